@@ -1,0 +1,41 @@
+#pragma once
+#include <QString>
+#include <stdexcept>
+#include <vector>
+
+namespace fb {
+
+// A database error: the primary ISC (gds) code picks the user's text, the SQL code and the
+// engine's whole message are kept for the details.
+class FbError : public std::runtime_error {
+public:
+    FbError(long iscCode, int sqlCode, const QString& message, std::vector<long> codes = {});
+
+    long iscCode() const { return iscCode_; }           // first gds code of the status vector
+    int sqlCode() const { return sqlCode_; }
+    const QString& message() const { return message_; } // every line of the engine's message
+    const std::vector<long>& codes() const { return codes_; } // all gds codes, in order
+    bool hasCode(long code) const;
+
+private:
+    long iscCode_;
+    int sqlCode_;
+    QString message_;
+    std::vector<long> codes_;
+};
+
+// Common gds codes the program switches on.
+namespace isc {
+constexpr long update_conflict = 335544336;   // lock conflict / update conflict
+constexpr long io_error_open = 335544344;     // missing file, or opened by another engine
+constexpr long network_error = 335544721;
+constexpr long login = 335544472;             // wrong user or password
+constexpr long unique_key_violation = 335544665;
+constexpr long foreign_key = 335544466;
+constexpr long not_null = 335544347;
+constexpr long dsql_relation_err = 335544580; // table unknown
+constexpr long dsql_field_err = 335544578;    // column unknown
+constexpr long deadlock = 335544336;
+} // namespace isc
+
+} // namespace fb
