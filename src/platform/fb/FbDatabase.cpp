@@ -1,0 +1,156 @@
+#include "FbDatabase.h"
+#include "FbStatement.h"
+#include "FbTransaction.h"
+#include <string>
+#include <vector>
+
+namespace fb {
+
+void check(const ISC_STATUS* status)
+{
+    if (!(status[0] == 1 && status[1] != 0))
+        return;
+    std::vector<long> codes;
+    for (const ISC_STATUS* p = status; *p != isc_arg_end;) {
+        const ISC_STATUS kind = *p++;
+        if (kind == isc_arg_gds)
+            codes.push_back(long(*p));
+        if (kind == isc_arg_cstring)
+            p += 2;
+        else
+            ++p;
+    }
+    const long primary = long(status[1]);
+    const int sqlCode = int(isc_sqlcode(status));
+    QString message;
+    char buffer[1024];
+    const ISC_STATUS* cursor = status;
+    while (fb_interpret(buffer, sizeof buffer, &cursor) > 0) {
+        if (!message.isEmpty())
+            message += QLatin1Char('\n');
+        message += QString::fromLatin1(buffer);
+    }
+    throw FbError(primary, sqlCode, message, std::move(codes));
+}
+
+QByteArray toLatin1Checked(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() > 0xFF)
+            throw FbError(0, 0,
+                          QStringLiteral("El carácter \"%1\" (U+%2) no se puede guardar en la "
+                                         "base de datos (ISO8859_1).")
+                              .arg(QString(c))
+                              .arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper());
+    }
+    return text.toLatin1();
+}
+
+namespace {
+
+void addString(std::string& dpb, char tag, const QByteArray& value)
+{
+    dpb.push_back(tag);
+    dpb.push_back(char(value.size()));
+    dpb.append(value.constData(), size_t(value.size()));
+}
+
+void addInt(std::string& dpb, char tag, int value)
+{
+    dpb.push_back(tag);
+    dpb.push_back(4);
+    for (int i = 0; i < 4; ++i)
+        dpb.push_back(char((value >> (8 * i)) & 0xFF));
+}
+
+} // namespace
+
+Database::~Database()
+{
+    try {
+        detach();
+    } catch (...) {
+    }
+}
+
+void Database::create(const QString& path, const CreateOptions& options)
+{
+    connect(path, options.user, options.password, true, options);
+}
+
+void Database::attach(const QString& path, const QString& user, const QString& password)
+{
+    connect(path, user, password, false, {});
+}
+
+void Database::connect(const QString& path, const QString& user, const QString& password,
+                       bool create, const CreateOptions& options)
+{
+    if (connected())
+        detach();
+    std::string dpb;
+    dpb.push_back(char(isc_dpb_version1));
+    if (!user.isEmpty())
+        addString(dpb, isc_dpb_user_name, toLatin1Checked(user));
+    if (!password.isEmpty())
+        addString(dpb, isc_dpb_password, toLatin1Checked(password));
+    addString(dpb, isc_dpb_lc_ctype, "ISO8859_1");
+    addInt(dpb, isc_dpb_sql_dialect, 1);
+    if (create) {
+        addString(dpb, isc_dpb_set_db_charset, "ISO8859_1");
+        addInt(dpb, isc_dpb_page_size, options.pageSize);
+        addInt(dpb, isc_dpb_force_write, options.forcedWrites ? 1 : 0);
+    }
+    const QByteArray file = path.toLocal8Bit();
+    ISC_STATUS_ARRAY status;
+    isc_db_handle h = 0;
+    if (create)
+        isc_create_database(status, 0, file.constData(), &h, short(dpb.size()), dpb.data(), 1);
+    else
+        isc_attach_database(status, 0, file.constData(), &h, short(dpb.size()), dpb.data());
+    check(status);
+    handle_ = h;
+    path_ = path;
+}
+
+void Database::detach()
+{
+    if (!connected())
+        return;
+    for (Statement* s : std::set<Statement*>(statements_))
+        s->release();
+    for (Transaction* t : std::set<Transaction*>(transactions_)) {
+        if (!t->inTransaction())
+            continue;
+        const EndAction a = t->defaultAction();
+        try {
+            t->end(a == EndAction::CommitRetaining ? EndAction::Commit
+                   : a == EndAction::RollbackRetaining ? EndAction::Rollback
+                                                       : a);
+        } catch (const FbError&) {
+            t->rollback();
+        }
+    }
+    ISC_STATUS_ARRAY status;
+    isc_detach_database(status, &handle_);
+    handle_ = 0;
+    check(status);
+}
+
+void Database::executeImmediate(const QString& sql)
+{
+    Transaction tr(*this);
+    tr.start();
+    const QByteArray text = toLatin1Checked(sql);
+    ISC_STATUS_ARRAY status;
+    isc_dsql_execute_immediate(status, &handle_, tr.handle(), 0, text.constData(), 1, nullptr);
+    try {
+        check(status);
+    } catch (...) {
+        tr.rollback();
+        throw;
+    }
+    tr.commit();
+}
+
+} // namespace fb

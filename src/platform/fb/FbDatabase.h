@@ -1,0 +1,59 @@
+#pragma once
+#include "FbError.h"
+#include <QString>
+#include <QStringList>
+#include <ibase.h>
+#include <set>
+
+namespace fb {
+
+class Transaction;
+class Statement;
+
+struct CreateOptions {
+    int pageSize = 8192;
+    bool forcedWrites = true;
+    QString user = QStringLiteral("SYSDBA");
+    QString password;     // a server needs one; the embedded engine ignores it
+};
+
+// One connection. A plain file path opens the embedded engine; "host:path" or
+// "host/port:path" goes to a server. Always dialect 1 and ISO8859_1.
+class Database {
+public:
+    Database() = default;
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    void create(const QString& path, const CreateOptions& options = {});
+    void attach(const QString& path, const QString& user = QStringLiteral("SYSDBA"),
+                const QString& password = {});
+    // Ends every open transaction by its default action, frees statements, then detaches.
+    void detach();
+    bool connected() const { return handle_ != 0; }
+    const QString& path() const { return path_; }
+
+    // DDL and other statements without parameters, in a transaction of their own.
+    void executeImmediate(const QString& sql);
+
+    isc_db_handle* handle() { return &handle_; }
+
+private:
+    friend class Transaction;
+    friend class Statement;
+    void connect(const QString& path, const QString& user, const QString& password,
+                 bool create, const CreateOptions& options);
+
+    isc_db_handle handle_ = 0;
+    QString path_;
+    std::set<Transaction*> transactions_;
+    std::set<Statement*> statements_;
+};
+
+// Throws FbError when the status vector holds an error.
+void check(const ISC_STATUS* status);
+// Text for the database connection: Latin-1, refusing what it cannot hold.
+QByteArray toLatin1Checked(const QString& text);
+
+} // namespace fb
