@@ -1,0 +1,67 @@
+#pragma once
+// ZIP archive writer, and the name matching it shares with the reader (UnZip.h).
+// QtCore only: windows follow a run through OnProgress and OnError.
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <stdexcept>
+
+// Events of TZip and TUnZip. Sender is the component that raises them.
+using TZipProgress = std::function<void(QObject* Sender, qint16 AProgress)>;
+using TZipError = std::function<void(QObject* Sender, const QString& ErrorMsg)>;
+
+// Where a component sends an error text when its OnError is not assigned. The window layer
+// points this at its warning box ("Aviso", OK button); until then the text goes to qWarning.
+extern std::function<void(const QString& ErrorMsg)> AvisoZipSinManejador;
+
+// File error that reaches the caller (TUnZip::GetFileList on an archive it cannot open).
+class EZipError : public std::runtime_error {
+public:
+    EZipError(int errorCode, const QString& message);
+    int ErrorCode() const { return errorCode_; }
+    const QString& Message() const { return message_; }
+private:
+    int errorCode_;
+    QString message_;
+};
+
+class TZip : public QObject {
+public:
+    explicit TZip(QObject* owner = nullptr);
+    ~TZip() override;
+
+    QString ArcName() const { return arcName_; }
+    void setArcName(const QString& value) { arcName_ = value; }
+    // One full path or one mask ("*", "?") per line.
+    QStringList& Files() { return files_; }
+    const QStringList& Files() const { return files_; }
+    bool Overwrite() const { return overwrite_; }
+    void setOverwrite(bool value) { overwrite_ = value; }
+
+    TZipProgress OnProgress; // once per packed member, with 100
+    TZipError OnError;
+
+    // Builds ArcName from Files. True only when every file found was packed and the archive
+    // was written whole; any reported error gives False.
+    bool Execute();
+
+private:
+    void error(const QString& text);
+
+    QString arcName_;
+    QStringList files_;
+    bool overwrite_ = false;
+    // Method switch of the writer: deflate, set by the constructor and never changed, so the
+    // module's archives hold deflated members only (the Shrink encoder stays unused here).
+    bool shrink_ = false;
+};
+
+// Wildcard comparison where either name may hold "*" and "?"; letters compared after
+// MayusculaAcentuada.
+bool CoincideComodines(const QString& a, const QString& b);
+// Upper case of a..z and of the accented lower-case letters of the old code page table.
+QChar MayusculaAcentuada(QChar c);
+// Same folder (exact), base names and extensions (first three characters) matched by
+// CoincideComodines. The first name may hold wildcards.
+bool MismoFichero(const QString& mascara, const QString& nombre);
