@@ -1,0 +1,47 @@
+#include "BenchCommon.h"
+#include "platform/fb/Fb.h"
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace bench {
+
+QString benchFolder()
+{
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/tramexa-bench-XXXXXX"));
+    return dir.path();
+}
+
+double bareInsertRate(const QString& folder, int rows, int commitEvery)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("bare_%1.fdb").arg(commitEvery));
+    QFile::remove(path);
+    fb::Database db;
+    fb::CreateOptions o;
+    o.forcedWrites = true;
+    db.create(path, o);
+    db.executeImmediate(QStringLiteral(
+        "CREATE TABLE BARE (ID INTEGER NOT NULL PRIMARY KEY, CODIGO VARCHAR(20), "
+        "NOMBRE VARCHAR(60), PRECIO NUMERIC(15,4))"));
+    fb::Transaction tr(db);
+    fb::Statement ins(tr);
+    ins.prepare(QStringLiteral(
+        "INSERT INTO BARE (ID, CODIGO, NOMBRE, PRECIO) VALUES (:ID, :CODIGO, :NOMBRE, :PRECIO)"));
+    Stopwatch sw;
+    for (int i = 1; i <= rows; ++i) {
+        ins.setInt(QStringLiteral("ID"), i);
+        ins.setString(QStringLiteral("CODIGO"), QString::number(100000 + i));
+        ins.setString(QStringLiteral("NOMBRE"), QStringLiteral("Artículo de prueba %1").arg(i));
+        ins.setDouble(QStringLiteral("PRECIO"), i * 0.01);
+        ins.execute();
+        if (i % commitEvery == 0)
+            tr.commitRetaining();
+    }
+    tr.commit();
+    const double s = sw.seconds();
+    db.detach();
+    QFile::remove(path);
+    return rows / s;
+}
+
+} // namespace bench
