@@ -1,0 +1,173 @@
+#include "CurlComun.h"
+#include <mutex>
+
+namespace net {
+
+bool ErrorRed::esDeConexion() const
+{
+    return codigo_ == CURLE_COULDNT_CONNECT || codigo_ == CURLE_COULDNT_RESOLVE_HOST
+        || codigo_ == CURLE_OPERATION_TIMEDOUT || codigo_ == CURLE_WEIRD_SERVER_REPLY
+        || codigo_ == CURLE_GOT_NOTHING;
+}
+
+TiemposRed& tiemposRedPorDefecto()
+{
+    static TiemposRed t;
+    return t;
+}
+
+namespace detalle {
+
+void iniciarCurl()
+{
+    static std::once_flag una;
+    std::call_once(una, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+Curl::Curl()
+{
+    iniciarCurl();
+    h_ = curl_easy_init();
+    if (!h_)
+        throw ErrorRed(QStringLiteral("No se ha podido iniciar la biblioteca de red"));
+}
+
+Curl::~Curl() { cerrar(); }
+
+void Curl::cerrar()
+{
+    if (h_)
+        curl_easy_cleanup(h_);
+    h_ = nullptr;
+}
+
+int Curl::alProgresar(void* p, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,
+                      curl_off_t ulNow)
+{
+    auto* self = static_cast<Curl*>(p);
+    if (!self->progreso_ || !*self->progreso_)
+        return 0;
+    const bool subida = ulTotal > 0 || ulNow > 0;
+    const bool seguir = (*self->progreso_)(subida ? ulNow : dlNow, subida ? ulTotal : dlTotal);
+    return seguir ? 0 : 1;
+}
+
+void Curl::preparar(const TiemposRed& tiempos, const ProgresoRed* progreso)
+{
+    if (!h_) {
+        h_ = curl_easy_init();
+        if (!h_)
+            throw ErrorRed(QStringLiteral("No se ha podido iniciar la biblioteca de red"));
+    }
+    curl_easy_reset(h_);
+    error_[0] = 0;
+    progreso_ = progreso;
+    curl_easy_setopt(h_, CURLOPT_ERRORBUFFER, error_);
+    curl_easy_setopt(h_, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h_, CURLOPT_CONNECTTIMEOUT, long(tiempos.conexion));
+    // Idle: no byte for this long during a transfer, or no reply to a command.
+    curl_easy_setopt(h_, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h_, CURLOPT_LOW_SPEED_TIME, long(tiempos.inactividad));
+    curl_easy_setopt(h_, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(tiempos.inactividad));
+    curl_easy_setopt(h_, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+    curl_easy_setopt(h_, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h_, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(h_, CURLOPT_XFERINFOFUNCTION, &Curl::alProgresar);
+    curl_easy_setopt(h_, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(h_, CURLOPT_NOPROGRESS, 0L);
+}
+
+void ListaCurl::anadir(const QByteArray& s)
+{
+    curl_slist* n = curl_slist_append(l_, s.constData());
+    if (!n)
+        throw ErrorRed(QStringLiteral("Sin memoria para la orden de red"));
+    l_ = n;
+}
+
+size_t escribirEnByteArray(char* p, size_t t, size_t n, void* destino)
+{
+    static_cast<QByteArray*>(destino)->append(p, qsizetype(t * n));
+    return t * n;
+}
+
+void comprobar(CURLcode codigo, const Curl& c, const QString& servidor, int puerto,
+               const QString& objeto)
+{
+    if (codigo == CURLE_OK)
+        return;
+    const QString srv = puerto > 0 ? QStringLiteral("%1:%2").arg(servidor).arg(puerto) : servidor;
+    QString detalle = QString::fromUtf8(c.errorBuf()).trimmed();
+    QString texto;
+    switch (codigo) {
+    case CURLE_COULDNT_CONNECT:
+        texto = QStringLiteral("No se ha podido conectar con el servidor %1").arg(srv);
+        break;
+    case CURLE_COULDNT_RESOLVE_HOST:
+        texto = QStringLiteral("No se encuentra el servidor %1").arg(servidor);
+        break;
+    case CURLE_OPERATION_TIMEDOUT:
+        texto = QStringLiteral("El servidor %1 no responde (tiempo de espera agotado)").arg(srv);
+        break;
+    case CURLE_LOGIN_DENIED:
+        texto = QStringLiteral("El servidor %1 ha rechazado el usuario o la clave").arg(srv);
+        break;
+    case CURLE_REMOTE_ACCESS_DENIED:
+        texto = QStringLiteral("El servidor %1 ha denegado el acceso a %2").arg(srv, objeto);
+        break;
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+        texto = QStringLiteral("No existe en el servidor %1: %2").arg(srv, objeto);
+        break;
+    case CURLE_QUOTE_ERROR:
+        texto = QStringLiteral("El servidor %1 ha rechazado la orden sobre %2").arg(srv, objeto);
+        break;
+    case CURLE_UPLOAD_FAILED:
+        texto = QStringLiteral("El servidor %1 no ha aceptado el fichero %2").arg(srv, objeto);
+        break;
+    case CURLE_USE_SSL_FAILED:
+        texto = QStringLiteral("El servidor %1 no ofrece conexión cifrada (STARTTLS)").arg(srv);
+        break;
+    case CURLE_PEER_FAILED_VERIFICATION:
+        texto = QStringLiteral("El certificado del servidor %1 no es válido").arg(srv);
+        break;
+    case CURLE_SSL_CONNECT_ERROR:
+        texto = QStringLiteral("No se ha podido establecer la conexión cifrada con %1").arg(srv);
+        break;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+        texto = QStringLiteral("Se ha perdido la conexión con el servidor %1").arg(srv);
+        break;
+    case CURLE_ABORTED_BY_CALLBACK:
+        texto = QStringLiteral("Operación cancelada con el servidor %1").arg(srv);
+        detalle.clear();
+        break;
+    case CURLE_READ_ERROR:
+    case CURLE_FILE_COULDNT_READ_FILE:
+        texto = QStringLiteral("No se ha podido leer el fichero %1").arg(objeto);
+        break;
+    case CURLE_WRITE_ERROR:
+        texto = QStringLiteral("No se ha podido escribir el fichero %1").arg(objeto);
+        break;
+    default:
+        texto = QStringLiteral("Error de comunicación con el servidor %1").arg(srv);
+        if (detalle.isEmpty())
+            detalle = QString::fromUtf8(curl_easy_strerror(codigo));
+        break;
+    }
+    if (!detalle.isEmpty())
+        texto += QStringLiteral(" (") + detalle + QLatin1Char(')');
+    throw ErrorRed(texto, int(codigo));
+}
+
+void comprobarNombre(const QString& nombre)
+{
+    for (QChar ch : nombre)
+        if (ch == QLatin1Char('\r') || ch == QLatin1Char('\n') || ch.unicode() == 0)
+            throw ErrorRed(QStringLiteral("Nombre no válido para el servidor: %1")
+                               .arg(QString(nombre).replace(QLatin1Char('\r'), QLatin1Char(' '))
+                                        .replace(QLatin1Char('\n'), QLatin1Char(' '))));
+}
+
+} // namespace detalle
+} // namespace net

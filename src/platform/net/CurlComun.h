@@ -1,0 +1,57 @@
+#pragma once
+// Internal helpers shared by the FTP, SMTP and POP3 clients.
+#include "ErrorRed.h"
+#include <QByteArray>
+#include <QString>
+#include <curl/curl.h>
+
+namespace net::detalle {
+
+void iniciarCurl();
+
+// Owns an easy handle; reset between calls keeps the live connection.
+class Curl {
+public:
+    Curl();
+    ~Curl();
+    Curl(const Curl&) = delete;
+    Curl& operator=(const Curl&) = delete;
+    CURL* h() const { return h_; }
+    // Clears every option, then sets the error buffer, time-outs and the progress hook.
+    void preparar(const TiemposRed& tiempos, const ProgresoRed* progreso);
+    const char* errorBuf() const { return error_; }
+    void setError(const QByteArray& e) { qstrncpy(error_, e.constData(), sizeof error_); }
+    void cerrar(); // ends the connection (QUIT where the protocol has one)
+
+private:
+    CURL* h_ = nullptr;
+    char error_[CURL_ERROR_SIZE] = {};
+    const ProgresoRed* progreso_ = nullptr;
+    static int alProgresar(void* p, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,
+                           curl_off_t ulNow);
+};
+
+class ListaCurl {
+public:
+    ListaCurl() = default;
+    ~ListaCurl() { curl_slist_free_all(l_); }
+    ListaCurl(const ListaCurl&) = delete;
+    ListaCurl& operator=(const ListaCurl&) = delete;
+    void anadir(const QByteArray& s);
+    curl_slist* get() const { return l_; }
+
+private:
+    curl_slist* l_ = nullptr;
+};
+
+size_t escribirEnByteArray(char* p, size_t t, size_t n, void* destino);
+
+// Throws ErrorRed with a clear Spanish text when code is not CURLE_OK.
+void comprobar(CURLcode codigo, const Curl& c, const QString& servidor, int puerto,
+               const QString& objeto = {});
+
+// Names sent inside protocol commands may not carry line breaks or NUL (they would smuggle in
+// another command).
+void comprobarNombre(const QString& nombre);
+
+} // namespace net::detalle

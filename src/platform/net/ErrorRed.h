@@ -1,0 +1,36 @@
+#pragma once
+#include <QString>
+#include <functional>
+#include <stdexcept>
+
+namespace net {
+
+// A failed network call. The text is the Spanish message for the user; the code is libcurl's
+// (0 when the failure was found by our own checks) so callers can tell a dead server apart.
+class ErrorRed : public std::runtime_error {
+public:
+    ErrorRed(const QString& texto, int codigo = 0)
+        : std::runtime_error(texto.toStdString()), texto_(texto), codigo_(codigo) {}
+    const QString& texto() const { return texto_; }
+    int codigo() const { return codigo_; }
+    // The server could not be reached at all (refused, unknown host, no answer in time).
+    bool esDeConexion() const;
+
+private:
+    QString texto_;
+    int codigo_;
+};
+
+// Connect and idle time-outs of every network call, in seconds. The defaults are sane for
+// a store's line; tests lower them.
+struct TiemposRed {
+    int conexion = 15;
+    int inactividad = 30;
+};
+TiemposRed& tiemposRedPorDefecto();
+
+// Called while a call waits (also between progress steps). Return false to cancel the call.
+// The services layer passes one that lets the windows repaint.
+using ProgresoRed = std::function<bool(qint64 hecho, qint64 total)>;
+
+} // namespace net

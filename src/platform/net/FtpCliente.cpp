@@ -1,0 +1,236 @@
+#include "FtpCliente.h"
+#include "CurlComun.h"
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QUrl>
+
+namespace net {
+
+using namespace detalle;
+
+struct FtpCliente::Impl {
+    Curl curl;
+};
+
+namespace {
+
+struct Lector {
+    QFile* f;
+    static size_t leer(char* p, size_t t, size_t n, void* u)
+    {
+        auto* self = static_cast<Lector*>(u);
+        const qint64 r = self->f->read(p, qint64(t * n));
+        return r < 0 ? CURL_READFUNC_ABORT : size_t(r);
+    }
+};
+
+size_t escribirEnFichero(char* p, size_t t, size_t n, void* u)
+{
+    auto* f = static_cast<QSaveFile*>(u);
+    return f->write(p, qint64(t * n)) == qint64(t * n) ? t * n : 0;
+}
+
+// Splits "a/b/c" into folder "a/b" and name "c"; "/x" gives "/" and "x".
+void separar(const QString& ruta, QString& carpeta, QString& nombre)
+{
+    QString r = ruta;
+    while (r.size() > 1 && r.endsWith(QLatin1Char('/')))
+        r.chop(1);
+    const qsizetype i = r.lastIndexOf(QLatin1Char('/'));
+    if (i < 0) {
+        carpeta.clear();
+        nombre = r;
+    } else {
+        carpeta = i == 0 ? QStringLiteral("/") : r.left(i);
+        nombre = r.mid(i + 1);
+    }
+}
+
+QStringList lineas(const QByteArray& datos)
+{
+    QStringList r;
+    for (const QByteArray& l : datos.split('\n')) {
+        const QByteArray t = l.endsWith('\r') ? l.left(l.size() - 1) : l;
+        if (!t.isEmpty())
+            r << QString::fromUtf8(t);
+    }
+    return r;
+}
+
+} // namespace
+
+FtpCliente::FtpCliente(CuentaFtp cuenta) : cuenta_(std::move(cuenta)), d_(new Impl) {}
+FtpCliente::~FtpCliente() = default;
+
+QString FtpCliente::nombreTemporal(const QString& nombre)
+{
+    return QLatin1Char('.') + nombre + QStringLiteral(".part");
+}
+
+QByteArray FtpCliente::url(const QString& carpeta, const QString& nombre) const
+{
+    comprobarNombre(carpeta);
+    comprobarNombre(nombre);
+    QByteArray u = "ftp://" + QUrl::toPercentEncoding(cuenta_.servidor, "[]:") + ':'
+                   + QByteArray::number(cuenta_.puerto) + '/';
+    QString c = carpeta;
+    if (c.startsWith(QLatin1Char('/'))) {
+        u += "%2F";
+        c = c.mid(1);
+    }
+    for (const QString& parte : c.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        u += QUrl::toPercentEncoding(parte) + '/';
+    if (!nombre.isEmpty())
+        u += QUrl::toPercentEncoding(nombre);
+    return u;
+}
+
+static void preparar(Curl& c, const CuentaFtp& cuenta, const ProgresoRed& progreso)
+{
+    c.preparar(cuenta.tiempos, &progreso);
+    const QByteArray usuario = cuenta.usuario.isEmpty() ? QByteArray("anonymous")
+                                                        : cuenta.usuario.toUtf8();
+    const QByteArray clave = cuenta.usuario.isEmpty() ? QByteArray("tramexa@") : cuenta.clave.toUtf8();
+    curl_easy_setopt(c.h(), CURLOPT_USERNAME, usuario.constData());
+    curl_easy_setopt(c.h(), CURLOPT_PASSWORD, clave.constData());
+    curl_easy_setopt(c.h(), CURLOPT_TRANSFERTEXT, 0L);
+}
+
+void FtpCliente::comprobarCarpeta(const QString& carpeta)
+{
+    ordenes(carpeta, {}, carpeta);
+}
+
+void FtpCliente::ordenes(const QString& carpeta, const QStringList& lista, const QString& objeto)
+{
+    for (const QString& o : lista)
+        comprobarNombre(o);
+    Curl& c = d_->curl;
+    preparar(c, cuenta_, progreso_);
+    const QByteArray u = url(carpeta);
+    ListaCurl post;
+    for (const QString& o : lista)
+        post.anadir(o.toUtf8());
+    curl_easy_setopt(c.h(), CURLOPT_URL, u.constData());
+    curl_easy_setopt(c.h(), CURLOPT_NOBODY, 1L);
+    if (!lista.isEmpty())
+        curl_easy_setopt(c.h(), CURLOPT_POSTQUOTE, post.get());
+    comprobar(curl_easy_perform(c.h()), c, cuenta_.servidor, cuenta_.puerto, objeto);
+}
+
+void FtpCliente::subir(const QString& ficheroLocal, const QString& carpeta, const QString& nombre)
+{
+    QFile f(ficheroLocal);
+    if (!f.open(QIODevice::ReadOnly))
+        throw ErrorRed(QStringLiteral("No se ha podido abrir el fichero %1").arg(ficheroLocal));
+    const QString temporal = nombreTemporal(nombre);
+    Curl& c = d_->curl;
+    preparar(c, cuenta_, progreso_);
+    const QByteArray u = url(carpeta, temporal);
+    ListaCurl post;
+    post.anadir("RNFR " + temporal.toUtf8());
+    post.anadir("RNTO " + nombre.toUtf8());
+    Lector lector{&f};
+    curl_easy_setopt(c.h(), CURLOPT_URL, u.constData());
+    curl_easy_setopt(c.h(), CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(c.h(), CURLOPT_READFUNCTION, &Lector::leer);
+    curl_easy_setopt(c.h(), CURLOPT_READDATA, &lector);
+    curl_easy_setopt(c.h(), CURLOPT_INFILESIZE_LARGE, curl_off_t(f.size()));
+    curl_easy_setopt(c.h(), CURLOPT_POSTQUOTE, post.get());
+    const CURLcode r = curl_easy_perform(c.h());
+    if (r != CURLE_OK) {
+        // Leave no partial package behind; a failure here changes nothing for the caller.
+        const QByteArray error(c.errorBuf());
+        try {
+            ordenes(carpeta, {QStringLiteral("*DELE ") + temporal}, temporal);
+        } catch (const ErrorRed&) {
+        }
+        preparar(c, cuenta_, progreso_);
+        c.setError(error);
+        comprobar(r, c, cuenta_.servidor, cuenta_.puerto,
+                  carpeta.isEmpty() ? nombre : carpeta + QLatin1Char('/') + nombre);
+    }
+}
+
+QStringList FtpCliente::listarNombres(const QString& carpeta)
+{
+    Curl& c = d_->curl;
+    preparar(c, cuenta_, progreso_);
+    const QByteArray u = url(carpeta);
+    QByteArray datos;
+    curl_easy_setopt(c.h(), CURLOPT_URL, u.constData());
+    curl_easy_setopt(c.h(), CURLOPT_DIRLISTONLY, 1L);
+    curl_easy_setopt(c.h(), CURLOPT_WRITEFUNCTION, &escribirEnByteArray);
+    curl_easy_setopt(c.h(), CURLOPT_WRITEDATA, &datos);
+    comprobar(curl_easy_perform(c.h()), c, cuenta_.servidor, cuenta_.puerto, carpeta);
+    return lineas(datos);
+}
+
+QStringList FtpCliente::listarDetalle(const QString& carpeta)
+{
+    Curl& c = d_->curl;
+    preparar(c, cuenta_, progreso_);
+    const QByteArray u = url(carpeta);
+    QByteArray datos;
+    curl_easy_setopt(c.h(), CURLOPT_URL, u.constData());
+    curl_easy_setopt(c.h(), CURLOPT_WRITEFUNCTION, &escribirEnByteArray);
+    curl_easy_setopt(c.h(), CURLOPT_WRITEDATA, &datos);
+    comprobar(curl_easy_perform(c.h()), c, cuenta_.servidor, cuenta_.puerto, carpeta);
+    return lineas(datos);
+}
+
+void FtpCliente::descargar(const QString& rutaRemota, const QString& ficheroLocal)
+{
+    QString carpeta, nombre;
+    separar(rutaRemota, carpeta, nombre);
+    QSaveFile f(ficheroLocal);
+    if (!f.open(QIODevice::WriteOnly))
+        throw ErrorRed(QStringLiteral("No se ha podido crear el fichero %1").arg(ficheroLocal));
+    Curl& c = d_->curl;
+    preparar(c, cuenta_, progreso_);
+    const QByteArray u = url(carpeta, nombre);
+    curl_easy_setopt(c.h(), CURLOPT_URL, u.constData());
+    curl_easy_setopt(c.h(), CURLOPT_WRITEFUNCTION, &escribirEnFichero);
+    curl_easy_setopt(c.h(), CURLOPT_WRITEDATA, &f);
+    const CURLcode r = curl_easy_perform(c.h());
+    if (r != CURLE_OK) {
+        f.cancelWriting();
+        comprobar(r, c, cuenta_.servidor, cuenta_.puerto, r == CURLE_WRITE_ERROR ? ficheroLocal : rutaRemota);
+    }
+    if (!f.commit())
+        throw ErrorRed(QStringLiteral("No se ha podido escribir el fichero %1").arg(ficheroLocal));
+}
+
+void FtpCliente::borrar(const QString& rutaRemota)
+{
+    QString carpeta, nombre;
+    separar(rutaRemota, carpeta, nombre);
+    ordenes(carpeta, {QStringLiteral("DELE ") + nombre}, rutaRemota);
+}
+
+void FtpCliente::crearCarpeta(const QString& rutaRemota)
+{
+    QString carpeta, nombre;
+    separar(rutaRemota, carpeta, nombre);
+    ordenes(carpeta, {QStringLiteral("MKD ") + nombre}, rutaRemota);
+}
+
+void FtpCliente::borrarCarpeta(const QString& rutaRemota)
+{
+    QString carpeta, nombre;
+    separar(rutaRemota, carpeta, nombre);
+    ordenes(carpeta, {QStringLiteral("RMD ") + nombre}, rutaRemota);
+}
+
+void FtpCliente::renombrar(const QString& desde, const QString& hasta)
+{
+    QString carpeta, nombre;
+    separar(desde, carpeta, nombre);
+    // The commands run inside the source folder: a plain target name stays in it.
+    ordenes(carpeta, {QStringLiteral("RNFR ") + nombre, QStringLiteral("RNTO ") + hasta}, desde);
+}
+
+void FtpCliente::desconectar() { d_->curl.cerrar(); }
+
+} // namespace net

@@ -1,0 +1,57 @@
+#pragma once
+#include "ErrorRed.h"
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace net {
+
+struct CuentaFtp {
+    QString servidor;
+    int puerto = 21;
+    QString usuario;          // empty: anonymous
+    QString clave;
+    TiemposRed tiempos = tiemposRedPorDefecto();
+};
+
+// FTP client over one control connection, kept between calls and closed with QUIT when the
+// client is destroyed. Folders are relative to the login folder unless they start with "/".
+// Transfers use the image type and passive data connections.
+class FtpCliente {
+public:
+    explicit FtpCliente(CuentaFtp cuenta);
+    ~FtpCliente();
+    FtpCliente(const FtpCliente&) = delete;
+    FtpCliente& operator=(const FtpCliente&) = delete;
+
+    const CuentaFtp& cuenta() const { return cuenta_; }
+    void setProgreso(ProgresoRed p) { progreso_ = std::move(p); }
+
+    // Logs in and enters the folder; throws when either fails.
+    void comprobarCarpeta(const QString& carpeta);
+    // Uploads under a temporary name in the folder and renames it to `nombre` (replacing a
+    // file of that name) only after the whole transfer went through.
+    void subir(const QString& ficheroLocal, const QString& carpeta, const QString& nombre);
+    QStringList listarNombres(const QString& carpeta);   // NLST
+    QStringList listarDetalle(const QString& carpeta);   // LIST, one line per entry
+    // Writes to a temporary file beside `ficheroLocal`, renamed when complete.
+    void descargar(const QString& rutaRemota, const QString& ficheroLocal);
+    void borrar(const QString& rutaRemota);
+    void crearCarpeta(const QString& rutaRemota);
+    void borrarCarpeta(const QString& rutaRemota);
+    void renombrar(const QString& desde, const QString& hasta); // hasta: name in the same folder, or absolute
+    void desconectar(); // QUIT now
+
+    // Temporary name an upload of `nombre` travels under.
+    static QString nombreTemporal(const QString& nombre);
+
+private:
+    struct Impl;
+    CuentaFtp cuenta_;
+    ProgresoRed progreso_;
+    std::unique_ptr<Impl> d_;
+    QByteArray url(const QString& carpeta, const QString& nombre = {}) const;
+    void ordenes(const QString& carpeta, const QStringList& ordenes, const QString& objeto);
+};
+
+} // namespace net

@@ -1,0 +1,98 @@
+#pragma once
+// Real FTP, SMTP and POP3 servers on 127.0.0.1 for tests: each on its own free port and in
+// its own temporary folder, started as a child process and stopped by its PID.
+#include "platform/net/FtpCliente.h"
+#include "platform/net/Pop3Cliente.h"
+#include "platform/net/SmtpCliente.h"
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <sys/types.h>
+
+namespace testsupport {
+
+int freePort();   // a port on 127.0.0.1 nobody listens on right now
+
+// A child process, killed (SIGTERM, then SIGKILL) and reaped by its PID.
+class ServerProcess {
+public:
+    ServerProcess() = default;
+    ~ServerProcess() { stop(); }
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+    // Starts the program and waits until it accepts connections on port; false when it died.
+    bool start(const QStringList& argv, int port, const QString& logFile);
+    void stop();
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// vsftpd. Anonymous mode: the FTP root is not writable, folders made with makeFolder are.
+// User mode: a fixed local user (created once, idempotently) logs in with a password.
+class FtpServer {
+public:
+    enum class Mode { Anonymous, User };
+    explicit FtpServer(Mode mode = Mode::Anonymous);
+    ~FtpServer();
+    bool ok() const { return port_ > 0; }
+    int port() const { return port_; }
+    QString root() const;                           // local folder seen as "/"
+    QString makeFolder(const QString& rel, bool writable = true); // returns the local path
+    QString user() const { return user_; }
+    QString password() const { return password_; }
+    net::CuentaFtp account() const;
+    QString log() const;
+
+private:
+    QTemporaryDir dir_;
+    ServerProcess proc_;
+    int port_ = 0;
+    Mode mode_;
+    QString user_, password_;
+};
+
+// aiosmtpd writing every message into a Maildir.
+class SmtpSink {
+public:
+    enum class Tls { None, StartTls, Implicit };
+    explicit SmtpSink(Tls tls = Tls::None);
+    bool ok() const { return port_ > 0; }
+    int port() const { return port_; }
+    QString caFile() const;                         // the self-signed certificate
+    QList<QByteArray> messages() const;             // raw messages received so far
+    QList<QByteArray> waitForMessages(int count, int ms = 10000) const;
+    net::CuentaSmtp account() const;                // modo set for the server's TLS
+    QString log() const;
+
+private:
+    QTemporaryDir dir_;
+    ServerProcess proc_;
+    int port_ = 0;
+    Tls tls_;
+};
+
+// dovecot serving POP3 for one user from a Maildir.
+class Pop3Server {
+public:
+    Pop3Server();
+    bool ok() const { return port_ > 0; }
+    int port() const { return port_; }
+    QString user() const { return QStringLiteral("buzon"); }
+    QString password() const { return QStringLiteral("secreto-pop"); }
+    void addMessage(const QByteArray& raw);         // delivered into the Maildir
+    int storedMessages() const;                     // files in the Maildir
+    net::CuentaPop3 account() const;
+    QString log() const;
+
+private:
+    QTemporaryDir dir_;
+    ServerProcess proc_;
+    int port_ = 0;
+    int added_ = 0;
+};
+
+} // namespace testsupport
