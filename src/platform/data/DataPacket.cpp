@@ -1,0 +1,639 @@
+#include "DataPacket.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <pugixml.hpp>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace data {
+
+namespace {
+
+// --- names -------------------------------------------------------------------------------
+
+bool nameStart(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' ||
+           (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c < 0xD800);
+}
+
+bool nameChar(char16_t c)
+{
+    return nameStart(c) || (c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == 0xB7;
+}
+
+// --- writing -----------------------------------------------------------------------------
+
+// Latin-1 bytes of an attribute value; what Latin-1 cannot hold goes as a reference.
+void appendEscaped(std::string& out, const QString& s)
+{
+    const char16_t* p = reinterpret_cast<const char16_t*>(s.utf16());
+    const char16_t* end = p + s.size();
+    for (; p < end; ++p) {
+        char32_t c = *p;
+        switch (c) {
+        case u'&': out += "&amp;"; continue;
+        case u'<': out += "&lt;"; continue;
+        case u'>': out += "&gt;"; continue;
+        case u'"': out += "&quot;"; continue;
+        case u'\'': out += "&apos;"; continue;
+        case u'\r': out += "&#013;"; continue;
+        case u'\n': out += "&#010;"; continue;
+        default: break;
+        }
+        if (c >= 0x20 && c < 0x100) {
+            out += char(c);
+            continue;
+        }
+        if (c >= 0xD800 && c < 0xDC00 && p + 1 < end && p[1] >= 0xDC00 && p[1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
+            ++p;
+        }
+        char buf[16];
+        const auto r = std::to_chars(buf, buf + sizeof buf, unsigned(c));
+        out += "&#";
+        out.append(buf, r.ptr);
+        out += ';';
+    }
+}
+
+void appendInt(std::string& out, qint64 v)
+{
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+}
+
+// Shortest decimal form that reads back to the same double, never with an exponent.
+void appendDouble(std::string& out, double v)
+{
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    out.append(buf, r.ptr);
+}
+
+void appendDigits(std::string& out, int v, int width)
+{
+    char buf[12];
+    for (int i = width - 1; i >= 0; --i) {
+        buf[i] = char('0' + v % 10);
+        v /= 10;
+    }
+    out.append(buf, size_t(width));
+}
+
+void appendDate(std::string& out, const QDate& d)
+{
+    appendDigits(out, d.year(), 4);
+    appendDigits(out, d.month(), 2);
+    appendDigits(out, d.day(), 2);
+}
+
+void appendTime(std::string& out, const QTime& t)
+{
+    appendDigits(out, t.hour(), 2);
+    out += ':';
+    appendDigits(out, t.minute(), 2);
+    out += ':';
+    appendDigits(out, t.second(), 2);
+    appendDigits(out, t.msec(), 3);
+}
+
+const char* typeAttributes(const PacketField& f, std::string& extra)
+{
+    switch (f.type) {
+    case FieldType::String: extra = " WIDTH=\"" + std::to_string(f.size > 0 ? f.size : 1) + '"'; return "string";
+    case FieldType::SmallInt: return "i2";
+    case FieldType::Integer: return "i4";
+    case FieldType::LargeInt: return "i8";
+    case FieldType::Float: return "r8";
+    case FieldType::Currency: extra = " SUBTYPE=\"Money\""; return "r8";
+    case FieldType::Bcd:
+        extra = " WIDTH=\"" + std::to_string(f.size > 0 ? f.size : 18) + "\" DECIMALS=\"" +
+                std::to_string(f.decimals) + '"';
+        return "fixed";
+    case FieldType::Date: return "date";
+    case FieldType::Time: return "time";
+    case FieldType::DateTime: return "dateTime";
+    case FieldType::Boolean: return "boolean";
+    case FieldType::Memo: extra = " SUBTYPE=\"Text\""; return "bin.hex";
+    case FieldType::Blob: extra = " SUBTYPE=\"Binary\""; return "bin.hex";
+    }
+    return "string";
+}
+
+void appendValue(std::string& out, const PacketField& f, const QVariant& v)
+{
+    switch (f.type) {
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::LargeInt: appendInt(out, v.toLongLong()); break;
+    case FieldType::Float:
+    case FieldType::Currency:
+    case FieldType::Bcd: appendDouble(out, v.toDouble()); break;
+    case FieldType::Date: appendDate(out, v.toDate()); break;
+    case FieldType::Time: appendTime(out, v.toTime()); break;
+    case FieldType::DateTime: {
+        const QDateTime dt = v.toDateTime();
+        appendDate(out, dt.date());
+        out += 'T';
+        appendTime(out, dt.time());
+        break;
+    }
+    case FieldType::Boolean: out += v.toBool() ? "TRUE" : "FALSE"; break;
+    case FieldType::Blob: {
+        const QByteArray b64 = v.toByteArray().toBase64();
+        out.append(b64.constData(), size_t(b64.size()));
+        break;
+    }
+    default: appendEscaped(out, v.toString());
+    }
+}
+
+// --- reading -----------------------------------------------------------------------------
+
+[[noreturn]] void fail(const QString& source, const QString& what)
+{
+    throw DataError(QStringLiteral("El fichero de tabla \"%1\" no es válido: %2.").arg(source, what));
+}
+
+QString parseStatusText(pugi::xml_parse_status s)
+{
+    switch (s) {
+    case pugi::status_out_of_memory: return QStringLiteral("no hay memoria suficiente para leerlo");
+    case pugi::status_unrecognized_tag: return QStringLiteral("tiene una etiqueta no reconocible");
+    case pugi::status_bad_pi: return QStringLiteral("tiene una declaración o instrucción dañada");
+    case pugi::status_bad_comment: return QStringLiteral("tiene un comentario dañado");
+    case pugi::status_bad_cdata: return QStringLiteral("tiene una sección CDATA dañada");
+    case pugi::status_bad_doctype: return QStringLiteral("tiene una declaración de tipo dañada");
+    case pugi::status_bad_pcdata: return QStringLiteral("tiene texto dañado");
+    case pugi::status_bad_start_element: return QStringLiteral("tiene una etiqueta de apertura dañada");
+    case pugi::status_bad_attribute: return QStringLiteral("tiene un atributo dañado");
+    case pugi::status_bad_end_element: return QStringLiteral("tiene una etiqueta de cierre dañada");
+    case pugi::status_end_element_mismatch: return QStringLiteral("tiene etiquetas que no cierran o está cortado");
+    case pugi::status_no_document_element: return QStringLiteral("está vacío o no contiene ningún elemento");
+    default: return QStringLiteral("no es un documento XML");
+    }
+}
+
+bool validUtf8(const unsigned char* p, size_t n)
+{
+    size_t i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        if (c < 0x80) { ++i; continue; }
+        int len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        if (len == 0 || c == 0xC0 || c == 0xC1 || i + size_t(len) > n)
+            return false;
+        for (int k = 1; k < len; ++k)
+            if ((p[i + size_t(k)] & 0xC0) != 0x80)
+                return false;
+        i += size_t(len);
+    }
+    return true;
+}
+
+// Encoding named by the prologue, or guessed from the bytes when it names none.
+pugi::xml_encoding encodingOf(const char* data, size_t size, const QString& source)
+{
+    if (size >= 2 && ((uchar(data[0]) == 0xFF && uchar(data[1]) == 0xFE) ||
+                      (uchar(data[0]) == 0xFE && uchar(data[1]) == 0xFF)))
+        return pugi::encoding_auto; // UTF-16 with its mark
+    size_t start = 0;
+    if (size >= 3 && uchar(data[0]) == 0xEF && uchar(data[1]) == 0xBB && uchar(data[2]) == 0xBF)
+        return pugi::encoding_utf8;
+    const std::string_view all(data, size);
+    if (all.substr(start, 5) == "<?xml") {
+        const size_t endDecl = all.find("?>");
+        const std::string_view decl = all.substr(0, endDecl == std::string_view::npos ? std::min<size_t>(size, 200) : endDecl);
+        const size_t e = decl.find("encoding");
+        if (e != std::string_view::npos) {
+            size_t q = decl.find_first_of("\"'", e);
+            if (q != std::string_view::npos) {
+                const size_t q2 = decl.find(decl[q], q + 1);
+                if (q2 != std::string_view::npos) {
+                    const QString declared = QString::fromLatin1(decl.substr(q + 1, q2 - q - 1));
+                    const QString enc = declared.toLower();
+                    if (enc == u"utf-8" || enc == u"utf8") {
+                        if (!validUtf8(reinterpret_cast<const unsigned char*>(data), size))
+                            fail(source, QStringLiteral("declara UTF-8 pero sus bytes no lo son"));
+                        return pugi::encoding_utf8;
+                    }
+                    if (enc == u"iso-8859-1" || enc == u"iso8859-1" || enc == u"latin1" ||
+                        enc == u"latin-1" || enc == u"iso_8859-1" || enc == u"windows-1252" ||
+                        enc == u"cp1252" || enc == u"us-ascii" || enc == u"ascii")
+                        return pugi::encoding_latin1;
+                    fail(source, QStringLiteral("declara la codificación \"%1\", que no se admite").arg(declared));
+                }
+            }
+        }
+    }
+    return validUtf8(reinterpret_cast<const unsigned char*>(data), size) ? pugi::encoding_utf8
+                                                                           : pugi::encoding_latin1;
+}
+
+struct ReadField {
+    PacketField def;
+    std::string attr;
+};
+
+FieldType typeFromPacket(const QString& source, const char* type, const char* subtype,
+                         const QString& name, int& width, int& decimals)
+{
+    const std::string_view t(type);
+    const std::string_view st(subtype);
+    if (t == "string" || t == "string.uni") {
+        if (width <= 0)
+            fail(source, QStringLiteral("el campo %1 de tipo texto no tiene anchura").arg(name));
+        if (t == "string.uni")
+            width = (width + 1) / 2;
+        return FieldType::String;
+    }
+    if (t == "i1" || t == "ui1" || t == "i2") return FieldType::SmallInt;
+    if (t == "ui2" || t == "i4") return FieldType::Integer;
+    if (t == "ui4" || t == "i8" || t == "ui8") return FieldType::LargeInt;
+    if (t == "r8" || t == "r4") return st == "Money" ? FieldType::Currency : FieldType::Float;
+    if (t == "fixed" || t == "fixedFMT") return FieldType::Bcd;
+    if (t == "date") return FieldType::Date;
+    if (t == "time") return FieldType::Time;
+    if (t == "dateTime" || t == "SQLdateTime") return FieldType::DateTime;
+    if (t == "boolean") return FieldType::Boolean;
+    if (t == "bin.hex")
+        return st == "Text" || st == "WideText" || st == "HMemo" ? FieldType::Memo : FieldType::Blob;
+    if (t == "nested")
+        fail(source, QStringLiteral("el campo %1 es una tabla anidada, que no se admite").arg(name));
+    fail(source, QStringLiteral("el campo %1 tiene el tipo desconocido \"%2\"")
+                     .arg(name, QString::fromUtf8(type)));
+}
+
+bool digits(const char* p, int n, int& out)
+{
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        if (p[i] < '0' || p[i] > '9')
+            return false;
+        v = v * 10 + (p[i] - '0');
+    }
+    out = v;
+    return true;
+}
+
+bool parseDate(const char* p, size_t n, QDate& d)
+{
+    int y, m, dd;
+    if (n < 8 || !digits(p, 4, y) || !digits(p + 4, 2, m) || !digits(p + 6, 2, dd))
+        return false;
+    d = QDate(y, m, dd);
+    return d.isValid();
+}
+
+// hh:nn:ss, then the milliseconds as three digits, with or without a '.'.
+bool parseTime(const char* p, size_t n, QTime& t)
+{
+    int h, mi, s, ms = 0;
+    if (n < 8 || !digits(p, 2, h) || p[2] != ':' || !digits(p + 3, 2, mi) || p[5] != ':' ||
+        !digits(p + 6, 2, s))
+        return false;
+    const char* rest = p + 8;
+    size_t left = n - 8;
+    if (left > 0 && *rest == '.') {
+        ++rest;
+        --left;
+    }
+    if (left == 3) {
+        if (!digits(rest, 3, ms))
+            return false;
+    } else if (left != 0) {
+        return false;
+    }
+    t = QTime(h, mi, s, ms);
+    return t.isValid();
+}
+
+bool convert(FieldType type, const char* v, QVariant& out)
+{
+    const size_t n = std::strlen(v);
+    switch (type) {
+    case FieldType::String:
+    case FieldType::Memo:
+        out = QString::fromUtf8(v, qsizetype(n));
+        return true;
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::LargeInt: {
+        long long i = 0;
+        const auto r = std::from_chars(v, v + n, i);
+        if (r.ec != std::errc() || r.ptr != v + n || n == 0)
+            return false;
+        if (type == FieldType::SmallInt && (i < -32768 || i > 32767)) return false;
+        if (type == FieldType::Integer && (i < INT32_MIN || i > INT32_MAX)) return false;
+        out = type == FieldType::LargeInt ? QVariant(qlonglong(i)) : QVariant(int(i));
+        return true;
+    }
+    case FieldType::Float:
+    case FieldType::Currency:
+    case FieldType::Bcd: {
+        double d = 0;
+        const auto r = std::from_chars(v, v + n, d);
+        if (r.ec != std::errc() || r.ptr != v + n || n == 0)
+            return false;
+        out = d;
+        return true;
+    }
+    case FieldType::Date: {
+        QDate d;
+        if (!parseDate(v, n, d) || (n != 8 && v[8] != 'T'))
+            return false;
+        out = d;
+        return true;
+    }
+    case FieldType::Time: {
+        QTime t;
+        if (!parseTime(v, n, t))
+            return false;
+        out = t;
+        return true;
+    }
+    case FieldType::DateTime: {
+        QDate d;
+        if (!parseDate(v, n, d))
+            return false;
+        QTime t(0, 0);
+        if (n > 8 && (v[8] != 'T' || !parseTime(v + 9, n - 9, t)))
+            return false;
+        out = QDateTime(d, t);
+        return true;
+    }
+    case FieldType::Boolean:
+        if (!std::strcmp(v, "TRUE") || !std::strcmp(v, "true") || !std::strcmp(v, "True")) { out = true; return true; }
+        if (!std::strcmp(v, "FALSE") || !std::strcmp(v, "false") || !std::strcmp(v, "False")) { out = false; return true; }
+        return false;
+    case FieldType::Blob: {
+        auto r = QByteArray::fromBase64Encoding(QByteArray::fromRawData(v, qsizetype(n)),
+                                               QByteArray::AbortOnBase64DecodingErrors);
+        if (!r)
+            return false;
+        out = QByteArray(*r); // detached from the parser's buffer
+        return true;
+    }
+    }
+    return false;
+}
+
+} // namespace
+
+QString xmlAttributeName(const QString& name)
+{
+    QString out = name;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const char16_t c = out[i].unicode();
+        if (!(i == 0 ? nameStart(c) : nameChar(c)))
+            out[i] = u'_';
+    }
+    if (out.isEmpty())
+        out = QStringLiteral("_");
+    return out;
+}
+
+QByteArray writePacket(const std::vector<PacketField>& fields, const std::vector<const Row*>& rows)
+{
+    std::string out;
+    out.reserve(256 + rows.size() * (fields.size() * 12 + 12));
+    out += "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?>"
+           "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
+    std::vector<std::string> attrs;
+    std::vector<QString> used;
+    for (const PacketField& f : fields) {
+        QString a = xmlAttributeName(f.name);
+        // Two names that map to one attribute name would mix their values.
+        for (int k = 1; std::find_if(used.begin(), used.end(), [&](const QString& u) {
+                            return u.compare(a, Qt::CaseInsensitive) == 0; }) != used.end(); ++k)
+            a = xmlAttributeName(f.name) + u'_' + QString::number(k);
+        used.push_back(a);
+        std::string attr;
+        appendEscaped(attr, a);
+        attrs.push_back(attr);
+        out += "<FIELD attrname=\"" + attr + '"';
+        if (a != f.name) {
+            out += " fieldname=\"";
+            appendEscaped(out, f.name);
+            out += '"';
+        }
+        std::string extra;
+        out += " fieldtype=\"";
+        out += typeAttributes(f, extra);
+        out += '"';
+        out += extra;
+        if (f.required)
+            out += " required=\"true\"";
+        if (f.readOnly)
+            out += " readonly=\"true\"";
+        out += "/>";
+    }
+    out += "</FIELDS><PARAMS/></METADATA><ROWDATA>";
+    for (const Row* r : rows) {
+        out += "<ROW";
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const QVariant& v = i < r->size() ? (*r)[i] : QVariant();
+            if (!v.isValid())
+                continue;
+            out += ' ';
+            out += attrs[i];
+            out += "=\"";
+            appendValue(out, fields[i], v);
+            out += '"';
+        }
+        out += "/>";
+    }
+    out += "</ROWDATA></DATAPACKET>";
+    return QByteArray(out.data(), qsizetype(out.size()));
+}
+
+void writePacketFile(const QString& path, const std::vector<PacketField>& fields,
+                     const std::vector<const Row*>& rows)
+{
+    const QByteArray bytes = writePacket(fields, rows);
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        throw DataError(QStringLiteral("No se pudo guardar el fichero de tabla \"%1\": %2.")
+                            .arg(QDir::toNativeSeparators(path), f.errorString()));
+}
+
+std::vector<PacketField> packetFieldsOf(const DataSet& ds)
+{
+    std::vector<PacketField> out;
+    for (int i = 0; i < ds.fieldCount(); ++i) {
+        const Field* f = ds.field(i);
+        if (f->kind() != FieldKind::Data)
+            continue;
+        out.push_back({f->name(), f->type(), f->size(), f->decimals(), f->required(), f->readOnly()});
+    }
+    return out;
+}
+
+void saveDataSetToFile(const DataSet& ds, const QString& path)
+{
+    if (!ds.active())
+        throw DataError(QStringLiteral("No se puede guardar \"%1\": el conjunto de datos está cerrado.")
+                            .arg(QDir::toNativeSeparators(path)));
+    std::vector<int> dataFields;
+    for (int i = 0; i < ds.fieldCount(); ++i)
+        if (ds.field(i)->kind() == FieldKind::Data)
+            dataFields.push_back(i);
+    const std::vector<const Row*> all = ds.allRows();
+    if (int(dataFields.size()) == ds.fieldCount()) {
+        writePacketFile(path, packetFieldsOf(ds), all);
+        return;
+    }
+    std::vector<Row> data;
+    data.reserve(all.size());
+    for (const Row* r : all) {
+        Row d;
+        for (int s : dataFields)
+            d.push_back((*r)[size_t(s)]);
+        data.push_back(std::move(d));
+    }
+    std::vector<const Row*> ptrs;
+    for (const Row& r : data)
+        ptrs.push_back(&r);
+    writePacketFile(path, packetFieldsOf(ds), ptrs);
+}
+
+Packet parsePacket(char* data, size_t size, const QString& source)
+{
+    const pugi::xml_encoding enc = encodingOf(data, size, source);
+    pugi::xml_document doc;
+    const pugi::xml_parse_result res = doc.load_buffer_inplace(data, size, pugi::parse_default, enc);
+    if (!res)
+        fail(source, parseStatusText(res.status) + QStringLiteral(" (posición %1)").arg(res.offset));
+
+    const pugi::xml_node root = doc.document_element();
+    if (std::strcmp(root.name(), "DATAPACKET") != 0)
+        fail(source, QStringLiteral("no es un paquete de datos (su elemento es <%1>)").arg(QString::fromUtf8(root.name())));
+    const char* version = root.attribute("Version").value();
+    if (std::strcmp(version, "2.0") != 0)
+        fail(source, QStringLiteral("la versión del paquete \"%1\" no se admite").arg(QString::fromUtf8(version)));
+    const pugi::xml_node fieldsNode = root.child("METADATA").child("FIELDS");
+    if (!fieldsNode)
+        fail(source, QStringLiteral("no tiene la lista de campos (METADATA/FIELDS)"));
+    const pugi::xml_node rowdata = root.child("ROWDATA");
+    if (!rowdata)
+        fail(source, QStringLiteral("no tiene filas (ROWDATA)"));
+
+    std::vector<ReadField> fields;
+    std::unordered_map<std::string, int> byAttr;
+    for (pugi::xml_node f = fieldsNode.first_child(); f; f = f.next_sibling()) {
+        if (f.type() != pugi::node_element)
+            continue;
+        if (std::strcmp(f.name(), "FIELD") != 0)
+            fail(source, QStringLiteral("la lista de campos contiene <%1>").arg(QString::fromUtf8(f.name())));
+        ReadField rf;
+        rf.attr = f.attribute("attrname").value();
+        if (rf.attr.empty())
+            fail(source, QStringLiteral("el campo %1 no tiene nombre").arg(fields.size() + 1));
+        const pugi::xml_attribute fieldname = f.attribute("fieldname");
+        rf.def.name = QString::fromUtf8(fieldname ? fieldname.value() : rf.attr.c_str());
+        if (rf.def.name.isEmpty())
+            fail(source, QStringLiteral("el campo %1 no tiene nombre").arg(fields.size() + 1));
+        int width = f.attribute("WIDTH").as_int(0);
+        int decimals = f.attribute("DECIMALS").as_int(0);
+        rf.def.type = typeFromPacket(source, f.attribute("fieldtype").value(),
+                                     f.attribute("SUBTYPE").value(), rf.def.name, width, decimals);
+        if (width < 0 || decimals < 0 || decimals > 64)
+            fail(source, QStringLiteral("el campo %1 tiene una anchura no válida").arg(rf.def.name));
+        rf.def.size = rf.def.type == FieldType::String || rf.def.type == FieldType::Bcd ? width : 0;
+        rf.def.decimals = rf.def.type == FieldType::Bcd ? decimals : 0;
+        rf.def.required = f.attribute("required").as_bool(false);
+        rf.def.readOnly = f.attribute("readonly").as_bool(false);
+        for (const ReadField& other : fields)
+            if (other.def.name.compare(rf.def.name, Qt::CaseInsensitive) == 0)
+                fail(source, QStringLiteral("el campo %1 está repetido").arg(rf.def.name));
+        if (!byAttr.emplace(rf.attr, int(fields.size())).second)
+            fail(source, QStringLiteral("el campo %1 está repetido").arg(rf.def.name));
+        fields.push_back(std::move(rf));
+    }
+    if (fields.empty())
+        fail(source, QStringLiteral("no tiene campos"));
+
+    Packet p;
+    for (const ReadField& f : fields)
+        p.fields.push_back(f.def);
+    const int nf = int(fields.size());
+    std::vector<const char*> attrNames;
+    std::vector<FieldType> types;
+    for (const ReadField& f : fields) {
+        attrNames.push_back(f.attr.c_str());
+        types.push_back(f.def.type);
+    }
+    std::vector<size_t> seen(size_t(nf), 0);
+    size_t rowNo = 0;
+    for (pugi::xml_node row = rowdata.first_child(); row; row = row.next_sibling()) {
+        if (row.type() != pugi::node_element) {
+            if (row.type() == pugi::node_pcdata || row.type() == pugi::node_cdata)
+                fail(source, QStringLiteral("hay texto suelto entre las filas"));
+            continue;
+        }
+        ++rowNo;
+        if (std::strcmp(row.name(), "ROW") != 0)
+            fail(source, QStringLiteral("la fila %1 es <%2> en vez de <ROW>").arg(rowNo).arg(QString::fromUtf8(row.name())));
+        if (row.first_child())
+            fail(source, QStringLiteral("la fila %1 contiene filas anidadas, que no se admiten").arg(rowNo));
+        Row r(static_cast<size_t>(nf));
+        int next = 0;
+        for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) {
+            const char* an = a.name();
+            int fi;
+            if (next < nf && std::strcmp(an, attrNames[size_t(next)]) == 0) {
+                fi = next;
+            } else {
+                const auto it = byAttr.find(an);
+                if (it == byAttr.end()) {
+                    if (std::strcmp(an, "RowState") == 0) {
+                        if (std::strcmp(a.value(), "0") != 0)
+                            fail(source, QStringLiteral("la fila %1 tiene cambios sin consolidar (RowState=%2)")
+                                             .arg(rowNo).arg(QString::fromUtf8(a.value())));
+                        continue;
+                    }
+                    fail(source, QStringLiteral("la fila %1 tiene el atributo desconocido %2")
+                                     .arg(rowNo).arg(QString::fromUtf8(an)));
+                }
+                fi = it->second;
+            }
+            if (seen[size_t(fi)] == rowNo)
+                fail(source, QStringLiteral("la fila %1 repite el campo %2").arg(rowNo).arg(fields[size_t(fi)].def.name));
+            seen[size_t(fi)] = rowNo;
+            if (!convert(types[size_t(fi)], a.value(), r[size_t(fi)])) {
+                QString shown = QString::fromUtf8(a.value());
+                if (shown.size() > 40)
+                    shown = shown.left(40) + QStringLiteral("...");
+                fail(source, QStringLiteral("la fila %1 tiene en el campo %2 el valor \"%3\", que no es de tipo %4")
+                                 .arg(rowNo).arg(fields[size_t(fi)].def.name, shown,
+                                      fieldTypeName(types[size_t(fi)])));
+            }
+            next = fi + 1;
+        }
+        p.rows.push_back(std::move(r));
+    }
+    return p;
+}
+
+Packet readPacketFile(const QString& path)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw DataError(QStringLiteral("No se puede leer el fichero de tabla \"%1\": %2.")
+                            .arg(shown, f.exists() ? f.errorString() : QStringLiteral("no existe")));
+    QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw DataError(QStringLiteral("No se puede leer el fichero de tabla \"%1\": %2.").arg(shown, f.errorString()));
+    return parsePacket(bytes.data(), size_t(bytes.size()), shown);
+}
+
+} // namespace data

@@ -1,0 +1,14 @@
+#include "MemoryDataSet.h"
+
+namespace data {
+
+void MemoryDataSet::emptyTable()
+{
+    checkActive();
+    if (editing())
+        cancel();
+    clearRows();
+    rebuildView();
+}
+
+} // namespace data

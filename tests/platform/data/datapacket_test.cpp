@@ -1,0 +1,246 @@
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/DataPacket.h"
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+
+using namespace data;
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// Values compared by kind: doubles bit for bit, everything else with QVariant's ==.
+void expectSameRows(const Packet& a, const Packet& b)
+{
+    ASSERT_EQ(a.fields.size(), b.fields.size());
+    for (size_t i = 0; i < a.fields.size(); ++i) {
+        EXPECT_EQ(a.fields[i].name, b.fields[i].name);
+        EXPECT_EQ(int(a.fields[i].type), int(b.fields[i].type)) << a.fields[i].name.toStdString();
+    }
+    ASSERT_EQ(a.rows.size(), b.rows.size());
+    for (size_t r = 0; r < a.rows.size(); ++r)
+        for (size_t i = 0; i < a.fields.size(); ++i) {
+            const QVariant& x = a.rows[r][i];
+            const QVariant& y = b.rows[r][i];
+            ASSERT_EQ(x.isValid(), y.isValid()) << "row " << r << " field " << a.fields[i].name.toStdString();
+            if (!x.isValid())
+                continue;
+            if (x.metaType().id() == QMetaType::Double) {
+                const double dx = x.toDouble(), dy = y.toDouble();
+                EXPECT_EQ(std::memcmp(&dx, &dy, sizeof dx), 0) << "row " << r << ": " << dx << " vs " << dy;
+            } else {
+                EXPECT_EQ(x, y) << "row " << r << " field " << a.fields[i].name.toStdString()
+                                << ": " << x.toString().toStdString() << " vs " << y.toString().toStdString();
+                EXPECT_EQ(x.metaType(), y.metaType()) << a.fields[i].name.toStdString();
+            }
+        }
+}
+
+Packet everyType()
+{
+    Packet p;
+    p.fields = {
+        {"CODIGO", FieldType::String, 20}, {"CANTIDAD", FieldType::SmallInt}, {"ID", FieldType::Integer},
+        {"GRANDE", FieldType::LargeInt}, {"PRECIO", FieldType::Float}, {"SALDO", FieldType::Currency},
+        {"TIPO", FieldType::Bcd, 15, 4}, {"DIA", FieldType::Date}, {"HORA", FieldType::Time},
+        {"FECHAALTA", FieldType::DateTime}, {"ACTIVO", FieldType::Boolean}, {"NOTAS", FieldType::Memo},
+        {"FOTO", FieldType::Blob}, {"IMPORTE$", FieldType::Float}, {"1 CON ESPACIO", FieldType::String, 5},
+        {"IMPORTE_", FieldType::Float},
+    };
+    QByteArray bytes;
+    for (int i = 0; i < 256; ++i)
+        bytes.append(char(i));
+    p.rows.push_back({QString::fromUtf8("  Ñandú \"<&>' €  "), -32768, INT32_MIN, QVariant(qlonglong(-9007199254740993LL)),
+                      0.1, 8.5, 28.625, QDate(1995, 2, 2), QTime(10, 0, 0, 7),
+                      QDateTime(QDate(2026, 12, 16), QTime(23, 59, 59, 999)), true,
+                      QStringLiteral("línea 1\r\nlínea 2\ttab\n"), bytes, -16.0, QString(""), 249200000.0});
+    p.rows.push_back({QString(""), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+                      QVariant(), QVariant(), QVariant(), false, QString(""), QByteArray(""), QVariant(),
+                      QVariant(), QVariant()});
+    p.rows.push_back(Row(p.fields.size()));   // every value null
+    for (double d : {1.0 / 3, -0.0, 1e-300, std::numeric_limits<double>::denorm_min(),
+                     std::numeric_limits<double>::max(), 123456789012345678.0, 0.30000000000000004}) {
+        Row r(p.fields.size());
+        r[4] = d;
+        r[0] = QString::number(d, 'g', 17);
+        p.rows.push_back(r);
+    }
+    return p;
+}
+
+std::vector<const Row*> pointers(const Packet& p)
+{
+    std::vector<const Row*> out;
+    for (const Row& r : p.rows)
+        out.push_back(&r);
+    return out;
+}
+
+} // namespace
+
+TEST(DataPacket, EveryTypeRoundTripsWithNullsApartFromEmptyAndDoublesExactly)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("TODO.QV");
+    const Packet p = everyType();
+    writePacketFile(path, p.fields, pointers(p));
+    const Packet back = readPacketFile(path);
+    expectSameRows(p, back);
+    EXPECT_EQ(back.fields[0].size, 20);
+    EXPECT_EQ(back.fields[6].decimals, 4);
+
+    const QByteArray file = readAll(path);
+    EXPECT_TRUE(file.startsWith("<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\">"));
+    EXPECT_TRUE(file.contains("CODIGO=\"  \xD1" "and\xFA &quot;&lt;&amp;&gt;&apos; &#8364;  \""));
+    EXPECT_TRUE(file.contains("&#013;&#010;"));
+    EXPECT_TRUE(file.contains("attrname=\"IMPORTE_\" fieldname=\"IMPORTE$\" fieldtype=\"r8\""));
+    EXPECT_TRUE(file.contains("attrname=\"IMPORTE__1\" fieldname=\"IMPORTE_\""));  // no clash
+    EXPECT_TRUE(file.contains("attrname=\"__CON_ESPACIO\" fieldname=\"1 CON ESPACIO\" fieldtype=\"string\" WIDTH=\"5\""));
+    EXPECT_TRUE(file.contains("fieldtype=\"r8\" SUBTYPE=\"Money\""));
+    EXPECT_TRUE(file.contains("fieldtype=\"fixed\" WIDTH=\"15\" DECIMALS=\"4\""));
+    EXPECT_TRUE(file.contains("fieldtype=\"bin.hex\" SUBTYPE=\"Text\""));
+    EXPECT_TRUE(file.contains(" DIA=\"19950202\" HORA=\"10:00:00007\" FECHAALTA=\"20261216T23:59:59999\" ACTIVO=\"TRUE\""));
+    EXPECT_TRUE(file.contains(" PRECIO=\"0.1\" SALDO=\"8.5\" TIPO=\"28.625\""));
+    EXPECT_TRUE(file.contains("IMPORTE_=\"-16\" __CON_ESPACIO=\"\" IMPORTE__1=\"249200000\""));
+    EXPECT_TRUE(file.contains("<ROW CODIGO=\"\" ACTIVO=\"FALSE\" NOTAS=\"\" FOTO=\"\"/><ROW/>"));
+    auto it = QRegularExpression(" PRECIO=\"([^\"]*)\"").globalMatch(QString::fromLatin1(file));
+    int doubles = 0;
+    while (it.hasNext()) {
+        const QString v = it.next().captured(1);
+        EXPECT_FALSE(v.contains(u'e') || v.contains(u'E')) << v.toStdString();
+        ++doubles;
+    }
+    EXPECT_EQ(doubles, 8);
+}
+
+TEST(DataPacket, ReadsWhatTheRealEngineWrites)
+{
+    // Layout of the engine's own files: no encoding, PARAMS with attributes, a midnight
+    // dateTime as the date alone, Base64 blobs, RowState of merged rows.
+    QByteArray xml =
+        "<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+        "<FIELD attrname=\"EmpNo\" fieldtype=\"i4\" required=\"true\"/>"
+        "<FIELD attrname=\"LastName\" fieldtype=\"string\" WIDTH=\"20\"/>"
+        "<FIELD attrname=\"HireDate\" fieldtype=\"dateTime\"/>"
+        "<FIELD attrname=\"Salary\" fieldtype=\"r8\" SUBTYPE=\"Money\"/>"
+        "<FIELD attrname=\"Notes\" fieldtype=\"bin.hex\" SUBTYPE=\"Text\" WIDTH=\"1\"/>"
+        "<FIELD attrname=\"Graphic\" fieldtype=\"bin.hex\" SUBTYPE=\"Graphics\"/>"
+        "<FIELD attrname=\"Dept\" fieldtype=\"fixed\" WIDTH=\"3\" DECIMALS=\"0\" readonly=\"true\"/>"
+        "<FIELD attrname=\"Vacation\" fieldtype=\"ui2\"/><FIELD attrname=\"Wide\" fieldtype=\"string.uni\" WIDTH=\"40\"/>"
+        "</FIELDS><PARAMS DEFAULT_ORDER=\"1\" PRIMARY_KEY=\"1\" LCID=\"1033\"/></METADATA><ROWDATA>"
+        "<ROW RowState=\"0\" EmpNo=\"2\" LastName=\"Nelson\" HireDate=\"19881228\" Salary=\"40000\" Notes=\"a&#013;&#010;b\" Graphic=\"AAH/\" Dept=\"600\" Vacation=\"12\"/>"
+        "<ROW EmpNo=\"4\" LastName=\"Young\" HireDate=\"19881228T01:05:03000\" Wide=\"ok\"/>"
+        "</ROWDATA></DATAPACKET>";
+    const Packet p = parsePacket(xml.data(), size_t(xml.size()), "employee.xml");
+    ASSERT_EQ(p.fields.size(), 9u);
+    EXPECT_TRUE(p.fields[0].required);
+    EXPECT_TRUE(p.fields[6].readOnly);
+    EXPECT_EQ(int(p.fields[5].type), int(FieldType::Blob));
+    EXPECT_EQ(p.fields[8].size, 20);
+    ASSERT_EQ(p.rows.size(), 2u);
+    EXPECT_EQ(p.rows[0][2].toDateTime(), QDateTime(QDate(1988, 12, 28), QTime(0, 0)));
+    EXPECT_EQ(p.rows[1][2].toDateTime(), QDateTime(QDate(1988, 12, 28), QTime(1, 5, 3)));
+    EXPECT_EQ(p.rows[0][4].toString(), "a\r\nb");
+    EXPECT_EQ(p.rows[0][5].toByteArray(), QByteArray("\x00\x01\xff", 3));
+    EXPECT_FALSE(p.rows[1][3].isValid());
+
+    // Undeclared Latin-1 bytes are not taken for UTF-8.
+    QByteArray latin = "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                       "<FIELD attrname=\"N\" fieldtype=\"string\" WIDTH=\"9\"/></FIELDS><PARAMS/></METADATA>"
+                       "<ROWDATA><ROW N=\"Espa\xF1" "a\"/></ROWDATA></DATAPACKET>";
+    EXPECT_EQ(parsePacket(latin.data(), size_t(latin.size()), "x").rows[0][0].toString(), QString::fromUtf8("España"));
+}
+
+TEST(DataPacket, DamagedOrForeignPacketsAreRefusedWholeWithTheFileNamed)
+{
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                            "<FIELD attrname=\"ID\" fieldtype=\"i4\"/><FIELD attrname=\"F\" fieldtype=\"date\"/>"
+                            "<FIELD attrname=\"B\" fieldtype=\"bin.hex\" SUBTYPE=\"Binary\"/></FIELDS><PARAMS/></METADATA><ROWDATA>";
+    const QByteArray tail = "</ROWDATA></DATAPACKET>";
+    struct Case { QByteArray bytes; const char* says; };
+    const Case cases[] = {
+        {QByteArray(), "vacío"},
+        {"esto no es XML", "vacío"},
+        {head + "<ROW ID=\"1\"/>", "cortado"},
+        {head.left(head.size() / 2), "dañado"},
+        {"<?xml version=\"1.0\"?><CLIENTES><ROW/></CLIENTES>", "no es un paquete de datos"},
+        {QByteArray(head).replace("Version=\"2.0\"", "Version=\"3.0\"") + tail, "versión"},
+        {"<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><ROWDATA/></DATAPACKET>", "lista de campos"},
+        {QByteArray(head).replace("\"i4\"", "\"i16\"") + tail, "tipo desconocido"},
+        {QByteArray(head).replace("\"i4\"", "\"string\"") + tail, "anchura"},
+        {QByteArray(head).replace("attrname=\"F\"", "attrname=\"ID\"") + tail, "repetido"},
+        {QByteArray(head).replace("\"i4\"", "\"nested\"") + tail, "anidada"},
+        {head + "<ROW ID=\"1\"/><ROW ID=\"x1\"/>" + tail, "fila 2 tiene en el campo ID"},
+        {head + "<ROW ID=\"99999999999\"/>" + tail, "campo ID"},
+        {head + "<ROW ID=\"1.5\"/>" + tail, "campo ID"},
+        {head + "<ROW F=\"20261345\"/>" + tail, "campo F"},
+        {head + "<ROW F=\"2026-12-01\"/>" + tail, "campo F"},
+        {head + "<ROW B=\"@@@@\"/>" + tail, "campo B"},
+        {head + "<ROW ID=\"1\" OTRO=\"2\"/>" + tail, "atributo desconocido OTRO"},
+        {head + "<ROW ID=\"1\" RowState=\"4\"/>" + tail, "sin consolidar"},
+        {head + "<ROW ID=\"1\"><ROW ID=\"2\"/></ROW>" + tail, "anidadas"},
+        {head + "<FILA ID=\"1\"/>" + tail, "<FILA>"},
+        {head + "texto" + tail, "texto suelto"},
+        {QByteArray(head).replace("ISO-8859-1", "EBCDIC") + tail, "EBCDIC"},
+        {QByteArray(head).replace("ISO-8859-1", "UTF-8") + "<ROW ID=\"1\" F=\"\xFF\"/>" + tail, "UTF-8"},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Cabeceras_Ticket.QV");
+    ClientDataSet cds;
+    Packet good;
+    good.fields = {{"ID", FieldType::Integer}};
+    good.rows = {{1}, {2}};
+    cds.loadFromPacket(good);
+    for (const Case& c : cases) {
+        writeAll(path, c.bytes);
+        try {
+            cds.loadFromFile(path);
+            ADD_FAILURE() << "accepted: " << c.bytes.toStdString();
+        } catch (const DataError& e) {
+            EXPECT_TRUE(e.message().contains(path)) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.says))) << c.says << " / " << e.message().toStdString();
+        }
+        // The dataset keeps what it held.
+        ASSERT_TRUE(cds.active());
+        EXPECT_EQ(cds.recordCount(), 2);
+        EXPECT_EQ(cds.fieldCount(), 1);
+    }
+    try {
+        cds.loadFromFile(dir.filePath("NOEXISTE.QV"));
+        ADD_FAILURE();
+    } catch (const DataError& e) {
+        EXPECT_TRUE(e.message().contains("NOEXISTE.QV")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains("no existe")) << e.message().toStdString();
+    }
+}
+
+TEST(DataPacket, AFailedSaveNamesTheFileAndLeavesNothingBehind)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("sub/ARTICULOS.QV");
+    const Packet p = everyType();
+    try {
+        writePacketFile(path, p.fields, pointers(p));
+        ADD_FAILURE();
+    } catch (const DataError& e) {
+        EXPECT_TRUE(e.message().contains(path)) << e.message().toStdString();
+    }
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+}
