@@ -137,6 +137,15 @@ void Database::detach()
     check(status);
 }
 
+void Database::executeImmediate(Transaction& tr, const QString& sql)
+{
+    tr.ensureStarted();
+    const QByteArray text = toLatin1Checked(sql);
+    ISC_STATUS_ARRAY status;
+    isc_dsql_execute_immediate(status, &handle_, tr.handle(), 0, text.constData(), 1, nullptr);
+    check(status);
+}
+
 void Database::executeImmediate(const QString& sql)
 {
     Transaction tr(*this);

@@ -36,6 +36,8 @@ public:
 
     // DDL and other statements without parameters, in a transaction of their own.
     void executeImmediate(const QString& sql);
+    // The same inside a running transaction of this database (no parameters, text as is).
+    void executeImmediate(Transaction& tr, const QString& sql);
 
     isc_db_handle* handle() { return &handle_; }
 

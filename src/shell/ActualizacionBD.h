@@ -1,0 +1,22 @@
+#pragma once
+// The upgrade of the history database at start: the send table, the send marks and the
+// marker row of this module, added once.
+#include <QString>
+#include <QStringList>
+
+// The ten statements, run in this order, each passed to the server as it stands.
+extern const QStringList SentenciasActualizacionHistorico;
+// NAME of the marker row in BDV7.
+extern const QString VersionActualizacionHistorico;
+// Where the failures of a run go (the current folder).
+extern const QString FicheroLogActualizacion;
+
+// True when the marker row is missing. Opens the history database again first.
+bool ActualizacionPendiente();
+// Runs one statement in its own transaction; empty text on success, else the error and the
+// statement, separated by a line break.
+QString EjecutarSQLHistorico(const QString& sentencia);
+// Runs the upgrade when it is pending. The marker row is written only when every other
+// statement succeeded or was already applied, so a failed upgrade runs again at the next
+// start. Failures are written to the log and shown. Returns the failures of this run.
+QStringList ActualizarBDHistorico();

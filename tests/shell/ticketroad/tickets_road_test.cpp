@@ -1,0 +1,376 @@
+// The ticket road on real embedded databases: a store writes the package of a date range,
+// it is packed, unpacked at the head office and imported there.
+#include "TestSupport.h"
+#include "services/DialogosPrueba.h"
+#include "services/ParametrosEnvio.h"
+#include "services/UnZip.h"
+#include "services/Zip.h"
+#include "shell/ActualizacionBD.h"
+#include "transfer/DatosTraspasos.h"
+#include "transfer/ScriptBD.h"
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace dialogos_prueba;
+
+namespace {
+
+const QDate kDia(2026, 12, 10);
+
+qint64 entero(fb::Transaction& tr, const QString& sql)
+{
+    fb::Statement st(tr);
+    st.prepare(sql);
+    st.execute();
+    const qint64 v = st.fetch() ? st.value(0).toLongLong() : -1;
+    st.closeCursor();
+    return v;
+}
+
+void ejecutar(fb::Database& db, const QStringList& sentencias)
+{
+    for (const QString& s : sentencias)
+        db.executeImmediate(s);
+}
+
+class TicketsRoad : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* n : {"tienda", "central", "paquete", "recibido"})
+            QDir(dir.path()).mkpath(QString::fromLatin1(n));
+        crear("tienda/gestion.fdb", scriptbd::kScriptGestion);
+        crear("tienda/historico.fdb", scriptbd::kScriptHistorico);
+        crear("central/gestion.fdb", scriptbd::kScriptGestion);
+        crear("central/historico.fdb", scriptbd::kScriptHistorico);
+        DatosTraspasos = &dt;
+        dt.Desatendido = true;
+        ModoCentral = false;
+        ParametrosEnvio = TParametrosEnvio();
+
+        // Both history databases get the send table and marks the program adds at start.
+        for (const char* lado : {"tienda", "central"}) {
+            ParametrosEnvio.RutaBDHistorico = ruta(QStringLiteral("%1/historico.fdb").arg(QLatin1String(lado)));
+            ASSERT_TRUE(ActualizarBDHistorico().isEmpty());
+        }
+        datosTienda();
+        datosCentral();
+    }
+
+    void TearDown() override
+    {
+        dt.ConectarBDV7(QString(), false);
+        dt.ConectarBDHistorico(QString());
+        DatosTraspasos = nullptr;
+    }
+
+    QString ruta(const QString& rel) const { return dir.filePath(rel); }
+
+    void crear(const QString& rel, const char* script)
+    {
+        scriptbd::crearBaseDatos(ruta(rel), scriptbd::leerScript(QString::fromLatin1(script)), false);
+    }
+
+    void conCentral(const std::function<void(fb::Database&, fb::Transaction&)>& f, const char* bd = "historico")
+    {
+        fb::Database db;
+        db.attach(ruta(QStringLiteral("central/%1.fdb").arg(QLatin1String(bd))));
+        fb::Transaction tr(db);
+        f(db, tr);
+        tr.commit();
+        db.detach();
+    }
+
+    // Store "0001" (id 5), till "01" (id 7) with series A (official) and B; three tickets of
+    // two customers, two lines each, two cash movements and a voucher.
+    void datosTienda()
+    {
+        fb::Database h;
+        h.attach(ruta("tienda/historico.fdb"));
+        ejecutar(h, {
+            "INSERT INTO TIENDAS (IDTIENDAS, CODIGOTIENDA, NOMBRETIENDA) VALUES (5, '0001', 'Tienda Centro')",
+            "INSERT INTO SERIESTICKET (IDSERIESTICKET, CODIGOSERIE, NOMBRESERIE, OFICIALSN, NUMERO) VALUES (3, 'A', 'Oficial', 1, 0)",
+            "INSERT INTO SERIESTICKET (IDSERIESTICKET, CODIGOSERIE, NOMBRESERIE, OFICIALSN, NUMERO) VALUES (4, 'B', 'Privada', 0, 0)",
+            "INSERT INTO CAJAS (IDCAJAS, CODIGOCAJA, NOMBRECAJA, TIENDA, SERIEOFICIAL, SERIEPRIVADO, MONEDA, ALMACEN) "
+            "VALUES (7, '01', 'Caja 1', 5, 3, 4, 1, 1)",
+            "SET GENERATOR GENIDHISTORICOTICKET TO 500",
+        });
+        for (int i = 0; i < 3; ++i)
+            ticket(h, 100 + i, i + 1, i == 1 ? 51 : 50, i == 1 ? "C002" : "C001", 10.0 * (i + 1));
+        ejecutar(h, {
+            "INSERT INTO HISTORICOMOVIMIENTOSCAJA (IDMOVIMIENTOSCAJA, TIENDA, CAJA, SERIETICKET, FECHAMOVIMIENTO, "
+            "TIPOMOVIMIENTO, CONCEPTO, IMPORTEMOVIMIENTO, OBSERVACIONES) VALUES (1, 5, 7, 3, '10.12.2026 09:00:00', 'E', 'Apertura', 100, 'Cambio')",
+            "INSERT INTO HISTORICOMOVIMIENTOSCAJA (IDMOVIMIENTOSCAJA, TIENDA, CAJA, SERIETICKET, FECHAMOVIMIENTO, "
+            "TIPOMOVIMIENTO, CONCEPTO, IMPORTEMOVIMIENTO) VALUES (2, 5, 7, 3, '10.12.2026 21:00:00', 'S', 'Retirada', 50)",
+            "INSERT INTO TPV_HISTORICOVALES (IDVALE_VALE, FECHAALTA_VALE, CAJA_VALE, TIENDA_VALE, SERIEVALE_VALE, "
+            "NUMERO_VALE, IMPORTE_VALE) VALUES (1, '10.12.2026 12:00:00', 7, 5, 3, 1, 5)",
+        });
+        h.detach();
+        fb::Database g;
+        g.attach(ruta("tienda/gestion.fdb"));
+        ejecutar(g, {
+            "INSERT INTO CLIENTES (IDCLIENTES, CODIGO, NOMBRE) VALUES (50, 'C001', 'Ana Núñez')",
+            "INSERT INTO CLIENTES (IDCLIENTES, CODIGO, NOMBRE) VALUES (51, 'C002', 'Íñigo Peña')",
+        });
+        g.detach();
+    }
+
+    static void ticket(fb::Database& h, int id, int numero, int cliente, const char* codigoCliente, double total,
+                       int caja = 7, const char* hora = "10:00:00")
+    {
+        ejecutar(h, {
+            QStringLiteral("INSERT INTO HISTORICOCABECERASTICKET (IDTICKET, TIENDA, CAJA, SERIETICKET, NUMEROTICKET, "
+                           "CLIENTE, CODIGOCLIENTE, FECHAALTA, TOTALTICKET, TOTALCOBRADO, TOTALCOBRADOTARJETA, "
+                           "TOTALCOBRADOCREDITO) VALUES (%1, 5, %6, 3, %2, %3, '%4', '10.12.2026 %7', %5, %5, 0, 0)")
+                .arg(id).arg(numero).arg(cliente).arg(QLatin1String(codigoCliente)).arg(total).arg(caja)
+                .arg(QLatin1String(hora)),
+        });
+        for (int l = 1; l <= 2; ++l)
+            ejecutar(h, {QStringLiteral("INSERT INTO HISTORICOLINEASTICKET (IDLINEASTICKET, TICKET, NUMEROLINEA, "
+                                        "CODIGOARTICULO, IVA, PORCENTAJEIVA, CANTIDAD1, PRECIO, TOTALLINEA) "
+                                        "VALUES (%1, %2, %3, 'A%3', 3, 21, 1, %4, %4)")
+                             .arg(id * 10 + l).arg(id).arg(l).arg(total / 2)});
+    }
+
+    // The head office knows stores "0001" (id 1) and "0002" (id 2), each with a till "01",
+    // series A and B under other ids, customer C001 as 900, articles A1 and A2, and VAT
+    // 21 % as id 8 (no id 3).
+    void datosCentral()
+    {
+        conCentral([](fb::Database& db, fb::Transaction&) {
+            ejecutar(db, {
+                "INSERT INTO TIENDAS (IDTIENDAS, CODIGOTIENDA, NOMBRETIENDA) VALUES (1, '0001', 'Tienda Centro')",
+                "INSERT INTO TIENDAS (IDTIENDAS, CODIGOTIENDA, NOMBRETIENDA) VALUES (2, '0002', 'Tienda Norte')",
+                "INSERT INTO SERIESTICKET (IDSERIESTICKET, CODIGOSERIE, NOMBRESERIE, OFICIALSN, NUMERO) VALUES (10, 'A', 'Oficial', 1, 0)",
+                "INSERT INTO SERIESTICKET (IDSERIESTICKET, CODIGOSERIE, NOMBRESERIE, OFICIALSN, NUMERO) VALUES (11, 'B', 'Privada', 0, 0)",
+                "INSERT INTO CAJAS (IDCAJAS, CODIGOCAJA, NOMBRECAJA, TIENDA, SERIEOFICIAL, SERIEPRIVADO, MONEDA, ALMACEN) "
+                "VALUES (20, '01', 'Caja 1', 1, 10, 11, 1, 3)",
+                "INSERT INTO CAJAS (IDCAJAS, CODIGOCAJA, NOMBRECAJA, TIENDA, SERIEOFICIAL, SERIEPRIVADO, MONEDA, ALMACEN) "
+                "VALUES (21, '01', 'Caja 1 Norte', 2, 10, 11, 1, 4)",
+            });
+        });
+        conCentral([](fb::Database& db, fb::Transaction&) {
+            ejecutar(db, {
+                "INSERT INTO CLIENTES (IDCLIENTES, CODIGO, NOMBRE) VALUES (900, 'C001', 'Ana Núñez')",
+                "SET GENERATOR GENIDCLIENTES TO 1000",
+                "INSERT INTO ARTICULOS (IDARTICULOS, CODIGO, NOMBRE) VALUES (300, 'A1', 'Pan')",
+                "INSERT INTO ARTICULOS (IDARTICULOS, CODIGO, NOMBRE) VALUES (301, 'A2', 'Leche')",
+                "INSERT INTO TABLAIVA (IDTABLAIVA, CODIGO, NOMBRE, PORCENTAJEIVA) VALUES (8, 'G', 'General', 21)",
+            });
+        }, "gestion");
+    }
+
+    // The store writes, packs and marks its send; returns the archive.
+    QString enviarDesdeTienda(const QString& codigoTienda, int numeroEnvio)
+    {
+        ParametrosEnvio.CodigoTienda = codigoTienda;
+        ParametrosEnvio.RutaBDV7 = ruta("tienda/gestion.fdb");
+        EXPECT_TRUE(dt.ConectarBDHistorico(ruta("tienda/historico.fdb")));
+        dt.RellenarSentenciasEnvio(kDia, kDia);
+        const QString carpeta = ruta("paquete");
+        for (const QString& f : QDir(carpeta).entryList(QDir::Files))
+            QFile::remove(QDir(carpeta).filePath(f));
+        EXPECT_TRUE(dt.GenerarFicherosEnvio(carpeta));
+        TZip zip;
+        const QString archivo = ruta(QStringLiteral("paquete_%1.zip").arg(numeroEnvio));
+        zip.setArcName(archivo);
+        zip.Files() << QDir(carpeta).filePath("*.QV");
+        EXPECT_TRUE(zip.Execute());
+        fb::Statement envio(dt.IBTransactionHistorico);
+        envio.prepare("INSERT INTO ENVIOS_CENTRAL (IDENVIOS, REFERENCIA) VALUES (:ID, 'prueba')");
+        envio.setInt("ID", numeroEnvio);
+        envio.execute();
+        dt.MarcarEnviadosPaquete(numeroEnvio);
+        dt.IBTransactionHistorico.commit();
+        return archivo;
+    }
+
+    TResultadoImportacion recibirEnCentral(const QString& archivo, TResultadoImportacion* movimientos = nullptr)
+    {
+        const QString carpeta = ruta("recibido");
+        for (const QString& f : QDir(carpeta).entryList(QDir::Files))
+            QFile::remove(QDir(carpeta).filePath(f));
+        TUnZip unzip;
+        unzip.setArcName(archivo);
+        unzip.setExtrPath(carpeta);
+        EXPECT_TRUE(unzip.Execute());
+        ParametrosEnvio.RutaBDV7 = ruta("central/gestion.fdb");
+        ParametrosEnvio.NombreFicheroZIP = QDir(carpeta).filePath("paquete.zip");
+        EXPECT_TRUE(dt.ConectarBDHistorico(ruta("central/historico.fdb")));
+        dt.CargarPaqueteTickets(carpeta);
+        const TResultadoImportacion r = dt.ImportarTickets();
+        const TResultadoImportacion m = dt.ImportarMovimientosCaja();
+        if (movimientos)
+            *movimientos = m;
+        dt.IBTransactionHistorico.commit();
+        return r;
+    }
+
+    QTemporaryDir dir;
+    TDatosTraspasos dt;
+};
+
+} // namespace
+
+TEST_F(TicketsRoad, PackageTravelsAndLandsWithHeadOfficeIds)
+{
+    GuionDialogos guion;
+    guion.siempre(mrOk);
+    const QString archivo = enviarDesdeTienda("0001", 1);
+    EXPECT_TRUE(QFile::exists(ruta("paquete/Clientes.QV")));
+
+    TResultadoImportacion mov;
+    const TResultadoImportacion r = recibirEnCentral(archivo, &mov);
+    EXPECT_EQ(r.TicketsProcesados, 3);
+    EXPECT_EQ(r.TicketsDescartados, 0);
+    EXPECT_EQ(r.LineasProcesadas, 6);
+    EXPECT_EQ(mov.MovimientosProcesados, 2);
+    EXPECT_TRUE(r.CajasDesconocidas.isEmpty());
+
+    conCentral([](fb::Database&, fb::Transaction& tr) {
+        EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE TIENDA = 1 AND CAJA = 20 "
+                             "AND MONEDA = 1 AND ALMACEN = 3 AND NUMERO_ENVIO IS NULL"), 3);
+        // The first header takes the series found by its code.
+        EXPECT_EQ(entero(tr, "SELECT SERIETICKET FROM HISTORICOCABECERASTICKET WHERE NUMEROTICKET = 1"), 10);
+        EXPECT_EQ(entero(tr, "SELECT SUM(TOTALTICKET) FROM HISTORICOCABECERASTICKET"), 60);
+        // Customers by code: C001 is the head office's 900, C002 was new and got 1001.
+        EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE CLIENTE = 900"), 2);
+        EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE CLIENTE = 1001"), 1);
+        // Lines: articles by code, VAT by percentage when the id is unknown.
+        EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOLINEASTICKET L JOIN HISTORICOCABECERASTICKET C "
+                             "ON L.TICKET = C.IDTICKET WHERE L.IVA = 8 AND "
+                             "L.ARTICULO = (CASE L.CODIGOARTICULO WHEN 'A1' THEN 300 ELSE 301 END)"), 6);
+        EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOMOVIMIENTOSCAJA WHERE TIENDA = 1 AND CAJA = 20 "
+                             "AND OBSERVACIONES = 'Cambio'"), 1);
+    });
+    conCentral([](fb::Database&, fb::Transaction& tr) {
+        EXPECT_EQ(entero(tr, "SELECT IDCLIENTES FROM CLIENTES WHERE CODIGO = 'C002'"), 1001);
+    }, "gestion");
+
+    // The same package again doubles nothing.
+    guion.limpiar();
+    TResultadoImportacion mov2;
+    const TResultadoImportacion r2 = recibirEnCentral(archivo, &mov2);
+    EXPECT_EQ(r2.TicketsProcesados, 0);
+    EXPECT_EQ(r2.TicketsDescartados, 3);
+    EXPECT_EQ(mov2.MovimientosDescartados, 2);
+    bool avisoDescartados = false;
+    for (const auto& d : guion.mostrados())
+        avisoDescartados |= d.texto.startsWith("Atención, Tickets no procesados.\r\n") &&
+                            d.texto.endsWith("Total Tickets Procesados : 0\r\nTotal Tickets Descartados: 3");
+    EXPECT_TRUE(avisoDescartados);
+    conCentral([](fb::Database&, fb::Transaction& tr) {
+        EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET"), 3);
+        EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOLINEASTICKET"), 6);
+        EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOMOVIMIENTOSCAJA"), 2);
+    });
+}
+
+TEST_F(TicketsRoad, MarkingTouchesOnlyThePackagedRows)
+{
+    GuionDialogos guion;
+    guion.siempre(mrOk);
+    ParametrosEnvio.CodigoTienda = "0001";
+    ParametrosEnvio.RutaBDV7 = ruta("tienda/gestion.fdb");
+    ASSERT_TRUE(dt.ConectarBDHistorico(ruta("tienda/historico.fdb")));
+    dt.RellenarSentenciasEnvio(kDia, kDia);
+    ASSERT_TRUE(dt.GenerarFicherosEnvio(ruta("paquete")));
+    // A ticket of the same day arrives after the package was written.
+    ticket(dt.IBDBHistorico, 103, 4, 50, "C001", 5);
+    fb::Statement envio(dt.IBTransactionHistorico);
+    envio.prepare("INSERT INTO ENVIOS_CENTRAL (IDENVIOS) VALUES (1)");
+    envio.execute();
+    dt.MarcarEnviadosPaquete(1);
+    fb::Transaction& tr = dt.IBTransactionHistorico;
+    EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE NUMERO_ENVIO = 1 AND ENVIADO = 1"), 3);
+    EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET HCT WHERE IDTICKET = 103 AND " +
+                             CondicionTicketNoEnviado), 1);
+    EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOMOVIMIENTOSCAJA WHERE NUMERO_ENVIO = 1"), 2);
+    EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM TPV_HISTORICOVALES WHERE NUMERO_ENVIO = 1"), 1);
+
+    // The next package of the range holds only the late ticket.
+    dt.RellenarSentenciasEnvio(kDia, kDia);
+    ASSERT_TRUE(dt.GenerarFicherosEnvio(ruta("paquete")));
+    EXPECT_EQ(dt.IdsTicketsPaquete, std::vector<qint64>{103});
+}
+
+TEST_F(TicketsRoad, TwoStoresWithOneTillCodeLandApartAndUnknownTillsAreReported)
+{
+    GuionDialogos guion;
+    guion.siempre(mrOk);
+    recibirEnCentral(enviarDesdeTienda("0001", 1));
+
+    // The same store database now sends as store "0002", with the same ticket numbers,
+    // plus a ticket of a till "99" that the head office does not know.
+    {
+        fb::Database h;
+        h.attach(ruta("tienda/historico.fdb"));
+        ejecutar(h, {"UPDATE TIENDAS SET CODIGOTIENDA = '0002'",
+                     "UPDATE HISTORICOCABECERASTICKET SET ENVIADO = 0, NUMERO_ENVIO = NULL",
+                     "INSERT INTO CAJAS (IDCAJAS, CODIGOCAJA, NOMBRECAJA, TIENDA, SERIEOFICIAL, SERIEPRIVADO) "
+                     "VALUES (8, '99', 'Caja nueva', 5, 3, 4)"});
+        ticket(h, 110, 9, 50, "C001", 7, 8, "11:00:00");
+        h.detach();
+    }
+    guion.limpiar();
+    const TResultadoImportacion r = recibirEnCentral(enviarDesdeTienda("0002", 2));
+    EXPECT_EQ(r.TicketsProcesados, 3);
+    EXPECT_EQ(r.TicketsDescartados, 1);
+    ASSERT_EQ(r.CajasDesconocidas.size(), 1);
+    EXPECT_EQ(r.CajasDesconocidas[0], "La central no tiene la caja \"99\" de la tienda \"0002\".");
+    bool avisado = false;
+    for (const auto& d : guion.mostrados())
+        avisado |= d.texto.contains(r.CajasDesconocidas[0]);
+    EXPECT_TRUE(avisado);
+
+    conCentral([](fb::Database&, fb::Transaction& tr) {
+        EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE TIENDA = 1 AND CAJA = 20"), 3);
+        EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE TIENDA = 2 AND CAJA = 21"), 3);
+        EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE CAJA = 0 OR TIENDA = 0"), 0);
+        EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOLINEASTICKET"), 12);
+    });
+}
+
+TEST_F(TicketsRoad, UpgradeRunsOnceAndAgainAfterAFailure)
+{
+    // Done in SetUp for both: nothing pending, nothing written.
+    ParametrosEnvio.RutaBDHistorico = ruta("central/historico.fdb");
+    EXPECT_FALSE(ActualizacionPendiente());
+    EXPECT_TRUE(ActualizarBDHistorico().isEmpty());
+
+    // A history database where one statement cannot run: the marker is not written, the
+    // failure is logged and shown, and the next start tries again.
+    crear("roto.fdb", scriptbd::kScriptHistorico);
+    {
+        fb::Database db;
+        db.attach(ruta("roto.fdb"));
+        db.executeImmediate("DROP TABLE TPV_HISTORICOVALES");
+        db.detach();
+    }
+    ParametrosEnvio.RutaBDHistorico = ruta("roto.fdb");
+    const QString anterior = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    GuionDialogos guion;
+    guion.siempre(mrOk);
+    QStringList fallos = ActualizarBDHistorico();
+    EXPECT_FALSE(fallos.isEmpty());
+    EXPECT_TRUE(QFile::exists(dir.filePath(FicheroLogActualizacion)));
+    EXPECT_EQ(guion.mostrados().size(), 1u);
+    EXPECT_TRUE(ActualizacionPendiente());
+
+    // Once the table is there, the rerun logs the statements already applied, counts them as
+    // done and writes the marker.
+    {
+        dt.ConectarBDHistorico(QString());
+        fb::Database db;
+        db.attach(ruta("roto.fdb"));
+        db.executeImmediate("CREATE TABLE TPV_HISTORICOVALES (IDVALE_VALE INTEGER NOT NULL PRIMARY KEY)");
+        db.detach();
+    }
+    fallos = ActualizarBDHistorico();
+    EXPECT_FALSE(fallos.isEmpty());
+    EXPECT_FALSE(ActualizacionPendiente());
+    QDir::setCurrent(anterior);
+}
