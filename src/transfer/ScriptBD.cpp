@@ -1,5 +1,10 @@
 #include "ScriptBD.h"
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QTemporaryDir>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -157,17 +162,69 @@ QString leerScript(const QString& fichero)
     return QString::fromUtf8(f.readAll());
 }
 
+namespace {
+
+struct Plantillas {
+    std::mutex mutex;
+    std::unique_ptr<QTemporaryDir> carpeta;
+    std::map<QString, QString> ficheros;
+};
+
+Plantillas& plantillas()
+{
+    static Plantillas p;
+    return p;
+}
+
+} // namespace
+
+bool copiarPlantilla(const QString& clave, const QString& destino)
+{
+    Plantillas& p = plantillas();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    const auto it = p.ficheros.find(clave);
+    if (it == p.ficheros.end())
+        return false;
+    if (!QFile::copy(it->second, destino))
+        throw ErrorScript(QStringLiteral("No se pudo crear la base de datos %1").arg(destino));
+    QFile::setPermissions(destino, QFile::permissions(destino) | QFileDevice::WriteOwner);
+    return true;
+}
+
+void guardarPlantilla(const QString& clave, const QString& origen)
+{
+    Plantillas& p = plantillas();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    if (!p.carpeta)
+        p.carpeta = std::make_unique<QTemporaryDir>();
+    if (!p.carpeta->isValid() || p.ficheros.count(clave))
+        return;
+    const QString copia = p.carpeta->filePath(QString::number(p.ficheros.size()) + QStringLiteral(".fdb"));
+    if (QFile::copy(origen, copia))
+        p.ficheros[clave] = copia;
+}
+
 void crearBaseDatos(const QString& ruta, const QString& script, bool escriturasForzadas)
 {
     if (QFileInfo::exists(ruta))
         throw ErrorScript(QStringLiteral("Ya existe la base de datos %1").arg(ruta));
+    const QString clave = QString::fromLatin1(
+        QCryptographicHash::hash(script.toUtf8(), QCryptographicHash::Sha1).toHex());
+    if (copiarPlantilla(clave, ruta)) {
+        if (escriturasForzadas)
+            fijarEscriturasForzadas(ruta, true);
+        return;
+    }
     fb::CreateOptions opciones;
-    opciones.forcedWrites = escriturasForzadas;
+    opciones.forcedWrites = false;
     fb::Database db;
     try {
         db.create(ruta, opciones);
         ejecutarScript(db, script, QFileInfo(ruta).fileName());
         db.detach();
+        guardarPlantilla(clave, ruta);
+        if (escriturasForzadas)
+            fijarEscriturasForzadas(ruta, true);
     } catch (...) {
         try {
             if (db.connected())
@@ -177,6 +234,23 @@ void crearBaseDatos(const QString& ruta, const QString& script, bool escriturasF
         QFile::remove(ruta);
         throw;
     }
+}
+
+void fijarEscriturasForzadas(const QString& ruta, bool activas)
+{
+    const QByteArray archivo = QFile::encodeName(ruta);
+    const QByteArray usuario = QByteArrayLiteral("SYSDBA");
+    QByteArray dpb;
+    dpb.append(char(isc_dpb_version1));
+    dpb.append(char(isc_dpb_user_name)).append(char(usuario.size())).append(usuario);
+    dpb.append(char(isc_dpb_force_write)).append(char(1)).append(char(activas ? 1 : 0));
+    ISC_STATUS_ARRAY status;
+    isc_db_handle h = 0;
+    isc_attach_database(status, short(archivo.size()), archivo.constData(), &h, short(dpb.size()),
+                        dpb.constData());
+    fb::check(status);
+    isc_detach_database(status, &h);
+    fb::check(status);
 }
 
 } // namespace scriptbd

@@ -39,9 +39,18 @@ QString carpetaScripts();
 // Text of a script of that folder (UTF-8). Throws ErrorScript when it cannot be read.
 QString leerScript(const QString& fichero);
 
-// Creates a new database at the path (it must not exist) and runs the script on it.
+// Creates a new database at the path (it must not exist) and runs the script on it, with
+// forced writes off while it is built (every statement commits); then sets them as asked.
 // A failure removes the half-made file.
 void crearBaseDatos(const QString& ruta, const QString& script, bool escriturasForzadas);
+
+// Databases built once per process and copied afterwards (tests create many): the copy of
+// what was kept under the key, false when there is none yet.
+bool copiarPlantilla(const QString& clave, const QString& destino);
+void guardarPlantilla(const QString& clave, const QString& origen);
+
+// Switches the synchronous writes of a database that nobody holds open (a header setting).
+void fijarEscriturasForzadas(const QString& ruta, bool activas);
 
 // The two layouts.
 inline const char* const kScriptGestion = "vorlan7.sql";

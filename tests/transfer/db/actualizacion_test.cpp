@@ -1,0 +1,215 @@
+// The history layout is the one before the start-up upgrade: its ten statements all run,
+// and the statements that later use what they add work on the upgraded store database.
+#include "FbTestDb.h"
+#include "transfer/ScriptBD.h"
+#include "transfer/SitioDemo.h"
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The upgrade statements, each passed to the server unchanged.
+const QStringList& sentenciasActualizacion()
+{
+    static const QStringList l = {
+        "CREATE GENERATOR GENIDENVIOS_CENTRAL;",
+        "CREATE TABLE ENVIOS_CENTRAL(\r\n"
+        "  IDENVIOS TQVID NOT NULL,\r\n"
+        "  REFERENCIA TQVNOMBRE50,\r\n"
+        "  FECHA_ENVIO TQVFECHA,\r\n"
+        "  TOTAL_EFECTIVO TQVCANTIDAD,\r\n"
+        "  TOTAL_TARJETA TQVCANTIDAD,\r\n"
+        "  TOTAL_CREDITO TQVCANTIDAD,\r\n"
+        "  TOTAL_TICKETS TQVCANTIDAD,\r\n"
+        "  RUTA_FICHERO TQVOBSERVACIONES,\r\n"
+        "  OBSERVACIONES TQVOBSERVACIONES,\r\n"
+        "  RECIBIDOSN TQVLOGICO,\r\n"
+        "CONSTRAINT PKENVIOS PRIMARY KEY (IDENVIOS));",
+        "ALTER TABLE HISTORICOCABECERASTICKET ADD ENVIADO TQVLOGICO, ADD NUMERO_ENVIO TQVID;",
+        "ALTER TABLE HISTORICOCABECERASTICKET ADD CONSTRAINT FKHISTORICOCABECERASTICKET3 FOREIGN KEY "
+        "(NUMERO_ENVIO) REFERENCES ENVIOS_CENTRAL (IDENVIOS) ON DELETE SET NULL;",
+        "UPDATE HISTORICOCABECERASTICKET SET ENVIADO = 0, NUMERO_ENVIO = NULL WHERE (ENVIADO IS NULL)",
+        "CREATE OR ALTER TRIGGER TRHISTORICOCABECERASTICKET2 FOR HISTORICOCABECERASTICKET\r\n"
+        "ACTIVE BEFORE INSERT POSITION 1\r\n"
+        "AS\r\n"
+        "BEGIN\r\n"
+        "  IF (NEW.FechaAlta IS NULL)\r\n"
+        "  THEN NEW.FechaAlta = f_StripTime(\"NOW\");\r\n"
+        "END",
+        "GRANT ALL ON ENVIOS_CENTRAL TO PUBLIC;",
+        "ALTER TABLE HISTORICOMOVIMIENTOSCAJA ADD ENVIADO TQVLOGICO, ADD NUMERO_ENVIO TQVID;",
+        "ALTER TABLE TPV_HISTORICOVALES ADD ENVIADO TQVLOGICO, ADD NUMERO_ENVIO TQVID;",
+        "INSERT INTO BDV7(OBJID, VERSION, NAME, LASTUPDATE) VALUES (102,1375105,\"Tramexa TPV 2013\",\"NOW\");",
+    };
+    return l;
+}
+
+qint64 entero(fb::Database& db, const QString& sql, const std::map<QString, QVariant>& p = {})
+{
+    fb::Transaction tr(db);
+    fb::Statement st(tr);
+    st.prepare(sql);
+    for (const auto& [k, v] : p)
+        st.setValue(k, v);
+    st.execute();
+    EXPECT_TRUE(st.fetch()) << sql.toStdString();
+    const qint64 v = st.value(0).toLongLong();
+    st.closeCursor();
+    tr.commit();
+    return v;
+}
+
+qint64 marcador(fb::Database& db)
+{
+    return entero(db, "SELECT COALESCE(COUNT(OBJID), 0) as OBJID\r\nFROM BDV7\r\nWHERE (NAME = :ParVersion)",
+                  {{"ParVersion", QString("Tramexa TPV 2013")}});
+}
+
+void actualizar(fb::Database& db)
+{
+    for (const QString& s : sentenciasActualizacion())
+        EXPECT_NO_THROW(db.executeImmediate(s)) << s.toStdString();
+}
+
+} // namespace
+
+TEST(Actualizacion, TenStatementsRunOnAFreshHistoryDatabase)
+{
+    testsupport::TempDatabase t;
+    scriptbd::ejecutarScript(t.db(), scriptbd::leerScript(scriptbd::kScriptHistorico));
+    EXPECT_EQ(marcador(t.db()), 0);
+    actualizar(t.db());
+    EXPECT_EQ(marcador(t.db()), 1);
+    EXPECT_EQ(entero(t.db(), "SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = \"ENVIOS_CENTRAL\""), 10);
+    // The new trigger dates a header that comes without a date.
+    t.exec("INSERT INTO HISTORICOCABECERASTICKET (IDTICKET, NUMEROTICKET) VALUES (1, 1)");
+    fb::Transaction tr(t.db());
+    fb::Statement st(tr);
+    st.prepare("SELECT FECHAALTA, ENVIADO FROM HISTORICOCABECERASTICKET");
+    st.execute();
+    ASSERT_TRUE(st.fetch());
+    EXPECT_EQ(st.value(0).toDateTime(), QDateTime(QDate::currentDate(), QTime(0, 0)));
+    EXPECT_EQ(st.value(1).toInt(), 0);
+}
+
+TEST(Actualizacion, StoreTicketsBecomeUnsentAndTheSendStatementsWork)
+{
+    QTemporaryDir dir;
+    sitiodemo::OpcionesSitio o;
+    o.tipo = sitiodemo::TipoSitio::Tienda;
+    o.escriturasForzadas = false;
+    o.fechaBase = QDate(2026, 12, 16);
+    const sitiodemo::RutasSitio rutas = sitiodemo::crearBasesSitio(dir.path(), o);
+    fb::Database db;
+    db.attach(rutas.historico);
+    actualizar(db);
+    EXPECT_EQ(entero(db, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE ENVIADO = 0 AND NUMERO_ENVIO IS NULL"),
+              entero(db, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET"));
+    EXPECT_EQ(entero(db, "SELECT COUNT(*) FROM HISTORICOMOVIMIENTOSCAJA WHERE ENVIADO IS NULL"),
+              entero(db, "SELECT COUNT(*) FROM HISTORICOMOVIMIENTOSCAJA"));   // no default for old rows
+
+    const std::map<QString, QVariant> rango = {
+        {"ParCodigoTienda", QString("0001")},
+        {"ParFechaInicial", QDateTime(QDate(2026, 12, 15), QTime(10, 0))},
+        {"ParFechaFinal", QDateTime(QDate(2026, 12, 16), QTime(0, 0))}};
+    const QString pendientes = QStringList{
+        "SELECT f_StripTime(HCT.FechaAlta) as FechaAlta,", "       ST.CODIGOSERIE,", "       C.CODIGOCAJA,",
+        "       C.NOMBRECAJA,", "       T.CODIGOTIENDA,", "       T.NOMBRETIENDA,",
+        "       COUNT(HCT.IDTICKET) as NUMEROTICKETS,", "       SUM(HCT.TOTALTICKET) as TOTALTICKET,",
+        "       SUM(HCT.TOTALCOBRADO) as TOTALCOBRADO,", "       SUM(HCT.TOTALCOBRADOTARJETA) as TOTALCOBRADOTARJETA,",
+        "       SUM(HCT.TOTALCOBRADOCREDITO) as TOTALCOBRADOCREDITO", "FROM HISTORICOCABECERASTICKET HCT",
+        "   LEFT OUTER JOIN CAJAS C", "   ON  (HCT.CAJA = C.IDCAJAS)", "   LEFT OUTER JOIN TIENDAS T",
+        "   ON  (HCT.TIENDA = T.IDTIENDAS)", "   LEFT OUTER JOIN SERIESTICKET ST",
+        "   ON (HCT.SERIETICKET = ST.IDSERIESTICKET)",
+        "WHERE ((T.CODIGOTIENDA = :ParCodigoTienda) AND (HCT.ENVIADO = 0)  AND  ((HCT.numero_envio is null) or (HCT.numero_envio = 0))",
+        "AND (f_StripTime(HCT.FechaAlta) BETWEEN  f_StripTime(:ParFechaInicial) AND f_StripTime(:ParFechaFinal)))",
+        "GROUP BY f_StripTime(HCT.FechaAlta), ST.CODIGOSERIE, C.CODIGOCAJA, C.NOMBRECAJA, T.CODIGOTIENDA,T.NOMBRETIENDA",
+        "ORDER BY f_StripTime(HCT.FechaAlta);"}.join("\r\n");
+    {
+        fb::Transaction tr(db);
+        fb::Statement st(tr);
+        st.prepare(pendientes);
+        for (const auto& [k, v] : rango)
+            st.setValue(k, v);
+        st.execute();
+        int filas = 0, tickets = 0;
+        QDate anterior;
+        while (st.fetch()) {
+            ++filas;
+            tickets += st.value("NUMEROTICKETS").toInt();
+            const QDateTime dia = st.value("FECHAALTA").toDateTime();
+            EXPECT_EQ(dia.time(), QTime(0, 0));
+            EXPECT_GE(dia.date(), anterior);
+            anterior = dia.date();
+        }
+        EXPECT_GE(filas, 4);          // two days, two tills, official and private series
+        EXPECT_EQ(tickets, 24);       // six tickets per till and day
+    }
+    // Record a send and mark what it holds, as the ticket export does.
+    db.executeImmediate("INSERT INTO ENVIOS_CENTRAL (IDENVIOS, REFERENCIA, FECHA_ENVIO) "
+                        "VALUES (GEN_ID(GENIDENVIOS_CENTRAL, 1), \"Envío\", \"NOW\")");
+    const QStringList marcas = {
+        "UPDATE HISTORICOCABECERASTICKET\r\nSET ENVIADO = 1, NUMERO_ENVIO = :ParIdEnvio\r\nWHERE ((NUMERO_ENVIO IS NULL) AND\r\n"
+        "(f_StripTime(FechaAlta) BETWEEN f_StripTime(:ParFechaInicial) AND f_StripTime(:ParFechaFinal)) AND\r\n"
+        "(TIENDA IN (SELECT T.IDTIENDAS FROM TIENDAS T WHERE (T.CODIGOTIENDA = :ParCodigoTienda))))",
+        "UPDATE HISTORICOMOVIMIENTOSCAJA\r\nSET ENVIADO = 1, NUMERO_ENVIO = :ParIdEnvio\r\nWHERE ((NUMERO_ENVIO IS NULL) AND\r\n"
+        "(f_StripTime(FECHAMOVIMIENTO) BETWEEN f_StripTime(:ParFechaInicial) AND f_StripTime(:ParFechaFinal)) AND\r\n"
+        "(TIENDA IN (SELECT T.IDTIENDAS FROM TIENDAS T WHERE (T.CODIGOTIENDA = :ParCodigoTienda))))",
+        "UPDATE TPV_HISTORICOVALES\r\nSET ENVIADO = 1, NUMERO_ENVIO = :ParIdEnvio\r\nWHERE ((NUMERO_ENVIO IS NULL) AND\r\n"
+        "(f_StripTime(FECHAALTA_VALE) BETWEEN f_StripTime(:ParFechaInicial) AND f_StripTime(:ParFechaFinal)) AND\r\n"
+        "(TIENDA_VALE IN (SELECT T.IDTIENDAS FROM TIENDAS T WHERE (T.CODIGOTIENDA = :ParCodigoTienda))))"};
+    {
+        fb::Transaction tr(db);
+        for (const QString& m : marcas) {
+            fb::Statement st(tr);
+            st.prepare(m);
+            for (const auto& [k, v] : rango)
+                st.setValue(k, v);
+            st.setInt("ParIdEnvio", 1);
+            st.execute();
+            EXPECT_GT(st.rowsAffected(), 0) << m.toStdString();
+        }
+        tr.commit();
+    }
+    EXPECT_EQ(entero(db, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE NUMERO_ENVIO = 1"), 24);
+    // The send's tickets travel with their series, till and store; its totals in one row.
+    const QString condicion = "WHERE ((T.CODIGOTIENDA = :ParCodigoTienda) AND\r\n(HCT.NUMERO_ENVIO = :ParNumeroEnvio))\r\n";
+    const QString uniones = "   LEFT OUTER JOIN CAJAS C\r\n   ON  (HCT.CAJA = C.IDCAJAS)\r\n   LEFT OUTER JOIN TIENDAS T\r\n"
+                            "   ON  (HCT.TIENDA = T.IDTIENDAS)\r\n   LEFT OUTER JOIN SERIESTICKET ST\r\n"
+                            "   ON  (HCT.SERIETICKET = ST.IDSERIESTICKET)\r\n";
+    const QStringList paquete = {
+        "SELECT SUM(HCT.TOTALCOBRADO) as TotalCobrado,\r\n       SUM(HCT.TOTALCOBRADOTARJETA) as TotalCobradoTarjeta,\r\n"
+        "       SUM(HCT.TOTALCOBRADOCREDITO) as TotalCobradoCredito,\r\n       SUM(HCT.TOTALTICKET) as TotalTicket,\r\n"
+        "       COUNT(HCT.IDTICKET) as NumeroTickets\r\nFROM HISTORICOCABECERASTICKET HCT\r\n" + uniones + condicion,
+        "SELECT HCT.*,\r\n       ST.CODIGOSERIE,\r\n       ST.OFICIALSN,\r\n       C.CODIGOCAJA,\r\n       C.NOMBRECAJA,\r\n"
+        "       T.CODIGOTIENDA,\r\n       T.NOMBRETIENDA\r\nFROM HISTORICOCABECERASTICKET HCT\r\n" + uniones + condicion +
+        "ORDER BY C.CODIGOCAJA, HCT.FechaAlta, HCT.IDTICKET;",
+        "SELECT\r\nHCT.CLIENTE as IdCliente,\r\nHCT.CODIGOCLIENTE as CodigoCliente,\r\nHCT.NOMBRECLIENTE as NombreCliente,\r\n"
+        "HCT.AGENTEVENTA as IdAgente,\r\nHLT.*\r\nFROM HISTORICOLINEASTICKET HLT\r\n  INNER JOIN HISTORICOCABECERASTICKET HCT\r\n"
+        "  ON  (HLT.TICKET = HCT.IDTICKET)\r\n  INNER JOIN TIENDAS T\r\n  ON  (HCT.TIENDA = T.IDTIENDAS)\r\n" + condicion +
+        "ORDER BY HLT.TICKET, HLT.NUMEROLINEA;",
+    };
+    fb::Transaction tr(db);
+    std::vector<int> filas;
+    for (const QString& sql : paquete) {
+        fb::Statement st(tr);
+        st.prepare(sql);
+        st.setString("ParCodigoTienda", "0001");
+        st.setInt("ParNumeroEnvio", 1);
+        st.execute();
+        int n = 0;
+        while (st.fetch()) {
+            if (n == 0 && sql.contains("NumeroTickets")) {
+                EXPECT_EQ(st.value("NUMEROTICKETS").toInt(), 24);
+            }
+            if (st.columnIndex("OFICIALSN") >= 0) {
+                EXPECT_FALSE(st.value("CODIGOCAJA").isNull());
+            }
+            ++n;
+        }
+        filas.push_back(n);
+    }
+    EXPECT_EQ(filas[0], 1);
+    EXPECT_EQ(filas[1], 24);
+    EXPECT_GT(filas[2], 24);
+}
