@@ -23,7 +23,9 @@ constexpr char16_t kCp1252High[32] = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-QString decodeCp1252(const QByteArray& bytes)
+} // namespace
+
+QString IniFile::fromWindows1252(const QByteArray& bytes)
 {
     QString out;
     out.reserve(bytes.size());
@@ -34,15 +36,14 @@ QString decodeCp1252(const QByteArray& bytes)
     return out;
 }
 
-} // namespace
-
 QString IniFile::decode(const QByteArray& bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8);
+    // Stateless: a sequence cut short at the end is an error, not bytes held back.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8(bytes);
     if (!utf8.hasError())
         return text;
-    return decodeCp1252(bytes);
+    return fromWindows1252(bytes);
 }
 
 IniFile::IniFile(const QString& path) : path_(path)

@@ -57,6 +57,7 @@ public:
     // Decodes file bytes: UTF-8 when they are valid UTF-8 (a byte-order mark is dropped),
     // Windows-1252 otherwise.
     static QString decode(const QByteArray& bytes);
+    static QString fromWindows1252(const QByteArray& bytes);
 
 private:
     struct Line {
