@@ -1,0 +1,16 @@
+#include "qvTeclas.h"
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QWidget>
+
+void qvEnviarTab(QWidget* desde, bool atras)
+{
+    if (!desde)
+        return;
+    // The window, not the control: some controls (date edits, grids) use Tab themselves.
+    QWidget* ventana = desde->window();
+    auto* ev = new QKeyEvent(QEvent::KeyPress, atras ? Qt::Key_Backtab : Qt::Key_Tab,
+                             atras ? Qt::ShiftModifier : Qt::NoModifier);
+    QCoreApplication::postEvent(ventana, ev);
+}
