@@ -14,3 +14,13 @@ void qvEnviarTab(QWidget* desde, bool atras)
                              atras ? Qt::ShiftModifier : Qt::NoModifier);
     QCoreApplication::postEvent(ventana, ev);
 }
+
+QKeyEvent* qvTeclaDecimal(const QKeyEvent* e)
+{
+    const QString t = e->text();
+    if (t != QLatin1String(".") && t != QLatin1String(","))
+        return nullptr;
+    const QChar s = qvSeparadorDecimal();
+    return new QKeyEvent(e->type(), s == QLatin1Char('.') ? Qt::Key_Period : Qt::Key_Comma,
+                         e->modifiers(), QString(s), e->isAutoRepeat(), ushort(e->count()));
+}

@@ -1,0 +1,109 @@
+#pragma once
+// The data grid of every list: the columns of its column list `Selected` ("FIELD\twidth\t
+// title\tflag[\tgroup]", width in characters, flag "T" for a read-only column), each user's
+// layout kept in "Rejillas.ini" of the program folder (section: window name + grid name),
+// Enter and Tab moving between columns, and "." or "," typed as the decimal separator in
+// floating-point columns.
+#include "platform/data/DataSetModel.h"
+#include <QAbstractTableModel>
+#include <QPointer>
+#include <QStringList>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <functional>
+
+// The columns of a column list over the dataset model.
+class TqvModeloRejilla : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit TqvModeloRejilla(data::DataSetModel* base, QObject* parent = nullptr);
+    void setColumnas(const QStringList& columnas);
+    // Same fields in the same order, other widths or titles: no reset.
+    void cambiarSinReiniciar(const QStringList& columnas);
+    const QStringList& columnas() const { return columnas_; }
+    data::Field* campo(int columna) const;
+    QString nombreCampo(int columna) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+private:
+    QModelIndex origen(const QModelIndex& i) const;
+    data::DataSetModel* base_;
+    QStringList columnas_;
+};
+
+class TqvDBGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit TqvDBGrid(QWidget* parent = nullptr);
+    ~TqvDBGrid() override;
+
+    bool GuardarColumnas = true;
+    bool FiltrarRejillas = true;
+    bool EnterToTab = true;
+    bool MoveByRow = true;
+    QString IniDelimitador = QStringLiteral(";;");
+
+    void setDataSource(data::DataSource* ds);
+    data::DataSource* DataSource() const { return fuente_; }
+    data::DataSet* dataSet() const { return modelo_.dataSet(); }
+
+    // The column list; setting it re-creates the columns.
+    QStringList Selected() const;
+    void setSelected(const QStringList& columnas);
+    // Field of the current column ("" when none).
+    QString campoActual() const;
+    int columnaActual() const { return currentIndex().isValid() ? currentIndex().column() : 0; }
+    void seleccionarColumna(int columna);
+    TqvModeloRejilla* modeloColumnas() { return &columnas_; }
+
+    // "Rejillas.ini" section of this grid: window name followed by the grid's name.
+    QString seccionDisposicion() const;
+    void CambiarTituloColumna(const QString& Campo, const QString& Titulo);
+    void GuardarDisposicion();
+    void CargarDisposicion();
+    void ComprobarDisposicion();
+    bool disposicionActiva() const { return disposicionActiva_; }
+
+    // Raised by DrawColumnCell only; the grid's own painting does not call it.
+    std::function<void(TqvDBGrid*, const QRect&, int, const QString&, int)> OnDrawColumnCell;
+    void DrawColumnCell(const QRect& rect, int dataCol, const QString& column, int state);
+    // Lets the owner colour cells (the search window's navy column and current row).
+    std::function<void(QStyleOptionViewItem&, const QModelIndex&)> alPintarCelda;
+
+signals:
+    void OnKeyDown(int key, Qt::KeyboardModifiers modificadores);
+    void OnEnter();
+
+protected:
+    bool event(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void currentChanged(const QModelIndex& actual, const QModelIndex& anterior) override;
+
+private:
+    friend class TqvDelegadoRejilla;
+    void aplicarColumnas();
+    void leerDisposicionVisual();
+    void filaActualCambiada(int fila);
+    bool columnaDecimal(int columna) const;
+    // Tab-like step; false when the key is left to the grid's own handling.
+    bool paso(bool atras, Qt::KeyboardModifiers mods, int tecla);
+    int anchoCaracter() const;
+
+    data::DataSetModel modelo_;
+    TqvModeloRejilla columnas_;
+    QPointer<data::DataSource> fuente_;
+    QMetaObject::Connection enlaceFuente_;
+    bool disposicionActiva_ = false;
+    bool dentro_ = false;
+    bool moviendo_ = false;
+    bool aplicando_ = false;
+};
