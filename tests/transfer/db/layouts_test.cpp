@@ -110,3 +110,45 @@ TEST(Layouts, BothCreateCleanlyWithTheirObjects)
         EXPECT_EQ(st.value(1).toDateTime(), QDateTime(QDate::currentDate(), QTime(0, 0)));
     }
 }
+
+// The three price-trigger families do visible work, and switching them off by name prefix
+// (ALTER TRIGGER, since the catalogue table itself cannot be updated) leaves others alone.
+TEST(Layouts, PriceTriggersWorkAndSwitchOffByPrefix)
+{
+    testsupport::TempDatabase t;
+    scriptbd::ejecutarScript(t.db(), leerScript(kScriptGestion));
+    t.exec("INSERT INTO TABLAIVA (IDTABLAIVA, CODIGO, PORCENTAJEIVA) VALUES (1, \"G\", 21)");
+    t.exec("INSERT INTO TARIFAS (IDTARIFAS, CODIGO, USOVENTA) VALUES (1, \"00\", 1)");
+    t.exec("INSERT INTO ARTICULOS (IDARTICULOS, CODIGO, IVA) VALUES (1, \"A1\", 1)");
+    t.exec("INSERT INTO TARIFASARTICULOS (IDTARIFASARTICULOS, TARIFA, ARTICULO) VALUES (1, 1, 1)");
+    t.exec("UPDATE ARTICULOS SET FECHAMODIFICACION = NULL");
+    t.exec("UPDATE INTERVALOSTARIFASARTICULOS SET IMPORTEVENTACONIVA = 121 WHERE TARIFAARTICULO = 1");
+    {
+        fb::Transaction tr(t.db());
+        // The new tariff-article got its top interval; its price without VAT follows.
+        EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM INTERVALOSTARIFASARTICULOS WHERE TARIFAARTICULO = 1 "
+                             "AND DESDE = 1 AND HASTA = F_TOPEINTERVALO()"), 1);
+        EXPECT_EQ(entero(tr, "SELECT CAST(IMPORTEVENTA * 1000 AS INTEGER) FROM INTERVALOSTARIFASARTICULOS"), 100000);
+        // A price change marks its article as changed, for the next article send.
+        EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM ARTICULOS WHERE FECHAMODIFICACION IS NOT NULL"), 1);
+    }
+    const QString interruptor =
+        "EXECUTE BLOCK AS DECLARE VARIABLE N CHAR(31); BEGIN "
+        "FOR SELECT RDB$TRIGGER_NAME FROM RDB$TRIGGERS WHERE (RDB$TRIGGER_NAME LIKE \"TRINTERVALOSTARIFASARTICULOS%\") "
+        "OR (RDB$TRIGGER_NAME LIKE \"TRTARIFASARTICULOS2%\") OR (RDB$TRIGGER_NAME LIKE \"TRARTICULOS6%\") INTO :N DO "
+        "EXECUTE STATEMENT 'ALTER TRIGGER ' || TRIM(N) || ' %1'; END";
+    t.exec(interruptor.arg("INACTIVE"));
+    t.exec("INSERT INTO ARTICULOS (IDARTICULOS, CODIGO, IVA) VALUES (2, \"A2\", 1)");
+    t.exec("INSERT INTO TARIFASARTICULOS (IDTARIFASARTICULOS, TARIFA, ARTICULO) VALUES (2, 1, 2)");
+    {
+        fb::Transaction tr(t.db());
+        EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM INTERVALOSTARIFASARTICULOS WHERE TARIFAARTICULO = 2"), 0);
+        EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM ARTICULOS WHERE IDARTICULOS = 2 AND FECHAMODIFICACION IS NULL"), 1);
+        // TRARTICULOS5 is not one of the three families: it still dates the new article.
+        EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM ARTICULOS WHERE IDARTICULOS = 2 AND FECHAALTA IS NOT NULL"), 1);
+        EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_INACTIVE = 1"), 4);
+    }
+    t.exec(interruptor.arg("ACTIVE"));
+    fb::Transaction tr(t.db());
+    EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_INACTIVE = 1"), 0);
+}
