@@ -1,0 +1,178 @@
+// Damaged and hostile archives: each gives its error, the run returns False, and nothing is
+// written outside the target folder or left under a member's name when its data is bad.
+#include "services/UnZip.h"
+#include "TestSupport.h"
+#include "ZipPruebas.h"
+#include <QDirIterator>
+#include <gtest/gtest.h>
+
+using namespace zippruebas;
+
+namespace {
+
+struct Resultado {
+    bool ok = false;
+    QStringList errores;
+};
+
+Resultado extraer(const QString& arc, const QString& destino, const QStringList& masks = {})
+{
+    Resultado r;
+    TUnZip u;
+    u.setArcName(arc);
+    u.setExtrPath(destino);
+    u.Files() = masks;
+    u.OnError = [&](QObject*, const QString& t) { r.errores << t; };
+    r.ok = u.Execute();
+    return r;
+}
+
+class UnZipDanadoTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString f(const QString& n) const { return dir.filePath(n); }
+    QString arc() const { return f("caja/p.zip"); }
+    QString destino() const { return f("caja/o"); }
+    // Everything under the temporary folder except the archive and the target folder.
+    QStringList fuera() const
+    {
+        QStringList r = ficheros(dir.path());
+        r.removeAll("caja/p.zip");
+        r.erase(std::remove_if(r.begin(), r.end(), [](const QString& s) { return s.startsWith("caja/o/"); }), r.end());
+        return r;
+    }
+    const Miembro a = deflactado("A.QV", QByteArray("primero ").repeated(100));
+    const Miembro b = deflactado("B.QV", QByteArray("segundo ").repeated(100));
+    const Miembro c = guardado("C.QV", "tercero");
+};
+
+TEST_F(UnZipDanadoTest, TruncatedArchives)
+{
+    const QByteArray z = archivo({a, b});
+    const qsizetype inicioB = 30 + 4 + a.datos.size();
+    struct Caso {
+        qsizetype largo;
+        const char* error;
+    } casos[] = {
+        {inicioB + 30 + 4 + 5, "El fichero ZIP %1 está incompleto o dañado"}, // inside B's data
+        {inicioB + 12, "Header missing or damaged in %1"},                      // inside B's header
+        {inicioB + 2, "Header missing or damaged in %1"},                       // inside the signature
+    };
+    for (const Caso& k : casos) {
+        QDir(destino()).removeRecursively();
+        escribir(arc(), z.left(k.largo));
+        Resultado r = extraer(arc(), destino());
+        EXPECT_FALSE(r.ok) << k.largo;
+        EXPECT_EQ(r.errores, QStringList{QString::fromUtf8(k.error).arg(arc())}) << k.largo;
+        EXPECT_EQ(ficheros(destino()), QStringList{"A.QV"}) << k.largo;
+    }
+    // Cut right after a member: nothing is missing that the walk could know of.
+    escribir(arc(), z.left(inicioB));
+    EXPECT_TRUE(extraer(arc(), destino()).ok);
+}
+
+TEST_F(UnZipDanadoTest, WrongSizesAndSignatureStopTheWalk)
+{
+    Miembro corto = b;
+    corto.datos.chop(3); // compressed size too small: the next "header" is garbage
+    corto.datos += QByteArray(3, 'Z');
+    QByteArray z = archivo({a, c, b});
+    // Stored C says 3 bytes more than it has: the walk lands in B's header.
+    qsizetype inicioC = 30 + 4 + a.datos.size();
+    QByteArray mal = z;
+    mal[inicioC + 18] = char(mal[inicioC + 18] + 3);
+    mal[inicioC + 22] = char(mal[inicioC + 22] + 3);
+    escribir(arc(), mal);
+    Resultado r = extraer(arc(), destino());
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.errores.back(), QString("Header missing or damaged in %1").arg(arc()));
+    EXPECT_FALSE(QFileInfo::exists(destino() + "/B.QV"));
+
+    // A damaged signature in the middle: reported, and nothing after it is read.
+    QDir(destino()).removeRecursively();
+    mal = z;
+    mal[inicioC + 1] = 'X';
+    escribir(arc(), mal);
+    r = extraer(arc(), destino());
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.errores, QStringList{QString("Header missing or damaged in %1").arg(arc())});
+    EXPECT_EQ(ficheros(destino()), QStringList{"A.QV"});
+
+    // Deflated data that does not inflate to its size.
+    QDir(destino()).removeRecursively();
+    Miembro roto = a;
+    roto.tamOriginal += 10;
+    escribir(arc(), archivo({roto, c}));
+    r = extraer(arc(), destino());
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.errores, QStringList{"Los datos comprimidos de A.QV están dañados"});
+    EXPECT_TRUE(ficheros(destino()).isEmpty());
+}
+
+TEST_F(UnZipDanadoTest, BadCrcKeepsTheOldFile)
+{
+    Miembro malo = b;
+    malo.crc ^= 0x10;
+    escribir(destino() + "/B.QV", "la copia buena de antes");
+    escribir(arc(), archivo({a, malo, c}));
+    Resultado r = extraer(arc(), destino());
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.errores, QStringList{QString("File %1 has bad CRC! Stored CRC is %2, computed CRC is %3.")
+                                         .arg(destino() + "/B.QV", QString::number(malo.crc, 16).toUpper(),
+                                              QString::number(b.crc, 16).toUpper())});
+    EXPECT_EQ(ficheros(destino()), (QStringList{"A.QV", "B.QV", "C.QV"}));
+    EXPECT_EQ(leer(destino() + "/B.QV"), "la copia buena de antes");
+
+    QFile::remove(destino() + "/B.QV");
+    r = extraer(arc(), destino());
+    EXPECT_EQ(ficheros(destino()), (QStringList{"A.QV", "C.QV"}));
+}
+
+TEST_F(UnZipDanadoTest, NamesThatClimbOutAreRefused)
+{
+    const char* nombres[] = {"../fuera.txt", "../../fuera2.txt", "sub/../../fuera3.txt", "..\\fuera4.txt",
+                             "/tmp/absoluto-zip-prueba.txt", "C:\\raiz.txt", "c:fuera5.txt"};
+    std::vector<Miembro> ms;
+    for (const char* n : nombres)
+        ms.push_back(guardado(n, "malo"));
+    ms.push_back(c);
+    escribir(arc(), archivo(ms));
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(f("caja"));
+    // Even masks that would fit those names do not let them out.
+    Resultado r = extraer(arc(), destino(), {"*.*", "../*.*", "../../*.*", "/tmp/*.*", "sub/../../*.*"});
+    QDir::setCurrent(cwd);
+    EXPECT_FALSE(r.ok);
+    ASSERT_EQ(r.errores.size(), 7) << r.errores.join('\n').toStdString();
+    EXPECT_EQ(r.errores[0], "El fichero ../fuera.txt quedaría fuera de la carpeta de destino, pasando al siguiente...");
+    EXPECT_TRUE(fuera().isEmpty()) << fuera().join(' ').toStdString();
+    EXPECT_FALSE(QFileInfo::exists("/tmp/absoluto-zip-prueba.txt"));
+    EXPECT_EQ(ficheros(destino()), QStringList{"C.QV"});
+}
+
+TEST_F(UnZipDanadoTest, DamagedFixturesNeverEscape)
+{
+    // Archives kept from the fuzzer and by hand: any errors, but no crash and nothing outside.
+    QDirIterator it(QDir(testsupport::fixturesDir()).filePath("zip-damaged"), {"*.zip"}, QDir::Files);
+    int vistos = 0;
+    while (it.hasNext()) {
+        const QString p = it.next();
+        escribir(arc(), leer(p));
+        const QString cwd = QDir::currentPath();
+        QDir::setCurrent(f("caja"));
+        Resultado r = extraer(arc(), destino(), {"*.*", "sub/*.*", "../*.*", "/tmp/*.*"});
+        QDir::setCurrent(cwd);
+        EXPECT_FALSE(r.ok) << p.toStdString();
+        EXPECT_FALSE(r.errores.isEmpty()) << p.toStdString();
+        EXPECT_TRUE(fuera().isEmpty()) << p.toStdString();
+        QFile::remove(arc());
+        QDir(destino()).removeRecursively();
+        QStringList lista;
+        TUnZip u;
+        u.GetFileList(p, lista);
+        ++vistos;
+    }
+    EXPECT_GT(vistos, 0);
+}
+
+} // namespace

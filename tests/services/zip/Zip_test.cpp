@@ -1,0 +1,222 @@
+// The writer: byte layout, member list rules, failures, and outside readers of our archives.
+#include "services/Zip.h"
+#include "ZipPruebas.h"
+#include <QDateTime>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace zippruebas;
+
+namespace {
+
+struct Ejecucion {
+    bool resultado = false;
+    QStringList errores;
+    std::vector<int> progreso;
+};
+
+Ejecucion empaquetar(const QString& arc, const QStringList& files, bool overwrite = false)
+{
+    Ejecucion e;
+    TZip zip;
+    zip.setArcName(arc);
+    zip.Files() = files;
+    zip.setOverwrite(overwrite);
+    zip.OnError = [&](QObject* s, const QString& t) {
+        EXPECT_EQ(s, &zip);
+        e.errores << t;
+    };
+    zip.OnProgress = [&](QObject*, qint16 p) { e.progreso.push_back(p); };
+    e.resultado = zip.Execute();
+    return e;
+}
+
+// Names of the local headers, in archive order, walking the archive from its start.
+QStringList nombresLocales(const QByteArray& a)
+{
+    QStringList r;
+    qsizetype p = 0;
+    while (p + 30 <= a.size() && u32(a, p) == 0x04034B50) {
+        uint16_t n = u16(a, p + 26);
+        r << QString::fromLatin1(a.mid(p + 30, n));
+        p += 30 + n + u16(a, p + 28) + qsizetype(u32(a, p + 18));
+    }
+    return r;
+}
+
+class ZipTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString f(const QString& n) const { return dir.filePath(n); }
+};
+
+TEST_F(ZipTest, ByteLayoutOfTwoMembers)
+{
+    const QByteArray a = QByteArray("<DATAPACKET>").repeated(200), b;
+    escribir(f("in/B.QV"), a);
+    escribir(f("in/A.QV"), b); // empty file
+    QDateTime t(QDate(2024, 3, 9), QTime(14, 25, 37));
+    {
+        QFile fb(f("in/B.QV"));
+        ASSERT_TRUE(fb.open(QIODevice::ReadWrite));
+        fb.setFileTime(t, QFileDevice::FileModificationTime);
+    }
+    Ejecucion e = empaquetar(f("p.zip"), {f("in/B.QV"), f("in/A.QV")});
+    ASSERT_TRUE(e.resultado) << e.errores.join('\n').toStdString();
+    EXPECT_TRUE(e.errores.isEmpty());
+    EXPECT_EQ(e.progreso, (std::vector<int>{100, 100}));
+    const QByteArray z = leer(f("p.zip"));
+
+    // A.QV first: the empty file, deflated to 03 00.
+    EXPECT_EQ(u32(z, 0), 0x04034B50u);
+    EXPECT_EQ(u16(z, 4), 20);
+    EXPECT_EQ(u16(z, 6), 0);
+    EXPECT_EQ(u16(z, 8), 8);
+    EXPECT_EQ(u32(z, 14), 0u);
+    EXPECT_EQ(u32(z, 18), 2u);
+    EXPECT_EQ(u32(z, 22), 0u);
+    EXPECT_EQ(u16(z, 26), 4);
+    EXPECT_EQ(u16(z, 28), 0);
+    EXPECT_EQ(z.mid(30, 4), "A.QV");
+    EXPECT_EQ(z.mid(34, 2), QByteArray("\x03\x00", 2));
+
+    const qsizetype b0 = 36;
+    EXPECT_EQ(u32(z, b0), 0x04034B50u);
+    EXPECT_EQ(u16(z, b0 + 10), (14 << 11) | (25 << 5) | 18); // seconds halved
+    EXPECT_EQ(u16(z, b0 + 12), ((2024 - 1980) << 9) | (3 << 5) | 9);
+    EXPECT_EQ(u32(z, b0 + 14), crc(a));
+    const QByteArray esperado = deflateCrudo(a);
+    EXPECT_EQ(u32(z, b0 + 18), uint32_t(esperado.size()));
+    EXPECT_EQ(u32(z, b0 + 22), uint32_t(a.size()));
+    EXPECT_EQ(z.mid(b0 + 34, esperado.size()), esperado);
+
+    const qsizetype cd = b0 + 34 + esperado.size();
+    for (int i = 0; i < 2; ++i) {
+        const qsizetype c = cd + i * (46 + 4);
+        const qsizetype l = i == 0 ? 0 : b0;
+        EXPECT_EQ(u32(z, c), 0x02014B50u);
+        EXPECT_EQ(u16(z, c + 4), 20);
+        EXPECT_EQ(z.mid(c + 6, 24), z.mid(l + 4, 24)); // the local header's fields
+        EXPECT_EQ(z.mid(c + 30, 8), QByteArray(8, '\0'));
+        EXPECT_EQ(u32(z, c + 38), 0x20u);
+        EXPECT_EQ(u32(z, c + 42), uint32_t(l));
+        EXPECT_EQ(z.mid(c + 46, 4), z.mid(l + 30, 4));
+    }
+    const qsizetype fin = cd + 2 * 50;
+    ASSERT_EQ(z.size(), fin + 22);
+    EXPECT_EQ(u32(z, fin), 0x06054B50u);
+    EXPECT_EQ(u32(z, fin + 4), 0u);
+    EXPECT_EQ(u16(z, fin + 8), 2);
+    EXPECT_EQ(u16(z, fin + 10), 2);
+    EXPECT_EQ(u32(z, fin + 12), 100u);
+    EXPECT_EQ(u32(z, fin + 16), uint32_t(cd));
+    EXPECT_EQ(u16(z, fin + 20), 0);
+}
+
+TEST_F(ZipTest, SortedDeduplicatedMembersFromMasks)
+{
+    escribir(f("uno/C.QV"), "primera C");
+    escribir(f("uno/A.QV"), "A");
+    escribir(f("uno/NOTAS.TXT"), "fuera");
+    escribir(f("uno/D.QVXY"), "extension cortada a QVX");
+    escribir(f("dos/C.QV"), "segunda C, la buena");
+    escribir(f("dos/B.QV"), "B");
+    // The archive lies in the masked folder and fits the mask: it is not packed into itself.
+    escribir(f("dos/P.QV"), "archivo viejo");
+    Ejecucion e = empaquetar(f("dos/P.QV"), {f("uno/*.QV"), f("dos/*.QV"), f("uno/*.QVX")}, true);
+    ASSERT_TRUE(e.resultado) << e.errores.join('\n').toStdString();
+    const QByteArray z = leer(f("dos/P.QV"));
+    EXPECT_EQ(nombresLocales(z), (QStringList{"A.QV", "B.QV", "C.QV", "D.QVXY"}));
+    EXPECT_EQ(e.progreso.size(), 4u);
+    QTemporaryDir fuera;
+    QByteArray salida;
+    ASSERT_EQ(ejecutar("unzip", {"-o", "-q", f("dos/P.QV"), "-d", fuera.path()}, &salida), 0) << salida.data();
+    EXPECT_EQ(leer(fuera.filePath("C.QV")), "segunda C, la buena");
+    // The central directory counts the members written, not the lines of Files.
+    EXPECT_EQ(u16(z, z.size() - 22 + 10), 4);
+}
+
+TEST_F(ZipTest, OutsideReadersAcceptOurArchives)
+{
+    QStringList files;
+    for (int i = 0; i < 5; ++i) {
+        QByteArray d;
+        for (int k = 0; k < 3000 * i; ++k)
+            d += "<ROW ID=\"" + QByteArray::number(k) + "\" NOMBRE=\"Artículo\"/>\n";
+        escribir(f(QString("t/T%1.QV").arg(i)), d);
+        files << f(QString("t/T%1.QV").arg(i));
+    }
+    escribir(f("t/binario.bin"), QByteArray(70000, '\x7f') + QByteArray::number(12345));
+    files << f("t/binario.bin");
+    ASSERT_TRUE(empaquetar(f("p.zip"), files).resultado);
+    QByteArray salida;
+    EXPECT_EQ(ejecutar("unzip", {"-t", f("p.zip")}, &salida), 0) << salida.data();
+    EXPECT_TRUE(salida.contains("No errors detected")) << salida.data();
+    const char* py = "import sys, zipfile\n"
+                     "z = zipfile.ZipFile(sys.argv[1])\n"
+                     "assert z.testzip() is None\n"
+                     "for i in z.infolist():\n"
+                     "    data = z.read(i)\n"
+                     "    assert len(data) == i.file_size\n"
+                     "    print(i.filename, i.compress_type, i.file_size)\n";
+    ASSERT_EQ(ejecutar("python3", {"-c", py, f("p.zip")}, &salida), 0) << salida.data();
+    EXPECT_EQ(salida.count('\n'), 6) << salida.data();
+    EXPECT_TRUE(salida.contains("T0.QV 8 0")) << salida.data();
+}
+
+TEST_F(ZipTest, ReportedProblemsGiveFalse)
+{
+    escribir(f("A.QV"), "a");
+    escribir(f("viejo.zip"), "no tocar");
+
+    // Existing archive, Overwrite off: message, archive untouched.
+    Ejecucion e = empaquetar(f("viejo.zip"), {f("A.QV")});
+    EXPECT_FALSE(e.resultado);
+    EXPECT_EQ(e.errores, QStringList{QString("¡No hay permisos de escritura para el fichero %1!").arg(f("viejo.zip"))});
+    EXPECT_EQ(leer(f("viejo.zip")), "no tocar");
+
+    e = empaquetar(f("n.zip"), {});
+    EXPECT_FALSE(e.resultado);
+    EXPECT_EQ(e.errores, QStringList{"¡No se seleccionaron ficheros para comprimir!"});
+
+    // No listed file exists: False, no message, nothing written.
+    e = empaquetar(f("n.zip"), {f("NOHAY.QV"), f("*.NADA")});
+    EXPECT_FALSE(e.resultado);
+    EXPECT_TRUE(e.errores.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(f("n.zip")));
+
+    // A missing line among existing ones is dropped without a message.
+    e = empaquetar(f("n.zip"), {f("NOHAY.QV"), f("A.QV")});
+    EXPECT_TRUE(e.resultado);
+    EXPECT_TRUE(e.errores.isEmpty());
+    EXPECT_EQ(nombresLocales(leer(f("n.zip"))), QStringList{"A.QV"});
+
+    // The archive cannot be created.
+    e = empaquetar(f("no/existe/p.zip"), {f("A.QV")});
+    EXPECT_FALSE(e.resultado);
+    ASSERT_EQ(e.errores.size(), 1);
+    EXPECT_TRUE(e.errores[0].startsWith("Open output file error: ")) << e.errores[0].toStdString();
+    EXPECT_TRUE(e.errores[0].endsWith(" fichero: " + f("no/existe/p.zip")));
+}
+
+TEST_F(ZipTest, FileThatCannotBeOpenedLeavesAnIncompleteRun)
+{
+    // A folder longer than 127 characters is cut, so its file fails to open.
+    const QString hondo = f(QString(130, 'x') + "/B.QV");
+    escribir(hondo, "b");
+    escribir(f("A.QV"), "a");
+    Ejecucion e = empaquetar(f("p.zip"), {hondo, f("A.QV")});
+    EXPECT_FALSE(e.resultado);
+    EXPECT_EQ(e.errores, QStringList{"No se pudo abrir B.QV, pasando al siguiente..."});
+    const QByteArray z = leer(f("p.zip"));
+    EXPECT_EQ(nombresLocales(z), QStringList{"A.QV"});
+    EXPECT_EQ(u16(z, z.size() - 22 + 8), 1);
+
+    // Nothing could be packed: an archive already there stays as it was.
+    escribir(f("q.zip"), "anterior");
+    e = empaquetar(f("q.zip"), {hondo}, true);
+    EXPECT_FALSE(e.resultado);
+    EXPECT_EQ(leer(f("q.zip")), "anterior");
+}
+
+} // namespace
