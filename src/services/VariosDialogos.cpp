@@ -4,6 +4,9 @@
 #include "DialogoConfirmarProceso.h"
 #include "DialogoSQL.h"
 #include "DialogosPrueba.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSetModel.h"
+#include "platform/data/DbDataSet.h"
 #include "platform/fb/FbError.h"
 #include <QApplication>
 #include <QLabel>
@@ -294,4 +297,15 @@ void MostrarSQL(QAbstractItemModel* filas, const QString& sentencia)
     d.caption = ventana.windowTitle();
     d.texto = sentencia;
     Ejecutar(ventana, d);
+}
+
+void MostrarSQL(data::DataSet* dataset)
+{
+    QString sentencia;
+    if (auto* bd = qobject_cast<data::DbDataSet*>(dataset))
+        sentencia = bd->selectSql();
+    else if (auto* cliente = qobject_cast<data::ClientDataSet*>(dataset))
+        sentencia = cliente->commandText();
+    data::DataSetModel filas(dataset);
+    MostrarSQL(dataset ? &filas : nullptr, sentencia);
 }

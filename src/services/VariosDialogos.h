@@ -5,6 +5,7 @@
 #include <exception>
 
 class QAbstractItemModel;
+namespace data { class DataSet; }
 
 // Kinds of the standard message dialog.
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
@@ -57,6 +58,9 @@ TModalResult CuadroMensaje(const QString& caption, const QString& texto, TMsgDlg
 // Rows of a dataset in a grid ("Vista Previa"); the statement text goes to the hidden memo.
 // The model may be null (a bare statement: nothing to show but the text).
 void MostrarSQL(QAbstractItemModel* filas, const QString& sentencia = {});
+// A dataset: its select statement (database datasets) or command text (client datasets) goes
+// to the memo, and its rows to the grid.
+void MostrarSQL(data::DataSet* dataset);
 
 // The texts MostrarErrorBD and MostrarError choose (short text, details).
 struct TextosAviso {

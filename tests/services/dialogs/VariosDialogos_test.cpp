@@ -4,6 +4,7 @@
 #include "services/DialogoSQL.h"
 #include "services/DialogosPrueba.h"
 #include "services/VariosDialogos.h"
+#include "platform/data/MemoryDataSet.h"
 #include "platform/fb/FbError.h"
 #include <QApplication>
 #include <QLabel>
@@ -300,4 +301,22 @@ TEST(MostrarSQL, RejillaConLasFilas)
     });
     MostrarSQL(&filas, "SELECT * FROM CLIENTES");
     EXPECT_EQ(FormSQL, nullptr);
+}
+
+TEST(MostrarSQL, FilasDeUnDataSet)
+{
+    data::MemoryDataSet ds;
+    ds.addField("CODIGO", data::FieldType::Integer);
+    ds.open();
+    ds.appendRecord({1});
+    ds.appendRecord({2});
+    AlAbrirse([](QWidget* w) {
+        auto* ventana = qobject_cast<TFormSQL*>(w);
+        ASSERT_NE(ventana, nullptr);
+        ASSERT_NE(ventana->DBGrid1->model(), nullptr);
+        EXPECT_EQ(ventana->DBGrid1->model()->rowCount(), 2);
+        EXPECT_EQ(ventana->DBGrid1->model()->headerData(0, Qt::Horizontal).toString(), "CODIGO");
+        Pulsar(w, "BitBtnAceptar");
+    });
+    MostrarSQL(&ds);
 }
