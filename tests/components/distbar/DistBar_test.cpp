@@ -182,6 +182,27 @@ TEST(DistBar, GeometriaYColores)
               QColor(150, 60, 100));
 }
 
+TEST(DistBar, VerticalConSombra)
+{
+    TDistractBar b;
+    b.resize(10, 100);
+    b.SetOrientation(boVertical);
+    b.SetBarCount(4);
+    b.SetBarSpacing(0);
+    b.SetOptions(doBar3d);
+    b.SetBarBorderWidth(2);
+    b.SetBackGroundColor(Qt::white);
+    b.SetBarColorOff(QColor(0, 0, 255));
+    const QImage img = b.grab().toImage();
+    // Bars of 25 rows stacked from the top; the last two columns and rows of each are shadow.
+    EXPECT_EQ(QColor(img.pixel(3, 0)), QColor(0, 0, 255));
+    EXPECT_EQ(QColor(img.pixel(7, 22)), QColor(0, 0, 255));
+    EXPECT_EQ(QColor(img.pixel(8, 10)), QColor(Qt::black));
+    EXPECT_EQ(QColor(img.pixel(5, 23)), QColor(Qt::black));
+    EXPECT_EQ(QColor(img.pixel(3, 25)), QColor(0, 0, 255));
+    EXPECT_EQ(QColor(img.pixel(0, 24)), QColor(Qt::white)); // left of the bottom shadow strip
+}
+
 TEST(DistBar, LetrasDelTitulo)
 {
     TDistractBar b;
