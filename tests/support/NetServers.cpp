@@ -236,13 +236,18 @@ SmtpSink::SmtpSink(Tls tls) : tls_(tls)
     const QDir d(dir_.path());
     QStringList tlsArgs;
     if (tls_ != Tls::None) {
-        const int r = QProcess::execute(
+        QProcess openssl;
+        openssl.setStandardOutputFile(QProcess::nullDevice());
+        openssl.setStandardErrorFile(QProcess::nullDevice());
+        openssl.start(
             QStringLiteral("openssl"),
             {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
              QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
              QStringLiteral("/CN=localhost"), QStringLiteral("-addext"),
              QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost"), QStringLiteral("-keyout"),
              d.filePath(QStringLiteral("key.pem")), QStringLiteral("-out"), caFile()});
+        const int r = openssl.waitForFinished(30000) && openssl.exitStatus() == QProcess::NormalExit
+                          ? openssl.exitCode() : -1;
         if (r != 0)
             return;
         if (tls_ == Tls::StartTls)

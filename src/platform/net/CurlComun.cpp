@@ -10,10 +10,18 @@ bool ErrorRed::esDeConexion() const
         || codigo_ == CURLE_GOT_NOTHING;
 }
 
+bool ErrorRed::sinSesion() const { return esDeConexion() || codigo_ == CURLE_LOGIN_DENIED; }
+
 TiemposRed& tiemposRedPorDefecto()
 {
     static TiemposRed t;
     return t;
+}
+
+QString& ficheroCAPorDefecto()
+{
+    static QString f;
+    return f;
 }
 
 namespace detalle {

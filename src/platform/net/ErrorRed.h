@@ -15,6 +15,8 @@ public:
     int codigo() const { return codigo_; }
     // The server could not be reached at all (refused, unknown host, no answer in time).
     bool esDeConexion() const;
+    // No session could be had: not reachable, or the login was refused.
+    bool sinSesion() const;
 
 private:
     QString texto_;
@@ -28,6 +30,8 @@ struct TiemposRed {
     int inactividad = 30;
 };
 TiemposRed& tiemposRedPorDefecto();
+// File of trusted certificates for TLS; empty means the system's store.
+QString& ficheroCAPorDefecto();
 
 // Called while a call waits (also between progress steps). Return false to cancel the call.
 // The services layer passes one that lets the windows repaint.

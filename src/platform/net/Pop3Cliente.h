@@ -12,7 +12,7 @@ struct CuentaPop3 {
     int puerto = 110;          // 995: TLS from the start; others: STARTTLS when offered
     QString usuario;
     QString clave;
-    QString ficheroCA;
+    QString ficheroCA = ficheroCAPorDefecto();
     TiemposRed tiempos = tiemposRedPorDefecto();
 };
 

@@ -23,7 +23,7 @@ struct CuentaSmtp {
     QString usuario;
     QString clave;
     ModoTls modo = ModoTls::Opcional;   // usually modoTlsParaPuerto(puerto)
-    QString ficheroCA;         // trusted certificates; empty: the system's
+    QString ficheroCA = ficheroCAPorDefecto();   // trusted certificates; empty: the system's
     TiemposRed tiempos = tiemposRedPorDefecto();
 };
 

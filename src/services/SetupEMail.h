@@ -1,0 +1,30 @@
+#pragma once
+// Set-up window of the mail accounts: writes the account part of "Mail.ini".
+#include <QDialog>
+
+class QComboBox;
+class QLineEdit;
+class QTabWidget;
+
+class TformSetupEMail : public QDialog {
+    Q_OBJECT
+public:
+    explicit TformSetupEMail(QWidget* owner = nullptr);   // owner: the mail manager, if any
+
+    void FormCreate();
+    // Saves and closes with OK; a file that cannot be written is shown and nothing changes.
+    void BitBtn1Click();
+    void bbtnAuthenticationClick();
+    void MostrarServidor();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void done(int r) override;
+
+private:
+    QTabWidget* pcSetup_;
+    QLineEdit *POPServer_, *POPPort_, *Account_, *Password_, *Email_;
+    QLineEdit *SMTPServer_, *SMTPPort_, *edtAccount_, *edtPassword_;
+    QComboBox* cboAuthType_;
+    bool mostrado_ = false;
+};
