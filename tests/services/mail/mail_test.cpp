@@ -1,0 +1,277 @@
+#include "NetServers.h"
+#include "TestSupport.h"
+#include "services/ConfiguracionEMail.h"
+#include "services/DialogosPrueba.h"
+#include "services/EditorMsgEMail.h"
+#include "services/GestorEMail.h"
+#include "services/MsgEdtAdvEMail.h"
+#include "services/SetupEMail.h"
+#include "services/smtpauthEMail.h"
+#include "platform/ini/IniFile.h"
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+using dialogos_prueba::GuionDialogos;
+
+namespace {
+
+class Correo : public ::testing::Test {
+protected:
+    ProgramHome home;
+    QTemporaryDir config;
+    GuionDialogos guion;
+
+    void SetUp() override
+    {
+        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+        ConfiguracionCorreo = TConfiguracionCorreo{};
+        net::tiemposRedPorDefecto() = {3, 5};
+    }
+    void TearDown() override
+    {
+        net::tiemposRedPorDefecto() = {};
+        ConfiguracionCorreo = TConfiguracionCorreo{};
+    }
+    void mailIni(const QList<std::array<const char*, 3>>& valores)
+    {
+        ini::IniFile f(home.file(QStringLiteral("Mail.ini")));
+        for (const auto& v : valores)
+            f.writeString(QLatin1String(v[0]), QLatin1String(v[1]), QString::fromUtf8(v[2]));
+        f.save();
+    }
+    template <class T>
+    static T* hijo(QWidget& w, const char* nombre)
+    {
+        T* r = w.findChild<T*>(QLatin1String(nombre));
+        EXPECT_NE(r, nullptr) << nombre;
+        return r;
+    }
+};
+
+QByteArray conAdjuntos(const char* asunto)
+{
+    return QByteArray("From: central@example.com\nTo: tienda@example.com\nSubject: ") + asunto
+           + "\nDate: Tue, 15 Dec 2026 10:20:30 +0100\nMIME-Version: 1.0\n"
+             "Content-Type: multipart/mixed; boundary=\"XX\"\n\n"
+             "--XX\nContent-Type: text/plain; charset=utf-8\n\nprimer texto\n"
+             "--XX\nContent-Type: application/pdf\nContent-Disposition: attachment; filename=\"A.PDF\"\n"
+             "Content-Transfer-Encoding: base64\n\nUERGIQ==\n"
+             "--XX\nContent-Type: text/plain; charset=utf-8\n\nsegundo texto\n"
+             "--XX\nContent-Type: application/zip\nContent-Disposition: attachment; filename=\"B.ZIP\"\n"
+             "Content-Transfer-Encoding: base64\n\nUEsFBg==\n--XX--\n";
+}
+
+} // namespace
+
+TEST_F(Correo, ManagerCreationReadsTheSettings)
+{
+    mailIni({{"Smtp", "ServerName", "smtp.tienda.es"}, {"Email", "PieMensaje2", "Segundo pie"},
+             {"Email", "DireccionReenvio", "reenvio@tienda.es"}});
+    TFormEmail email;
+    EXPECT_EQ(email.objectName(), QStringLiteral("FrmEmail"));
+    EXPECT_EQ(hijo<QPushButton>(email, "pnlServerName")->text(), QStringLiteral("smtp.tienda.es"));
+    const QStringList memo = hijo<QPlainTextEdit>(email, "Memo1")->toPlainText().split('\n');
+    ASSERT_EQ(memo.size(), 32);
+    EXPECT_EQ(memo[0], QString());
+    EXPECT_EQ(memo[3], QStringLiteral("Segundo pie"));
+    EXPECT_EQ(memo[31], QStringLiteral(" "));
+    EXPECT_TRUE(QDir(email.CarpetaAdjuntos()).exists());
+    EXPECT_EQ(email.ResponderA(), QStringLiteral("reenvio@tienda.es"));
+    EXPECT_TRUE(ConfiguracionCorreo.DireccionReenvio.isEmpty());
+    EXPECT_TRUE(email.FicheroAdjunto.isEmpty());
+    EXPECT_FALSE(email.findChild<QAction*>(QStringLiteral("Retrieve"))->isEnabled());
+
+    // A port that is no whole number: no manager.
+    mailIni({{"Pop3", "ServerPort", "abc"}});
+    EXPECT_THROW(TFormEmail otro, ErrorConversion);
+}
+
+TEST_F(Correo, SetupWindowSavesAndShowsThePop3Host)
+{
+    mailIni({{"Pop3", "ServerName", "pop.viejo.es"}, {"Smtp", "ServerPassword", "clave-antigua"}});
+    TFormEmail email;
+    EXPECT_EQ(ConfiguracionCorreo.SmtpServerPassword, QStringLiteral("clave-antigua"));
+    {
+        TformSetupEMail setup(&email);
+        EXPECT_EQ(setup.windowTitle(), QStringLiteral("Configuración"));
+        EXPECT_EQ(hijo<QLineEdit>(setup, "POPServer")->text(), QStringLiteral("pop.viejo.es"));
+        EXPECT_EQ(hijo<QLineEdit>(setup, "edtPassword")->echoMode(), QLineEdit::Password);
+        hijo<QLineEdit>(setup, "POPServer")->setText(QStringLiteral("pop.nuevo.es"));
+        hijo<QLineEdit>(setup, "SMTPPort")->setText(QStringLiteral("abc"));
+        hijo<QComboBox>(setup, "cboAuthType")->setCurrentIndex(1);
+        setup.BitBtn1Click();
+        EXPECT_EQ(setup.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(hijo<QPushButton>(email, "pnlServerName")->text(), QStringLiteral("pop.nuevo.es"));
+    EXPECT_EQ(ConfiguracionCorreo.SmtpServerPort, 25);
+    EXPECT_EQ(ConfiguracionCorreo.SMTPAuthenticationType, 1);
+    ini::IniFile f(home.file(QStringLiteral("Mail.ini")));
+    EXPECT_EQ(f.readString("Smtp", "ServerPort"), QStringLiteral("abc"));
+    EXPECT_FALSE(f.readString("Smtp", "ServerPassword").contains(QStringLiteral("clave-antigua")));
+    EXPECT_THROW(TFormEmail siguiente, ErrorConversion);
+    EXPECT_TRUE(guion.mostrados().empty());
+}
+
+TEST_F(Correo, AuthenticationWindowEnablesLoginFields)
+{
+    TformSMTPAuthentication auth;
+    auto* tipo = hijo<QComboBox>(auth, "cboAuthType");
+    EXPECT_FALSE(hijo<QLineEdit>(auth, "edtAccount")->isEnabled());
+    tipo->setCurrentIndex(1);
+    EXPECT_TRUE(hijo<QLineEdit>(auth, "edtAccount")->isEnabled());
+    EXPECT_TRUE(hijo<QLabel>(auth, "lbPassword")->isEnabled());
+    tipo->setCurrentIndex(0);
+    EXPECT_FALSE(hijo<QLineEdit>(auth, "edtPassword")->isEnabled());
+}
+
+TEST_F(Correo, EditorAttachmentsAndAdvancedOptions)
+{
+    TformMessageEditor editor;
+    EXPECT_EQ(editor.windowTitle(), QStringLiteral("Editor de Mensajes Electrónicos"));
+    EXPECT_EQ(hijo<QLineEdit>(editor, "edtSubject")->text(), QStringLiteral("Envío informe"));
+    EXPECT_TRUE(hijo<QPlainTextEdit>(editor, "Memo1")->toPlainText().isEmpty());
+    auto* lista = hijo<QTreeWidget>(editor, "lvFiles");
+
+    QString elegido;
+    editor.OpenDialog1 = [&] { return elegido; };
+    editor.btnAttachmentClick();   // cancelled
+    EXPECT_EQ(lista->topLevelItemCount(), 0);
+    const QString f = home.file(QStringLiteral("Informe.pdf"));
+    QFile(f).open(QIODevice::WriteOnly);
+    elegido = f;
+    editor.btnAttachmentClick();
+    editor.btnAttachmentClick();
+    ASSERT_EQ(lista->topLevelItemCount(), 2);
+    EXPECT_EQ(lista->topLevelItem(0)->text(0), QStringLiteral("Informe.pdf"));
+    EXPECT_EQ(lista->topLevelItem(0)->text(1), QStringLiteral("application/pdf"));
+    lista->setCurrentItem(lista->topLevelItem(1));
+    editor.BtnEraseAttachmentClick();
+    EXPECT_EQ(lista->topLevelItemCount(), 1);
+    EXPECT_EQ(editor.IdMsgSend.adjuntos.size(), 1);
+
+    TformAdvancedOptions opciones;
+    EXPECT_EQ(opciones.windowTitle(), QStringLiteral("Opciones Avanzadas"));
+    opciones.setCabeceras({QStringLiteral("X-Uno: 1"), QString(), QStringLiteral("X-Dos: 2")});
+    EXPECT_EQ(opciones.cabeceras(), (QStringList{"X-Uno: 1", "X-Dos: 2"}));
+}
+
+TEST_F(Correo, ManualSendFailureKeepsTheEditorAndShowsTheError)
+{
+    mailIni({{"Smtp", "ServerName", "127.0.0.1"}, {"Smtp", "ServerPort", "1"}});
+    TFormEmail email;
+    TformMessageEditor editor(&email);
+    hijo<QLineEdit>(editor, "edtTo")->setText(QStringLiteral("a@example.com"));
+    editor.show();
+    guion.aceptar();
+    editor.btnEnviarCorreoClick();
+    ASSERT_EQ(guion.mostrados().size(), 1u);
+    EXPECT_TRUE(guion.ultimo().texto.contains(QStringLiteral("No se ha podido conectar con el servidor 127.0.0.1:1")))
+        << guion.ultimo().texto.toStdString();
+    EXPECT_TRUE(editor.isVisible());
+}
+
+TEST_F(Correo, MailboxListReadSaveDeleteAndPurge)
+{
+    Pop3Server srv;
+    ASSERT_TRUE(srv.ok()) << srv.log().toStdString();
+    srv.addMessage(conAdjuntos("primero"));
+    srv.addMessage(conAdjuntos("segundo"));
+    srv.addMessage(conAdjuntos("tercero"));
+    mailIni({{"Pop3", "ServerName", "127.0.0.1"}, {"Pop3", "ServerPort", QByteArray::number(srv.port()).constData()},
+             {"Pop3", "ServerUser", "buzon"}, {"Pop3", "ServerPassword", "secreto-pop"},
+             {"Email", "PieMensaje1", "Pie"}});
+    TFormEmail email;
+    email.show();
+    auto* cabeceras = hijo<QTreeWidget>(email, "lvHeaders");
+    auto* estado = hijo<QLabel>(email, "StatusBar1Panel1");
+    email.CheckMailExecute();
+    EXPECT_TRUE(email.Conectado());
+    EXPECT_EQ(estado->text(), QStringLiteral("Conectado"));
+    EXPECT_FALSE(email.findChild<QAction*>(QStringLiteral("CheckMail"))->isEnabled());
+
+    email.ToolButton12Click();
+    ASSERT_EQ(cabeceras->topLevelItemCount(), 3);
+    EXPECT_EQ(cabeceras->topLevelItem(1)->text(0), QStringLiteral("segundo"));
+    EXPECT_EQ(cabeceras->topLevelItem(1)->text(2), QStringLiteral("15/12/2026"));
+    EXPECT_NE(cabeceras->topLevelItem(1)->text(4), QStringLiteral("n/a"));
+
+    // Reading: the last text part wins, followed by two empty lines and the footers.
+    cabeceras->setCurrentItem(cabeceras->topLevelItem(1));
+    email.RetrieveExecute();
+    EXPECT_EQ(hijo<QLabel>(email, "Subject")->text(), QStringLiteral("segundo"));
+    const QStringList memo = hijo<QPlainTextEdit>(email, "Memo1")->toPlainText().split('\n');
+    EXPECT_EQ(memo.value(0), QStringLiteral("segundo texto"));
+    EXPECT_EQ(memo.value(3), QStringLiteral("Pie"));
+    auto* partes = hijo<QListWidget>(email, "lvMessageParts");
+    ASSERT_EQ(partes->count(), 2);
+    EXPECT_TRUE(hijo<QWidget>(email, "pnlAttachments")->isVisible());
+
+    // Saving B.ZIP offers B.ZIP and writes its bytes.
+    QString ofrecido;
+    const QString destino = home.file(QStringLiteral("guardado.zip"));
+    email.SaveDialog1 = [&](const QString& s) { ofrecido = s; return destino; };
+    partes->setCurrentRow(1);
+    email.lvMessagePartsClick();
+    EXPECT_EQ(ofrecido, QStringLiteral("B.ZIP"));
+    QFile g(destino);
+    ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+    EXPECT_EQ(g.readAll(), QByteArray("PK\x05\x06"));
+
+    // A mark undone by "Desconectar" deletes nothing.
+    cabeceras->setCurrentItem(cabeceras->topLevelItem(0));
+    email.DeleteExecute();
+    email.DisconnectExecute();
+    EXPECT_FALSE(email.Conectado());
+    EXPECT_EQ(srv.storedMessages(), 3);
+
+    // "Limpiar Borrados" removes the marked one and reconnects; the rows stay, and each still
+    // reaches its own message although the server renumbered them.
+    email.CheckMailExecute();
+    cabeceras->setCurrentItem(cabeceras->topLevelItem(0));
+    email.DeleteExecute();
+    email.PurgeExecute();
+    EXPECT_TRUE(email.Conectado());
+    EXPECT_EQ(srv.storedMessages(), 2);
+    EXPECT_EQ(cabeceras->topLevelItemCount(), 3);
+    cabeceras->setCurrentItem(cabeceras->topLevelItem(2));
+    email.RetrieveExecute();
+    EXPECT_EQ(hijo<QLabel>(email, "Subject")->text(), QStringLiteral("tercero"));
+    cabeceras->setCurrentItem(cabeceras->topLevelItem(0));
+    EXPECT_THROW(email.RetrieveExecute(), net::ErrorRed);
+    EXPECT_TRUE(guion.mostrados().empty());
+    email.close();
+    EXPECT_FALSE(email.Conectado());
+}
+
+TEST_F(Correo, EmptyMailboxAndWrongPassword)
+{
+    Pop3Server srv;
+    ASSERT_TRUE(srv.ok());
+    mailIni({{"Pop3", "ServerName", "127.0.0.1"}, {"Pop3", "ServerPort", QByteArray::number(srv.port()).constData()},
+             {"Pop3", "ServerUser", "buzon"}, {"Pop3", "ServerPassword", "secreto-pop"}});
+    TFormEmail email;
+    email.CheckMailExecute();
+    email.ToolButton12Click();
+    EXPECT_EQ(hijo<QLabel>(email, "StatusBar1Panel1")->text(), QStringLiteral("No hay mensajes en el servidor"));
+    EXPECT_EQ(hijo<QTreeWidget>(email, "lvHeaders")->topLevelItemCount(), 0);
+
+    ConfiguracionCorreo.Pop3ServerPassword = QStringLiteral("otra");
+    guion.aceptar();
+    email.findChild<QAction*>(QStringLiteral("CheckMail"))->setEnabled(true);
+    email.findChild<QAction*>(QStringLiteral("CheckMail"))->trigger();   // the window shows it
+    ASSERT_EQ(guion.mostrados().size(), 1u);
+    EXPECT_TRUE(guion.ultimo().texto.contains(QStringLiteral("rechazado el usuario o la clave")))
+        << guion.ultimo().texto.toStdString();
+    EXPECT_FALSE(email.Conectado());
+}
