@@ -11,6 +11,8 @@
 // Further units of the ticket road add their members in their own section below.
 #include "DatosTraspasosMapas.h"
 #include "platform/data/ClientDataSet.h"
+#include "components/qvIBDataSet.h"
+#include "platform/data/DataSource.h"
 #include "platform/fb/Fb.h"
 #include <QDate>
 #include <QObject>
@@ -194,7 +196,30 @@ public:
     int BuscarIVA(const QVariant& idIva, const QVariant& porcentajeIva);
 
 
+    // ---- history masters and sends (DatosTraspasosHistorico.cpp) -----------------------
+    TqvIBDataSet tTiendasHistorico;
+    TqvIBDataSet tCajasHistorico;
+    TqvIBDataSet tSeriesHistorico;
+    data::DataSource dsTiendasHistorico, dsCajasHistorico, dsSeriesHistorico;
+    TqvIBDataSet qvIBDataSetEnvios;
+    TqvIBQuery qConsultaEnvios;
+    data::DataSource dsEnvios;
+    // The store's unsent tickets of a date range, one row per day, series and till.
+    TqvIBQuery qPendientesEnvio;
+    TqvIBQuery qActualizarTicketsHistorico;
+    TqvIBQuery qConsultaActualizacionBD;
+    void AbrirCajasTienda(int idTienda);    // nothing for 0
+    void AbrirSeriesCaja(int idCaja);       // nothing for 0
+    void AbrirEnvio(int idEnvio);
+    void AbrirPendientesEnvio(const QDateTime& desde, const QDateTime& hasta);
+    static void tTiendasHistoricoNewRecord(data::DataSet& ds);
+    void tCajasHistoricoNewRecord(data::DataSet& ds);
+
+
 private:
+    // Sets up the history datasets; runs as a member initialiser, after they exist.
+    bool prepararHistorico();
+    bool historicoPreparado_ = prepararHistorico();
     // Ticket road: lookups prepared once per connection.
     std::vector<qint64> IdsClientesTickets();
     fb::Statement& consulta(std::unique_ptr<fb::Statement>& st, fb::Transaction& tr,

@@ -1,0 +1,190 @@
+// Id maps, connections, the price trigger switch and the catalogue column lists.
+#include "MaestrosPrueba.h"
+
+using namespace maestros_prueba;
+
+TEST(BuscarNuevoId, HalvingFindsOnlyExactOldIds)
+{
+    struct Caso { TRegistroIDs mapa; int anterior; std::optional<int> esperado; };
+    const Caso casos[] = {
+        {{}, 5, std::nullopt},
+        {mapa({{7, 70}}), 0, std::nullopt},
+        {mapa({{7, 70}}), 6, std::nullopt},
+        {mapa({{7, 70}}), 8, std::nullopt},
+        {mapa({{7, 70}}), 7, 70},
+        {mapa({{10, 1}, {20, 2}, {30, 3}}), 25, std::nullopt},
+        {mapa({{10, 1}, {20, 2}, {30, 3}}), 35, std::nullopt},
+        {mapa({{10, 1}, {20, 2}, {30, 3}}), 5, std::nullopt},
+        {mapa({{10, 1}, {20, 2}, {30, 3}}), 10, 1},
+        {mapa({{10, 1}, {20, 2}, {30, 3}}), 30, 3},
+        {mapa({{10, 1}, {20, 0}, {30, 3}}), 20, 0},   // a row that was not written
+        {mapa({{-4, 9}, {2, 8}, {3, 7}, {11, 6}, {12, 5}}), 12, 5},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(BuscarNuevoId(c.mapa, c.anterior), c.esperado) << c.anterior;
+}
+
+TEST(BuscarNuevoId, EveryEntryOfALargeMap)
+{
+    TRegistroIDs m;
+    for (int i = 1; i <= 1001; ++i)
+        m.push_back({i * 3, i, 1001});
+    for (int i = 1; i <= 1001; ++i) {
+        ASSERT_EQ(BuscarNuevoId(m, i * 3), i);
+        ASSERT_EQ(BuscarNuevoId(m, i * 3 + 1), std::nullopt);
+    }
+}
+
+class Conexiones : public BaseTienda {};
+
+TEST_F(Conexiones, EmptyPathOnlyClosesAndReopeningCommits)
+{
+    TDatosTraspasos otro;
+    EXPECT_FALSE(otro.ConectarBDV7(QString(), false));
+    EXPECT_FALSE(otro.ConectarBDHistorico(QString()));
+
+    // Pending rows of the default transaction survive a reconnection.
+    fb::Statement ins(tr());
+    ins.prepare(QStringLiteral("INSERT INTO GAMAS (IDGAMAS, CODIGO) VALUES (77, \"G77\")"));
+    ins.execute();
+    ASSERT_TRUE(dt.ConectarBDV7(ruta, true));
+    EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM GAMAS WHERE IDGAMAS = 77")), 1);
+    EXPECT_EQ(tr().defaultAction(), fb::EndAction::Commit);
+    EXPECT_FALSE(dt.AccionAutoParadaV7().has_value());
+
+    // Commit mode first, commit-retaining mode next: both actions change.
+    ASSERT_TRUE(dt.ConectarBDV7(ruta, false));
+    EXPECT_EQ(tr().defaultAction(), fb::EndAction::CommitRetaining);
+    EXPECT_EQ(dt.AccionAutoParadaV7(), fb::EndAction::CommitRetaining);
+    EXPECT_FALSE(dt.ConectarBDV7(QString(), false));
+    EXPECT_FALSE(dt.IBDBVorlan7SQL.connected());
+}
+
+TEST_F(Conexiones, SecondLoginOnlyWhenSomeoneCanTypeIt)
+{
+    const QString falta = QDir(dir.path()).filePath(QStringLiteral("NOHAY.FDB"));
+    int preguntas = 0;
+    dt.PedirLogin = [&](const QString& r, QString& usuario, QString& clave) {
+        ++preguntas;
+        EXPECT_EQ(r, falta);
+        usuario = QStringLiteral("OTRO");
+        clave = QStringLiteral("x");
+        return true;
+    };
+    // Interactive: asked once, the second failure reaches the caller.
+    EXPECT_THROW(dt.ConectarBDV7(falta, false), fb::FbError);
+    EXPECT_EQ(preguntas, 1);
+
+    // Unattended: no question, the first failure says why.
+    dt.Desatendido = true;
+    try {
+        dt.ConectarBDV7(falta, false);
+        FAIL() << "opened a missing database";
+    } catch (const fb::FbError& e) {
+        EXPECT_EQ(e.iscCode(), fb::isc::io_error_open);
+    }
+    EXPECT_EQ(preguntas, 1);
+
+    // A cancelled prompt gives the first failure too.
+    dt.Desatendido = false;
+    dt.PedirLogin = [&](const QString&, QString&, QString&) { ++preguntas; return false; };
+    EXPECT_THROW(dt.ConectarBDV7(falta, false), fb::FbError);
+    EXPECT_EQ(preguntas, 2);
+    EXPECT_FALSE(dt.IBDBVorlan7SQL.connected());
+}
+
+namespace {
+
+// Names of the inactive triggers of the database.
+QStringList inactivos(fb::Transaction& tr)
+{
+    fb::Statement st(tr);
+    st.prepare(QStringLiteral("SELECT RDB$TRIGGER_NAME FROM RDB$TRIGGERS WHERE RDB$TRIGGER_INACTIVE = 1 "
+                              "AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1"));
+    st.execute();
+    QStringList l;
+    while (st.fetch())
+        l << st.value(0).toString().trimmed();
+    return l;
+}
+
+} // namespace
+
+TEST_F(Conexiones, TriggerSwitchTurnsTheThreeFamiliesOffAndOn)
+{
+    fb::Transaction lector(dt.IBDBVorlan7SQL);
+    const QStringList familias = {QStringLiteral("TRARTICULOS6"),
+                                  QStringLiteral("TRINTERVALOSTARIFASARTICULOS1"),
+                                  QStringLiteral("TRINTERVALOSTARIFASARTICULOS2"),
+                                  QStringLiteral("TRTARIFASARTICULOS2")};
+    // Uncommitted rows of the other transaction do not stop the switch.
+    ejecutar(tr(), QStringLiteral("INSERT INTO TABLAIVA (IDTABLAIVA, CODIGO, PORCENTAJEIVA) VALUES (1, \"1\", 21)"));
+    fb::Statement pendiente(tr());
+    pendiente.prepare(QStringLiteral("INSERT INTO GAMAS (IDGAMAS, CODIGO) VALUES (5, \"G5\")"));
+    pendiente.execute();
+
+    dt.CambiarTriggersTransaccionNueva(1);
+    EXPECT_FALSE(dt.IBTTriggers.inTransaction());
+    EXPECT_EQ(inactivos(lector), familias);   // TRARTICULOS5 is no member of the families
+    lector.commit();
+
+    // Switched off, they do not run: no modification date, no top interval.
+    ejecutar(tr(), QStringLiteral("INSERT INTO ARTICULOS (IDARTICULOS, CODIGO, IVA) VALUES (1, \"A1\", 1)"));
+    ejecutar(tr(), QStringLiteral("INSERT INTO TARIFAS (IDTARIFAS, CODIGO) VALUES (1, \"T1\")"));
+    ejecutar(tr(), QStringLiteral("INSERT INTO TARIFASARTICULOS (IDTARIFASARTICULOS, TARIFA, ARTICULO) VALUES (1, 1, 1)"));
+    EXPECT_TRUE(valor(tr(), QStringLiteral("SELECT FECHAMODIFICACION FROM ARTICULOS")).isNull());
+    EXPECT_FALSE(valor(tr(), QStringLiteral("SELECT FECHAALTA FROM ARTICULOS")).isNull());
+    EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM INTERVALOSTARIFASARTICULOS")), 0);
+
+    dt.ActivarTriggers(0);
+    EXPECT_TRUE(inactivos(lector).isEmpty());
+    lector.commit();
+    dt.CambiarTriggersTransaccionNueva(0);   // switching on twice changes nothing
+    EXPECT_TRUE(inactivos(lector).isEmpty());
+    dt.CambiarTriggersTransaccionNueva(0);
+    ejecutar(tr(), QStringLiteral("INSERT INTO ARTICULOS (IDARTICULOS, CODIGO, IVA) VALUES (2, \"A2\", 1)"));
+    ejecutar(tr(), QStringLiteral("INSERT INTO TARIFASARTICULOS (IDTARIFASARTICULOS, TARIFA, ARTICULO) VALUES (2, 1, 2)"));
+    EXPECT_FALSE(valor(tr(), QStringLiteral("SELECT FECHAMODIFICACION FROM ARTICULOS WHERE IDARTICULOS = 2")).isNull());
+    EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM INTERVALOSTARIFASARTICULOS")), 1);
+    EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM GAMAS WHERE IDGAMAS = 5")), 1);
+}
+
+TEST_F(Conexiones, ColumnListsFromTheCatalogue)
+{
+    // Blob, memo and remark domains, audit columns and, unless asked for, offers stay out.
+    EXPECT_EQ(dt.ListaCamposTabla(QStringLiteral("FAMILIASARTICULOS"), false, false, true, false),
+              "FAMILIASARTICULOS.IDFAMILIASARTICULOS,FAMILIASARTICULOS.CODIGO,FAMILIASARTICULOS.NOMBRE,"
+              "FAMILIASARTICULOS.ACTIVIDAD,FAMILIASARTICULOS.GRUPOFAMILIA,FAMILIASARTICULOS.FECHAALTA");
+    EXPECT_EQ(dt.ListaCamposTabla(QStringLiteral("FAMILIASARTICULOS"), true, false, true, false),
+              "GEN_ID(GENIDFAMILIASARTICULOS, 1),:CODIGO,:NOMBRE,:ACTIVIDAD,:GRUPOFAMILIA,:FECHAALTA");
+    EXPECT_EQ(dt.ListaCamposTabla(QStringLiteral("FAMILIASARTICULOS"), true, false, true, true),
+              "IDFAMILIASARTICULOS=:IDFAMILIASARTICULOS,CODIGO=:CODIGO,NOMBRE=:NOMBRE,"
+              "ACTIVIDAD=:ACTIVIDAD,GRUPOFAMILIA=:GRUPOFAMILIA,FECHAALTA=:FECHAALTA");
+
+    const QString intervalosSin = dt.ListaCamposTabla(QStringLiteral("INTERVALOSTARIFASARTICULOS"), true, false, true, false);
+    EXPECT_EQ(intervalosSin, ":TARIFAARTICULO,:DESDE,:HASTA,:IMPORTEVENTACONIVA,:IMPORTEVENTA,"
+                             ":PORCENTAJEDESCUENTO,:FECHAALTA");
+    EXPECT_TRUE(dt.ListaCamposTabla(QStringLiteral("INTERVALOSTARIFASARTICULOS"), true, true, true, false)
+                    .contains(QLatin1String(":IMPORTEOFERTA")));
+
+    const QString articulos = dt.ListaCamposTabla(QStringLiteral("ARTICULOS"), false, false, true, false);
+    for (const char* fuera : {"FOTO", "DESCRIPCION", "OBSERVACIONES", "USUARIOALTA", "FECHAMODIFICACION", "ARTICULOENOFERTA"})
+        EXPECT_FALSE(articulos.split(QLatin1Char(',')).contains(QStringLiteral("ARTICULOS.") + QLatin1String(fuera))) << fuera;
+    EXPECT_TRUE(articulos.startsWith(QLatin1String("ARTICULOS.IDARTICULOS,ARTICULOS.CODIGO,")));
+    EXPECT_EQ(dt.ListaCamposTabla(QStringLiteral("NOHAY"), false, true, true, false), QString());
+}
+
+TEST(ListasHistorico, CashMovementsKeepTheirRemarksAndTicketsTheirGenerator)
+{
+    QTemporaryDir dir;
+    const QString ruta = QDir(dir.path()).filePath(QStringLiteral("HISTORICO.FDB"));
+    scriptbd::crearBaseDatos(ruta, scriptbd::leerScript(QString::fromLatin1(scriptbd::kScriptHistorico)), false);
+    TDatosTraspasos dt;
+    ASSERT_TRUE(dt.ConectarBDHistorico(ruta));
+    EXPECT_TRUE(dt.ListaCamposTabla(QStringLiteral("HISTORICOMOVIMIENTOSCAJA"), false, false, false, false)
+                    .contains(QLatin1String("HISTORICOMOVIMIENTOSCAJA.OBSERVACIONES")));
+    EXPECT_FALSE(dt.ListaCamposTabla(QStringLiteral("TPV_HISTORICOVALES"), false, false, false, false)
+                     .contains(QLatin1String("OBSERVACIONES_VALE")));
+    EXPECT_TRUE(dt.ListaCamposTabla(QStringLiteral("HISTORICOCABECERASTICKET"), true, false, false, false)
+                    .startsWith(QLatin1String("GEN_ID(GENIDHISTORICOTICKET, 1),:")));
+}
