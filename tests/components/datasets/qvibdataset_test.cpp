@@ -1,0 +1,279 @@
+#include "FbTestDb.h"
+#include "components/qvIBDataSet.h"
+#include "services/DialogosPrueba.h"
+#include "../../platform/data/EsquemaPrueba.h"
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace dialogos_prueba;
+using testsupport::TempDatabase;
+
+namespace {
+
+// A table with its own transaction, and a second connection that sees only committed rows.
+class QvIBDataSetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        t.exec("CREATE TABLE FORMATOS (IDFORMATOS INTEGER NOT NULL PRIMARY KEY, CODIGO VARCHAR(6), "
+               "NOMBRE VARCHAR(35), FACTOR DOUBLE PRECISION, UNIDADES SMALLINT)");
+        t.exec("CREATE GENERATOR GENIDFORMATOS");
+        t.exec("INSERT INTO FORMATOS VALUES (1, \"CAJ\", \"Caja\", 12, 1)");
+        t.exec("INSERT INTO FORMATOS VALUES (2, \"PAL\", \"Palé\", 480, 1)");
+        ds.setObjectName("qvIBDataSetFormatos");
+        ds.setTransaction(&t.tr());
+        ds.setSelectSql("SELECT * FROM FORMATOS ORDER BY IDFORMATOS");
+        ds.setInsertSql("INSERT INTO FORMATOS VALUES (:IDFORMATOS, :CODIGO, :NOMBRE, :FACTOR, :UNIDADES)");
+        ds.setModifySql("UPDATE FORMATOS SET CODIGO = :CODIGO, NOMBRE = :NOMBRE, FACTOR = :FACTOR "
+                        "WHERE IDFORMATOS = :OLD_IDFORMATOS");
+        ds.setDeleteSql("DELETE FROM FORMATOS WHERE IDFORMATOS = :OLD_IDFORMATOS");
+        ds.setGenerator("IDFORMATOS", "GENIDFORMATOS");
+        ds.TextoAvisoCommit = QStringLiteral("¿Guardar los cambios?");
+        t.exec("SET GENERATOR GENIDFORMATOS TO 10");
+    }
+    // Codes another connection sees: only what was committed.
+    QStringList committed()
+    {
+        fb::Database other;
+        other.attach(t.path());
+        fb::Transaction tr(other);
+        fb::Statement st(tr);
+        st.prepare("SELECT CODIGO FROM FORMATOS ORDER BY IDFORMATOS");
+        st.execute();
+        QStringList out;
+        while (st.fetch())
+            out << st.value(0).toString();
+        return out;
+    }
+    void insertar(const QString& codigo)
+    {
+        ds.append();
+        ds.fieldByName("CODIGO")->setValue(codigo);
+        ds.post();
+    }
+    TempDatabase t;
+    TqvIBDataSet ds;
+};
+
+} // namespace
+
+// ControlTransacciones off: no switch makes the dataset commit, not even closing.
+TEST_F(QvIBDataSetTest, WithoutControlTransaccionesNothingIsEverCommitted)
+{
+    ds.CommitOnPost = ds.CommitOnDelete = ds.CommitOnScroll = ds.AvisoCommit = true;
+    ds.open();
+    insertar("A");
+    ds.first();
+    ds.next();
+    ds.deleteRecord();
+    EXPECT_TRUE(ds.HacerCommit(false));  // nothing to do is a success
+    EXPECT_FALSE(ds.HacerRollback(false));
+    EXPECT_TRUE(ds.CambiosPendientes());
+    ds.close();
+    EXPECT_EQ(committed(), QStringList({"CAJ", "PAL"}));
+    t.tr().rollback();
+    EXPECT_EQ(committed(), QStringList({"CAJ", "PAL"}));
+}
+
+TEST_F(QvIBDataSetTest, CommitOnPostWithAndWithoutTheQuestion)
+{
+    ds.ControlTransacciones = ds.CommitOnPost = ds.AvisoCommit = true;
+    ds.open();
+    {
+        GuionDialogos guion;
+        guion.responder(mrYes);
+        insertar("A");
+        ASSERT_EQ(guion.mostrados().size(), 1u);
+        EXPECT_EQ(guion.ultimo().caption, QString::fromUtf8("Confirmación"));
+        EXPECT_EQ(guion.ultimo().texto, QString::fromUtf8("¿Guardar los cambios?"));
+        EXPECT_EQ(guion.ultimo().botones, unsigned(mbYesNo));
+    }
+    EXPECT_EQ(committed(), QStringList({"CAJ", "PAL", "A"}));
+    EXPECT_FALSE(ds.CambiosPendientes());
+
+    ds.TextoAvisoCommit.clear();       // an empty text never asks
+    GuionDialogos sinPreguntas;        // any dialog now fails the test
+    insertar("B");
+    EXPECT_EQ(committed(), QStringList({"CAJ", "PAL", "A", "B"}));
+}
+
+TEST_F(QvIBDataSetTest, NoToTheQuestionRemovesAnInsertedRowAndKeepsAnEditedOne)
+{
+    ds.ControlTransacciones = ds.CommitOnPost = ds.AvisoCommit = true;
+    ds.open();
+    GuionDialogos guion;
+    guion.responder(mrNo);
+    insertar("NUEVO");
+    EXPECT_EQ(ds.recordCount(), 2);
+    EXPECT_FALSE(ds.locate("CODIGO", "NUEVO"));
+    EXPECT_EQ(committed(), QStringList({"CAJ", "PAL"}));
+
+    guion.responder(mrNo);
+    ASSERT_TRUE(ds.locate("CODIGO", "PAL"));
+    ds.edit();
+    ds.fieldByName("NOMBRE")->setValue("Otro");
+    ds.post();
+    EXPECT_EQ(ds.recordCount(), 2);
+    EXPECT_EQ(ds.fieldByName("CODIGO")->asString(), "PAL");   // still there, as edited
+    EXPECT_EQ(guion.pendientes(), 0);
+    fb::Statement st(t.tr());
+    st.prepare("SELECT NOMBRE FROM FORMATOS WHERE IDFORMATOS = 2");
+    st.execute();
+    ASSERT_TRUE(st.fetch());
+    EXPECT_EQ(st.value(0).toString(), QString::fromUtf8("Palé"));  // rolled back
+}
+
+TEST_F(QvIBDataSetTest, AFailedCommitKeepsTheChangesPendingAndTheNextPostRetries)
+{
+    // The database refuses to commit while a row holds the code MAL.
+    t.exec("CREATE EXCEPTION NO_SE_PUEDE \"No se puede confirmar\"");
+    t.exec("CREATE TRIGGER TRCONFIRMAR ON TRANSACTION COMMIT AS BEGIN "
+           "IF (EXISTS(SELECT 1 FROM FORMATOS WHERE CODIGO = 'MAL')) THEN EXCEPTION NO_SE_PUEDE; END");
+    ds.ControlTransacciones = ds.CommitOnPost = true;
+    ds.open();
+    GuionDialogos guion;          // silent: no dialog
+    insertar("MAL");
+    EXPECT_TRUE(ds.CambiosPendientes());
+    EXPECT_EQ(committed(), QStringList({"CAJ", "PAL"}));
+    EXPECT_FALSE(ds.HacerCommit(false));
+    ds.edit();                    // CommitOnPost commits before the edit: fails again
+    ds.fieldByName("CODIGO")->setValue("BIEN");
+    ds.post();                    // and the post retries, now with success
+    EXPECT_FALSE(ds.CambiosPendientes());
+    EXPECT_EQ(committed(), QStringList({"CAJ", "PAL", "BIEN"}));
+}
+
+TEST_F(QvIBDataSetTest, DeleteWhileEditingCancelsFirstAndItsScrollDoesNotCommit)
+{
+    ds.ControlTransacciones = ds.CommitOnScroll = ds.AvisoCommit = true;
+    ds.open();
+    GuionDialogos guion;                // no question may appear during the delete
+    ASSERT_TRUE(ds.locate("CODIGO", "PAL"));   // nothing pending: no question
+    ds.edit();
+    ds.fieldByName("CODIGO")->setValue("ZZZ");
+    ds.deleteRecord();
+    EXPECT_EQ(ds.recordCount(), 1);
+    EXPECT_EQ(guion.mostrados().size(), 0u);
+    EXPECT_EQ(committed(), QStringList({"CAJ", "PAL"})); // the delete itself is pending
+    EXPECT_TRUE(ds.CambiosPendientes());
+    guion.responder(mrYes);
+    ds.first();                                    // the scroll asks and commits
+    EXPECT_EQ(guion.mostrados().size(), 1u);
+    EXPECT_EQ(committed(), QStringList({"CAJ"}));
+    EXPECT_FALSE(ds.CambiosPendientes());
+}
+
+TEST_F(QvIBDataSetTest, CommitOnDeleteAndCloseCommitWhatThereIs)
+{
+    ds.ControlTransacciones = ds.CommitOnDelete = true;
+    ds.open();
+    ds.first();
+    ds.deleteRecord();
+    EXPECT_EQ(committed(), QStringList({"PAL"}));
+    EXPECT_FALSE(ds.CambiosPendientes());
+
+    fb::Statement st(t.tr());               // work of another statement on the transaction
+    st.prepare("INSERT INTO FORMATOS (IDFORMATOS, CODIGO) VALUES (3, \"OTR\")");
+    st.execute();
+    ds.close();                              // commits even with nothing pending
+    EXPECT_EQ(committed(), QStringList({"PAL", "OTR"}));
+}
+
+TEST_F(QvIBDataSetTest, NewRecordZeroesEmptyFloatsBeforeTheUserEvent)
+{
+    ds.open();
+    QVariant visto;
+    ds.onNewRecord = [&](data::DataSet& d) {
+        visto = d.fieldByName("FACTOR")->value();
+        d.fieldByName("UNIDADES")->setValue(6);
+    };
+    ds.append();
+    EXPECT_EQ(visto, QVariant(0.0));
+    EXPECT_EQ(ds.fieldByName("UNIDADES")->asInteger(), 6);
+    EXPECT_TRUE(ds.fieldByName("NOMBRE")->isNull());
+    EXPECT_EQ(ds.fieldByName("IDFORMATOS")->asInteger(), 11);
+    ds.cancel();
+}
+
+TEST_F(QvIBDataSetTest, OpenErrorsAreShownAndTheFieldListIsBuiltOnce)
+{
+    ds.open();
+    EXPECT_FALSE(ds.PrimeraApertura());
+    EXPECT_EQ(ds.ListaCampos().Count(), 0);   // no persistent fields before the first open
+    ds.close();
+
+    TqvIBQuery q;
+    q.setTransaction(&t.tr());
+    q.addField("CODIGO", data::FieldType::String, 6);
+    q.setSelectSql("SELECT CODIGO FROM FORMATOS");
+    q.open();
+    EXPECT_EQ(q.ListaCampos().Count(), 1);
+    EXPECT_EQ(q.ListaCampos().Items(0)->Tipo, 4);
+    q.close();
+    q.open();
+    EXPECT_EQ(q.ListaCampos().Count(), 1);
+    q.close();
+
+    q.setSelectSql("SELECT NADA FROM FORMATOS");
+    GuionDialogos guion;
+    guion.aceptar();
+    EXPECT_THROW(q.open(), fb::FbError);   // shown first, then the opening itself fails
+    ASSERT_EQ(guion.mostrados().size(), 1u);
+    EXPECT_TRUE(guion.ultimo().texto.contains("NADA")) << guion.ultimo().texto.toStdString();
+}
+
+// The audit columns of a real table of the layout, and a table without them.
+TEST(QvIBDataSetAuditoria, StampsTheColumnsOfTheLayoutAndLeavesOtherTablesAlone)
+{
+    TempDatabase t;
+    ASSERT_TRUE(esquemaprueba::tablasDeScript(t, "vorlan7.sql").contains("MARCAS"));
+    fb::Transaction& tr = t.tr();
+    TqvIBDataSet ds;
+    ds.setTransaction(&tr);
+    ds.setSelectSql("SELECT * FROM MARCAS");
+    ds.setInsertSql("INSERT INTO MARCAS (IDMARCAS, CODIGO, USUARIOALTA, FECHAALTA) "
+                    "VALUES (:IDMARCAS, :CODIGO, :USUARIOALTA, :FECHAALTA)");
+    ds.setModifySql("UPDATE MARCAS SET CODIGO = :CODIGO, USUARIOMODIFICACION = :USUARIOMODIFICACION, "
+                    "FECHAMODIFICACION = :FECHAMODIFICACION WHERE IDMARCAS = :OLD_IDMARCAS");
+    ds.ControlAuditoria = true;
+    ds.IdUsuarioActivo = 7;
+    ds.open();
+    ASSERT_TRUE(ds.TieneCamposAuditoria());
+    const QDateTime antes = QDateTime::currentDateTime().addSecs(-1);
+    ds.append();
+    ds.fieldByName("IDMARCAS")->setValue(1);
+    ds.fieldByName("CODIGO")->setValue("M1");
+    ds.post();
+    EXPECT_EQ(ds.fieldByName("USUARIOALTA")->asInteger(), 7);
+    EXPECT_GE(ds.fieldByName("FECHAALTA")->asDateTime(), antes);
+    EXPECT_TRUE(ds.fieldByName("USUARIOMODIFICACION")->isNull());
+    ds.IdUsuarioActivo = 9;
+    ds.edit();
+    ds.fieldByName("CODIGO")->setValue("M2");
+    ds.post();
+    EXPECT_EQ(ds.fieldByName("USUARIOALTA")->asInteger(), 7);
+    EXPECT_EQ(ds.fieldByName("USUARIOMODIFICACION")->asInteger(), 9);
+    ds.close();
+    ds.setSelectSql("SELECT IDMARCAS, CODIGO, USUARIOMODIFICACION, FECHAMODIFICACION FROM MARCAS");
+    ds.open();
+    EXPECT_EQ(ds.fieldByName("USUARIOMODIFICACION")->asInteger(), 9);
+
+    // The check looks for one user column only: an insert without FechaAlta fails.
+    ds.setInsertSql("INSERT INTO MARCAS (IDMARCAS) VALUES (:IDMARCAS)");
+    ds.append();
+    ds.fieldByName("IDMARCAS")->setValue(2);
+    EXPECT_THROW(ds.post(), data::DataError);
+    ds.cancel();
+    ds.close();
+
+    // A table without audit columns posts unchanged.
+    ds.setSelectSql("SELECT IDMONEDAS, CODIGO FROM MONEDAS");
+    ds.setInsertSql("INSERT INTO MONEDAS (IDMONEDAS, CODIGO) VALUES (:IDMONEDAS, :CODIGO)");
+    ds.open();
+    EXPECT_FALSE(ds.TieneCamposAuditoria());
+    ds.append();
+    ds.fieldByName("IDMONEDAS")->setValue(50);
+    ds.fieldByName("CODIGO")->setValue("EUR");
+    ds.post();
+    EXPECT_EQ(ds.fieldCount(), 2);
+}
