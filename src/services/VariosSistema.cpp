@@ -2,6 +2,7 @@
 
 #include "ParametrosEnvio.h"
 #include "HostPrincipal.h"
+#include "SkinQV.h"
 #include "VariosDialogos.h"
 #include "components/qvFormContainer.h"
 #include "platform/ini/IniFile.h"
@@ -13,7 +14,9 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPalette>
+#include <QPointer>
 #include <QPrinterInfo>
+#include <QTimer>
 #include <QWidget>
 
 #include <charconv>
@@ -142,6 +145,14 @@ void IrAtras(QWidget* ventana)
         if (QWidget* actual = contenedor->FormularioActual()) {
             const QVariant modo = actual->property("ModoMostrar");
             contenedor->MostrarFormulario(actual, false, quint8(modo.isValid() ? modo.toInt() : 2));
+            if (auto* skin = qobject_cast<TSkinQV*>(host->SkinDataQV())) {
+                skin->AplicarSkin(actual);
+                // and once more when the window has settled, as the skin pack did
+                QTimer::singleShot(250, skin, [skin, w = QPointer<QWidget>(actual)] {
+                    if (w)
+                        skin->AplicarSkin(w);
+                });
+            }
             if (QWidget* mostrado = contenedor->FormularioMostrado())
                 mostrado->update();
         }

@@ -5,6 +5,9 @@
 #include "services/VariosTablas.h"
 #include "components/qvFormContainer.h"
 #include "platform/ini/IniFile.h"
+#include "platform/fb/FbDatabase.h"
+#include "platform/fb/FbStatement.h"
+#include "platform/fb/FbTransaction.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -12,6 +15,7 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -178,6 +182,37 @@ TEST(FechasDia, MonthFirstWithTheWholeLastSecond)
     EXPECT_EQ(FechaFinDia(QDate(2024, 3, 5)), "3/5/2024 23:59:59.999");
     EXPECT_EQ(FechaInicioDia(QDate(2026, 12, 16)), "12/16/2026 00:00:00");
     EXPECT_EQ(FechaFinDia(QDate(2026, 12, 31)), "12/31/2026 23:59:59.999");
+}
+
+TEST(FechasDia, TheDayRangeHoldsATicketOfItsLastSecond)
+{
+    QTemporaryDir dir;
+    fb::Database db;
+    fb::CreateOptions opciones;
+    opciones.forcedWrites = false;
+    db.create(dir.filePath("dias.fdb"), opciones);
+    db.executeImmediate("CREATE TABLE T (F DATE)");
+    fb::Transaction tr(db);
+    fb::Statement ins(tr);
+    ins.prepare("INSERT INTO T (F) VALUES (:F)");
+    for (const QDateTime& f : {QDateTime(QDate(2024, 3, 4), QTime(23, 59, 59, 999)),
+                               QDateTime(QDate(2024, 3, 5), QTime(0, 0, 0)),
+                               QDateTime(QDate(2024, 3, 5), QTime(23, 59, 59, 500)),
+                               QDateTime(QDate(2024, 3, 6), QTime(0, 0, 0))}) {
+        ins.setDateTime("F", f);
+        ins.execute();
+    }
+    tr.commitRetaining();
+    // The texts go into the statement as the ticket export writes them (dialect 1 literals).
+    fb::Statement sel(tr);
+    sel.prepare("SELECT COUNT(*) FROM T WHERE F BETWEEN \"" + FechaInicioDia(QDate(2024, 3, 5))
+                + "\" AND \"" + FechaFinDia(QDate(2024, 3, 5)) + "\"");
+    sel.execute();
+    ASSERT_TRUE(sel.fetch());
+    EXPECT_EQ(sel.value(0).toInt(), 2);
+    sel.closeCursor();
+    tr.commit();
+    db.detach();
 }
 
 TEST(Redondear, CorrectlyRoundedDecimalHalfAwayFromZero)
