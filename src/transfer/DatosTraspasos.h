@@ -133,11 +133,14 @@ public:
     std::array<TRegistroIDs, 13> MapasIds;
 
     // Upserts of one row into the Vorlan7 SQL database; the store's id, 0 when not written.
+    // The generic one matches a master by its CODIGO (by its id when the file has no code).
     int ActualizarRegistroPorId(const QString& tabla, const TFilaTraspaso& fila);
     int ActualizarArticulo(const QString& tabla, bool soloNuevos, bool fotos,
                            const TFilaTraspaso& fila, const QString& carpeta);
     int ActualizarCliente(const QString& tabla, bool soloNuevos, const TFilaTraspaso& fila);
     int ActualizarTarifaArticulo(const QString& tabla, const TFilaTraspaso& fila);
+    // FORMATOS: keyed by article (translated) and code; 0 when its article is not here.
+    int ActualizarFormato(const QString& tabla, const TFilaTraspaso& fila);
     void ActualizarIntervaloTarifa(const QString& tabla, const TFilaTraspaso& fila);
     void BorrarIntervalosTarifaArticulo(int idTarifaArticulo);
 

@@ -96,6 +96,8 @@ void TDatosTraspasos::importarFilas(int tipo, const QString& tabla, const QStrin
                 nuevo = ActualizarTarifaArticulo(tabla, fila);
             else if (clientes)
                 nuevo = ActualizarCliente(tabla, soloNuevos, fila);
+            else if (tipo == 12 && tabla == QLatin1String("FORMATOS"))
+                nuevo = ActualizarFormato(tabla, fila);
             else
                 nuevo = ActualizarRegistroPorId(tabla, fila);
             mapa.push_back({traspasos::IdDe(fila.valor(columnaId)), nuevo, total});
@@ -113,9 +115,11 @@ void TDatosTraspasos::importarFilas(int tipo, const QString& tabla, const QStrin
         liberarMapas(MapasIds, {1, 2, 3, 4, 5, 6, 7});
     } else if (tipo == 10) {
         CambiarTriggersTransaccionNueva(0);
-        liberarMapas(MapasIds, {8, 9});
+        liberarMapas(MapasIds, {9});   // the articles' map serves the formats still
     } else if (tipo == 11) {
         CambiarTriggersTransaccionNueva(0);
-        liberarMapas(MapasIds, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+        liberarMapas(MapasIds, {1, 2, 3, 4, 5, 6, 7, 9, 10});
+    } else if (tipo == 12 && tabla == QLatin1String("FORMATOS")) {
+        liberarMapas(MapasIds, {8});
     }
 }

@@ -79,17 +79,25 @@ int TDatosTraspasos::ActualizarRegistroPorId(const QString& tabla, const TFilaTr
     const QString id = QStringLiteral("ID") + tabla;
     try {
         cerrarSentencias();
+        // Masters are matched by their code: the same id may name another row here, and a
+        // master made here under its own id must not come twice.
+        const bool porCodigo = fila.columnas->indice(QStringLiteral("CODIGO")) >= 0;
         if (SentenciasConstruidas == 0)
             construirSentencias(
-                QStringLiteral("SELECT %1, COUNT(%1) AS CUENTA FROM %2\r\nWHERE %1 = :ParId\r\n"
-                               "GROUP BY %1;").arg(id, tabla),
+                porCodigo ? QStringLiteral("SELECT %1, COUNT(%1) AS CUENTA FROM %2\r\n"
+                                           "WHERE %2.CODIGO = :ParCodigo\r\nGROUP BY %1\r\n"
+                                           "ORDER BY %1;").arg(id, tabla)
+                          : QStringLiteral("SELECT %1, COUNT(%1) AS CUENTA FROM %2\r\n"
+                                           "WHERE %1 = :ParId\r\nGROUP BY %1;").arg(id, tabla),
                 QStringLiteral("INSERT INTO %1(%2)\r\nVALUES (%3)\r\nRETURNING %4")
                     .arg(tabla, ListaCamposInsert, ListaValoresInsert, id),
                 QStringLiteral("UPDATE %1 SET %2\r\nWHERE %3 = :ParId")
                     .arg(tabla, ListaAsignacionesUpdate, id));
 
-        const QVariant idRecibido = fila.valor(id);
-        IBSQLSelect->setValue(QStringLiteral("ParId"), idRecibido);
+        if (porCodigo)
+            IBSQLSelect->setValue(QStringLiteral("ParCodigo"), fila.valor(QStringLiteral("CODIGO")));
+        else
+            IBSQLSelect->setValue(QStringLiteral("ParId"), fila.valor(id));
         IBSQLSelect->execute();
         int idEncontrado = 0;
         int cuenta = 0;
@@ -131,7 +139,7 @@ int TDatosTraspasos::ActualizarRegistroPorId(const QString& tabla, const TFilaTr
 
         if (actualizar) {
             IBSQLEdit->setInt(id, idEncontrado);
-            IBSQLEdit->setValue(QStringLiteral("ParId"), idRecibido);
+            IBSQLEdit->setInt(QStringLiteral("ParId"), idEncontrado);
             IBSQLEdit->execute();
             commitRetainingV7();
             return idEncontrado;
@@ -353,6 +361,52 @@ int TDatosTraspasos::ActualizarTarifaArticulo(const QString& tabla, const TFilaT
         IBSQLInsert->setInt(QStringLiteral("TARIFA"), *tarifa);
         IBSQLInsert->setInt(QStringLiteral("ARTICULO"), *articulo);
         return ejecutarInsert();
+    } catch (const std::exception& e) {
+        MostrarError(e);
+        return 0;
+    }
+}
+
+int TDatosTraspasos::ActualizarFormato(const QString& tabla, const TFilaTraspaso& fila)
+{
+    // A format belongs to its article: translated, or passed over when its article did not
+    // come in this package or was kept as it was.
+    const auto articulo =
+        BuscarNuevoId(MapasIds[8], traspasos::IdDe(fila.valor(QStringLiteral("ARTICULO"))));
+    if (!articulo || *articulo == 0)
+        return 0;
+    const QString id = QStringLiteral("ID") + tabla;
+    try {
+        cerrarSentencias();
+        if (SentenciasConstruidas == 0)
+            construirSentencias(
+                QStringLiteral("SELECT %2, COUNT(%2) AS CUENTA FROM %1\r\n"
+                               "WHERE (%1.ARTICULO = :ParArticulo) AND (%1.CODIGO = :ParCodigo)\r\n"
+                               "GROUP BY %2\r\nORDER BY %2;").arg(tabla, id),
+                QStringLiteral("INSERT INTO %1(%2)\r\nVALUES (%3)\r\nRETURNING %4")
+                    .arg(tabla, ListaCamposInsert, ListaValoresInsert, id),
+                QStringLiteral("UPDATE %1 SET %2\r\nWHERE %3 = :ParId")
+                    .arg(tabla, ListaAsignacionesUpdate, id));
+        IBSQLSelect->setInt(QStringLiteral("ParArticulo"), *articulo);
+        IBSQLSelect->setValue(QStringLiteral("ParCodigo"), fila.valor(QStringLiteral("CODIGO")));
+        IBSQLSelect->execute();
+        int idTienda = 0;
+        int cuenta = 0;
+        if (IBSQLSelect->fetch()) {
+            idTienda = IBSQLSelect->value(0).toInt();
+            cuenta = IBSQLSelect->value(kCuenta).toInt();
+        }
+        IBSQLSelect->closeCursor();
+        fb::Statement& st = cuenta > 0 ? *IBSQLEdit : *IBSQLInsert;
+        asignarParametros(st, fila);
+        st.setInt(QStringLiteral("ARTICULO"), *articulo);
+        if (cuenta == 0)
+            return ejecutarInsert();
+        IBSQLEdit->setInt(id, idTienda);
+        IBSQLEdit->setInt(QStringLiteral("ParId"), idTienda);
+        IBSQLEdit->execute();
+        commitRetainingV7();
+        return idTienda;
     } catch (const std::exception& e) {
         MostrarError(e);
         return 0;

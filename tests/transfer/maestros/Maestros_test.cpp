@@ -22,24 +22,27 @@ protected:
 
 } // namespace
 
-TEST_F(Maestros, GenericRowUpdatedInPlaceOrInsertedWithTheNextId)
+TEST_F(Maestros, GenericRowMatchedByCodeUpdatedInPlaceOrInsertedWithTheNextId)
 {
     ejecutar(tr(), QStringLiteral("INSERT INTO GAMAS (IDGAMAS, CODIGO, NOMBRE) VALUES (3, \"G3\", \"Vieja\")"));
+    ejecutar(tr(), QStringLiteral("INSERT INTO GAMAS (IDGAMAS, CODIGO, NOMBRE) VALUES (40, \"L40\", \"Local\")"));
     ejecutar(tr(), QStringLiteral("SET GENERATOR GENIDGAMAS TO 100"));
     prepararTabla(QStringLiteral("GAMAS"));
-    EXPECT_EQ(dt.ActualizarRegistroPorId(QStringLiteral("GAMAS"),
-                                         fila({{"IDGAMAS", 3}, {"CODIGO", "G3"}, {"NOMBRE", "Nueva"}})), 3);
-    EXPECT_EQ(dt.ActualizarRegistroPorId(QStringLiteral("GAMAS"),
-                                         fila({{"IDGAMAS", 40}, {"CODIGO", "G40"}, {"NOMBRE", "Otra"}})), 101);
+    const QString t = QStringLiteral("GAMAS");
+    // The store's row of the same code, whatever its id at the sender.
+    EXPECT_EQ(dt.ActualizarRegistroPorId(t, fila({{"IDGAMAS", 8}, {"CODIGO", "G3"}, {"NOMBRE", "Nueva"}})), 3);
+    // A sender's id that names another row here does not touch it.
+    EXPECT_EQ(dt.ActualizarRegistroPorId(t, fila({{"IDGAMAS", 40}, {"CODIGO", "G40"}, {"NOMBRE", "Otra"}})), 101);
     // Someone else taking generator values in between changes nothing of the ids we learn.
     EXPECT_EQ(entero(tr(), QStringLiteral("SELECT GEN_ID(GENIDGAMAS, 5) FROM GRUPOSEMPRESAS")), 106);
-    EXPECT_EQ(dt.ActualizarRegistroPorId(QStringLiteral("GAMAS"),
-                                         fila({{"IDGAMAS", 41}, {"CODIGO", "G41"}, {"NOMBRE", "Más"}})), 107);
+    EXPECT_EQ(dt.ActualizarRegistroPorId(t, fila({{"IDGAMAS", 41}, {"CODIGO", "G41"}, {"NOMBRE", "Más"}})), 107);
+    EXPECT_EQ(dt.ActualizarRegistroPorId(t, fila({{"IDGAMAS", 40}, {"CODIGO", "G40"}, {"NOMBRE", "Otra bis"}})), 101);
     EXPECT_EQ(dt.SentenciasConstruidas, 1);
     EXPECT_EQ(texto(QStringLiteral("SELECT NOMBRE FROM GAMAS WHERE IDGAMAS = 3")), "Nueva");
-    EXPECT_EQ(texto(QStringLiteral("SELECT CODIGO FROM GAMAS WHERE IDGAMAS = 101")), "G40");
+    EXPECT_EQ(texto(QStringLiteral("SELECT NOMBRE FROM GAMAS WHERE IDGAMAS = 40")), "Local");
+    EXPECT_EQ(texto(QStringLiteral("SELECT NOMBRE FROM GAMAS WHERE IDGAMAS = 101")), "Otra bis");
     EXPECT_EQ(texto(QStringLiteral("SELECT NOMBRE FROM GAMAS WHERE IDGAMAS = 107")), "Más");
-    EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM GAMAS")), 3);
+    EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM GAMAS")), 4);
     EXPECT_TRUE(guion.mostrados().empty());
 }
 
@@ -49,6 +52,7 @@ TEST_F(Maestros, FamilyGroupAndActivityRules)
     dt.MapasIds[2] = mapa({{10, 4}});
     ejecutar(tr(), QStringLiteral("INSERT INTO FAMILIASARTICULOS (IDFAMILIASARTICULOS, CODIGO, GRUPOFAMILIA, ACTIVIDAD) "
                                   "VALUES (5, \"F5\", 9, 9)"));
+    ejecutar(tr(), QStringLiteral("INSERT INTO FAMILIASARTICULOS (IDFAMILIASARTICULOS, CODIGO) VALUES (6, \"F6\")"));
     ejecutar(tr(), QStringLiteral("SET GENERATOR GENIDFAMILIASARTICULOS TO 50"));
     prepararTabla(QStringLiteral("FAMILIASARTICULOS"));
     const QString t = QStringLiteral("FAMILIASARTICULOS");
@@ -73,11 +77,11 @@ TEST_F(Maestros, FamilyGroupAndActivityRules)
                                                   {"GRUPOFAMILIA", 10}, {"ACTIVIDAD", 21}})), 0);
     esperarAviso("ACTIVIDAD");
     // And an update with an unknown activity as well.
-    EXPECT_EQ(dt.ActualizarRegistroPorId(t, fila({{"IDFAMILIASARTICULOS", 5}, {"CODIGO", "F5X"},
+    EXPECT_EQ(dt.ActualizarRegistroPorId(t, fila({{"IDFAMILIASARTICULOS", 5}, {"CODIGO", "F6"}, {"NOMBRE", "X"},
                                                   {"GRUPOFAMILIA", 10}, {"ACTIVIDAD", 21}})), 0);
     esperarAviso("ACTIVIDAD");
-    EXPECT_EQ(texto(QStringLiteral("SELECT CODIGO FROM FAMILIASARTICULOS WHERE IDFAMILIASARTICULOS = 5")), "F5");
-    EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM FAMILIASARTICULOS")), 2);
+    EXPECT_TRUE(nulo(QStringLiteral("SELECT NOMBRE FROM FAMILIASARTICULOS WHERE IDFAMILIASARTICULOS = 6")));
+    EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM FAMILIASARTICULOS")), 3);
     EXPECT_EQ(guion.pendientes(), 0);
 }
 
@@ -90,7 +94,7 @@ TEST_F(Maestros, PaymentMethodWithoutItsPortfolioIsNotWritten)
                                          fila({{"IDFORMASPAGO", 1}, {"CODIGO", "CON"}, {"CARTERA", 4}})), 0);
     esperarAviso("CARTERA");
     EXPECT_EQ(dt.ActualizarRegistroPorId(QStringLiteral("FORMASPAGO"),
-                                         fila({{"IDFORMASPAGO", 2}, {"CODIGO", "REC"}, {"CARTERA", 3}})), 1);
+                                         fila({{"IDFORMASPAGO", 1}, {"CODIGO", "REC"}, {"CARTERA", 3}})), 1);
     EXPECT_EQ(entero(tr(), QStringLiteral("SELECT CARTERA FROM FORMASPAGO")), 30);
     EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM FORMASPAGO")), 1);
 }
@@ -294,4 +298,24 @@ TEST_F(Maestros, PurgeKeepsTheTopIntervalAndReceivedOnesAreWritten)
     // A tariff-article the map does not know ends the table.
     EXPECT_THROW(dt.ActualizarIntervaloTarifa(t, fila({{"TARIFAARTICULO", 8}, {"DESDE", 1.0}, {"HASTA", 2.0}})),
                  std::runtime_error);
+}
+
+TEST_F(Maestros, FormatBelongsToItsTranslatedArticle)
+{
+    ejecutar(tr(), QStringLiteral("INSERT INTO FORMATOS (IDFORMATOS, ARTICULO, CODIGO, UNIDADES) VALUES (1, 7, \"CJ6\", 6)"));
+    ejecutar(tr(), QStringLiteral("SET GENERATOR GENIDFORMATOS TO 20"));
+    dt.MapasIds[8] = mapa({{1, 12}, {7, 0}});
+    prepararTabla(QStringLiteral("FORMATOS"));
+    const QString t = QStringLiteral("FORMATOS");
+    const auto formato = [](int id, int articulo, double unidades) {
+        return fila({{"IDFORMATOS", id}, {"ARTICULO", articulo}, {"CODIGO", "CJ6"}, {"UNIDADES", unidades}});
+    };
+    EXPECT_EQ(dt.ActualizarFormato(t, formato(1, 1, 6)), 21);    // id 1 here is another article's
+    EXPECT_EQ(dt.ActualizarFormato(t, formato(1, 1, 12)), 21);
+    EXPECT_EQ(dt.ActualizarFormato(t, formato(2, 7, 3)), 0);     // its article was kept
+    EXPECT_EQ(dt.ActualizarFormato(t, formato(3, 9, 3)), 0);     // its article did not come
+    EXPECT_EQ(entero(tr(), QStringLiteral("SELECT ARTICULO * 100 + UNIDADES FROM FORMATOS WHERE IDFORMATOS = 21")), 1212);
+    EXPECT_EQ(entero(tr(), QStringLiteral("SELECT ARTICULO * 100 + UNIDADES FROM FORMATOS WHERE IDFORMATOS = 1")), 706);
+    EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM FORMATOS")), 2);
+    EXPECT_TRUE(guion.mostrados().empty());
 }
