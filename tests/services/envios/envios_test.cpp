@@ -211,8 +211,9 @@ TEST_F(Envios, EnviarEMailSendsThePackageAtOnce)
     EXPECT_TRUE(m.de.contains(QStringLiteral("tienda01@example.com")));
     EXPECT_TRUE(m.acuse.contains(QStringLiteral("tienda01@example.com")));
     EXPECT_EQ(m.organizacion, QStringLiteral("Vorlan7SQL"));
-    if (!sys::userName().isEmpty())
+    if (!sys::userName().isEmpty()) {
         EXPECT_FALSE(m.idMensaje.section(QLatin1Char('@'), 0, 0).contains(sys::userName()));
+    }
     ASSERT_EQ(m.partes.size(), 2);
     QStringList lineas = m.partes[0].texto.split(QLatin1Char('\n'));
     ASSERT_EQ(lineas.size(), 33);   // two empty lines, thirty footers, the final line break
