@@ -374,3 +374,49 @@ TEST_F(TicketsRoad, UpgradeRunsOnceAndAgainAfterAFailure)
     EXPECT_FALSE(ActualizacionPendiente());
     QDir::setCurrent(anterior);
 }
+
+TEST_F(TicketsRoad, HistoryMastersAndPendingDays)
+{
+    GuionDialogos guion;
+    ParametrosEnvio.CodigoTienda = "0001";
+    ASSERT_TRUE(dt.ConectarBDHistorico(ruta("tienda/historico.fdb")));
+    fb::Database& h = dt.IBDBHistorico;
+    ejecutar(h, {"INSERT INTO CAJAS (IDCAJAS, CODIGOCAJA, NOMBRECAJA, TIENDA, SERIEOFICIAL, SERIEPRIVADO) "
+                 "VALUES (8, '02', 'Caja 2', 5, 3, 4)",
+                 "UPDATE HISTORICOCABECERASTICKET SET ENVIADO = NULL WHERE IDTICKET = 100"});
+    ticket(h, 120, 20, 50, "C001", 1, 8);
+    ejecutar(h, {"UPDATE HISTORICOCABECERASTICKET SET SERIETICKET = 4 WHERE IDTICKET IN (101, 120)",
+                 "INSERT INTO HISTORICOCABECERASTICKET (IDTICKET, TIENDA, CAJA, SERIETICKET, NUMEROTICKET, "
+                 "FECHAALTA, TOTALTICKET, ENVIADO) VALUES (130, 5, 7, 3, 30, '10.12.2026 13:00:00', 99, 1)"});
+    ticket(h, 121, 21, 50, "C001", 1, 8);
+
+    // Two tills and two series on one day: four rows, dates without time; the sent ticket
+    // is not counted, the one whose ENVIADO is null is.
+    dt.AbrirPendientesEnvio(QDateTime(kDia, QTime(0, 0)), QDateTime(kDia, QTime(23, 59, 59)));
+    TqvIBQuery& q = dt.qPendientesEnvio;
+    EXPECT_EQ(q.recordCount(), 4);
+    int tickets = 0;
+    for (q.first(); !q.eof(); q.next()) {
+        EXPECT_EQ(q.fieldByName("FECHAALTA")->value().toDateTime(), QDateTime(kDia, QTime(0, 0)));
+        tickets += q.fieldByName("NUMEROTICKETS")->asInteger();
+    }
+    EXPECT_EQ(tickets, 5);
+
+    // A new till takes the store being browsed and the defaults; id 0 leaves the tills open.
+    dt.tTiendasHistorico.open();
+    ASSERT_TRUE(dt.tTiendasHistorico.locate("CODIGOTIENDA", "0001"));
+    dt.AbrirCajasTienda(5);
+    EXPECT_EQ(dt.tCajasHistorico.recordCount(), 2);
+    dt.AbrirCajasTienda(0);
+    EXPECT_EQ(dt.tCajasHistorico.recordCount(), 2);
+    dt.tCajasHistorico.append();
+    EXPECT_EQ(dt.tCajasHistorico.fieldByName("TIENDA")->asInteger(), 5);
+    EXPECT_EQ(dt.tCajasHistorico.fieldByName("SERIEFACTURA")->value().toString(), "O");
+    EXPECT_EQ(dt.tCajasHistorico.fieldByName("IMPRIMIRLINEALINEA")->asInteger(), 1);
+    EXPECT_EQ(dt.tCajasHistorico.fieldByName("VENTARAPIDA")->asInteger(), 0);
+    dt.tCajasHistorico.fieldByName("CODIGOCAJA")->setAsString("03");
+    dt.tCajasHistorico.post();
+    EXPECT_GT(dt.tCajasHistorico.fieldByName("IDCAJAS")->asInteger(), 0);
+    dt.tCajasHistorico.close();
+    dt.tTiendasHistorico.close();
+}
