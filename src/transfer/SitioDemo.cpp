@@ -1,9 +1,9 @@
 #include "SitioDemo.h"
 #include "ScriptBD.h"
+#include "platform/ini/IniFile.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QVariantList>
 #include <cmath>
 #include <functional>
@@ -781,17 +781,18 @@ void escribirEnvioTPV(const QString& carpetaPrograma, const RutasSitio& rutas, T
         {"NombreTarifa", "Tarifa general"},
         {"LineaInicioFichero", "1"},
     };
-    QString texto = QStringLiteral("[Conexion]\r\n");
-    for (const auto& [clave, valor] : conexion)
-        texto += clave + u'=' + valor + QStringLiteral("\r\n");
-    texto += QStringLiteral("\r\n[Bascula_Dibal]\r\n");
-    for (const auto& [clave, valor] : bascula)
-        texto += clave + u'=' + valor + QStringLiteral("\r\n");
     if (!QDir().mkpath(carpetaPrograma) || !QDir().mkpath(intercambio))
         throw scriptbd::ErrorScript(QStringLiteral("No se pudo crear la carpeta %1").arg(carpetaPrograma));
-    QSaveFile f(ruta);
-    if (!f.open(QIODevice::WriteOnly) || f.write(texto.toUtf8()) < 0 || !f.commit())
-        throw scriptbd::ErrorScript(QStringLiteral("No se pudo escribir %1").arg(ruta));
+    try {
+        ini::IniFile f(ruta);
+        for (const auto& [clave, valor] : conexion)
+            f.writeString(QStringLiteral("Conexion"), clave, valor);
+        for (const auto& [clave, valor] : bascula)
+            f.writeString(QStringLiteral("Bascula_Dibal"), clave, valor);
+        f.save();
+    } catch (const ini::IniError& e) {
+        throw scriptbd::ErrorScript(e.message());
+    }
 }
 
 } // namespace sitiodemo

@@ -1,10 +1,13 @@
 // The demo installation: a head office and store "0001" whose shared codes sit under other
 // ids, and a command that never overwrites what exists.
 #include "FbTestDb.h"
+#include "TestSupport.h"
+#include "services/ParametrosEnvio.h"
 #include "transfer/SitioDemo.h"
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -225,4 +228,20 @@ TEST(SitioDemo, EmptySiteHasOnlyTheLayoutsSeedRows)
     db.detach();
     EXPECT_THROW(crearBasesSitio(dir.path(), o), std::exception);
     EXPECT_TRUE(QFile::exists(r.gestion));
+}
+
+TEST(SitioDemo, SettingsFilePointsTheProgramAtTheSite)
+{
+    testsupport::ProgramHome home;
+    const RutasSitio r = rutasSitio(home.file("bd"));
+    escribirEnvioTPV(home.path(), r, TipoSitio::Tienda, home.file("intercambio"));
+    EXPECT_THROW(escribirEnvioTPV(home.path(), r, TipoSitio::Central, home.file("intercambio")), std::exception);
+    LeerConfiguracionEnvios();
+    EXPECT_EQ(ParametrosEnvio.RutaBDV7, r.gestion);
+    EXPECT_EQ(ParametrosEnvio.RutaBDHistorico, r.historico);
+    EXPECT_EQ(ParametrosEnvio.CodigoTienda, "0001");
+    EXPECT_EQ(ParametrosEnvio.NombreTienda, "Tienda 0001");
+    EXPECT_EQ(QFileInfo(ParametrosEnvio.NombreFicheroZIP).absolutePath(), QDir(home.file("intercambio")).absolutePath());
+    EXPECT_FALSE(ParametrosEnvio.Enviar_FTP);
+    EXPECT_FALSE(ParametrosEnvio.Generar_Fichero_CSV_DIBAL);
 }
