@@ -102,6 +102,7 @@ TformMessageEditor::TformMessageEditor(QWidget* owner) : QDialog(owner)
     lvFiles_->setObjectName(QStringLiteral("lvFiles"));
     lvFiles_->setRootIsDecorated(false);
     lvFiles_->setHeaderLabels({QStringLiteral("Fichero/Tipo de Contenido"), QString()});
+    lvFiles_->setColumnWidth(0, 420);
     auto* adjuntar = boton("btnAttachment", QStringLiteral("Adjuntar archivos"), QStringLiteral("Añadir fichero adjunto"));
     auto* quitar = boton("BtnEraseAttachment", QStringLiteral("Eliminar de adjuntos"),
                          QStringLiteral("Eliminar fichero de la lista de adjuntos"));

@@ -214,7 +214,7 @@ TFormEmail::TFormEmail(QWidget* owner) : QDialog(owner)
     raiz->addLayout(arriba);
     raiz->addWidget(partir, 1);
     raiz->addWidget(StatusBar1_);
-    resize(760, 560);
+    resize(900, 600);
 
     // FormCreate
     LeerConfiguracionCorreo();
@@ -233,7 +233,17 @@ TFormEmail::TFormEmail(QWidget* owner) : QDialog(owner)
     EstadoConexion(false);
 }
 
-TFormEmail::~TFormEmail() = default;
+TFormEmail::~TFormEmail()
+{
+    // Never let the QUIT of a dying session commit deletions nobody purged.
+    if (Conectado()) {
+        try {
+            pop_->reset();
+        } catch (const std::exception&) {
+        }
+    }
+    ShowBusy(false);
+}
 
 void TFormEmail::LeerConfiguracionCorreo()
 {
@@ -278,6 +288,12 @@ void TFormEmail::closeEvent(QCloseEvent* e)
     QDialog::closeEvent(e);
 }
 
+void TFormEmail::done(int r)
+{
+    protegido([this] { DisconnectExecute(); });
+    QDialog::done(r);
+}
+
 void TFormEmail::Exit1Click() { close(); }
 
 void TFormEmail::EnviarCorreo() { SendExecute(); }
@@ -299,11 +315,13 @@ void TFormEmail::SendExecute()
 
 void TFormEmail::ShowBusy(bool ocupado)
 {
+    if (ocupado == ocupado_)
+        return;
+    ocupado_ = ocupado;
     if (ocupado)
         QApplication::setOverrideCursor(Qt::WaitCursor);
     else
-        while (QApplication::overrideCursor())
-            QApplication::restoreOverrideCursor();
+        QApplication::restoreOverrideCursor();
 }
 
 void TFormEmail::ShowStatus(const QString& texto)

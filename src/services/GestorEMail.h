@@ -65,6 +65,7 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void done(int r) override;   // Esc and the like: marks are undone as on closing
 
 private:
     void FormActivate();
@@ -85,6 +86,7 @@ private:
     net::MensajeRecibido msg_;
     std::unique_ptr<net::Pop3Cliente> pop_;
     bool activado_ = false;
+    bool ocupado_ = false;
 
     QAction *CheckMail_, *Retrieve_, *Delete_, *Purge_, *Disconnect_, *Setup_, *Send_;
     QPushButton* pnlServerName_;

@@ -250,8 +250,12 @@ TEST_F(Correo, MailboxListReadSaveDeleteAndPurge)
     cabeceras->setCurrentItem(cabeceras->topLevelItem(0));
     EXPECT_THROW(email.RetrieveExecute(), net::ErrorRed);
     EXPECT_TRUE(guion.mostrados().empty());
-    email.close();
+    // Leaving with Esc undoes a mark as closing does.
+    cabeceras->setCurrentItem(cabeceras->topLevelItem(2));
+    email.DeleteExecute();
+    email.reject();
     EXPECT_FALSE(email.Conectado());
+    EXPECT_EQ(srv.storedMessages(), 2);
 }
 
 TEST_F(Correo, EmptyMailboxAndWrongPassword)
