@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 #include "ZipPruebas.h"
 #include <QDirIterator>
+#include <map>
 #include <gtest/gtest.h>
 
 using namespace zippruebas;
@@ -152,7 +153,17 @@ TEST_F(UnZipDanadoTest, NamesThatClimbOutAreRefused)
 
 TEST_F(UnZipDanadoTest, DamagedFixturesNeverEscape)
 {
-    // Archives kept from the fuzzer and by hand: any errors, but no crash and nothing outside.
+    // Archives made by hand and kept from the fuzzer: errors, False, no crash, nothing outside.
+    const std::map<QString, QString> primerError = {
+        {"deflate-huge-size.zip", "Los datos comprimidos de D.BIN están dañados"},
+        {"implode-bad-tree.zip", "Bad Shannon-Fano decode tree !"},
+        {"names-outside.zip", "El fichero ../fuera.txt quedaría fuera de la carpeta de destino, pasando al siguiente..."},
+        {"reduce-big-set.zip", "File %D/R.BIN has bad CRC! Stored CRC is 27ED1361, computed CRC is 0."},
+        {"reduce-index.zip", "File %D/R2.BIN has bad CRC! Stored CRC is 8E25A71A, computed CRC is 0."},
+        {"shrink-first-code.zip", "Code is bad !"},
+        {"shrink-freed-codes.zip", "Desbordamiento de pila (1)!"},
+        {"truncated-name.zip", "Header missing or damaged in %A"},
+    };
     QDirIterator it(QDir(testsupport::fixturesDir()).filePath("zip-damaged"), {"*.zip"}, QDir::Files);
     int vistos = 0;
     while (it.hasNext()) {
@@ -162,9 +173,17 @@ TEST_F(UnZipDanadoTest, DamagedFixturesNeverEscape)
         QDir::setCurrent(f("caja"));
         Resultado r = extraer(arc(), destino(), {"*.*", "sub/*.*", "../*.*", "/tmp/*.*"});
         QDir::setCurrent(cwd);
-        EXPECT_FALSE(r.ok) << p.toStdString();
-        EXPECT_FALSE(r.errores.isEmpty()) << p.toStdString();
-        EXPECT_TRUE(fuera().isEmpty()) << p.toStdString();
+        const QString nombre = QFileInfo(p).fileName();
+        EXPECT_FALSE(r.ok) << nombre.toStdString();
+        ASSERT_FALSE(r.errores.isEmpty()) << nombre.toStdString();
+        if (primerError.count(nombre)) {
+            EXPECT_EQ(r.errores[0], QString(primerError.at(nombre)).replace("%D", destino()).replace("%A", arc())) << nombre.toStdString();
+        }
+        EXPECT_TRUE(fuera().isEmpty()) << nombre.toStdString();
+        QStringList dentro = ficheros(destino());
+        dentro.removeAll("OK.TXT"); // the good members beside the bad ones
+        dentro.removeAll("A.TXT");
+        EXPECT_TRUE(dentro.isEmpty()) << nombre.toStdString() << ": " << dentro.join(' ').toStdString();
         QFile::remove(arc());
         QDir(destino()).removeRecursively();
         QStringList lista;
@@ -172,7 +191,21 @@ TEST_F(UnZipDanadoTest, DamagedFixturesNeverEscape)
         u.GetFileList(p, lista);
         ++vistos;
     }
-    EXPECT_GT(vistos, 0);
+    EXPECT_GE(vistos, 8);
+}
+
+TEST_F(UnZipDanadoTest, LongNameIsCut)
+{
+    const QByteArray largo = QByteArray("N").repeated(300);
+    escribir(arc(), archivo({guardado(largo, "largo")}));
+    Resultado r = extraer(arc(), destino());
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.errores, QStringList{"¡Nombre de fichero no válido!"});
+    EXPECT_EQ(ficheros(destino()), QStringList{QString(255, 'N')});
+    QStringList lista;
+    TUnZip().GetFileList(arc(), lista);
+    ASSERT_EQ(lista.size(), 1);
+    EXPECT_TRUE(lista[0].startsWith(QString(255, 'N') + "\t5\t5\t0%"));
 }
 
 } // namespace

@@ -132,15 +132,15 @@ TEST(UnZipMetodos, RawStreams)
     }
 }
 
-// Codes of 9 bits, least significant bit first.
-QByteArray codigos9(std::initializer_list<int> cs)
+// Codes least significant bit first, each with its own width.
+QByteArray codigos(std::initializer_list<std::pair<int, int>> cs)
 {
     QByteArray r;
-    uint32_t acum = 0;
+    uint64_t acum = 0;
     int n = 0;
-    for (int c : cs) {
-        acum |= uint32_t(c) << n;
-        n += 9;
+    for (auto [c, ancho] : cs) {
+        acum |= uint64_t(c) << n;
+        n += ancho;
         while (n >= 8) {
             r.append(char(acum & 0xFF));
             acum >>= 8;
@@ -156,14 +156,18 @@ TEST(UnZipMetodos, ShrinkControlCodes)
 {
     // 256 then 3: reported, and the codes after it still decode.
     QStringList avisos;
-    EXPECT_EQ(bytes(decodificar(codigos9({'A', 256, 3, 'B', 257}), 4, 1, 0, &avisos)), "ABAB");
+    EXPECT_EQ(bytes(decodificar(codigos({{'A', 9}, {256, 9}, {3, 9}, {'B', 9}, {257, 9}}), 4, 1, 0, &avisos)),
+              "ABAB");
     EXPECT_EQ(avisos, QStringList{"Bad binding code! Continue..."});
     // A code not yet defined: the previous string plus its first byte.
-    EXPECT_EQ(bytes(decodificar(codigos9({'A', 257}), 3, 1, 0)), "AAA");
-    // Raising the code size past 13 bits yields codes above 8191.
+    EXPECT_EQ(bytes(decodificar(codigos({{'A', 9}, {257, 9}}), 3, 1, 0)), "AAA");
+    // Code size raised to 10, then to 14 bits: a code above 8191 ends the member.
     avisos.clear();
-    QByteArray s = codigos9({'A', 256, 1, 256, 1, 256, 1, 256});
-    EXPECT_EQ(bytes(decodificar(s, 100, 1, 0, &avisos)).left(1), "A");
+    EXPECT_EQ(bytes(decodificar(codigos({{'A', 9}, {256, 9}, {1, 9}, {'B', 10}, {256, 10}, {1, 10}, {256, 11},
+                                         {1, 11}, {256, 12}, {1, 12}, {256, 13}, {1, 13}, {9000, 14}, {'C', 14}}),
+                                100, 1, 0, &avisos)),
+              "AB");
+    EXPECT_EQ(avisos, QStringList{"Code is bad !"});
 }
 
 TEST(UnZipMetodos, OwnShrinkEncoderRoundTrips)
