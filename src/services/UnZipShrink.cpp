@@ -67,6 +67,8 @@ bool Unshrink(Origen& o, Salida& s, const Aviso& aviso)
         return false;
     }
     t->iniciar();
+    if (s.lleno())
+        return true;
     Bits bits(o);
     int tam = 9;
     int previo = bits.leer(tam);

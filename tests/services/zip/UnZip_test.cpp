@@ -43,6 +43,7 @@ TEST_F(UnZipTest, OwnArchiveIntoNewFolderWithTimes)
     const QByteArray b = "bbb";
     escribir(f("src/A.QV"), a);
     escribir(f("src/B.QV"), b);
+    escribir(f("src/C.QV"), ""); // deflated to 03 00
     const QDateTime t(QDate(2023, 11, 30), QTime(8, 15, 42));
     for (const char* n : {"src/A.QV", "src/B.QV"}) {
         QFile x(f(n));
@@ -57,15 +58,16 @@ TEST_F(UnZipTest, OwnArchiveIntoNewFolderWithTimes)
     Resultado r = extraer(f("p.zip"), f("nueva/carpeta"));
     ASSERT_TRUE(r.ok) << r.errores.join('\n').toStdString();
     EXPECT_TRUE(r.errores.isEmpty());
-    EXPECT_EQ(ficheros(f("nueva/carpeta")), (QStringList{"A.QV", "B.QV"}));
+    EXPECT_EQ(ficheros(f("nueva/carpeta")), (QStringList{"A.QV", "B.QV", "C.QV"}));
+    EXPECT_EQ(QFileInfo(f("nueva/carpeta/C.QV")).size(), 0);
     EXPECT_EQ(leer(f("nueva/carpeta/A.QV")), a);
     EXPECT_EQ(leer(f("nueva/carpeta/B.QV")), b);
     EXPECT_EQ(QFileInfo(f("nueva/carpeta/A.QV")).lastModified(), QDateTime(QDate(2023, 11, 30), QTime(8, 15, 42)));
-    // Progress climbs to 100 over A's compressed bytes, then starts again for B (5 bytes).
+    // Progress climbs to 100 over A's compressed bytes, then starts again for B (5 bytes)
     auto finA = std::find(r.progreso.begin(), r.progreso.end(), 100);
     ASSERT_NE(finA, r.progreso.end());
     EXPECT_TRUE(std::is_sorted(r.progreso.begin(), finA + 1));
-    EXPECT_EQ(std::vector<int>(finA + 1, r.progreso.end()), (std::vector<int>{0, 20, 40, 60, 80}));
+    EXPECT_EQ(std::vector<int>(finA + 1, r.progreso.end()), (std::vector<int>{0, 20, 40, 60, 80, 0, 50})); // then C (2 bytes)
 }
 
 TEST_F(UnZipTest, ProgressFollowsTheRoundedShare)
@@ -158,6 +160,10 @@ TEST_F(UnZipTest, MissingArchiveDoesNothing)
     EXPECT_TRUE(r.ok);
     escribir(f("p.zip"), archivo({guardado("A", "a")}));
     EXPECT_FALSE(extraer(f("p.zip"), "").ok);
+    // A target folder that cannot be created is reported.
+    r = extraer(f("p.zip"), f("p.zip/dentro"));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.errores, QStringList{"No se pudo crear la carpeta " + f("p.zip/dentro/")});
 }
 
 TEST_F(UnZipTest, GetFileListAppendsOneLinePerMember)
