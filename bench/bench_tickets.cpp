@@ -1,0 +1,106 @@
+// Import of a ticket package (2,000 tickets, 20,000 lines) into a head office's history
+// database with forced writes on, next to the bare per-row-commit insert rate.
+#include "BenchCommon.h"
+#include "services/ParametrosEnvio.h"
+#include "shell/ActualizacionBD.h"
+#include "transfer/DatosTraspasos.h"
+#include "transfer/ScriptBD.h"
+#include <QApplication>
+#include <QDir>
+#include <cstdio>
+
+namespace {
+
+void ejecutar(fb::Database& db, const char* sql) { db.executeImmediate(QString::fromUtf8(sql)); }
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int tickets = argc > 1 ? std::atoi(argv[1]) : 2000;
+    const int lineasPorTicket = 10;
+    const QDir dir(bench::benchFolder());
+    const auto ruta = [&](const char* n) { return dir.filePath(QString::fromLatin1(n)); };
+    const QString gestion = scriptbd::leerScript(QString::fromLatin1(scriptbd::kScriptGestion));
+    const QString historico = scriptbd::leerScript(QString::fromLatin1(scriptbd::kScriptHistorico));
+    scriptbd::crearBaseDatos(ruta("tienda_gestion.fdb"), gestion, false);
+    scriptbd::crearBaseDatos(ruta("tienda_historico.fdb"), historico, false);
+    scriptbd::crearBaseDatos(ruta("central_gestion.fdb"), gestion, true);
+    scriptbd::crearBaseDatos(ruta("central_historico.fdb"), historico, true);
+
+    TDatosTraspasos dt;
+    DatosTraspasos = &dt;
+    dt.Desatendido = true;
+    ModoCentral = true;
+    ParametrosEnvio.Enviar_FTP = true; // the unattended reception: no boxes
+    for (const char* h : {"tienda_historico.fdb", "central_historico.fdb"}) {
+        ParametrosEnvio.RutaBDHistorico = ruta(h);
+        ActualizarBDHistorico();
+    }
+
+    // The store's tickets.
+    dt.ConectarBDHistorico(ruta("tienda_historico.fdb"));
+    fb::Database& t = dt.IBDBHistorico;
+    ejecutar(t, "INSERT INTO TIENDAS (IDTIENDAS, CODIGOTIENDA, NOMBRETIENDA) VALUES (5, '0001', 'Tienda')");
+    ejecutar(t, "INSERT INTO SERIESTICKET (IDSERIESTICKET, CODIGOSERIE, OFICIALSN) VALUES (3, 'A', 1)");
+    ejecutar(t, "INSERT INTO CAJAS (IDCAJAS, CODIGOCAJA, TIENDA, SERIEOFICIAL, SERIEPRIVADO) VALUES (7, '01', 5, 3, 3)");
+    {
+        fb::Statement cab(dt.IBTransactionHistorico), lin(dt.IBTransactionHistorico);
+        cab.prepare("INSERT INTO HISTORICOCABECERASTICKET (IDTICKET, TIENDA, CAJA, SERIETICKET, NUMEROTICKET, "
+                    "FECHAALTA, TOTALTICKET, TOTALCOBRADO) VALUES (:ID, 5, 7, 3, :ID, '10.12.2026 10:00:00', 10, 10)");
+        lin.prepare("INSERT INTO HISTORICOLINEASTICKET (IDLINEASTICKET, TICKET, NUMEROLINEA, CODIGOARTICULO, "
+                    "IVA, PORCENTAJEIVA, CANTIDAD1, PRECIO, TOTALLINEA) VALUES (:ID, :T, :N, :C, 1, 21, 1, 1, 1)");
+        for (int i = 1; i <= tickets; ++i) {
+            cab.setInt("ID", i);
+            cab.execute();
+            for (int l = 1; l <= lineasPorTicket; ++l) {
+                lin.setInt("ID", i * 100 + l);
+                lin.setInt("T", i);
+                lin.setInt("N", l);
+                lin.setString("C", QStringLiteral("A%1").arg(l));
+                lin.execute();
+            }
+        }
+        dt.IBTransactionHistorico.commit();
+    }
+    ParametrosEnvio.CodigoTienda = QStringLiteral("0001");
+    ParametrosEnvio.RutaBDV7 = ruta("tienda_gestion.fdb");
+    dt.RellenarSentenciasEnvio(QDate(2026, 12, 10), QDate(2026, 12, 10));
+    const QString paquete = dir.filePath(QStringLiteral("paquete"));
+    QDir().mkpath(paquete);
+    if (!dt.GenerarFicherosEnvio(paquete))
+        return 1;
+
+    // The head office knows the till and the articles.
+    dt.ConectarBDHistorico(ruta("central_historico.fdb"));
+    ejecutar(dt.IBDBHistorico, "INSERT INTO TIENDAS (IDTIENDAS, CODIGOTIENDA) VALUES (1, '0001')");
+    ejecutar(dt.IBDBHistorico, "INSERT INTO SERIESTICKET (IDSERIESTICKET, CODIGOSERIE, OFICIALSN) VALUES (10, 'A', 1)");
+    ejecutar(dt.IBDBHistorico, "INSERT INTO CAJAS (IDCAJAS, CODIGOCAJA, TIENDA, SERIEOFICIAL, SERIEPRIVADO) VALUES (20, '01', 1, 10, 10)");
+    {
+        fb::Database g;
+        g.attach(ruta("central_gestion.fdb"));
+        for (int l = 1; l <= lineasPorTicket; ++l)
+            g.executeImmediate(QStringLiteral("INSERT INTO ARTICULOS (IDARTICULOS, CODIGO) VALUES (%1, 'A%1')").arg(l));
+        g.executeImmediate(QStringLiteral("INSERT INTO TABLAIVA (IDTABLAIVA, PORCENTAJEIVA) VALUES (1, 21)"));
+        g.detach();
+    }
+    ParametrosEnvio.RutaBDV7 = ruta("central_gestion.fdb");
+    ParametrosEnvio.NombreFicheroZIP = QDir(paquete).filePath(QStringLiteral("paquete.zip"));
+    dt.CargarPaqueteTickets(paquete);
+    bench::Stopwatch sw;
+    const TResultadoImportacion r = dt.ImportarTickets();
+    const double s = sw.seconds();
+    dt.ConectarBDHistorico(QString());
+    DatosTraspasos = nullptr;
+
+    const double lineas = r.LineasProcesadas / s;
+    const double bare = bench::bareInsertRate(dir.path(), 5000, 1);
+    std::printf("Importación de tickets: %d tickets, %d líneas en %.2f s\n", r.TicketsProcesados,
+                r.LineasProcesadas, s);
+    std::printf("  líneas/s:                                   %10.0f\n", lineas);
+    std::printf("  inserción simple con commit por fila:        %10.0f filas/s\n", bare);
+    std::printf("  relación:                                   %10.2f\n", lineas / bare);
+    return r.LineasProcesadas == tickets * lineasPorTicket ? 0 : 1;
+}
