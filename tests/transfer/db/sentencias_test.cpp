@@ -1,0 +1,277 @@
+// The statements the module runs, as the windows and data modules write them, prepare and run
+// on the demo databases: every table, column, alias and function they name is in the layouts.
+#include "FbTestDb.h"
+#include "transfer/SitioDemo.h"
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace sitiodemo;
+
+namespace {
+
+struct Caso {
+    const char* donde;   // "G" management, "H" history
+    QStringList lineas;
+    int minimoFilas;     // rows the demo data must give; -1: only prepare
+};
+
+class Sentencias : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir_ = new QTemporaryDir;
+        OpcionesSitio o;
+        o.escriturasForzadas = false;
+        o.fechaBase = QDate(2026, 3, 2);
+        o.tipo = TipoSitio::Tienda;
+        rutas_ = new RutasSitio(crearBasesSitio(dir_->path(), o));
+        // What the start-up upgrade adds and the send statements use.
+        fb::Database h;
+        h.attach(rutas_->historico);
+        for (const char* s : {"CREATE GENERATOR GENIDENVIOS_CENTRAL;",
+                              "CREATE TABLE ENVIOS_CENTRAL(IDENVIOS TQVID NOT NULL, REFERENCIA TQVNOMBRE50, "
+                              "FECHA_ENVIO TQVFECHA, TOTAL_EFECTIVO TQVCANTIDAD, TOTAL_TARJETA TQVCANTIDAD, "
+                              "TOTAL_CREDITO TQVCANTIDAD, TOTAL_TICKETS TQVCANTIDAD, RUTA_FICHERO TQVOBSERVACIONES, "
+                              "OBSERVACIONES TQVOBSERVACIONES, RECIBIDOSN TQVLOGICO, "
+                              "CONSTRAINT PKENVIOS PRIMARY KEY (IDENVIOS));",
+                              "ALTER TABLE HISTORICOCABECERASTICKET ADD ENVIADO TQVLOGICO, ADD NUMERO_ENVIO TQVID;",
+                              "ALTER TABLE HISTORICOMOVIMIENTOSCAJA ADD ENVIADO TQVLOGICO, ADD NUMERO_ENVIO TQVID;",
+                              "ALTER TABLE TPV_HISTORICOVALES ADD ENVIADO TQVLOGICO, ADD NUMERO_ENVIO TQVID;"})
+            h.executeImmediate(QString::fromLatin1(s));
+    }
+    static void TearDownTestSuite()
+    {
+        delete rutas_;
+        delete dir_;
+    }
+    static QTemporaryDir* dir_;
+    static RutasSitio* rutas_;
+};
+QTemporaryDir* Sentencias::dir_ = nullptr;
+RutasSitio* Sentencias::rutas_ = nullptr;
+
+// Sample values for the parameters by name; anything else stays null.
+void parametros(fb::Statement& st)
+{
+    const std::map<QString, QVariant> valores = {
+        {"PARTIENDA", qint64(kBaseIdsTienda + 1)}, {"PARCAJA", qint64(kBaseIdsTienda + 1)},
+        {"PARCODIGOTIENDA", QString("0001")}, {"PARTIENDAINICIAL", QString("0001")},
+        {"PARTIENDAFINAL", QString("0001")}, {"PARCAJAINICIAL", QString("01")}, {"PARCAJAFINAL", QString("02")},
+        {"PARFECHAINICIAL", QDateTime(QDate(2026, 2, 26), QTime(0, 0))},
+        {"PARFECHAFINAL", QDateTime(QDate(2026, 3, 2), QTime(23, 59, 59))},
+        {"PARCODIGOTARIFA", QString("00")}, {"PARCODIGO", QString("100001")}, {"PARVERSION", QString("x")},
+        {"IDTABLAIVA", qint64(kBaseIdsTienda + 1)}, {"IDTICKET", qint64(kBaseIdsTienda + 1)},
+        {"PARPREFERENCIAS", qint64(75)}, {"PARUSUARIO", qint64(1)}, {"PAREMPRESA", qint64(1)},
+        {"PARBUSCAR", QString("%")}};
+    for (const QString& p : st.paramNames()) {
+        const auto it = valores.find(p.toUpper());
+        if (it != valores.end())
+            st.setValue(p, it->second);
+    }
+}
+
+} // namespace
+
+TEST_F(Sentencias, PrepareAndRunOnTheDemoStore)
+{
+    const QStringList seisCodigos = {"       ST.CODIGOSERIE,", "       ST.OFICIALSN,", "       C.CODIGOCAJA,",
+                                     "       C.NOMBRECAJA,", "       T.CODIGOTIENDA,", "       T.NOMBRETIENDA"};
+    const std::vector<Caso> lista = {
+        // History masters of the transfer data module.
+        {"H", {"select * from TIENDAS"}, 1},
+        {"H", {"select C.*,", "T.CodigoTienda,", "T.NombreTienda,", "StOficial.CodigoSerie as CodigoSerieOficial,",
+               "StOficial.NombreSerie as NombreSerieOficial,", "StPrivado.CodigoSerie as CodigoSeriePrivado,",
+               "StPrivado.NombreSerie as NombreSeriePrivado,", "TurnoInicio.CodigoTurno as CodigoTurnoInicio,",
+               "TurnoInicio.NombreTurno as NombreTurnoInicio,", "TurnoFin.CodigoTurno as CodigoTurnoFin,",
+               "TurnoFin.NombreTurno as NombreTurnoFin", "FROM CAJAS C", "  INNER JOIN Tiendas T",
+               "  ON (C.TIENDA = T.IDTIENDAS)", "  LEFT OUTER JOIN SeriesTicket StOficial",
+               "  ON (C.SERIEOFICIAL = StOficial.IDSERIESTICKET)", "  LEFT OUTER JOIN SeriesTicket StPrivado",
+               "  ON (C.SERIEPRIVADO = StPrivado.IDSERIESTICKET)", "  LEFT OUTER JOIN Turnos TurnoInicio",
+               "  ON (C.TURNOINICIO = TURNOINICIO.IDTURNOS)", "  LEFT OUTER JOIN Turnos TurnoFin",
+               "  ON (C.TURNOFIN = TURNOFIN.IDTURNOS)", "WHERE (TIENDA = :ParTIENDA);"}, 2},
+        {"H", {"select ST.* ", "from SERIESTICKET ST",
+               "WHERE (ST.IDSERIESTICKET in (SELECT C.SERIEOFICIAL FROM CAJAS C WHERE C.IDCAJAS = :ParCaja)) OR",
+               "      (ST.IDSERIESTICKET in (SELECT C.SERIEPRIVADO FROM CAJAS C WHERE C.IDCAJAS = :ParCaja))"}, 2},
+        {"H", {"SELECT *", "FROM ENVIOS_CENTRAL", "WHERE (IDENVIOS = :ParEnvio)"}, 0},
+        {"H", {"SELECT COALESCE(COUNT(OBJID), 0) as OBJID", "FROM BDV7", "WHERE (NAME = :ParVersion)"}, 1},
+        // Ticket import lookups and existence checks.
+        {"H", {"SELECT IDTICKET, COUNT(IDTICKET) AS CUENTA", "FROM HISTORICOCABECERASTICKET",
+               "WHERE ((TIENDA = :ParTienda) AND (CAJA = :ParCaja) AND",
+               "       (SERIETICKET = :ParSerie) AND (NUMEROTICKET = :ParNumero) )", "GROUP BY IDTICKET;"}, -1},
+        {"H", {"SELECT GEN_ID(GENIDHISTORICOTICKET, 0) AS GENERADOR FROM HISTORICOCABECERASTICKET"}, 1},
+        {"H", {"SELECT IDMOVIMIENTOSCAJA, COUNT(IDMOVIMIENTOSCAJA) AS CUENTA", "FROM HISTORICOMOVIMIENTOSCAJA",
+               "WHERE ((TIENDA = :ParTienda) AND (CAJA = :ParCaja) AND", "       (FECHAMOVIMIENTO = :ParFecha) AND",
+               "       (TIPOMOVIMIENTO = :ParTipoMovimiento))", "GROUP BY IDMOVIMIENTOSCAJA;"}, -1},
+        {"H", {"SELECT IDCAJAS, TIENDA, MONEDA, ALMACEN, SERIEOFICIAL, SERIEPRIVADO FROM CAJAS WHERE CODIGOCAJA = :C"}, -1},
+        // Generation window and note building.
+        {"H", {"SELECT CodigoTienda, ", "               NombreTienda,", "               IdTiendas", "FROM Tiendas"}, 1},
+        {"H", {"SELECT CodigoCaja, ", "               NombreCaja,", "               IdCajas", "FROM Cajas",
+               "WHERE (TIENDA BETWEEN  :ParTiendaInicial AND :ParTiendaFinal)", "ORDER BY Tienda, CodigoCaja; "}, -1},
+        {"H", {"select HLT.*", "from HistoricoLineasTicket HLT", "where (HLT.TICKET = :IdTicket) ",
+               "order by HLT.NUMEROLINEA;"}, 1},
+        {"H", {"SELECT ST.OFICIALSN, C.ALMACEN, HCT.CLIENTE as IdCliente, HCT.CODIGOCLIENTE as CodigoCliente,",
+               "HCT.NOMBRECLIENTE as NombreCliente, HCT.AGENTEVENTA as IdAgente, HLT.Articulo, HLT.IVA,",
+               "HLT.PORCENTAJEIVA, HLT.DobleStock, HLT.CODIGOARTICULO as CodigoArticulo,",
+               "HLT.NOMBREARTICULO as NombreArticulo, HLT.NUMEROSERIE as NumeroSerie, HLT.Descuento as Descuento1,",
+               "HLT.Precio, HLT.PrecioConIVA, SUM(HLT.Cantidad1) as Unidades, AVG(HLT.Precio) as PrecioMedio,",
+               "AVG(HLT.PrecioConIVA) as PrecioMedioConIVA, AVG(HLT.Descuento) as DtoMedio,",
+               "SUM(HLT.Cantidad2) as Unidades2,",
+               "SUM((HLT.Precio * HLT.Cantidad1) - (HLT.Precio * HLT.Cantidad1 * HLT.Descuento / 100)) as Importe,",
+               "SUM(((HLT.Precio * HLT.Cantidad1) - (HLT.Precio * HLT.Cantidad1 * HLT.Descuento / 100)) / "
+               "(1 + HLT.PORCENTAJEIVA / 100)) as BaseImponible,",
+               "SUM(HLT.PrecioMedioCoste * HLT.Cantidad1) as Costo, SUM(HCT.TotalDescuentos) as Descuentos,",
+               "SUM(HCT.TOTALCOBRADO + HCT.TOTALCOBRADOTARJETA) as ImporteAnticipo",
+               "FROM HISTORICOLINEASTICKET HLT", "INNER JOIN HISTORICOCABECERASTICKET HCT ON (HLT.TICKET = HCT.IDTICKET)",
+               "INNER JOIN CAJAS C ON (HCT.CAJA = C.IDCAJAS)", "INNER JOIN TIENDAS T ON (HCT.TIENDA = T.IDTIENDAS)",
+               "INNER JOIN SERIESTICKET ST ON (HCT.SERIETICKET = ST.IDSERIESTICKET)",
+               "WHERE (T.CODIGOTIENDA BETWEEN :ParTiendaInicial AND :ParTiendaFinal)",
+               "AND (C.CODIGOCAJA BETWEEN :ParCajaInicial AND :ParCajaFinal) AND (HCT.ESTADOTICKET <> \"F\")",
+               "AND (HCT.IDALBARAN IS NULL)",
+               "AND (f_StripTime(HCT.FechaAlta) BETWEEN f_StripTime(:ParFechaInicial) AND f_StripTime(:ParFechaFinal))",
+               "GROUP BY HLT.Articulo, HLT.CODIGOARTICULO, HLT.NOMBREARTICULO, HLT.NUMEROSERIE,",
+               "HCT.CODIGOCLIENTE, HCT.NOMBRECLIENTE, HCT.CLIENTE, HLT.Descuento,HLT.Precio,HLT.PrecioConIVA,",
+               "HCT.AGENTEVENTA, ST.OFICIALSN, C.ALMACEN, HLT.DobleStock, HLT.IVA, HLT.PORCENTAJEIVA",
+               "ORDER BY ST.OFICIALSN DESC, HCT.CODIGOCLIENTE, HCT.AGENTEVENTA, HLT.CODIGOARTICULO;"}, 10},
+        {"H", {"SELECT HCT.SerieFacturaDirecta as SFD, HCT.NumeroFacturaDirecta as NFD",
+               "FROM HISTORICOCABECERASTICKET HCT WHERE (HCT.IDALBARAN IS NULL) AND (HCT.ESTADOTICKET = \"F\")",
+               "AND (HCT.SERIETICKET IN (SELECT ST.IDSERIESTICKET FROM SERIESTICKET ST WHERE ST.OFICIALSN = 1))"}, 1},
+        {"H", {"UPDATE HISTORICOCABECERASTICKET SET IDALBARAN = :ParIdAlbaran, SERIEALBARAN = :ParSerieAlbaran,",
+               "NUMEROALBARAN = :ParNumeroAlbaran, FECHAALBARAN = :ParFechaAlbaran",
+               "WHERE (IDALBARAN IS NULL) AND (ESTADOTICKET = \"F\") AND (CLIENTE = :ParIdCliente)",
+               "AND (AGENTEVENTA = :ParIdAgente)"}, -1},
+        {"H", {"SELECT SUM(HCT.TOTALCOBRADO) as TotalCobrado, SUM(HCT.TOTALTICKET) as TotalTicket",
+               "FROM HISTORICOCABECERASTICKET HCT", "   LEFT OUTER JOIN CAJAS C", "   ON  (HCT.CAJA = C.IDCAJAS)",
+               "   LEFT OUTER JOIN TIENDAS T", "   ON  (HCT.TIENDA = T.IDTIENDAS)", "   LEFT OUTER JOIN TURNOS TU",
+               "   ON  (HCT.TURNO = TU.IDTURNOS)", "   LEFT OUTER JOIN SERIESTICKET ST",
+               "   ON  (HCT.SERIETICKET = ST.IDSERIESTICKET)", "WHERE (T.CODIGOTIENDA BETWEEN :ParTiendaInicial AND :ParTiendaFinal)",
+               "GROUP BY ST.CODIGOSERIE, C.CODIGOCAJA, C.NOMBRECAJA, T.CODIGOTIENDA, T.NOMBRETIENDA;"}, 4},
+        {"H", {"SELECT NOMBRELISTADO, LISTADO, TIPOLISTADO FROM Listados", "WHERE (TipoListado = 200)",
+               "ORDER BY NOMBRELISTADO;"}, 0},
+        // Send repetition: vouchers and movements of a send.
+        {"H", QStringList{"SELECT HVT.*,"} + seisCodigos +
+                  QStringList{"FROM TPV_HISTORICOVALES HVT", "   LEFT OUTER JOIN CAJAS C", "   ON  (HVT.CAJA_VALE = C.IDCAJAS)",
+                              "   LEFT OUTER JOIN TIENDAS T", "   ON  (HVT.TIENDA_VALE = T.IDTIENDAS)",
+                              "   LEFT OUTER JOIN SERIESTICKET ST", "   ON  (HVT.SERIEVALE_VALE = ST.IDSERIESTICKET)",
+                              "WHERE ((T.CODIGOTIENDA = :ParCodigoTienda) AND (HVT.NUMERO_ENVIO = :ParNumeroEnvio))",
+                              "ORDER BY C.CODIGOCAJA, HVT.FECHAALTA_VALE, HVT.IDVALE_VALE;"}, -1},
+        {"H", QStringList{"SELECT HMC.*,"} + seisCodigos +
+                  QStringList{"FROM HISTORICOMOVIMIENTOSCAJA HMC", "   LEFT OUTER JOIN CAJAS C", "   ON  (HMC.CAJA = C.IDCAJAS)",
+                              "   LEFT OUTER JOIN TIENDAS T", "   ON  (HMC.TIENDA = T.IDTIENDAS)",
+                              "   LEFT OUTER JOIN SERIESTICKET ST", "   ON  (HMC.SERIETICKET = ST.IDSERIESTICKET)",
+                              "WHERE ((T.CODIGOTIENDA = :ParCodigoTienda) AND",
+                              "(f_StripTime(HMC.FECHAMOVIMIENTO) BETWEEN f_StripTime(\"02/26/2026 00:00:00\") AND "
+                              "f_StripTime(\"03/02/2026 23:59:59\")))",
+                              "ORDER BY C.CODIGOCAJA, HMC.FECHAMOVIMIENTO, HMC.IDMOVIMIENTOSCAJA;"}, 20},
+        {"H", {"SELECT IDENVIOS,", "REFERENCIA,", "FECHA_ENVIO", "FROM ENVIOS_CENTRAL"}, 0},
+
+        // Note writer.
+        {"G", {"SELECT C.CODIGOPOSTAL, C.NIF, C.PROVINCIA, C.TELEFONO1, C.RAZONSOCIAL, C.DIRECCION, C.LOCALIDAD,",
+               "C.IDCLIENTES, C.CODIGO, C.NOMBRE, C.FORMAPAGO, C.RIESGOCONCEDIDO, C.REGIMENIVA,",
+               "T.CODIGO AS CODIGOTARIFA, T.NOMBRE AS NOMBRETARIFA", "FROM Clientes C", "  INNER JOIN Tarifas T",
+               "  ON (C.TARIFA = T.IDTARIFAS)", "ORDER BY C.Codigo;"}, 34},
+        {"G", {"select * from EMPRESAS"}, 1},
+        {"G", {"select IDTABLAIVA, PORCENTAJEIVA, PORCENTAJERECARGO ", "from TABLAIVA", "where IDTABLAIVA = :IDTABLAIVA;"}, 1},
+        {"G", {"select IDARTICULOS ", "from ARTICULOS", "where CODIGO = :ParCodigo"}, 1},
+        {"G", {"SELECT IDUSUARIOS, GRUPOUSUARIOS, USUARIO, VISIBLE", "FROM USUARIOS ORDER BY IDUSUARIOS;"}, 3},
+        {"G", {"SELECT GEN_ID(GENIDARTICULOS, 0) AS GENERADOR FROM GRUPOSEMPRESAS"}, 1},
+        // Price interval purge and the trigger switch's three families.
+        {"G", {"DELETE FROM INTERVALOSTARIFASARTICULOS", "WHERE (TARIFAARTICULO = 0) AND (HASTA != f_TopeIntervalo())"}, -1},
+        {"G", {"SELECT RDB$TRIGGER_NAME FROM RDB$TRIGGERS WHERE (RDB$TRIGGER_NAME LIKE \"TRINTERVALOSTARIFASARTICULOS%\")"
+               "  OR (RDB$TRIGGER_NAME LIKE \"TRTARIFASARTICULOS2%\") OR (RDB$TRIGGER_NAME LIKE \"TRARTICULOS6%\")"}, 3},
+        // Article export: joins and the last-send condition.
+        {"G", {"SELECT Articulos.IDARTICULOS FROM ARTICULOS", "LEFT OUTER JOIN FamiliasArticulos",
+               "ON (Articulos.Familia = FamiliasArticulos.IdFamiliasArticulos)", "LEFT OUTER JOIN  ActividadesArticulos",
+               "ON (ACTIVIDADESARTICULOS.IDACTIVIDADESARTICULOS = FAMILIASARTICULOS.ACTIVIDAD)",
+               "LEFT OUTER JOIN GruposFamilias", "ON (FamiliasArticulos.GRUPOFAMILIA = GruposFamilias.IDGRUPOSFAMILIAS)",
+               "LEFT OUTER JOIN Gamas", "ON (Articulos.Gama = Gamas.IdGamas)", "LEFT OUTER JOIN Marcas",
+               "ON (Articulos.Marca = Marcas.IdMarcas)", "LEFT OUTER JOIN Fabricantes",
+               "ON (Articulos.Fabricante = Fabricantes.IdFabricantes)", "LEFT OUTER JOIN TablaIVA",
+               "ON (Articulos.IVA = TablaIVA.IdTablaIVA)", "WHERE (1=1) AND (Gamas.CODIGO >= :P1) ",
+               " AND (Articulos.FECHAMODIFICACION >= \"01.01.2000 00:01:00\") ",
+               "ORDER BY Articulos.IDARTICULOS"}, -1},
+        {"G", {"SELECT IntervalosTarifasArticulos.TARIFAARTICULO FROM INTERVALOSTARIFASARTICULOS",
+               "LEFT OUTER JOIN TarifasArticulos",
+               "ON (IntervalosTarifasArticulos.TarifaArticulo = TarifasArticulos.IdTarifasArticulos)",
+               "LEFT OUTER JOIN Articulos", "ON (TarifasArticulos.Articulo = Articulos.IdArticulos)",
+               "LEFT OUTER JOIN Tarifas", "ON (TarifasArticulos.Tarifa = Tarifas.IdTarifas)",
+               "WHERE (1=1) AND (IntervalosTarifasArticulos.Desde >= :D) AND (Tarifas.CODIGO <= :T) ",
+               "ORDER BY IntervalosTarifasArticulos.TARIFAARTICULO,IntervalosTarifasArticulos.DESDE, "
+               "IntervalosTarifasArticulos.HASTA"}, -1},
+        {"G", {"SELECT Formatos.IDFORMATOS FROM FORMATOS", "INNER JOIN Articulos",
+               "ON (Formatos.Articulo = Articulos.IdArticulos)", "WHERE (1=1) "}, 20},
+        // Customer export joins.
+        {"G", {"SELECT Clientes.IDCLIENTES FROM CLIENTES", "LEFT OUTER JOIN RegimenesIVA",
+               "ON (Clientes.RegimenIVA = RegimenesIVA.IdRegimenesIVA)", "LEFT OUTER JOIN Tarifas",
+               "ON (Clientes.Tarifa = Tarifas.IdTarifas)", "LEFT OUTER JOIN Bancos", "ON (Clientes.BancoRemesa = Bancos.IdBancos)",
+               "LEFT OUTER JOIN Carteras", "ON (Clientes.Cartera = Carteras.IdCarteras)", "LEFT OUTER JOIN FormasPago",
+               "ON (Clientes.FormaPago = FormasPago.IdFormasPago)", "LEFT OUTER JOIN GruposClientes",
+               "ON (Clientes.GrupoClientes = GruposClientes.IdGruposClientes)", "LEFT OUTER JOIN TiposClientes",
+               "ON (Clientes.TipoCliente = TiposClientes.IdTiposClientes)", "LEFT OUTER JOIN Zonas",
+               "ON (Clientes.Zona = Zonas.IdZonas)", "LEFT OUTER JOIN Rutas", "ON (Clientes.Ruta = Rutas.IdRutas)",
+               "LEFT OUTER JOIN AgentesVenta", "ON (Clientes.AgenteVenta = AgentesVenta.IdAgentesVenta)",
+               "WHERE (1=1) AND (Clientes.CODIGOPOSTAL >= :CP) "}, -1},
+        {"G", {"SELECT C.CODIGOPOSTAL,", "       C.CODIGOPOSTAL", "FROM CLIENTES C"}, 34},
+        // Dibal scale file.
+        {"G", {"SELECT A.idarticulos, A.nombre as NombreArticulo, A.TEXTOTICKET, A.doblestock, A.NombreLargo,",
+               "A.CODIGOEAN, A.PARTNUMBER, TI.porcentajeiva, ITA.importeventaconiva, FA.codigo as CodigoFamilia,",
+               "G.CODIGO as CodigoGama, M.codigo as CodigoMarca", "FROM Articulos A",
+               "LEFT OUTER JOIN tarifasarticulos TA ON (A.idarticulos = TA.articulo)",
+               "INNER JOIN intervalostarifasarticulos ITA ON (TA.idtarifasarticulos = ITA.tarifaarticulo and ita.desde = 1)",
+               "LEFT OUTER JOIN TARIFAS TAR ON (TA.tarifa = TAR.idtarifas)", "LEFT OUTER JOIN GAMAS G ON (A.gama = G.idgamas)",
+               "LEFT OUTER JOIN MARCAS M ON (A.MARCA = M.idmarcas)", "INNER JOIN tablaiva TI ON (A.iva = TI.idtablaiva)",
+               "LEFT OUTER JOIN FamiliasArticulos FA ON (A.Familia = FA.IdFamiliasArticulos)",
+               "LEFT OUTER JOIN ActividadesArticulos AA ON (AA.IDACTIVIDADESARTICULOS = FA.ACTIVIDAD)",
+               "LEFT OUTER JOIN gruposfamilias GF ON (Fa.GRUPOFAMILIA = GF.IDGRUPOSFAMILIAS)",
+               "LEFT OUTER JOIN Fabricantes F ON (A.Fabricante = F.IdFabricantes)",
+               "WHERE (TAR.CODIGO = :ParCodigoTarifa)"}, 200},
+        {"G", {"SELECT CODIGO, NOMBRE FROM TARIFAS WHERE (USOVENTA = 1)"}, 2},
+        // History masters window lookups.
+        {"G", {"SELECT CODIGO,", "NOMBRE,", "IDALMACENES", "FROM ALMACENES"}, 2},
+        {"G", {"SELECT CODIGO,", "NOMBRE,", "IDMONEDAS", "FROM MONEDAS"}, 1},
+        {"G", {"SELECT CODIGO,", "NOMBRE,", "IDTARIFAS", "FROM TARIFAS", "WHERE (USOVENTA = 1)"}, 2},
+        {"G", {"SELECT CODIGO,", "NOMBRE,", "IDCLIENTES", "FROM CLIENTES"}, 34},
+        // Article search selectors and column preferences.
+        {"G", {"SELECT ", "     ACTIVIDADESARTICULOS.CODIGO AS CODIGOACTIVIDAD, ", "     ACTIVIDADESARTICULOS.NOMBRE AS NOMBREACTIVIDAD, ",
+               "     FAMILIASARTICULOS.CODIGO AS CODIGOFAMILIA, ", "     FAMILIASARTICULOS.NOMBRE AS NOMBREFAMILIA ",
+               "  FROM ACTIVIDADESARTICULOS ", "  INNER JOIN FAMILIASARTICULOS ",
+               "  ON (ACTIVIDADESARTICULOS.IDACTIVIDADESARTICULOS = FAMILIASARTICULOS.ACTIVIDAD) ",
+               "  ORDER BY ACTIVIDADESARTICULOS.CODIGO, FAMILIASARTICULOS.CODIGO ASC;"}, 12},
+        {"G", {"SELECT ", "     GRUPOSFAMILIAS.CODIGO AS CODIGOGRUPO, ", "     GRUPOSFAMILIAS.NOMBRE AS NOMBREGRUPO, ",
+               "     FAMILIASARTICULOS.CODIGO AS CODIGOFAMILIA, ", "     FAMILIASARTICULOS.NOMBRE AS NOMBREFAMILIA ",
+               "  FROM GRUPOSFAMILIAS ", "  INNER JOIN FAMILIASARTICULOS ",
+               "  ON (GRUPOSFAMILIAS.IDGRUPOSFAMILIAS = FAMILIASARTICULOS.GRUPOFAMILIA) ",
+               "  ORDER BY GRUPOSFAMILIAS.CODIGO, FAMILIASARTICULOS.CODIGO ASC;"}, 12},
+        {"G", {"SELECT IDALMACENES, CODIGO, NOMBRE FROM ALMACENES ORDER BY NOMBRE ASC"}, 2},
+        {"G", {"select * from preferenciasusuarios", "where preferencias = :parpreferencias and", "usuario = :parusuario and",
+               "empresa = :parempresa"}, 0},
+        {"G", {"insert into preferenciasusuarios",
+               "  (IDPREFERENCIASUSUARIOS, EMPRESA, PREFERENCIAS, USUARIO, VALOR, GRUPOEMPRESAS)", "values",
+               "  (GEN_ID(GENIDPREFERENCIASUSUARIOS, 1), :EMPRESA, :PREFERENCIAS, :USUARIO, :VALOR, :GRUPOEMPRESAS)"}, -1},
+        {"G", {"SELECT A.CODIGO, A.NOMBRE FROM ARTICULOS A WHERE (A.DESCATALOGADO = 0) AND (A.NOMBRE LIKE :ParBuscar)"}, 200},
+    };
+    fb::Database g, h;
+    g.attach(rutas_->gestion);
+    h.attach(rutas_->historico);
+    for (const Caso& c : lista) {
+        const QString sql = c.lineas.join("\r\n");
+        SCOPED_TRACE(sql.left(120).toStdString());
+        fb::Transaction tr(QLatin1String(c.donde) == QLatin1String("G") ? g : h);
+        fb::Statement st(tr);
+        try {
+            st.prepare(sql);
+            parametros(st);
+            st.execute();
+            if (st.isSelect()) {
+                int filas = 0;
+                while (st.fetch())
+                    ++filas;
+                if (c.minimoFilas >= 0) {
+                    EXPECT_GE(filas, c.minimoFilas);
+                }
+            }
+        } catch (const fb::FbError& e) {
+            ADD_FAILURE() << e.message().toStdString();
+        }
+        tr.rollback();
+    }
+}
