@@ -472,7 +472,9 @@ void TDatosTraspasos::BorrarIntervalosTarifaArticulo(int idTarifaArticulo)
         }
         qBorrarIntervalos_->setInt(QStringLiteral("ParTarifaArticulo"), idTarifaArticulo);
         qBorrarIntervalos_->execute();
-        IBTTriggers.commit();
+        // Nothing deleted, nothing to commit: the next purge or the trigger switch ends it.
+        if (qBorrarIntervalos_->rowsAffected() > 0)
+            IBTTriggers.commit();
     } catch (const std::exception& e) {
         traspasos::MostrarFallo(e);
     }

@@ -1,0 +1,167 @@
+// Store import of articles with their tariff-articles and price intervals into an embedded
+// database with forced writes on, against the bare prepared insert with a commit-retaining
+// after every row measured in the same run.
+//
+//   build/bench/bench_importacion [articles=20000] [bare rows=20000]
+#include "BenchCommon.h"
+#include "platform/fb/Fb.h"
+#include "services/DialogosPrueba.h"
+#include "services/VariosTablas.h"
+#include "transfer/DatosTraspasos.h"
+#include "transfer/ScriptBD.h"
+#include <QApplication>
+#include <QDir>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr double kTope = 999999999;
+
+// The head office: one master of each kind, the articles, one tariff-article each and its
+// intervals (a lower one for every fifth article, the top one for all).
+void llenarCentral(fb::Database& db, int articulos)
+{
+    // The price triggers would add a top interval to every tariff-article.
+    const char* const triggers[] = {"TRINTERVALOSTARIFASARTICULOS1", "TRINTERVALOSTARIFASARTICULOS2",
+                                    "TRTARIFASARTICULOS2", "TRARTICULOS6"};
+    for (const char* t : triggers)
+        db.executeImmediate(QStringLiteral("ALTER TRIGGER %1 INACTIVE").arg(QLatin1String(t)));
+    fb::Transaction tr(db);
+    for (const char* t : {"ACTIVIDADESARTICULOS", "GRUPOSFAMILIAS", "GAMAS", "MARCAS", "FABRICANTES"}) {
+        fb::Statement st(tr);
+        st.prepare(QStringLiteral("INSERT INTO %1 (ID%1, CODIGO, NOMBRE) VALUES (1, \"01\", \"Uno\")").arg(QLatin1String(t)));
+        st.execute();
+    }
+    for (const char* sql : {
+             "INSERT INTO FAMILIASARTICULOS (IDFAMILIASARTICULOS, CODIGO, NOMBRE, ACTIVIDAD, GRUPOFAMILIA) VALUES (1, \"01\", \"Uno\", 1, 1)",
+             "INSERT INTO TABLAIVA (IDTABLAIVA, CODIGO, NOMBRE, PORCENTAJEIVA, PORCENTAJERECARGO) VALUES (1, \"G\", \"General\", 21, 5.2)",
+             "INSERT INTO TARIFAS (IDTARIFAS, CODIGO, NOMBRE, USOVENTA, USOCOMPRA) VALUES (1, \"00\", \"General\", 1, 0)"}) {
+        fb::Statement st(tr);
+        st.prepare(QString::fromUtf8(sql));
+        st.execute();
+    }
+    fb::Statement art(tr), ta(tr), tramo(tr);
+    art.prepare(QStringLiteral(
+        "INSERT INTO ARTICULOS (IDARTICULOS, CODIGO, NOMBRE, NOMBRELARGO, TEXTOTICKET, CODIGOEAN, FAMILIA, "
+        "GAMA, MARCA, FABRICANTE, IVA, AFECTASTOCK, DOBLESTOCK, PAGINACATALOGO, CONCEPTO, USOCOMPRA, "
+        "USOVENTA, FECHAULTIMACOMPRA, PRECIOULTIMACOMPRA, PRECIOMEDIOCOSTE, TIPODIMENSIONARTICULO, FECHAALTA) "
+        "VALUES (:ID, :CODIGO, :NOMBRE, :LARGO, :TICKET, :EAN, 1, 1, 1, 1, 1, 1, 0, 0, 1, 1, 1, "
+        "\"08.01.2024 09:00:00\", :COSTE, :COSTE, \"A\", \"08.01.2024 09:00:00\")"));
+    ta.prepare(QStringLiteral("INSERT INTO TARIFASARTICULOS (IDTARIFASARTICULOS, TARIFA, ARTICULO) VALUES (:ID, 1, :ID)"));
+    tramo.prepare(QStringLiteral(
+        "INSERT INTO INTERVALOSTARIFASARTICULOS (TARIFAARTICULO, DESDE, HASTA, IMPORTEVENTACONIVA, IMPORTEVENTA) "
+        "VALUES (:TA, :DESDE, :HASTA, :PRECIO, :PRECIO / 1.21)"));
+    for (int i = 1; i <= articulos; ++i) {
+        const QString codigo = QString::number(100000 + i);
+        art.setInt(QStringLiteral("ID"), i);
+        art.setString(QStringLiteral("CODIGO"), codigo);
+        art.setString(QStringLiteral("NOMBRE"), QStringLiteral("Artículo de prueba %1").arg(i));
+        art.setString(QStringLiteral("LARGO"), QStringLiteral("Artículo de prueba número %1, versión larga").arg(i));
+        art.setString(QStringLiteral("TICKET"), QStringLiteral("ARTICULO %1").arg(i));
+        art.setString(QStringLiteral("EAN"), QStringLiteral("84%1").arg(i, 11, 10, QLatin1Char('0')));
+        art.setDouble(QStringLiteral("COSTE"), 1 + i % 97 * 0.37);
+        art.execute();
+        ta.setInt(QStringLiteral("ID"), i);
+        ta.execute();
+        const double precio = 2 + i % 89 * 0.55;
+        const auto intervalo = [&](double desde, double hasta, double importe) {
+            tramo.setInt(QStringLiteral("TA"), i);
+            tramo.setDouble(QStringLiteral("DESDE"), desde);
+            tramo.setDouble(QStringLiteral("HASTA"), hasta);
+            tramo.setDouble(QStringLiteral("PRECIO"), importe);
+            tramo.execute();
+        };
+        if (i % 5 == 0) {
+            intervalo(1, 9, precio);
+            intervalo(10, kTope, precio * 0.95);
+        } else {
+            intervalo(1, kTope, precio);
+        }
+    }
+    tr.commit();
+    for (const char* t : triggers)
+        db.executeImmediate(QStringLiteral("ALTER TRIGGER %1 ACTIVE").arg(QLatin1String(t)));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int articulos = argc > 1 ? std::atoi(argv[1]) : 20000;
+    const int filasBase = argc > 2 ? std::atoi(argv[2]) : 20000;
+    const QString carpeta = bench::benchFolder();
+    const QDir d(carpeta);
+    const QString script = scriptbd::leerScript(QString::fromLatin1(scriptbd::kScriptGestion));
+    const QString rutaCentral = d.filePath(QStringLiteral("CENTRAL.FDB"));
+    const QString rutaTienda = d.filePath(QStringLiteral("TIENDA.FDB"));
+    const QString traspaso = d.filePath(QStringLiteral("traspaso"));
+    QDir().mkpath(traspaso);
+
+    dialogos_prueba::GuionDialogos guion;
+    guion.siempre(mrOk);   // the export's preview window, and any error notice, answered
+
+    std::printf("Importación de artículos, tarifas-artículos y precios: %d artículos\n", articulos);
+    scriptbd::crearBaseDatos(rutaCentral, script, false);
+    {
+        fb::Database db;
+        db.attach(rutaCentral);
+        llenarCentral(db, articulos);
+        db.detach();
+    }
+    int filas = 0;
+    {
+        TDatosTraspasos central;
+        central.ConectarBDV7(rutaCentral, true);
+        for (int p = 1; p <= 11; ++p) {
+            const QString tabla = TablaDeTipo(TablasArticulos, p);
+            const QString orden = p == 11 ? QStringLiteral("\r\nORDER BY INTERVALOSTARIFASARTICULOS.TARIFAARTICULO, "
+                                                           "INTERVALOSTARIFASARTICULOS.DESDE")
+                                          : QStringLiteral("\r\nORDER BY %1.ID%1").arg(tabla);
+            central.ExportarTabla(tabla, TablaDeTipo(TitulosArticulos, p), traspaso,
+                                  QStringLiteral("WHERE (1=1) "), orden, {}, false);
+            if (p == 8 || p == 10 || p == 11)
+                filas += central.RegistrosTabla;
+        }
+    }
+
+    // The store: the empty layout with forced writes on.
+    scriptbd::crearBaseDatos(rutaTienda, script, false);
+    scriptbd::fijarEscriturasForzadas(rutaTienda, true);
+    TDatosTraspasos tienda;
+    tienda.ConectarBDV7(rutaTienda, false);
+    for (int p : {1, 2, 3, 4, 5, 6, 7, 9})
+        tienda.ImportarTabla(p, TablaDeTipo(TablasArticulos, p), TablaDeTipo(TitulosArticulos, p),
+                             traspaso, false, false, true);
+    bench::Stopwatch sw;
+    for (int p : {8, 10, 11}) {
+        bench::Stopwatch tabla;
+        tienda.ImportarTabla(p, TablaDeTipo(TablasArticulos, p), TablaDeTipo(TitulosArticulos, p),
+                             traspaso, false, false, true);
+        std::printf("  %-28s %6d filas en %6.1f s\n", qPrintable(TablaDeTipo(TablasArticulos, p)),
+                    tienda.RegistrosTabla, tabla.seconds());
+    }
+    tienda.ActivarTriggers(0);
+    const double segundos = sw.seconds();
+    const qint64 intervalos = [&] {
+        fb::Statement st(tienda.IBTransactionV7SQL);
+        st.prepare(QStringLiteral("SELECT COUNT(*) FROM INTERVALOSTARIFASARTICULOS"));
+        st.execute();
+        return st.fetch() ? st.value(0).toLongLong() : 0;
+    }();
+    tienda.ConectarBDV7(QString(), false);
+    const double ritmo = filas / segundos;
+
+    const double base = bench::bareInsertRate(carpeta, filasBase, 1);
+    std::printf("  filas importadas (artículos + tarifas-artículos + precios): %d en %.1f s\n", filas, segundos);
+    std::printf("  importación:                          %10.0f filas/s\n", ritmo);
+    std::printf("  inserción preparada, commit por fila: %10.0f filas/s (%d filas)\n", base, filasBase);
+    std::printf("  relación:                             %10.2f (objetivo 0.40)\n", ritmo / base);
+    if (intervalos != filas - 2 * articulos || guion.mostrados().size() > 1)
+        std::printf("  AVISO: %lld precios en la tienda, %d avisos mostrados\n",
+                    static_cast<long long>(intervalos), int(guion.mostrados().size()) - 1);
+    return 0;
+}
