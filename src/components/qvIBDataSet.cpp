@@ -352,7 +352,7 @@ void TqvIBStoredProc::unprepare()
 
 void TqvIBStoredProc::prepararSentencia()
 {
-    if (prepared())
+    if (prepared() && preparedName_ == StoredProcName)
         return;
     static const QRegularExpression ident(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*$"));
     if (!ident.match(StoredProcName).hasMatch())
@@ -377,6 +377,7 @@ void TqvIBStoredProc::prepararSentencia()
     if (!st_)
         st_ = std::make_unique<fb::Statement>(*tr_);
     st_->prepare(sql);
+    preparedName_ = StoredProcName;
 }
 
 void TqvIBStoredProc::Preparar()

@@ -191,5 +191,6 @@ private:
     fb::Transaction* tr_ = nullptr;
     std::unique_ptr<fb::Statement> st_;
     QStringList inputs_, outputs_;
+    QString preparedName_;
     QHash<QString, QVariant> values_;   // by upper-case name
 };

@@ -277,3 +277,53 @@ TEST(QvIBDataSetAuditoria, StampsTheColumnsOfTheLayoutAndLeavesOtherTablesAlone)
     ds.post();
     EXPECT_EQ(ds.fieldCount(), 2);
 }
+
+TEST_F(QvIBDataSetTest, QueryCommitsRetainingBeforeItOpens)
+{
+    fb::Statement st(t.tr());
+    st.prepare("INSERT INTO FORMATOS (IDFORMATOS, CODIGO) VALUES (3, \"Q\")");
+    st.execute();
+    TqvIBQuery q;
+    q.setTransaction(&t.tr());
+    q.setSelectSql("SELECT COUNT(*) AS N FROM FORMATOS WHERE CODIGO = :C");
+    q.setParam("C", "Q");
+    q.Preparar();
+    EXPECT_TRUE(q.prepared());
+    q.open();
+    EXPECT_EQ(q.fieldByName("N")->asInteger(), 1);
+    EXPECT_EQ(committed(), QStringList({"CAJ", "PAL", "Q"}));
+    EXPECT_EQ(CursorPantalla(), crDefault);
+    q.close();
+    EXPECT_FALSE(q.prepared());
+}
+
+TEST_F(QvIBDataSetTest, StoredProcedurePreparesRunsAndCommits)
+{
+    t.exec("CREATE PROCEDURE SUBIR_FACTOR (ID INTEGER, DELTA DOUBLE PRECISION) RETURNS (NUEVO DOUBLE PRECISION) AS "
+           "BEGIN UPDATE FORMATOS SET FACTOR = FACTOR + :DELTA WHERE IDFORMATOS = :ID; "
+           "SELECT FACTOR FROM FORMATOS WHERE IDFORMATOS = :ID INTO :NUEVO; END");
+    TqvIBStoredProc sp;
+    sp.setTransaction(&t.tr());
+    sp.StoredProcName = "SUBIR_FACTOR";
+    sp.Preparar();
+    EXPECT_EQ(sp.inputNames(), QStringList({"ID", "DELTA"}));
+    sp.setParam("id", 1);
+    sp.setParam("Delta", 0.5);
+    sp.Ejecutar();
+    EXPECT_DOUBLE_EQ(sp.param("NUEVO").toDouble(), 12.5);
+    EXPECT_FALSE(sp.prepared());
+    EXPECT_EQ(CursorPantalla(), crDefault);
+    fb::Database other;
+    other.attach(t.path());
+    fb::Transaction tr(other);
+    fb::Statement st(tr);
+    st.prepare("SELECT FACTOR FROM FORMATOS WHERE IDFORMATOS = 1");
+    st.execute();
+    ASSERT_TRUE(st.fetch());
+    EXPECT_DOUBLE_EQ(st.value(0).toDouble(), 12.5);   // committed
+
+    sp.setParam("ID", QVariant());
+    sp.StoredProcName = "NO_EXISTE; DROP TABLE FORMATOS";
+    EXPECT_THROW(sp.Ejecutar(), data::DataError);
+    EXPECT_EQ(CursorPantalla(), crDefault);
+}
