@@ -179,11 +179,13 @@ QString TDatosTraspasos::ListaCamposTabla(const QString& tabla, bool valores, bo
                                           bool enBDV7, bool asignacion)
 {
     fb::Transaction& tr = enBDV7 ? IBTransactionV7SQL : IBTransactionHistorico;
+    // The catalogue keeps unquoted names in upper case.
+    const QString nombre = tabla.toUpper();
     QString sql = QStringLiteral(
         "SELECT RDB$FIELD_NAME FROM RDB$RELATION_FIELDS\r\n"
         "WHERE (RDB$RELATION_NAME = :Tabla)\r\n"
         "AND (RDB$FIELD_SOURCE NOT LIKE \"TQVBLOB%\")\r\n");
-    if (tabla.toUpper() != QLatin1String("HISTORICOMOVIMIENTOSCAJA"))
+    if (nombre != QLatin1String("HISTORICOMOVIMIENTOSCAJA"))
         sql += QStringLiteral("AND (RDB$FIELD_SOURCE NOT LIKE \"TQVOBSERVACIONES%\")\r\n");
     sql += QStringLiteral("AND (RDB$FIELD_SOURCE NOT LIKE \"TQVMEMO%\")\r\n"
                           "AND (RDB$FIELD_NAME NOT LIKE \"USUARIO%\")\r\n"
@@ -194,7 +196,7 @@ QString TDatosTraspasos::ListaCamposTabla(const QString& tabla, bool valores, bo
 
     fb::Statement q(tr);
     q.prepare(sql);
-    q.setString(QStringLiteral("Tabla"), tabla);
+    q.setString(QStringLiteral("Tabla"), nombre);
     q.execute();
     QStringList items;
     bool primero = true;
@@ -203,9 +205,9 @@ QString TDatosTraspasos::ListaCamposTabla(const QString& tabla, bool valores, bo
         if (asignacion) {
             items << campo + QStringLiteral("=:") + campo;
         } else if (valores) {
-            if (primero && tabla == QLatin1String("HISTORICOCABECERASTICKET"))
+            if (primero && nombre == QLatin1String("HISTORICOCABECERASTICKET"))
                 items << QStringLiteral("GEN_ID(GENIDHISTORICOTICKET, 1)");
-            else if (primero && tabla != QLatin1String("INTERVALOSTARIFASARTICULOS"))
+            else if (primero && nombre != QLatin1String("INTERVALOSTARIFASARTICULOS"))
                 items << QStringLiteral("GEN_ID(GENID") + tabla + QStringLiteral(", 1)");
             else
                 items << QLatin1Char(':') + campo;

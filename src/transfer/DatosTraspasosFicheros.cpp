@@ -119,7 +119,7 @@ void TDatosTraspasos::ExportarTabla(const QString& tabla, const QString& titulo,
                 data::DataSetModel filas(&IBCDSDatosExportacion);
                 MostrarSQL(&filas, IBCDSDatosExportacion.commandText());
             }
-            IBCDSDatosExportacion.saveToFile(unir(carpeta, tabla + QStringLiteral(".QV")));
+            IBCDSDatosExportacion.saveToFile(unir(carpeta, mayusculas + QStringLiteral(".QV")));
             IBCDSDatosExportacion.emptyDataSet();
             IBCDSDatosExportacion.close();
 
