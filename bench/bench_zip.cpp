@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace {
 
@@ -43,8 +44,27 @@ QByteArray tabla(const char* nombre, qint64 bytes, QRandomGenerator& g)
     return d;
 }
 
-double ejecutar(const QString& programa, const QStringList& args, const QString& carpeta)
+// CPU seconds (user + system) of this process or of its finished children: steadier than
+// wall time on a busy machine.
+double cpu(int quien)
 {
+    rusage u{};
+    getrusage(quien, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+struct Tiempo {
+    double pared = 1e9, cpu = 1e9;
+    void anotar(double p, double c)
+    {
+        pared = std::min(pared, p);
+        cpu = std::min(cpu, c);
+    }
+};
+
+double ejecutar(const QString& programa, const QStringList& args, const QString& carpeta, double* cpuHijo = nullptr)
+{
+    const double c0 = cpu(RUSAGE_CHILDREN);
     QProcess p;
     p.setWorkingDirectory(carpeta);
     bench::Stopwatch t;
@@ -53,7 +73,10 @@ double ejecutar(const QString& programa, const QStringList& args, const QString&
         std::fprintf(stderr, "%s failed: %s\n", qPrintable(programa), p.readAllStandardError().constData());
         std::exit(1);
     }
-    return t.seconds();
+    const double pared = t.seconds();
+    if (cpuHijo)
+        *cpuHijo = cpu(RUSAGE_CHILDREN) - c0;
+    return pared;
 }
 
 qint64 tamCarpeta(const QString& carpeta)
@@ -100,65 +123,75 @@ int main(int argc, char** argv)
     const qint64 original = tamCarpeta(fuente);
     std::printf("%lld bytes in %d table files\n", static_cast<long long>(original), int(std::size(tablas)));
 
-    const int rondas = 3;
-    double zipT = 1e9, ourZipT = 1e9, unzipT = 1e9, ourUnzipT = 1e9, ourOnTheirsT = 1e9;
+    const int rondas = 5;
+    Tiempo zipT, ourZipT, unzipT, ourUnzipT, ourOnTheirsT;
     const QString suyo = dir.filePath("infozip.zip"), nuestro = dir.filePath("tzip.zip");
     for (int r = 0; r < rondas; ++r) {
         QFile::remove(suyo);
-        zipT = std::min(zipT, ejecutar("zip", QStringList{"-q", "-6", "-X", suyo} + QDir(fuente).entryList(QDir::Files),
-                                       fuente));
+        double c = 0;
+        double p = ejecutar("zip", QStringList{"-q", "-6", "-X", suyo} + QDir(fuente).entryList(QDir::Files), fuente, &c);
+        zipT.anotar(p, c);
 
         TZip zip;
         zip.setArcName(nuestro);
         zip.setOverwrite(true);
         zip.Files() = {fuente + "/*.QV"};
+        double c0 = cpu(RUSAGE_SELF);
         bench::Stopwatch t;
         if (!zip.Execute()) {
             std::fprintf(stderr, "TZip failed\n");
             return 1;
         }
-        ourZipT = std::min(ourZipT, t.seconds());
+        ourZipT.anotar(t.seconds(), cpu(RUSAGE_SELF) - c0);
 
-        const QString a = dir.filePath("unzip"), b = dir.filePath("tunzip"), c = dir.filePath("tunzip2");
-        for (const QString& d : {a, b, c})
+        const QString a = dir.filePath("unzip"), b = dir.filePath("tunzip"), d2 = dir.filePath("tunzip2");
+        for (const QString& d : {a, b, d2})
             QDir(d).removeRecursively();
         QDir().mkpath(a);
-        unzipT = std::min(unzipT, ejecutar("unzip", {"-q", "-o", suyo, "-d", a}, dir.path()));
+        p = ejecutar("unzip", {"-q", "-o", suyo, "-d", a}, dir.path(), &c);
+        unzipT.anotar(p, c);
 
         TUnZip un;
         un.setArcName(nuestro);
         un.setExtrPath(b);
+        c0 = cpu(RUSAGE_SELF);
         bench::Stopwatch t2;
         if (!un.Execute()) {
             std::fprintf(stderr, "TUnZip failed\n");
             return 1;
         }
-        ourUnzipT = std::min(ourUnzipT, t2.seconds());
+        ourUnzipT.anotar(t2.seconds(), cpu(RUSAGE_SELF) - c0);
 
         un.setArcName(suyo);
-        un.setExtrPath(c);
+        un.setExtrPath(d2);
+        c0 = cpu(RUSAGE_SELF);
         bench::Stopwatch t3;
         if (!un.Execute()) {
             std::fprintf(stderr, "TUnZip failed on the Info-ZIP archive\n");
             return 1;
         }
-        ourOnTheirsT = std::min(ourOnTheirsT, t3.seconds());
-        if (!igual(fuente, a) || !igual(fuente, b) || !igual(fuente, c)) {
+        ourOnTheirsT.anotar(t3.seconds(), cpu(RUSAGE_SELF) - c0);
+        if (!igual(fuente, a) || !igual(fuente, b) || !igual(fuente, d2)) {
             std::fprintf(stderr, "extracted files differ from the sources\n");
             return 1;
         }
     }
     const qint64 sz = QFileInfo(suyo).size(), nz = QFileInfo(nuestro).size();
     const double mbs = double(original) / (1024.0 * 1024.0);
-    std::printf("best of %d runs, one thread each\n", rondas);
-    std::printf("pack    zip -6 : %7.3f s  %6.1f MB/s   archive %10lld bytes (%.2f %% of input)\n", zipT, mbs / zipT,
-                static_cast<long long>(sz), 100.0 * double(sz) / double(original));
-    std::printf("pack    TZip   : %7.3f s  %6.1f MB/s   archive %10lld bytes (%.2f %% of input)\n", ourZipT,
-                mbs / ourZipT, static_cast<long long>(nz), 100.0 * double(nz) / double(original));
-    std::printf("unpack  unzip  : %7.3f s  %6.1f MB/s\n", unzipT, mbs / unzipT);
-    std::printf("unpack  TUnZip : %7.3f s  %6.1f MB/s   (Info-ZIP's archive: %.3f s)\n", ourUnzipT, mbs / ourUnzipT,
-                ourOnTheirsT);
-    std::printf("ratios  TZip/zip time %.2f   TUnZip/unzip time %.2f   TZip/zip size %.4f (%+.2f %%)\n",
-                ourZipT / zipT, ourUnzipT / unzipT, double(nz) / double(sz), 100.0 * (double(nz) / double(sz) - 1.0));
+    auto linea = [&](const char* que, const Tiempo& t) {
+        std::printf("%-22s %7.3f s wall  %7.3f s cpu  %7.1f MB/s\n", que, t.pared, t.cpu, mbs / t.pared);
+    };
+    std::printf("best of %d runs; everything single-threaded\n", rondas);
+    linea("pack   zip -6", zipT);
+    linea("pack   TZip", ourZipT);
+    linea("unpack unzip", unzipT);
+    linea("unpack TUnZip", ourUnzipT);
+    linea("unpack TUnZip (zip's)", ourOnTheirsT);
+    std::printf("archive  zip -6 %lld bytes (%.2f %% of input), TZip %lld bytes (%.2f %%)\n",
+                static_cast<long long>(sz), 100.0 * double(sz) / double(original), static_cast<long long>(nz),
+                100.0 * double(nz) / double(original));
+    std::printf("ratios   TZip/zip  wall %.2f cpu %.2f   TUnZip/unzip  wall %.2f cpu %.2f   size TZip/zip %.4f (%+.2f %%)\n",
+                ourZipT.pared / zipT.pared, ourZipT.cpu / zipT.cpu, ourUnzipT.pared / unzipT.pared,
+                ourUnzipT.cpu / unzipT.cpu, double(nz) / double(sz), 100.0 * (double(nz) / double(sz) - 1.0));
     return 0;
 }
