@@ -64,14 +64,14 @@ void ensureFtpUser()
     flock(lock, LOCK_EX);
     // vsftpd enters the home folder before local_root, so it must exist: "/" always does.
     if (passwd* pw = getpwnam(kFtpUser); pw && QByteArray(pw->pw_dir) != "/")
-        QProcess::execute(QStringLiteral("usermod"), {QStringLiteral("-d"), QStringLiteral("/"),
+        QProcess::execute(QStringLiteral("/usr/sbin/usermod"), {QStringLiteral("-d"), QStringLiteral("/"),
                                                       QString::fromLatin1(kFtpUser)});
     if (!getpwnam(kFtpUser)) {
-        QProcess::execute(QStringLiteral("useradd"),
+        QProcess::execute(QStringLiteral("/usr/sbin/useradd"),
                           {QStringLiteral("-M"), QStringLiteral("-d"), QStringLiteral("/"),
                            QStringLiteral("-s"), QStringLiteral("/bin/bash"), QString::fromLatin1(kFtpUser)});
         QProcess p;
-        p.start(QStringLiteral("chpasswd"), {QStringLiteral("-c"), QStringLiteral("SHA512"),
+        p.start(QStringLiteral("/usr/sbin/chpasswd"), {QStringLiteral("-c"), QStringLiteral("SHA512"),
                                              QStringLiteral("-s"), QStringLiteral("1000")});
         p.waitForStarted();
         p.write(QByteArray(kFtpUser) + ':' + kFtpPassword + '\n');
@@ -240,7 +240,7 @@ SmtpSink::SmtpSink(Tls tls) : tls_(tls)
         openssl.setStandardOutputFile(QProcess::nullDevice());
         openssl.setStandardErrorFile(QProcess::nullDevice());
         openssl.start(
-            QStringLiteral("openssl"),
+            QStringLiteral("/usr/bin/openssl"),
             {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
              QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
              QStringLiteral("/CN=localhost"), QStringLiteral("-addext"),
