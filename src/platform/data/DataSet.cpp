@@ -316,7 +316,6 @@ void DataSet::refresh()
     checkBrowseMode();
     doBeforeRefresh();
     const int keep = cur_;
-    clearRows();
     internalRefresh();
     for (Row& r : rows_)
         r.resize(fields_.size());

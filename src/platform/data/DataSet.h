@@ -169,7 +169,9 @@ protected:
     // What the concrete dataset does. internalOpen makes the fields (unless persistent) and
     // loads the rows with appendLoadedRow. internalPost stores a change in the source: old is
     // null for an insert; it may update values (keys, refreshed columns). internalDelete
-    // removes a row from the source. internalRefresh reloads the rows (default: none).
+    // removes a row from the source. internalRefresh reloads the rows from the source
+    // (clearRows, then appendLoadedRow); by default the rows stay and only the filter and
+    // the order are applied again.
     virtual void internalOpen() = 0;
     virtual void internalClose() {}
     virtual void internalPost(Row& values, const Row* old) {}

@@ -201,6 +201,7 @@ void DbDataSet::internalClose()
 
 void DbDataSet::internalRefresh()
 {
+    clearRows();
     loadRows(false);
 }
 

@@ -138,6 +138,8 @@ TEST(ClientDataSet, IndexesFilterCountEmptyAndReopen)
     other.loadFromFile(dir.filePath("X.QV"));
     EXPECT_EQ(column(other, "ID"), QList<QVariant>({1, 2, 3, 4, 5, 6, 7}));
 
+    cds.refresh();                            // nothing to reload: the rows stay
+    EXPECT_EQ(cds.recordCount(), 7);
     cds.close();
     cds.open();                               // the loaded rows are kept while closed
     EXPECT_EQ(cds.recordCount(), 7);
