@@ -61,6 +61,7 @@ TqvScan::TqvScan(QWidget* parent) : QDialog(parent)
     auto* raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(0, 0, 0, 0);
     raiz->setSpacing(0);
+    raiz->setSizeConstraint(QLayout::SetNoConstraint);   // the window sets its own size
 
     auto* arriba = new QFrame;
     arriba->setAutoFillBackground(true);
