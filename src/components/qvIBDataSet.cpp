@@ -172,6 +172,17 @@ void TqvIBDataSet::doBeforeOpen()
     }
 }
 
+// A failed open must not leave the program showing the wait cursor.
+void TqvIBDataSet::internalOpen()
+{
+    try {
+        data::DbDataSet::internalOpen();
+    } catch (...) {
+        AsignarCursorPantalla(crDefault);
+        throw;
+    }
+}
+
 void TqvIBDataSet::doAfterOpen()
 {
     data::DbDataSet::doAfterOpen();
@@ -305,6 +316,16 @@ void TqvIBQuery::doBeforeOpen()
         data::DbDataSet::doBeforeOpen();
     } catch (const std::exception& e) {
         MensajeSimple(textoDe(e));
+    }
+}
+
+void TqvIBQuery::internalOpen()
+{
+    try {
+        data::DbDataSet::internalOpen();
+    } catch (...) {
+        AsignarCursorPantalla(crDefault);
+        throw;
     }
 }
 

@@ -118,6 +118,7 @@ protected:
     void doBeforePost() override;
     void doBeforeScroll() override;
     void doOnNewRecord() override;
+    void internalOpen() override;
 
 private:
     bool puedeTerminar() const;
@@ -150,6 +151,7 @@ protected:
     void doAfterClose() override;
     void doAfterOpen() override;
     void doBeforeOpen() override;
+    void internalOpen() override;
 
 private:
     bool FPrimeraApertura = true;

@@ -218,6 +218,7 @@ TEST_F(QvIBDataSetTest, OpenErrorsAreShownAndTheFieldListIsBuiltOnce)
     GuionDialogos guion;
     guion.aceptar();
     EXPECT_THROW(q.open(), fb::FbError);   // shown first, then the opening itself fails
+    EXPECT_EQ(CursorPantalla(), crDefault);
     ASSERT_EQ(guion.mostrados().size(), 1u);
     EXPECT_TRUE(guion.ultimo().texto.contains("NADA")) << guion.ultimo().texto.toStdString();
 }
