@@ -126,6 +126,12 @@ bool TDatosTraspasos::ConectarBDV7(const QString& ruta, bool modoCommit)
 
 bool TDatosTraspasos::ConectarBDHistorico(const QString& ruta)
 {
+    if (IBDBHistorico.connected())
+        for (data::DataSet* ds : std::initializer_list<data::DataSet*>{
+                 &tTiendasHistorico, &tCajasHistorico, &tSeriesHistorico, &qvIBDataSetEnvios,
+                 &qConsultaEnvios, &qPendientesEnvio, &qActualizarTicketsHistorico,
+                 &qConsultaActualizacionBD})
+            ds->close();
     cerrarBD(IBDBHistorico, {&IBTransactionHistorico});
     if (!ruta.isEmpty())
         conectar(IBDBHistorico, ruta);

@@ -5,9 +5,10 @@
 //
 // Members are grouped by the unit that implements them:
 //   DatosTraspasos.cpp              creation, connections, trigger switch, column lists
-//   DatosTraspasosExportacion.cpp   ExportarTabla
-//   DatosTraspasosImportacion.cpp   ImportarTabla, table files read into rows
+//   DatosTraspasosFicheros.cpp      table files read into rows, ExportarTabla
+//   DatosTraspasosImportacion.cpp   ImportarTabla, the id maps filled and freed
 //   DatosTraspasosMaestros.cpp      the upserts of every master table
+//   DatosTraspasosMapas.h/.cpp      TRegistroIDs and BuscarNuevoId
 // Further units of the ticket road add their members in their own section below.
 #include "DatosTraspasosMapas.h"
 #include "platform/data/ClientDataSet.h"
