@@ -344,7 +344,7 @@ CREATE TABLE AGENTESVENTA (
   CONSTRAINT PKAGENTESVENTA PRIMARY KEY (IDAGENTESVENTA));
 
 /* Las referencias a grupos, tipos, zonas, rutas y agentes no llevan clave ajena: esas
-   tablas no viajen en el paquete de clientes y la importación no las traduce. */
+   tablas no viajan en el paquete de clientes y la importación no las traduce. */
 CREATE TABLE CLIENTES (
   IDCLIENTES INTEGER NOT NULL,
   CODIGO VARCHAR(7) NOT NULL,
