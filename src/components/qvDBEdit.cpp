@@ -82,7 +82,7 @@ void TqvDBEdit::keyPressEvent(QKeyEvent* e)
             if (sinSeleccion.contains(qvSeparadorDecimal()))
                 return;   // one separator only
             std::unique_ptr<QKeyEvent> d{qvTeclaDecimal(e)};
-            QLineEdit::keyPressEvent(d.get());
+            QLineEdit::keyPressEvent(d ? d.get() : e);
             return;
         }
         if (!c.isDigit() && c != QLatin1Char('-') && c != QLatin1Char('+'))

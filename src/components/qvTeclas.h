@@ -10,5 +10,6 @@ void qvEnviarTab(QWidget* desde, bool atras = false);
 class QKeyEvent;
 // The system's decimal separator (the program's fixed Spanish one).
 inline QChar qvSeparadorDecimal() { return QLatin1Char(','); }
-// A "." or "," key as the decimal separator key; nullptr for any other key.
+// A "." or "," key as the decimal separator key; nullptr for any other key and for the
+// separator itself.
 QKeyEvent* qvTeclaDecimal(const QKeyEvent* e);

@@ -177,8 +177,9 @@ TEST_F(Rejilla, PuntoEnColumnaRealEsElSeparadorDecimal)
     QTest::keyClicks(editor, ".5");
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->text(), "7,5");
-    QTest::keyClick(editor, Qt::Key_Return);
-    EXPECT_DOUBLE_EQ(ds.fieldByName("PRECIO")->asFloat(), 7.5);
+    QTest::keyClick(editor, Qt::Key_Return);            // last column: on to the next row
+    EXPECT_EQ(ds.recNo(), 2);
+    EXPECT_DOUBLE_EQ(ds.valueAt(0, 2).toDouble(), 7.5);
 
     grid->seleccionarColumna(0);                       // a text column keeps the dot
     QTest::keyClicks(grid, "x");

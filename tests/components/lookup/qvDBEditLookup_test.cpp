@@ -4,6 +4,7 @@
 #include "platform/data/MemoryDataSet.h"
 #include "services/DialogosPrueba.h"
 #include <QApplication>
+#include <QDialog>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -233,4 +234,15 @@ TEST_F(Lookup, EnterPasaAlSiguienteYEscEntregaLaTeclaAlPadre)
     QTest::keyClick(edit, Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_TRUE(otro->hasFocus());
+
+    QDialog d;
+    auto* e2 = new TqvDBEditLookup(&d);
+    e2->setDataBase(&t.tr());
+    e2->setSQL({"SELECT CODIGO", "FROM TARIFAS"});
+    d.show();
+    QApplication::setActiveWindow(&d);
+    e2->setFocus();
+    QTest::keyClick(e2, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(d.isVisible());                // the window got the Esc and closed
 }
