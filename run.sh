@@ -18,6 +18,7 @@ fi
 if [ -x "$BUILD_DIR/tramexa" ]; then
   exec "$BUILD_DIR/tramexa" "$@"
 fi
-echo "Compilado. El programa principal aún no existe; se puede ejecutar:"
-echo "  ./test.sh            todas las pruebas"
-echo "  ./bench/run.sh       las pruebas de rendimiento"
+echo "Compilado. La ventana principal del programa aún no existe; se puede ejecutar:"
+echo "  ./test.sh                               todas las pruebas"
+echo "  ./bench/run.sh                          las pruebas de rendimiento"
+echo "  $BUILD_DIR/tramexa_demo <carpeta> --ini   crear las bases de datos de una central y una tienda"
