@@ -3,6 +3,7 @@
 #include <QEnterEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -258,8 +259,19 @@ void TqvBoton::mouseReleaseEvent(QMouseEvent* e)
     const bool dentro = rect().contains(e->position().toPoint());
     if (groupIndex_ == 0)
         setDown(false);
-    if (dentro && isEnabled())
-        emit clicked();
+    if (!dentro || !isEnabled())
+        return;
+    if (!TeclasEnviar.isEmpty() && ControlTeclas) {
+        // Typed into the target at once, before the click's own handling.
+        ControlTeclas->setFocus();
+        for (QChar c : TeclasEnviar) {
+            QKeyEvent pulsa(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QKeyEvent suelta(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(ControlTeclas, &pulsa);
+            QCoreApplication::sendEvent(ControlTeclas, &suelta);
+        }
+    }
+    emit clicked();
 }
 
 void TqvBoton::enterEvent(QEnterEvent*)

@@ -61,7 +61,7 @@ public:
     void setWordWrap(bool w);
     bool RatonEncima() const { return ratonEncima_; }
 
-    // Keystrokes sent to ControlTeclas on click (nobody sets them; kept for callers).
+    // Characters typed into ControlTeclas on click, before `clicked` (plain characters).
     QString TeclasEnviar;
     QWidget* ControlTeclas = nullptr;
 

@@ -1,5 +1,6 @@
 #include "components/qvBoton.h"
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
@@ -147,4 +148,17 @@ TEST(Boton, EstiloModernoEnPantallaDe256ColoresQuedaNormal)
     EXPECT_EQ(b.Style(), bsModern);
     EXPECT_EQ(b.Alignment(), taCenter);
     TqvBoton::profundidadPantalla = antes;
+}
+
+TEST(Boton, TeclasEnviarSeTecleanEnElControlAntesDelClick)
+{
+    QWidget w;
+    auto* destino = new QLineEdit(&w);
+    auto* b = new TqvBoton(&w);
+    b->TeclasEnviar = "ab";
+    b->ControlTeclas = destino;
+    QString alPulsar;
+    QObject::connect(b, &TqvBoton::clicked, [&] { alPulsar = destino->text(); });
+    QTest::mouseClick(b, Qt::LeftButton);
+    EXPECT_EQ(alPulsar, "ab");
 }
