@@ -2,7 +2,7 @@
 // database with forced writes on, against the bare prepared insert with a commit-retaining
 // after every row measured in the same run.
 //
-//   build/bench/bench_importacion [articles=20000] [bare rows=20000]
+//   build/bench/bench_importacion [articles=20000] [bare rows=10000]
 #include "BenchCommon.h"
 #include "platform/fb/Fb.h"
 #include "services/DialogosPrueba.h"
@@ -92,7 +92,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int articulos = argc > 1 ? std::atoi(argv[1]) : 20000;
-    const int filasBase = argc > 2 ? std::atoi(argv[2]) : 20000;
+    const int filasBase = argc > 2 ? std::atoi(argv[2]) : 10000;
     const QString carpeta = bench::benchFolder();
     const QDir d(carpeta);
     const QString script = scriptbd::leerScript(QString::fromLatin1(scriptbd::kScriptGestion));
@@ -100,6 +100,9 @@ int main(int argc, char** argv)
     const QString rutaTienda = d.filePath(QStringLiteral("TIENDA.FDB"));
     const QString traspaso = d.filePath(QStringLiteral("traspaso"));
     QDir().mkpath(traspaso);
+
+    // The disk is shared: the limit is measured before and after the import, and averaged.
+    const double baseAntes = bench::bareInsertRate(carpeta, filasBase, 1);
 
     dialogos_prueba::GuionDialogos guion;
     guion.siempre(mrOk);   // the export's preview window, and any error notice, answered
@@ -141,8 +144,9 @@ int main(int argc, char** argv)
         bench::Stopwatch tabla;
         tienda.ImportarTabla(p, TablaDeTipo(TablasArticulos, p), TablaDeTipo(TitulosArticulos, p),
                              traspaso, false, false, true);
-        std::printf("  %-28s %6d filas en %6.1f s\n", qPrintable(TablaDeTipo(TablasArticulos, p)),
-                    tienda.RegistrosTabla, tabla.seconds());
+        std::printf("  %-28s %6d filas en %6.1f s (%.0f filas/s)\n", qPrintable(TablaDeTipo(TablasArticulos, p)),
+                    tienda.RegistrosTabla, tabla.seconds(), tienda.RegistrosTabla / tabla.seconds());
+        std::fflush(stdout);
     }
     tienda.ActivarTriggers(0);
     const double segundos = sw.seconds();
@@ -155,10 +159,12 @@ int main(int argc, char** argv)
     tienda.ConectarBDV7(QString(), false);
     const double ritmo = filas / segundos;
 
-    const double base = bench::bareInsertRate(carpeta, filasBase, 1);
+    const double baseDespues = bench::bareInsertRate(carpeta, filasBase, 1);
+    const double base = (baseAntes + baseDespues) / 2;
     std::printf("  filas importadas (artículos + tarifas-artículos + precios): %d en %.1f s\n", filas, segundos);
     std::printf("  importación:                          %10.0f filas/s\n", ritmo);
-    std::printf("  inserción preparada, commit por fila: %10.0f filas/s (%d filas)\n", base, filasBase);
+    std::printf("  inserción preparada, commit por fila: %10.0f filas/s (%d filas; antes %.0f, después %.0f)\n",
+                base, filasBase, baseAntes, baseDespues);
     std::printf("  relación:                             %10.2f (objetivo 0.40)\n", ritmo / base);
     if (intervalos != filas - 2 * articulos || guion.mostrados().size() > 1)
         std::printf("  AVISO: %lld precios en la tienda, %d avisos mostrados\n",
