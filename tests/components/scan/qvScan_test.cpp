@@ -1,10 +1,12 @@
 #include "FbTestDb.h"
 #include "components/qvDBGrid.h"
+#include "components/qvRadioGroup.h"
 #include "components/qvScan.h"
 #include "services/DialogosPrueba.h"
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QListWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -161,4 +163,33 @@ TEST_F(Scan, ParametroSinSuSitioEnLaSentenciaEsUnErrorDelScan)
     EXPECT_TRUE(guion.mostrados()[0].texto.startsWith("Error en el Scan, detalles:\r\n"));
     EXPECT_FALSE(scan.qvQueryScan->active());
     EXPECT_TRUE(scan.isVisible());
+}
+
+TEST_F(Scan, TarifaElegidaYF6)
+{
+    e.SQL = {"SELECT CODIGO,", "NOMBRE", "FROM CLI", "WHERE (CODIGO <> :ParCodigoTarifa)"};
+    e.ParametrosSQL = {{"ParCodigoTarifa", "10"}};
+    e.Usar_Datos_Auxiliares = true;
+    e.CodigoTarifaVentas = "10";
+    e.NombreTarifaVentas = "General";
+    e.CodigoTarifaCliente = "2";
+    e.NombreTarifaCliente = "Cliente";
+    e.CodigoAlmacen = "01";
+    e.NombreAlmacen = "Central";
+    e.Es_Tabla_Clientes = true;
+    QString codigo;
+    QObject* emisor = nullptr;
+    scan.OnBotonF6Click = [&](QObject* s, const QString& c) { emisor = s; codigo = c; };
+    abrir();
+    EXPECT_EQ(scan.LabelAlmacen->text(), "Almacén: 01 Central");
+    EXPECT_EQ(scan.width(), 753);                // the rate choice needs the wide window
+    EXPECT_FALSE(codigos().contains("10"));
+    scan.RadioGroupTarifas->boton(1)->click();  // "Cliente": its rate code goes in
+    EXPECT_TRUE(codigos().contains("10"));
+    EXPECT_FALSE(codigos().contains("2"));
+    EXPECT_TRUE(scan.BitBtnF6->isVisibleTo(&scan));
+    scan.qvQueryScan->locate("CODIGO", "125");
+    QTest::keyClick(scan.wwIncrementalSearchScan, Qt::Key_F6);
+    EXPECT_EQ(emisor, scan.wwIncrementalSearchScan);
+    EXPECT_EQ(codigo, "125");
 }
