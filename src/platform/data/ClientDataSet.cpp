@@ -1,5 +1,6 @@
 #include "ClientDataSet.h"
 #include "DbDataSet.h"
+#include "ZonaHoraria.h"
 #include <algorithm>
 
 namespace data {
@@ -40,6 +41,7 @@ void ClientDataSet::internalOpen()
             fd->setRequired(f.required);
             fd->setReadOnly(f.readOnly);
         }
+        reserveRows(p->rows.size());
         for (Row& r : p->rows)
             appendLoadedRow(std::move(r));
         return;
@@ -54,6 +56,7 @@ void ClientDataSet::internalOpen()
 
 void ClientDataSet::openFromQuery()
 {
+    fijarZonaHorariaLocal();
     if (!tr_)
         throw DataError(QStringLiteral("%1: no tiene transacción asignada.").arg(objectName()));
     fb::Statement st(*tr_);

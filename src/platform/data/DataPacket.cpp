@@ -1,4 +1,5 @@
 #include "DataPacket.h"
+#include "ZonaHoraria.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -199,6 +200,65 @@ bool validUtf8(const unsigned char* p, size_t n)
     return true;
 }
 
+// How the parser's bytes are text. The reader leaves entities to decodeText, so that a
+// Latin-1 file needs no conversion to UTF-8 before parsing (UTF-16 files are decoded by
+// pugixml, entities included).
+enum class Bytes { Utf8, Latin1, Decoded };
+
+QString plainText(const char* p, size_t n, Bytes b)
+{
+    return b == Bytes::Latin1 ? QString::fromLatin1(p, qsizetype(n)) : QString::fromUtf8(p, qsizetype(n));
+}
+
+// Text of an attribute value with its entities (&amp; &lt; &gt; &quot; &apos; &#N; &#xH;).
+bool decodeText(const char* p, size_t n, Bytes b, QString& out)
+{
+    if (b == Bytes::Decoded || !std::memchr(p, '&', n)) {
+        out = plainText(p, n, b);
+        return true;
+    }
+    out.clear();
+    out.reserve(qsizetype(n));
+    const char* end = p + n;
+    while (p < end) {
+        const char* a = static_cast<const char*>(std::memchr(p, '&', size_t(end - p)));
+        if (!a) {
+            out += plainText(p, size_t(end - p), b);
+            break;
+        }
+        out += plainText(p, size_t(a - p), b);
+        const char* semi = static_cast<const char*>(std::memchr(a, ';', size_t(std::min<ptrdiff_t>(end - a, 12))));
+        if (!semi)
+            return false;
+        const std::string_view e(a + 1, size_t(semi - a - 1));
+        if (e == "amp") out += u'&';
+        else if (e == "lt") out += u'<';
+        else if (e == "gt") out += u'>';
+        else if (e == "quot") out += u'"';
+        else if (e == "apos") out += u'\'';
+        else if (e.size() >= 2 && e[0] == '#') {
+            const bool hex = e[1] == 'x' || e[1] == 'X';
+            const char* first = e.data() + (hex ? 2 : 1);
+            unsigned code = 0;
+            const auto r = std::from_chars(first, e.data() + e.size(), code, hex ? 16 : 10);
+            if (r.ec != std::errc() || r.ptr != e.data() + e.size() || first == r.ptr || code == 0 ||
+                code > 0x10FFFF || (code >= 0xD800 && code < 0xE000))
+                return false;
+            const char32_t c32 = code;
+            out += QString::fromUcs4(&c32, 1);
+        } else {
+            return false;
+        }
+        p = semi + 1;
+    }
+    return true;
+}
+
+QByteArray rawText(const QString& s, Bytes b)
+{
+    return b == Bytes::Latin1 ? s.toLatin1() : s.toUtf8();
+}
+
 // Encoding named by the prologue, or guessed from the bytes when it names none.
 pugi::xml_encoding encodingOf(const char* data, size_t size, const QString& source)
 {
@@ -316,14 +376,18 @@ bool parseTime(const char* p, size_t n, QTime& t)
     return t.isValid();
 }
 
-bool convert(FieldType type, const char* v, QVariant& out)
+bool convert(FieldType type, const char* v, Bytes bytes, QVariant& out)
 {
     const size_t n = std::strlen(v);
     switch (type) {
     case FieldType::String:
-    case FieldType::Memo:
-        out = QString::fromUtf8(v, qsizetype(n));
+    case FieldType::Memo: {
+        QString s;
+        if (!decodeText(v, n, bytes, s))
+            return false;
+        out = std::move(s);
         return true;
+    }
     case FieldType::SmallInt:
     case FieldType::Integer:
     case FieldType::LargeInt: {
@@ -507,18 +571,25 @@ void saveDataSetToFile(const DataSet& ds, const QString& path)
 
 Packet parsePacket(char* data, size_t size, const QString& source)
 {
+    fijarZonaHorariaLocal();
     const pugi::xml_encoding enc = encodingOf(data, size, source);
+    const Bytes bytes = enc == pugi::encoding_latin1 ? Bytes::Latin1
+                        : enc == pugi::encoding_utf8 ? Bytes::Utf8 : Bytes::Decoded;
+    // Latin-1 goes through the parser as it is (names and markup are ASCII); entities wait.
+    const unsigned options = bytes == Bytes::Decoded ? pugi::parse_default
+                                                     : pugi::parse_default & ~pugi::parse_escapes;
     pugi::xml_document doc;
-    const pugi::xml_parse_result res = doc.load_buffer_inplace(data, size, pugi::parse_default, enc);
+    const pugi::xml_parse_result res = doc.load_buffer_inplace(
+        data, size, options, bytes == Bytes::Decoded ? enc : pugi::encoding_utf8);
     if (!res)
         fail(source, parseStatusText(res.status) + QStringLiteral(" (posición %1)").arg(res.offset));
 
     const pugi::xml_node root = doc.document_element();
     if (std::strcmp(root.name(), "DATAPACKET") != 0)
-        fail(source, QStringLiteral("no es un paquete de datos (su elemento es <%1>)").arg(QString::fromUtf8(root.name())));
+        fail(source, QStringLiteral("no es un paquete de datos (su elemento es <%1>)").arg(plainText(root.name(), std::strlen(root.name()), bytes)));
     const char* version = root.attribute("Version").value();
     if (std::strcmp(version, "2.0") != 0)
-        fail(source, QStringLiteral("la versión del paquete \"%1\" no se admite").arg(QString::fromUtf8(version)));
+        fail(source, QStringLiteral("la versión del paquete \"%1\" no se admite").arg(plainText(version, std::strlen(version), bytes)));
     const pugi::xml_node fieldsNode = root.child("METADATA").child("FIELDS");
     if (!fieldsNode)
         fail(source, QStringLiteral("no tiene la lista de campos (METADATA/FIELDS)"));
@@ -532,13 +603,19 @@ Packet parsePacket(char* data, size_t size, const QString& source)
         if (f.type() != pugi::node_element)
             continue;
         if (std::strcmp(f.name(), "FIELD") != 0)
-            fail(source, QStringLiteral("la lista de campos contiene <%1>").arg(QString::fromUtf8(f.name())));
+            fail(source, QStringLiteral("la lista de campos contiene <%1>").arg(plainText(f.name(), std::strlen(f.name()), bytes)));
         ReadField rf;
-        rf.attr = f.attribute("attrname").value();
-        if (rf.attr.empty())
+        QString attr;
+        const char* av = f.attribute("attrname").value();
+        if (!decodeText(av, std::strlen(av), bytes, attr) || attr.isEmpty())
             fail(source, QStringLiteral("el campo %1 no tiene nombre").arg(fields.size() + 1));
+        // Row attributes are names, which hold no entities: compare their raw bytes.
+        const QByteArray raw = rawText(attr, bytes);
+        rf.attr.assign(raw.constData(), size_t(raw.size()));
         const pugi::xml_attribute fieldname = f.attribute("fieldname");
-        rf.def.name = QString::fromUtf8(fieldname ? fieldname.value() : rf.attr.c_str());
+        rf.def.name = attr;
+        if (fieldname && !decodeText(fieldname.value(), std::strlen(fieldname.value()), bytes, rf.def.name))
+            fail(source, QStringLiteral("el campo %1 tiene un nombre dañado").arg(attr));
         if (rf.def.name.isEmpty())
             fail(source, QStringLiteral("el campo %1 no tiene nombre").arg(fields.size() + 1));
         int width = f.attribute("WIDTH").as_int(0);
@@ -573,6 +650,10 @@ Packet parsePacket(char* data, size_t size, const QString& source)
     }
     std::vector<size_t> seen(size_t(nf), 0);
     size_t rowNo = 0;
+    size_t expected = 0;
+    for (pugi::xml_node row = rowdata.first_child(); row; row = row.next_sibling())
+        ++expected;
+    p.rows.reserve(expected);
     for (pugi::xml_node row = rowdata.first_child(); row; row = row.next_sibling()) {
         if (row.type() != pugi::node_element) {
             if (row.type() == pugi::node_pcdata || row.type() == pugi::node_cdata)
@@ -581,7 +662,7 @@ Packet parsePacket(char* data, size_t size, const QString& source)
         }
         ++rowNo;
         if (std::strcmp(row.name(), "ROW") != 0)
-            fail(source, QStringLiteral("la fila %1 es <%2> en vez de <ROW>").arg(rowNo).arg(QString::fromUtf8(row.name())));
+            fail(source, QStringLiteral("la fila %1 es <%2> en vez de <ROW>").arg(rowNo).arg(plainText(row.name(), std::strlen(row.name()), bytes)));
         if (row.first_child())
             fail(source, QStringLiteral("la fila %1 contiene filas anidadas, que no se admiten").arg(rowNo));
         Row r(static_cast<size_t>(nf));
@@ -597,19 +678,19 @@ Packet parsePacket(char* data, size_t size, const QString& source)
                     if (std::strcmp(an, "RowState") == 0) {
                         if (std::strcmp(a.value(), "0") != 0)
                             fail(source, QStringLiteral("la fila %1 tiene cambios sin consolidar (RowState=%2)")
-                                             .arg(rowNo).arg(QString::fromUtf8(a.value())));
+                                             .arg(rowNo).arg(plainText(a.value(), std::strlen(a.value()), bytes)));
                         continue;
                     }
                     fail(source, QStringLiteral("la fila %1 tiene el atributo desconocido %2")
-                                     .arg(rowNo).arg(QString::fromUtf8(an)));
+                                     .arg(rowNo).arg(plainText(an, std::strlen(an), bytes)));
                 }
                 fi = it->second;
             }
             if (seen[size_t(fi)] == rowNo)
                 fail(source, QStringLiteral("la fila %1 repite el campo %2").arg(rowNo).arg(fields[size_t(fi)].def.name));
             seen[size_t(fi)] = rowNo;
-            if (!convert(types[size_t(fi)], a.value(), r[size_t(fi)])) {
-                QString shown = QString::fromUtf8(a.value());
+            if (!convert(types[size_t(fi)], a.value(), bytes, r[size_t(fi)])) {
+                QString shown = plainText(a.value(), std::strlen(a.value()), bytes);
                 if (shown.size() > 40)
                     shown = shown.left(40) + QStringLiteral("...");
                 fail(source, QStringLiteral("la fila %1 tiene en el campo %2 el valor \"%3\", que no es de tipo %4")

@@ -188,6 +188,7 @@ protected:
     // For internalOpen and friends.
     Field* makeField(const QString& name, FieldType type, int size); // a non-persistent field
     void appendLoadedRow(Row&& row);   // adds a row at the end, no hooks
+    void reserveRows(size_t n) { rows_.reserve(n); order_.reserve(n); }
     void clearRows();                  // drops every row, no hooks
     std::vector<Row> takeRows();       // moves the rows out in natural order, no hooks
     void rebuildView();                // after an index or filter change; keeps the row

@@ -1,4 +1,5 @@
 #include "DbDataSet.h"
+#include "ZonaHoraria.h"
 #include <QRegularExpression>
 
 namespace data {
@@ -147,6 +148,7 @@ void DbDataSet::bindRowParams(fb::Statement& st, const Row& values, const Row* o
 
 void DbDataSet::loadRows(bool makeFields)
 {
+    fijarZonaHorariaLocal();
     prepare();
     fb::Statement& st = *select_;
     bindSelectParams(st);
