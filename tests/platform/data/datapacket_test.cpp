@@ -166,6 +166,28 @@ TEST(DataPacket, ReadsWhatTheRealEngineWrites)
                        "<FIELD attrname=\"N\" fieldtype=\"string\" WIDTH=\"9\"/></FIELDS><PARAMS/></METADATA>"
                        "<ROWDATA><ROW N=\"Espa\xF1" "a\"/></ROWDATA></DATAPACKET>";
     EXPECT_EQ(parsePacket(latin.data(), size_t(latin.size()), "x").rows[0][0].toString(), QString::fromUtf8("España"));
+
+    // Entities in every encoding, names included.
+    struct Case { const char* decl; QByteArray value; const char* text; };
+    const Case cases[] = {
+        {" encoding=\"ISO-8859-1\"", "&#8364;&#x20AC;&amp;&lt;&gt;&quot;&apos;\xD1&#013;&#010;", "€€&<>\"'Ñ\r\n"},
+        {" encoding=\"UTF-8\"", "&#8364;\xC3\x91&#128512;", "€Ñ😀"},
+        {"", "a&#9;b", "a\tb"},
+    };
+    for (const Case& k : cases) {
+        QByteArray x = QByteArray("<?xml version=\"1.0\"") + k.decl + "?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                       "<FIELD attrname=\"A\" fieldname=\"A&amp;B\" fieldtype=\"string\" WIDTH=\"30\"/></FIELDS><PARAMS/>"
+                       "</METADATA><ROWDATA><ROW A=\"" + k.value + "\"/></ROWDATA></DATAPACKET>";
+        const Packet q = parsePacket(x.data(), size_t(x.size()), "x");
+        EXPECT_EQ(q.fields[0].name, "A&B");
+        EXPECT_EQ(q.rows[0][0].toString(), QString::fromUtf8(k.text)) << k.decl;
+    }
+    for (const char* bad : {"&nada;", "&#0;", "&#xD800;", "&#99999999;", "a & b", "&#;"}) {
+        QByteArray x = QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                       "<FIELD attrname=\"A\" fieldtype=\"string\" WIDTH=\"30\"/></FIELDS><PARAMS/>"
+                       "</METADATA><ROWDATA><ROW A=\"") + bad + "\"/></ROWDATA></DATAPACKET>";
+        EXPECT_THROW(parsePacket(x.data(), size_t(x.size()), "x"), DataError) << bad;
+    }
 }
 
 TEST(DataPacket, DamagedOrForeignPacketsAreRefusedWholeWithTheFileNamed)
