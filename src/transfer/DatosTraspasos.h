@@ -224,7 +224,10 @@ private:
     // Sets up the history datasets; runs as a member initialiser, after they exist.
     bool prepararHistorico();
     bool historicoPreparado_ = prepararHistorico();
-    // Ticket road: lookups prepared once per connection.
+    // Ticket road: existence check and insert of the current history table; lookups
+    // prepared once per connection.
+    bool existeFilaHistorico();
+    int insertarHistorico();
     std::vector<qint64> IdsClientesTickets();
     fb::Statement& consulta(std::unique_ptr<fb::Statement>& st, fb::Transaction& tr,
                             const QString& sql);

@@ -340,6 +340,25 @@ int TDatosTraspasos::BuscarIVA(const QVariant& idIva, const QVariant& porcentaje
     return id;
 }
 
+// Runs the existence check of the current table: true when its CUENTA is above 0.
+bool TDatosTraspasos::existeFilaHistorico()
+{
+    IBSQLSelect->execute();
+    const bool existe = IBSQLSelect->fetch() && IBSQLSelect->value(QStringLiteral("CUENTA")).toInt() > 0;
+    IBSQLSelect->closeCursor();
+    return existe;
+}
+
+// Runs the insert, commits-retaining, and returns the id its RETURNING gives (0 without one).
+int TDatosTraspasos::insertarHistorico()
+{
+    IBSQLInsert->execute();
+    const int id = IBSQLInsert->fetch() ? traspasos::IdDe(IBSQLInsert->value(0)) : 0;
+    IBSQLInsert->closeCursor();
+    IBTransactionHistorico.commitRetaining();
+    return id;
+}
+
 int TDatosTraspasos::ActualizarCabeceraTicket(const TFilaTraspaso& cabecera, int tienda, int moneda,
                                               int almacen, int serie, int caja)
 {
@@ -359,9 +378,7 @@ int TDatosTraspasos::ActualizarCabeceraTicket(const TFilaTraspaso& cabecera, int
         IBSQLSelect->setInt(QStringLiteral("ParCaja"), caja);
         IBSQLSelect->setInt(QStringLiteral("ParSerie"), serie);
         IBSQLSelect->setValue(QStringLiteral("ParNumero"), cabecera.valor(QStringLiteral("NUMEROTICKET")));
-        IBSQLSelect->execute();
-        const bool existe = IBSQLSelect->fetch() && IBSQLSelect->value(1).toInt() > 0;
-        IBSQLSelect->closeCursor();
+        const bool existe = existeFilaHistorico();
         if (existe)
             return 0;
 
@@ -384,11 +401,7 @@ int TDatosTraspasos::ActualizarCabeceraTicket(const TFilaTraspaso& cabecera, int
             else
                 ins.setNull(QStringLiteral("CLIENTE"));
         }
-        ins.execute();
-        const int id = ins.fetch() ? traspasos::IdDe(ins.value(0)) : 0;
-        ins.closeCursor();
-        IBTransactionHistorico.commitRetaining();
-        return id;
+        return insertarHistorico();
     } catch (const std::exception& e) {
         MostrarError(e);
         return 0;
@@ -412,9 +425,7 @@ void TDatosTraspasos::ActualizarLineaTicket(const TFilaTraspaso& linea, int idTi
         }
         IBSQLSelect->setInt(QStringLiteral("ParTicket"), idTicket);
         IBSQLSelect->setValue(QStringLiteral("ParNumero"), linea.valor(QStringLiteral("NUMEROLINEA")));
-        IBSQLSelect->execute();
-        const bool existe = IBSQLSelect->fetch() && IBSQLSelect->value(1).toInt() > 0;
-        IBSQLSelect->closeCursor();
+        const bool existe = existeFilaHistorico();
         if (existe)
             return;
         fb::Statement& ins = *IBSQLInsert;
@@ -423,8 +434,7 @@ void TDatosTraspasos::ActualizarLineaTicket(const TFilaTraspaso& linea, int idTi
         ins.setInt(QStringLiteral("ARTICULO"), BuscarArticulo(linea.valor(QStringLiteral("CODIGOARTICULO")).toString()));
         ins.setInt(QStringLiteral("IVA"), BuscarIVA(linea.valor(QStringLiteral("IVA")),
                                                     linea.valor(QStringLiteral("PORCENTAJEIVA"))));
-        ins.execute();
-        IBTransactionHistorico.commitRetaining();
+        insertarHistorico();
     } catch (const std::exception& e) {
         MostrarError(e);
     }
@@ -452,9 +462,7 @@ int TDatosTraspasos::ActualizarMovimientoCaja(const TFilaTraspaso& movimiento, i
         IBSQLSelect->setValue(QStringLiteral("ParFecha"), movimiento.valor(QStringLiteral("FECHAMOVIMIENTO")));
         IBSQLSelect->setValue(QStringLiteral("ParTipoMovimiento"),
                               movimiento.valor(QStringLiteral("TIPOMOVIMIENTO")).toString());
-        IBSQLSelect->execute();
-        const bool existe = IBSQLSelect->fetch() && IBSQLSelect->value(1).toInt() > 0;
-        IBSQLSelect->closeCursor();
+        const bool existe = existeFilaHistorico();
         if (existe)
             return 0;
         fb::Statement& ins = *IBSQLInsert;
@@ -463,11 +471,7 @@ int TDatosTraspasos::ActualizarMovimientoCaja(const TFilaTraspaso& movimiento, i
         ins.setInt(QStringLiteral("CAJA"), caja);
         if (ins.hasParam(QStringLiteral("NUMERO_ENVIO")))
             ins.setNull(QStringLiteral("NUMERO_ENVIO"));
-        ins.execute();
-        const int id = ins.fetch() ? traspasos::IdDe(ins.value(0)) : 0;
-        ins.closeCursor();
-        IBTransactionHistorico.commitRetaining();
-        return id;
+        return insertarHistorico();
     } catch (const std::exception& e) {
         MostrarError(e);
         return 0;
@@ -488,6 +492,20 @@ void avisarCajasDesconocidas(const QStringList& avisos, const QString& que)
     MostrarMensajeDlg(QStringLiteral("Atención, %1 descartados:\r\n\r\n").arg(que) + avisos.join(QStringLiteral("\r\n")) +
                           QStringLiteral("\r\n\r\nDé de alta la caja y vuelva a importar el paquete."),
                       mtWarning, mbOK);
+}
+
+// The counts of one part of an import, unless the reception runs unattended.
+void informarCuenta(const QString& que, int procesados, int descartados)
+{
+    if (desatendido())
+        return;
+    const QString cuenta = QStringLiteral("Total %1 Procesados : %2\r\nTotal %1 Descartados: %3")
+                               .arg(que).arg(procesados).arg(descartados);
+    if (descartados > 0)
+        MensajeDlg(QStringLiteral("Atención, %1 no procesados.\r\n-------------------------------------\r\n\r\n").arg(que) + cuenta,
+                   mtWarning, mbOK);
+    else
+        MensajeDlg(cuenta, mtInformation, mbOK);
 }
 
 } // namespace
@@ -553,15 +571,7 @@ TResultadoImportacion TDatosTraspasos::ImportarTickets()
         resultado.TicketsDescartados = descartados;
 
         avisarCajasDesconocidas(resultado.CajasDesconocidas, QStringLiteral("tickets"));
-        if (!desatendido()) {
-            const QString cuenta = QStringLiteral("Total Tickets Procesados : %1\r\nTotal Tickets Descartados: %2")
-                                       .arg(procesados).arg(descartados);
-            if (descartados > 0)
-                MensajeDlg(QStringLiteral("Atención, Tickets no procesados.\r\n-------------------------------------\r\n\r\n") + cuenta,
-                           mtWarning, mbOK);
-            else
-                MensajeDlg(cuenta, mtInformation, mbOK);
-        }
+        informarCuenta(QStringLiteral("Tickets"), procesados, descartados);
 
         if (procesados > 0 && IBCDSImportacionLineasTicket) {
             ConectarBDV7(ParametrosEnvio.RutaBDV7, false);
@@ -644,15 +654,7 @@ TResultadoImportacion TDatosTraspasos::ImportarMovimientosCaja()
         OcultarEspera();
         esperaAbierta = false;
         avisarCajasDesconocidas(resultado.CajasDesconocidas, QStringLiteral("movimientos de caja"));
-        if (!desatendido()) {
-            const QString cuenta = QStringLiteral("Total Movimientos Procesados : %1\r\nTotal Movimientos Descartados: %2")
-                                       .arg(procesados).arg(descartados);
-            if (descartados > 0)
-                MensajeDlg(QStringLiteral("Atención, Movimientos no procesados.\r\n-------------------------------------\r\n\r\n") + cuenta,
-                           mtWarning, mbOK);
-            else
-                MensajeDlg(cuenta, mtInformation, mbOK);
-        }
+        informarCuenta(QStringLiteral("Movimientos"), procesados, descartados);
         ConectarBDV7(QString(), false);
     } catch (const std::exception& e) {
         if (esperaAbierta)

@@ -70,14 +70,19 @@ void Transaction::end(EndAction a)
     }
 }
 
+// Cursors of this transaction end with it.
+void Transaction::closeCursors()
+{
+    for (Statement* s : db_.statements_)
+        if (&s->transaction() == this)
+            s->closeCursor();
+}
+
 void Transaction::commit()
 {
     if (!inTransaction())
         return;
-    // Cursors and prepared statements of this transaction end with it.
-    for (Statement* s : db_.statements_)
-        if (&s->transaction() == this)
-            s->closeCursor();
+    closeCursors();
     ISC_STATUS_ARRAY status;
     isc_commit_transaction(status, &handle_);
     check(status);
@@ -97,9 +102,7 @@ void Transaction::rollback()
 {
     if (!inTransaction())
         return;
-    for (Statement* s : db_.statements_)
-        if (&s->transaction() == this)
-            s->closeCursor();
+    closeCursors();
     ISC_STATUS_ARRAY status;
     isc_rollback_transaction(status, &handle_);
     // A failed rollback leaves nothing usable behind.

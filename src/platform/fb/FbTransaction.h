@@ -43,6 +43,7 @@ public:
 
 private:
     friend class Database;
+    void closeCursors();
     Database& db_;
     TransactionParams params_;
     EndAction defaultAction_ = EndAction::Commit;
