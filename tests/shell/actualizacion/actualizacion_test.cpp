@@ -1,48 +1,13 @@
 // The history layout is the one before the start-up upgrade: its ten statements all run,
 // and the statements that later use what they add work on the upgraded store database.
 #include "FbTestDb.h"
+#include "shell/ActualizacionBD.h"
 #include "transfer/ScriptBD.h"
 #include "transfer/SitioDemo.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
-
-// The upgrade statements, each passed to the server unchanged.
-const QStringList& sentenciasActualizacion()
-{
-    static const QStringList l = {
-        "CREATE GENERATOR GENIDENVIOS_CENTRAL;",
-        "CREATE TABLE ENVIOS_CENTRAL(\r\n"
-        "  IDENVIOS TQVID NOT NULL,\r\n"
-        "  REFERENCIA TQVNOMBRE50,\r\n"
-        "  FECHA_ENVIO TQVFECHA,\r\n"
-        "  TOTAL_EFECTIVO TQVCANTIDAD,\r\n"
-        "  TOTAL_TARJETA TQVCANTIDAD,\r\n"
-        "  TOTAL_CREDITO TQVCANTIDAD,\r\n"
-        "  TOTAL_TICKETS TQVCANTIDAD,\r\n"
-        "  RUTA_FICHERO TQVOBSERVACIONES,\r\n"
-        "  OBSERVACIONES TQVOBSERVACIONES,\r\n"
-        "  RECIBIDOSN TQVLOGICO,\r\n"
-        "CONSTRAINT PKENVIOS PRIMARY KEY (IDENVIOS));",
-        "ALTER TABLE HISTORICOCABECERASTICKET ADD ENVIADO TQVLOGICO, ADD NUMERO_ENVIO TQVID;",
-        "ALTER TABLE HISTORICOCABECERASTICKET ADD CONSTRAINT FKHISTORICOCABECERASTICKET3 FOREIGN KEY "
-        "(NUMERO_ENVIO) REFERENCES ENVIOS_CENTRAL (IDENVIOS) ON DELETE SET NULL;",
-        "UPDATE HISTORICOCABECERASTICKET SET ENVIADO = 0, NUMERO_ENVIO = NULL WHERE (ENVIADO IS NULL)",
-        "CREATE OR ALTER TRIGGER TRHISTORICOCABECERASTICKET2 FOR HISTORICOCABECERASTICKET\r\n"
-        "ACTIVE BEFORE INSERT POSITION 1\r\n"
-        "AS\r\n"
-        "BEGIN\r\n"
-        "  IF (NEW.FechaAlta IS NULL)\r\n"
-        "  THEN NEW.FechaAlta = f_StripTime(\"NOW\");\r\n"
-        "END",
-        "GRANT ALL ON ENVIOS_CENTRAL TO PUBLIC;",
-        "ALTER TABLE HISTORICOMOVIMIENTOSCAJA ADD ENVIADO TQVLOGICO, ADD NUMERO_ENVIO TQVID;",
-        "ALTER TABLE TPV_HISTORICOVALES ADD ENVIADO TQVLOGICO, ADD NUMERO_ENVIO TQVID;",
-        "INSERT INTO BDV7(OBJID, VERSION, NAME, LASTUPDATE) VALUES (102,1375105,\"Tramexa TPV 2013\",\"NOW\");",
-    };
-    return l;
-}
 
 qint64 entero(fb::Database& db, const QString& sql, const std::map<QString, QVariant>& p = {})
 {
@@ -67,7 +32,7 @@ qint64 marcador(fb::Database& db)
 
 void actualizar(fb::Database& db)
 {
-    for (const QString& s : sentenciasActualizacion())
+    for (const QString& s : SentenciasActualizacionHistorico)
         EXPECT_NO_THROW(db.executeImmediate(s)) << s.toStdString();
 }
 
