@@ -64,6 +64,7 @@ TDatosTraspasos::~TDatosTraspasos()
     IBSQLInsert.reset();
     IBSQLEdit.reset();
     qBorrarIntervalos_.reset();
+    qBorrarTope_.reset();
     for (fb::Database* db : {&IBDBVorlan7SQL, &IBDBHistorico}) {
         try {
             if (db->connected())

@@ -247,6 +247,7 @@ private:
 
     std::optional<fb::EndAction> autoParadaV7_ = fb::EndAction::Commit;
     std::unique_ptr<fb::Statement> qBorrarIntervalos_;
+    std::unique_ptr<fb::Statement> qBorrarTope_;
 };
 
 // Unsent ticket headers (alias HCT): no send number and ENVIADO not 1, nulls included.

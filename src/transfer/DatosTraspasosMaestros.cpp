@@ -453,6 +453,18 @@ void TDatosTraspasos::ActualizarIntervaloTarifa(const QString& tabla, const TFil
         } else {
             st.setDouble(QStringLiteral("DESDE"), desde);
             st.setDouble(QStringLiteral("HASTA"), hasta);
+            // A received top interval with another lower bound replaces the one the purge
+            // kept, or the tariff-article would end with two overlapping top intervals.
+            if (!qBorrarTope_ || !qBorrarTope_->prepared()) {
+                qBorrarTope_ = std::make_unique<fb::Statement>(IBTransactionV7SQL);
+                qBorrarTope_->prepare(QStringLiteral(
+                    "DELETE FROM INTERVALOSTARIFASARTICULOS\r\n"
+                    "WHERE (TARIFAARTICULO = :ParTarifaArticulo) AND (HASTA = f_TopeIntervalo())\r\n"
+                    "AND (CAST(:ParHasta AS DOUBLE PRECISION) = f_TopeIntervalo())"));
+            }
+            qBorrarTope_->setInt(QStringLiteral("ParTarifaArticulo"), *tarifaArticulo);
+            qBorrarTope_->setDouble(QStringLiteral("ParHasta"), hasta);
+            qBorrarTope_->execute();
         }
         st.execute();
         st.transaction().commit();

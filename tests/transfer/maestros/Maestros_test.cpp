@@ -295,6 +295,12 @@ TEST_F(Maestros, PurgeKeepsTheTopIntervalAndReceivedOnesAreWritten)
     EXPECT_EQ(st.value(2).toDouble(), 10.0);
     EXPECT_FALSE(st.fetch());
 
+    // A top interval with another lower bound replaces the remaining one.
+    dt.BorrarIntervalosTarifaArticulo(70);
+    dt.ActualizarIntervaloTarifa(t, intervalo(1, 999999999, 11));
+    EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM INTERVALOSTARIFASARTICULOS")), 1);
+    EXPECT_EQ(entero(tr(), QStringLiteral("SELECT IMPORTEVENTACONIVA FROM INTERVALOSTARIFASARTICULOS WHERE DESDE = 1")), 11);
+
     // A tariff-article the map does not know ends the table.
     EXPECT_THROW(dt.ActualizarIntervaloTarifa(t, fila({{"TARIFAARTICULO", 8}, {"DESDE", 1.0}, {"HASTA", 2.0}})),
                  std::runtime_error);
