@@ -480,10 +480,30 @@ int TDatosTraspasos::ActualizarMovimientoCaja(const TFilaTraspaso& movimiento, i
 
 namespace {
 
-QString textoCajaDesconocida(const QString& tienda, const QString& caja)
-{
-    return QStringLiteral("La central no tiene la caja \"%1\" de la tienda \"%2\".").arg(caja, tienda);
-}
+// The till of the rows being read, looked up only when the store or till code changes (the
+// store's order makes that rare); an unknown one is named once in the result.
+struct CajaEnCurso {
+    QString tienda = kMarcaCodigo;
+    QString caja = kMarcaCodigo;
+    TCajaCentral datos;
+
+    template <class Buscar>
+    const TCajaCentral& de(const TFilaTraspaso& fila, TResultadoImportacion& resultado, Buscar buscar)
+    {
+        const QString codigoTienda = fila.valor(QStringLiteral("CODIGOTIENDA")).toString();
+        const QString codigoCaja = fila.valor(QStringLiteral("CODIGOCAJA")).toString();
+        if (codigoCaja != caja || codigoTienda != tienda) {
+            caja = codigoCaja;
+            tienda = codigoTienda;
+            datos = buscar(codigoTienda, codigoCaja);
+            const QString aviso = QStringLiteral("La central no tiene la caja \"%1\" de la tienda \"%2\".")
+                                      .arg(codigoCaja, codigoTienda);
+            if (datos.IdCaja == 0 && !resultado.CajasDesconocidas.contains(aviso))
+                resultado.CajasDesconocidas << aviso;
+        }
+        return datos;
+    }
+};
 
 void avisarCajasDesconocidas(const QStringList& avisos, const QString& que)
 {
@@ -536,33 +556,23 @@ TResultadoImportacion TDatosTraspasos::ImportarTickets()
         MostrarEspera();
         esperaAbierta = true;
 
-        QString ultimaTienda = kMarcaCodigo, ultimaCaja = kMarcaCodigo, ultimaSerie = kMarcaCodigo;
-        TCajaCentral caja;
+        CajaEnCurso enCurso;
+        QString ultimaSerie = kMarcaCodigo;
         int procesados = 0, descartados = 0;
         for (int i = 0; i < total; ++i) {
             const TFilaTraspaso& c = cabeceras[size_t(i)];
-            const QString codigoTienda = c.valor(QStringLiteral("CODIGOTIENDA")).toString();
-            const QString codigoCaja = c.valor(QStringLiteral("CODIGOCAJA")).toString();
-            if (codigoCaja != ultimaCaja || codigoTienda != ultimaTienda) {
-                ultimaCaja = codigoCaja;
-                ultimaTienda = codigoTienda;
-                caja = BuscarCaja(codigoTienda, codigoCaja);
-            }
+            const TCajaCentral caja = enCurso.de(c, resultado, [this](const QString& t, const QString& k) {
+                return BuscarCaja(t, k);
+            });
             int serie = c.valor(QStringLiteral("OFICIALSN")).toInt() == 1 ? caja.SerieOficial : caja.SeriePrivado;
             const QString codigoSerie = c.valor(QStringLiteral("CODIGOSERIE")).toString();
             if (codigoSerie != ultimaSerie) {
                 ultimaSerie = codigoSerie;
                 serie = BuscarSerie(codigoSerie);
             }
-            int nuevo = 0;
-            if (caja.IdCaja == 0) {
-                // Never written with zeros: the package can come again once the till exists.
-                const QString aviso = textoCajaDesconocida(codigoTienda, codigoCaja);
-                if (!resultado.CajasDesconocidas.contains(aviso))
-                    resultado.CajasDesconocidas << aviso;
-            } else {
-                nuevo = ActualizarCabeceraTicket(c, caja.Tienda, caja.Moneda, caja.Almacen, serie, caja.IdCaja);
-            }
+            // Never written with zeros: the package can come again once the till exists.
+            const int nuevo = caja.IdCaja == 0 ? 0
+                : ActualizarCabeceraTicket(c, caja.Tienda, caja.Moneda, caja.Almacen, serie, caja.IdCaja);
             mapaTickets.push_back({traspasos::IdDe(c.valor(QStringLiteral("IDTICKET"))), nuevo, total});
             nuevo != 0 ? ++procesados : ++descartados;
             traspasos::Progreso(i, total, QStringLiteral("Cabeceras de Ticket"), false);
@@ -626,26 +636,14 @@ TResultadoImportacion TDatosTraspasos::ImportarMovimientosCaja()
         ListaValoresInsert = ListaCamposTabla(QStringLiteral("HISTORICOMOVIMIENTOSCAJA"), true, true, false, false);
         MostrarEspera();
         esperaAbierta = true;
-        QString ultimaTienda = kMarcaCodigo, ultimaCaja = kMarcaCodigo;
-        TCajaCentral caja;
+        CajaEnCurso enCurso;
         int procesados = 0, descartados = 0;
         for (int i = 0; i < total; ++i) {
             const TFilaTraspaso& m = movimientos[size_t(i)];
-            const QString codigoTienda = m.valor(QStringLiteral("CODIGOTIENDA")).toString();
-            const QString codigoCaja = m.valor(QStringLiteral("CODIGOCAJA")).toString();
-            if (codigoCaja != ultimaCaja || codigoTienda != ultimaTienda) {
-                ultimaCaja = codigoCaja;
-                ultimaTienda = codigoTienda;
-                caja = BuscarCajaTienda(codigoTienda, codigoCaja);
-            }
-            int nuevo = 0;
-            if (caja.IdCaja == 0) {
-                const QString aviso = textoCajaDesconocida(codigoTienda, codigoCaja);
-                if (!resultado.CajasDesconocidas.contains(aviso))
-                    resultado.CajasDesconocidas << aviso;
-            } else {
-                nuevo = ActualizarMovimientoCaja(m, caja.Tienda, caja.IdCaja);
-            }
+            const TCajaCentral caja = enCurso.de(m, resultado, [this](const QString& t, const QString& k) {
+                return BuscarCajaTienda(t, k);
+            });
+            const int nuevo = caja.IdCaja == 0 ? 0 : ActualizarMovimientoCaja(m, caja.Tienda, caja.IdCaja);
             nuevo != 0 ? ++procesados : ++descartados;
             traspasos::Progreso(i, total, QStringLiteral("Movimientos de Caja"), false);
         }
