@@ -89,6 +89,8 @@ int main(int argc, char** argv)
     ParametrosEnvio.RutaBDV7 = ruta("central_gestion.fdb");
     ParametrosEnvio.NombreFicheroZIP = QDir(paquete).filePath(QStringLiteral("paquete.zip"));
     dt.CargarPaqueteTickets(paquete);
+    // The disk may be shared: the bare rate is taken before and after, and averaged.
+    const double bareAntes = bench::bareInsertRate(dir.path(), 5000, 1);
     bench::Stopwatch sw;
     const TResultadoImportacion r = dt.ImportarTickets();
     const double s = sw.seconds();
@@ -96,7 +98,7 @@ int main(int argc, char** argv)
     DatosTraspasos = nullptr;
 
     const double lineas = r.LineasProcesadas / s;
-    const double bare = bench::bareInsertRate(dir.path(), 5000, 1);
+    const double bare = (bareAntes + bench::bareInsertRate(dir.path(), 5000, 1)) / 2;
     std::printf("Importación de tickets: %d tickets, %d líneas en %.2f s\n", r.TicketsProcesados,
                 r.LineasProcesadas, s);
     std::printf("  líneas/s:                                   %10.0f\n", lineas);
