@@ -18,6 +18,6 @@ private:
 };
 
 QString sourceDir();   // the repository's top folder
-QString fixturesDir(); // ../shared/fixtures when present, else tests/fixtures
+QString fixturesDir(); // tests/fixtures
 
 } // namespace testsupport
