@@ -239,6 +239,9 @@ private:
     void construirSentencias(const QString& select, const QString& insert,
                              const QString& update);
     int ejecutarInsert();
+    QString sentenciaInsertConId(const QString& tabla, const QString& id) const;
+    int buscarExistente(int* idEncontrado = nullptr);
+    int ejecutarUpdate(int idTienda);
     void commitRetainingV7();
     void conectar(fb::Database& db, const QString& ruta);
     void importarFilas(int tipo, const QString& tabla, const QString& titulo,

@@ -62,6 +62,33 @@ void TDatosTraspasos::commitRetainingV7()
     IBSQLSelect->transaction().commitRetaining();
 }
 
+QString TDatosTraspasos::sentenciaInsertConId(const QString& tabla, const QString& id) const
+{
+    return QStringLiteral("INSERT INTO %1(%2)\r\nVALUES (%3)\r\nRETURNING %4")
+        .arg(tabla, ListaCamposInsert, ListaValoresInsert, id);
+}
+
+// Runs the lookup of the row already here; returns its count and, when asked, its id.
+int TDatosTraspasos::buscarExistente(int* idEncontrado)
+{
+    IBSQLSelect->execute();
+    int cuenta = 0;
+    if (IBSQLSelect->fetch()) {
+        if (idEncontrado)
+            *idEncontrado = IBSQLSelect->value(0).toInt();
+        cuenta = IBSQLSelect->value(kCuenta).toInt();
+    }
+    IBSQLSelect->closeCursor();
+    return cuenta;
+}
+
+int TDatosTraspasos::ejecutarUpdate(int idTienda)
+{
+    IBSQLEdit->execute();
+    commitRetainingV7();
+    return idTienda;
+}
+
 // Runs the insert and reads the new id it returns.
 int TDatosTraspasos::ejecutarInsert()
 {
@@ -89,8 +116,7 @@ int TDatosTraspasos::ActualizarRegistroPorId(const QString& tabla, const TFilaTr
                                            "ORDER BY %1;").arg(id, tabla)
                           : QStringLiteral("SELECT %1, COUNT(%1) AS CUENTA FROM %2\r\n"
                                            "WHERE %1 = :ParId\r\nGROUP BY %1;").arg(id, tabla),
-                QStringLiteral("INSERT INTO %1(%2)\r\nVALUES (%3)\r\nRETURNING %4")
-                    .arg(tabla, ListaCamposInsert, ListaValoresInsert, id),
+                sentenciaInsertConId(tabla, id),
                 QStringLiteral("UPDATE %1 SET %2\r\nWHERE %3 = :ParId")
                     .arg(tabla, ListaAsignacionesUpdate, id));
 
@@ -98,14 +124,8 @@ int TDatosTraspasos::ActualizarRegistroPorId(const QString& tabla, const TFilaTr
             IBSQLSelect->setValue(QStringLiteral("ParCodigo"), fila.valor(QStringLiteral("CODIGO")));
         else
             IBSQLSelect->setValue(QStringLiteral("ParId"), fila.valor(id));
-        IBSQLSelect->execute();
         int idEncontrado = 0;
-        int cuenta = 0;
-        if (IBSQLSelect->fetch()) {
-            idEncontrado = IBSQLSelect->value(0).toInt();
-            cuenta = IBSQLSelect->value(kCuenta).toInt();
-        }
-        IBSQLSelect->closeCursor();
+        const int cuenta = buscarExistente(&idEncontrado);
         const bool actualizar = cuenta > 0;
         fb::Statement& st = actualizar ? *IBSQLEdit : *IBSQLInsert;
         asignarParametros(st, fila);
@@ -140,9 +160,7 @@ int TDatosTraspasos::ActualizarRegistroPorId(const QString& tabla, const TFilaTr
         if (actualizar) {
             IBSQLEdit->setInt(id, idEncontrado);
             IBSQLEdit->setInt(QStringLiteral("ParId"), idEncontrado);
-            IBSQLEdit->execute();
-            commitRetainingV7();
-            return idEncontrado;
+            return ejecutarUpdate(idEncontrado);
         }
         return ejecutarInsert();
     } catch (const std::exception& e) {
@@ -170,14 +188,8 @@ int TDatosTraspasos::ActualizarArticulo(const QString& tabla, bool soloNuevos, b
 
         const QString codigo = fila.valor(QStringLiteral("CODIGO")).toString();
         IBSQLSelect->setString(QStringLiteral("ParCodigo"), codigo);
-        IBSQLSelect->execute();
         int idTienda = 0;
-        int cuenta = 0;
-        if (IBSQLSelect->fetch()) {
-            idTienda = IBSQLSelect->value(0).toInt();
-            cuenta = IBSQLSelect->value(kCuenta).toInt();
-        }
-        IBSQLSelect->closeCursor();
+        const int cuenta = buscarExistente(&idTienda);
         const bool existe = cuenta > 0;
         if (existe && soloNuevos)
             return 0;
@@ -227,9 +239,7 @@ int TDatosTraspasos::ActualizarArticulo(const QString& tabla, bool soloNuevos, b
             return ejecutarInsert();
         IBSQLEdit->setString(QStringLiteral("ParCodigo"), codigo);
         IBSQLEdit->setInt(id, idTienda);
-        IBSQLEdit->execute();
-        commitRetainingV7();
-        return idTienda;
+        return ejecutarUpdate(idTienda);
     } catch (const std::exception& e) {
         MostrarError(e);
         return 0;
@@ -246,21 +256,14 @@ int TDatosTraspasos::ActualizarCliente(const QString& tabla, bool soloNuevos,
             construirSentencias(
                 QStringLiteral("SELECT %2, COUNT(%2) AS CUENTA FROM %1\r\n"
                                "WHERE %1.CODIGO = :ParCodigo\r\nGROUP BY %2;").arg(tabla, id),
-                QStringLiteral("INSERT INTO %1(%2)\r\nVALUES (%3)\r\nRETURNING %4")
-                    .arg(tabla, ListaCamposInsert, ListaValoresInsert, id),
+                sentenciaInsertConId(tabla, id),
                 QStringLiteral("UPDATE %1 SET %2\r\nWHERE CODIGO = :ParCodigo")
                     .arg(tabla, ListaAsignacionesUpdate));
 
         const QVariant codigo = fila.valor(QStringLiteral("CODIGO"));
         IBSQLSelect->setValue(QStringLiteral("ParCodigo"), codigo);
-        IBSQLSelect->execute();
         int idTienda = 0;
-        int cuenta = 0;
-        if (IBSQLSelect->fetch()) {
-            idTienda = IBSQLSelect->value(0).toInt();
-            cuenta = IBSQLSelect->value(kCuenta).toInt();
-        }
-        IBSQLSelect->closeCursor();
+        const int cuenta = buscarExistente(&idTienda);
         const bool existe = cuenta > 0;
         // The ticket import translates customers through this map: a customer left as it
         // is still maps to its id here.
@@ -300,9 +303,7 @@ int TDatosTraspasos::ActualizarCliente(const QString& tabla, bool soloNuevos,
             return ejecutarInsert();
         IBSQLEdit->setInt(id, idTienda);
         IBSQLEdit->setValue(QStringLiteral("ParCodigo"), codigo);
-        IBSQLEdit->execute();
-        commitRetainingV7();
-        return idTienda;
+        return ejecutarUpdate(idTienda);
     } catch (const std::exception& e) {
         MostrarError(e);
         return 0;
@@ -332,20 +333,13 @@ int TDatosTraspasos::ActualizarTarifaArticulo(const QString& tabla, const TFilaT
             construirSentencias(
                 QStringLiteral("SELECT %2, COUNT(%2) AS CUENTA FROM %1\r\n%3\r\nGROUP BY %2;")
                     .arg(tabla, id, where),
-                QStringLiteral("INSERT INTO %1(%2)\r\nVALUES (%3)\r\nRETURNING %4")
-                    .arg(tabla, ListaCamposInsert, ListaValoresInsert, id),
+                sentenciaInsertConId(tabla, id),
                 QStringLiteral("UPDATE %1 SET %2\r\n%3").arg(tabla, ListaAsignacionesUpdate, where));
 
         IBSQLSelect->setInt(QStringLiteral("ParTarifa"), *tarifa);
         IBSQLSelect->setInt(QStringLiteral("ParArticulo"), *articulo);
-        IBSQLSelect->execute();
         int idTienda = 0;
-        int cuenta = 0;
-        if (IBSQLSelect->fetch()) {
-            idTienda = IBSQLSelect->value(0).toInt();
-            cuenta = IBSQLSelect->value(kCuenta).toInt();
-        }
-        IBSQLSelect->closeCursor();
+        const int cuenta = buscarExistente(&idTienda);
         if (cuenta > 0) {
             asignarParametros(*IBSQLEdit, fila);
             IBSQLEdit->setInt(id, idTienda);
@@ -353,9 +347,7 @@ int TDatosTraspasos::ActualizarTarifaArticulo(const QString& tabla, const TFilaT
             IBSQLEdit->setInt(QStringLiteral("ParTarifa"), *tarifa);
             IBSQLEdit->setInt(QStringLiteral("ARTICULO"), *articulo);
             IBSQLEdit->setInt(QStringLiteral("ParArticulo"), *articulo);
-            IBSQLEdit->execute();
-            commitRetainingV7();
-            return idTienda;
+            return ejecutarUpdate(idTienda);
         }
         asignarParametros(*IBSQLInsert, fila);
         IBSQLInsert->setInt(QStringLiteral("TARIFA"), *tarifa);
@@ -383,20 +375,13 @@ int TDatosTraspasos::ActualizarFormato(const QString& tabla, const TFilaTraspaso
                 QStringLiteral("SELECT %2, COUNT(%2) AS CUENTA FROM %1\r\n"
                                "WHERE (%1.ARTICULO = :ParArticulo) AND (%1.CODIGO = :ParCodigo)\r\n"
                                "GROUP BY %2\r\nORDER BY %2;").arg(tabla, id),
-                QStringLiteral("INSERT INTO %1(%2)\r\nVALUES (%3)\r\nRETURNING %4")
-                    .arg(tabla, ListaCamposInsert, ListaValoresInsert, id),
+                sentenciaInsertConId(tabla, id),
                 QStringLiteral("UPDATE %1 SET %2\r\nWHERE %3 = :ParId")
                     .arg(tabla, ListaAsignacionesUpdate, id));
         IBSQLSelect->setInt(QStringLiteral("ParArticulo"), *articulo);
         IBSQLSelect->setValue(QStringLiteral("ParCodigo"), fila.valor(QStringLiteral("CODIGO")));
-        IBSQLSelect->execute();
         int idTienda = 0;
-        int cuenta = 0;
-        if (IBSQLSelect->fetch()) {
-            idTienda = IBSQLSelect->value(0).toInt();
-            cuenta = IBSQLSelect->value(kCuenta).toInt();
-        }
-        IBSQLSelect->closeCursor();
+        const int cuenta = buscarExistente(&idTienda);
         fb::Statement& st = cuenta > 0 ? *IBSQLEdit : *IBSQLInsert;
         asignarParametros(st, fila);
         st.setInt(QStringLiteral("ARTICULO"), *articulo);
@@ -404,9 +389,7 @@ int TDatosTraspasos::ActualizarFormato(const QString& tabla, const TFilaTraspaso
             return ejecutarInsert();
         IBSQLEdit->setInt(id, idTienda);
         IBSQLEdit->setInt(QStringLiteral("ParId"), idTienda);
-        IBSQLEdit->execute();
-        commitRetainingV7();
-        return idTienda;
+        return ejecutarUpdate(idTienda);
     } catch (const std::exception& e) {
         MostrarError(e);
         return 0;
@@ -438,11 +421,7 @@ void TDatosTraspasos::ActualizarIntervaloTarifa(const QString& tabla, const TFil
         // Each interval is committed on its own; the statements start the transaction again.
         IBSQLSelect->setInt(QStringLiteral("ParTarifaArticulo"), *tarifaArticulo);
         IBSQLSelect->setDouble(QStringLiteral("ParDesde"), desde);
-        IBSQLSelect->execute();
-        int cuenta = 0;
-        if (IBSQLSelect->fetch())
-            cuenta = IBSQLSelect->value(kCuenta).toInt();
-        IBSQLSelect->closeCursor();
+        const int cuenta = buscarExistente();
         fb::Statement& st = cuenta > 0 ? *IBSQLEdit : *IBSQLInsert;
         asignarParametros(st, fila);
         st.setInt(QStringLiteral("TARIFAARTICULO"), *tarifaArticulo);
