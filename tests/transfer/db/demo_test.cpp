@@ -1,6 +1,7 @@
 // The demo installation: a head office and store "0001" whose shared codes sit under other
 // ids, and a command that never overwrites what exists.
 #include "FbTestDb.h"
+#include "FilaPrueba.h"
 #include "TestSupport.h"
 #include "services/ParametrosEnvio.h"
 #include "transfer/SitioDemo.h"
@@ -16,19 +17,7 @@ using namespace sitiodemo;
 
 namespace {
 
-QVariantList fila(fb::Database& db, const QString& sql)
-{
-    fb::Transaction tr(db);
-    fb::Statement st(tr);
-    st.prepare(sql);
-    st.execute();
-    QVariantList out;
-    if (st.fetch())
-        for (int i = 0; i < st.columnCount(); ++i)
-            out << st.value(i);
-    st.closeCursor();
-    return out;
-}
+using fila_prueba::fila;
 
 qint64 entero(fb::Database& db, const QString& sql) { return fila(db, sql).value(0).toLongLong(); }
 

@@ -1,6 +1,7 @@
 // The delivery-note procedures of the management database, called the way the note writer
 // calls them: parameters by name, in their declared order, outputs read after EXECUTE.
 #include "FbTestDb.h"
+#include "FilaPrueba.h"
 #include "transfer/SitioDemo.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -45,20 +46,7 @@ QVariant llamar(fb::Transaction& tr, const QString& proc, const Valores& valores
     return salida;
 }
 
-QVariantList fila(fb::Transaction& tr, const QString& sql, const Valores& p = {})
-{
-    fb::Statement st(tr);
-    st.prepare(sql);
-    for (const auto& [k, v] : p)
-        st.setValue(k, v);
-    st.execute();
-    QVariantList out;
-    if (st.fetch())
-        for (int i = 0; i < st.columnCount(); ++i)
-            out << st.value(i);
-    st.closeCursor();
-    return out;
-}
+using fila_prueba::fila;
 
 // The header of a note as the writer fills it for the demo head office (store company 1,
 // till with prices including VAT, official series 1, till warehouse 2, user SYSDBA).

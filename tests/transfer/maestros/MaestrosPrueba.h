@@ -1,6 +1,7 @@
 #pragma once
 // Shared pieces of the master-data tests: a store database from the layout script, the data
 // module connected to it, rows built by hand, one-value queries.
+#include "../db/FilaPrueba.h"
 #include "services/DialogosPrueba.h"
 #include "transfer/DatosTraspasos.h"
 #include "transfer/ScriptBD.h"
@@ -25,14 +26,7 @@ inline QString crearBDGestion(const QTemporaryDir& dir, const QString& nombre = 
 
 inline QVariant valor(fb::Transaction& tr, const QString& sql)
 {
-    fb::Statement st(tr);
-    st.prepare(sql);
-    st.execute();
-    QVariant v;
-    if (st.fetch())
-        v = st.value(0);
-    st.closeCursor();
-    return v;
+    return fila_prueba::fila(tr, sql).value(0);
 }
 
 inline qint64 entero(fb::Transaction& tr, const QString& sql)
