@@ -6,8 +6,7 @@
 #include <QMouseEvent>
 
 TqvDBDateTimePicker::TqvDBDateTimePicker(QWidget* parent)
-    : QDateEdit(parent), enlace_([this] { leerCampo(); }, this),
-      etiquetas_([this] { etiqueta_ = false; })
+    : QDateEdit(parent), TqvControlEnlazado(this, [this] { leerCampo(); })
 {
     setCalendarPopup(true);
     setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
@@ -88,8 +87,7 @@ void TqvDBDateTimePicker::keyPressEvent(QKeyEvent* e)
 
 void TqvDBDateTimePicker::focusInEvent(QFocusEvent* e)
 {
-    if (etiqueta_)
-        etiquetas_.resaltar();
+    resaltarEtiquetas();
     QDateEdit::focusInEvent(e);
 }
 

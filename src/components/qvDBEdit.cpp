@@ -6,8 +6,7 @@
 #include <memory>
 
 TqvDBEdit::TqvDBEdit(QWidget* parent)
-    : QLineEdit(parent), enlace_([this] { leerCampo(); }, this),
-      etiquetas_([this] { etiqueta_ = false; })
+    : QLineEdit(parent), TqvControlEnlazado(this, [this] { leerCampo(); })
 {
     connect(this, &QLineEdit::textEdited, this, [this] {
         if (enlace_.enlazado() && !escribiendo_) {
@@ -93,8 +92,7 @@ void TqvDBEdit::keyPressEvent(QKeyEvent* e)
 
 void TqvDBEdit::focusInEvent(QFocusEvent* e)
 {
-    if (etiqueta_)
-        etiquetas_.resaltar();
+    resaltarEtiquetas();
     QLineEdit::focusInEvent(e);
     leerCampo();
     // As the grid's cell editor the whole text is selected.

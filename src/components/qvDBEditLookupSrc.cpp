@@ -38,9 +38,8 @@ constexpr int kMaxTexto = 8190;
 std::function<int(TqvScan&)> TCustomQvDBEditLookup::ejecutarVentana;
 
 TCustomQvDBEditLookup::TCustomQvDBEditLookup(QWidget* parent)
-    : QLineEdit(parent), resultado_(std::make_unique<TqvRxMemoryData>()),
-      enlace_([this] { leerCampo(); }, this), etiquetas_([this] { etiqueta_ = false; }),
-      boton_(new TqvBoton(this))
+    : QLineEdit(parent), TqvControlEnlazado(this, [this] { leerCampo(); }),
+      resultado_(std::make_unique<TqvRxMemoryData>()), boton_(new TqvBoton(this))
 {
     resize(135, sizeHint().height());
     boton_->setGlyph(glifo(true));
@@ -505,8 +504,7 @@ void TCustomQvDBEditLookup::focusInEvent(QFocusEvent* e)
     if (e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason) {
         posicionAutocompletar_ = int(text().size());
         encontrado_ = false;
-        if (etiqueta_)
-            etiquetas_.resaltar();
+        resaltarEtiquetas();
     }
     QLineEdit::focusInEvent(e);
     boton_->update();

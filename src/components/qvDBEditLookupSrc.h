@@ -3,8 +3,7 @@
 // statement on a database connection. A typed code is checked against the statement when the
 // edit is left (lookup without window); F2, F4, F5 or the button open the search window.
 // The taken row is published in DataSetResultado while OnConfirmarCambios runs.
-#include "qvEnlaceCampo.h"
-#include "qvEtiquetas.h"
+#include "qvControlEnlazado.h"
 #include "qvRxMemoryData.h"
 #include "qvScan.h"
 #include <QLineEdit>
@@ -26,7 +25,7 @@ struct TDatosAuxiliares {
         CodigoAlmacen, NombreAlmacen;
 };
 
-class TCustomQvDBEditLookup : public QLineEdit {
+class TCustomQvDBEditLookup : public QLineEdit, public TqvControlEnlazado {
     Q_OBJECT
 public:
     explicit TCustomQvDBEditLookup(QWidget* parent = nullptr);
@@ -52,16 +51,6 @@ public:
     bool Contar_Registros_Seleccion = true;
     TqvRxMemoryData* DataSetResultado() const { return resultado_.get(); }
     TDatosAuxiliares Datos_Auxiliares;
-    void setDataSource(data::DataSource* ds) { enlace_.setFuente(ds); }
-    data::DataSource* DataSource() const { return enlace_.fuente(); }
-    void setDataField(const QString& f) { enlace_.setNombreCampo(f); }
-    QString DataField() const { return enlace_.nombreCampo(); }
-    bool Etiqueta() const { return etiqueta_; }
-    void setEtiqueta(bool e) { etiqueta_ = e; }
-    void setEtiqueta1(QLabel* l) { etiquetas_.setEtiqueta1(l); }
-    void setEtiqueta2(QLabel* l) { etiquetas_.setEtiqueta2(l); }
-    QLabel* Etiqueta1() const { return etiquetas_.etiqueta1(); }
-    QLabel* Etiqueta2() const { return etiquetas_.etiqueta2(); }
     QString Caption_Ventana;
     bool Ventana_Scan_Grande = true;
     bool Funcionamiento_Grande = false;
@@ -129,9 +118,6 @@ private:
     TqvParametros parametros_;
     TConjuntoOpciones opciones_;
     std::unique_ptr<TqvRxMemoryData> resultado_;
-    TqvEnlaceCampo enlace_;
-    TqvEtiquetas etiquetas_;
-    bool etiqueta_ = false;
     TSide side_ = sbRight;
     int anchoBoton_ = 16;
     bool visibleBoton_ = true;

@@ -4,8 +4,8 @@
 #include <QKeyEvent>
 
 TqvDBLookupCombo::TqvDBLookupCombo(QWidget* parent)
-    : QComboBox(parent), enlace_([this] { leerCampo(); }, this),
-      lista_([this] { cargarLista(); }, this), etiquetas_([this] { etiqueta_ = false; })
+    : QComboBox(parent), TqvControlEnlazado(this, [this] { leerCampo(); }),
+      lista_([this] { cargarLista(); }, this)
 {
     connect(this, qOverload<int>(&QComboBox::activated), this, &TqvDBLookupCombo::elegido);
 }
@@ -66,8 +66,7 @@ void TqvDBLookupCombo::keyPressEvent(QKeyEvent* e)
 
 void TqvDBLookupCombo::focusInEvent(QFocusEvent* e)
 {
-    if (etiqueta_)
-        etiquetas_.resaltar();
+    resaltarEtiquetas();
     QComboBox::focusInEvent(e);
 }
 
