@@ -1,7 +1,6 @@
 #include "UnZip.h"
 #include "UnZipFlujo.h"
 #include "ZipFormato.h"
-#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -278,12 +277,7 @@ void TUnZip::setExtrPath(const QString& value)
 
 void TUnZip::error(const QString& text)
 {
-    if (OnError)
-        OnError(this, text);
-    else if (AvisoZipSinManejador)
-        AvisoZipSinManejador(text);
-    else
-        qWarning().noquote() << text;
+    zipformato::avisarError(this, OnError, text);
 }
 
 void TUnZip::progreso(qint16 valor)

@@ -1,7 +1,6 @@
 #include "Zip.h"
 #include "ZipFormato.h"
 #include "ZipShrink.h"
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -83,12 +82,7 @@ TZip::~TZip() = default;
 
 void TZip::error(const QString& text)
 {
-    if (OnError)
-        OnError(this, text);
-    else if (AvisoZipSinManejador)
-        AvisoZipSinManejador(text);
-    else
-        qWarning().noquote() << text;
+    zipformato::avisarError(this, OnError, text);
 }
 
 bool TZip::Execute()

@@ -1,5 +1,6 @@
 #include "ZipFormato.h"
 #include "Zip.h"
+#include <QDebug>
 #include <cerrno>
 
 std::function<void(const QString& ErrorMsg)> AvisoZipSinManejador;
@@ -113,6 +114,17 @@ QString textoErrorES(int e, bool alCrear)
     default:
         return QStringLiteral("Error de Entrada/Salida %1").arg(e);
     }
+}
+
+void avisarError(QObject* origen, const std::function<void(QObject*, const QString&)>& onError,
+                 const QString& texto)
+{
+    if (onError)
+        onError(origen, texto);
+    else if (AvisoZipSinManejador)
+        AvisoZipSinManejador(texto);
+    else
+        qWarning().noquote() << texto;
 }
 
 } // namespace zipformato

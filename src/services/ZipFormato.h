@@ -5,6 +5,9 @@
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
+#include <functional>
+
+class QObject;
 
 namespace zipformato {
 
@@ -59,5 +62,9 @@ int ansiDe(QChar c); // the code of one character, or -1
 // The reader's texts for file errors, by system error number.
 // When creating a file, a missing folder (ENOENT) reads as a wrong path.
 QString textoErrorES(int errnoValue, bool alCrear = false);
+
+// An error of a component: to its OnError, else to AvisoZipSinManejador, else to qWarning.
+void avisarError(QObject* origen, const std::function<void(QObject*, const QString&)>& onError,
+                 const QString& texto);
 
 } // namespace zipformato
