@@ -11,27 +11,8 @@ using namespace zippruebas;
 
 namespace {
 
-struct Resultado {
-    bool ok = false;
-    QStringList errores;
-};
-
-Resultado extraer(const QString& arc, const QString& destino, const QStringList& masks = {})
-{
-    Resultado r;
-    TUnZip u;
-    u.setArcName(arc);
-    u.setExtrPath(destino);
-    u.Files() = masks;
-    u.OnError = [&](QObject*, const QString& t) { r.errores << t; };
-    r.ok = u.Execute();
-    return r;
-}
-
-class UnZipDanadoTest : public ::testing::Test {
+class UnZipDanadoTest : public CarpetaTemporal {
 protected:
-    QTemporaryDir dir;
-    QString f(const QString& n) const { return dir.filePath(n); }
     QString arc() const { return f("caja/p.zip"); }
     QString destino() const { return f("caja/o"); }
     // Everything under the temporary folder except the archive and the target folder.

@@ -18,23 +18,6 @@ QString fixture(const QString& n)
     return QDir(testsupport::fixturesDir()).filePath("zip-old-methods/" + n);
 }
 
-struct Resultado {
-    bool ok = false;
-    QStringList errores;
-};
-
-Resultado extraer(const QString& arc, const QString& destino, const QStringList& masks = {})
-{
-    Resultado r;
-    TUnZip u;
-    u.setArcName(arc);
-    u.setExtrPath(destino);
-    u.Files() = masks;
-    u.OnError = [&](QObject*, const QString& t) { r.errores << t; };
-    r.ok = u.Execute();
-    return r;
-}
-
 struct Esperado {
     const char* archivo;
     const char* miembro;     // path below the target folder

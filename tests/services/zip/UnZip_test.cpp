@@ -10,30 +10,7 @@ using namespace zippruebas;
 
 namespace {
 
-struct Resultado {
-    bool ok = false;
-    QStringList errores;
-    std::vector<int> progreso;
-};
-
-Resultado extraer(const QString& arc, const QString& destino, const QStringList& masks = {})
-{
-    Resultado r;
-    TUnZip u;
-    u.setArcName(arc);
-    u.setExtrPath(destino);
-    u.Files() = masks;
-    u.OnError = [&](QObject*, const QString& t) { r.errores << t; };
-    u.OnProgress = [&](QObject*, qint16 p) { r.progreso.push_back(p); };
-    r.ok = u.Execute();
-    return r;
-}
-
-class UnZipTest : public ::testing::Test {
-protected:
-    QTemporaryDir dir;
-    QString f(const QString& n) const { return dir.filePath(n); }
-};
+class UnZipTest : public CarpetaTemporal {};
 
 TEST_F(UnZipTest, OwnArchiveIntoNewFolderWithTimes)
 {

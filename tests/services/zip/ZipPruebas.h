@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the ZIP tests: files in a temporary folder, archives made by hand, outside
-// programs (Info-ZIP, python3) that check what we write.
+// programs (Info-ZIP, python3) that check what we write, a reader run that keeps its events.
+#include "services/UnZip.h"
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -10,9 +11,37 @@
 #include <QTemporaryDir>
 #include <cstdint>
 #include <vector>
+#include <gtest/gtest.h>
 #include <zlib.h>
 
 namespace zippruebas {
+
+// A test with its own temporary folder; f() names a file in it.
+class CarpetaTemporal : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString f(const QString& n) const { return dir.filePath(n); }
+};
+
+// What one run of the reader reported.
+struct Resultado {
+    bool ok = false;
+    QStringList errores;
+    std::vector<int> progreso;
+};
+
+inline Resultado extraer(const QString& arc, const QString& destino, const QStringList& masks = {})
+{
+    Resultado r;
+    TUnZip u;
+    u.setArcName(arc);
+    u.setExtrPath(destino);
+    u.Files() = masks;
+    u.OnError = [&](QObject*, const QString& t) { r.errores << t; };
+    u.OnProgress = [&](QObject*, qint16 p) { r.progreso.push_back(p); };
+    r.ok = u.Execute();
+    return r;
+}
 
 inline QByteArray leer(const QString& ruta)
 {

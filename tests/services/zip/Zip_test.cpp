@@ -44,11 +44,7 @@ QStringList nombresLocales(const QByteArray& a)
     return r;
 }
 
-class ZipTest : public ::testing::Test {
-protected:
-    QTemporaryDir dir;
-    QString f(const QString& n) const { return dir.filePath(n); }
-};
+class ZipTest : public CarpetaTemporal {};
 
 TEST_F(ZipTest, ByteLayoutOfTwoMembers)
 {
