@@ -13,6 +13,10 @@ class QFrame;
 // 4 question, 5 software box with a disc. Drawn here so no image file has to ship.
 QPixmap ImagenAviso(int indice, int lado = 48);
 
+// Frame of the fixed-size message windows: title bar with system menu and close button only.
+inline constexpr Qt::WindowFlags BanderasDialogoFijo = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint |
+    Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+
 class TFormDialogoAviso : public QDialog {
     Q_OBJECT
 public:

@@ -19,9 +19,7 @@ QString SaltosParaPantalla(const QString& texto)
 }
 
 TFormDialogoAvisoError::TFormDialogoAvisoError(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
-                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint)
+    : QDialog(parent, BanderasDialogoFijo)
 {
     setObjectName(QStringLiteral("FormDialogoAvisoError"));
     setFont(QFont(QStringLiteral("Verdana"), 8));

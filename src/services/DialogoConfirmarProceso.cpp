@@ -1,4 +1,5 @@
 #include "DialogoConfirmarProceso.h"
+#include "DialogoAviso.h"
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -11,9 +12,7 @@
 TFormConfirmarProceso* FormConfirmarProceso = nullptr;
 
 TFormConfirmarProceso::TFormConfirmarProceso(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
-                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint)
+    : QDialog(parent, BanderasDialogoFijo)
 {
     setObjectName(QStringLiteral("FormConfirmarProceso"));
     setFont(QFont(QStringLiteral("Tahoma"), 9));
