@@ -50,34 +50,30 @@ void TqvEtiquetas::resaltar()
     resaltarUna(e2_, g2_);
 }
 
+void TqvEtiquetas::devolverUna(QLabel* l, Guardado& g, bool fuenteGuardada)
+{
+    if (!l || !g.hay)
+        return;
+    QFont f = l->font();
+    if (fuenteGuardada)
+        f = g.fuente;
+    else
+        f.setBold(false);
+    l->setFont(f);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, g.color);
+    l->setPalette(p);
+    g.hay = false;
+}
+
 void TqvEtiquetas::restaurar()
 {
-    auto una = [](QLabel* l, Guardado& g) {
-        if (!l || !g.hay)
-            return;
-        l->setFont(g.fuente);
-        QPalette p = l->palette();
-        p.setColor(QPalette::WindowText, g.color);
-        l->setPalette(p);
-        g.hay = false;
-    };
-    una(e1_, g1_);
-    una(e2_, g2_);
+    devolverUna(e1_, g1_, true);
+    devolverUna(e2_, g2_, true);
 }
 
 void TqvEtiquetas::restaurarColorQuitandoNegrita()
 {
-    auto una = [](QLabel* l, Guardado& g) {
-        if (!l || !g.hay)
-            return;
-        QFont f = l->font();
-        f.setBold(false);
-        l->setFont(f);
-        QPalette p = l->palette();
-        p.setColor(QPalette::WindowText, g.color);
-        l->setPalette(p);
-        g.hay = false;
-    };
-    una(e1_, g1_);
-    una(e2_, g2_);
+    devolverUna(e1_, g1_, false);
+    devolverUna(e2_, g2_, false);
 }

@@ -32,6 +32,8 @@ private:
     struct Guardado { bool hay = false; QFont fuente; QColor color; };
     void poner(QPointer<QLabel>& slot, QMetaObject::Connection& c, QLabel* l);
     static void resaltarUna(QLabel* l, Guardado& g);
+    // The kept colour back, and the kept font or the current one without bold.
+    static void devolverUna(QLabel* l, Guardado& g, bool fuenteGuardada);
     QPointer<QLabel> e1_, e2_;
     QMetaObject::Connection c1_, c2_;
     Guardado g1_, g2_;
