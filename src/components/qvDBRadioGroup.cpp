@@ -4,44 +4,16 @@
 #include <QChildEvent>
 #include <QKeyEvent>
 
-TqvDBRadioGroup::TqvDBRadioGroup(QWidget* parent) : TqvRadioGroup(parent)
+TqvDBRadioGroup::TqvDBRadioGroup(QWidget* parent)
+    : TqvRadioGroup(parent), enlace_([this] { leer(); }, this)
 {
     setProperty("Tag", 0);   // unlike the plain radio group, this one is not tagged
     connect(this, &TqvRadioGroup::itemIndexChanged, this, [this](int i) { escribir(i); });
 }
 
-void TqvDBRadioGroup::setDataSource(data::DataSource* ds)
-{
-    for (auto& c : enlaces_)
-        disconnect(c);
-    enlaces_.clear();
-    ds_ = ds;
-    if (ds) {
-        enlaces_ << connect(ds, &data::DataSource::recordChanged, this, [this] { leer(); })
-                 << connect(ds, &data::DataSource::dataChanged, this, [this] { leer(); })
-                 << connect(ds, &data::DataSource::stateChanged, this, [this] { leer(); })
-                 << connect(ds, &data::DataSource::fieldChanged, this, [this] { leer(); })
-                 << connect(ds, &QObject::destroyed, this, [this] { ds_ = nullptr; leer(); });
-    }
-    leer();
-}
-
-void TqvDBRadioGroup::setDataField(const QString& f)
-{
-    campo_ = f;
-    leer();
-}
-
-data::Field* TqvDBRadioGroup::campo() const
-{
-    if (!ds_ || !ds_->dataSet() || !ds_->dataSet()->active() || campo_.isEmpty())
-        return nullptr;
-    return ds_->dataSet()->findField(campo_);
-}
-
 void TqvDBRadioGroup::leer()
 {
-    data::Field* f = campo();
+    data::Field* f = enlace_.campo();
     const QStringList& lista = valores_.isEmpty() ? Items() : valores_;
     leyendo_ = true;
     setItemIndex(f ? int(lista.indexOf(f->asString())) : -1);
@@ -52,13 +24,13 @@ void TqvDBRadioGroup::escribir(int i)
 {
     if (leyendo_)
         return;
-    data::Field* f = campo();
+    data::Field* f = enlace_.campo();
     const QStringList& lista = valores_.isEmpty() ? Items() : valores_;
     if (!f || i < 0 || i >= lista.size() || f->readOnly())
         return;
-    data::DataSet* d = ds_->dataSet();
+    data::DataSet* d = enlace_.dataSet();
     if (!d->editing()) {
-        if (!ds_->autoEdit())
+        if (!enlace_.fuente()->autoEdit())
             return leer();
         d->edit();
     }

@@ -2,10 +2,8 @@
 // Data-aware radio group with the library's frame: the chosen item follows a field of the
 // data source's current row (Values, or the item texts when Values is empty), and choosing an
 // item writes it. Enter moves on to the next control when EnterToTab.
+#include "qvEnlaceCampo.h"
 #include "qvRadioGroup.h"
-#include <QPointer>
-
-#include "platform/data/DataSource.h"
 
 class TqvDBRadioGroup : public TqvRadioGroup {
     Q_OBJECT
@@ -15,10 +13,10 @@ public:
     bool EnterToTab() const { return enterToTab_; }
     void setEnterToTab(bool e) { enterToTab_ = e; }
 
-    data::DataSource* DataSource() const { return ds_; }
-    void setDataSource(data::DataSource* ds);
-    QString DataField() const { return campo_; }
-    void setDataField(const QString& f);
+    data::DataSource* DataSource() const { return enlace_.fuente(); }
+    void setDataSource(data::DataSource* ds) { enlace_.setFuente(ds); }
+    QString DataField() const { return enlace_.nombreCampo(); }
+    void setDataField(const QString& f) { enlace_.setNombreCampo(f); }
     QStringList Values() const { return valores_; }
     void setValues(const QStringList& v) { valores_ = v; leer(); }
 
@@ -31,15 +29,12 @@ protected:
     void childEvent(QChildEvent* e) override;
 
 private:
-    data::Field* campo() const;
     void leer();
     void escribir(int indice);
     bool tecla(QKeyEvent* e);
 
     bool enterToTab_ = true;
-    QPointer<data::DataSource> ds_;
-    QList<QMetaObject::Connection> enlaces_;
-    QString campo_;
+    TqvEnlaceCampo enlace_;
     QStringList valores_;
     bool leyendo_ = false;
 };
