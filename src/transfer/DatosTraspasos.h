@@ -231,6 +231,8 @@ private:
     std::vector<qint64> IdsClientesTickets();
     fb::Statement& consulta(std::unique_ptr<fb::Statement>& st, fb::Transaction& tr,
                             const QString& sql);
+    int buscarId(std::unique_ptr<fb::Statement>& st, fb::Transaction& tr, const QString& sql,
+                 const QVariant& valor);
     std::unique_ptr<fb::Statement> consultaCaja_, consultaSerie_, consultaArticulo_,
         consultaIvaId_, consultaIvaPorcentaje_;
     void enlazarSentencias(fb::Transaction& tr);

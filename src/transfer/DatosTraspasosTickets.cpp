@@ -299,45 +299,41 @@ TCajaCentral TDatosTraspasos::BuscarCajaTienda(const QString& codigoTienda, cons
     return BuscarCaja(codigoTienda, codigoCaja);
 }
 
+// The first column of the first row of a prepared one-parameter lookup, 0 when none.
+int TDatosTraspasos::buscarId(std::unique_ptr<fb::Statement>& st, fb::Transaction& tr,
+                              const QString& sql, const QVariant& valor)
+{
+    fb::Statement& q = consulta(st, tr, sql);
+    q.setValue(q.paramNames().first(), valor);
+    q.execute();
+    const int id = q.fetch() ? traspasos::IdDe(q.value(0)) : 0;
+    q.closeCursor();
+    return id;
+}
+
 int TDatosTraspasos::BuscarSerie(const QString& codigoSerie)
 {
-    fb::Statement& st = consulta(consultaSerie_, IBTransactionHistorico, QStringLiteral(
-        "SELECT IDSERIESTICKET FROM SERIESTICKET WHERE CODIGOSERIE = :ParCodigo"));
-    st.setString(QStringLiteral("ParCodigo"), codigoSerie);
-    st.execute();
-    const int id = st.fetch() ? traspasos::IdDe(st.value(0)) : 0;
-    st.closeCursor();
-    return id;
+    return buscarId(consultaSerie_, IBTransactionHistorico,
+                    QStringLiteral("SELECT IDSERIESTICKET FROM SERIESTICKET WHERE CODIGOSERIE = :ParCodigo"),
+                    codigoSerie);
 }
 
 int TDatosTraspasos::BuscarArticulo(const QString& codigoArticulo)
 {
-    fb::Statement& st = consulta(consultaArticulo_, IBTransactionV7SQL, QStringLiteral(
-        "SELECT IDARTICULOS FROM ARTICULOS WHERE CODIGO = :ParCodigo"));
-    st.setString(QStringLiteral("ParCodigo"), codigoArticulo);
-    st.execute();
-    const int id = st.fetch() ? traspasos::IdDe(st.value(0)) : 0;
-    st.closeCursor();
-    return id;
+    return buscarId(consultaArticulo_, IBTransactionV7SQL,
+                    QStringLiteral("SELECT IDARTICULOS FROM ARTICULOS WHERE CODIGO = :ParCodigo"),
+                    codigoArticulo);
 }
 
 int TDatosTraspasos::BuscarIVA(const QVariant& idIva, const QVariant& porcentajeIva)
 {
-    fb::Statement& porId = consulta(consultaIvaId_, IBTransactionV7SQL, QStringLiteral(
-        "SELECT IDTABLAIVA FROM TABLAIVA WHERE IDTABLAIVA = :ParIva"));
-    porId.setValue(QStringLiteral("ParIva"), idIva);
-    porId.execute();
-    int id = porId.fetch() ? traspasos::IdDe(porId.value(0)) : 0;
-    porId.closeCursor();
+    const int id = buscarId(consultaIvaId_, IBTransactionV7SQL,
+                            QStringLiteral("SELECT IDTABLAIVA FROM TABLAIVA WHERE IDTABLAIVA = :ParIva"), idIva);
     if (id != 0)
         return id;
-    fb::Statement& porPorcentaje = consulta(consultaIvaPorcentaje_, IBTransactionV7SQL, QStringLiteral(
-        "SELECT IDTABLAIVA FROM TABLAIVA WHERE PORCENTAJEIVA = :ParPorcentaje"));
-    porPorcentaje.setValue(QStringLiteral("ParPorcentaje"), porcentajeIva);
-    porPorcentaje.execute();
-    id = porPorcentaje.fetch() ? traspasos::IdDe(porPorcentaje.value(0)) : 0;
-    porPorcentaje.closeCursor();
-    return id;
+    return buscarId(consultaIvaPorcentaje_, IBTransactionV7SQL,
+                    QStringLiteral("SELECT IDTABLAIVA FROM TABLAIVA WHERE PORCENTAJEIVA = :ParPorcentaje"),
+                    porcentajeIva);
 }
 
 // Runs the existence check of the current table: true when its CUENTA is above 0.
