@@ -226,6 +226,7 @@ private:
     bool historicoPreparado_ = prepararHistorico();
     // Ticket road: existence check and insert of the current history table; lookups
     // prepared once per connection.
+    void prepararSentenciasHistorico(const QString& existencia, const QString& insercion);
     bool existeFilaHistorico();
     int insertarHistorico();
     std::vector<qint64> IdsClientesTickets();

@@ -336,6 +336,17 @@ int TDatosTraspasos::BuscarIVA(const QVariant& idIva, const QVariant& porcentaje
                     porcentajeIva);
 }
 
+// Closes the two statements and, for the first row of a table, prepares them.
+void TDatosTraspasos::prepararSentenciasHistorico(const QString& existencia, const QString& insercion)
+{
+    cerrarSentencias();
+    if (SentenciasConstruidas != 0)
+        return;
+    IBSQLSelect->prepare(existencia);
+    IBSQLInsert->prepare(insercion);
+    SentenciasConstruidas = 1;
+}
+
 // Runs the existence check of the current table: true when its CUENTA is above 0.
 bool TDatosTraspasos::existeFilaHistorico()
 {
@@ -359,17 +370,13 @@ int TDatosTraspasos::ActualizarCabeceraTicket(const TFilaTraspaso& cabecera, int
                                               int almacen, int serie, int caja)
 {
     try {
-        cerrarSentencias();
-        if (SentenciasConstruidas == 0) {
-            IBSQLSelect->prepare(QStringLiteral(
-                "SELECT IDTICKET, COUNT(IDTICKET) AS CUENTA\r\nFROM HISTORICOCABECERASTICKET\r\n"
+        prepararSentenciasHistorico(
+            QStringLiteral("SELECT IDTICKET, COUNT(IDTICKET) AS CUENTA\r\nFROM HISTORICOCABECERASTICKET\r\n"
                 "WHERE ((TIENDA = :ParTienda) AND (CAJA = :ParCaja) AND\r\n"
                 "       (SERIETICKET = :ParSerie) AND (NUMEROTICKET = :ParNumero) )\r\n"
-                "GROUP BY IDTICKET;"));
-            IBSQLInsert->prepare(QStringLiteral("INSERT INTO HISTORICOCABECERASTICKET(%1)\r\nVALUES (%2)\r\nRETURNING IDTICKET")
-                                     .arg(ListaCamposInsert, ListaValoresInsert));
-            SentenciasConstruidas = 1;
-        }
+                "GROUP BY IDTICKET;"),
+            QStringLiteral("INSERT INTO HISTORICOCABECERASTICKET(%1)\r\nVALUES (%2)\r\nRETURNING IDTICKET")
+                .arg(ListaCamposInsert, ListaValoresInsert));
         IBSQLSelect->setInt(QStringLiteral("ParTienda"), tienda);
         IBSQLSelect->setInt(QStringLiteral("ParCaja"), caja);
         IBSQLSelect->setInt(QStringLiteral("ParSerie"), serie);
@@ -409,16 +416,12 @@ void TDatosTraspasos::ActualizarLineaTicket(const TFilaTraspaso& linea, int idTi
     if (idTicket == 0)
         return;
     try {
-        cerrarSentencias();
-        if (SentenciasConstruidas == 0) {
-            IBSQLSelect->prepare(QStringLiteral(
-                "SELECT IDLINEASTICKET, COUNT(IDLINEASTICKET) AS CUENTA\r\nFROM HISTORICOLINEASTICKET\r\n"
+        prepararSentenciasHistorico(
+            QStringLiteral("SELECT IDLINEASTICKET, COUNT(IDLINEASTICKET) AS CUENTA\r\nFROM HISTORICOLINEASTICKET\r\n"
                 "WHERE ((TICKET = :ParTicket) AND (NUMEROLINEA = :ParNumero))\r\n"
-                "GROUP BY IDLINEASTICKET;"));
-            IBSQLInsert->prepare(QStringLiteral("INSERT INTO HISTORICOLINEASTICKET(%1)\r\nVALUES (%2)")
-                                     .arg(ListaCamposInsert, ListaValoresInsert));
-            SentenciasConstruidas = 1;
-        }
+                "GROUP BY IDLINEASTICKET;"),
+            QStringLiteral("INSERT INTO HISTORICOLINEASTICKET(%1)\r\nVALUES (%2)")
+                .arg(ListaCamposInsert, ListaValoresInsert));
         IBSQLSelect->setInt(QStringLiteral("ParTicket"), idTicket);
         IBSQLSelect->setValue(QStringLiteral("ParNumero"), linea.valor(QStringLiteral("NUMEROLINEA")));
         const bool existe = existeFilaHistorico();
@@ -439,20 +442,16 @@ void TDatosTraspasos::ActualizarLineaTicket(const TFilaTraspaso& linea, int idTi
 int TDatosTraspasos::ActualizarMovimientoCaja(const TFilaTraspaso& movimiento, int tienda, int caja)
 {
     try {
-        cerrarSentencias();
-        if (SentenciasConstruidas == 0) {
-            IBSQLSelect->prepare(QStringLiteral(
-                "SELECT IDMOVIMIENTOSCAJA, COUNT(IDMOVIMIENTOSCAJA) AS CUENTA\r\n"
+        prepararSentenciasHistorico(
+            QStringLiteral("SELECT IDMOVIMIENTOSCAJA, COUNT(IDMOVIMIENTOSCAJA) AS CUENTA\r\n"
                 "FROM HISTORICOMOVIMIENTOSCAJA\r\n"
                 "WHERE ((TIENDA = :ParTienda) AND (CAJA = :ParCaja) AND\r\n"
                 "       (FECHAMOVIMIENTO = :ParFecha) AND\r\n"
                 "       (TIPOMOVIMIENTO = :ParTipoMovimiento))\r\n"
-                "GROUP BY IDMOVIMIENTOSCAJA;"));
-            IBSQLInsert->prepare(QStringLiteral("INSERT INTO HISTORICOMOVIMIENTOSCAJA(%1)\r\nVALUES (%2)\r\n"
+                "GROUP BY IDMOVIMIENTOSCAJA;"),
+            QStringLiteral("INSERT INTO HISTORICOMOVIMIENTOSCAJA(%1)\r\nVALUES (%2)\r\n"
                                                 "RETURNING IDMOVIMIENTOSCAJA")
-                                     .arg(ListaCamposInsert, ListaValoresInsert));
-            SentenciasConstruidas = 1;
-        }
+                .arg(ListaCamposInsert, ListaValoresInsert));
         IBSQLSelect->setInt(QStringLiteral("ParTienda"), tienda);
         IBSQLSelect->setInt(QStringLiteral("ParCaja"), caja);
         IBSQLSelect->setValue(QStringLiteral("ParFecha"), movimiento.valor(QStringLiteral("FECHAMOVIMIENTO")));
