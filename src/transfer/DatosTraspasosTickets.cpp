@@ -450,7 +450,7 @@ int TDatosTraspasos::ActualizarMovimientoCaja(const TFilaTraspaso& movimiento, i
                 "       (TIPOMOVIMIENTO = :ParTipoMovimiento))\r\n"
                 "GROUP BY IDMOVIMIENTOSCAJA;"),
             QStringLiteral("INSERT INTO HISTORICOMOVIMIENTOSCAJA(%1)\r\nVALUES (%2)\r\n"
-                                                "RETURNING IDMOVIMIENTOSCAJA")
+                           "RETURNING IDMOVIMIENTOSCAJA")
                 .arg(ListaCamposInsert, ListaValoresInsert));
         IBSQLSelect->setInt(QStringLiteral("ParTienda"), tienda);
         IBSQLSelect->setInt(QStringLiteral("ParCaja"), caja);
