@@ -381,8 +381,7 @@ int TDatosTraspasos::ActualizarCabeceraTicket(const TFilaTraspaso& cabecera, int
         IBSQLSelect->setInt(QStringLiteral("ParCaja"), caja);
         IBSQLSelect->setInt(QStringLiteral("ParSerie"), serie);
         IBSQLSelect->setValue(QStringLiteral("ParNumero"), cabecera.valor(QStringLiteral("NUMEROTICKET")));
-        const bool existe = existeFilaHistorico();
-        if (existe)
+        if (existeFilaHistorico())
             return 0;
 
         fb::Statement& ins = *IBSQLInsert;
@@ -424,8 +423,7 @@ void TDatosTraspasos::ActualizarLineaTicket(const TFilaTraspaso& linea, int idTi
                 .arg(ListaCamposInsert, ListaValoresInsert));
         IBSQLSelect->setInt(QStringLiteral("ParTicket"), idTicket);
         IBSQLSelect->setValue(QStringLiteral("ParNumero"), linea.valor(QStringLiteral("NUMEROLINEA")));
-        const bool existe = existeFilaHistorico();
-        if (existe)
+        if (existeFilaHistorico())
             return;
         fb::Statement& ins = *IBSQLInsert;
         asignarParametros(ins, linea);
@@ -457,8 +455,7 @@ int TDatosTraspasos::ActualizarMovimientoCaja(const TFilaTraspaso& movimiento, i
         IBSQLSelect->setValue(QStringLiteral("ParFecha"), movimiento.valor(QStringLiteral("FECHAMOVIMIENTO")));
         IBSQLSelect->setValue(QStringLiteral("ParTipoMovimiento"),
                               movimiento.valor(QStringLiteral("TIPOMOVIMIENTO")).toString());
-        const bool existe = existeFilaHistorico();
-        if (existe)
+        if (existeFilaHistorico())
             return 0;
         fb::Statement& ins = *IBSQLInsert;
         asignarParametros(ins, movimiento);
