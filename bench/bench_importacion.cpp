@@ -5,10 +5,10 @@
 //   build/bench/bench_importacion [articles=20000] [bare rows=10000]
 #include "BenchCommon.h"
 #include "platform/fb/Fb.h"
-#include "services/DialogosPrueba.h"
-#include "services/VariosTablas.h"
-#include "transfer/DatosTraspasos.h"
-#include "transfer/ScriptBD.h"
+#include "services/dialogs/DialogosPrueba.h"
+#include "services/settings/VariosTablas.h"
+#include "transfer/engine/DatosTraspasos.h"
+#include "transfer/engine/ScriptBD.h"
 #include <QApplication>
 #include <QDir>
 #include <cstdio>

@@ -1,10 +1,10 @@
 // Import of a ticket package (2,000 tickets, 20,000 lines) into a head office's history
 // database with forced writes on, next to the bare per-row-commit insert rate.
 #include "BenchCommon.h"
-#include "services/ParametrosEnvio.h"
-#include "shell/ActualizacionBD.h"
-#include "transfer/DatosTraspasos.h"
-#include "transfer/ScriptBD.h"
+#include "services/settings/ParametrosEnvio.h"
+#include "shell/upgrade/ActualizacionBD.h"
+#include "transfer/engine/DatosTraspasos.h"
+#include "transfer/engine/ScriptBD.h"
 #include <QApplication>
 #include <QDir>
 #include <cstdio>

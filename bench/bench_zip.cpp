@@ -2,8 +2,8 @@
 // TUnZip against Info-ZIP `zip -6` and `unzip`, on the same files in one run.
 //   bench_zip [MB]    (default 50)
 #include "BenchCommon.h"
-#include "services/UnZip.h"
-#include "services/Zip.h"
+#include "services/zip/UnZip.h"
+#include "services/zip/Zip.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // libFuzzer over the ZIP reader. Inputs starting with "PK" (and most others) are archives
 // extracted into a scratch folder and listed; inputs whose first byte is 0xFF, 0xFE or 0xFD
 // go straight to the shrink, reduce and implode decoders.
-#include "services/UnZip.h"
-#include "services/UnZipFlujo.h"
+#include "services/zip/UnZip.h"
+#include "services/zip/UnZipFlujo.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 // Creates the databases of a demo installation: a head office and the store "0001", each in
 // its own program folder, empty or with demo rows, and on request their "Envio_TPV.ini".
 // What exists is left as it is unless --recrear is given.
-#include "transfer/ScriptBD.h"
-#include "transfer/SitioDemo.h"
+#include "transfer/engine/ScriptBD.h"
+#include "tools/sitiodemo/SitioDemo.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>

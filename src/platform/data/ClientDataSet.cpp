@@ -1,6 +1,6 @@
-#include "ClientDataSet.h"
-#include "DbDataSet.h"
-#include "ZonaHoraria.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/DbDataSet.h"
+#include "platform/data/ZonaHoraria.h"
 #include <algorithm>
 
 namespace data {

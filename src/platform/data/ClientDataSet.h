@@ -17,8 +17,8 @@
 // equal keys in natural order. The filter (onFilterRecord + setFiltered) and recordCount
 // work as in every dataset. Saving writes every row, filter and index aside, in natural
 // order.
-#include "DataPacket.h"
-#include "DataSet.h"
+#include "platform/data/DataPacket.h"
+#include "platform/data/DataSet.h"
 #include "platform/fb/Fb.h"
 #include <QHash>
 #include <memory>

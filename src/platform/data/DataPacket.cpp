@@ -1,5 +1,5 @@
-#include "DataPacket.h"
-#include "ZonaHoraria.h"
+#include "platform/data/DataPacket.h"
+#include "platform/data/ZonaHoraria.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

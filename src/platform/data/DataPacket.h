@@ -19,7 +19,7 @@
 // TypedBinary, a midnight dateTime written as the date alone). A packet that is damaged,
 // foreign, or holds changes not merged into its rows (RowState) is refused as a whole with a
 // DataError naming the file and what is wrong.
-#include "DataSet.h"
+#include "platform/data/DataSet.h"
 #include <QByteArray>
 #include <QString>
 #include <vector>

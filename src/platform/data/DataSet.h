@@ -21,8 +21,8 @@
 //
 // Errors are DataError (Spanish text) or whatever the concrete dataset's source throws
 // (fb::FbError). A failed post leaves the dataset in its edit or insert state.
-#include "DataError.h"
-#include "Field.h"
+#include "platform/data/DataError.h"
+#include "platform/data/Field.h"
 #include <QHash>
 #include <QObject>
 #include <QVariantList>

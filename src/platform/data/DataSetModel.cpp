@@ -1,4 +1,4 @@
-#include "DataSetModel.h"
+#include "platform/data/DataSetModel.h"
 
 namespace data {
 

@@ -3,7 +3,7 @@
 // one column per visible field, display texts with the fields' display formats. The model
 // follows the dataset's signals (through a data source), never moves the cursor to read,
 // and edits by moving to the row, editing and posting.
-#include "DataSource.h"
+#include "platform/data/DataSource.h"
 #include <QAbstractTableModel>
 
 namespace data {

@@ -2,7 +2,7 @@
 // What a window binds its controls to: one dataset at a time, whose change signals the data
 // source passes on. Switching the dataset or disabling the source tells the controls to
 // redraw.
-#include "DataSet.h"
+#include "platform/data/DataSet.h"
 #include <QObject>
 #include <QPointer>
 

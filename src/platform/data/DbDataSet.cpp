@@ -1,5 +1,5 @@
-#include "DbDataSet.h"
-#include "ZonaHoraria.h"
+#include "platform/data/DbDataSet.h"
+#include "platform/data/ZonaHoraria.h"
 #include <QRegularExpression>
 
 namespace data {

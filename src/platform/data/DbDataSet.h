@@ -11,7 +11,7 @@
 // A generator field gets GEN_ID(generator, increment) when a new row starts, before the
 // user's onNewRecord. Names of tables, generators and fields are the program's own; values
 // always travel as parameters.
-#include "DataSet.h"
+#include "platform/data/DataSet.h"
 #include "platform/fb/Fb.h"
 #include <QHash>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "Field.h"
-#include "DataSet.h"
-#include "Formato.h"
+#include "platform/data/Field.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/Formato.h"
 
 namespace data {
 

@@ -1,4 +1,4 @@
-#include "Formato.h"
+#include "platform/data/Formato.h"
 #include <QStringList>
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "MemoryDataSet.h"
+#include "platform/data/MemoryDataSet.h"
 
 namespace data {
 

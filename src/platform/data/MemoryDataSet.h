@@ -1,7 +1,7 @@
 #pragma once
 // A dataset that lives only in memory: declare its fields with addField, open it, and
 // insert, edit and delete rows. Closing it drops the rows; the fields stay.
-#include "DataSet.h"
+#include "platform/data/DataSet.h"
 
 namespace data {
 

@@ -1,4 +1,4 @@
-#include "ZonaHoraria.h"
+#include "platform/data/ZonaHoraria.h"
 #include <QFileInfo>
 #include <QtGlobal>
 #include <ctime>

@@ -1,6 +1,6 @@
 #pragma once
 // The Firebird access layer: connection, transaction, statement, errors.
-#include "FbDatabase.h"
-#include "FbError.h"
-#include "FbStatement.h"
-#include "FbTransaction.h"
+#include "platform/fb/FbDatabase.h"
+#include "platform/fb/FbError.h"
+#include "platform/fb/FbStatement.h"
+#include "platform/fb/FbTransaction.h"

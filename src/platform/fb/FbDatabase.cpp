@@ -1,6 +1,6 @@
-#include "FbDatabase.h"
-#include "FbStatement.h"
-#include "FbTransaction.h"
+#include "platform/fb/FbDatabase.h"
+#include "platform/fb/FbStatement.h"
+#include "platform/fb/FbTransaction.h"
 #include <string>
 #include <vector>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "FbError.h"
+#include "platform/fb/FbError.h"
 #include <QString>
 #include <QStringList>
 #include <ibase.h>

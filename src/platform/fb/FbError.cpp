@@ -1,4 +1,4 @@
-#include "FbError.h"
+#include "platform/fb/FbError.h"
 #include <algorithm>
 
 namespace fb {

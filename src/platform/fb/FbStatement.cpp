@@ -1,4 +1,4 @@
-#include "FbStatement.h"
+#include "platform/fb/FbStatement.h"
 #include <QTimeZone>
 #include <cmath>
 #include <cstring>

@@ -1,5 +1,5 @@
 #pragma once
-#include "FbTransaction.h"
+#include "platform/fb/FbTransaction.h"
 #include <QByteArray>
 #include <QDateTime>
 #include <QVariant>

@@ -1,5 +1,5 @@
-#include "FbTransaction.h"
-#include "FbStatement.h"
+#include "platform/fb/FbTransaction.h"
+#include "platform/fb/FbStatement.h"
 
 namespace fb {
 

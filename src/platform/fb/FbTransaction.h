@@ -1,5 +1,5 @@
 #pragma once
-#include "FbDatabase.h"
+#include "platform/fb/FbDatabase.h"
 
 namespace fb {
 

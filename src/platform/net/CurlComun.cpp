@@ -1,4 +1,4 @@
-#include "CurlComun.h"
+#include "platform/net/CurlComun.h"
 #include <mutex>
 
 namespace net {

@@ -1,6 +1,6 @@
 #pragma once
 // Internal helpers shared by the FTP, SMTP and POP3 clients.
-#include "ErrorRed.h"
+#include "platform/net/ErrorRed.h"
 #include <QByteArray>
 #include <QString>
 #include <curl/curl.h>

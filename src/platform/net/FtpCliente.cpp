@@ -1,5 +1,5 @@
-#include "FtpCliente.h"
-#include "CurlComun.h"
+#include "platform/net/FtpCliente.h"
+#include "platform/net/CurlComun.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>

@@ -1,5 +1,5 @@
 #pragma once
-#include "ErrorRed.h"
+#include "platform/net/ErrorRed.h"
 #include <QString>
 #include <QStringList>
 #include <memory>

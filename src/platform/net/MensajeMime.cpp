@@ -1,6 +1,6 @@
 // GMime first: glib uses "signals" as a name, which Qt defines as a macro.
 #include <gmime/gmime.h>
-#include "MensajeMime.h"
+#include "platform/net/MensajeMime.h"
 #include <QTimeZone>
 #include <mutex>
 

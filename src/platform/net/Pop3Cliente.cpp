@@ -1,5 +1,5 @@
-#include "Pop3Cliente.h"
-#include "CurlComun.h"
+#include "platform/net/Pop3Cliente.h"
+#include "platform/net/CurlComun.h"
 #include <QHash>
 #include <QUrl>
 

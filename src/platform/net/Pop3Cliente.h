@@ -1,5 +1,5 @@
 #pragma once
-#include "ErrorRed.h"
+#include "platform/net/ErrorRed.h"
 #include <QByteArray>
 #include <QList>
 #include <QString>

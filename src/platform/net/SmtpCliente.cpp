@@ -1,5 +1,5 @@
-#include "SmtpCliente.h"
-#include "CurlComun.h"
+#include "platform/net/SmtpCliente.h"
+#include "platform/net/CurlComun.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>

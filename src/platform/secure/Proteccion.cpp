@@ -1,4 +1,4 @@
-#include "Proteccion.h"
+#include "platform/secure/Proteccion.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,10 @@
-#include "Sistema.h"
+#include "platform/sys/Sistema.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QUrl>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -75,14 +73,6 @@ QString documentsFolder()
 }
 
 QString version() { return QStringLiteral(TRAMEXA_VERSION); }
-
-bool openWithDesktop(const QString& fileOrUrl)
-{
-    const QUrl asUrl(fileOrUrl, QUrl::StrictMode);
-    const bool isUrl = asUrl.isValid() && asUrl.scheme().size() > 1;
-    return QDesktopServices::openUrl(
-        isUrl ? asUrl : QUrl::fromLocalFile(QFileInfo(fileOrUrl).absoluteFilePath()));
-}
 
 bool startProgram(const QString& program, const QStringList& arguments,
                   const QString& workingFolder)

@@ -1,4 +1,4 @@
-#include "components/qvBoton.h"
+#include "components/controls/qvBoton.h"
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>

@@ -1,9 +1,9 @@
 #include "TestSupport.h"
-#include "components/qvDBGrid.h"
-#include "components/qvDisposicionRejilla.h"
+#include "components/controls/qvDBGrid.h"
+#include "components/controls/qvDisposicionRejilla.h"
 #include "platform/data/MemoryDataSet.h"
 #include "platform/ini/IniFile.h"
-#include "services/DialogosPrueba.h"
+#include "services/dialogs/DialogosPrueba.h"
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>

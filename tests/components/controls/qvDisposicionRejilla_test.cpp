@@ -1,5 +1,5 @@
 #include "TestSupport.h"
-#include "components/qvDisposicionRejilla.h"
+#include "components/controls/qvDisposicionRejilla.h"
 #include "platform/ini/IniFile.h"
 #include <QFile>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "components/qvDBDateTimePicker.h"
-#include "components/qvDBEdit.h"
-#include "components/qvDBLookupCombo.h"
+#include "components/controls/qvDBDateTimePicker.h"
+#include "components/controls/qvDBEdit.h"
+#include "components/controls/qvDBLookupCombo.h"
 #include "platform/data/MemoryDataSet.h"
 #include <QApplication>
 #include <QCalendarWidget>

@@ -1,9 +1,10 @@
-#include "components/qvDBRadioGroup.h"
-#include "components/qvGroupBox.h"
-#include "components/qvRadioGroup.h"
+// links: tramexa_services_skin
+#include "components/controls/qvDBRadioGroup.h"
+#include "components/controls/qvGroupBox.h"
+#include "components/controls/qvRadioGroup.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/MemoryDataSet.h"
-#include "services/SkinQV.h"
+#include "services/skin/SkinQV.h"
 #include <QApplication>
 #include <QLineEdit>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "FbTestDb.h"
-#include "components/qvIBDataSet.h"
-#include "services/DialogosPrueba.h"
+#include "components/datasets/qvIBDataSet.h"
+#include "services/dialogs/DialogosPrueba.h"
 #include "../../platform/data/EsquemaPrueba.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "components/qvRxMemoryData.h"
-#include "services/DialogosPrueba.h"
+#include "components/datasets/qvRxMemoryData.h"
+#include "services/dialogs/DialogosPrueba.h"
 #include <gtest/gtest.h>
 
 using namespace dialogos_prueba;

@@ -1,4 +1,4 @@
-#include "components/DistBar.h"
+#include "components/distbar/DistBar.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>

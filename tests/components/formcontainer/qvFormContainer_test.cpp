@@ -1,4 +1,4 @@
-#include "components/qvFormContainer.h"
+#include "components/formcontainer/qvFormContainer.h"
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>

@@ -1,8 +1,8 @@
 #include "FbTestDb.h"
-#include "components/qvBoton.h"
-#include "components/qvDBEditLookupSrc.h"
+#include "components/controls/qvBoton.h"
+#include "components/lookup/qvDBEditLookupSrc.h"
 #include "platform/data/MemoryDataSet.h"
-#include "services/DialogosPrueba.h"
+#include "services/dialogs/DialogosPrueba.h"
 #include <QApplication>
 #include <QDialog>
 #include <QTest>

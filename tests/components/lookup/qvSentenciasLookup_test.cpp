@@ -1,4 +1,4 @@
-#include "components/qvSentenciasBusqueda.h"
+#include "components/lookup/qvSentenciasBusqueda.h"
 #include <gtest/gtest.h>
 
 TEST(LookupSentencia, ClaveYCalificador)

@@ -1,8 +1,8 @@
 #include "FbTestDb.h"
-#include "components/qvDBGrid.h"
-#include "components/qvRadioGroup.h"
-#include "components/qvScan.h"
-#include "services/DialogosPrueba.h"
+#include "components/controls/qvDBGrid.h"
+#include "components/controls/qvRadioGroup.h"
+#include "components/lookup/qvScan.h"
+#include "services/dialogs/DialogosPrueba.h"
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>

@@ -1,5 +1,5 @@
 #include "FbTestDb.h"
-#include "components/qvSentenciasBusqueda.h"
+#include "components/lookup/qvSentenciasBusqueda.h"
 #include <gtest/gtest.h>
 
 namespace {

@@ -1,5 +1,5 @@
-#include "services/DialogosPrueba.h"
-#include "services/ProgresoZIP.h"
+#include "services/dialogs/DialogosPrueba.h"
+#include "services/progresozip/ProgresoZIP.h"
 #include <QDir>
 #include <QFile>
 #include <QLabel>

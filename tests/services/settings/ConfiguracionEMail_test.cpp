@@ -1,6 +1,6 @@
 #include "EntornoAjustes.h"
-#include "services/ConfiguracionEMail.h"
-#include "services/ParametrosEnvio.h"
+#include "services/settings/ConfiguracionEMail.h"
+#include "services/settings/ParametrosEnvio.h"
 #include "platform/ini/IniFile.h"
 #include "platform/secure/Proteccion.h"
 

@@ -1,5 +1,5 @@
 #include "EntornoAjustes.h"
-#include "services/ParametrosEnvio.h"
+#include "services/settings/ParametrosEnvio.h"
 #include "platform/ini/IniFile.h"
 
 #include <QLocale>

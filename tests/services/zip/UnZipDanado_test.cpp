@@ -1,6 +1,6 @@
 // Damaged and hostile archives: each gives its error, the run returns False, and nothing is
 // written outside the target folder or left under a member's name when its data is bad.
-#include "services/UnZip.h"
+#include "services/zip/UnZip.h"
 #include "TestSupport.h"
 #include "ZipPruebas.h"
 #include <QDirIterator>

@@ -1,8 +1,8 @@
 // Shrink, reduce and implode: archives of other programs, raw decoder streams, and members
 // made by our own Shrink encoder.
-#include "services/UnZip.h"
-#include "services/UnZipFlujo.h"
-#include "services/ZipShrink.h"
+#include "services/zip/UnZip.h"
+#include "services/zip/UnZipFlujo.h"
+#include "services/zip/ZipShrink.h"
 #include "TestSupport.h"
 #include "ZipPruebas.h"
 #include <QDirIterator>

@@ -1,6 +1,6 @@
 // The reader on our own archives, on Info-ZIP archives and on hand-made members.
-#include "services/UnZip.h"
-#include "services/Zip.h"
+#include "services/zip/UnZip.h"
+#include "services/zip/Zip.h"
 #include "ZipPruebas.h"
 #include <QDateTime>
 #include <QFileInfo>

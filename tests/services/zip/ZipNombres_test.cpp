@@ -1,5 +1,5 @@
 // Name matching shared by the writer and the reader.
-#include "services/Zip.h"
+#include "services/zip/Zip.h"
 #include <gtest/gtest.h>
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // Helpers of the ZIP tests: files in a temporary folder, archives made by hand, outside
 // programs (Info-ZIP, python3) that check what we write, a reader run that keeps its events.
-#include "services/UnZip.h"
+#include "services/zip/UnZip.h"
 #include <QByteArray>
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 // The writer: byte layout, member list rules, failures, and outside readers of our archives.
-#include "services/Zip.h"
+#include "services/zip/Zip.h"
 #include "ZipPruebas.h"
 #include <QDateTime>
 #include <QFileInfo>

@@ -1,9 +1,10 @@
+// links: tramexa_sitiodemo
 // The history layout is the one before the start-up upgrade: its ten statements all run,
 // and the statements that later use what they add work on the upgraded store database.
 #include "FbTestDb.h"
-#include "shell/ActualizacionBD.h"
-#include "transfer/ScriptBD.h"
-#include "transfer/SitioDemo.h"
+#include "shell/upgrade/ActualizacionBD.h"
+#include "transfer/engine/ScriptBD.h"
+#include "tools/sitiodemo/SitioDemo.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The ticket road on real embedded databases: a store writes the package of a date range,
 // it is packed, unpacked at the head office and imported there.
 #include "TestSupport.h"
-#include "services/DialogosPrueba.h"
-#include "services/ParametrosEnvio.h"
-#include "services/UnZip.h"
-#include "services/Zip.h"
-#include "shell/ActualizacionBD.h"
-#include "transfer/DatosTraspasos.h"
-#include "transfer/ScriptBD.h"
+#include "services/dialogs/DialogosPrueba.h"
+#include "services/settings/ParametrosEnvio.h"
+#include "services/zip/UnZip.h"
+#include "services/zip/Zip.h"
+#include "shell/upgrade/ActualizacionBD.h"
+#include "transfer/engine/DatosTraspasos.h"
+#include "transfer/engine/ScriptBD.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>

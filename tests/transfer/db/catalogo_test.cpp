@@ -1,7 +1,7 @@
 // The column lists read from the catalogue: every package table's id column first, and
 // blobs, memos, remarks, audit columns and (unless asked for) offer columns left out.
 #include "FbTestDb.h"
-#include "transfer/ScriptBD.h"
+#include "transfer/engine/ScriptBD.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 

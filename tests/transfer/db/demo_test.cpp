@@ -1,10 +1,11 @@
+// links: tramexa_sitiodemo
 // The demo installation: a head office and store "0001" whose shared codes sit under other
 // ids, and a command that never overwrites what exists.
 #include "FbTestDb.h"
 #include "FilaPrueba.h"
 #include "TestSupport.h"
-#include "services/ParametrosEnvio.h"
-#include "transfer/SitioDemo.h"
+#include "services/settings/ParametrosEnvio.h"
+#include "tools/sitiodemo/SitioDemo.h"
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>

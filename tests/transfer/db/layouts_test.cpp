@@ -1,5 +1,5 @@
 #include "FbTestDb.h"
-#include "transfer/ScriptBD.h"
+#include "transfer/engine/ScriptBD.h"
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

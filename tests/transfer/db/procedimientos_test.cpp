@@ -1,8 +1,9 @@
+// links: tramexa_sitiodemo
 // The delivery-note procedures of the management database, called the way the note writer
 // calls them: parameters by name, in their declared order, outputs read after EXECUTE.
 #include "FbTestDb.h"
 #include "FilaPrueba.h"
-#include "transfer/SitioDemo.h"
+#include "tools/sitiodemo/SitioDemo.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <map>

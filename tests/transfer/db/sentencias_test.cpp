@@ -1,7 +1,8 @@
+// links: tramexa_sitiodemo
 // The statements the module runs, as the windows and data modules write them, prepare and run
 // on the demo databases: every table, column, alias and function they name is in the layouts.
 #include "FbTestDb.h"
-#include "transfer/SitioDemo.h"
+#include "tools/sitiodemo/SitioDemo.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // Shared pieces of the master-data tests: a store database from the layout script, the data
 // module connected to it, rows built by hand, one-value queries.
 #include "../db/FilaPrueba.h"
-#include "services/DialogosPrueba.h"
-#include "transfer/DatosTraspasos.h"
-#include "transfer/ScriptBD.h"
+#include "services/dialogs/DialogosPrueba.h"
+#include "transfer/engine/DatosTraspasos.h"
+#include "transfer/engine/ScriptBD.h"
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,12 +1,13 @@
+// links: tramexa_sitiodemo
 // The master-data road end to end: the head office's demo database exported table by table
 // as the export windows do for a full export, packed, unpacked in the store's transfer
 // folder and imported in package order into the store's demo database.
 #include "MaestrosPrueba.h"
 #include "platform/data/DataPacket.h"
-#include "services/UnZip.h"
-#include "services/VariosTablas.h"
-#include "services/Zip.h"
-#include "transfer/SitioDemo.h"
+#include "services/zip/UnZip.h"
+#include "services/settings/VariosTablas.h"
+#include "services/zip/Zip.h"
+#include "tools/sitiodemo/SitioDemo.h"
 #include <QFile>
 #include <map>
 

@@ -1,0 +1,182 @@
+#include "services/delivery/VariosEnvios.h"
+#include "services/mail/GestorEMail.h"
+#include "services/settings/ParametrosEnvio.h"
+#include "services/progresozip/ProgresoZIP.h"
+#include "services/settings/VariosTablas.h"
+#include "services/dialogs/VariosDialogos.h"
+#include "platform/ini/IniFile.h"
+#include "platform/net/FtpCliente.h"
+#include "platform/sys/Sistema.h"
+#include <QApplication>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <memory>
+#include <QWidget>
+
+namespace {
+
+// Back to the front, un-minimised, once the progress window is gone.
+void TraerAplicacionAlFrente()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMainWindow*>(w) && w->isVisible()) {
+            if (w->isMinimized())
+                w->showNormal();
+            w->raise();
+            w->activateWindow();
+        }
+    }
+}
+
+template <std::size_t N>
+void anadirTablas(QStringList& lista, const QString& carpeta, const std::array<QStringView, N>& tablas)
+{
+    for (QStringView t : tablas)
+        lista << carpeta + t.toString() + QStringLiteral(".QV");
+}
+
+} // namespace
+
+bool ComprimirFicherosTraspaso(const QString& archivo, bool clientes)
+{
+    QStringList lista;
+    auto progreso = std::make_unique<TFormProgresoZIP>(nullptr);
+    const QString carpeta = QFileInfo(archivo).absolutePath() + QLatin1Char('/');
+    if (clientes)
+        anadirTablas(lista, carpeta, TablasClientes);
+    else if (ParametrosEnvio.Generar_Fichero_CSV_DIBAL)
+        anadirTablas(lista, carpeta, TablasArticulosZIP);
+    else
+        anadirTablas(lista, carpeta, TablasArticulos);
+    bool hecho = false;
+    try {
+        progreso->Preparar(int(lista.size()), archivo, true, lista);
+        progreso->show();
+        hecho = progreso->Ejecutar();
+    } catch (const std::exception& e) {
+        MostrarErrorBD(e);   // database errors by their code, the rest as any error
+        hecho = false;
+    }
+    progreso.reset();
+    TraerAplicacionAlFrente();
+    return hecho;
+}
+
+bool DescomprimirFichero(const QString& archivo)
+{
+    QStringList lista;
+    auto progreso = std::make_unique<TFormProgresoZIP>(nullptr);
+    struct AlSalir {
+        std::unique_ptr<TFormProgresoZIP>& p;
+        ~AlSalir()
+        {
+            p.reset();
+            TraerAplicacionAlFrente();
+        }
+    } alSalir{progreso};
+    progreso->Preparar(1, archivo, false, lista);
+    progreso->show();
+    return progreso->Ejecutar();
+}
+
+void SepararServidorFTP(const QString& direccion, QString& host, int& puerto)
+{
+    const QString d = direccion.trimmed();
+    host = d;
+    puerto = 21;
+    qsizetype dosPuntos = -1;
+    if (d.startsWith(QLatin1Char('['))) {
+        const qsizetype cierre = d.indexOf(QLatin1Char(']'));
+        if (cierre < 0)
+            return;
+        host = d.mid(1, cierre - 1);
+        if (d.mid(cierre + 1).startsWith(QLatin1Char(':')))
+            dosPuntos = cierre + 1;
+    } else if (d.count(QLatin1Char(':')) == 1) {
+        dosPuntos = d.indexOf(QLatin1Char(':'));
+        host = d.left(dosPuntos);
+    }
+    if (dosPuntos >= 0) {
+        bool ok = false;
+        const int p = d.mid(dosPuntos + 1).toInt(&ok);
+        if (ok && p > 0 && p < 65536)
+            puerto = p;
+    }
+}
+
+void EnviarFicheroFTP(const QString& fichero, const QString& usuario, const QString& clave,
+                      const QString& servidor, const QString& carpeta)
+{
+    net::CuentaFtp cuenta;
+    SepararServidorFTP(servidor, cuenta.servidor, cuenta.puerto);
+    cuenta.usuario = usuario;
+    cuenta.clave = clave;
+    net::FtpCliente ftp(cuenta);
+    ftp.setProgreso(ProgresoConRepintado());
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    try {
+        ftp.comprobarCarpeta(QString());   // connect and log in
+    } catch (const net::ErrorRed& e) {
+        throw net::ErrorRed(QStringLiteral("No se ha podido conectar con el servidor ") + servidor,
+                            e.codigo());
+    }
+    ftp.subir(fichero, carpeta, QFileInfo(fichero).fileName());
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    ftp.desconectar();
+}
+
+bool EnviarFicheroCarpetasFTP(const QString& fichero, QStringList* fallos)
+{
+    QStringList errores;
+    QStringList carpetas;
+    try {
+        carpetas = LeerCarpetasFTP(ini::IniFile(FicheroConfiguracionEnvios()));
+    } catch (const ini::IniError& e) {
+        errores << e.message();
+    }
+    QString servidorCaido;   // once the server cannot be reached, the other folders wait
+    for (const QString& carpeta : carpetas) {
+        if (!servidorCaido.isEmpty()) {
+            errores << carpeta + QStringLiteral(": ") + servidorCaido;
+            continue;
+        }
+        try {
+            EnviarFicheroFTP(fichero, ParametrosEnvio.FTP_Usuario, ParametrosEnvio.FTP_Clave,
+                             ParametrosEnvio.FTP_Direccion, carpeta);
+        } catch (const net::ErrorRed& e) {
+            errores << carpeta + QStringLiteral(": ") + e.texto();
+            if (e.sinSesion())
+                servidorCaido = e.texto();
+        } catch (const std::exception& e) {
+            errores << carpeta + QStringLiteral(": ") + QString::fromUtf8(e.what());
+        }
+    }
+    if (fallos)
+        *fallos = errores;
+    if (!errores.isEmpty())
+        MostrarAviso(QStringLiteral("No se ha podido enviar el fichero %1 a todas las carpetas")
+                         .arg(QFileInfo(fichero).fileName()),
+                     errores.join(QStringLiteral("\r\n")));
+    return errores.isEmpty();
+}
+
+void EnviarEMail(const QString& direccion, const QString& fichero, const QString& asunto,
+                 const QString& texto)
+{
+    TFormEmail email(nullptr);
+    if (!direccion.isEmpty()) {
+        ini::IniFile lista(FicheroListaDireccionesEMail());
+        const QString s = QStringLiteral("Configuracion");
+        lista.writeString(s, QStringLiteral("DireccionEMail"), direccion);
+        lista.writeString(s, QStringLiteral("NombreArchivo"), fichero);
+        lista.writeString(s, QStringLiteral("AsuntoEMail"), asunto);
+        lista.writeString(s, QStringLiteral("TextoEMail"), texto);
+        lista.writeInteger(s, QStringLiteral("IndiceFiltroQRDefecto"), 2);
+        lista.save();
+        email.FicheroAdjunto = fichero;
+        email.TipoEnvio = QStringLiteral("XML");
+        email.EnviarCorreo();
+    } else {
+        email.exec();
+    }
+}

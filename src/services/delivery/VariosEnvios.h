@@ -1,0 +1,36 @@
+#pragma once
+// Delivery of transfer packages: packing and unpacking inside the ZIP progress window, FTP
+// upload to one folder or to every store folder, and the hand-over to the e-mail client.
+#include "platform/net/ErrorRed.h"
+#include "services/progress/VariosProgreso.h"
+#include "services/settings/ConfiguracionEMail.h"
+#include <QString>
+#include <QStringList>
+
+// Packs the table files of a master-data package into the archive. Errors are shown to the
+// user; the result tells whether the archive was written, so no caller sends a stale one.
+bool ComprimirFicherosTraspaso(const QString& archivo, bool clientes);
+
+// Unpacks the archive into its own folder; errors reach the caller. False when a member could
+// not be extracted (already shown by the progress window), so no caller loads stale files.
+bool DescomprimirFichero(const QString& archivo);
+
+// Uploads one file to one folder of an FTP server under its own name (through a temporary
+// name, renamed once complete). The address may carry a port ("host:2121"), else 21. Throws
+// net::ErrorRed: "No se ha podido conectar con el servidor " + host when the server cannot be
+// reached or refuses the login, the client's text for a refused folder or transfer.
+void EnviarFicheroFTP(const QString& fichero, const QString& usuario, const QString& clave,
+                      const QString& servidor, const QString& carpeta);
+
+// Uploads the file to every store folder of "Envio_TPV.ini" ("Carpeta0" up to the first gap,
+// skipping "PROCESADOS"). Every folder is tried; the failures are shown together in one
+// notice and listed in *fallos ("folder: reason"). True when every folder got the file.
+bool EnviarFicheroCarpetasFTP(const QString& fichero, QStringList* fallos = nullptr);
+
+// With an address: writes the hand-over file and sends the file at once as an "XML" message
+// (throws on failure). Without: opens the mail manager window.
+void EnviarEMail(const QString& direccion, const QString& fichero, const QString& asunto,
+                 const QString& texto);
+
+// Host and port of an FTP address "host", "host:port" or "[v6]:port".
+void SepararServidorFTP(const QString& direccion, QString& host, int& puerto);

@@ -1,0 +1,79 @@
+#include "services/dialogs/DialogoConfirmarProceso.h"
+#include "services/dialogs/DialogoAviso.h"
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+TFormConfirmarProceso* FormConfirmarProceso = nullptr;
+
+TFormConfirmarProceso::TFormConfirmarProceso(QWidget* parent)
+    : QDialog(parent, BanderasDialogoFijo)
+{
+    setObjectName(QStringLiteral("FormConfirmarProceso"));
+    setFont(QFont(QStringLiteral("Tahoma"), 9));
+
+    auto* raiz = new QVBoxLayout(this);
+    raiz->setContentsMargins(0, 0, 0, 0);
+    PanelFondo = new QFrame(this);
+    PanelFondo->setObjectName(QStringLiteral("PanelFondo"));
+    raiz->addWidget(PanelFondo, 1);
+    auto* fondo = new QVBoxLayout(PanelFondo);
+    fondo->setContentsMargins(8, 8, 8, 8);
+    Memo = new QPlainTextEdit(PanelFondo);
+    Memo->setObjectName(QStringLiteral("Memo"));
+    fondo->addWidget(Memo);
+    auto* fila = new QHBoxLayout;
+    Imagen = new QLabel(PanelFondo);
+    Imagen->setObjectName(QStringLiteral("Imagen"));
+    Imagen->setFixedSize(57, 57);
+    Imagen->setAlignment(Qt::AlignCenter);
+    LabelMensaje = new QLabel(PanelFondo);
+    LabelMensaje->setObjectName(QStringLiteral("LabelMensaje"));
+    LabelMensaje->setWordWrap(true);
+    LabelMensaje->setTextFormat(Qt::PlainText);
+    LabelMensaje->setAlignment(Qt::AlignCenter);
+    LabelMensaje->setFont(QFont(QStringLiteral("Verdana"), 8));
+    LabelMensaje->setStyleSheet(QStringLiteral("color: black;"));
+    fila->addWidget(Imagen, 0, Qt::AlignTop);
+    fila->addWidget(LabelMensaje, 1);
+    fondo->addLayout(fila, 1);
+
+    PanelBotones = new QFrame(this);
+    PanelBotones->setObjectName(QStringLiteral("PanelBotones"));
+    auto* botones = new QHBoxLayout(PanelBotones);
+    botones->setContentsMargins(8, 0, 8, 8);
+    botones->addStretch(1);
+    BotonAceptar = new QPushButton(QStringLiteral("&Aceptar"), PanelBotones);
+    BotonAceptar->setObjectName(QStringLiteral("BotonAceptar"));
+    BotonAceptar->setDefault(true);
+    BotonCancelar = new QPushButton(QStringLiteral("&Cancelar"), PanelBotones);
+    BotonCancelar->setObjectName(QStringLiteral("BotonCancelar"));
+    botones->addWidget(BotonAceptar);
+    botones->addWidget(BotonCancelar);
+    botones->addStretch(1);
+    raiz->addWidget(PanelBotones);
+
+    connect(BotonAceptar, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BotonCancelar, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TFormConfirmarProceso::Preparar()
+{
+    const QIcon icono = style()->standardIcon(QStyle::SP_MessageBoxQuestion);
+    Imagen->setPixmap(icono.pixmap(48, 48));
+    if (ModoMemo) {
+        Memo->setVisible(true);
+        Memo->setFixedHeight(75);
+        Memo->setPlainText(TextoMemo);
+        setFixedSize(455, 246);
+    } else {
+        Memo->setVisible(false);
+        Memo->setFixedHeight(0);
+        setFixedSize(443, 163);
+    }
+}

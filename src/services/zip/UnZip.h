@@ -1,0 +1,45 @@
+#pragma once
+// ZIP archive reader: stored, deflate and the older shrink, reduce and implode methods.
+// QtCore only; walks the local headers from the start of the archive.
+#include "services/zip/Zip.h"
+
+class TUnZip : public QObject {
+public:
+    explicit TUnZip(QObject* owner = nullptr);
+    ~TUnZip() override;
+
+    QString ArcName() const { return arcName_; }
+    void setArcName(const QString& value) { arcName_ = value; }
+    // Assigning a non-empty folder without a final "/" appends one.
+    QString ExtrPath() const { return extrPath_; }
+    void setExtrPath(const QString& value);
+    // Name masks of the members to extract; empty means "*.*".
+    QStringList& Files() { return files_; }
+    const QStringList& Files() const { return files_; }
+    bool Overwrite() const { return overwrite_; } // kept, not consulted
+    void setOverwrite(bool value) { overwrite_ = value; }
+
+    TZipProgress OnProgress; // percentage of the current member's compressed data read
+    TZipError OnError;
+
+    // Extracts the matching members of ArcName into ExtrPath. False when a member failed
+    // its CRC, used an unknown method, could not be written or was refused for its name, when
+    // a damaged header stopped the walk, or on an unexpected error. A missing ArcName is
+    // not an error (True, nothing done).
+    bool Execute();
+
+    // Appends one line per member: name TAB size TAB packed size TAB ratio "%" TAB
+    // dd/MM/yyyy TAB HH:mm:ss. Throws EZipError when the archive cannot be opened.
+    void GetFileList(const QString& archivo, QStringList& lista);
+
+private:
+    class Ejecucion;
+    friend class Ejecucion;
+    void error(const QString& text);
+    void progreso(qint16 valor);
+
+    QString arcName_;
+    QString extrPath_;
+    QStringList files_;
+    bool overwrite_ = false;
+};

@@ -1,0 +1,143 @@
+#include "shell/upgrade/ActualizacionBD.h"
+#include "services/settings/ParametrosEnvio.h"
+#include "services/dialogs/VariosDialogos.h"
+#include "transfer/engine/DatosTraspasos.h"
+#include <QFile>
+#include <QSaveFile>
+
+const QString VersionActualizacionHistorico = QStringLiteral("Tramexa TPV 2013");
+const QString FicheroLogActualizacion = QStringLiteral("Actualizacion_TramexaTPV.log");
+
+const QStringList SentenciasActualizacionHistorico = {
+    QStringLiteral("CREATE GENERATOR GENIDENVIOS_CENTRAL;"),
+    QStringLiteral("CREATE TABLE ENVIOS_CENTRAL(\r\n"
+                   "  IDENVIOS TQVID NOT NULL,\r\n"
+                   "  REFERENCIA TQVNOMBRE50,\r\n"
+                   "  FECHA_ENVIO TQVFECHA,\r\n"
+                   "  TOTAL_EFECTIVO TQVCANTIDAD,\r\n"
+                   "  TOTAL_TARJETA TQVCANTIDAD,\r\n"
+                   "  TOTAL_CREDITO TQVCANTIDAD,\r\n"
+                   "  TOTAL_TICKETS TQVCANTIDAD,\r\n"
+                   "  RUTA_FICHERO TQVOBSERVACIONES,\r\n"
+                   "  OBSERVACIONES TQVOBSERVACIONES,\r\n"
+                   "  RECIBIDOSN TQVLOGICO,\r\n"
+                   "CONSTRAINT PKENVIOS PRIMARY KEY (IDENVIOS));"),
+    QStringLiteral("ALTER TABLE HISTORICOCABECERASTICKET ADD ENVIADO TQVLOGICO, ADD NUMERO_ENVIO TQVID;"),
+    QStringLiteral("ALTER TABLE HISTORICOCABECERASTICKET ADD CONSTRAINT FKHISTORICOCABECERASTICKET3 "
+                   "FOREIGN KEY (NUMERO_ENVIO) REFERENCES ENVIOS_CENTRAL (IDENVIOS) ON DELETE SET NULL;"),
+    QStringLiteral("UPDATE HISTORICOCABECERASTICKET SET ENVIADO = 0, NUMERO_ENVIO = NULL WHERE (ENVIADO IS NULL)"),
+    QStringLiteral("CREATE OR ALTER TRIGGER TRHISTORICOCABECERASTICKET2 FOR HISTORICOCABECERASTICKET\r\n"
+                   "ACTIVE BEFORE INSERT POSITION 1\r\n"
+                   "AS\r\n"
+                   "BEGIN\r\n"
+                   "  IF (NEW.FechaAlta IS NULL)\r\n"
+                   "  THEN NEW.FechaAlta = f_StripTime(\"NOW\");\r\n"
+                   "END"),
+    QStringLiteral("GRANT ALL ON ENVIOS_CENTRAL TO PUBLIC;"),
+    QStringLiteral("ALTER TABLE HISTORICOMOVIMIENTOSCAJA ADD ENVIADO TQVLOGICO, ADD NUMERO_ENVIO TQVID;"),
+    QStringLiteral("ALTER TABLE TPV_HISTORICOVALES ADD ENVIADO TQVLOGICO, ADD NUMERO_ENVIO TQVID;"),
+    QStringLiteral("INSERT INTO BDV7(OBJID, VERSION, NAME, LASTUPDATE) VALUES (102,1375105,\"Tramexa TPV 2013\",\"NOW\");"),
+};
+
+namespace {
+
+// The error of a statement whose object is there already: the statement was applied by an
+// earlier, interrupted run.
+bool yaAplicada(const fb::FbError& e)
+{
+    return e.message().contains(QLatin1String("already exists"), Qt::CaseInsensitive) ||
+           (e.hasCode(fb::isc::unique_key_violation) && e.message().contains(QLatin1String("RDB$")));
+}
+
+QString ejecutar(const QString& sentencia, bool* aplicada)
+{
+    TDatosTraspasos& dt = *DatosTraspasos;
+    fb::Transaction& tr = dt.IBTransactionHistorico;
+    *aplicada = false;
+    try {
+        dt.ConectarBDHistorico(ParametrosEnvio.RutaBDHistorico);
+        tr.ensureStarted();
+        dt.IBDBHistorico.executeImmediate(tr, sentencia);
+        if (tr.inTransaction())
+            tr.commit();
+        // Reopened so the next statement sees the changed metadata.
+        dt.ConectarBDHistorico(ParametrosEnvio.RutaBDHistorico);
+        return QString();
+    } catch (const fb::FbError& e) {
+        *aplicada = yaAplicada(e);
+        try {
+            if (tr.inTransaction())
+                tr.rollback();
+        } catch (...) {
+        }
+        return e.message() + QStringLiteral("\r\n") + sentencia;
+    } catch (const std::exception& e) {
+        try {
+            if (tr.inTransaction())
+                tr.rollback();
+        } catch (...) {
+        }
+        return QString::fromLocal8Bit(e.what()) + QStringLiteral("\r\n") + sentencia;
+    }
+}
+
+bool vacio(const QString& s)
+{
+    for (QChar c : s)
+        if (!c.isSpace() && c.category() != QChar::Other_Control)
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool ActualizacionPendiente()
+{
+    TDatosTraspasos& dt = *DatosTraspasos;
+    dt.ConectarBDHistorico(ParametrosEnvio.RutaBDHistorico);
+    fb::Statement q(dt.IBTransactionHistorico);
+    q.prepare(QStringLiteral("SELECT COALESCE(COUNT(OBJID), 0) as OBJID\r\nFROM BDV7\r\nWHERE (NAME = :ParVersion)"));
+    q.setString(QStringLiteral("ParVersion"), VersionActualizacionHistorico);
+    q.execute();
+    const int objid = q.fetch() ? q.value(0).toInt() : 0;
+    q.closeCursor();
+    return objid == 0;
+}
+
+QString EjecutarSQLHistorico(const QString& sentencia)
+{
+    bool aplicada = false;
+    return ejecutar(sentencia, &aplicada);
+}
+
+QStringList ActualizarBDHistorico()
+{
+    QStringList fallos;
+    if (!ActualizacionPendiente())
+        return fallos;
+    bool completa = true;
+    const int total = int(SentenciasActualizacionHistorico.size());
+    for (int i = 0; i < total; ++i) {
+        const bool marca = i == total - 1;
+        if (marca && !completa) {
+            fallos << QStringLiteral("No se registra la actualización: se repetirá en el próximo arranque.");
+            break;
+        }
+        bool aplicada = false;
+        const QString r = ejecutar(SentenciasActualizacionHistorico.at(i), &aplicada);
+        if (!vacio(r)) {
+            fallos << r;
+            if (!aplicada)
+                completa = false;
+        }
+    }
+    if (!fallos.isEmpty()) {
+        QSaveFile log(FicheroLogActualizacion);
+        if (!log.open(QIODevice::WriteOnly) || log.write(fallos.join(QStringLiteral("\r\n")).toUtf8()) < 0 ||
+            !log.commit())
+            throw std::runtime_error(QStringLiteral("No se pudo escribir el fichero %1").arg(FicheroLogActualizacion).toStdString());
+        MostrarAviso(QStringLiteral("Error al actualizar la base de datos histórica"),
+                     fallos.join(QStringLiteral("\r\n\r\n")));
+    }
+    return fallos;
+}

@@ -1,0 +1,656 @@
+// The ticket road in the transfer data module: the six table files of a store's send, and
+// their import into the head office's history database.
+#include "transfer/engine/DatosTraspasos.h"
+#include "transfer/engine/DatosTraspasosAvisos.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/DataPacket.h"
+#include "services/settings/ParametrosEnvio.h"
+#include "services/dialogs/VariosDialogos.h"
+#include "services/progress/VariosProgreso.h"
+#include "services/system/VariosSistema.h"
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+
+namespace {
+
+// Firebird refuses IN lists of more than 1500 values.
+constexpr int kIdsPorSentencia = 1000;
+
+const QString kMarcaCodigo = QStringLiteral("\x01<ninguno>\x01");
+
+bool esNulo(const QVariant& v) { return !v.isValid() || v.isNull(); }
+
+QString unirRuta(const QString& carpeta, const QString& fichero)
+{
+    if (carpeta.endsWith(QLatin1Char('/')) || carpeta.endsWith(QLatin1Char('\\')))
+        return carpeta + fichero;
+    return carpeta + QLatin1Char('/') + fichero;
+}
+
+QString textoSentencia(const QStringList& lineas) { return lineas.join(QStringLiteral("\r\n")); }
+
+void enlazarParametros(data::ClientDataSet& cds, const QString& sql, int numeroEnvio)
+{
+    cds.clearParams();
+    QStringList nombres;
+    fb::Statement::translate(sql, &nombres);
+    for (const QString& n : nombres) {
+        if (n.compare(QLatin1String("ParCodigoTienda"), Qt::CaseInsensitive) == 0)
+            cds.setParam(n, ParametrosEnvio.CodigoTienda);
+        else if (n.compare(QLatin1String("ParNumeroEnvio"), Qt::CaseInsensitive) == 0)
+            cds.setParam(n, numeroEnvio);
+    }
+}
+
+// The ids of one column of an open dataset.
+std::vector<qint64> idsDe(data::ClientDataSet& cds, const QString& campo)
+{
+    std::vector<qint64> ids;
+    if (cds.findField(campo) == nullptr)
+        return ids;
+    for (cds.first(); !cds.eof(); cds.next()) {
+        const QVariant v = cds.fieldByName(campo)->value();
+        if (!esNulo(v))
+            ids.push_back(v.toLongLong());
+    }
+    return ids;
+}
+
+QString listaIds(const std::vector<qint64>& ids, size_t desde, size_t hasta)
+{
+    QStringList partes;
+    for (size_t i = desde; i < hasta; ++i)
+        partes << QString::number(ids[i]);
+    return partes.join(QLatin1Char(','));
+}
+
+bool desatendido() { return ModoCentral && ParametrosEnvio.Enviar_FTP; }
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Package files of a send
+
+// A ticket is unsent while it has no send number (null or 0) and ENVIADO is not 1, nulls
+// included: the pending list, the package and the marking all use this one meaning.
+const QString CondicionTicketNoEnviado =
+    QStringLiteral("((HCT.NUMERO_ENVIO IS NULL) OR (HCT.NUMERO_ENVIO = 0)) AND "
+                   "((HCT.ENVIADO IS NULL) OR (HCT.ENVIADO <> 1))");
+
+void TDatosTraspasos::RellenarSentenciasEnvio(const QDate& desde, const QDate& hasta)
+{
+    const QString rango = QStringLiteral("(f_StripTime(%1) BETWEEN f_StripTime(\"%2\") AND f_StripTime(\"%3\"))");
+    const QString inicio = FechaInicioDia(desde), fin = FechaFinDia(hasta);
+    const QString tienda = QStringLiteral("(T.CODIGOTIENDA = :ParCodigoTienda)");
+    const QString tickets = QStringLiteral("WHERE ((%1 AND\r\n(%2) AND\r\n%3))\r\n")
+                                .arg(tienda, CondicionTicketNoEnviado, rango.arg(QStringLiteral("HCT.FechaAlta"), inicio, fin));
+    const QString vales = QStringLiteral("WHERE ((%1 AND\r\n%2))\r\n")
+                              .arg(tienda, rango.arg(QStringLiteral("HVT.FECHAALTA_VALE"), inicio, fin));
+    const QString caja = QStringLiteral("WHERE ((%1 AND\r\n%2))\r\n")
+                             .arg(tienda, rango.arg(QStringLiteral("HMC.FECHAMOVIMIENTO"), inicio, fin));
+    const QStringList uniones = {
+        QStringLiteral("   LEFT OUTER JOIN CAJAS C"), QStringLiteral("   ON  (HCT.CAJA = C.IDCAJAS)"),
+        QStringLiteral("   LEFT OUTER JOIN TIENDAS T"), QStringLiteral("   ON  (HCT.TIENDA = T.IDTIENDAS)"),
+        QStringLiteral("   LEFT OUTER JOIN SERIESTICKET ST"), QStringLiteral("   ON  (HCT.SERIETICKET = ST.IDSERIESTICKET)")};
+    const QStringList columnas = {
+        QStringLiteral("       ST.CODIGOSERIE,"), QStringLiteral("       ST.OFICIALSN,"),
+        QStringLiteral("       C.CODIGOCAJA,"), QStringLiteral("       C.NOMBRECAJA,"),
+        QStringLiteral("       T.CODIGOTIENDA,"), QStringLiteral("       T.NOMBRETIENDA")};
+
+    SQLTotalesTicket = QStringList{
+        QStringLiteral("SELECT SUM(HCT.TOTALCOBRADO) as TotalCobrado,"),
+        QStringLiteral("       SUM(HCT.TOTALCOBRADOTARJETA) as TotalCobradoTarjeta,"),
+        QStringLiteral("       SUM(HCT.TOTALCOBRADOCREDITO) as TotalCobradoCredito,"),
+        QStringLiteral("       SUM(HCT.TOTALTICKET) as TotalTicket,"),
+        QStringLiteral("       COUNT(HCT.IDTICKET) as NumeroTickets"),
+        QStringLiteral("FROM HISTORICOCABECERASTICKET HCT")} + uniones + QStringList{tickets};
+    SQLCabecerasTicket = QStringList{QStringLiteral("SELECT HCT.*,")} + columnas +
+                         QStringList{QStringLiteral("FROM HISTORICOCABECERASTICKET HCT")} + uniones +
+                         QStringList{tickets, QStringLiteral("ORDER BY C.CODIGOCAJA, HCT.FechaAlta, HCT.IDTICKET;")};
+    SQLLineasTicket = QStringList{
+        QStringLiteral("SELECT"), QStringLiteral("HCT.CLIENTE as IdCliente,"),
+        QStringLiteral("HCT.CODIGOCLIENTE as CodigoCliente,"), QStringLiteral("HCT.NOMBRECLIENTE as NombreCliente,"),
+        QStringLiteral("HCT.AGENTEVENTA as IdAgente,"), QStringLiteral("HLT.*"),
+        QStringLiteral("FROM HISTORICOLINEASTICKET HLT"), QStringLiteral("  INNER JOIN HISTORICOCABECERASTICKET HCT"),
+        QStringLiteral("  ON  (HLT.TICKET = HCT.IDTICKET)"), QStringLiteral("  INNER JOIN TIENDAS T"),
+        QStringLiteral("  ON  (HCT.TIENDA = T.IDTIENDAS)"), tickets,
+        QStringLiteral("ORDER BY HLT.TICKET, HLT.NUMEROLINEA;")};
+    SQLIdsClientes = QStringList{
+        QStringLiteral("SELECT DISTINCT HCT.CLIENTE as IdCliente"), QStringLiteral("FROM HISTORICOCABECERASTICKET HCT"),
+        QStringLiteral("   LEFT OUTER JOIN TIENDAS T"), QStringLiteral("   ON  (HCT.TIENDA = T.IDTIENDAS)"), tickets,
+        QStringLiteral("ORDER BY HCT.CLIENTE;")};
+    SQLVales = QStringList{QStringLiteral("SELECT HVT.*,")} + columnas + QStringList{
+        QStringLiteral("FROM TPV_HISTORICOVALES HVT"),
+        QStringLiteral("   LEFT OUTER JOIN CAJAS C"), QStringLiteral("   ON  (HVT.CAJA_VALE = C.IDCAJAS)"),
+        QStringLiteral("   LEFT OUTER JOIN TIENDAS T"), QStringLiteral("   ON  (HVT.TIENDA_VALE = T.IDTIENDAS)"),
+        QStringLiteral("   LEFT OUTER JOIN SERIESTICKET ST"), QStringLiteral("   ON  (HVT.SERIEVALE_VALE = ST.IDSERIESTICKET)"),
+        vales, QStringLiteral("ORDER BY C.CODIGOCAJA, HVT.FECHAALTA_VALE, HVT.IDVALE_VALE;")};
+    SQLMovimientosCaja = QStringList{QStringLiteral("SELECT HMC.*,")} + columnas + QStringList{
+        QStringLiteral("FROM HISTORICOMOVIMIENTOSCAJA HMC"),
+        QStringLiteral("   LEFT OUTER JOIN CAJAS C"), QStringLiteral("   ON  (HMC.CAJA = C.IDCAJAS)"),
+        QStringLiteral("   LEFT OUTER JOIN TIENDAS T"), QStringLiteral("   ON  (HMC.TIENDA = T.IDTIENDAS)"),
+        QStringLiteral("   LEFT OUTER JOIN SERIESTICKET ST"), QStringLiteral("   ON  (HMC.SERIETICKET = ST.IDSERIESTICKET)"),
+        caja, QStringLiteral("ORDER BY C.CODIGOCAJA, HMC.FECHAMOVIMIENTO, HMC.IDMOVIMIENTOSCAJA;")};
+    NumeroEnvioPaquete = 0;
+}
+
+std::vector<qint64> TDatosTraspasos::IdsClientesTickets()
+{
+    data::ClientDataSet q;
+    q.setTransaction(&IBTransactionHistorico);
+    const QString sql = textoSentencia(SQLIdsClientes);
+    q.setCommandText(sql);
+    enlazarParametros(q, sql, NumeroEnvioPaquete);
+    q.open();
+    std::vector<qint64> ids = idsDe(q, QStringLiteral("IDCLIENTE"));
+    q.close();
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+}
+
+QString TDatosTraspasos::ObtenerIdsClientesTickets()
+{
+    const std::vector<qint64> ids = IdsClientesTickets();
+    return listaIds(ids, 0, ids.size());
+}
+
+bool TDatosTraspasos::GenerarFicherosEnvio(const QString& carpeta)
+{
+    IdsTicketsPaquete.clear();
+    IdsMovimientosPaquete.clear();
+    IdsValesPaquete.clear();
+    try {
+        ConectarBDV7(ParametrosEnvio.RutaBDV7, false);
+
+        // Customers of the send, from the store's management database; the ids come from
+        // the database, and go in slices so a long list stays within the engine's limit.
+        const std::vector<qint64> clientes = IdsClientesTickets();
+        if (!clientes.empty()) {
+            const QString columnas = ListaCamposTabla(QStringLiteral("CLIENTES"), false, true, true, false);
+            data::ClientDataSet cds;
+            cds.setTransaction(&IBTransactionV7SQL);
+            std::vector<data::PacketField> campos;
+            std::vector<data::Row> filas;
+            for (size_t i = 0; i < clientes.size(); i += kIdsPorSentencia) {
+                const size_t fin = std::min(clientes.size(), i + kIdsPorSentencia);
+                cds.setCommandText(QStringLiteral("SELECT %1 FROM CLIENTES WHERE (CLIENTES.IDCLIENTES IN (%2))")
+                                       .arg(columnas, listaIds(clientes, i, fin)));
+                cds.open();
+                data::Packet p = cds.toPacket();
+                cds.close();
+                campos = p.fields;
+                for (auto& r : p.rows)
+                    filas.push_back(std::move(r));
+            }
+            std::vector<const data::Row*> punteros;
+            punteros.reserve(filas.size());
+            for (const auto& r : filas)
+                punteros.push_back(&r);
+            data::writePacketFile(unirRuta(carpeta, QStringLiteral("Clientes.QV")), campos, punteros);
+        }
+
+        struct Fichero {
+            const QStringList* sql;
+            const char* nombre;
+            const char* campoId;
+            std::vector<qint64>* ids;
+        };
+        const Fichero ficheros[] = {
+            {&SQLCabecerasTicket, "Cabeceras_Ticket.QV", "IDTICKET", &IdsTicketsPaquete},
+            {&SQLLineasTicket, "Lineas_Ticket.QV", nullptr, nullptr},
+            {&SQLTotalesTicket, "Totales_Ticket.QV", nullptr, nullptr},
+            {&SQLVales, "Vales.QV", "IDVALE_VALE", &IdsValesPaquete},
+            {&SQLMovimientosCaja, "Movimientos_Caja.QV", "IDMOVIMIENTOSCAJA", &IdsMovimientosPaquete},
+        };
+        for (const Fichero& f : ficheros) {
+            data::ClientDataSet cds;
+            cds.setTransaction(&IBTransactionHistorico);
+            const QString sql = textoSentencia(*f.sql);
+            cds.setCommandText(sql);
+            enlazarParametros(cds, sql, NumeroEnvioPaquete);
+            cds.open();
+            cds.saveToFile(unirRuta(carpeta, QString::fromLatin1(f.nombre)));
+            if (f.ids)
+                *f.ids = idsDe(cds, QString::fromLatin1(f.campoId));
+            cds.close();
+        }
+        return true;
+    } catch (const std::exception& e) {
+        traspasos::MostrarFallo(e);
+        return false;
+    }
+}
+
+void TDatosTraspasos::MarcarEnviadosPaquete(int numeroEnvio)
+{
+    struct Marca {
+        const char* tabla;
+        const char* id;
+        const std::vector<qint64>* ids;
+    };
+    const Marca marcas[] = {
+        {"HISTORICOCABECERASTICKET", "IDTICKET", &IdsTicketsPaquete},
+        {"HISTORICOMOVIMIENTOSCAJA", "IDMOVIMIENTOSCAJA", &IdsMovimientosPaquete},
+        {"TPV_HISTORICOVALES", "IDVALE_VALE", &IdsValesPaquete},
+    };
+    for (const Marca& m : marcas) {
+        const std::vector<qint64>& ids = *m.ids;
+        for (size_t i = 0; i < ids.size(); i += kIdsPorSentencia) {
+            const size_t fin = std::min(ids.size(), i + kIdsPorSentencia);
+            // Only rows without a send number: a row keeps the number of its first send.
+            fb::Statement st(IBTransactionHistorico);
+            st.prepare(QStringLiteral("UPDATE %1 SET ENVIADO = 1, NUMERO_ENVIO = :ParIdEnvio "
+                                      "WHERE (NUMERO_ENVIO IS NULL OR NUMERO_ENVIO = 0) AND %2 IN (%3)")
+                           .arg(QLatin1String(m.tabla), QLatin1String(m.id), listaIds(ids, i, fin)));
+            st.setInt(QStringLiteral("ParIdEnvio"), numeroEnvio);
+            st.execute();
+            IBTransactionHistorico.commitRetaining();
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Import at the head office
+
+void TDatosTraspasos::CargarPaqueteTickets(const QString& carpeta)
+{
+    IBCDSImportacionTickets = LeerFicheroTabla(carpeta, QStringLiteral("Cabeceras_Ticket"));
+    IBCDSImportacionLineasTicket = LeerFicheroTabla(carpeta, QStringLiteral("Lineas_Ticket"));
+    IBCDSImportacionMovCaja = LeerFicheroTabla(carpeta, QStringLiteral("Movimientos_Caja"));
+}
+
+fb::Statement& TDatosTraspasos::consulta(std::unique_ptr<fb::Statement>& st, fb::Transaction& tr,
+                                         const QString& sql)
+{
+    if (!st || &st->transaction() != &tr)
+        st = std::make_unique<fb::Statement>(tr);
+    if (!st->prepared() || st->sql() != sql)
+        st->prepare(sql);
+    st->closeCursor();
+    return *st;
+}
+
+TCajaCentral TDatosTraspasos::BuscarCaja(const QString& codigoTienda, const QString& codigoCaja)
+{
+    fb::Statement& st = consulta(consultaCaja_, IBTransactionHistorico, QStringLiteral(
+        "SELECT C.IDCAJAS, C.TIENDA, C.MONEDA, C.ALMACEN, C.SERIEOFICIAL, C.SERIEPRIVADO "
+        "FROM CAJAS C INNER JOIN TIENDAS T ON (C.TIENDA = T.IDTIENDAS) "
+        "WHERE (T.CODIGOTIENDA = :ParCodigoTienda) AND (C.CODIGOCAJA = :ParCodigoCaja)"));
+    st.setString(QStringLiteral("ParCodigoTienda"), codigoTienda);
+    st.setString(QStringLiteral("ParCodigoCaja"), codigoCaja);
+    st.execute();
+    TCajaCentral c;
+    if (st.fetch()) {
+        c.IdCaja = traspasos::IdDe(st.value(0));
+        c.Tienda = traspasos::IdDe(st.value(1));
+        c.Moneda = traspasos::IdDe(st.value(2));
+        c.Almacen = traspasos::IdDe(st.value(3));
+        c.SerieOficial = traspasos::IdDe(st.value(4));
+        c.SeriePrivado = traspasos::IdDe(st.value(5));
+    }
+    st.closeCursor();
+    return c;
+}
+
+TCajaCentral TDatosTraspasos::BuscarCajaTienda(const QString& codigoTienda, const QString& codigoCaja)
+{
+    return BuscarCaja(codigoTienda, codigoCaja);
+}
+
+// The first column of the first row of a prepared one-parameter lookup, 0 when none.
+int TDatosTraspasos::buscarId(std::unique_ptr<fb::Statement>& st, fb::Transaction& tr,
+                              const QString& sql, const QVariant& valor)
+{
+    fb::Statement& q = consulta(st, tr, sql);
+    q.setValue(q.paramNames().first(), valor);
+    q.execute();
+    const int id = q.fetch() ? traspasos::IdDe(q.value(0)) : 0;
+    q.closeCursor();
+    return id;
+}
+
+int TDatosTraspasos::BuscarSerie(const QString& codigoSerie)
+{
+    return buscarId(consultaSerie_, IBTransactionHistorico,
+                    QStringLiteral("SELECT IDSERIESTICKET FROM SERIESTICKET WHERE CODIGOSERIE = :ParCodigo"),
+                    codigoSerie);
+}
+
+int TDatosTraspasos::BuscarArticulo(const QString& codigoArticulo)
+{
+    return buscarId(consultaArticulo_, IBTransactionV7SQL,
+                    QStringLiteral("SELECT IDARTICULOS FROM ARTICULOS WHERE CODIGO = :ParCodigo"),
+                    codigoArticulo);
+}
+
+int TDatosTraspasos::BuscarIVA(const QVariant& idIva, const QVariant& porcentajeIva)
+{
+    const int id = buscarId(consultaIvaId_, IBTransactionV7SQL,
+                            QStringLiteral("SELECT IDTABLAIVA FROM TABLAIVA WHERE IDTABLAIVA = :ParIva"), idIva);
+    if (id != 0)
+        return id;
+    return buscarId(consultaIvaPorcentaje_, IBTransactionV7SQL,
+                    QStringLiteral("SELECT IDTABLAIVA FROM TABLAIVA WHERE PORCENTAJEIVA = :ParPorcentaje"),
+                    porcentajeIva);
+}
+
+// Closes the two statements and, for the first row of a table, prepares them.
+void TDatosTraspasos::prepararSentenciasHistorico(const QString& existencia, const QString& insercion)
+{
+    cerrarSentencias();
+    if (SentenciasConstruidas != 0)
+        return;
+    IBSQLSelect->prepare(existencia);
+    IBSQLInsert->prepare(insercion);
+    SentenciasConstruidas = 1;
+}
+
+// Runs the existence check of the current table: true when its CUENTA is above 0.
+bool TDatosTraspasos::existeFilaHistorico()
+{
+    IBSQLSelect->execute();
+    const bool existe = IBSQLSelect->fetch() && IBSQLSelect->value(QStringLiteral("CUENTA")).toInt() > 0;
+    IBSQLSelect->closeCursor();
+    return existe;
+}
+
+// Runs the insert, commits-retaining, and returns the id its RETURNING gives (0 without one).
+int TDatosTraspasos::insertarHistorico()
+{
+    IBSQLInsert->execute();
+    const int id = IBSQLInsert->fetch() ? traspasos::IdDe(IBSQLInsert->value(0)) : 0;
+    IBSQLInsert->closeCursor();
+    IBTransactionHistorico.commitRetaining();
+    return id;
+}
+
+int TDatosTraspasos::ActualizarCabeceraTicket(const TFilaTraspaso& cabecera, int tienda, int moneda,
+                                              int almacen, int serie, int caja)
+{
+    try {
+        prepararSentenciasHistorico(
+            QStringLiteral("SELECT IDTICKET, COUNT(IDTICKET) AS CUENTA\r\nFROM HISTORICOCABECERASTICKET\r\n"
+                "WHERE ((TIENDA = :ParTienda) AND (CAJA = :ParCaja) AND\r\n"
+                "       (SERIETICKET = :ParSerie) AND (NUMEROTICKET = :ParNumero) )\r\n"
+                "GROUP BY IDTICKET;"),
+            QStringLiteral("INSERT INTO HISTORICOCABECERASTICKET(%1)\r\nVALUES (%2)\r\nRETURNING IDTICKET")
+                .arg(ListaCamposInsert, ListaValoresInsert));
+        IBSQLSelect->setInt(QStringLiteral("ParTienda"), tienda);
+        IBSQLSelect->setInt(QStringLiteral("ParCaja"), caja);
+        IBSQLSelect->setInt(QStringLiteral("ParSerie"), serie);
+        IBSQLSelect->setValue(QStringLiteral("ParNumero"), cabecera.valor(QStringLiteral("NUMEROTICKET")));
+        if (existeFilaHistorico())
+            return 0;
+
+        fb::Statement& ins = *IBSQLInsert;
+        asignarParametros(ins, cabecera);
+        ins.setInt(QStringLiteral("TIENDA"), tienda);
+        ins.setInt(QStringLiteral("CAJA"), caja);
+        ins.setInt(QStringLiteral("SERIETICKET"), serie);
+        ins.setInt(QStringLiteral("ALMACEN"), almacen);
+        ins.setInt(QStringLiteral("MONEDA"), moneda);
+        for (const char* nulo : {"NUMERO_ENVIO", "IDALBARAN"})
+            if (ins.hasParam(QLatin1String(nulo)))
+                ins.setNull(QLatin1String(nulo));
+        // The store's customer id means nothing here: the customer of the same code does.
+        if (ins.hasParam(QStringLiteral("CLIENTE"))) {
+            const int clienteTienda = traspasos::IdDe(cabecera.valor(QStringLiteral("CLIENTE")));
+            const auto cliente = BuscarNuevoId(MapasIds[6], clienteTienda);
+            if (cliente && *cliente != 0)
+                ins.setInt(QStringLiteral("CLIENTE"), *cliente);
+            else
+                ins.setNull(QStringLiteral("CLIENTE"));
+        }
+        return insertarHistorico();
+    } catch (const std::exception& e) {
+        MostrarError(e);
+        return 0;
+    }
+}
+
+void TDatosTraspasos::ActualizarLineaTicket(const TFilaTraspaso& linea, int idTicket)
+{
+    if (idTicket == 0)
+        return;
+    try {
+        prepararSentenciasHistorico(
+            QStringLiteral("SELECT IDLINEASTICKET, COUNT(IDLINEASTICKET) AS CUENTA\r\nFROM HISTORICOLINEASTICKET\r\n"
+                "WHERE ((TICKET = :ParTicket) AND (NUMEROLINEA = :ParNumero))\r\n"
+                "GROUP BY IDLINEASTICKET;"),
+            QStringLiteral("INSERT INTO HISTORICOLINEASTICKET(%1)\r\nVALUES (%2)")
+                .arg(ListaCamposInsert, ListaValoresInsert));
+        IBSQLSelect->setInt(QStringLiteral("ParTicket"), idTicket);
+        IBSQLSelect->setValue(QStringLiteral("ParNumero"), linea.valor(QStringLiteral("NUMEROLINEA")));
+        if (existeFilaHistorico())
+            return;
+        fb::Statement& ins = *IBSQLInsert;
+        asignarParametros(ins, linea);
+        ins.setInt(QStringLiteral("TICKET"), idTicket);
+        ins.setInt(QStringLiteral("ARTICULO"), BuscarArticulo(linea.valor(QStringLiteral("CODIGOARTICULO")).toString()));
+        ins.setInt(QStringLiteral("IVA"), BuscarIVA(linea.valor(QStringLiteral("IVA")),
+                                                    linea.valor(QStringLiteral("PORCENTAJEIVA"))));
+        insertarHistorico();
+    } catch (const std::exception& e) {
+        MostrarError(e);
+    }
+}
+
+int TDatosTraspasos::ActualizarMovimientoCaja(const TFilaTraspaso& movimiento, int tienda, int caja)
+{
+    try {
+        prepararSentenciasHistorico(
+            QStringLiteral("SELECT IDMOVIMIENTOSCAJA, COUNT(IDMOVIMIENTOSCAJA) AS CUENTA\r\n"
+                "FROM HISTORICOMOVIMIENTOSCAJA\r\n"
+                "WHERE ((TIENDA = :ParTienda) AND (CAJA = :ParCaja) AND\r\n"
+                "       (FECHAMOVIMIENTO = :ParFecha) AND\r\n"
+                "       (TIPOMOVIMIENTO = :ParTipoMovimiento))\r\n"
+                "GROUP BY IDMOVIMIENTOSCAJA;"),
+            QStringLiteral("INSERT INTO HISTORICOMOVIMIENTOSCAJA(%1)\r\nVALUES (%2)\r\n"
+                           "RETURNING IDMOVIMIENTOSCAJA")
+                .arg(ListaCamposInsert, ListaValoresInsert));
+        IBSQLSelect->setInt(QStringLiteral("ParTienda"), tienda);
+        IBSQLSelect->setInt(QStringLiteral("ParCaja"), caja);
+        IBSQLSelect->setValue(QStringLiteral("ParFecha"), movimiento.valor(QStringLiteral("FECHAMOVIMIENTO")));
+        IBSQLSelect->setValue(QStringLiteral("ParTipoMovimiento"),
+                              movimiento.valor(QStringLiteral("TIPOMOVIMIENTO")).toString());
+        if (existeFilaHistorico())
+            return 0;
+        fb::Statement& ins = *IBSQLInsert;
+        asignarParametros(ins, movimiento);
+        ins.setInt(QStringLiteral("TIENDA"), tienda);
+        ins.setInt(QStringLiteral("CAJA"), caja);
+        if (ins.hasParam(QStringLiteral("NUMERO_ENVIO")))
+            ins.setNull(QStringLiteral("NUMERO_ENVIO"));
+        return insertarHistorico();
+    } catch (const std::exception& e) {
+        MostrarError(e);
+        return 0;
+    }
+}
+
+namespace {
+
+// The till of the rows being read, looked up only when the store or till code changes (the
+// store's order makes that rare); an unknown one is named once in the result.
+struct CajaEnCurso {
+    QString tienda = kMarcaCodigo;
+    QString caja = kMarcaCodigo;
+    TCajaCentral datos;
+
+    template <class Buscar>
+    const TCajaCentral& de(const TFilaTraspaso& fila, TResultadoImportacion& resultado, Buscar buscar)
+    {
+        const QString codigoTienda = fila.valor(QStringLiteral("CODIGOTIENDA")).toString();
+        const QString codigoCaja = fila.valor(QStringLiteral("CODIGOCAJA")).toString();
+        if (codigoCaja != caja || codigoTienda != tienda) {
+            caja = codigoCaja;
+            tienda = codigoTienda;
+            datos = buscar(codigoTienda, codigoCaja);
+            const QString aviso = QStringLiteral("La central no tiene la caja \"%1\" de la tienda \"%2\".")
+                                      .arg(codigoCaja, codigoTienda);
+            if (datos.IdCaja == 0 && !resultado.CajasDesconocidas.contains(aviso))
+                resultado.CajasDesconocidas << aviso;
+        }
+        return datos;
+    }
+};
+
+void avisarCajasDesconocidas(const QStringList& avisos, const QString& que)
+{
+    if (avisos.isEmpty() || desatendido())
+        return;
+    MostrarMensajeDlg(QStringLiteral("Atención, %1 descartados:\r\n\r\n").arg(que) + avisos.join(QStringLiteral("\r\n")) +
+                          QStringLiteral("\r\n\r\nDé de alta la caja y vuelva a importar el paquete."),
+                      mtWarning, mbOK);
+}
+
+// The counts of one part of an import, unless the reception runs unattended.
+void informarCuenta(const QString& que, int procesados, int descartados)
+{
+    if (desatendido())
+        return;
+    const QString cuenta = QStringLiteral("Total %1 Procesados : %2\r\nTotal %1 Descartados: %3")
+                               .arg(que).arg(procesados).arg(descartados);
+    if (descartados > 0)
+        MensajeDlg(QStringLiteral("Atención, %1 no procesados.\r\n-------------------------------------\r\n\r\n").arg(que) + cuenta,
+                   mtWarning, mbOK);
+    else
+        MensajeDlg(cuenta, mtInformation, mbOK);
+}
+
+} // namespace
+
+TResultadoImportacion TDatosTraspasos::ImportarTickets()
+{
+    TResultadoImportacion resultado;
+    bool esperaAbierta = false;
+    try {
+        ConectarBDV7(ParametrosEnvio.RutaBDV7, false);
+        const QString carpeta = QFileInfo(ParametrosEnvio.NombreFicheroZIP).path();
+        ImportarTabla(6, QStringLiteral("CLIENTES"), QStringLiteral("Clientes"), carpeta, false, true, true);
+
+        if (!IBCDSImportacionTickets || IBCDSImportacionTickets->filas.empty())
+            return resultado;
+        std::vector<TFilaTraspaso>& cabeceras = IBCDSImportacionTickets->filas;
+        const int total = int(cabeceras.size());
+        enlazarSentencias(IBTransactionHistorico);
+        SentenciasConstruidas = 0;
+        ListaCamposInsert = ListaCamposTabla(QStringLiteral("HISTORICOCABECERASTICKET"), false, true, false, false);
+        ListaValoresInsert = ListaCamposTabla(QStringLiteral("HISTORICOCABECERASTICKET"), true, true, false, false);
+
+        TRegistroIDs mapaTickets;
+        mapaTickets.reserve(size_t(total));
+        std::stable_sort(cabeceras.begin(), cabeceras.end(), [](const TFilaTraspaso& a, const TFilaTraspaso& b) {
+            return traspasos::IdDe(a.valor(QStringLiteral("IDTICKET"))) < traspasos::IdDe(b.valor(QStringLiteral("IDTICKET")));
+        });
+        MostrarEspera();
+        esperaAbierta = true;
+
+        CajaEnCurso enCurso;
+        QString ultimaSerie = kMarcaCodigo;
+        int procesados = 0, descartados = 0;
+        for (int i = 0; i < total; ++i) {
+            const TFilaTraspaso& c = cabeceras[size_t(i)];
+            const TCajaCentral caja = enCurso.de(c, resultado, [this](const QString& t, const QString& k) {
+                return BuscarCaja(t, k);
+            });
+            int serie = c.valor(QStringLiteral("OFICIALSN")).toInt() == 1 ? caja.SerieOficial : caja.SeriePrivado;
+            const QString codigoSerie = c.valor(QStringLiteral("CODIGOSERIE")).toString();
+            if (codigoSerie != ultimaSerie) {
+                ultimaSerie = codigoSerie;
+                serie = BuscarSerie(codigoSerie);
+            }
+            // Never written with zeros: the package can come again once the till exists.
+            const int nuevo = caja.IdCaja == 0 ? 0
+                : ActualizarCabeceraTicket(c, caja.Tienda, caja.Moneda, caja.Almacen, serie, caja.IdCaja);
+            mapaTickets.push_back({traspasos::IdDe(c.valor(QStringLiteral("IDTICKET"))), nuevo, total});
+            nuevo != 0 ? ++procesados : ++descartados;
+            traspasos::Progreso(i, total, QStringLiteral("Cabeceras de Ticket"), false);
+        }
+        resultado.TicketsProcesados = procesados;
+        resultado.TicketsDescartados = descartados;
+
+        avisarCajasDesconocidas(resultado.CajasDesconocidas, QStringLiteral("tickets"));
+        informarCuenta(QStringLiteral("Tickets"), procesados, descartados);
+
+        if (procesados > 0 && IBCDSImportacionLineasTicket) {
+            ConectarBDV7(ParametrosEnvio.RutaBDV7, false);
+            SentenciasConstruidas = 0;
+            ListaCamposInsert = ListaCamposTabla(QStringLiteral("HISTORICOLINEASTICKET"), false, true, false, false);
+            ListaValoresInsert = ListaCamposTabla(QStringLiteral("HISTORICOLINEASTICKET"), true, true, false, false);
+            const std::vector<TFilaTraspaso>& lineas = IBCDSImportacionLineasTicket->filas;
+            const int totalLineas = int(lineas.size());
+            int lineasProcesadas = 0, lineasDescartadas = 0;
+            for (int i = 0; i < totalLineas; ++i) {
+                const TFilaTraspaso& l = lineas[size_t(i)];
+                const auto ticket = BuscarNuevoId(mapaTickets, traspasos::IdDe(l.valor(QStringLiteral("TICKET"))));
+                if (!ticket) {
+                    ++lineasDescartadas;
+                } else if (*ticket != 0) {
+                    ActualizarLineaTicket(l, *ticket);
+                    ++lineasProcesadas;
+                }
+                traspasos::Progreso(i, totalLineas, QStringLiteral("Lineas de Ticket"), false);
+            }
+            resultado.LineasProcesadas = lineasProcesadas;
+            resultado.LineasDescartadas = lineasDescartadas;
+            if (!desatendido())
+                MensajeDlg(QStringLiteral("Total Líneas Procesadas : %1\r\nTotal Líneas Descartadas: %2")
+                               .arg(lineasProcesadas).arg(lineasDescartadas),
+                           mtInformation, mbOK);
+        }
+        OcultarEspera();
+        esperaAbierta = false;
+        ConectarBDV7(QString(), false);
+    } catch (const std::exception& e) {
+        if (esperaAbierta)
+            OcultarEspera();
+        resultado.Error = true;
+        MostrarError(e);
+    }
+    return resultado;
+}
+
+TResultadoImportacion TDatosTraspasos::ImportarMovimientosCaja()
+{
+    TResultadoImportacion resultado;
+    bool esperaAbierta = false;
+    try {
+        if (!IBCDSImportacionMovCaja || IBCDSImportacionMovCaja->filas.empty())
+            return resultado;
+        const std::vector<TFilaTraspaso>& movimientos = IBCDSImportacionMovCaja->filas;
+        const int total = int(movimientos.size());
+        enlazarSentencias(IBTransactionHistorico);
+        SentenciasConstruidas = 0;
+        ListaCamposInsert = ListaCamposTabla(QStringLiteral("HISTORICOMOVIMIENTOSCAJA"), false, true, false, false);
+        ListaValoresInsert = ListaCamposTabla(QStringLiteral("HISTORICOMOVIMIENTOSCAJA"), true, true, false, false);
+        MostrarEspera();
+        esperaAbierta = true;
+        CajaEnCurso enCurso;
+        int procesados = 0, descartados = 0;
+        for (int i = 0; i < total; ++i) {
+            const TFilaTraspaso& m = movimientos[size_t(i)];
+            const TCajaCentral caja = enCurso.de(m, resultado, [this](const QString& t, const QString& k) {
+                return BuscarCajaTienda(t, k);
+            });
+            const int nuevo = caja.IdCaja == 0 ? 0 : ActualizarMovimientoCaja(m, caja.Tienda, caja.IdCaja);
+            nuevo != 0 ? ++procesados : ++descartados;
+            traspasos::Progreso(i, total, QStringLiteral("Movimientos de Caja"), false);
+        }
+        resultado.MovimientosProcesados = procesados;
+        resultado.MovimientosDescartados = descartados;
+        OcultarEspera();
+        esperaAbierta = false;
+        avisarCajasDesconocidas(resultado.CajasDesconocidas, QStringLiteral("movimientos de caja"));
+        informarCuenta(QStringLiteral("Movimientos"), procesados, descartados);
+        ConectarBDV7(QString(), false);
+    } catch (const std::exception& e) {
+        if (esperaAbierta)
+            OcultarEspera();
+        resultado.Error = true;
+        MostrarError(e);
+    }
+    return resultado;
+}

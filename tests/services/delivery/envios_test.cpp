@@ -1,0 +1,287 @@
+#include "NetServers.h"
+#include "TestSupport.h"
+#include "services/settings/ConfiguracionEMail.h"
+#include "services/dialogs/DialogosPrueba.h"
+#include "services/settings/ParametrosEnvio.h"
+#include "services/delivery/VariosEnvios.h"
+#include "platform/ini/IniFile.h"
+#include "platform/net/MensajeMime.h"
+#include "platform/sys/Sistema.h"
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+using dialogos_prueba::GuionDialogos;
+
+namespace {
+
+void escribir(const QString& ruta, const QByteArray& datos)
+{
+    QFile f(ruta);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(datos);
+}
+
+QByteArray leer(const QString& ruta)
+{
+    QFile f(ruta);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class Envios : public ::testing::Test {
+protected:
+    ProgramHome home;
+    GuionDialogos guion;
+
+    void SetUp() override
+    {
+        ParametrosEnvio = TParametrosEnvio{};
+        net::tiemposRedPorDefecto() = {3, 5};
+    }
+    void TearDown() override
+    {
+        net::tiemposRedPorDefecto() = {};
+        net::ficheroCAPorDefecto().clear();
+        ConfiguracionCorreo = TConfiguracionCorreo{};
+    }
+
+    void carpetas(int puerto, const QList<QPair<int, QString>>& claves)
+    {
+        ini::IniFile f(home.file(QStringLiteral("Envio_TPV.ini")));
+        for (const auto& [n, valor] : claves)
+            f.writeString(QStringLiteral("Conexion"), QStringLiteral("Carpeta%1").arg(n), valor);
+        f.save();
+        ParametrosEnvio.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(puerto);
+    }
+
+    QString paquete(const QByteArray& datos = "PK paquete")
+    {
+        const QString ruta = home.file(QStringLiteral("Articulos_y_Precios.zip"));
+        escribir(ruta, datos);
+        return ruta;
+    }
+};
+
+} // namespace
+
+TEST_F(Envios, UploadToOneFolderAndItsFailures)
+{
+    FtpServer srv;
+    ASSERT_TRUE(srv.ok());
+    const QString t1 = srv.makeFolder(QStringLiteral("TIENDA01"));
+    const QString fichero = paquete();
+    const QString direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
+
+    EnviarFicheroFTP(fichero, {}, {}, direccion, QStringLiteral("TIENDA01"));
+    EXPECT_EQ(leer(t1 + QStringLiteral("/Articulos_y_Precios.zip")), QByteArray("PK paquete"));
+
+    try {
+        EnviarFicheroFTP(fichero, {}, {}, direccion, QStringLiteral("NO_EXISTE"));
+        ADD_FAILURE() << "a missing folder took the file";
+    } catch (const net::ErrorRed& e) {
+        EXPECT_TRUE(e.texto().contains(QStringLiteral("NO_EXISTE"))) << e.texto().toStdString();
+    }
+    const QString muerto = QStringLiteral("127.0.0.1:%1").arg(freePort());
+    try {
+        EnviarFicheroFTP(fichero, {}, {}, muerto, QStringLiteral("TIENDA01"));
+        ADD_FAILURE() << "a dead server took the file";
+    } catch (const net::ErrorRed& e) {
+        EXPECT_EQ(e.texto(), QStringLiteral("No se ha podido conectar con el servidor ") + muerto);
+    }
+    EXPECT_TRUE(guion.mostrados().empty());
+}
+
+TEST_F(Envios, StoreFolderWalkStopsAtGapAndSkipsProcesados)
+{
+    FtpServer srv;
+    ASSERT_TRUE(srv.ok());
+    QStringList locales;
+    for (const char* c : {"T0", "PROCESADOS", "procesados", "T2", "T4"})
+        locales << srv.makeFolder(QLatin1String(c));
+    carpetas(srv.port(), {{0, "T0"}, {1, "PROCESADOS"}, {2, "procesados"}, {3, "T2"}, {5, "T4"}});
+    QStringList fallos{QStringLiteral("antes")};
+    EXPECT_TRUE(EnviarFicheroCarpetasFTP(paquete(), &fallos));
+    EXPECT_TRUE(fallos.isEmpty());
+    const bool esperado[] = {true, false, true, true, false};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(QFile::exists(locales[i] + QStringLiteral("/Articulos_y_Precios.zip")), esperado[i]) << i;
+    EXPECT_TRUE(guion.mostrados().empty());
+}
+
+TEST_F(Envios, RefusedFolderInTheMiddleIsReportedAndTheRestStillGetTheFile)
+{
+    FtpServer srv;
+    ASSERT_TRUE(srv.ok());
+    const QString t0 = srv.makeFolder(QStringLiteral("T0"));
+    srv.makeFolder(QStringLiteral("CERRADA"), /*writable=*/false);
+    const QString t2 = srv.makeFolder(QStringLiteral("T2"));
+    carpetas(srv.port(), {{0, "T0"}, {1, "CERRADA"}, {2, "T2"}});
+    guion.aceptar();
+    QStringList fallos;
+    EXPECT_FALSE(EnviarFicheroCarpetasFTP(paquete(), &fallos));
+    EXPECT_TRUE(QFile::exists(t0 + QStringLiteral("/Articulos_y_Precios.zip")));
+    EXPECT_TRUE(QFile::exists(t2 + QStringLiteral("/Articulos_y_Precios.zip")));
+    ASSERT_EQ(fallos.size(), 1);
+    EXPECT_TRUE(fallos[0].startsWith(QStringLiteral("CERRADA: "))) << fallos[0].toStdString();
+    ASSERT_EQ(guion.mostrados().size(), 1u);
+    EXPECT_EQ(guion.ultimo().titulo,
+              QStringLiteral("No se ha podido enviar el fichero Articulos_y_Precios.zip a todas las carpetas"));
+    EXPECT_TRUE(guion.ultimo().texto.contains(QStringLiteral("CERRADA: ")));
+}
+
+TEST_F(Envios, DeadServerFailsEveryFolderWithOneAttempt)
+{
+    carpetas(freePort(), {{0, "T0"}, {1, "T1"}, {2, "T2"}});
+    guion.aceptar();
+    QStringList fallos;
+    QElapsedTimer reloj;
+    reloj.start();
+    EXPECT_FALSE(EnviarFicheroCarpetasFTP(paquete(), &fallos));
+    EXPECT_LT(reloj.elapsed(), 5000);
+    ASSERT_EQ(fallos.size(), 3);
+    for (const QString& f : fallos)
+        EXPECT_TRUE(f.contains(QStringLiteral("No se ha podido conectar con el servidor 127.0.0.1:"))) << f.toStdString();
+}
+
+TEST_F(Envios, PackingReportsItsResultAndUnpackingRestoresTheFiles)
+{
+    const QString carpeta = home.file(QStringLiteral("XML"));
+    QDir().mkpath(carpeta);
+    ParametrosEnvio.Generar_Fichero_CSV_DIBAL = true;
+    for (const char* t : {"ARTICULOS", "DATOSDIBAL", "FORMATOS", "CLIENTES"})
+        escribir(carpeta + QLatin1Char('/') + QLatin1String(t) + QStringLiteral(".QV"), QByteArray("<DATAPACKET/>") + t);
+    const QString zip = carpeta + QStringLiteral("/Articulos_y_Precios.zip");
+    ASSERT_TRUE(ComprimirFicherosTraspaso(zip, false));
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-Z1"), zip});
+    unzip.waitForFinished();
+    EXPECT_EQ(QString::fromLatin1(unzip.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
+              (QStringList{"ARTICULOS.QV", "DATOSDIBAL.QV", "FORMATOS.QV"}));
+    // Packed table files are gone; the customers' one was not part of the package.
+    EXPECT_FALSE(QFile::exists(carpeta + QStringLiteral("/ARTICULOS.QV")));
+    EXPECT_TRUE(QFile::exists(carpeta + QStringLiteral("/CLIENTES.QV")));
+
+    EXPECT_TRUE(DescomprimirFichero(zip));
+    EXPECT_EQ(leer(carpeta + QStringLiteral("/DATOSDIBAL.QV")), QByteArray("<DATAPACKET/>DATOSDIBAL"));
+
+    // An archive that cannot be written is a failure the caller hears of.
+    guion.siempre(mrOk);
+    EXPECT_FALSE(ComprimirFicherosTraspaso(home.file(QStringLiteral("no/existe/C.zip")), true));
+    EXPECT_FALSE(guion.mostrados().empty());
+}
+
+TEST_F(Envios, EnviarEMailSendsThePackageAtOnce)
+{
+    SmtpSink sink(SmtpSink::Tls::StartTls);
+    ASSERT_TRUE(sink.ok()) << sink.log().toStdString();
+    net::ficheroCAPorDefecto() = sink.caFile();
+    {
+        ini::IniFile mail(home.file(QStringLiteral("Mail.ini")));
+        mail.writeString("Smtp", "ServerName", "127.0.0.1");
+        mail.writeString("Smtp", "ServerPort", QString::number(sink.port()));
+        mail.writeString("Email", "PersonalEmail", "tienda01@example.com");
+        mail.writeString("Email", "NamePersonalEmail", "Tienda Uno");
+        mail.writeString("Email", "PieMensaje1", "Pie uno");
+        mail.writeString("Email", "PieMensaje3", "Pie tres");
+        mail.save();
+        ini::IniFile lista(FicheroListaDireccionesEMail());
+        lista.writeInteger("Configuracion", "IndiceFiltroQRDefecto", 5);
+        lista.save();
+    }
+    const QString zip = paquete(QByteArray(5000, 'Z'));
+    EnviarEMail(QStringLiteral("central@example.com"), zip, QStringLiteral("Envío tienda 01"), QStringLiteral("texto"));
+
+    ini::IniFile lista(FicheroListaDireccionesEMail());
+    EXPECT_EQ(lista.readString("Configuracion", "DireccionEMail"), QStringLiteral("central@example.com"));
+    EXPECT_EQ(lista.readString("Configuracion", "NombreArchivo"), zip);
+    EXPECT_EQ(lista.readString("Configuracion", "TextoEMail"), QStringLiteral("texto"));
+    EXPECT_EQ(lista.readInteger("Configuracion", "IndiceFiltroQRDefecto", 0), 2);
+
+    const QList<QByteArray> recibidos = sink.waitForMessages(1);
+    ASSERT_EQ(recibidos.size(), 1);
+    const net::MensajeRecibido m = net::analizarMensaje(recibidos[0]);
+    EXPECT_EQ(m.asunto.toStdString(), "Envío tienda 01");
+    EXPECT_EQ(m.para.toStdString(), "central@example.com");
+    EXPECT_TRUE(m.de.contains(QStringLiteral("tienda01@example.com")));
+    EXPECT_TRUE(m.acuse.contains(QStringLiteral("tienda01@example.com")));
+    EXPECT_EQ(m.organizacion, QStringLiteral("Vorlan7SQL"));
+    if (!sys::userName().isEmpty()) {
+        EXPECT_FALSE(m.idMensaje.section(QLatin1Char('@'), 0, 0).contains(sys::userName()));
+    }
+    ASSERT_EQ(m.partes.size(), 2);
+    QStringList lineas = m.partes[0].texto.split(QLatin1Char('\n'));
+    ASSERT_EQ(lineas.size(), 33);   // two empty lines, thirty footers, the final line break
+    EXPECT_EQ(lineas[0], QString());
+    EXPECT_EQ(lineas[1], QString());
+    EXPECT_EQ(lineas[2], QStringLiteral("Pie uno"));
+    EXPECT_EQ(lineas[3], QStringLiteral(" "));
+    EXPECT_EQ(lineas[4], QStringLiteral("Pie tres"));
+    EXPECT_EQ(lineas[31], QStringLiteral(" "));
+    EXPECT_TRUE(m.partes[1].adjunto);
+    EXPECT_EQ(m.partes[1].nombreFichero, QStringLiteral("Articulos_y_Precios.zip"));
+    EXPECT_EQ(m.partes[1].datos, QByteArray(5000, 'Z'));
+    EXPECT_TRUE(guion.mostrados().empty());
+}
+
+TEST_F(Envios, EnviarEMailFailuresReachTheCaller)
+{
+    SmtpSink sink(SmtpSink::Tls::StartTls);
+    ASSERT_TRUE(sink.ok());
+    net::ficheroCAPorDefecto() = sink.caFile();
+    const int muerto = freePort();
+    for (int puerto : {muerto, sink.port()}) {
+        ini::IniFile mail(home.file(QStringLiteral("Mail.ini")));
+        mail.writeString("Smtp", "ServerName", "127.0.0.1");
+        mail.writeString("Smtp", "ServerPort", QString::number(puerto));
+        mail.writeString("Email", "PersonalEmail", "tienda01@example.com");
+        mail.save();
+        guion.limpiar();
+        if (puerto != muerto)
+            guion.aceptar();   // the "ATENCION" of a refused send
+        // A dead server is no "ATENCION": the caller shows it. A refused recipient is both.
+        const QString destino = puerto == muerto ? QStringLiteral("central@example.com")
+                                                 : QStringLiteral("no es una dirección");
+        EXPECT_THROW(EnviarEMail(destino, paquete(), QStringLiteral("x"), QString()), net::ErrorRed) << puerto;
+        if (puerto == muerto) {
+            EXPECT_TRUE(guion.mostrados().empty());
+        } else {
+            ASSERT_EQ(guion.mostrados().size(), 1u);
+            EXPECT_EQ(guion.ultimo().caption, QStringLiteral("ATENCION"));
+            EXPECT_EQ(guion.ultimo().tipo, 3);
+        }
+    }
+    EXPECT_TRUE(sink.messages().isEmpty());
+}
+
+TEST_F(Envios, EnviarEMailWithoutAddressOpensTheManagerOnly)
+{
+    QTimer::singleShot(0, [] {
+        if (QWidget* w = QApplication::activeModalWidget())
+            w->close();
+    });
+    EnviarEMail(QString(), paquete(), QStringLiteral("x"), QStringLiteral("y"));
+    EXPECT_FALSE(QFile::exists(FicheroListaDireccionesEMail()));
+}
+
+TEST(SepararServidorFTP, HostAndPort)
+{
+    struct Caso {
+        const char* direccion;
+        const char* host;
+        int puerto;
+    };
+    for (const Caso& c : {Caso{"ftp.example.com", "ftp.example.com", 21}, Caso{"10.0.0.1:2121", "10.0.0.1", 2121},
+                          Caso{"[::1]:2100", "::1", 2100}, Caso{"host:abc", "host", 21}}) {
+        QString host;
+        int puerto = 0;
+        SepararServidorFTP(QString::fromLatin1(c.direccion), host, puerto);
+        EXPECT_EQ(host.toStdString(), c.host);
+        EXPECT_EQ(puerto, c.puerto);
+    }
+}
