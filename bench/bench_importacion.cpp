@@ -30,13 +30,16 @@ void llenarCentral(fb::Database& db, int articulos)
     fb::Transaction tr(db);
     for (const char* t : {"ACTIVIDADESARTICULOS", "GRUPOSFAMILIAS", "GAMAS", "MARCAS", "FABRICANTES"}) {
         fb::Statement st(tr);
-        st.prepare(QStringLiteral("INSERT INTO %1 (ID%1, CODIGO, NOMBRE) VALUES (1, \"01\", \"Uno\")").arg(QLatin1String(t)));
+        st.prepare(QStringLiteral("INSERT INTO %1 (ID%1, CODIGO, NOMBRE) VALUES (1, \"01\", \"Uno\")")
+                       .arg(QLatin1String(t)));
         st.execute();
     }
-    for (const char* sql : {
-             "INSERT INTO FAMILIASARTICULOS (IDFAMILIASARTICULOS, CODIGO, NOMBRE, ACTIVIDAD, GRUPOFAMILIA) VALUES (1, \"01\", \"Uno\", 1, 1)",
-             "INSERT INTO TABLAIVA (IDTABLAIVA, CODIGO, NOMBRE, PORCENTAJEIVA, PORCENTAJERECARGO) VALUES (1, \"G\", \"General\", 21, 5.2)",
-             "INSERT INTO TARIFAS (IDTARIFAS, CODIGO, NOMBRE, USOVENTA, USOCOMPRA) VALUES (1, \"00\", \"General\", 1, 0)"}) {
+    for (const char* sql : {"INSERT INTO FAMILIASARTICULOS (IDFAMILIASARTICULOS, CODIGO, NOMBRE, ACTIVIDAD, "
+                            "GRUPOFAMILIA) VALUES (1, \"01\", \"Uno\", 1, 1)",
+                            "INSERT INTO TABLAIVA (IDTABLAIVA, CODIGO, NOMBRE, PORCENTAJEIVA, "
+                            "PORCENTAJERECARGO) VALUES (1, \"G\", \"General\", 21, 5.2)",
+                            "INSERT INTO TARIFAS (IDTARIFAS, CODIGO, NOMBRE, USOVENTA, USOCOMPRA) VALUES (1, "
+                            "\"00\", \"General\", 1, 0)"}) {
         fb::Statement st(tr);
         st.prepare(QString::fromUtf8(sql));
         st.execute();
@@ -45,19 +48,22 @@ void llenarCentral(fb::Database& db, int articulos)
     art.prepare(QStringLiteral(
         "INSERT INTO ARTICULOS (IDARTICULOS, CODIGO, NOMBRE, NOMBRELARGO, TEXTOTICKET, CODIGOEAN, FAMILIA, "
         "GAMA, MARCA, FABRICANTE, IVA, AFECTASTOCK, DOBLESTOCK, PAGINACATALOGO, CONCEPTO, USOCOMPRA, "
-        "USOVENTA, FECHAULTIMACOMPRA, PRECIOULTIMACOMPRA, PRECIOMEDIOCOSTE, TIPODIMENSIONARTICULO, FECHAALTA) "
+        "USOVENTA, FECHAULTIMACOMPRA, PRECIOULTIMACOMPRA, PRECIOMEDIOCOSTE, TIPODIMENSIONARTICULO, "
+        "FECHAALTA) "
         "VALUES (:ID, :CODIGO, :NOMBRE, :LARGO, :TICKET, :EAN, 1, 1, 1, 1, 1, 1, 0, 0, 1, 1, 1, "
         "\"08.01.2024 09:00:00\", :COSTE, :COSTE, \"A\", \"08.01.2024 09:00:00\")"));
-    ta.prepare(QStringLiteral("INSERT INTO TARIFASARTICULOS (IDTARIFASARTICULOS, TARIFA, ARTICULO) VALUES (:ID, 1, :ID)"));
-    tramo.prepare(QStringLiteral(
-        "INSERT INTO INTERVALOSTARIFASARTICULOS (TARIFAARTICULO, DESDE, HASTA, IMPORTEVENTACONIVA, IMPORTEVENTA) "
-        "VALUES (:TA, :DESDE, :HASTA, :PRECIO, :PRECIO / 1.21)"));
+    ta.prepare(QStringLiteral(
+        "INSERT INTO TARIFASARTICULOS (IDTARIFASARTICULOS, TARIFA, ARTICULO) VALUES (:ID, 1, :ID)"));
+    tramo.prepare(QStringLiteral("INSERT INTO INTERVALOSTARIFASARTICULOS (TARIFAARTICULO, DESDE, HASTA, "
+                                 "IMPORTEVENTACONIVA, IMPORTEVENTA) "
+                                 "VALUES (:TA, :DESDE, :HASTA, :PRECIO, :PRECIO / 1.21)"));
     for (int i = 1; i <= articulos; ++i) {
         const QString codigo = QString::number(100000 + i);
         art.setInt(QStringLiteral("ID"), i);
         art.setString(QStringLiteral("CODIGO"), codigo);
         art.setString(QStringLiteral("NOMBRE"), QStringLiteral("Artículo de prueba %1").arg(i));
-        art.setString(QStringLiteral("LARGO"), QStringLiteral("Artículo de prueba número %1, versión larga").arg(i));
+        art.setString(QStringLiteral("LARGO"),
+                      QStringLiteral("Artículo de prueba número %1, versión larga").arg(i));
         art.setString(QStringLiteral("TICKET"), QStringLiteral("ARTICULO %1").arg(i));
         art.setString(QStringLiteral("EAN"), QStringLiteral("84%1").arg(i, 11, 10, QLatin1Char('0')));
         art.setDouble(QStringLiteral("COSTE"), 1 + i % 97 * 0.37);
@@ -105,7 +111,7 @@ int main(int argc, char** argv)
     const double baseAntes = bench::bareInsertRate(carpeta, filasBase, 1);
 
     dialogos_prueba::GuionDialogos guion;
-    guion.siempre(mrOk);   // the export's preview window, and any error notice, answered
+    guion.siempre(mrOk); // the export's preview window, and any error notice, answered
 
     std::printf("Importación de artículos, tarifas-artículos y precios: %d artículos\n", articulos);
     scriptbd::crearBaseDatos(rutaCentral, script, false);
@@ -121,9 +127,10 @@ int main(int argc, char** argv)
         central.ConectarBDV7(rutaCentral, true);
         for (int p = 1; p <= 11; ++p) {
             const QString tabla = TablaDeTipo(TablasArticulos, p);
-            const QString orden = p == 11 ? QStringLiteral("\r\nORDER BY INTERVALOSTARIFASARTICULOS.TARIFAARTICULO, "
-                                                           "INTERVALOSTARIFASARTICULOS.DESDE")
-                                          : QStringLiteral("\r\nORDER BY %1.ID%1").arg(tabla);
+            const QString orden = p == 11
+                ? QStringLiteral("\r\nORDER BY INTERVALOSTARIFASARTICULOS.TARIFAARTICULO, "
+                                 "INTERVALOSTARIFASARTICULOS.DESDE")
+                : QStringLiteral("\r\nORDER BY %1.ID%1").arg(tabla);
             central.ExportarTabla(tabla, TablaDeTipo(TitulosArticulos, p), traspaso,
                                   QStringLiteral("WHERE (1=1) "), orden, {}, false);
             if (p == 8 || p == 10 || p == 11)
@@ -137,15 +144,16 @@ int main(int argc, char** argv)
     TDatosTraspasos tienda;
     tienda.ConectarBDV7(rutaTienda, false);
     for (int p : {1, 2, 3, 4, 5, 6, 7, 9})
-        tienda.ImportarTabla(p, TablaDeTipo(TablasArticulos, p), TablaDeTipo(TitulosArticulos, p),
-                             traspaso, false, false, true);
+        tienda.ImportarTabla(p, TablaDeTipo(TablasArticulos, p), TablaDeTipo(TitulosArticulos, p), traspaso,
+                             false, false, true);
     bench::Stopwatch sw;
     for (int p : {8, 10, 11}) {
         bench::Stopwatch tabla;
-        tienda.ImportarTabla(p, TablaDeTipo(TablasArticulos, p), TablaDeTipo(TitulosArticulos, p),
-                             traspaso, false, false, true);
-        std::printf("  %-28s %6d filas en %6.1f s (%.0f filas/s)\n", qPrintable(TablaDeTipo(TablasArticulos, p)),
-                    tienda.RegistrosTabla, tabla.seconds(), tienda.RegistrosTabla / tabla.seconds());
+        tienda.ImportarTabla(p, TablaDeTipo(TablasArticulos, p), TablaDeTipo(TitulosArticulos, p), traspaso,
+                             false, false, true);
+        std::printf("  %-28s %6d filas en %6.1f s (%.0f filas/s)\n",
+                    qPrintable(TablaDeTipo(TablasArticulos, p)), tienda.RegistrosTabla, tabla.seconds(),
+                    tienda.RegistrosTabla / tabla.seconds());
         std::fflush(stdout);
     }
     tienda.ActivarTriggers(0);
@@ -161,10 +169,12 @@ int main(int argc, char** argv)
 
     const double baseDespues = bench::bareInsertRate(carpeta, filasBase, 1);
     const double base = (baseAntes + baseDespues) / 2;
-    std::printf("  filas importadas (artículos + tarifas-artículos + precios): %d en %.1f s\n", filas, segundos);
+    std::printf("  filas importadas (artículos + tarifas-artículos + precios): %d en %.1f s\n", filas,
+                segundos);
     std::printf("  importación:                          %10.0f filas/s\n", ritmo);
-    std::printf("  inserción preparada, commit por fila: %10.0f filas/s (%d filas; antes %.0f, después %.0f)\n",
-                base, filasBase, baseAntes, baseDespues);
+    std::printf(
+        "  inserción preparada, commit por fila: %10.0f filas/s (%d filas; antes %.0f, después %.0f)\n", base,
+        filasBase, baseAntes, baseDespues);
     std::printf("  relación:                             %10.2f (objetivo 0.40)\n", ritmo / base);
     if (intervalos != filas - 2 * articulos || guion.mostrados().size() > 1)
         std::printf("  AVISO: %lld precios en la tienda, %d avisos mostrados\n",

@@ -11,7 +11,10 @@
 
 namespace {
 
-void ejecutar(fb::Database& db, const char* sql) { db.executeImmediate(QString::fromUtf8(sql)); }
+void ejecutar(fb::Database& db, const char* sql)
+{
+    db.executeImmediate(QString::fromUtf8(sql));
+}
 
 } // namespace
 
@@ -45,13 +48,18 @@ int main(int argc, char** argv)
     fb::Database& t = dt.IBDBHistorico;
     ejecutar(t, "INSERT INTO TIENDAS (IDTIENDAS, CODIGOTIENDA, NOMBRETIENDA) VALUES (5, '0001', 'Tienda')");
     ejecutar(t, "INSERT INTO SERIESTICKET (IDSERIESTICKET, CODIGOSERIE, OFICIALSN) VALUES (3, 'A', 1)");
-    ejecutar(t, "INSERT INTO CAJAS (IDCAJAS, CODIGOCAJA, TIENDA, SERIEOFICIAL, SERIEPRIVADO) VALUES (7, '01', 5, 3, 3)");
+    ejecutar(t,
+             "INSERT INTO CAJAS (IDCAJAS, CODIGOCAJA, TIENDA, SERIEOFICIAL, SERIEPRIVADO) VALUES (7, '01', "
+             "5, 3, 3)");
     {
         fb::Statement cab(dt.IBTransactionHistorico), lin(dt.IBTransactionHistorico);
-        cab.prepare("INSERT INTO HISTORICOCABECERASTICKET (IDTICKET, TIENDA, CAJA, SERIETICKET, NUMEROTICKET, "
-                    "FECHAALTA, TOTALTICKET, TOTALCOBRADO) VALUES (:ID, 5, 7, 3, :ID, '10.12.2026 10:00:00', 10, 10)");
-        lin.prepare("INSERT INTO HISTORICOLINEASTICKET (IDLINEASTICKET, TICKET, NUMEROLINEA, CODIGOARTICULO, "
-                    "IVA, PORCENTAJEIVA, CANTIDAD1, PRECIO, TOTALLINEA) VALUES (:ID, :T, :N, :C, 1, 21, 1, 1, 1)");
+        cab.prepare(
+            "INSERT INTO HISTORICOCABECERASTICKET (IDTICKET, TIENDA, CAJA, SERIETICKET, NUMEROTICKET, "
+            "FECHAALTA, TOTALTICKET, TOTALCOBRADO) VALUES (:ID, 5, 7, 3, :ID, '10.12.2026 10:00:00', 10, "
+            "10)");
+        lin.prepare(
+            "INSERT INTO HISTORICOLINEASTICKET (IDLINEASTICKET, TICKET, NUMEROLINEA, CODIGOARTICULO, "
+            "IVA, PORCENTAJEIVA, CANTIDAD1, PRECIO, TOTALLINEA) VALUES (:ID, :T, :N, :C, 1, 21, 1, 1, 1)");
         for (int i = 1; i <= tickets; ++i) {
             cab.setInt("ID", i);
             cab.execute();
@@ -76,13 +84,17 @@ int main(int argc, char** argv)
     // The head office knows the till and the articles.
     dt.ConectarBDHistorico(ruta("central_historico.fdb"));
     ejecutar(dt.IBDBHistorico, "INSERT INTO TIENDAS (IDTIENDAS, CODIGOTIENDA) VALUES (1, '0001')");
-    ejecutar(dt.IBDBHistorico, "INSERT INTO SERIESTICKET (IDSERIESTICKET, CODIGOSERIE, OFICIALSN) VALUES (10, 'A', 1)");
-    ejecutar(dt.IBDBHistorico, "INSERT INTO CAJAS (IDCAJAS, CODIGOCAJA, TIENDA, SERIEOFICIAL, SERIEPRIVADO) VALUES (20, '01', 1, 10, 10)");
+    ejecutar(dt.IBDBHistorico,
+             "INSERT INTO SERIESTICKET (IDSERIESTICKET, CODIGOSERIE, OFICIALSN) VALUES (10, 'A', 1)");
+    ejecutar(dt.IBDBHistorico,
+             "INSERT INTO CAJAS (IDCAJAS, CODIGOCAJA, TIENDA, SERIEOFICIAL, SERIEPRIVADO) VALUES (20, '01', "
+             "1, 10, 10)");
     {
         fb::Database g;
         g.attach(ruta("central_gestion.fdb"));
         for (int l = 1; l <= lineasPorTicket; ++l)
-            g.executeImmediate(QStringLiteral("INSERT INTO ARTICULOS (IDARTICULOS, CODIGO) VALUES (%1, 'A%1')").arg(l));
+            g.executeImmediate(
+                QStringLiteral("INSERT INTO ARTICULOS (IDARTICULOS, CODIGO) VALUES (%1, 'A%1')").arg(l));
         g.executeImmediate(QStringLiteral("INSERT INTO TABLAIVA (IDTABLAIVA, PORCENTAJEIVA) VALUES (1, 21)"));
         g.detach();
     }

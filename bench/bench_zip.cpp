@@ -20,25 +20,28 @@ namespace {
 // A table file in the shape the transfer engine writes: metadata, then one ROW per record.
 QByteArray tabla(const char* nombre, qint64 bytes, QRandomGenerator& g)
 {
-    static const char* const palabras[] = {"TORNILLO", "ARANDELA", "TUERCA", "CABLE", "BOMBILLA", "PINTURA",
-                                           "BROCHA", "MARTILLO", "LLAVE", "CINTA", "ADHESIVO", "PERFIL",
-                                           "CODO", "GRIFO", "MANGUERA", "ENCHUFE", "ÁNGULO", "CAÑERÍA"};
-    QByteArray d = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\">"
-                   "<METADATA><FIELDS><FIELD attrname=\"ID";
+    static const char* const palabras[] = {
+        "TORNILLO", "ARANDELA", "TUERCA", "CABLE", "BOMBILLA", "PINTURA",  "BROCHA",  "MARTILLO", "LLAVE",
+        "CINTA",    "ADHESIVO", "PERFIL", "CODO",  "GRIFO",    "MANGUERA", "ENCHUFE", "ÁNGULO",   "CAÑERÍA"};
+    QByteArray d =
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\">"
+        "<METADATA><FIELDS><FIELD attrname=\"ID";
     d += nombre;
-    d += "\" fieldtype=\"i4\" required=\"true\"/><FIELD attrname=\"CODIGO\" fieldtype=\"string\" WIDTH=\"20\"/>"
+    d += "\" fieldtype=\"i4\" required=\"true\"/><FIELD attrname=\"CODIGO\" fieldtype=\"string\" "
+         "WIDTH=\"20\"/>"
          "<FIELD attrname=\"DESCRIPCION\" fieldtype=\"string\" WIDTH=\"60\"/><FIELD attrname=\"PVP\" "
          "fieldtype=\"r8\" SUBTYPE=\"Money\"/><FIELD attrname=\"FECHAALTA\" fieldtype=\"date\"/>"
          "<FIELD attrname=\"ACTIVO\" fieldtype=\"boolean\"/></FIELDS><PARAMS/></METADATA><ROWDATA>";
     for (int id = 1; d.size() < bytes; ++id) {
         d += "<ROW ID";
         d += nombre;
-        d += "=\"" + QByteArray::number(id) + "\" CODIGO=\"" + QByteArray::number(100000 + g.bounded(900000))
-             + "\" DESCRIPCION=\"" + QByteArray(palabras[g.bounded(18)]).toLower() + " "
-             + QByteArray(palabras[g.bounded(18)]) + " " + QByteArray::number(g.bounded(1, 200)) + " MM\" PVP=\""
-             + QByteArray::number(g.bounded(1, 99999) / 100.0) + "\" FECHAALTA=\"20"
-             + QByteArray::number(10 + g.bounded(15)) + "0" + QByteArray::number(1 + g.bounded(9)) + "1"
-             + QByteArray::number(g.bounded(10)) + "\" ACTIVO=\"" + (g.bounded(10) ? "TRUE" : "FALSE") + "\"/>";
+        d += "=\"" + QByteArray::number(id) + "\" CODIGO=\"" +
+            QByteArray::number(100000 + g.bounded(900000)) + "\" DESCRIPCION=\"" +
+            QByteArray(palabras[g.bounded(18)]).toLower() + " " + QByteArray(palabras[g.bounded(18)]) + " " +
+            QByteArray::number(g.bounded(1, 200)) + " MM\" PVP=\"" +
+            QByteArray::number(g.bounded(1, 99999) / 100.0) + "\" FECHAALTA=\"20" +
+            QByteArray::number(10 + g.bounded(15)) + "0" + QByteArray::number(1 + g.bounded(9)) + "1" +
+            QByteArray::number(g.bounded(10)) + "\" ACTIVO=\"" + (g.bounded(10) ? "TRUE" : "FALSE") + "\"/>";
     }
     d += "</ROWDATA></DATAPACKET>";
     return d;
@@ -50,7 +53,8 @@ double cpu(int quien)
 {
     rusage u{};
     getrusage(quien, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+        double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 struct Tiempo {
@@ -62,7 +66,8 @@ struct Tiempo {
     }
 };
 
-double ejecutar(const QString& programa, const QStringList& args, const QString& carpeta, double* cpuHijo = nullptr)
+double ejecutar(const QString& programa, const QStringList& args, const QString& carpeta,
+                double* cpuHijo = nullptr)
 {
     const double c0 = cpu(RUSAGE_CHILDREN);
     QProcess p;
@@ -129,7 +134,8 @@ int main(int argc, char** argv)
     for (int r = 0; r < rondas; ++r) {
         QFile::remove(suyo);
         double c = 0;
-        double p = ejecutar("zip", QStringList{"-q", "-6", "-X", suyo} + QDir(fuente).entryList(QDir::Files), fuente, &c);
+        double p = ejecutar("zip", QStringList{"-q", "-6", "-X", suyo} + QDir(fuente).entryList(QDir::Files),
+                            fuente, &c);
         zipT.anotar(p, c);
 
         TZip zip;
@@ -190,7 +196,8 @@ int main(int argc, char** argv)
     std::printf("archive  zip -6 %lld bytes (%.2f %% of input), TZip %lld bytes (%.2f %%)\n",
                 static_cast<long long>(sz), 100.0 * double(sz) / double(original), static_cast<long long>(nz),
                 100.0 * double(nz) / double(original));
-    std::printf("ratios   TZip/zip  wall %.2f cpu %.2f   TUnZip/unzip  wall %.2f cpu %.2f   size TZip/zip %.4f (%+.2f %%)\n",
+    std::printf("ratios   TZip/zip  wall %.2f cpu %.2f   TUnZip/unzip  wall %.2f cpu %.2f   size TZip/zip "
+                "%.4f (%+.2f %%)\n",
                 ourZipT.pared / zipT.pared, ourZipT.cpu / zipT.cpu, ourUnzipT.pared / unzipT.pared,
                 ourUnzipT.cpu / unzipT.cpu, double(nz) / double(sz), 100.0 * (double(nz) / double(sz) - 1.0));
     return 0;

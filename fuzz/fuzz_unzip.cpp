@@ -65,8 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* d, size_t n)
     u.GetFileList(arc, lista);
     // Nothing may appear beside the target folder.
     const QStringList fuera = QDir(base).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    const QStringList caja = QDir(base + QStringLiteral("/caja")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    if (fuera != QStringList{QStringLiteral("caja")} || caja != QStringList{QStringLiteral("o"), QStringLiteral("p.zip")})
+    const QStringList caja = QDir(base + QStringLiteral("/caja"))
+                                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    if (fuera != QStringList{QStringLiteral("caja")} ||
+        caja != QStringList{QStringLiteral("o"), QStringLiteral("p.zip")})
         abort();
     return 0;
 }

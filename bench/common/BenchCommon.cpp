@@ -20,9 +20,9 @@ double bareInsertRate(const QString& folder, int rows, int commitEvery)
     fb::CreateOptions o;
     o.forcedWrites = true;
     db.create(path, o);
-    db.executeImmediate(QStringLiteral(
-        "CREATE TABLE BARE (ID INTEGER NOT NULL PRIMARY KEY, CODIGO VARCHAR(20), "
-        "NOMBRE VARCHAR(60), PRECIO NUMERIC(15,4))"));
+    db.executeImmediate(
+        QStringLiteral("CREATE TABLE BARE (ID INTEGER NOT NULL PRIMARY KEY, CODIGO VARCHAR(20), "
+                       "NOMBRE VARCHAR(60), PRECIO NUMERIC(15,4))"));
     fb::Transaction tr(db);
     fb::Statement ins(tr);
     ins.prepare(QStringLiteral(

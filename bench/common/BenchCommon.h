@@ -11,6 +11,7 @@ public:
     {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     }
+
 private:
     std::chrono::steady_clock::time_point start_;
 };

@@ -13,20 +13,24 @@ using namespace sitiodemo;
 
 namespace {
 
-void escribir(FILE* f, const QString& texto) { std::fputs((texto + u'\n').toLocal8Bit().constData(), f); }
+void escribir(FILE* f, const QString& texto)
+{
+    std::fputs((texto + u'\n').toLocal8Bit().constData(), f);
+}
 
 int uso()
 {
-    escribir(stderr, QStringLiteral(
-        "Uso: tramexa_demo <carpeta> [--sitio central|tienda|ambos] [--vacia] [--ini] [--recrear]\n"
-        "                  [--fecha AAAA-MM-DD]\n"
-        "  Crea <carpeta>/central y <carpeta>/tienda0001, cada una con VORLAN7.FDB (gestión) e\n"
-        "  HISTORICO.FDB (histórico de tickets), con datos de demostración salvo con --vacia.\n"
-        "  --ini       escribe también Envio_TPV.ini en cada carpeta, apuntando a sus bases y a\n"
-        "              la carpeta de intercambio <carpeta>/intercambio.\n"
-        "  --recrear   borra y vuelve a crear las bases (y el Envio_TPV.ini) que ya existan; sin\n"
-        "              esta opción lo que ya existe se deja como está.\n"
-        "  --fecha     último día de los tickets de la tienda (por omisión, hoy)."));
+    escribir(stderr,
+             QStringLiteral(
+                 "Uso: tramexa_demo <carpeta> [--sitio central|tienda|ambos] [--vacia] [--ini] [--recrear]\n"
+                 "                  [--fecha AAAA-MM-DD]\n"
+                 "  Crea <carpeta>/central y <carpeta>/tienda0001, cada una con VORLAN7.FDB (gestión) e\n"
+                 "  HISTORICO.FDB (histórico de tickets), con datos de demostración salvo con --vacia.\n"
+                 "  --ini       escribe también Envio_TPV.ini en cada carpeta, apuntando a sus bases y a\n"
+                 "              la carpeta de intercambio <carpeta>/intercambio.\n"
+                 "  --recrear   borra y vuelve a crear las bases (y el Envio_TPV.ini) que ya existan; sin\n"
+                 "              esta opción lo que ya existe se deja como está.\n"
+                 "  --fecha     último día de los tickets de la tienda (por omisión, hoy)."));
     return 2;
 }
 
@@ -66,8 +70,9 @@ int main(int argc, char** argv)
             carpeta = a;
         }
     }
-    if (carpeta.isEmpty() || (sitio != QLatin1String("central") && sitio != QLatin1String("tienda") &&
-                              sitio != QLatin1String("ambos")))
+    if (carpeta.isEmpty() ||
+        (sitio != QLatin1String("central") && sitio != QLatin1String("tienda") &&
+         sitio != QLatin1String("ambos")))
         return uso();
 
     const QDir raiz(QDir(carpeta).absolutePath());
@@ -92,11 +97,13 @@ int main(int argc, char** argv)
             const bool hayGestion = QFileInfo::exists(rutas.gestion);
             const bool hayHistorico = QFileInfo::exists(rutas.historico);
             if (hayGestion && hayHistorico) {
-                escribir(stdout, QStringLiteral("Las bases de datos de %1 ya existen en %2: se dejan como están.")
-                                     .arg(QLatin1String(s.nombre), dir));
+                escribir(stdout,
+                         QStringLiteral("Las bases de datos de %1 ya existen en %2: se dejan como están.")
+                             .arg(QLatin1String(s.nombre), dir));
             } else if (hayGestion || hayHistorico) {
                 throw scriptbd::ErrorScript(
-                    QStringLiteral("En %1 sólo existe %2; no se toca. Use --recrear para rehacer las dos bases.")
+                    QStringLiteral(
+                        "En %1 sólo existe %2; no se toca. Use --recrear para rehacer las dos bases.")
                         .arg(dir, hayGestion ? rutas.gestion : rutas.historico));
             } else {
                 OpcionesSitio o;
@@ -104,10 +111,10 @@ int main(int argc, char** argv)
                 o.conDatos = !vacia;
                 o.fechaBase = fecha;
                 crearBasesSitio(dir, o);
-                escribir(stdout, QStringLiteral("Creadas las bases de datos de %1%2:\n  %3\n  %4")
-                                     .arg(QLatin1String(s.nombre),
-                                          vacia ? QStringLiteral(" (vacías)") : QString(),
-                                          rutas.gestion, rutas.historico));
+                escribir(stdout,
+                         QStringLiteral("Creadas las bases de datos de %1%2:\n  %3\n  %4")
+                             .arg(QLatin1String(s.nombre), vacia ? QStringLiteral(" (vacías)") : QString(),
+                                  rutas.gestion, rutas.historico));
             }
             if (ini) {
                 if (QFileInfo::exists(rutaIni)) {
@@ -118,8 +125,11 @@ int main(int argc, char** argv)
                 }
             }
         } catch (const fb::FbError& e) {
-            escribir(stderr, QStringLiteral("Error de base de datos en %1 (%2): %3")
-                                 .arg(QLatin1String(s.nombre)).arg(e.iscCode()).arg(e.message()));
+            escribir(stderr,
+                     QStringLiteral("Error de base de datos en %1 (%2): %3")
+                         .arg(QLatin1String(s.nombre))
+                         .arg(e.iscCode())
+                         .arg(e.message()));
             resultado = 1;
         } catch (const scriptbd::ErrorScript& e) {
             escribir(stderr, e.message());

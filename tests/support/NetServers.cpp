@@ -64,15 +64,16 @@ void ensureFtpUser()
     flock(lock, LOCK_EX);
     // vsftpd enters the home folder before local_root, so it must exist: "/" always does.
     if (passwd* pw = getpwnam(kFtpUser); pw && QByteArray(pw->pw_dir) != "/")
-        QProcess::execute(QStringLiteral("/usr/sbin/usermod"), {QStringLiteral("-d"), QStringLiteral("/"),
-                                                      QString::fromLatin1(kFtpUser)});
+        QProcess::execute(QStringLiteral("/usr/sbin/usermod"),
+                          {QStringLiteral("-d"), QStringLiteral("/"), QString::fromLatin1(kFtpUser)});
     if (!getpwnam(kFtpUser)) {
         QProcess::execute(QStringLiteral("/usr/sbin/useradd"),
                           {QStringLiteral("-M"), QStringLiteral("-d"), QStringLiteral("/"),
                            QStringLiteral("-s"), QStringLiteral("/bin/bash"), QString::fromLatin1(kFtpUser)});
         QProcess p;
-        p.start(QStringLiteral("/usr/sbin/chpasswd"), {QStringLiteral("-c"), QStringLiteral("SHA512"),
-                                             QStringLiteral("-s"), QStringLiteral("1000")});
+        p.start(
+            QStringLiteral("/usr/sbin/chpasswd"),
+            {QStringLiteral("-c"), QStringLiteral("SHA512"), QStringLiteral("-s"), QStringLiteral("1000")});
         p.waitForStarted();
         p.write(QByteArray(kFtpUser) + ':' + kFtpPassword + '\n');
         p.closeWriteChannel();
@@ -82,7 +83,10 @@ void ensureFtpUser()
     close(lock);
 }
 
-void openForAll(QTemporaryDir& d) { chmod(QFile::encodeName(d.path()).constData(), 0755); }
+void openForAll(QTemporaryDir& d)
+{
+    chmod(QFile::encodeName(d.path()).constData(), 0755);
+}
 
 } // namespace
 
@@ -125,7 +129,7 @@ bool ServerProcess::start(const QStringList& argv, int port, const QString& logF
     if (r != 0)
         return false;
     pid_ = pid;
-    for (int i = 0; i < 200; ++i) {   // up to 10 s
+    for (int i = 0; i < 200; ++i) { // up to 10 s
         int status = 0;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
@@ -177,18 +181,25 @@ FtpServer::FtpServer(Mode mode) : mode_(mode)
                           "background=NO\nwrite_enable=YES\nseccomp_sandbox=NO\n"
                           "pasv_enable=YES\npasv_address=127.0.0.1\nxferlog_enable=NO\n"
                           "dirlist_enable=YES\ndownload_enable=YES\nuse_localtime=NO\n"
-                          "listen_port=" + QByteArray::number(port) + "\n"
-                          "secure_chroot_dir=" + QFile::encodeName(d.filePath(QStringLiteral("empty"))) + "\n"
-                          "vsftpd_log_file=" + QFile::encodeName(d.filePath(QStringLiteral("vsftpd.log"))) + "\n";
+                          "listen_port=" +
+            QByteArray::number(port) +
+            "\n"
+            "secure_chroot_dir=" +
+            QFile::encodeName(d.filePath(QStringLiteral("empty"))) +
+            "\n"
+            "vsftpd_log_file=" +
+            QFile::encodeName(d.filePath(QStringLiteral("vsftpd.log"))) + "\n";
         if (mode_ == Mode::Anonymous) {
             conf += "anonymous_enable=YES\nlocal_enable=NO\nno_anon_password=YES\n"
                     "anon_upload_enable=YES\nanon_mkdir_write_enable=YES\nanon_other_write_enable=YES\n"
                     "anon_world_readable_only=NO\nanon_umask=022\n"
-                    "anon_root=" + QFile::encodeName(root()) + "\n";
+                    "anon_root=" +
+                QFile::encodeName(root()) + "\n";
         } else {
             conf += "anonymous_enable=NO\nlocal_enable=YES\nchroot_local_user=YES\n"
                     "allow_writeable_chroot=YES\nlocal_umask=022\npam_service_name=vsftpd\n"
-                    "local_root=" + QFile::encodeName(root()) + "\n";
+                    "local_root=" +
+                QFile::encodeName(root()) + "\n";
         }
         const QString confFile = d.filePath(QStringLiteral("vsftpd.conf"));
         writeFile(confFile, conf);
@@ -198,9 +209,15 @@ FtpServer::FtpServer(Mode mode) : mode_(mode)
     }
 }
 
-FtpServer::~FtpServer() { proc_.stop(); }
+FtpServer::~FtpServer()
+{
+    proc_.stop();
+}
 
-QString FtpServer::root() const { return QDir(dir_.path()).filePath(QStringLiteral("root")); }
+QString FtpServer::root() const
+{
+    return QDir(dir_.path()).filePath(QStringLiteral("root"));
+}
 
 QString FtpServer::makeFolder(const QString& rel, bool writable)
 {
@@ -225,8 +242,8 @@ net::CuentaFtp FtpServer::account() const
 
 QString FtpServer::log() const
 {
-    return QString::fromLocal8Bit(readFile(QDir(dir_.path()).filePath(QStringLiteral("server.log")))
-                                  + readFile(QDir(dir_.path()).filePath(QStringLiteral("vsftpd.log"))));
+    return QString::fromLocal8Bit(readFile(QDir(dir_.path()).filePath(QStringLiteral("server.log"))) +
+                                  readFile(QDir(dir_.path()).filePath(QStringLiteral("vsftpd.log"))));
 }
 
 // ---- aiosmtpd ----
@@ -239,15 +256,16 @@ SmtpSink::SmtpSink(Tls tls) : tls_(tls)
         QProcess openssl;
         openssl.setStandardOutputFile(QProcess::nullDevice());
         openssl.setStandardErrorFile(QProcess::nullDevice());
-        openssl.start(
-            QStringLiteral("/usr/bin/openssl"),
-            {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-             QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-             QStringLiteral("/CN=localhost"), QStringLiteral("-addext"),
-             QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost"), QStringLiteral("-keyout"),
-             d.filePath(QStringLiteral("key.pem")), QStringLiteral("-out"), caFile()});
+        openssl.start(QStringLiteral("/usr/bin/openssl"),
+                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                       QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
+                       QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=localhost"),
+                       QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost"),
+                       QStringLiteral("-keyout"), d.filePath(QStringLiteral("key.pem")),
+                       QStringLiteral("-out"), caFile()});
         const int r = openssl.waitForFinished(30000) && openssl.exitStatus() == QProcess::NormalExit
-                          ? openssl.exitCode() : -1;
+            ? openssl.exitCode()
+            : -1;
         if (r != 0)
             return;
         if (tls_ == Tls::StartTls)
@@ -259,8 +277,12 @@ SmtpSink::SmtpSink(Tls tls) : tls_(tls)
     }
     for (int attempt = 0; attempt < 5 && port_ == 0; ++attempt) {
         const int port = freePort();
-        QStringList argv{QStringLiteral("/usr/bin/python3"), QStringLiteral("-m"), QStringLiteral("aiosmtpd"),
-                         QStringLiteral("-n"), QStringLiteral("-l"), QStringLiteral("127.0.0.1:%1").arg(port)};
+        QStringList argv{QStringLiteral("/usr/bin/python3"),
+                         QStringLiteral("-m"),
+                         QStringLiteral("aiosmtpd"),
+                         QStringLiteral("-n"),
+                         QStringLiteral("-l"),
+                         QStringLiteral("127.0.0.1:%1").arg(port)};
         argv << tlsArgs << QStringLiteral("-c") << QStringLiteral("aiosmtpd.handlers.Mailbox")
              << d.filePath(QStringLiteral("Maildir"));
         if (proc_.start(argv, port, d.filePath(QStringLiteral("server.log"))))
@@ -268,7 +290,10 @@ SmtpSink::SmtpSink(Tls tls) : tls_(tls)
     }
 }
 
-QString SmtpSink::caFile() const { return QDir(dir_.path()).filePath(QStringLiteral("cert.pem")); }
+QString SmtpSink::caFile() const
+{
+    return QDir(dir_.path()).filePath(QStringLiteral("cert.pem"));
+}
 
 QList<QByteArray> SmtpSink::messages() const
 {
@@ -309,7 +334,8 @@ net::CuentaSmtp SmtpSink::account() const
     c.servidor = QStringLiteral("127.0.0.1");
     c.puerto = port_;
     c.modo = tls_ == Tls::Implicit ? net::ModoTls::Implicito
-             : tls_ == Tls::StartTls ? net::ModoTls::Obligatorio : net::ModoTls::Opcional;
+        : tls_ == Tls::StartTls    ? net::ModoTls::Obligatorio
+                                   : net::ModoTls::Opcional;
     if (tls_ != Tls::None)
         c.ficheroCA = caFile();
     c.tiempos = {5, 10};
@@ -336,23 +362,37 @@ Pop3Server::Pop3Server()
     for (int attempt = 0; attempt < 5 && port_ == 0; ++attempt) {
         const int port = freePort();
         const QByteArray base = QFile::encodeName(d.path());
-        QByteArray conf = "base_dir = " + base + "/run\n"
-                          "state_dir = " + base + "/state\n"
-                          "log_path = " + base + "/dovecot.log\n"
-                          "protocols = pop3\nlisten = 127.0.0.1\nssl = no\n"
-                          "disable_plaintext_auth = no\nauth_mechanisms = plain login\n"
-                          "first_valid_uid = 100\n"
-                          "mail_location = maildir:" + base + "/Maildir\n"
-                          "pop3_uidl_format = %08Xu%08Xv\n"
-                          "passdb {\n  driver = passwd-file\n  args = " + base + "/passwd\n}\n"
-                          "userdb {\n  driver = static\n  args = uid=dovecot gid=dovecot home=" + base + "/Maildir\n}\n"
-                          "service pop3-login {\n  inet_listener pop3 {\n    address = 127.0.0.1\n"
-                          "    port = " + QByteArray::number(port) + "\n  }\n}\n"
-                          "service anvil {\n  chroot =\n}\n";
+        QByteArray conf = "base_dir = " + base +
+            "/run\n"
+            "state_dir = " +
+            base +
+            "/state\n"
+            "log_path = " +
+            base +
+            "/dovecot.log\n"
+            "protocols = pop3\nlisten = 127.0.0.1\nssl = no\n"
+            "disable_plaintext_auth = no\nauth_mechanisms = plain login\n"
+            "first_valid_uid = 100\n"
+            "mail_location = maildir:" +
+            base +
+            "/Maildir\n"
+            "pop3_uidl_format = %08Xu%08Xv\n"
+            "passdb {\n  driver = passwd-file\n  args = " +
+            base +
+            "/passwd\n}\n"
+            "userdb {\n  driver = static\n  args = uid=dovecot gid=dovecot home=" +
+            base +
+            "/Maildir\n}\n"
+            "service pop3-login {\n  inet_listener pop3 {\n    address = 127.0.0.1\n"
+            "    port = " +
+            QByteArray::number(port) +
+            "\n  }\n}\n"
+            "service anvil {\n  chroot =\n}\n";
         const QString confFile = d.filePath(QStringLiteral("dovecot.conf"));
         writeFile(confFile, conf);
-        if (proc_.start({QStringLiteral("/usr/sbin/dovecot"), QStringLiteral("-F"), QStringLiteral("-c"), confFile},
-                        port, d.filePath(QStringLiteral("server.log"))))
+        if (proc_.start(
+                {QStringLiteral("/usr/sbin/dovecot"), QStringLiteral("-F"), QStringLiteral("-c"), confFile},
+                port, d.filePath(QStringLiteral("server.log"))))
             port_ = port;
     }
 }
@@ -366,7 +406,7 @@ void Pop3Server::addMessage(const QByteArray& raw)
                              .arg(getpid());
     const QString tmp = d.filePath(QStringLiteral("Maildir/tmp/") + name);
     QByteArray data = raw;
-    data.replace("\r\n", "\n");   // Maildir files keep bare line feeds
+    data.replace("\r\n", "\n"); // Maildir files keep bare line feeds
     writeFile(tmp, data);
     chownTo(tmp, "dovecot");
     QFile::rename(tmp, d.filePath(QStringLiteral("Maildir/new/") + name));
@@ -375,8 +415,8 @@ void Pop3Server::addMessage(const QByteArray& raw)
 int Pop3Server::storedMessages() const
 {
     const QDir d(dir_.path());
-    return int(QDir(d.filePath(QStringLiteral("Maildir/new"))).entryList(QDir::Files).size()
-               + QDir(d.filePath(QStringLiteral("Maildir/cur"))).entryList(QDir::Files).size());
+    return int(QDir(d.filePath(QStringLiteral("Maildir/new"))).entryList(QDir::Files).size() +
+               QDir(d.filePath(QStringLiteral("Maildir/cur"))).entryList(QDir::Files).size());
 }
 
 net::CuentaPop3 Pop3Server::account() const
@@ -392,8 +432,8 @@ net::CuentaPop3 Pop3Server::account() const
 
 QString Pop3Server::log() const
 {
-    return QString::fromLocal8Bit(readFile(QDir(dir_.path()).filePath(QStringLiteral("server.log")))
-                                  + readFile(QDir(dir_.path()).filePath(QStringLiteral("dovecot.log"))));
+    return QString::fromLocal8Bit(readFile(QDir(dir_.path()).filePath(QStringLiteral("server.log"))) +
+                                  readFile(QDir(dir_.path()).filePath(QStringLiteral("dovecot.log"))));
 }
 
 } // namespace testsupport

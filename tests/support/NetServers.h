@@ -13,7 +13,7 @@
 
 namespace testsupport {
 
-int freePort();   // a port on 127.0.0.1 nobody listens on right now
+int freePort(); // a port on 127.0.0.1 nobody listens on right now
 
 // A child process, killed (SIGTERM, then SIGKILL) and reaped by its PID.
 class ServerProcess {
@@ -40,7 +40,7 @@ public:
     ~FtpServer();
     bool ok() const { return port_ > 0; }
     int port() const { return port_; }
-    QString root() const;                           // local folder seen as "/"
+    QString root() const;                                         // local folder seen as "/"
     QString makeFolder(const QString& rel, bool writable = true); // returns the local path
     QString user() const { return user_; }
     QString password() const { return password_; }
@@ -62,10 +62,10 @@ public:
     explicit SmtpSink(Tls tls = Tls::None);
     bool ok() const { return port_ > 0; }
     int port() const { return port_; }
-    QString caFile() const;                         // the self-signed certificate
-    QList<QByteArray> messages() const;             // raw messages received so far
+    QString caFile() const;             // the self-signed certificate
+    QList<QByteArray> messages() const; // raw messages received so far
     QList<QByteArray> waitForMessages(int count, int ms = 10000) const;
-    net::CuentaSmtp account() const;                // modo set for the server's TLS
+    net::CuentaSmtp account() const; // modo set for the server's TLS
     QString log() const;
 
 private:
@@ -83,8 +83,8 @@ public:
     int port() const { return port_; }
     QString user() const { return QStringLiteral("buzon"); }
     QString password() const { return QStringLiteral("secreto-pop"); }
-    void addMessage(const QByteArray& raw);         // delivered into the Maildir
-    int storedMessages() const;                     // files in the Maildir
+    void addMessage(const QByteArray& raw); // delivered into the Maildir
+    int storedMessages() const;             // files in the Maildir
     net::CuentaPop3 account() const;
     QString log() const;
 

@@ -17,7 +17,10 @@ ProgramHome::~ProgramHome()
         qunsetenv("TRAMEXA_HOME");
 }
 
-QString sourceDir() { return QStringLiteral(TRAMEXA_SOURCE_DIR); }
+QString sourceDir()
+{
+    return QStringLiteral(TRAMEXA_SOURCE_DIR);
+}
 
 QString fixturesDir()
 {

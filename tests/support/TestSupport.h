@@ -11,6 +11,7 @@ public:
     ~ProgramHome();
     QString path() const { return dir_.path(); }
     QString file(const QString& name) const { return dir_.filePath(name); }
+
 private:
     QTemporaryDir dir_;
     QByteArray previous_;

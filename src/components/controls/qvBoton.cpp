@@ -18,8 +18,8 @@ int profundidadReal()
 
 int (*TqvBoton::profundidadPantalla)() = profundidadReal;
 
-TqvBotonPosiciones qvBotonPosiciones(TqvBotonLayout layout, TqvAlineacion al, int w, int h,
-                                     int tw, int th, int gw, int gh, int p)
+TqvBotonPosiciones qvBotonPosiciones(TqvBotonLayout layout, TqvAlineacion al, int w, int h, int tw, int th,
+                                     int gw, int gh, int p)
 {
     TqvBotonPosiciones r;
     if (layout == blGlyphLeft || layout == blGlyphRight) {
@@ -27,20 +27,40 @@ TqvBotonPosiciones qvBotonPosiciones(TqvBotonLayout layout, TqvAlineacion al, in
         r.glifo.setY((h - gh) / 2);
         const bool izq = layout == blGlyphLeft;
         if (al == taLeftJustify) {
-            if (izq) { r.glifo.setX(4); r.texto.setX(4 + gw); }
-            else { r.texto.setX(4); r.glifo.setX(4 + tw); }
+            if (izq) {
+                r.glifo.setX(4);
+                r.texto.setX(4 + gw);
+            } else {
+                r.texto.setX(4);
+                r.glifo.setX(4 + tw);
+            }
         } else if (al == taRightJustify) {
-            if (izq) { r.texto.setX(w - 4 - tw); r.glifo.setX(r.texto.x() - gw); }
-            else { r.glifo.setX(w - 4 - gw); r.texto.setX(r.glifo.x() - tw); }
+            if (izq) {
+                r.texto.setX(w - 4 - tw);
+                r.glifo.setX(r.texto.x() - gw);
+            } else {
+                r.glifo.setX(w - 4 - gw);
+                r.texto.setX(r.glifo.x() - tw);
+            }
         } else {
             const int d = (w - tw - gw) / 2;
-            if (izq) { r.glifo.setX(d); r.texto.setX(d + gw); }
-            else { r.texto.setX(d); r.glifo.setX(d + tw); }
+            if (izq) {
+                r.glifo.setX(d);
+                r.texto.setX(d + gw);
+            } else {
+                r.texto.setX(d);
+                r.glifo.setX(d + tw);
+            }
         }
     } else {
         const int d = (h - th - gh) / 2;
-        if (layout == blGlyphTop) { r.glifo.setY(d); r.texto.setY(d + gh); }
-        else { r.texto.setY(d); r.glifo.setY(d + th); }
+        if (layout == blGlyphTop) {
+            r.glifo.setY(d);
+            r.texto.setY(d + gh);
+        } else {
+            r.texto.setY(d);
+            r.glifo.setY(d + th);
+        }
         if (al == taLeftJustify) {
             r.texto.setX(4);
             r.glifo.setX(4);
@@ -99,18 +119,71 @@ void TqvBoton::repintar()
         update();
 }
 
-void TqvBoton::setAlignment(TqvAlineacion a) { alignment_ = a; ajustarTamano(); repintar(); }
-void TqvBoton::setCaption(const QString& c) { caption_ = c; ajustarTamano(); repintar(); }
-void TqvBoton::setColor(const QColor& c) { color_ = c; repintar(); }
-void TqvBoton::setColorWhenDown(const QColor& c) { colorWhenDown_ = c; repintar(); }
-void TqvBoton::setFlat(bool f) { flat_ = f; repintar(); }
-void TqvBoton::setLayout(TqvBotonLayout l) { layout_ = l; repintar(); }
-void TqvBoton::setLightColor(const QColor& c) { lightColor_ = c; repintar(); }
-void TqvBoton::setNumGlyphs(int n) { numGlyphs_ = n < 0 ? 0 : n; repintar(); }
-void TqvBoton::setShadowColor(const QColor& c) { shadowColor_ = c; repintar(); }
-void TqvBoton::setTransparent(bool t) { transparent_ = t; setAttribute(Qt::WA_NoSystemBackground, t); repintar(); }
-void TqvBoton::setAutoSize(bool a) { autoSize_ = a; ajustarTamano(); repintar(); }
-void TqvBoton::setWordWrap(bool w) { wordWrap_ = w; ajustarTamano(); repintar(); }
+void TqvBoton::setAlignment(TqvAlineacion a)
+{
+    alignment_ = a;
+    ajustarTamano();
+    repintar();
+}
+void TqvBoton::setCaption(const QString& c)
+{
+    caption_ = c;
+    ajustarTamano();
+    repintar();
+}
+void TqvBoton::setColor(const QColor& c)
+{
+    color_ = c;
+    repintar();
+}
+void TqvBoton::setColorWhenDown(const QColor& c)
+{
+    colorWhenDown_ = c;
+    repintar();
+}
+void TqvBoton::setFlat(bool f)
+{
+    flat_ = f;
+    repintar();
+}
+void TqvBoton::setLayout(TqvBotonLayout l)
+{
+    layout_ = l;
+    repintar();
+}
+void TqvBoton::setLightColor(const QColor& c)
+{
+    lightColor_ = c;
+    repintar();
+}
+void TqvBoton::setNumGlyphs(int n)
+{
+    numGlyphs_ = n < 0 ? 0 : n;
+    repintar();
+}
+void TqvBoton::setShadowColor(const QColor& c)
+{
+    shadowColor_ = c;
+    repintar();
+}
+void TqvBoton::setTransparent(bool t)
+{
+    transparent_ = t;
+    setAttribute(Qt::WA_NoSystemBackground, t);
+    repintar();
+}
+void TqvBoton::setAutoSize(bool a)
+{
+    autoSize_ = a;
+    ajustarTamano();
+    repintar();
+}
+void TqvBoton::setWordWrap(bool w)
+{
+    wordWrap_ = w;
+    ajustarTamano();
+    repintar();
+}
 
 void TqvBoton::setGlyph(const QPixmap& g)
 {

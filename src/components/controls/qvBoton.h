@@ -16,8 +16,8 @@ struct TqvBotonPosiciones {
     QPoint texto;
     QPoint glifo;
 };
-TqvBotonPosiciones qvBotonPosiciones(TqvBotonLayout layout, TqvAlineacion alineacion, int ancho,
-                                     int alto, int tw, int th, int gw, int gh, int p);
+TqvBotonPosiciones qvBotonPosiciones(TqvBotonLayout layout, TqvAlineacion alineacion, int ancho, int alto,
+                                     int tw, int th, int gw, int gh, int p);
 
 class TqvBoton : public QWidget {
     Q_OBJECT
@@ -35,14 +35,14 @@ public:
     void setCaption(const QString& c);
     QColor Color() const { return color_; }
     void setColor(const QColor& c);
-    QColor ColorWhenDown() const { return colorWhenDown_; }   // invalid: none
+    QColor ColorWhenDown() const { return colorWhenDown_; } // invalid: none
     void setColorWhenDown(const QColor& c);
     bool Down() const { return down_; }
     void setDown(bool d);
     bool Flat() const { return flat_; }
     void setFlat(bool f);
     const QPixmap& Glyph() const { return glyph_; }
-    void setGlyph(const QPixmap& g);   // NumGlyphs := width div height
+    void setGlyph(const QPixmap& g); // NumGlyphs := width div height
     int GroupIndex() const { return groupIndex_; }
     void setGroupIndex(int g) { groupIndex_ = g; }
     TqvBotonLayout Layout() const { return layout_; }

@@ -21,7 +21,9 @@ public:
 protected:
     // `control` owns the link; `leerCampo` runs whenever the bound row or field changes.
     TqvControlEnlazado(QObject* control, std::function<void()> leerCampo)
-        : enlace_(std::move(leerCampo), control), etiquetas_([this] { etiqueta_ = false; }) {}
+        : enlace_(std::move(leerCampo), control), etiquetas_([this] { etiqueta_ = false; })
+    {
+    }
     ~TqvControlEnlazado() = default;
     TqvControlEnlazado(const TqvControlEnlazado&) = delete;
     TqvControlEnlazado& operator=(const TqvControlEnlazado&) = delete;

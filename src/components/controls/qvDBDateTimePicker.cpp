@@ -62,8 +62,8 @@ void TqvDBDateTimePicker::abrirCalendario()
 {
     // The pop-up opens from a press on the drop-down arrow, at the right end.
     const QPointF punto(width() - 4, height() / 2.0);
-    QMouseEvent abrir(QEvent::MouseButtonPress, punto, mapToGlobal(punto), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent abrir(QEvent::MouseButtonPress, punto, mapToGlobal(punto), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QDateEdit::mousePressEvent(&abrir);
 }
 
@@ -75,8 +75,9 @@ void TqvDBDateTimePicker::keyPressEvent(QKeyEvent* e)
         emit OnKeyDown(k, e->modifiers());
         return;
     }
-    if (EnterToTab && (k == Qt::Key_Return || k == Qt::Key_Enter ||
-                       ((k == Qt::Key_Down || k == Qt::Key_Up) && !(e->modifiers() & Qt::AltModifier)))) {
+    if (EnterToTab &&
+        (k == Qt::Key_Return || k == Qt::Key_Enter ||
+         ((k == Qt::Key_Down || k == Qt::Key_Up) && !(e->modifiers() & Qt::AltModifier)))) {
         qvEnviarTab(this, k == Qt::Key_Up);
         emit OnKeyDown(k, e->modifiers());
         return;

@@ -5,8 +5,7 @@
 #include <QKeyEvent>
 #include <memory>
 
-TqvDBEdit::TqvDBEdit(QWidget* parent)
-    : QLineEdit(parent), TqvControlEnlazado(this, [this] { leerCampo(); })
+TqvDBEdit::TqvDBEdit(QWidget* parent) : QLineEdit(parent), TqvControlEnlazado(this, [this] { leerCampo(); })
 {
     connect(this, &QLineEdit::textEdited, this, [this] {
         if (enlace_.enlazado() && !escribiendo_) {
@@ -27,21 +26,23 @@ TqvDBEdit::TqvDBEdit(QWidget* parent)
 bool TqvDBEdit::campoDecimal() const
 {
     const data::Field* f = enlace_.campo();
-    return f && (f->type() == data::FieldType::Float || f->type() == data::FieldType::Currency ||
-                 f->type() == data::FieldType::Bcd);
+    return f &&
+        (f->type() == data::FieldType::Float || f->type() == data::FieldType::Currency ||
+         f->type() == data::FieldType::Bcd);
 }
 
 void TqvDBEdit::leerCampo()
 {
     if (escribiendo_ || (modificado_ && enlace_.editando()))
-        return;   // the user's text stays until it is written
+        return; // the user's text stays until it is written
     modificado_ = false;
     const data::Field* f = enlace_.campo();
     if (!enlace_.enlazado())
         return;
     escribiendo_ = true;
-    setText(!f ? QString() : hasFocus() && enlace_.puedeModificar() ? f->textOf(f->value(), false)
-                                                                   : f->displayText());
+    setText(!f                                           ? QString()
+                : hasFocus() && enlace_.puedeModificar() ? f->textOf(f->value(), false)
+                                                         : f->displayText());
     setReadOnly(f && !enlace_.puedeModificar());
     escribiendo_ = false;
 }
@@ -79,13 +80,13 @@ void TqvDBEdit::keyPressEvent(QKeyEvent* e)
             if (hasSelectedText())
                 sinSeleccion.remove(selectionStart(), selectedText().size());
             if (sinSeleccion.contains(qvSeparadorDecimal()))
-                return;   // one separator only
+                return; // one separator only
             std::unique_ptr<QKeyEvent> d{qvTeclaDecimal(e)};
             QLineEdit::keyPressEvent(d ? d.get() : e);
             return;
         }
         if (!c.isDigit() && c != QLatin1Char('-') && c != QLatin1Char('+'))
-            return;   // a number takes no letters
+            return; // a number takes no letters
     }
     QLineEdit::keyPressEvent(e);
 }

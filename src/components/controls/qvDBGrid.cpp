@@ -141,9 +141,9 @@ TqvDBGrid::TqvDBGrid(QWidget* parent) : QTableView(parent), columnas_(&modelo_)
     setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
                     QAbstractItemView::EditKeyPressed);
     horizontalHeader()->setSectionsMovable(true);
-    horizontalHeader()->setStyleSheet(QStringLiteral(
-        "QHeaderView::section { background: rgb(253, 224, 138); color: rgb(42, 42, 42); "
-        "font: bold 9pt \"Verdana\"; }"));
+    horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section { background: rgb(253, 224, 138); color: rgb(42, 42, 42); "
+                       "font: bold 9pt \"Verdana\"; }"));
     QFont f(QStringLiteral("Verdana"), 8);
     setFont(f);
     QPalette p = palette();
@@ -153,7 +153,8 @@ TqvDBGrid::TqvDBGrid(QWidget* parent) : QTableView(parent), columnas_(&modelo_)
     // keeps them.
     connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this] {
         if (!aplicando_)
-            QMetaObject::invokeMethod(this, [this] { leerDisposicionVisual(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { leerDisposicionVisual(); }, Qt::QueuedConnection);
     });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int, int, int) {
         if (!aplicando_)
@@ -271,7 +272,7 @@ void TqvDBGrid::CargarDisposicion()
         leidas = qvLeerDisposicion(f, seccionDisposicion(), IniDelimitador);
     } catch (const TqvErrorDisposicion&) {
         MostrarMensajeDlg(kMensajeDelimitador, mtError, mbOK);
-        return;   // the previous column list stays
+        return; // the previous column list stays
     } catch (...) {
         return;
     }
@@ -330,8 +331,9 @@ void TqvDBGrid::seleccionarColumna(int c)
 bool TqvDBGrid::columnaDecimal(int c) const
 {
     const data::Field* f = columnas_.campo(c);
-    return f && (f->type() == data::FieldType::Float || f->type() == data::FieldType::Currency ||
-                 f->type() == data::FieldType::Bcd);
+    return f &&
+        (f->type() == data::FieldType::Float || f->type() == data::FieldType::Currency ||
+         f->type() == data::FieldType::Bcd);
 }
 
 void TqvDBGrid::filaActualCambiada(int fila)
@@ -410,8 +412,8 @@ void TqvDBGrid::keyPressEvent(QKeyEvent* e)
             paso(true, e->modifiers(), k);
             return;
         }
-        if (!MoveByRow && (k == Qt::Key_PageUp || k == Qt::Key_PageDown || k == Qt::Key_Up ||
-                           k == Qt::Key_Down)) {
+        if (!MoveByRow &&
+            (k == Qt::Key_PageUp || k == Qt::Key_PageDown || k == Qt::Key_Up || k == Qt::Key_Down)) {
             emit OnKeyDown(k, e->modifiers());
             return;
         }
@@ -429,8 +431,8 @@ void TqvDBGrid::keyPressEvent(QKeyEvent* e)
 void TqvDBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
     // Tab, Shift+Tab and Enter inside the cell editor step as they do on the grid.
-    QTableView::closeEditor(editor, hint == QAbstractItemDelegate::RevertModelCache
-                                        ? hint : QAbstractItemDelegate::NoHint);
+    QTableView::closeEditor(
+        editor, hint == QAbstractItemDelegate::RevertModelCache ? hint : QAbstractItemDelegate::NoHint);
     if (!EnterToTab)
         return;
     if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::SubmitModelCache)

@@ -13,8 +13,16 @@ public:
     bool EnterToTab = true;
 
     void setLookupSource(data::DataSource* ds) { lista_.setFuente(ds); }
-    void setLookupField(const QString& f) { clave_ = f; cargarLista(); }
-    void setLookupDisplay(const QString& f) { mostrar_ = f; cargarLista(); }
+    void setLookupField(const QString& f)
+    {
+        clave_ = f;
+        cargarLista();
+    }
+    void setLookupDisplay(const QString& f)
+    {
+        mostrar_ = f;
+        cargarLista();
+    }
     // The key of the chosen row (null when none).
     QVariant valor() const { return currentData(); }
 

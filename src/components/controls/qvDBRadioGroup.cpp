@@ -4,10 +4,9 @@
 #include <QChildEvent>
 #include <QKeyEvent>
 
-TqvDBRadioGroup::TqvDBRadioGroup(QWidget* parent)
-    : TqvRadioGroup(parent), enlace_([this] { leer(); }, this)
+TqvDBRadioGroup::TqvDBRadioGroup(QWidget* parent) : TqvRadioGroup(parent), enlace_([this] { leer(); }, this)
 {
-    setProperty("Tag", 0);   // unlike the plain radio group, this one is not tagged
+    setProperty("Tag", 0); // unlike the plain radio group, this one is not tagged
     connect(this, &TqvRadioGroup::itemIndexChanged, this, [this](int i) { escribir(i); });
 }
 

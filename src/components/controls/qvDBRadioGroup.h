@@ -18,7 +18,11 @@ public:
     QString DataField() const { return enlace_.nombreCampo(); }
     void setDataField(const QString& f) { enlace_.setNombreCampo(f); }
     QStringList Values() const { return valores_; }
-    void setValues(const QStringList& v) { valores_ = v; leer(); }
+    void setValues(const QStringList& v)
+    {
+        valores_ = v;
+        leer();
+    }
 
 signals:
     void OnKeyDown(int key, Qt::KeyboardModifiers modificadores);

@@ -6,7 +6,9 @@
 #include <QStringList>
 #include <stdexcept>
 
-namespace ini { class IniFile; }
+namespace ini {
+class IniFile;
+}
 
 inline const QString kFicheroRejillas = QStringLiteral("Rejillas.ini");
 inline const QString kMensajeDelimitador = QStringLiteral("Key Delimiter Not Found");
@@ -20,8 +22,7 @@ struct TqvErrorDisposicion : std::runtime_error {
 void qvEscribirDisposicion(ini::IniFile& ini, const QString& seccion, const QStringList& columnas,
                            const QString& delimitador);
 // The stored column list; empty when the section is missing or has no entries.
-QStringList qvLeerDisposicion(const ini::IniFile& ini, const QString& seccion,
-                              const QString& delimitador);
+QStringList qvLeerDisposicion(const ini::IniFile& ini, const QString& seccion, const QString& delimitador);
 // The field of a column line.
 QString qvCampoDeColumna(const QString& linea);
 // Retitles the first column of that field (keeping width, flag and group). False when the

@@ -1,7 +1,9 @@
 #include "components/controls/qvEnlaceCampo.h"
 
 TqvEnlaceCampo::TqvEnlaceCampo(std::function<void()> alCambiar, QObject* parent)
-    : QObject(parent), alCambiar_(std::move(alCambiar)) {}
+    : QObject(parent), alCambiar_(std::move(alCambiar))
+{
+}
 
 void TqvEnlaceCampo::setFuente(data::DataSource* ds)
 {

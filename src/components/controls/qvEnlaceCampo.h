@@ -14,7 +14,11 @@ public:
     data::DataSource* fuente() const { return fuente_; }
     void setFuente(data::DataSource* ds);
     const QString& nombreCampo() const { return campo_; }
-    void setNombreCampo(const QString& c) { campo_ = c; alCambiar_(); }
+    void setNombreCampo(const QString& c)
+    {
+        campo_ = c;
+        alCambiar_();
+    }
     bool enlazado() const { return fuente_ && !campo_.isEmpty(); }
 
     data::DataSet* dataSet() const { return fuente_ ? fuente_->dataSet() : nullptr; }

@@ -1,7 +1,6 @@
 #include "components/controls/qvEtiquetas.h"
 
-TqvEtiquetas::TqvEtiquetas(std::function<void()> alQuedarseSin)
-    : alQuedarseSin_(std::move(alQuedarseSin)) {}
+TqvEtiquetas::TqvEtiquetas(std::function<void()> alQuedarseSin) : alQuedarseSin_(std::move(alQuedarseSin)) {}
 
 TqvEtiquetas::~TqvEtiquetas()
 {

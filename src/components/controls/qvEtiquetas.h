@@ -29,7 +29,11 @@ public:
     static QColor colorDe(const QLabel* l);
 
 private:
-    struct Guardado { bool hay = false; QFont fuente; QColor color; };
+    struct Guardado {
+        bool hay = false;
+        QFont fuente;
+        QColor color;
+    };
     void poner(QPointer<QLabel>& slot, QMetaObject::Connection& c, QLabel* l);
     static void resaltarUna(QLabel* l, Guardado& g);
     // The kept colour back, and the kept font or the current one without bold.

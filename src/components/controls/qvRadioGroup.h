@@ -17,12 +17,12 @@ public:
 
     QStringList Items() const { return items_; }
     void setItems(const QStringList& items);
-    int ItemIndex() const;          // -1 when none is chosen
+    int ItemIndex() const; // -1 when none is chosen
     void setItemIndex(int i);
     QRadioButton* boton(int i) const;
 
 signals:
-    void itemIndexChanged(int index);   // chosen by the user or by code
+    void itemIndexChanged(int index); // chosen by the user or by code
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -22,7 +22,7 @@ QKeyEvent* qvTeclaDecimal(const QKeyEvent* e)
         return nullptr;
     const QChar s = qvSeparadorDecimal();
     if (t == QString(s))
-        return nullptr;   // already the separator
-    return new QKeyEvent(e->type(), s == QLatin1Char('.') ? Qt::Key_Period : Qt::Key_Comma,
-                         e->modifiers(), QString(s), e->isAutoRepeat(), ushort(e->count()));
+        return nullptr; // already the separator
+    return new QKeyEvent(e->type(), s == QLatin1Char('.') ? Qt::Key_Period : Qt::Key_Comma, e->modifiers(),
+                         QString(s), e->isAutoRepeat(), ushort(e->count()));
 }

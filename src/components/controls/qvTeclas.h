@@ -9,7 +9,10 @@ void qvEnviarTab(QWidget* desde, bool atras = false);
 #include <QChar>
 class QKeyEvent;
 // The system's decimal separator (the program's fixed Spanish one).
-inline QChar qvSeparadorDecimal() { return QLatin1Char(','); }
+inline QChar qvSeparadorDecimal()
+{
+    return QLatin1Char(',');
+}
 // A "." or "," key as the decimal separator key; nullptr for any other key and for the
 // separator itself.
 QKeyEvent* qvTeclaDecimal(const QKeyEvent* e);

@@ -28,7 +28,7 @@ QString textoDe(const std::exception& e)
 bool esReal(const data::Field* f)
 {
     return f->kind() == data::FieldKind::Data &&
-           (f->type() == data::FieldType::Float || f->type() == data::FieldType::Currency);
+        (f->type() == data::FieldType::Float || f->type() == data::FieldType::Currency);
 }
 
 } // namespace
@@ -46,7 +46,10 @@ void AsignarCursorPantalla(TCursorPantalla cursor)
         QApplication::restoreOverrideCursor();
 }
 
-TCursorPantalla CursorPantalla() { return cursorActual; }
+TCursorPantalla CursorPantalla()
+{
+    return cursorActual;
+}
 
 // --- per-field list ---------------------------------------------------------------------
 
@@ -110,7 +113,7 @@ bool TqvIBDataSet::HacerCommit(bool Preguntar)
         FCambiosPendientes = false;
         return true;
     } catch (const std::exception&) {
-        return false;   // silent: the pending flag tells the next step to try again
+        return false; // silent: the pending flag tells the next step to try again
     }
 }
 
@@ -363,7 +366,10 @@ QVariant TqvIBStoredProc::param(const QString& name) const
     return values_.value(name.toUpper());
 }
 
-bool TqvIBStoredProc::prepared() const { return st_ && st_->prepared(); }
+bool TqvIBStoredProc::prepared() const
+{
+    return st_ && st_->prepared();
+}
 
 void TqvIBStoredProc::unprepare()
 {
@@ -381,8 +387,9 @@ void TqvIBStoredProc::prepararSentencia()
     if (!tr_)
         throw data::DataError(QStringLiteral("%1: no tiene transacción asignada.").arg(StoredProcName));
     fb::Statement cat(*tr_);
-    cat.prepare(QStringLiteral("SELECT RDB$PARAMETER_NAME, RDB$PARAMETER_TYPE FROM RDB$PROCEDURE_PARAMETERS "
-                               "WHERE RDB$PROCEDURE_NAME = :Proc ORDER BY RDB$PARAMETER_TYPE, RDB$PARAMETER_NUMBER"));
+    cat.prepare(
+        QStringLiteral("SELECT RDB$PARAMETER_NAME, RDB$PARAMETER_TYPE FROM RDB$PROCEDURE_PARAMETERS "
+                       "WHERE RDB$PROCEDURE_NAME = :Proc ORDER BY RDB$PARAMETER_TYPE, RDB$PARAMETER_NUMBER"));
     cat.setString(QStringLiteral("Proc"), StoredProcName.toUpper());
     cat.execute();
     inputs_.clear();

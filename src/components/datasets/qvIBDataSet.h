@@ -139,7 +139,7 @@ public:
     explicit TqvIBQuery(QObject* parent = nullptr);
 
     // SQL text and parameters: setSelectSql / setParam of DbDataSet.
-    void Preparar();               // prepares when not prepared yet
+    void Preparar(); // prepares when not prepared yet
     void ExecSQL() { execSql(); }
     bool UniDirectional = false;
     bool ForcedRefresh = false;
@@ -194,5 +194,5 @@ private:
     std::unique_ptr<fb::Statement> st_;
     QStringList inputs_, outputs_;
     QString preparedName_;
-    QHash<QString, QVariant> values_;   // by upper-case name
+    QHash<QString, QVariant> values_; // by upper-case name
 };

@@ -22,7 +22,8 @@ void TqvRxMemoryData::doBeforeOpen()
     } catch (const std::exception& e) {
         const auto* d = dynamic_cast<const data::DataError*>(&e);
         CuadroMensaje(QApplication::applicationDisplayName(),
-                      QStringLiteral("Error en DoBeforeOpen: ") + (d ? d->message() : QString::fromLocal8Bit(e.what())),
+                      QStringLiteral("Error en DoBeforeOpen: ") +
+                          (d ? d->message() : QString::fromLocal8Bit(e.what())),
                       mtCustom, mbOK);
     }
 }

@@ -7,7 +7,10 @@
 
 namespace {
 
-quint32 Bit(int i) { return quint32(1) << i; }
+quint32 Bit(int i)
+{
+    return quint32(1) << i;
+}
 
 // Holds painting back for the length of a step, even when the step throws.
 struct Actualizacion {
@@ -25,11 +28,20 @@ TDistractBarAnimateProcess::TDistractBarAnimateProcess(TDistractBar* bar) : Bar(
     Initialize();
 }
 
-TDistractBarAnimateProcess::~TDistractBarAnimateProcess() { Finalize(); }
+TDistractBarAnimateProcess::~TDistractBarAnimateProcess()
+{
+    Finalize();
+}
 
-void TDistractBarAnimateProcess::Stop() { Bar->ClearMask(); }
+void TDistractBarAnimateProcess::Stop()
+{
+    Bar->ClearMask();
+}
 
-void TDBAProcessToLeft::Reset() { posicion_ = 0; }
+void TDBAProcessToLeft::Reset()
+{
+    posicion_ = 0;
+}
 
 void TDBAProcessToLeft::Step()
 {
@@ -41,7 +53,10 @@ void TDBAProcessToLeft::Step()
     ++posicion_;
 }
 
-void TDBAProcessToRight::Reset() { posicion_ = Bar->BarCount() - 1; }
+void TDBAProcessToRight::Reset()
+{
+    posicion_ = Bar->BarCount() - 1;
+}
 
 void TDBAProcessToRight::Step()
 {
@@ -96,7 +111,10 @@ void TDBAProcessDouble::Step()
     --derecha_;
 }
 
-void TDBAProcessRandom::Reset() { azar_.seed(quint32(QDateTime::currentMSecsSinceEpoch())); }
+void TDBAProcessRandom::Reset()
+{
+    azar_.seed(quint32(QDateTime::currentMSecsSinceEpoch()));
+}
 
 void TDBAProcessRandom::Step()
 {
@@ -221,15 +239,32 @@ void TDistractBar::reconstruirAnimacion()
     if (!animated_ || process_ == apNone)
         return;
     switch (process_) {
-    case apToLeft: animacion_ = std::make_unique<TDBAProcessToLeft>(this); break;
-    case apToRight: animacion_ = std::make_unique<TDBAProcessToRight>(this); break;
-    case apBounce: animacion_ = std::make_unique<TDBAProcessBounce>(this); break;
-    case apDouble: animacion_ = std::make_unique<TDBAProcessDouble>(this); break;
-    case apRandom: animacion_ = std::make_unique<TDBAProcessRandom>(this); break;
-    case apFillLeft: animacion_ = std::make_unique<TDBAProcessFillLeft>(this); break;
-    case apFillRight: animacion_ = std::make_unique<TDBAProcessFillRight>(this); break;
-    case apFillBounce: animacion_ = std::make_unique<TDBAProcessFillBounce>(this); break;
-    case apNone: break;
+    case apToLeft:
+        animacion_ = std::make_unique<TDBAProcessToLeft>(this);
+        break;
+    case apToRight:
+        animacion_ = std::make_unique<TDBAProcessToRight>(this);
+        break;
+    case apBounce:
+        animacion_ = std::make_unique<TDBAProcessBounce>(this);
+        break;
+    case apDouble:
+        animacion_ = std::make_unique<TDBAProcessDouble>(this);
+        break;
+    case apRandom:
+        animacion_ = std::make_unique<TDBAProcessRandom>(this);
+        break;
+    case apFillLeft:
+        animacion_ = std::make_unique<TDBAProcessFillLeft>(this);
+        break;
+    case apFillRight:
+        animacion_ = std::make_unique<TDBAProcessFillRight>(this);
+        break;
+    case apFillBounce:
+        animacion_ = std::make_unique<TDBAProcessFillBounce>(this);
+        break;
+    case apNone:
+        break;
     }
     if (animacion_)
         animacion_->Reset();
@@ -259,11 +294,11 @@ void TDistractBar::SetBarCount(int value)
     PaintLocked();
 }
 
-#define TRAMEXA_SETTER_COLOR(Nombre, campo)                                                       \
-    void TDistractBar::Set##Nombre(const QColor& c)                                               \
-    {                                                                                             \
-        campo = c;                                                                                \
-        PaintLocked();                                                                            \
+#define TRAMEXA_SETTER_COLOR(Nombre, campo)                                                                  \
+    void TDistractBar::Set##Nombre(const QColor& c)                                                          \
+    {                                                                                                        \
+        campo = c;                                                                                           \
+        PaintLocked();                                                                                       \
     }
 TRAMEXA_SETTER_COLOR(BackGroundColor, backGround_)
 TRAMEXA_SETTER_COLOR(BarColorOn, colorOn_)
@@ -344,7 +379,10 @@ void TDistractBar::SetAnimTextSkip(int value)
     textSkipTicks_ = value;
 }
 
-void TDistractBar::BeginUpdate() { ++updateCount_; }
+void TDistractBar::BeginUpdate()
+{
+    ++updateCount_;
+}
 
 void TDistractBar::EndUpdate()
 {
@@ -352,7 +390,10 @@ void TDistractBar::EndUpdate()
         PaintLocked();
 }
 
-void TDistractBar::ClearMask() { SetEnableMask(0); }
+void TDistractBar::ClearMask()
+{
+    SetEnableMask(0);
+}
 
 void TDistractBar::SetBarEnabled(int bar, bool lit)
 {
@@ -390,7 +431,8 @@ void TDistractBar::pasoTexto()
             textForward_ = true;
         }
         break;
-    case taNone: break;
+    case taNone:
+        break;
     }
 }
 
@@ -467,16 +509,18 @@ void TDistractBar::dibujarBarra(QPainter& p, int i, int o, int s)
 
     QColor relleno;
     if (IsBarEnabled(i))
-        relleno = (options_ & doColorOnUseEnd) && colorOn_ != colorOnEnd_
-                      ? Mezclar(colorOn_, colorOnEnd_, f) : colorOn_;
+        relleno = (options_ & doColorOnUseEnd) && colorOn_ != colorOnEnd_ ? Mezclar(colorOn_, colorOnEnd_, f)
+                                                                          : colorOn_;
     else
         relleno = (options_ & doColorOffUseEnd) && colorOff_ != colorOffEnd_
-                      ? Mezclar(colorOff_, colorOffEnd_, f) : colorOff_;
+            ? Mezclar(colorOff_, colorOffEnd_, f)
+            : colorOff_;
     p.fillRect(r, relleno);
 
     if (options_ & doDrawLine) {
         const QColor linea = (options_ & doLineUseEnd) && lineColor_ != lineColorEnd_
-                                 ? Mezclar(lineColor_, lineColorEnd_, f) : lineColor_;
+            ? Mezclar(lineColor_, lineColorEnd_, f)
+            : lineColor_;
         p.setPen(linea);
         p.setBrush(Qt::NoBrush);
         p.drawRect(r.adjusted(0, 0, -1, -1)); // a stroked rect grows by the pen width
@@ -487,7 +531,8 @@ void TDistractBar::dibujarBarra(QPainter& p, int i, int o, int s)
             k += barCount_;
         if (k >= 1 && k <= caption_.size()) {
             const QColor letra = (options_ & doFontUseEnd) && fontColor_ != fontColorEnd_
-                                     ? Mezclar(fontColor_, fontColorEnd_, f) : fontColor_;
+                ? Mezclar(fontColor_, fontColorEnd_, f)
+                : fontColor_;
             p.setFont(font());
             p.setPen(letra);
             p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, caption_.mid(k - 1, 1));

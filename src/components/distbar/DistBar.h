@@ -14,12 +14,27 @@
 
 class QTimer;
 
-enum TDBAnimProcessType { apNone, apToLeft, apToRight, apBounce, apDouble, apRandom, apFillLeft,
-                          apFillRight, apFillBounce };
+enum TDBAnimProcessType {
+    apNone,
+    apToLeft,
+    apToRight,
+    apBounce,
+    apDouble,
+    apRandom,
+    apFillLeft,
+    apFillRight,
+    apFillBounce
+};
 enum TDBTextAnimType { taNone, taToLeft, taToRight, taBounce };
-enum TDBShowOption { doDrawLine = 0x01, doDrawText = 0x02, doColorOnUseEnd = 0x04,
-                     doColorOffUseEnd = 0x08, doLineUseEnd = 0x10, doFontUseEnd = 0x20,
-                     doBar3d = 0x40 };
+enum TDBShowOption {
+    doDrawLine = 0x01,
+    doDrawText = 0x02,
+    doColorOnUseEnd = 0x04,
+    doColorOffUseEnd = 0x08,
+    doLineUseEnd = 0x10,
+    doFontUseEnd = 0x20,
+    doBar3d = 0x40
+};
 Q_DECLARE_FLAGS(TDBShowOptions, TDBShowOption)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TDBShowOptions)
 enum TDBOrientation { boHorizontal, boVertical };
@@ -36,6 +51,7 @@ public:
     virtual void Reset() {}
     virtual void Step() {}
     virtual void Stop();
+
 protected:
     TDistractBar* Bar;
 };
@@ -51,9 +67,9 @@ public:
     QString Caption() const { return caption_; }
     void SetCaption(const QString& value);
     int BarSpacing() const { return barSpacing_; }
-    void SetBarSpacing(int value);          // below 0: "Invalid width"
+    void SetBarSpacing(int value); // below 0: "Invalid width"
     int BarCount() const { return barCount_; }
-    void SetBarCount(int value);            // 0 or below: "Invalid count"
+    void SetBarCount(int value); // 0 or below: "Invalid count"
     QColor BackGroundColor() const { return backGround_; }
     void SetBackGroundColor(const QColor& c);
     QColor BarColorOn() const { return colorOn_; }
@@ -79,30 +95,30 @@ public:
     TDBAnimProcessType Process() const { return process_; }
     void SetProcess(TDBAnimProcessType value);
     int TextSkip() const { return textSkip_; }
-    void SetTextSkip(int value);            // below 0: "Invalid value"
+    void SetTextSkip(int value); // below 0: "Invalid value"
     TDBTextAnimType TextAnim() const { return textAnim_; }
     void SetTextAnim(TDBTextAnimType value);
     int BarBorderWidth() const { return borderWidth_; }
-    void SetBarBorderWidth(int value);      // 0 or below: "Invalid width"
+    void SetBarBorderWidth(int value); // 0 or below: "Invalid width"
     TDBShowOptions Options() const { return options_; }
     void SetOptions(TDBShowOptions value);
     TDBOrientation Orientation() const { return orientation_; }
     void SetOrientation(TDBOrientation value);
     int AnimProcessSkip() const { return processSkip_; }
-    void SetAnimProcessSkip(int value);     // below 0: "Invalid value"
+    void SetAnimProcessSkip(int value); // below 0: "Invalid value"
     int AnimTextSkip() const { return textSkipTicks_; }
-    void SetAnimTextSkip(int value);        // below 0: "Invalid value"
+    void SetAnimTextSkip(int value); // below 0: "Invalid value"
 
     std::function<void(TDistractBar* sender)> OnAnimate; // after every tick
 
     // Used by the animation patterns.
     void BeginUpdate();
-    void EndUpdate();                       // from 1 to 0 repaints
+    void EndUpdate(); // from 1 to 0 repaints
     void ClearMask();
-    void SetBarEnabled(int bar, bool lit);  // outside 0..BarCount-1 (or past bit 31): ignored
+    void SetBarEnabled(int bar, bool lit); // outside 0..BarCount-1 (or past bit 31): ignored
     bool IsBarEnabled(int bar) const;
-    void Tick();                            // one animation tick (the timer calls it)
-    void PaintLocked();                     // repaint request of the setters
+    void Tick();        // one animation tick (the timer calls it)
+    void PaintLocked(); // repaint request of the setters
 
     // For a GUI thread that does not return to its event loop during a run: takes the tick
     // that is due, if any, and paints the bar at once.
@@ -152,6 +168,7 @@ public:
     using TDistractBarAnimateProcess::TDistractBarAnimateProcess;
     void Reset() override;
     void Step() override;
+
 private:
     int posicion_ = 0;
 };
@@ -161,6 +178,7 @@ public:
     using TDistractBarAnimateProcess::TDistractBarAnimateProcess;
     void Reset() override;
     void Step() override;
+
 private:
     int posicion_ = 0;
 };
@@ -170,6 +188,7 @@ public:
     using TDistractBarAnimateProcess::TDistractBarAnimateProcess;
     void Reset() override;
     void Step() override;
+
 private:
     int posicion_ = 0;
     bool adelante_ = true;
@@ -180,6 +199,7 @@ public:
     using TDistractBarAnimateProcess::TDistractBarAnimateProcess;
     void Reset() override;
     void Step() override;
+
 private:
     int izquierda_ = 0;
     int derecha_ = 0;
@@ -190,6 +210,7 @@ public:
     using TDistractBarAnimateProcess::TDistractBarAnimateProcess;
     void Reset() override;
     void Step() override;
+
 private:
     QRandomGenerator azar_;
 };
@@ -199,6 +220,7 @@ public:
     using TDistractBarAnimateProcess::TDistractBarAnimateProcess;
     void Reset() override;
     void Step() override;
+
 private:
     bool encender_ = true;
     int posicion_ = 0;
@@ -209,6 +231,7 @@ public:
     using TDistractBarAnimateProcess::TDistractBarAnimateProcess;
     void Reset() override;
     void Step() override;
+
 private:
     bool encender_ = true;
     int posicion_ = 0;
@@ -219,6 +242,7 @@ public:
     using TDistractBarAnimateProcess::TDistractBarAnimateProcess;
     void Reset() override;
     void Step() override;
+
 private:
     bool encender_ = true;
     int posicion_ = 0;

@@ -24,9 +24,8 @@ void TqvFormContainer::mostrar(QWidget* form)
 {
     if (indexOf(form) < 0) {
         addWidget(form);
-        connect(form, &QObject::destroyed, this, [this](QObject* o) {
-            Historial.removeAll(static_cast<QWidget*>(o));
-        });
+        connect(form, &QObject::destroyed, this,
+                [this](QObject* o) { Historial.removeAll(static_cast<QWidget*>(o)); });
     }
     setCurrentWidget(form);
     form->show();

@@ -25,12 +25,12 @@ public:
     QList<QWidget*> Historial;
 
     // Container operations.
-    void CerrarTodos();             // removes and frees every form held; Historial is untouched
+    void CerrarTodos(); // removes and frees every form held; Historial is untouched
     int NumeroFormularios() const { return count() - 1; }
-    QWidget* FormularioMostrado() const;   // the form on view, or null
+    QWidget* FormularioMostrado() const; // the form on view, or null
 
 private:
-    QWidget* vacio_;   // shown when no form is current
+    QWidget* vacio_; // shown when no form is current
     void mostrar(QWidget* form);
     void quitar(QWidget* form);
 };

@@ -137,13 +137,34 @@ void TCustomQvDBEditLookup::setVisibleButton(bool v)
     boton_->setVisible(v);
 }
 
-QString TCustomQvDBEditLookup::TextButton() const { return boton_->Caption(); }
-void TCustomQvDBEditLookup::setTextButton(const QString& t) { boton_->setCaption(t); }
-void TCustomQvDBEditLookup::setImageButton(const QPixmap& p) { boton_->setGlyph(p); }
-void TCustomQvDBEditLookup::setFlatButton(bool f) { boton_->setFlat(f); }
-void TCustomQvDBEditLookup::setTransparentButton(bool t) { boton_->setTransparent(t); }
-void TCustomQvDBEditLookup::setFontButton(const QFont& f) { boton_->setFont(f); }
-void TCustomQvDBEditLookup::setEnabledLookup(bool e) { setEnabled(e); }
+QString TCustomQvDBEditLookup::TextButton() const
+{
+    return boton_->Caption();
+}
+void TCustomQvDBEditLookup::setTextButton(const QString& t)
+{
+    boton_->setCaption(t);
+}
+void TCustomQvDBEditLookup::setImageButton(const QPixmap& p)
+{
+    boton_->setGlyph(p);
+}
+void TCustomQvDBEditLookup::setFlatButton(bool f)
+{
+    boton_->setFlat(f);
+}
+void TCustomQvDBEditLookup::setTransparentButton(bool t)
+{
+    boton_->setTransparent(t);
+}
+void TCustomQvDBEditLookup::setFontButton(const QFont& f)
+{
+    boton_->setFont(f);
+}
+void TCustomQvDBEditLookup::setEnabledLookup(bool e)
+{
+    setEnabled(e);
+}
 
 void TCustomQvDBEditLookup::resizeEvent(QResizeEvent* e)
 {
@@ -253,22 +274,22 @@ void TCustomQvDBEditLookup::BuscarSinVentana(const QString& Texto, bool Confirma
             }
         }
     } catch (const std::exception& e) {
-        mensaje(QStringLiteral("Error al Cargar el DataSet Resultado \"Sin Ventana\":\r\n") +
-                objectName() + QStringLiteral("\r\n") + textoError(e));
+        mensaje(QStringLiteral("Error al Cargar el DataSet Resultado \"Sin Ventana\":\r\n") + objectName() +
+                QStringLiteral("\r\n") + textoError(e));
     }
 }
 
 void TCustomQvDBEditLookup::TomarRegistro(const QStringList& nombres,
                                           const std::vector<data::FieldType>& tipos,
-                                          const std::vector<int>& tamanos,
-                                          const std::vector<QVariant>& fila, bool deVentana)
+                                          const std::vector<int>& tamanos, const std::vector<QVariant>& fila,
+                                          bool deVentana)
 {
     try {
         resultado_->close();
         resultado_->clearFields();
         for (int i = 0; i < nombres.size(); ++i) {
             if (resultado_->findField(nombres[i]))
-                continue;   // a column listed twice is kept once
+                continue; // a column listed twice is kept once
             const bool texto = tipos[size_t(i)] == data::FieldType::String;
             resultado_->addField(nombres[i], tipos[size_t(i)],
                                  texto ? qMin(tamanos[size_t(i)], kMaxTexto) : tamanos[size_t(i)]);
@@ -474,7 +495,7 @@ void TCustomQvDBEditLookup::keyPressEvent(QKeyEvent* e)
     if (k != Qt::Key_Tab && k != Qt::Key_Backtab)
         emit OnKeyDown(k, e->modifiers());
     if (enter || soltar) {
-        e->accept();   // the Enter character is swallowed
+        e->accept(); // the Enter character is swallowed
     } else {
         QLineEdit::keyPressEvent(e);
     }

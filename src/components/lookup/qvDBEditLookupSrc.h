@@ -14,15 +14,20 @@
 class TqvBoton;
 
 enum TOpciones {
-    Filtrar_por_Grupo_de_Empresas, Filtrar_por_Empresa, Incluir_Valores_Repetidos, Es_Compras,
-    Es_Tabla_Articulos, Es_Tabla_Clientes, Usar_Datos_Auxiliares
+    Filtrar_por_Grupo_de_Empresas,
+    Filtrar_por_Empresa,
+    Incluir_Valores_Repetidos,
+    Es_Compras,
+    Es_Tabla_Articulos,
+    Es_Tabla_Clientes,
+    Usar_Datos_Auxiliares
 };
 using TConjuntoOpciones = QSet<TOpciones>;
 enum TSide { sbLeft, sbRight };
 
 struct TDatosAuxiliares {
-    QString CodigoTarifaVentas, NombreTarifaVentas, CodigoTarifaCliente, NombreTarifaCliente,
-        CodigoAlmacen, NombreAlmacen;
+    QString CodigoTarifaVentas, NombreTarifaVentas, CodigoTarifaCliente, NombreTarifaCliente, CodigoAlmacen,
+        NombreAlmacen;
 };
 
 class TCustomQvDBEditLookup : public QLineEdit, public TqvControlEnlazado {
@@ -41,9 +46,17 @@ public:
     // The entry of that name; shows "Error en ParamByName" and returns nullptr when missing.
     TqvParametro* ParamByName(const QString& nombre);
     QStringList FormatoCampos() const { return formato_; }
-    void setFormatoCampos(const QStringList& f) { if (f != formato_) formato_ = f; }
+    void setFormatoCampos(const QStringList& f)
+    {
+        if (f != formato_)
+            formato_ = f;
+    }
     QStringList OrigenFormatoCampos() const { return origenFormato_; }
-    void setOrigenFormatoCampos(const QStringList& f) { if (f != origenFormato_) origenFormato_ = f; }
+    void setOrigenFormatoCampos(const QStringList& f)
+    {
+        if (f != origenFormato_)
+            origenFormato_ = f;
+    }
     TConjuntoOpciones OpcionesBusqueda() const { return opciones_; }
     void setOpcionesBusqueda(const TConjuntoOpciones& o);
     int ValorGrupoEmpresas = 0;
@@ -59,7 +72,11 @@ public:
     bool Es_FichaArticulo = false;
     int Caracteres_Ignorar_Busqueda_F2 = 0;
     TSide Side() const { return side_; }
-    void setSide(TSide s) { side_ = s; colocarBoton(); }
+    void setSide(TSide s)
+    {
+        side_ = s;
+        colocarBoton();
+    }
     int WidthButton() const { return anchoBoton_; }
     void setWidthButton(int w);
     bool VisibleButton() const { return visibleBoton_; }
@@ -71,7 +88,7 @@ public:
     void setTransparentButton(bool t);
     void setFontButton(const QFont& f);
     TqvBoton* Boton() const { return boton_; }
-    void setEnabledLookup(bool e);   // Enabled: glyph and button follow
+    void setEnabledLookup(bool e); // Enabled: glyph and button follow
 
     TOnF6BotonEventoScan OnBotonF6Click;
 
@@ -104,8 +121,7 @@ protected:
 private:
     bool listo() const;
     void TomarRegistro(const QStringList& nombres, const std::vector<data::FieldType>& tipos,
-                       const std::vector<int>& tamanos, const std::vector<QVariant>& fila,
-                       bool deVentana);
+                       const std::vector<int>& tamanos, const std::vector<QVariant>& fila, bool deVentana);
     void tomarDeVentana(TqvScan& scan);
     void ponerTextoTomado(const QString& codigo);
     void leerCampo();
@@ -124,7 +140,7 @@ private:
     TqvBoton* boton_;
     bool encontrado_ = false;
     int posicionAutocompletar_ = 0;
-    bool prefijo_ = false;          // OpcionesLocalizar: prefix match during Autocompletar
+    bool prefijo_ = false; // OpcionesLocalizar: prefix match during Autocompletar
     TqvScan* scan_ = nullptr;
     bool modificado_ = false;
     bool escribiendo_ = false;

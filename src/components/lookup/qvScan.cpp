@@ -25,10 +25,12 @@ namespace {
 QString textoDe(const std::exception& e, bool* deBaseDatos = nullptr)
 {
     if (const auto* f = dynamic_cast<const fb::FbError*>(&e)) {
-        if (deBaseDatos) *deBaseDatos = true;
+        if (deBaseDatos)
+            *deBaseDatos = true;
         return f->message();
     }
-    if (deBaseDatos) *deBaseDatos = false;
+    if (deBaseDatos)
+        *deBaseDatos = false;
     if (const auto* d = dynamic_cast<const data::DataError*>(&e))
         return d->message();
     return QString::fromLocal8Bit(e.what());
@@ -61,7 +63,7 @@ TqvScan::TqvScan(QWidget* parent) : QDialog(parent)
     auto* raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(0, 0, 0, 0);
     raiz->setSpacing(0);
-    raiz->setSizeConstraint(QLayout::SetNoConstraint);   // the window sets its own size
+    raiz->setSizeConstraint(QLayout::SetNoConstraint); // the window sets its own size
 
     auto* arriba = new QFrame;
     arriba->setAutoFillBackground(true);
@@ -83,8 +85,8 @@ TqvScan::TqvScan(QWidget* parent) : QDialog(parent)
     CheckBoxDescatalogados->hide();
     CheckBoxAutoscan = new QCheckBox(QStringLiteral("Desactivar autoscan"), arriba);
     CheckBoxAutoscan->setGeometry(8, 68, 170, 18);
-    CheckBoxAutoscan->setToolTip(QStringLiteral(
-        "Desactiva la búsqueda automática de la información al teclear para bsucar."));
+    CheckBoxAutoscan->setToolTip(
+        QStringLiteral("Desactiva la búsqueda automática de la información al teclear para bsucar."));
     auto boton = [arriba](const QString& nombre, TqvBoton*& b, QLabel*& l, const QString& texto) {
         b = new TqvBoton(arriba);
         b->setObjectName(nombre);
@@ -135,7 +137,8 @@ TqvScan::TqvScan(QWidget* parent) : QDialog(parent)
             o.palette.setColor(QPalette::HighlightedText, Qt::white);
             o.font.setBold(true);
         } else if (!CampoBusqueda.isEmpty() &&
-                   qvDBGridScan->modeloColumnas()->nombreCampo(i.column())
+                   qvDBGridScan->modeloColumnas()
+                           ->nombreCampo(i.column())
                            .compare(sinCalificador(CampoBusqueda), Qt::CaseInsensitive) == 0) {
             o.palette.setColor(QPalette::Text, QColor(0, 0, 128));
             o.palette.setColor(QPalette::HighlightedText, Qt::white);
@@ -160,7 +163,8 @@ TqvScan::TqvScan(QWidget* parent) : QDialog(parent)
             OnBotonF6Click(wwIncrementalSearchScan, primeraColumna());
     });
     la->addWidget(BitBtnF6);
-    LabelComodin = new QLabel(QStringLiteral("El carácter comodín es % (similar a *)\r\nEjemplo: %Castellana%10%ofic"));
+    LabelComodin = new QLabel(
+        QStringLiteral("El carácter comodín es % (similar a *)\r\nEjemplo: %Castellana%10%ofic"));
     la->addWidget(LabelComodin, 1);
     BitBtnAceptar = new QPushButton(QStringLiteral("&Aceptar"));
     BitBtnAceptar->setObjectName(QStringLiteral("BitBtnAceptar"));
@@ -214,7 +218,8 @@ TqvScan::TqvScan(QWidget* parent) : QDialog(parent)
         resize(width() + 2, height());
     });
 
-    connect(CheckBoxAutoscan, &QCheckBox::clicked, this, [this](bool marcado) { BusquedaAlTeclear = !marcado; });
+    connect(CheckBoxAutoscan, &QCheckBox::clicked, this,
+            [this](bool marcado) { BusquedaAlTeclear = !marcado; });
     connect(wwIncrementalSearchScan, &QLineEdit::textEdited, this, [this](const QString& t) {
         posicionar(t);
         if (e_.Ventana_Scan_Grande && e_.Funcionamiento_Grande)
@@ -316,12 +321,13 @@ void TqvScan::Inicializar(const TqvScanEntradas& e)
     setWindowTitle(e.Caption_Ventana);
 
     if (e.Usar_Datos_Auxiliares) {
-        LabelAlmacen->setText(QStringLiteral("Almacén: ") + e.CodigoAlmacen + QLatin1Char(' ') + e.NombreAlmacen);
+        LabelAlmacen->setText(QStringLiteral("Almacén: ") + e.CodigoAlmacen + QLatin1Char(' ') +
+                              e.NombreAlmacen);
         RadioGroupTarifas->boton(0)->setText(QStringLiteral("   Defecto ") + e.CodigoTarifaVentas +
                                              QLatin1Char(' ') + e.NombreTarifaVentas);
         RadioGroupTarifas->boton(1)->setText(QStringLiteral("   Cliente   ") + e.CodigoTarifaCliente +
                                              QLatin1Char(' ') + e.NombreTarifaCliente);
-        PrimeraBusqueda = true;   // choosing the first item here runs no search
+        PrimeraBusqueda = true; // choosing the first item here runs no search
         RadioGroupTarifas->setItemIndex(0);
         PrimeraBusqueda = false;
     } else {
@@ -359,7 +365,8 @@ void TqvScan::showEvent(QShowEvent* ev)
     if (e_.Es_Tabla_Articulos) {
         CheckBoxDescatalogados->show();
         BitBtnF6->show();
-        BitBtnF6->setText(e_.Es_Compras ? QStringLiteral("F6   Alta Rápida") : QStringLiteral("F6   Ver Stocks"));
+        BitBtnF6->setText(e_.Es_Compras ? QStringLiteral("F6   Alta Rápida")
+                                        : QStringLiteral("F6   Ver Stocks"));
         resize(width(), 600);
     } else if (e_.Es_Tabla_Clientes) {
         CheckBoxDescatalogados->hide();
@@ -373,7 +380,8 @@ void TqvScan::showEvent(QShowEvent* ev)
     wwIncrementalSearchScan->setText(TextoBuscar);
     if (e_.Caracteres_Ignorar_Busqueda_F2 > 0) {
         const int n = e_.Caracteres_Ignorar_Busqueda_F2;
-        QTimer::singleShot(0, this, [this, n] { wwIncrementalSearchScan->setSelection(n, int(TextoBuscar.size())); });
+        QTimer::singleShot(0, this,
+                           [this, n] { wwIncrementalSearchScan->setSelection(n, int(TextoBuscar.size())); });
     }
     PanelOtraBusqueda->move((width() - PanelOtraBusqueda->width()) / 2,
                             (height() - PanelOtraBusqueda->height()) / 2 - 20);
@@ -511,8 +519,11 @@ void TqvScan::FormatearCampos()
     for (int i = 0; i < qvQueryScan->fieldCount(); ++i) {
         data::Field* f = qvQueryScan->field(i);
         switch (f->type()) {
-        case data::FieldType::Float: case data::FieldType::Currency: case data::FieldType::Bcd:
-        case data::FieldType::Integer: case data::FieldType::LargeInt:
+        case data::FieldType::Float:
+        case data::FieldType::Currency:
+        case data::FieldType::Bcd:
+        case data::FieldType::Integer:
+        case data::FieldType::LargeInt:
             f->setDisplayFormat(QStringLiteral("#,##0.##"));
             break;
         case data::FieldType::DateTime:
@@ -546,7 +557,8 @@ void TqvScan::posicionar(const QString& texto)
 QString TqvScan::primeraColumna() const
 {
     return qvQueryScan->active() && qvQueryScan->fieldCount() > 0 && !qvQueryScan->isEmpty()
-               ? qvQueryScan->field(0)->asString() : QString();
+        ? qvQueryScan->field(0)->asString()
+        : QString();
 }
 
 void TqvScan::CambiarModoBusqueda(int modo)
@@ -567,8 +579,9 @@ void TqvScan::OtraBusqueda(int item)
     if (item < 0 || item >= FormatoColumnas.size())
         return;
     const QString origen = HayOrigen ? OrigenColumnas.value(item) : QString();
-    QString campo = !origen.isEmpty() ? origen.section(QLatin1Char('\t'), 0, 0).section(QLatin1Char('@'), 0, 0)
-                                      : FormatoColumnas[item].section(QLatin1Char('\t'), 0, 0);
+    QString campo = !origen.isEmpty()
+        ? origen.section(QLatin1Char('\t'), 0, 0).section(QLatin1Char('@'), 0, 0)
+        : FormatoColumnas[item].section(QLatin1Char('\t'), 0, 0);
     if (!campo.contains(QLatin1Char('.')))
         campo = AliasFrom.trimmed() + QLatin1Char('.') + campo;
     columnaBuscador_ = item;
@@ -667,8 +680,13 @@ bool TqvScan::eventFilter(QObject* o, QEvent* ev)
         if (o == wwIncrementalSearchScan && k->key() == Qt::Key_Backspace)
             BusquedaAlTeclear = false;
         switch (k->key()) {
-        case Qt::Key_Return: case Qt::Key_Enter: case Qt::Key_Escape:
-        case Qt::Key_F2: case Qt::Key_F4: case Qt::Key_F5: case Qt::Key_F6:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+        case Qt::Key_F2:
+        case Qt::Key_F4:
+        case Qt::Key_F5:
+        case Qt::Key_F6:
             keyPressEvent(k);
             return true;
         default:
@@ -681,7 +699,8 @@ bool TqvScan::eventFilter(QObject* o, QEvent* ev)
 void TqvScan::keyPressEvent(QKeyEvent* k)
 {
     switch (k->key()) {
-    case Qt::Key_Return: case Qt::Key_Enter:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
         ValorSeleccionado = primeraColumna();
         if (!otraVisible_)
             accept();
@@ -692,9 +711,15 @@ void TqvScan::keyPressEvent(QKeyEvent* k)
         else
             BotonCancelarOtra->click();
         return;
-    case Qt::Key_F2: CambiarModoBusqueda(0); return;
-    case Qt::Key_F4: CambiarModoBusqueda(1); return;
-    case Qt::Key_F5: CambiarModoBusqueda(2); return;
+    case Qt::Key_F2:
+        CambiarModoBusqueda(0);
+        return;
+    case Qt::Key_F4:
+        CambiarModoBusqueda(1);
+        return;
+    case Qt::Key_F5:
+        CambiarModoBusqueda(2);
+        return;
     case Qt::Key_F6:
         if (OnBotonF6Click)
             OnBotonF6Click(wwIncrementalSearchScan, primeraColumna());

@@ -20,7 +20,9 @@ class QFrame;
 class TqvBoton;
 class TqvDBGrid;
 class TqvRadioGroup;
-namespace data { class DataSource; }
+namespace data {
+class DataSource;
+}
 
 // A parameter value of the lookup edit's statement, matched by name.
 struct TqvParametro {
@@ -46,15 +48,15 @@ struct TqvScanEntradas {
     QStringList OrigenFormatoCampos;
     QString TextoInicial;
     QString Caption_Ventana;
-    fb::Transaction* DataBase = nullptr;   // the connection with its default transaction
+    fb::Transaction* DataBase = nullptr; // the connection with its default transaction
     TqvParametros ParametrosSQL;
     bool Ventana_Scan_Grande = false;
     bool Funcionamiento_Grande = false;
     bool Control_En_Rejilla = false;
     bool Contar_Registros_Seleccion = true;
     bool Usar_Datos_Auxiliares = false;
-    QString CodigoTarifaVentas, NombreTarifaVentas, CodigoTarifaCliente, NombreTarifaCliente,
-        CodigoAlmacen, NombreAlmacen;
+    QString CodigoTarifaVentas, NombreTarifaVentas, CodigoTarifaCliente, NombreTarifaCliente, CodigoAlmacen,
+        NombreAlmacen;
     int Caracteres_Ignorar_Busqueda_F2 = 0;
 };
 

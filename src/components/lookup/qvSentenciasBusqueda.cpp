@@ -22,16 +22,16 @@ bool esMinMax(const QString& columna)
 
 bool compraSinCodigo(bool esCompras, const QString& texto)
 {
-    return esCompras && (texto.contains(QLatin1String("REFERENCIA_PROVEEDOR")) ||
-                         texto.contains(QLatin1String("REFERENCIAPROVEEDOR")));
+    return esCompras &&
+        (texto.contains(QLatin1String("REFERENCIA_PROVEEDOR")) ||
+         texto.contains(QLatin1String("REFERENCIAPROVEEDOR")));
 }
 
 // The three comparisons of the code filter, and the one for purchase rows without a code.
 QString comparaciones(const QString& c, bool sinCodigo)
 {
     QString s = c + QLatin1String(" LIKE :ParBuscar) OR (UPPER(") + c.toUpper() +
-                QLatin1String(") LIKE :ParBuscarMay) OR (") + c.toLower() +
-                QLatin1String(" LIKE :ParBuscarMin)");
+        QLatin1String(") LIKE :ParBuscarMay) OR (") + c.toLower() + QLatin1String(" LIKE :ParBuscarMin)");
     if (sinCodigo)
         s += QLatin1String(" OR (") + c + QLatin1String(" IS NULL)");
     return s;
@@ -66,8 +66,10 @@ void qvTablaYAlias(const QStringList& sql, QString* tabla, QString* alias)
         a = blanco >= 0 ? QLatin1Char(' ') + resto.mid(blanco).trimmed() : t;
         break;
     }
-    if (tabla) *tabla = t;
-    if (alias) *alias = a;
+    if (tabla)
+        *tabla = t;
+    if (alias)
+        *alias = a;
 }
 
 QString qvCampoCodigoScan(const QString& linea0)
@@ -126,21 +128,21 @@ QString qvSentenciaContar(const QString& cuerpo, int columnas)
     for (int i = 1; i <= columnas; ++i)
         nombres << QStringLiteral("C%1").arg(i);
     QString s = QLatin1String("SELECT COUNT(*) AS CONTADOR FROM (\r\n") + quitarFinal(cuerpo) +
-                QLatin1String("\r\n) QVCONTAR");
+        QLatin1String("\r\n) QVCONTAR");
     if (!nombres.isEmpty())
         s += QLatin1String(" (") + nombres.join(QLatin1String(", ")) + QLatin1Char(')');
     return s;
 }
 
-TqvSentenciaScan qvConstruirSQLScan(const TqvAnalisisScan& a, const TqvOpcionesScan& o,
-                                    int columnas)
+TqvSentenciaScan qvConstruirSQLScan(const TqvAnalisisScan& a, const TqvOpcionesScan& o, int columnas)
 {
     TqvSentenciaScan r;
     QStringList lineas = a.LineasSQL;
     if (!o.Incluir_Valores_Repetidos && !lineas.isEmpty() &&
         !lineas[0].contains(QLatin1String("DISTINCT"), Qt::CaseInsensitive)) {
         const int pos = o.CampoCodigo.isEmpty()
-                            ? -1 : int(lineas[0].indexOf(o.CampoCodigo, 0, Qt::CaseInsensitive));
+            ? -1
+            : int(lineas[0].indexOf(o.CampoCodigo, 0, Qt::CaseInsensitive));
         if (pos >= 0)
             lineas[0].insert(pos, QLatin1String(" DISTINCT "));
     }
@@ -161,24 +163,23 @@ TqvSentenciaScan qvConstruirSQLScan(const TqvAnalisisScan& a, const TqvOpcionesS
     if (!esMinMax(o.CampoCodigo)) {
         if (o.ModoBusqueda == 0) {
             extra << conector + QLatin1String(" ( ( (") +
-                         comparaciones(o.CampoCodigo, compraSinCodigo(o.Es_Compras, todo)) +
-                         QLatin1String(") ) ");
+                    comparaciones(o.CampoCodigo, compraSinCodigo(o.Es_Compras, todo)) + QLatin1String(") ) ");
         } else {
             extra << conector + QLatin1String(" ( (") + comparaciones(o.CampoNombre, false) +
-                         QLatin1String(" )");
+                    QLatin1String(" )");
         }
         r.conFiltro = true;
         r.parametros = qvParametrosBuscar(o.TextoBuscar, o.ModoBusqueda == 2);
         hayWhere = true;
     }
     if (o.Filtrar_por_Empresa) {
-        extra << y() + a.AliasFrom + QLatin1String(".Empresa = ") +
-                     QString::number(o.ValorGrupoEmpresas) + QLatin1Char(')');
+        extra << y() + a.AliasFrom + QLatin1String(".Empresa = ") + QString::number(o.ValorGrupoEmpresas) +
+                QLatin1Char(')');
         hayWhere = true;
     }
     if (o.Filtrar_por_Grupo_de_Empresas) {
         extra << y() + a.AliasFrom + QLatin1String(".GrupoEmpresas = ") +
-                     QString::number(o.ValorGrupoEmpresas) + QLatin1Char(')');
+                QString::number(o.ValorGrupoEmpresas) + QLatin1Char(')');
         hayWhere = true;
     }
     if (o.Es_Tabla_Articulos && !o.VerDescatalogados) {
@@ -229,8 +230,7 @@ QString qvObtenerCalificador(const QStringList& sql)
     return alias;
 }
 
-TqvSentenciaSinVentana qvConstruirSQLSinVentana(const QStringList& sql,
-                                                const TqvOpcionesSinVentana& o)
+TqvSentenciaSinVentana qvConstruirSQLSinVentana(const QStringList& sql, const TqvOpcionesSinVentana& o)
 {
     TqvSentenciaSinVentana r;
     QStringList lineas = sql;
@@ -257,14 +257,14 @@ TqvSentenciaSinVentana qvConstruirSQLSinVentana(const QStringList& sql,
 
     if (!esMinMax(clave)) {
         QString f = mayus.contains(QLatin1String("WHERE")) ? QStringLiteral("AND ( ( (")
-                                                            : QStringLiteral("WHERE ( ( (");
+                                                           : QStringLiteral("WHERE ( ( (");
         f += comparaciones(clave, compraSinCodigo(o.Es_Compras, todo)) + QLatin1String(") ) ");
         if (o.Filtrar_por_Empresa)
             f += QLatin1String("AND (") + calificador + QLatin1String(".Empresa = ") +
-                 QString::number(o.ValorGrupoEmpresas) + QLatin1Char(')');
+                QString::number(o.ValorGrupoEmpresas) + QLatin1Char(')');
         if (o.Filtrar_por_Grupo_de_Empresas)
             f += QLatin1String("AND (") + calificador + QLatin1String(".GrupoEmpresas = ") +
-                 QString::number(o.ValorGrupoEmpresas) + QLatin1Char(')');
+                QString::number(o.ValorGrupoEmpresas) + QLatin1Char(')');
         lineas << f;
         r.conFiltro = true;
     }

@@ -38,7 +38,7 @@ struct TqvAnalisisScan {
 TqvAnalisisScan qvAnalizarScan(const QStringList& sql);
 
 struct TqvOpcionesScan {
-    int ModoBusqueda = 0;           // 0 code, 1 name, 2 contains
+    int ModoBusqueda = 0; // 0 code, 1 name, 2 contains
     QString TextoBuscar;
     QString CampoCodigo, CampoNombre; // columns searched (the name one may be an other search's)
     bool Incluir_Valores_Repetidos = false;
@@ -51,15 +51,14 @@ struct TqvOpcionesScan {
 };
 
 struct TqvSentenciaScan {
-    QString Resultado;              // the rows listed, in their order
-    QString Contar;                 // one row, column CONTADOR: how many rows Resultado lists
+    QString Resultado; // the rows listed, in their order
+    QString Contar;    // one row, column CONTADOR: how many rows Resultado lists
     TqvParametrosBuscar parametros;
-    bool conFiltro = false;         // the three parameters are used
+    bool conFiltro = false; // the three parameters are used
 };
 // `columnas`: number of columns the result lists, for the count over it as a derived table
 // (the engine wants every column of a derived table named once).
-TqvSentenciaScan qvConstruirSQLScan(const TqvAnalisisScan& a, const TqvOpcionesScan& o,
-                                    int columnas);
+TqvSentenciaScan qvConstruirSQLScan(const TqvAnalisisScan& a, const TqvOpcionesScan& o, int columnas);
 // The result statement without its ORDER BY and trailing ";", for counting its rows.
 QString qvSentenciaContar(const QString& cuerpo, int columnas);
 
@@ -86,5 +85,4 @@ struct TqvSentenciaSinVentana {
     QString texto;
     bool conFiltro = false;
 };
-TqvSentenciaSinVentana qvConstruirSQLSinVentana(const QStringList& sql,
-                                                const TqvOpcionesSinVentana& o);
+TqvSentenciaSinVentana qvConstruirSQLSinVentana(const QStringList& sql, const TqvOpcionesSinVentana& o);

@@ -157,7 +157,8 @@ void ClientDataSet::addIndex(const QString& name, const QString& fieldName, Inde
 void ClientDataSet::deleteIndex(const QString& name)
 {
     const auto it = std::find_if(indexes_.begin(), indexes_.end(), [&](const Index& i) {
-        return i.name.compare(name, Qt::CaseInsensitive) == 0; });
+        return i.name.compare(name, Qt::CaseInsensitive) == 0;
+    });
     if (it == indexes_.end())
         throw DataError(QStringLiteral("No existe el índice %1.").arg(name));
     indexes_.erase(it);
@@ -176,7 +177,8 @@ QStringList ClientDataSet::indexNames() const
 void ClientDataSet::setIndexName(const QString& name)
 {
     if (!name.isEmpty() && std::none_of(indexes_.begin(), indexes_.end(), [&](const Index& i) {
-            return i.name.compare(name, Qt::CaseInsensitive) == 0; }))
+            return i.name.compare(name, Qt::CaseInsensitive) == 0;
+        }))
         throw DataError(QStringLiteral("No existe el índice %1.").arg(name));
     indexName_ = name;
     adHoc_ = {};
@@ -205,7 +207,10 @@ const ClientDataSet::Index* ClientDataSet::currentIndex() const
     return adHoc_.field.isEmpty() ? nullptr : &adHoc_;
 }
 
-bool ClientDataSet::hasOrder() const { return currentIndex() != nullptr; }
+bool ClientDataSet::hasOrder() const
+{
+    return currentIndex() != nullptr;
+}
 
 namespace {
 

@@ -57,7 +57,7 @@ public:
     void addIndex(const QString& name, const QString& fieldName, IndexOptions options = {});
     void deleteIndex(const QString& name);
     QStringList indexNames() const;
-    void setIndexName(const QString& name);   // empty: natural order
+    void setIndexName(const QString& name); // empty: natural order
     const QString& indexName() const { return indexName_; }
     // Orders by this field without a named index (empty: natural order).
     void setIndexFieldNames(const QString& fieldName);
@@ -81,7 +81,7 @@ private:
     fb::Transaction* tr_ = nullptr;
     QString sql_;
     QHash<QString, QVariant> params_;
-    std::unique_ptr<Packet> kept_;  // rows of a packet while closed or being opened
+    std::unique_ptr<Packet> kept_; // rows of a packet while closed or being opened
     std::vector<Index> indexes_;
     QString indexName_;
     Index adHoc_;

@@ -20,8 +20,8 @@ namespace {
 
 bool nameStart(char16_t c)
 {
-    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' ||
-           (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c < 0xD800);
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' || (c >= 0xC0 && c <= 0xD6) ||
+        (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c < 0xD800);
 }
 
 bool nameChar(char16_t c)
@@ -39,14 +39,29 @@ void appendEscaped(std::string& out, const QString& s)
     for (; p < end; ++p) {
         char32_t c = *p;
         switch (c) {
-        case u'&': out += "&amp;"; continue;
-        case u'<': out += "&lt;"; continue;
-        case u'>': out += "&gt;"; continue;
-        case u'"': out += "&quot;"; continue;
-        case u'\'': out += "&apos;"; continue;
-        case u'\r': out += "&#013;"; continue;
-        case u'\n': out += "&#010;"; continue;
-        default: break;
+        case u'&':
+            out += "&amp;";
+            continue;
+        case u'<':
+            out += "&lt;";
+            continue;
+        case u'>':
+            out += "&gt;";
+            continue;
+        case u'"':
+            out += "&quot;";
+            continue;
+        case u'\'':
+            out += "&apos;";
+            continue;
+        case u'\r':
+            out += "&#013;";
+            continue;
+        case u'\n':
+            out += "&#010;";
+            continue;
+        default:
+            break;
         }
         if (c >= 0x20 && c < 0x100) {
             out += char(c);
@@ -109,22 +124,38 @@ void appendTime(std::string& out, const QTime& t)
 const char* typeAttributes(const PacketField& f, std::string& extra)
 {
     switch (f.type) {
-    case FieldType::String: extra = " WIDTH=\"" + std::to_string(f.size > 0 ? f.size : 1) + '"'; return "string";
-    case FieldType::SmallInt: return "i2";
-    case FieldType::Integer: return "i4";
-    case FieldType::LargeInt: return "i8";
-    case FieldType::Float: return "r8";
-    case FieldType::Currency: extra = " SUBTYPE=\"Money\""; return "r8";
+    case FieldType::String:
+        extra = " WIDTH=\"" + std::to_string(f.size > 0 ? f.size : 1) + '"';
+        return "string";
+    case FieldType::SmallInt:
+        return "i2";
+    case FieldType::Integer:
+        return "i4";
+    case FieldType::LargeInt:
+        return "i8";
+    case FieldType::Float:
+        return "r8";
+    case FieldType::Currency:
+        extra = " SUBTYPE=\"Money\"";
+        return "r8";
     case FieldType::Bcd:
         extra = " WIDTH=\"" + std::to_string(f.size > 0 ? f.size : 18) + "\" DECIMALS=\"" +
-                std::to_string(f.decimals) + '"';
+            std::to_string(f.decimals) + '"';
         return "fixed";
-    case FieldType::Date: return "date";
-    case FieldType::Time: return "time";
-    case FieldType::DateTime: return "dateTime";
-    case FieldType::Boolean: return "boolean";
-    case FieldType::Memo: extra = " SUBTYPE=\"Text\""; return "bin.hex";
-    case FieldType::Blob: extra = " SUBTYPE=\"Binary\""; return "bin.hex";
+    case FieldType::Date:
+        return "date";
+    case FieldType::Time:
+        return "time";
+    case FieldType::DateTime:
+        return "dateTime";
+    case FieldType::Boolean:
+        return "boolean";
+    case FieldType::Memo:
+        extra = " SUBTYPE=\"Text\"";
+        return "bin.hex";
+    case FieldType::Blob:
+        extra = " SUBTYPE=\"Binary\"";
+        return "bin.hex";
     }
     return "string";
 }
@@ -134,12 +165,20 @@ void appendValue(std::string& out, const PacketField& f, const QVariant& v)
     switch (f.type) {
     case FieldType::SmallInt:
     case FieldType::Integer:
-    case FieldType::LargeInt: appendInt(out, v.toLongLong()); break;
+    case FieldType::LargeInt:
+        appendInt(out, v.toLongLong());
+        break;
     case FieldType::Float:
     case FieldType::Currency:
-    case FieldType::Bcd: appendDouble(out, v.toDouble()); break;
-    case FieldType::Date: appendDate(out, v.toDate()); break;
-    case FieldType::Time: appendTime(out, v.toTime()); break;
+    case FieldType::Bcd:
+        appendDouble(out, v.toDouble());
+        break;
+    case FieldType::Date:
+        appendDate(out, v.toDate());
+        break;
+    case FieldType::Time:
+        appendTime(out, v.toTime());
+        break;
     case FieldType::DateTime: {
         const QDateTime dt = v.toDateTime();
         appendDate(out, dt.date());
@@ -147,13 +186,16 @@ void appendValue(std::string& out, const PacketField& f, const QVariant& v)
         appendTime(out, dt.time());
         break;
     }
-    case FieldType::Boolean: out += v.toBool() ? "TRUE" : "FALSE"; break;
+    case FieldType::Boolean:
+        out += v.toBool() ? "TRUE" : "FALSE";
+        break;
     case FieldType::Blob: {
         const QByteArray b64 = v.toByteArray().toBase64();
         out.append(b64.constData(), size_t(b64.size()));
         break;
     }
-    default: appendEscaped(out, v.toString());
+    default:
+        appendEscaped(out, v.toString());
     }
 }
 
@@ -167,19 +209,32 @@ void appendValue(std::string& out, const PacketField& f, const QVariant& v)
 QString parseStatusText(pugi::xml_parse_status s)
 {
     switch (s) {
-    case pugi::status_out_of_memory: return QStringLiteral("no hay memoria suficiente para leerlo");
-    case pugi::status_unrecognized_tag: return QStringLiteral("tiene una etiqueta no reconocible");
-    case pugi::status_bad_pi: return QStringLiteral("tiene una declaración o instrucción dañada");
-    case pugi::status_bad_comment: return QStringLiteral("tiene un comentario dañado");
-    case pugi::status_bad_cdata: return QStringLiteral("tiene una sección CDATA dañada");
-    case pugi::status_bad_doctype: return QStringLiteral("tiene una declaración de tipo dañada");
-    case pugi::status_bad_pcdata: return QStringLiteral("tiene texto dañado");
-    case pugi::status_bad_start_element: return QStringLiteral("tiene una etiqueta de apertura dañada");
-    case pugi::status_bad_attribute: return QStringLiteral("tiene un atributo dañado");
-    case pugi::status_bad_end_element: return QStringLiteral("tiene una etiqueta de cierre dañada");
-    case pugi::status_end_element_mismatch: return QStringLiteral("tiene etiquetas que no cierran o está cortado");
-    case pugi::status_no_document_element: return QStringLiteral("está vacío o no contiene ningún elemento");
-    default: return QStringLiteral("no es un documento XML");
+    case pugi::status_out_of_memory:
+        return QStringLiteral("no hay memoria suficiente para leerlo");
+    case pugi::status_unrecognized_tag:
+        return QStringLiteral("tiene una etiqueta no reconocible");
+    case pugi::status_bad_pi:
+        return QStringLiteral("tiene una declaración o instrucción dañada");
+    case pugi::status_bad_comment:
+        return QStringLiteral("tiene un comentario dañado");
+    case pugi::status_bad_cdata:
+        return QStringLiteral("tiene una sección CDATA dañada");
+    case pugi::status_bad_doctype:
+        return QStringLiteral("tiene una declaración de tipo dañada");
+    case pugi::status_bad_pcdata:
+        return QStringLiteral("tiene texto dañado");
+    case pugi::status_bad_start_element:
+        return QStringLiteral("tiene una etiqueta de apertura dañada");
+    case pugi::status_bad_attribute:
+        return QStringLiteral("tiene un atributo dañado");
+    case pugi::status_bad_end_element:
+        return QStringLiteral("tiene una etiqueta de cierre dañada");
+    case pugi::status_end_element_mismatch:
+        return QStringLiteral("tiene etiquetas que no cierran o está cortado");
+    case pugi::status_no_document_element:
+        return QStringLiteral("está vacío o no contiene ningún elemento");
+    default:
+        return QStringLiteral("no es un documento XML");
     }
 }
 
@@ -188,7 +243,10 @@ bool validUtf8(const unsigned char* p, size_t n)
     size_t i = 0;
     while (i < n) {
         const unsigned char c = p[i];
-        if (c < 0x80) { ++i; continue; }
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
         int len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
         if (len == 0 || c == 0xC0 || c == 0xC1 || i + size_t(len) > n)
             return false;
@@ -227,15 +285,21 @@ bool decodeText(const char* p, size_t n, Bytes b, QString& out)
             break;
         }
         out += plainText(p, size_t(a - p), b);
-        const char* semi = static_cast<const char*>(std::memchr(a, ';', size_t(std::min<ptrdiff_t>(end - a, 12))));
+        const char* semi = static_cast<const char*>(
+            std::memchr(a, ';', size_t(std::min<ptrdiff_t>(end - a, 12))));
         if (!semi)
             return false;
         const std::string_view e(a + 1, size_t(semi - a - 1));
-        if (e == "amp") out += u'&';
-        else if (e == "lt") out += u'<';
-        else if (e == "gt") out += u'>';
-        else if (e == "quot") out += u'"';
-        else if (e == "apos") out += u'\'';
+        if (e == "amp")
+            out += u'&';
+        else if (e == "lt")
+            out += u'<';
+        else if (e == "gt")
+            out += u'>';
+        else if (e == "quot")
+            out += u'"';
+        else if (e == "apos")
+            out += u'\'';
         else if (e.size() >= 2 && e[0] == '#') {
             const bool hex = e[1] == 'x' || e[1] == 'X';
             const char* first = e.data() + (hex ? 2 : 1);
@@ -262,8 +326,9 @@ QByteArray rawText(const QString& s, Bytes b)
 // Encoding named by the prologue, or guessed from the bytes when it names none.
 pugi::xml_encoding encodingOf(const char* data, size_t size, const QString& source)
 {
-    if (size >= 2 && ((uchar(data[0]) == 0xFF && uchar(data[1]) == 0xFE) ||
-                      (uchar(data[0]) == 0xFE && uchar(data[1]) == 0xFF)))
+    if (size >= 2 &&
+        ((uchar(data[0]) == 0xFF && uchar(data[1]) == 0xFE) ||
+         (uchar(data[0]) == 0xFE && uchar(data[1]) == 0xFF)))
         return pugi::encoding_auto; // UTF-16 with its mark
     size_t start = 0;
     if (size >= 3 && uchar(data[0]) == 0xEF && uchar(data[1]) == 0xBB && uchar(data[2]) == 0xBF)
@@ -271,7 +336,8 @@ pugi::xml_encoding encodingOf(const char* data, size_t size, const QString& sour
     const std::string_view all(data, size);
     if (all.substr(start, 5) == "<?xml") {
         const size_t endDecl = all.find("?>");
-        const std::string_view decl = all.substr(0, endDecl == std::string_view::npos ? std::min<size_t>(size, 200) : endDecl);
+        const std::string_view decl = all.substr(
+            0, endDecl == std::string_view::npos ? std::min<size_t>(size, 200) : endDecl);
         const size_t e = decl.find("encoding");
         if (e != std::string_view::npos) {
             size_t q = decl.find_first_of("\"'", e);
@@ -289,13 +355,14 @@ pugi::xml_encoding encodingOf(const char* data, size_t size, const QString& sour
                         enc == u"latin-1" || enc == u"iso_8859-1" || enc == u"windows-1252" ||
                         enc == u"cp1252" || enc == u"us-ascii" || enc == u"ascii")
                         return pugi::encoding_latin1;
-                    fail(source, QStringLiteral("declara la codificación \"%1\", que no se admite").arg(declared));
+                    fail(source,
+                         QStringLiteral("declara la codificación \"%1\", que no se admite").arg(declared));
                 }
             }
         }
     }
     return validUtf8(reinterpret_cast<const unsigned char*>(data), size) ? pugi::encoding_utf8
-                                                                           : pugi::encoding_latin1;
+                                                                         : pugi::encoding_latin1;
 }
 
 struct ReadField {
@@ -303,8 +370,8 @@ struct ReadField {
     std::string attr;
 };
 
-FieldType typeFromPacket(const QString& source, const char* type, const char* subtype,
-                         const QString& name, int& width, int& decimals)
+FieldType typeFromPacket(const QString& source, const char* type, const char* subtype, const QString& name,
+                         int& width, int& decimals)
 {
     const std::string_view t(type);
     const std::string_view st(subtype);
@@ -315,21 +382,30 @@ FieldType typeFromPacket(const QString& source, const char* type, const char* su
             width = (width + 1) / 2;
         return FieldType::String;
     }
-    if (t == "i1" || t == "ui1" || t == "i2") return FieldType::SmallInt;
-    if (t == "ui2" || t == "i4") return FieldType::Integer;
-    if (t == "ui4" || t == "i8" || t == "ui8") return FieldType::LargeInt;
-    if (t == "r8" || t == "r4") return st == "Money" ? FieldType::Currency : FieldType::Float;
-    if (t == "fixed" || t == "fixedFMT") return FieldType::Bcd;
-    if (t == "date") return FieldType::Date;
-    if (t == "time") return FieldType::Time;
-    if (t == "dateTime" || t == "SQLdateTime") return FieldType::DateTime;
-    if (t == "boolean") return FieldType::Boolean;
+    if (t == "i1" || t == "ui1" || t == "i2")
+        return FieldType::SmallInt;
+    if (t == "ui2" || t == "i4")
+        return FieldType::Integer;
+    if (t == "ui4" || t == "i8" || t == "ui8")
+        return FieldType::LargeInt;
+    if (t == "r8" || t == "r4")
+        return st == "Money" ? FieldType::Currency : FieldType::Float;
+    if (t == "fixed" || t == "fixedFMT")
+        return FieldType::Bcd;
+    if (t == "date")
+        return FieldType::Date;
+    if (t == "time")
+        return FieldType::Time;
+    if (t == "dateTime" || t == "SQLdateTime")
+        return FieldType::DateTime;
+    if (t == "boolean")
+        return FieldType::Boolean;
     if (t == "bin.hex")
         return st == "Text" || st == "WideText" || st == "HMemo" ? FieldType::Memo : FieldType::Blob;
     if (t == "nested")
         fail(source, QStringLiteral("el campo %1 es una tabla anidada, que no se admite").arg(name));
-    fail(source, QStringLiteral("el campo %1 tiene el tipo desconocido \"%2\"")
-                     .arg(name, QString::fromUtf8(type)));
+    fail(source,
+         QStringLiteral("el campo %1 tiene el tipo desconocido \"%2\"").arg(name, QString::fromUtf8(type)));
 }
 
 bool digits(const char* p, int n, int& out)
@@ -395,8 +471,10 @@ bool convert(FieldType type, const char* v, Bytes bytes, QVariant& out)
         const auto r = std::from_chars(v, v + n, i);
         if (r.ec != std::errc() || r.ptr != v + n || n == 0)
             return false;
-        if (type == FieldType::SmallInt && (i < -32768 || i > 32767)) return false;
-        if (type == FieldType::Integer && (i < INT32_MIN || i > INT32_MAX)) return false;
+        if (type == FieldType::SmallInt && (i < -32768 || i > 32767))
+            return false;
+        if (type == FieldType::Integer && (i < INT32_MIN || i > INT32_MAX))
+            return false;
         out = type == FieldType::LargeInt ? QVariant(qlonglong(i)) : QVariant(int(i));
         return true;
     }
@@ -435,12 +513,18 @@ bool convert(FieldType type, const char* v, Bytes bytes, QVariant& out)
         return true;
     }
     case FieldType::Boolean:
-        if (!std::strcmp(v, "TRUE") || !std::strcmp(v, "true") || !std::strcmp(v, "True")) { out = true; return true; }
-        if (!std::strcmp(v, "FALSE") || !std::strcmp(v, "false") || !std::strcmp(v, "False")) { out = false; return true; }
+        if (!std::strcmp(v, "TRUE") || !std::strcmp(v, "true") || !std::strcmp(v, "True")) {
+            out = true;
+            return true;
+        }
+        if (!std::strcmp(v, "FALSE") || !std::strcmp(v, "false") || !std::strcmp(v, "False")) {
+            out = false;
+            return true;
+        }
         return false;
     case FieldType::Blob: {
         auto r = QByteArray::fromBase64Encoding(QByteArray::fromRawData(v, qsizetype(n)),
-                                               QByteArray::AbortOnBase64DecodingErrors);
+                                                QByteArray::AbortOnBase64DecodingErrors);
         if (!r)
             return false;
         out = QByteArray(*r); // detached from the parser's buffer
@@ -476,8 +560,11 @@ QByteArray writePacket(const std::vector<PacketField>& fields, const std::vector
     for (const PacketField& f : fields) {
         QString a = xmlAttributeName(f.name);
         // Two names that map to one attribute name would mix their values.
-        for (int k = 1; std::find_if(used.begin(), used.end(), [&](const QString& u) {
-                            return u.compare(a, Qt::CaseInsensitive) == 0; }) != used.end(); ++k)
+        for (int k = 1; std::find_if(used.begin(), used.end(),
+                                     [&](const QString& u) {
+                                         return u.compare(a, Qt::CaseInsensitive) == 0;
+                                     }) != used.end();
+             ++k)
             a = xmlAttributeName(f.name) + u'_' + QString::number(k);
         used.push_back(a);
         std::string attr;
@@ -574,7 +661,8 @@ Packet parsePacket(char* data, size_t size, const QString& source)
     fijarZonaHorariaLocal();
     const pugi::xml_encoding enc = encodingOf(data, size, source);
     const Bytes bytes = enc == pugi::encoding_latin1 ? Bytes::Latin1
-                        : enc == pugi::encoding_utf8 ? Bytes::Utf8 : Bytes::Decoded;
+        : enc == pugi::encoding_utf8                 ? Bytes::Utf8
+                                                     : Bytes::Decoded;
     // Latin-1 goes through the parser as it is (names and markup are ASCII); entities wait.
     const unsigned options = bytes == Bytes::Decoded ? pugi::parse_default
                                                      : pugi::parse_default & ~pugi::parse_escapes;
@@ -586,10 +674,14 @@ Packet parsePacket(char* data, size_t size, const QString& source)
 
     const pugi::xml_node root = doc.document_element();
     if (std::strcmp(root.name(), "DATAPACKET") != 0)
-        fail(source, QStringLiteral("no es un paquete de datos (su elemento es <%1>)").arg(plainText(root.name(), std::strlen(root.name()), bytes)));
+        fail(source,
+             QStringLiteral("no es un paquete de datos (su elemento es <%1>)")
+                 .arg(plainText(root.name(), std::strlen(root.name()), bytes)));
     const char* version = root.attribute("Version").value();
     if (std::strcmp(version, "2.0") != 0)
-        fail(source, QStringLiteral("la versión del paquete \"%1\" no se admite").arg(plainText(version, std::strlen(version), bytes)));
+        fail(source,
+             QStringLiteral("la versión del paquete \"%1\" no se admite")
+                 .arg(plainText(version, std::strlen(version), bytes)));
     const pugi::xml_node fieldsNode = root.child("METADATA").child("FIELDS");
     if (!fieldsNode)
         fail(source, QStringLiteral("no tiene la lista de campos (METADATA/FIELDS)"));
@@ -603,7 +695,9 @@ Packet parsePacket(char* data, size_t size, const QString& source)
         if (f.type() != pugi::node_element)
             continue;
         if (std::strcmp(f.name(), "FIELD") != 0)
-            fail(source, QStringLiteral("la lista de campos contiene <%1>").arg(plainText(f.name(), std::strlen(f.name()), bytes)));
+            fail(source,
+                 QStringLiteral("la lista de campos contiene <%1>")
+                     .arg(plainText(f.name(), std::strlen(f.name()), bytes)));
         ReadField rf;
         QString attr;
         const char* av = f.attribute("attrname").value();
@@ -620,8 +714,8 @@ Packet parsePacket(char* data, size_t size, const QString& source)
             fail(source, QStringLiteral("el campo %1 no tiene nombre").arg(fields.size() + 1));
         int width = f.attribute("WIDTH").as_int(0);
         int decimals = f.attribute("DECIMALS").as_int(0);
-        rf.def.type = typeFromPacket(source, f.attribute("fieldtype").value(),
-                                     f.attribute("SUBTYPE").value(), rf.def.name, width, decimals);
+        rf.def.type = typeFromPacket(source, f.attribute("fieldtype").value(), f.attribute("SUBTYPE").value(),
+                                     rf.def.name, width, decimals);
         if (width < 0 || decimals < 0 || decimals > 64)
             fail(source, QStringLiteral("el campo %1 tiene una anchura no válida").arg(rf.def.name));
         rf.def.size = rf.def.type == FieldType::String || rf.def.type == FieldType::Bcd ? width : 0;
@@ -662,7 +756,10 @@ Packet parsePacket(char* data, size_t size, const QString& source)
         }
         ++rowNo;
         if (std::strcmp(row.name(), "ROW") != 0)
-            fail(source, QStringLiteral("la fila %1 es <%2> en vez de <ROW>").arg(rowNo).arg(plainText(row.name(), std::strlen(row.name()), bytes)));
+            fail(source,
+                 QStringLiteral("la fila %1 es <%2> en vez de <ROW>")
+                     .arg(rowNo)
+                     .arg(plainText(row.name(), std::strlen(row.name()), bytes)));
         if (row.first_child())
             fail(source, QStringLiteral("la fila %1 contiene filas anidadas, que no se admiten").arg(rowNo));
         Row r(static_cast<size_t>(nf));
@@ -677,25 +774,33 @@ Packet parsePacket(char* data, size_t size, const QString& source)
                 if (it == byAttr.end()) {
                     if (std::strcmp(an, "RowState") == 0) {
                         if (std::strcmp(a.value(), "0") != 0)
-                            fail(source, QStringLiteral("la fila %1 tiene cambios sin consolidar (RowState=%2)")
-                                             .arg(rowNo).arg(plainText(a.value(), std::strlen(a.value()), bytes)));
+                            fail(source,
+                                 QStringLiteral("la fila %1 tiene cambios sin consolidar (RowState=%2)")
+                                     .arg(rowNo)
+                                     .arg(plainText(a.value(), std::strlen(a.value()), bytes)));
                         continue;
                     }
-                    fail(source, QStringLiteral("la fila %1 tiene el atributo desconocido %2")
-                                     .arg(rowNo).arg(plainText(an, std::strlen(an), bytes)));
+                    fail(source,
+                         QStringLiteral("la fila %1 tiene el atributo desconocido %2")
+                             .arg(rowNo)
+                             .arg(plainText(an, std::strlen(an), bytes)));
                 }
                 fi = it->second;
             }
             if (seen[size_t(fi)] == rowNo)
-                fail(source, QStringLiteral("la fila %1 repite el campo %2").arg(rowNo).arg(fields[size_t(fi)].def.name));
+                fail(source,
+                     QStringLiteral("la fila %1 repite el campo %2")
+                         .arg(rowNo)
+                         .arg(fields[size_t(fi)].def.name));
             seen[size_t(fi)] = rowNo;
             if (!convert(types[size_t(fi)], a.value(), bytes, r[size_t(fi)])) {
                 QString shown = plainText(a.value(), std::strlen(a.value()), bytes);
                 if (shown.size() > 40)
                     shown = shown.left(40) + QStringLiteral("...");
-                fail(source, QStringLiteral("la fila %1 tiene en el campo %2 el valor \"%3\", que no es de tipo %4")
-                                 .arg(rowNo).arg(fields[size_t(fi)].def.name, shown,
-                                      fieldTypeName(types[size_t(fi)])));
+                fail(source,
+                     QStringLiteral("la fila %1 tiene en el campo %2 el valor \"%3\", que no es de tipo %4")
+                         .arg(rowNo)
+                         .arg(fields[size_t(fi)].def.name, shown, fieldTypeName(types[size_t(fi)])));
             }
             next = fi + 1;
         }
@@ -713,7 +818,8 @@ Packet readPacketFile(const QString& path)
                             .arg(shown, f.exists() ? f.errorString() : QStringLiteral("no existe")));
     QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
-        throw DataError(QStringLiteral("No se puede leer el fichero de tabla \"%1\": %2.").arg(shown, f.errorString()));
+        throw DataError(
+            QStringLiteral("No se puede leer el fichero de tabla \"%1\": %2.").arg(shown, f.errorString()));
     return parsePacket(bytes.data(), size_t(bytes.size()), shown);
 }
 

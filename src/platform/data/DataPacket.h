@@ -29,15 +29,15 @@ namespace data {
 struct PacketField {
     QString name;
     FieldType type = FieldType::String;
-    int size = 0;        // WIDTH of strings and fixed numbers
-    int decimals = 0;    // DECIMALS of fixed numbers
+    int size = 0;     // WIDTH of strings and fixed numbers
+    int decimals = 0; // DECIMALS of fixed numbers
     bool required = false;
     bool readOnly = false;
 };
 
 struct Packet {
     std::vector<PacketField> fields;
-    std::vector<Row> rows;   // one value per field, stored as Field.h says
+    std::vector<Row> rows; // one value per field, stored as Field.h says
 };
 
 // Parses a packet held in memory (the buffer may be changed). source names it in errors.

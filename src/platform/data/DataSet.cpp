@@ -19,8 +19,9 @@ Field* DataSet::fieldByName(const QString& name) const
 {
     Field* f = findField(name);
     if (!f)
-        throw DataError(QStringLiteral("%1: campo '%2' no encontrado.")
-                            .arg(objectName().isEmpty() ? QStringLiteral("Conjunto de datos") : objectName(), name));
+        throw DataError(
+            QStringLiteral("%1: campo '%2' no encontrado.")
+                .arg(objectName().isEmpty() ? QStringLiteral("Conjunto de datos") : objectName(), name));
     return f;
 }
 
@@ -101,8 +102,9 @@ QVariant DataSet::currentValue(const Field& f) const
 void DataSet::setCurrentValue(Field& f, const QVariant& v)
 {
     if (!editing())
-        throw DataError(QStringLiteral("%1 no está en modo de edición o inserción.")
-                            .arg(objectName().isEmpty() ? QStringLiteral("El conjunto de datos") : objectName()));
+        throw DataError(
+            QStringLiteral("%1 no está en modo de edición o inserción.")
+                .arg(objectName().isEmpty() ? QStringLiteral("El conjunto de datos") : objectName()));
     if (f.kind() == FieldKind::Lookup)
         throw DataError(QStringLiteral("El campo %1 es de búsqueda y no se puede modificar.").arg(f.name()));
     buffer_[size_t(f.index())] = coerce(v, f.type(), f.name());
@@ -262,8 +264,9 @@ void DataSet::enableControls()
 void DataSet::checkActive() const
 {
     if (!active())
-        throw DataError(QStringLiteral("%1 está cerrado.")
-                            .arg(objectName().isEmpty() ? QStringLiteral("El conjunto de datos") : objectName()));
+        throw DataError(
+            QStringLiteral("%1 está cerrado.")
+                .arg(objectName().isEmpty() ? QStringLiteral("El conjunto de datos") : objectName()));
 }
 
 void DataSet::open()
@@ -372,8 +375,14 @@ int DataSet::moveBy(int distance)
     return moved;
 }
 
-void DataSet::next() { moveBy(1); }
-void DataSet::prior() { moveBy(-1); }
+void DataSet::next()
+{
+    moveBy(1);
+}
+void DataSet::prior()
+{
+    moveBy(-1);
+}
 
 void DataSet::setRecNo(int recNo1Based)
 {
@@ -414,7 +423,8 @@ bool DataSet::locate(const QString& fieldNames, const QVariantList& values, Loca
     for (const QString& n : fieldNames.split(u';', Qt::SkipEmptyParts))
         fs.push_back(fieldByName(n.trimmed()));
     if (fs.empty() || int(fs.size()) != values.size())
-        throw DataError(QStringLiteral("Búsqueda con %1 campos y %2 valores.").arg(fs.size()).arg(values.size()));
+        throw DataError(
+            QStringLiteral("Búsqueda con %1 campos y %2 valores.").arg(fs.size()).arg(values.size()));
     doBeforeScroll();
     for (int i = 0; i < int(view_.size()); ++i) {
         const Row& r = rows_[size_t(view_[size_t(i)])];
@@ -462,8 +472,14 @@ void DataSet::checkCanInsert() const
     if (readOnly_)
         throw DataError(QStringLiteral("No se puede modificar un conjunto de datos de sólo lectura."));
 }
-void DataSet::checkCanEdit() const { checkCanInsert(); }
-void DataSet::checkCanDelete() const { checkCanInsert(); }
+void DataSet::checkCanEdit() const
+{
+    checkCanInsert();
+}
+void DataSet::checkCanDelete() const
+{
+    checkCanInsert();
+}
 
 void DataSet::checkBrowseMode()
 {
@@ -505,8 +521,14 @@ void DataSet::beginInsert(bool append)
     doAfterScroll();
 }
 
-void DataSet::insert() { beginInsert(false); }
-void DataSet::append() { beginInsert(true); }
+void DataSet::insert()
+{
+    beginInsert(false);
+}
+void DataSet::append()
+{
+    beginInsert(true);
+}
 
 void DataSet::edit()
 {

@@ -38,7 +38,7 @@ using Row = std::vector<QVariant>;
 
 struct LocateOptions {
     bool caseInsensitive = false;
-    bool partialKey = false;   // strings: the field begins with the value
+    bool partialKey = false; // strings: the field begins with the value
 };
 
 class DataSet : public QObject {
@@ -125,10 +125,9 @@ public:
     void refilter();
 
     // --- user events ----------------------------------------------------------------------
-    Event beforeOpen, afterOpen, beforeClose, afterClose, beforeInsert, afterInsert,
-        beforeEdit, afterEdit, beforePost, afterPost, beforeCancel, afterCancel,
-        beforeDelete, afterDelete, beforeScroll, afterScroll, beforeRefresh, afterRefresh,
-        onNewRecord;
+    Event beforeOpen, afterOpen, beforeClose, afterClose, beforeInsert, afterInsert, beforeEdit, afterEdit,
+        beforePost, afterPost, beforeCancel, afterCancel, beforeDelete, afterDelete, beforeScroll,
+        afterScroll, beforeRefresh, afterRefresh, onNewRecord;
 
     // While disabled the change signals wait; the last enable sends one dataSetChanged.
     void disableControls() { ++disabled_; }
@@ -141,8 +140,8 @@ public:
 
 signals:
     void stateChanged();
-    void dataSetChanged();              // rows or whole content changed
-    void recordChanged();               // current row moved or its values changed
+    void dataSetChanged(); // rows or whole content changed
+    void recordChanged();  // current row moved or its values changed
     void fieldChanged(data::Field* field);
 
 protected:
@@ -183,15 +182,23 @@ protected:
     // Order of the visible rows (indexes): sort view, a list of storage slots.
     virtual void sortView(std::vector<int>& view) const {}
     virtual bool hasOrder() const { return false; } // sortView changes the natural order
-    void fire(const Event& e) { if (e) e(*this); }
+    void fire(const Event& e)
+    {
+        if (e)
+            e(*this);
+    }
 
     // For internalOpen and friends.
     Field* makeField(const QString& name, FieldType type, int size); // a non-persistent field
-    void appendLoadedRow(Row&& row);   // adds a row at the end, no hooks
-    void reserveRows(size_t n) { rows_.reserve(n); order_.reserve(n); }
-    void clearRows();                  // drops every row, no hooks
-    std::vector<Row> takeRows();       // moves the rows out in natural order, no hooks
-    void rebuildView();                // after an index or filter change; keeps the row
+    void appendLoadedRow(Row&& row);                                 // adds a row at the end, no hooks
+    void reserveRows(size_t n)
+    {
+        rows_.reserve(n);
+        order_.reserve(n);
+    }
+    void clearRows();            // drops every row, no hooks
+    std::vector<Row> takeRows(); // moves the rows out in natural order, no hooks
+    void rebuildView();          // after an index or filter change; keeps the row
     const Row& storageRow(int slot) const { return rows_[size_t(slot)]; }
     int storageCount() const { return int(rows_.size()); }
     const std::vector<int>& viewSlots() const { return view_; }
@@ -213,21 +220,21 @@ private:
     QHash<QString, int> byName_;
     bool persistent_ = false;
 
-    std::vector<Row> rows_;      // storage; deleted slots stay empty
-    std::vector<int> order_;     // natural order of live slots
-    std::vector<int> view_;      // order shown: indexed, filtered
+    std::vector<Row> rows_;  // storage; deleted slots stay empty
+    std::vector<int> order_; // natural order of live slots
+    std::vector<int> view_;  // order shown: indexed, filtered
     int cur_ = -1;
     bool bof_ = true;
     bool eof_ = true;
 
     DataSetState state_ = DataSetState::Inactive;
-    Row buffer_;                 // edit buffer
-    int editSlot_ = -1;          // slot being edited
-    int insertAt_ = 0;           // natural-order position of a new row
+    Row buffer_;        // edit buffer
+    int editSlot_ = -1; // slot being edited
+    int insertAt_ = 0;  // natural-order position of a new row
     bool modified_ = false;
     bool readOnly_ = false;
     bool filtered_ = false;
-    mutable int testing_ = -1;   // slot under the filter test
+    mutable int testing_ = -1; // slot under the filter test
     int disabled_ = 0;
     bool pendingNotify_ = false;
 };

@@ -124,7 +124,9 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
             d->setRecNo(index.row() + 1);
         d->edit();
         f->setValue(value.metaType().id() == QMetaType::QString && value.toString().isEmpty() &&
-                            f->type() != FieldType::String ? QVariant() : value);
+                            f->type() != FieldType::String
+                        ? QVariant()
+                        : value);
         d->post();
     } catch (const std::exception& e) {
         // Exceptions must not cross Qt's event loop: the view asks lastError().

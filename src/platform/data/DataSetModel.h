@@ -38,7 +38,7 @@ signals:
 private:
     void reset();
     DataSource source_;
-    std::vector<int> columns_;   // field indexes of the visible fields
+    std::vector<int> columns_; // field indexes of the visible fields
     int lastCurrent_ = -1;
     QString lastError_;
 };

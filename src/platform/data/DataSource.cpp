@@ -11,11 +11,22 @@ void DataSource::setDataSet(DataSet* ds)
     links_.clear();
     ds_ = ds;
     if (ds) {
-        links_ << connect(ds, &DataSet::stateChanged, this, [this] { if (enabled_) emit stateChanged(); });
-        links_ << connect(ds, &DataSet::dataSetChanged, this, [this] { if (enabled_) emit dataChanged(); });
-        links_ << connect(ds, &DataSet::recordChanged, this, [this] { if (enabled_) emit recordChanged(); });
-        links_ << connect(ds, &DataSet::fieldChanged, this,
-                          [this](data::Field* f) { if (enabled_) emit fieldChanged(f); });
+        links_ << connect(ds, &DataSet::stateChanged, this, [this] {
+            if (enabled_)
+                emit stateChanged();
+        });
+        links_ << connect(ds, &DataSet::dataSetChanged, this, [this] {
+            if (enabled_)
+                emit dataChanged();
+        });
+        links_ << connect(ds, &DataSet::recordChanged, this, [this] {
+            if (enabled_)
+                emit recordChanged();
+        });
+        links_ << connect(ds, &DataSet::fieldChanged, this, [this](data::Field* f) {
+            if (enabled_)
+                emit fieldChanged(f);
+        });
         links_ << connect(ds, &QObject::destroyed, this, [this] { emit dataChanged(); });
     }
     emit stateChanged();

@@ -25,8 +25,8 @@ public:
 
 signals:
     void stateChanged();
-    void dataChanged();                  // rows changed, or the dataset itself
-    void recordChanged();                // current row moved or edited
+    void dataChanged();   // rows changed, or the dataset itself
+    void recordChanged(); // current row moved or edited
     void fieldChanged(data::Field* field);
 
 private:

@@ -7,19 +7,30 @@ namespace data {
 FieldType fieldTypeOf(const fb::Column& c)
 {
     switch (c.type) {
-    case fb::FieldType::SmallInt: return FieldType::SmallInt;
-    case fb::FieldType::Integer: return FieldType::Integer;
-    case fb::FieldType::BigInt: return FieldType::LargeInt;
+    case fb::FieldType::SmallInt:
+        return FieldType::SmallInt;
+    case fb::FieldType::Integer:
+        return FieldType::Integer;
+    case fb::FieldType::BigInt:
+        return FieldType::LargeInt;
     case fb::FieldType::Float:
     case fb::FieldType::Double:
-    case fb::FieldType::Numeric: return FieldType::Float;
-    case fb::FieldType::Timestamp: return FieldType::DateTime;
-    case fb::FieldType::Date: return FieldType::Date;
-    case fb::FieldType::Time: return FieldType::Time;
-    case fb::FieldType::TextBlob: return FieldType::Memo;
-    case fb::FieldType::Blob: return FieldType::Blob;
-    case fb::FieldType::Boolean: return FieldType::Boolean;
-    default: return FieldType::String;
+    case fb::FieldType::Numeric:
+        return FieldType::Float;
+    case fb::FieldType::Timestamp:
+        return FieldType::DateTime;
+    case fb::FieldType::Date:
+        return FieldType::Date;
+    case fb::FieldType::Time:
+        return FieldType::Time;
+    case fb::FieldType::TextBlob:
+        return FieldType::Memo;
+    case fb::FieldType::Blob:
+        return FieldType::Blob;
+    case fb::FieldType::Boolean:
+        return FieldType::Boolean;
+    default:
+        return FieldType::String;
     }
 }
 
@@ -49,15 +60,43 @@ void DbDataSet::setSelectSql(const QString& sql)
     selectSql_ = sql;
     select_.reset();
 }
-void DbDataSet::setInsertSql(const QString& sql) { insertSql_ = sql; insert_.reset(); }
-void DbDataSet::setModifySql(const QString& sql) { modifySql_ = sql; modify_.reset(); }
-void DbDataSet::setDeleteSql(const QString& sql) { deleteSql_ = sql; delete_.reset(); }
-void DbDataSet::setRefreshSql(const QString& sql) { refreshSql_ = sql; refresh_.reset(); }
+void DbDataSet::setInsertSql(const QString& sql)
+{
+    insertSql_ = sql;
+    insert_.reset();
+}
+void DbDataSet::setModifySql(const QString& sql)
+{
+    modifySql_ = sql;
+    modify_.reset();
+}
+void DbDataSet::setDeleteSql(const QString& sql)
+{
+    deleteSql_ = sql;
+    delete_.reset();
+}
+void DbDataSet::setRefreshSql(const QString& sql)
+{
+    refreshSql_ = sql;
+    refresh_.reset();
+}
 
-void DbDataSet::setParam(const QString& name, const QVariant& value) { params_.insert(name.toUpper(), value); }
-QVariant DbDataSet::param(const QString& name) const { return params_.value(name.toUpper()); }
-bool DbDataSet::hasParam(const QString& name) const { return params_.contains(name.toUpper()); }
-void DbDataSet::clearParams() { params_.clear(); }
+void DbDataSet::setParam(const QString& name, const QVariant& value)
+{
+    params_.insert(name.toUpper(), value);
+}
+QVariant DbDataSet::param(const QString& name) const
+{
+    return params_.value(name.toUpper());
+}
+bool DbDataSet::hasParam(const QString& name) const
+{
+    return params_.contains(name.toUpper());
+}
+void DbDataSet::clearParams()
+{
+    params_.clear();
+}
 
 QStringList DbDataSet::statementParams()
 {
@@ -83,8 +122,9 @@ void DbDataSet::setGenerator(const QString& field, const QString& generator, int
 void DbDataSet::requireTransaction() const
 {
     if (!tr_)
-        throw DataError(QStringLiteral("%1: no tiene transacción asignada.")
-                            .arg(objectName().isEmpty() ? QStringLiteral("Conjunto de datos") : objectName()));
+        throw DataError(
+            QStringLiteral("%1: no tiene transacción asignada.")
+                .arg(objectName().isEmpty() ? QStringLiteral("Conjunto de datos") : objectName()));
 }
 
 fb::Statement& DbDataSet::statement(std::unique_ptr<fb::Statement>& st, const QString& sql)
@@ -100,8 +140,9 @@ fb::Statement& DbDataSet::statement(std::unique_ptr<fb::Statement>& st, const QS
 void DbDataSet::prepare()
 {
     if (selectSql_.trimmed().isEmpty())
-        throw DataError(QStringLiteral("%1: no tiene sentencia.")
-                            .arg(objectName().isEmpty() ? QStringLiteral("Conjunto de datos") : objectName()));
+        throw DataError(
+            QStringLiteral("%1: no tiene sentencia.")
+                .arg(objectName().isEmpty() ? QStringLiteral("Conjunto de datos") : objectName()));
     statement(select_, selectSql_);
 }
 
@@ -112,7 +153,10 @@ void DbDataSet::unprepare()
             (*st)->unprepare();
 }
 
-bool DbDataSet::prepared() const { return select_ && select_->prepared(); }
+bool DbDataSet::prepared() const
+{
+    return select_ && select_->prepared();
+}
 
 void DbDataSet::bindSelectParams(fb::Statement& st)
 {
@@ -163,8 +207,9 @@ void DbDataSet::loadRows(bool makeFields)
             QString name = c.alias.isEmpty() ? c.name : c.alias;
             for (int k = 1; findField(name); ++k)
                 name = (c.alias.isEmpty() ? c.name : c.alias) + u'_' + QString::number(k);
-            Field* f = makeField(name, fieldTypeOf(c), c.type == fb::FieldType::Char ||
-                                                       c.type == fb::FieldType::VarChar ? c.size : 0);
+            Field* f = makeField(name, fieldTypeOf(c),
+                                 c.type == fb::FieldType::Char || c.type == fb::FieldType::VarChar ? c.size
+                                                                                                   : 0);
             f->setRequired(false);
         }
     }
@@ -174,8 +219,8 @@ void DbDataSet::loadRows(bool makeFields)
         if (f->kind() == FieldKind::Data) {
             col = makeFields ? i : st.columnIndex(f->name());
             if (col < 0)
-                throw DataError(QStringLiteral("%1: la consulta no devuelve el campo %2.")
-                                    .arg(objectName(), f->name()));
+                throw DataError(
+                    QStringLiteral("%1: la consulta no devuelve el campo %2.").arg(objectName(), f->name()));
         }
         columnOf.push_back(col);
     }
@@ -231,7 +276,8 @@ void DbDataSet::internalPost(Row& values, const Row* old)
             const fb::Column& c = rf.column(i);
             const Field* f = findField(c.alias.isEmpty() ? c.name : c.alias);
             if (f && f->kind() == FieldKind::Data)
-                values[size_t(f->index())] = rf.isNull(i) ? QVariant() : coerce(rf.value(i), f->type(), f->name());
+                values[size_t(f->index())] = rf.isNull(i) ? QVariant()
+                                                          : coerce(rf.value(i), f->type(), f->name());
         }
         rf.closeCursor();
     }
@@ -267,8 +313,8 @@ void DbDataSet::checkCanDelete() const
 
 QVariant DbDataSet::nextGeneratorValue()
 {
-    fb::Statement& st = statement(gen_, QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE")
-                                             .arg(genName_).arg(genIncrement_));
+    fb::Statement& st = statement(
+        gen_, QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE").arg(genName_).arg(genIncrement_));
     st.execute();
     QVariant v;
     if (st.fetch())

@@ -45,7 +45,7 @@ public:
     QVariant param(const QString& name) const;
     bool hasParam(const QString& name) const;
     void clearParams();
-    QStringList statementParams();   // names the select statement uses (prepares it)
+    QStringList statementParams(); // names the select statement uses (prepares it)
 
     void setGenerator(const QString& field, const QString& generator, int increment = 1);
     const QString& generatorField() const { return genField_; }
@@ -55,8 +55,8 @@ public:
     int bufferChunks() const { return bufferChunks_; }
     void setBufferChunks(int n) { bufferChunks_ = n > 0 ? n : 1; }
 
-    void prepare();          // the select statement
-    void unprepare();        // every statement
+    void prepare();   // the select statement
+    void unprepare(); // every statement
     bool prepared() const;
     // Runs the select text as a command with its parameters (no rows are kept).
     void execSql();
@@ -85,7 +85,7 @@ private:
     fb::Transaction* tr_ = nullptr;
     QString selectSql_, insertSql_, modifySql_, deleteSql_, refreshSql_;
     std::unique_ptr<fb::Statement> select_, insert_, modify_, delete_, refresh_, gen_;
-    QHash<QString, QVariant> params_;   // by upper-case name
+    QHash<QString, QVariant> params_; // by upper-case name
     QString genField_, genName_;
     int genIncrement_ = 1;
     int bufferChunks_ = 1000;

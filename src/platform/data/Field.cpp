@@ -7,19 +7,32 @@ namespace data {
 QString fieldTypeName(FieldType t)
 {
     switch (t) {
-    case FieldType::String: return QStringLiteral("texto");
-    case FieldType::SmallInt: return QStringLiteral("entero corto");
-    case FieldType::Integer: return QStringLiteral("entero");
-    case FieldType::LargeInt: return QStringLiteral("entero largo");
-    case FieldType::Float: return QStringLiteral("real");
-    case FieldType::Currency: return QStringLiteral("moneda");
-    case FieldType::Bcd: return QStringLiteral("decimal");
-    case FieldType::Date: return QStringLiteral("fecha");
-    case FieldType::Time: return QStringLiteral("hora");
-    case FieldType::DateTime: return QStringLiteral("fecha y hora");
-    case FieldType::Boolean: return QStringLiteral("lógico");
-    case FieldType::Memo: return QStringLiteral("memo");
-    case FieldType::Blob: return QStringLiteral("binario");
+    case FieldType::String:
+        return QStringLiteral("texto");
+    case FieldType::SmallInt:
+        return QStringLiteral("entero corto");
+    case FieldType::Integer:
+        return QStringLiteral("entero");
+    case FieldType::LargeInt:
+        return QStringLiteral("entero largo");
+    case FieldType::Float:
+        return QStringLiteral("real");
+    case FieldType::Currency:
+        return QStringLiteral("moneda");
+    case FieldType::Bcd:
+        return QStringLiteral("decimal");
+    case FieldType::Date:
+        return QStringLiteral("fecha");
+    case FieldType::Time:
+        return QStringLiteral("hora");
+    case FieldType::DateTime:
+        return QStringLiteral("fecha y hora");
+    case FieldType::Boolean:
+        return QStringLiteral("lógico");
+    case FieldType::Memo:
+        return QStringLiteral("memo");
+    case FieldType::Blob:
+        return QStringLiteral("binario");
     }
     return {};
 }
@@ -27,8 +40,12 @@ QString fieldTypeName(FieldType t)
 bool isNumeric(FieldType t)
 {
     switch (t) {
-    case FieldType::SmallInt: case FieldType::Integer: case FieldType::LargeInt:
-    case FieldType::Float: case FieldType::Currency: case FieldType::Bcd:
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::LargeInt:
+    case FieldType::Float:
+    case FieldType::Currency:
+    case FieldType::Bcd:
         return true;
     default:
         return false;
@@ -72,8 +89,7 @@ qint64 toInt(const QVariant& v, FieldType t, const QString& field)
     if (id == QMetaType::Bool)
         return v.toBool() ? 1 : 0;
     bool ok = false;
-    const qint64 i = id == QMetaType::QString ? v.toString().trimmed().toLongLong(&ok)
-                                              : v.toLongLong(&ok);
+    const qint64 i = id == QMetaType::QString ? v.toString().trimmed().toLongLong(&ok) : v.toLongLong(&ok);
     if (!ok)
         badValue(v, t, field);
     return i;
@@ -82,9 +98,12 @@ qint64 toInt(const QVariant& v, FieldType t, const QString& field)
 QDateTime toDateTime(const QVariant& v, FieldType t, const QString& field)
 {
     switch (v.metaType().id()) {
-    case QMetaType::QDateTime: return v.toDateTime();
-    case QMetaType::QDate: return QDateTime(v.toDate(), QTime(0, 0));
-    case QMetaType::QTime: return QDateTime(QDate(1899, 12, 30), v.toTime());
+    case QMetaType::QDateTime:
+        return v.toDateTime();
+    case QMetaType::QDate:
+        return QDateTime(v.toDate(), QTime(0, 0));
+    case QMetaType::QTime:
+        return QDateTime(QDate(1899, 12, 30), v.toTime());
     case QMetaType::QString: {
         const QString s = v.toString().trimmed();
         for (const char* f : {"dd/MM/yyyy HH:mm:ss", "dd/MM/yyyy HH:mm", "dd/MM/yyyy",
@@ -160,8 +179,8 @@ Field::Field(DataSet* owner, const QString& name, FieldType type, int size, Fiel
 {
 }
 
-void Field::setLookup(const QString& keyField, DataSet* lookupDataSet,
-                      const QString& lookupKeyField, const QString& lookupResultField)
+void Field::setLookup(const QString& keyField, DataSet* lookupDataSet, const QString& lookupKeyField,
+                      const QString& lookupResultField)
 {
     keyField_ = keyField;
     lookupDataSet_ = lookupDataSet;
@@ -193,8 +212,8 @@ QString Field::textOf(const QVariant& v, bool display) const
         return FormatDateTime(display ? displayFormat_ : QString(), QDateTime(v.toDate(), QTime(0, 0)));
     case FieldType::Time:
         return display && !displayFormat_.isEmpty()
-                   ? FormatDateTime(displayFormat_, QDateTime(QDate(1899, 12, 30), v.toTime()))
-                   : v.toTime().toString(QStringLiteral("HH:mm:ss"));
+            ? FormatDateTime(displayFormat_, QDateTime(QDate(1899, 12, 30), v.toTime()))
+            : v.toTime().toString(QStringLiteral("HH:mm:ss"));
     case FieldType::DateTime:
         return FormatDateTime(display ? displayFormat_ : QString(), v.toDateTime());
     case FieldType::Boolean:
@@ -206,8 +225,14 @@ QString Field::textOf(const QVariant& v, bool display) const
     }
 }
 
-QString Field::asString() const { return textOf(value(), false); }
-QString Field::displayText() const { return textOf(value(), true); }
+QString Field::asString() const
+{
+    return textOf(value(), false);
+}
+QString Field::displayText() const
+{
+    return textOf(value(), true);
+}
 
 int Field::asInteger() const
 {

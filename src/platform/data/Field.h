@@ -14,8 +14,19 @@ class DataSet;
 // Float/Currency/Bcd double, Date QDate, Time QTime, DateTime QDateTime, Boolean bool,
 // Blob QByteArray. A null is an invalid QVariant; an empty string is not null.
 enum class FieldType {
-    String, SmallInt, Integer, LargeInt, Float, Currency, Bcd,
-    Date, Time, DateTime, Boolean, Memo, Blob
+    String,
+    SmallInt,
+    Integer,
+    LargeInt,
+    Float,
+    Currency,
+    Bcd,
+    Date,
+    Time,
+    DateTime,
+    Boolean,
+    Memo,
+    Blob
 };
 
 enum class FieldKind { Data, Lookup };
@@ -30,13 +41,13 @@ public:
     Field(DataSet* owner, const QString& name, FieldType type, int size, FieldKind kind, int index);
 
     DataSet* dataSet() const { return owner_; }
-    const QString& name() const { return name_; }       // "FieldName"
+    const QString& name() const { return name_; } // "FieldName"
     FieldType type() const { return type_; }
     FieldKind kind() const { return kind_; }
-    int size() const { return size_; }                  // characters of a string
-    int decimals() const { return decimals_; }          // of a Bcd field
+    int size() const { return size_; }         // characters of a string
+    int decimals() const { return decimals_; } // of a Bcd field
     void setDecimals(int d) { decimals_ = d; }
-    int index() const { return index_; }                // slot in the row
+    int index() const { return index_; } // slot in the row
     bool required() const { return required_; }
     void setRequired(bool r) { required_ = r; }
     bool readOnly() const { return readOnly_; }
@@ -63,14 +74,14 @@ public:
     // Value of the current row.
     QVariant value() const;
     bool isNull() const { return !value().isValid(); }
-    QString asString() const;          // null gives ""
-    int asInteger() const;             // null gives 0
+    QString asString() const; // null gives ""
+    int asInteger() const;    // null gives 0
     qint64 asLargeInt() const;
     double asFloat() const;
     bool asBoolean() const;
     QDateTime asDateTime() const;
     QByteArray asBytes() const;
-    QString displayText() const;       // with the display format
+    QString displayText() const; // with the display format
 
     // Needs the dataset in edit or insert state.
     void setValue(const QVariant& v);

@@ -29,7 +29,10 @@ QStringList sections(const QString& format)
     return out;
 }
 
-bool isPlaceholder(QChar c) { return c == u'0' || c == u'#'; }
+bool isPlaceholder(QChar c)
+{
+    return c == u'0' || c == u'#';
+}
 
 QString formatSection(const QString& section, double value, bool minus)
 {
@@ -116,10 +119,13 @@ const char* const kDiasCortos[] = {"lun", "mar", "mié", "jue", "vie", "sáb", "
 const char* const kDias[] = {"lunes", "martes", "miércoles", "jueves", "viernes", "sábado", "domingo"};
 const char* const kMesesCortos[] = {"ene", "feb", "mar", "abr", "may", "jun",
                                     "jul", "ago", "sep", "oct", "nov", "dic"};
-const char* const kMeses[] = {"enero", "febrero", "marzo", "abril", "mayo", "junio", "julio",
-                              "agosto", "septiembre", "octubre", "noviembre", "diciembre"};
+const char* const kMeses[] = {"enero", "febrero", "marzo",      "abril",   "mayo",      "junio",
+                              "julio", "agosto",  "septiembre", "octubre", "noviembre", "diciembre"};
 
-QString pad(int v, int width) { return QString::number(v).rightJustified(width, u'0'); }
+QString pad(int v, int width)
+{
+    return QString::number(v).rightJustified(width, u'0');
+}
 
 } // namespace
 
@@ -170,18 +176,26 @@ QString FormatDateTime(const QString& format, const QDateTime& value)
             ++n;
         switch (l.unicode()) {
         case 'd':
-            if (n == 1) out += QString::number(d.day());
-            else if (n == 2) out += pad(d.day(), 2);
-            else if (n == 3) out += QString::fromUtf8(kDiasCortos[d.dayOfWeek() - 1]);
-            else out += QString::fromUtf8(kDias[d.dayOfWeek() - 1]);
+            if (n == 1)
+                out += QString::number(d.day());
+            else if (n == 2)
+                out += pad(d.day(), 2);
+            else if (n == 3)
+                out += QString::fromUtf8(kDiasCortos[d.dayOfWeek() - 1]);
+            else
+                out += QString::fromUtf8(kDias[d.dayOfWeek() - 1]);
             break;
         case 'm':
             if (afterHour && n <= 2) {
                 out += n == 1 ? QString::number(t.minute()) : pad(t.minute(), 2);
-            } else if (n == 1) out += QString::number(d.month());
-            else if (n == 2) out += pad(d.month(), 2);
-            else if (n == 3) out += QString::fromUtf8(kMesesCortos[d.month() - 1]);
-            else out += QString::fromUtf8(kMeses[d.month() - 1]);
+            } else if (n == 1)
+                out += QString::number(d.month());
+            else if (n == 2)
+                out += pad(d.month(), 2);
+            else if (n == 3)
+                out += QString::fromUtf8(kMesesCortos[d.month() - 1]);
+            else
+                out += QString::fromUtf8(kMeses[d.month() - 1]);
             break;
         case 'y':
             out += n <= 2 ? pad(d.year() % 100, 2) : pad(d.year(), 4);

@@ -41,7 +41,8 @@ QByteArray toLatin1Checked(const QString& text)
                           QStringLiteral("El carácter \"%1\" (U+%2) no se puede guardar en la "
                                          "base de datos (ISO8859_1).")
                               .arg(QString(c))
-                              .arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper());
+                              .arg(c.unicode(), 4, 16, QLatin1Char('0'))
+                              .toUpper());
     }
     return text.toLatin1();
 }
@@ -83,8 +84,8 @@ void Database::attach(const QString& path, const QString& user, const QString& p
     connect(path, user, password, false, {});
 }
 
-void Database::connect(const QString& path, const QString& user, const QString& password,
-                       bool create, const CreateOptions& options)
+void Database::connect(const QString& path, const QString& user, const QString& password, bool create,
+                       const CreateOptions& options)
 {
     if (connected())
         detach();
@@ -124,9 +125,9 @@ void Database::detach()
             continue;
         const EndAction a = t->defaultAction();
         try {
-            t->end(a == EndAction::CommitRetaining ? EndAction::Commit
-                   : a == EndAction::RollbackRetaining ? EndAction::Rollback
-                                                       : a);
+            t->end(a == EndAction::CommitRetaining         ? EndAction::Commit
+                       : a == EndAction::RollbackRetaining ? EndAction::Rollback
+                                                           : a);
         } catch (const FbError&) {
             t->rollback();
         }

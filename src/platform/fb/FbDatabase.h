@@ -14,7 +14,7 @@ struct CreateOptions {
     int pageSize = 8192;
     bool forcedWrites = true;
     QString user = QStringLiteral("SYSDBA");
-    QString password;     // a server needs one; the embedded engine ignores it
+    QString password; // a server needs one; the embedded engine ignores it
 };
 
 // One connection. A plain file path opens the embedded engine; "host:path" or
@@ -44,8 +44,8 @@ public:
 private:
     friend class Transaction;
     friend class Statement;
-    void connect(const QString& path, const QString& user, const QString& password,
-                 bool create, const CreateOptions& options);
+    void connect(const QString& path, const QString& user, const QString& password, bool create,
+                 const CreateOptions& options);
 
     isc_db_handle handle_ = 0;
     QString path_;

@@ -11,9 +11,9 @@ class FbError : public std::runtime_error {
 public:
     FbError(long iscCode, int sqlCode, const QString& message, std::vector<long> codes = {});
 
-    long iscCode() const { return iscCode_; }           // first gds code of the status vector
+    long iscCode() const { return iscCode_; } // first gds code of the status vector
     int sqlCode() const { return sqlCode_; }
-    const QString& message() const { return message_; } // every line of the engine's message
+    const QString& message() const { return message_; }       // every line of the engine's message
     const std::vector<long>& codes() const { return codes_; } // all gds codes, in order
     bool hasCode(long code) const;
 
@@ -26,10 +26,10 @@ private:
 
 // Common gds codes the program switches on.
 namespace isc {
-constexpr long update_conflict = 335544336;   // lock conflict / update conflict
-constexpr long io_error_open = 335544344;     // missing file, or opened by another engine
+constexpr long update_conflict = 335544336; // lock conflict / update conflict
+constexpr long io_error_open = 335544344;   // missing file, or opened by another engine
 constexpr long network_error = 335544721;
-constexpr long login = 335544472;             // wrong user or password
+constexpr long login = 335544472; // wrong user or password
 constexpr long unique_key_violation = 335544665;
 constexpr long foreign_key = 335544466;
 constexpr long not_null = 335544347;

@@ -23,30 +23,58 @@ struct SqldaDeleter {
 };
 using SqldaPtr = std::unique_ptr<XSQLDA, SqldaDeleter>;
 
-ISC_DATE encodeDate(const QDate& d) { return ISC_DATE(d.toJulianDay() - kMjdOffset); }
-QDate decodeDate(ISC_DATE d) { return QDate::fromJulianDay(qint64(d) + kMjdOffset); }
-ISC_TIME encodeTime(const QTime& t) { return ISC_TIME(t.msecsSinceStartOfDay()) * 10; }
-QTime decodeTime(ISC_TIME t) { return QTime::fromMSecsSinceStartOfDay(int(t / 10)); }
+ISC_DATE encodeDate(const QDate& d)
+{
+    return ISC_DATE(d.toJulianDay() - kMjdOffset);
+}
+QDate decodeDate(ISC_DATE d)
+{
+    return QDate::fromJulianDay(qint64(d) + kMjdOffset);
+}
+ISC_TIME encodeTime(const QTime& t)
+{
+    return ISC_TIME(t.msecsSinceStartOfDay()) * 10;
+}
+QTime decodeTime(ISC_TIME t)
+{
+    return QTime::fromMSecsSinceStartOfDay(int(t / 10));
+}
 
-double pow10(int n) { return std::pow(10.0, n); }
+double pow10(int n)
+{
+    return std::pow(10.0, n);
+}
 
 FieldType typeOf(const XSQLVAR& v)
 {
     switch (v.sqltype & ~1) {
-    case SQL_SHORT: return v.sqlscale < 0 ? FieldType::Numeric : FieldType::SmallInt;
-    case SQL_LONG: return v.sqlscale < 0 ? FieldType::Numeric : FieldType::Integer;
-    case SQL_INT64: return v.sqlscale < 0 ? FieldType::Numeric : FieldType::BigInt;
-    case SQL_FLOAT: return FieldType::Float;
+    case SQL_SHORT:
+        return v.sqlscale < 0 ? FieldType::Numeric : FieldType::SmallInt;
+    case SQL_LONG:
+        return v.sqlscale < 0 ? FieldType::Numeric : FieldType::Integer;
+    case SQL_INT64:
+        return v.sqlscale < 0 ? FieldType::Numeric : FieldType::BigInt;
+    case SQL_FLOAT:
+        return FieldType::Float;
     case SQL_DOUBLE:
-    case SQL_D_FLOAT: return FieldType::Double;
-    case SQL_TEXT: return FieldType::Char;
-    case SQL_VARYING: return FieldType::VarChar;
-    case SQL_TIMESTAMP: return FieldType::Timestamp;
-    case SQL_TYPE_DATE: return FieldType::Date;
-    case SQL_TYPE_TIME: return FieldType::Time;
-    case SQL_BLOB: return v.sqlsubtype == 1 ? FieldType::TextBlob : FieldType::Blob;
-    case SQL_BOOLEAN: return FieldType::Boolean;
-    default: return FieldType::Unknown;
+    case SQL_D_FLOAT:
+        return FieldType::Double;
+    case SQL_TEXT:
+        return FieldType::Char;
+    case SQL_VARYING:
+        return FieldType::VarChar;
+    case SQL_TIMESTAMP:
+        return FieldType::Timestamp;
+    case SQL_TYPE_DATE:
+        return FieldType::Date;
+    case SQL_TYPE_TIME:
+        return FieldType::Time;
+    case SQL_BLOB:
+        return v.sqlsubtype == 1 ? FieldType::TextBlob : FieldType::Blob;
+    case SQL_BOOLEAN:
+        return FieldType::Boolean;
+    default:
+        return FieldType::Unknown;
     }
 }
 
@@ -139,7 +167,10 @@ QString Statement::translate(const QString& sql, QStringList* names)
             int j = i + 1;
             while (j < n) {
                 if (sql.at(j) == c) {
-                    if (j + 1 < n && sql.at(j + 1) == c) { j += 2; continue; }
+                    if (j + 1 < n && sql.at(j + 1) == c) {
+                        j += 2;
+                        continue;
+                    }
                     break;
                 }
                 ++j;
@@ -307,12 +338,30 @@ void Statement::setValue(const QString& name, const QVariant& v)
         paramValues_[size_t(i)] = v;
 }
 
-void Statement::setNull(const QString& name) { setValue(name, QVariant()); }
-void Statement::setInt(const QString& name, qint64 v) { setValue(name, QVariant::fromValue(v)); }
-void Statement::setDouble(const QString& name, double v) { setValue(name, v); }
-void Statement::setString(const QString& name, const QString& v) { setValue(name, v); }
-void Statement::setDateTime(const QString& name, const QDateTime& v) { setValue(name, v); }
-void Statement::setBlob(const QString& name, const QByteArray& v) { setValue(name, v); }
+void Statement::setNull(const QString& name)
+{
+    setValue(name, QVariant());
+}
+void Statement::setInt(const QString& name, qint64 v)
+{
+    setValue(name, QVariant::fromValue(v));
+}
+void Statement::setDouble(const QString& name, double v)
+{
+    setValue(name, v);
+}
+void Statement::setString(const QString& name, const QString& v)
+{
+    setValue(name, v);
+}
+void Statement::setDateTime(const QString& name, const QDateTime& v)
+{
+    setValue(name, v);
+}
+void Statement::setBlob(const QString& name, const QByteArray& v)
+{
+    setValue(name, v);
+}
 
 void Statement::clearParams()
 {
@@ -357,8 +406,7 @@ void Statement::bindParams()
         const int typeId = val.typeId();
         const bool isTextValue = typeId == QMetaType::QString;
         // The engine converts text to numbers and dates itself (dialect 1 forms).
-        if (isTextValue && base != SQL_BLOB && base != SQL_SHORT && base != SQL_LONG &&
-            base != SQL_INT64) {
+        if (isTextValue && base != SQL_BLOB && base != SQL_SHORT && base != SQL_LONG && base != SQL_INT64) {
             setText(toLatin1Checked(val.toString()));
             v.sqldata = data.data();
             continue;
@@ -374,13 +422,16 @@ void Statement::bindParams()
             } else if (typeId == QMetaType::Double || typeId == QMetaType::Float) {
                 const double d = val.toDouble() * pow10(-v.sqlscale);
                 if (!std::isfinite(d) || std::fabs(d) > 9.2e18)
-                    throw FbError(0, 0, QStringLiteral("El número %1 está fuera de rango.").arg(val.toDouble()));
+                    throw FbError(0, 0,
+                                  QStringLiteral("El número %1 está fuera de rango.").arg(val.toDouble()));
                 scaled = std::llround(d);
             } else {
                 bool ok = false;
                 scaled = val.toLongLong(&ok);
                 if (!ok)
-                    throw FbError(0, 0, QStringLiteral("El valor del parámetro %1 no es un número.").arg(paramNames_.at(i)));
+                    throw FbError(
+                        0, 0,
+                        QStringLiteral("El valor del parámetro %1 no es un número.").arg(paramNames_.at(i)));
                 for (int s = 0; s < -v.sqlscale; ++s)
                     scaled *= 10;
             }
@@ -411,7 +462,8 @@ void Statement::bindParams()
             else
                 dt = val.toDateTime();
             if (!dt.isValid())
-                throw FbError(0, 0, QStringLiteral("La fecha del parámetro %1 no es válida.").arg(paramNames_.at(i)));
+                throw FbError(
+                    0, 0, QStringLiteral("La fecha del parámetro %1 no es válida.").arg(paramNames_.at(i)));
             data.assign(8, 0);
             if (base == SQL_TYPE_DATE) {
                 const ISC_DATE d = encodeDate(dt.date());
@@ -431,7 +483,7 @@ void Statement::bindParams()
         }
         case SQL_BLOB: {
             const QByteArray bytes = typeId == QMetaType::QByteArray ? val.toByteArray()
-                                                                    : toLatin1Checked(val.toString());
+                                                                     : toLatin1Checked(val.toString());
             ISC_QUAD id{};
             isc_blob_handle bh = 0;
             isc_create_blob2(status, tr_->database().handle(), tr_->handle(), &bh, &id, 0, nullptr);
@@ -652,16 +704,15 @@ QVariant Statement::value(int i) const
 std::vector<RelationField> relationFields(Transaction& tr, const QString& relation)
 {
     Statement st(tr);
-    st.prepare(QStringLiteral(
-        "SELECT RF.RDB$FIELD_NAME, RF.RDB$FIELD_SOURCE, RF.RDB$FIELD_POSITION "
-        "FROM RDB$RELATION_FIELDS RF WHERE RF.RDB$RELATION_NAME = :Relacion "
-        "ORDER BY RF.RDB$FIELD_POSITION"));
+    st.prepare(QStringLiteral("SELECT RF.RDB$FIELD_NAME, RF.RDB$FIELD_SOURCE, RF.RDB$FIELD_POSITION "
+                              "FROM RDB$RELATION_FIELDS RF WHERE RF.RDB$RELATION_NAME = :Relacion "
+                              "ORDER BY RF.RDB$FIELD_POSITION"));
     st.setString(QStringLiteral("Relacion"), relation.toUpper());
     st.execute();
     std::vector<RelationField> fields;
     while (st.fetch())
-        fields.push_back({st.value(0).toString().trimmed(), st.value(1).toString().trimmed(),
-                          st.value(2).toInt()});
+        fields.push_back(
+            {st.value(0).toString().trimmed(), st.value(1).toString().trimmed(), st.value(2).toInt()});
     return fields;
 }
 

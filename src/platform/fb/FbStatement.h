@@ -9,17 +9,30 @@
 namespace fb {
 
 enum class FieldType {
-    SmallInt, Integer, BigInt, Float, Double, Numeric, // Numeric: scaled integer (scale < 0)
-    Char, VarChar, Timestamp, Date, Time, TextBlob, Blob, Boolean, Unknown
+    SmallInt,
+    Integer,
+    BigInt,
+    Float,
+    Double,
+    Numeric, // Numeric: scaled integer (scale < 0)
+    Char,
+    VarChar,
+    Timestamp,
+    Date,
+    Time,
+    TextBlob,
+    Blob,
+    Boolean,
+    Unknown
 };
 
 struct Column {
-    QString name;      // column name in its relation (or the expression's name)
-    QString alias;     // name shown for the column in the select list
-    QString relation;  // table the column comes from, empty for expressions
+    QString name;     // column name in its relation (or the expression's name)
+    QString alias;    // name shown for the column in the select list
+    QString relation; // table the column comes from, empty for expressions
     FieldType type = FieldType::Unknown;
-    int size = 0;      // bytes (characters for text on ISO8859_1)
-    int scale = 0;     // negative for scaled numerics
+    int size = 0;  // bytes (characters for text on ISO8859_1)
+    int scale = 0; // negative for scaled numerics
     bool nullable = true;
 };
 
@@ -59,7 +72,7 @@ public:
     // Runs the statement; a select opens its cursor (fetch the rows with fetch()).
     // The transaction is started when it is not running.
     void execute();
-    bool fetch();      // next row; false at the end (the cursor is then closed)
+    bool fetch(); // next row; false at the end (the cursor is then closed)
     void closeCursor();
     bool isSelect() const;
     qint64 rowsAffected();
@@ -84,7 +97,7 @@ private:
     Transaction* tr_;
     isc_stmt_handle handle_ = 0;
     QString sql_;
-    QStringList paramNames_;           // per "?" slot, in order
+    QStringList paramNames_;            // per "?" slot, in order
     std::vector<QVariant> paramValues_; // per slot
     std::vector<Column> columns_;
     std::unique_ptr<Impl> d_;

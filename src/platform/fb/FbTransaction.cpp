@@ -33,7 +33,10 @@ Transaction::~Transaction()
                     ? EndAction::Rollback
                     : EndAction::Commit);
     } catch (...) {
-        try { rollback(); } catch (...) {}
+        try {
+            rollback();
+        } catch (...) {
+        }
     }
     db_.transactions_.erase(this);
 }
@@ -63,10 +66,18 @@ void Transaction::start()
 void Transaction::end(EndAction a)
 {
     switch (a) {
-    case EndAction::Commit: commit(); break;
-    case EndAction::CommitRetaining: commitRetaining(); break;
-    case EndAction::Rollback: rollback(); break;
-    case EndAction::RollbackRetaining: rollbackRetaining(); break;
+    case EndAction::Commit:
+        commit();
+        break;
+    case EndAction::CommitRetaining:
+        commitRetaining();
+        break;
+    case EndAction::Rollback:
+        rollback();
+        break;
+    case EndAction::RollbackRetaining:
+        rollbackRetaining();
+        break;
     }
 }
 

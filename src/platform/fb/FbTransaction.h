@@ -29,7 +29,11 @@ public:
     void rollbackRetaining();
     bool inTransaction() const { return handle_ != 0; }
     // Starts the transaction when it is not running yet.
-    void ensureStarted() { if (!inTransaction()) start(); }
+    void ensureStarted()
+    {
+        if (!inTransaction())
+            start();
+    }
 
     // What a detach of the database does with a running transaction.
     EndAction defaultAction() const { return defaultAction_; }

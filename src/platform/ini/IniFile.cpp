@@ -17,10 +17,9 @@ namespace {
 // Windows-1252 differs from Latin-1 only in 0x80..0x9F; the five unassigned codes map to the
 // control character of the same number, as Windows itself converts them.
 constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
 } // namespace
@@ -58,7 +57,10 @@ IniFile::IniFile(const QString& path) : path_(path)
     parse(decode(file.readAll()));
 }
 
-bool IniFile::exists() const { return QFileInfo::exists(path_); }
+bool IniFile::exists() const
+{
+    return QFileInfo::exists(path_);
+}
 
 void IniFile::parse(const QString& text)
 {
@@ -110,7 +112,10 @@ const IniFile::Line* IniFile::findLine(const QString& section, const QString& ke
     return nullptr;
 }
 
-bool IniFile::sectionExists(const QString& section) const { return findSection(section); }
+bool IniFile::sectionExists(const QString& section) const
+{
+    return findSection(section);
+}
 
 bool IniFile::valueExists(const QString& section, const QString& key) const
 {
@@ -136,8 +141,7 @@ QStringList IniFile::keys(const QString& section) const
     return out;
 }
 
-QString IniFile::readString(const QString& section, const QString& key,
-                            const QString& defaultValue) const
+QString IniFile::readString(const QString& section, const QString& key, const QString& defaultValue) const
 {
     const Line* l = findLine(section, key);
     return l ? l->value : defaultValue;

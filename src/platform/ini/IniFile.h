@@ -12,6 +12,7 @@ public:
     IniError(const QString& message, const QString& path);
     const QString& message() const { return message_; }
     const QString& path() const { return path_; }
+
 private:
     QString message_;
     QString path_;
@@ -30,12 +31,12 @@ public:
     explicit IniFile(const QString& path);
 
     const QString& path() const { return path_; }
-    bool exists() const;   // the file is on disk (now)
+    bool exists() const; // the file is on disk (now)
 
     bool sectionExists(const QString& section) const;
     bool valueExists(const QString& section, const QString& key) const;
-    QStringList sections() const;                     // file order
-    QStringList keys(const QString& section) const;   // file order
+    QStringList sections() const;                   // file order
+    QStringList keys(const QString& section) const; // file order
 
     QString readString(const QString& section, const QString& key,
                        const QString& defaultValue = QString()) const;
@@ -46,7 +47,7 @@ public:
 
     void writeString(const QString& section, const QString& key, const QString& value);
     void writeInteger(const QString& section, const QString& key, int value);
-    void writeBool(const QString& section, const QString& key, bool value);   // "1" or "0"
+    void writeBool(const QString& section, const QString& key, bool value); // "1" or "0"
     void deleteKey(const QString& section, const QString& key);
     void eraseSection(const QString& section);
 
@@ -61,12 +62,12 @@ public:
 
 private:
     struct Line {
-        QString key;     // empty for a line that is no entry
+        QString key; // empty for a line that is no entry
         QString value;
-        QString raw;     // the line as read, for lines that are no entry
+        QString raw; // the line as read, for lines that are no entry
     };
     struct Section {
-        QString name;    // empty for the lines before the first section
+        QString name; // empty for the lines before the first section
         bool header = true;
         std::vector<Line> lines;
     };

@@ -5,12 +5,15 @@ namespace net {
 
 bool ErrorRed::esDeConexion() const
 {
-    return codigo_ == CURLE_COULDNT_CONNECT || codigo_ == CURLE_COULDNT_RESOLVE_HOST
-        || codigo_ == CURLE_OPERATION_TIMEDOUT || codigo_ == CURLE_WEIRD_SERVER_REPLY
-        || codigo_ == CURLE_GOT_NOTHING;
+    return codigo_ == CURLE_COULDNT_CONNECT || codigo_ == CURLE_COULDNT_RESOLVE_HOST ||
+        codigo_ == CURLE_OPERATION_TIMEDOUT || codigo_ == CURLE_WEIRD_SERVER_REPLY ||
+        codigo_ == CURLE_GOT_NOTHING;
 }
 
-bool ErrorRed::sinSesion() const { return esDeConexion() || codigo_ == CURLE_LOGIN_DENIED; }
+bool ErrorRed::sinSesion() const
+{
+    return esDeConexion() || codigo_ == CURLE_LOGIN_DENIED;
+}
 
 TiemposRed& tiemposRedPorDefecto()
 {
@@ -40,7 +43,10 @@ Curl::Curl()
         throw ErrorRed(QStringLiteral("No se ha podido iniciar la biblioteca de red"));
 }
 
-Curl::~Curl() { cerrar(); }
+Curl::~Curl()
+{
+    cerrar();
+}
 
 void Curl::cerrar()
 {
@@ -49,8 +55,7 @@ void Curl::cerrar()
     h_ = nullptr;
 }
 
-int Curl::alProgresar(void* p, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,
-                      curl_off_t ulNow)
+int Curl::alProgresar(void* p, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow)
 {
     auto* self = static_cast<Curl*>(p);
     if (!self->progreso_ || !*self->progreso_)
@@ -99,8 +104,7 @@ size_t escribirEnByteArray(char* p, size_t t, size_t n, void* destino)
     return t * n;
 }
 
-void comprobar(CURLcode codigo, const Curl& c, const QString& servidor, int puerto,
-               const QString& objeto)
+void comprobar(CURLcode codigo, const Curl& c, const QString& servidor, int puerto, const QString& objeto)
 {
     if (codigo == CURLE_OK)
         return;
@@ -173,7 +177,8 @@ void comprobarNombre(const QString& nombre)
     for (QChar ch : nombre)
         if (ch == QLatin1Char('\r') || ch == QLatin1Char('\n') || ch.unicode() == 0)
             throw ErrorRed(QStringLiteral("Nombre no válido para el servidor: %1")
-                               .arg(QString(nombre).replace(QLatin1Char('\r'), QLatin1Char(' '))
+                               .arg(QString(nombre)
+                                        .replace(QLatin1Char('\r'), QLatin1Char(' '))
                                         .replace(QLatin1Char('\n'), QLatin1Char(' '))));
 }
 

@@ -10,7 +10,9 @@ namespace net {
 class ErrorRed : public std::runtime_error {
 public:
     ErrorRed(const QString& texto, int codigo = 0)
-        : std::runtime_error(texto.toStdString()), texto_(texto), codigo_(codigo) {}
+        : std::runtime_error(texto.toStdString()), texto_(texto), codigo_(codigo)
+    {
+    }
     const QString& texto() const { return texto_; }
     int codigo() const { return codigo_; }
     // The server could not be reached at all (refused, unknown host, no answer in time).

@@ -72,8 +72,8 @@ QByteArray FtpCliente::url(const QString& carpeta, const QString& nombre) const
 {
     comprobarNombre(carpeta);
     comprobarNombre(nombre);
-    QByteArray u = "ftp://" + QUrl::toPercentEncoding(cuenta_.servidor, "[]:") + ':'
-                   + QByteArray::number(cuenta_.puerto) + '/';
+    QByteArray u = "ftp://" + QUrl::toPercentEncoding(cuenta_.servidor, "[]:") + ':' +
+        QByteArray::number(cuenta_.puerto) + '/';
     QString c = carpeta;
     if (c.startsWith(QLatin1Char('/'))) {
         u += "%2F";
@@ -89,8 +89,7 @@ QByteArray FtpCliente::url(const QString& carpeta, const QString& nombre) const
 static void preparar(Curl& c, const CuentaFtp& cuenta, const ProgresoRed& progreso)
 {
     c.preparar(cuenta.tiempos, &progreso);
-    const QByteArray usuario = cuenta.usuario.isEmpty() ? QByteArray("anonymous")
-                                                        : cuenta.usuario.toUtf8();
+    const QByteArray usuario = cuenta.usuario.isEmpty() ? QByteArray("anonymous") : cuenta.usuario.toUtf8();
     const QByteArray clave = cuenta.usuario.isEmpty() ? QByteArray("tramexa@") : cuenta.clave.toUtf8();
     curl_easy_setopt(c.h(), CURLOPT_USERNAME, usuario.constData());
     curl_easy_setopt(c.h(), CURLOPT_PASSWORD, clave.constData());
@@ -231,6 +230,9 @@ void FtpCliente::renombrar(const QString& desde, const QString& hasta)
     ordenes(carpeta, {QStringLiteral("RNFR ") + nombre, QStringLiteral("RNTO ") + hasta}, desde);
 }
 
-void FtpCliente::desconectar() { d_->curl.cerrar(); }
+void FtpCliente::desconectar()
+{
+    d_->curl.cerrar();
+}
 
 } // namespace net

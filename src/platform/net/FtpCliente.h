@@ -9,7 +9,7 @@ namespace net {
 struct CuentaFtp {
     QString servidor;
     int puerto = 21;
-    QString usuario;          // empty: anonymous
+    QString usuario; // empty: anonymous
     QString clave;
     TiemposRed tiempos = tiemposRedPorDefecto();
 };
@@ -32,15 +32,15 @@ public:
     // Uploads under a temporary name in the folder and renames it to `nombre` (replacing a
     // file of that name) only after the whole transfer went through.
     void subir(const QString& ficheroLocal, const QString& carpeta, const QString& nombre);
-    QStringList listarNombres(const QString& carpeta);   // NLST
-    QStringList listarDetalle(const QString& carpeta);   // LIST, one line per entry
+    QStringList listarNombres(const QString& carpeta); // NLST
+    QStringList listarDetalle(const QString& carpeta); // LIST, one line per entry
     // Writes to a temporary file beside `ficheroLocal`, renamed when complete.
     void descargar(const QString& rutaRemota, const QString& ficheroLocal);
     void borrar(const QString& rutaRemota);
     void crearCarpeta(const QString& rutaRemota);
     void borrarCarpeta(const QString& rutaRemota);
     void renombrar(const QString& desde, const QString& hasta); // hasta: name in the same folder, or absolute
-    void desconectar(); // QUIT now
+    void desconectar();                                         // QUIT now
 
     // Temporary name an upload of `nombre` travels under.
     static QString nombreTemporal(const QString& nombre);

@@ -14,7 +14,10 @@ void iniciarGMime()
     std::call_once(una, [] { g_mime_init(); });
 }
 
-QString texto(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
+QString texto(const char* s)
+{
+    return s ? QString::fromUtf8(s) : QString();
+}
 
 QString lista(GMimeMessage* m, GMimeAddressType tipo)
 {
@@ -90,12 +93,18 @@ Prioridad prioridadDe(const QString& xPrioridad, const QString& importancia)
     const QString x = xPrioridad.trimmed();
     if (!x.isEmpty()) {
         switch (x.left(1).toInt()) {
-        case 1: return Prioridad::LaMasAlta;
-        case 2: return Prioridad::Alta;
-        case 3: return Prioridad::Normal;
-        case 4: return Prioridad::Baja;
-        case 5: return Prioridad::LaMasBaja;
-        default: return Prioridad::Desconocida;
+        case 1:
+            return Prioridad::LaMasAlta;
+        case 2:
+            return Prioridad::Alta;
+        case 3:
+            return Prioridad::Normal;
+        case 4:
+            return Prioridad::Baja;
+        case 5:
+            return Prioridad::LaMasBaja;
+        default:
+            return Prioridad::Desconocida;
         }
     }
     const QString i = importancia.trimmed().toLower();
@@ -134,8 +143,8 @@ MensajeRecibido analizarMensaje(const QByteArray& bruto)
     r.asunto = texto(g_mime_message_get_subject(m));
     r.idMensaje = texto(g_mime_message_get_message_id(m));
     if (GDateTime* f = g_mime_message_get_date(m)) {
-        r.fecha = QDateTime::fromSecsSinceEpoch(g_date_time_to_unix(f),
-                                                QTimeZone(g_date_time_get_utc_offset(f) / G_TIME_SPAN_SECOND));
+        r.fecha = QDateTime::fromSecsSinceEpoch(
+            g_date_time_to_unix(f), QTimeZone(g_date_time_get_utc_offset(f) / G_TIME_SPAN_SECOND));
     }
     GMimeHeaderList* hl = g_mime_object_get_header_list(GMIME_OBJECT(m));
     const int n = g_mime_header_list_get_count(hl);

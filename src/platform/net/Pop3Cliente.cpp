@@ -21,8 +21,8 @@ QByteArray Pop3Cliente::orden(const QByteArray& texto, bool multilinea, int nume
     c.preparar(cuenta_.tiempos, &progreso_);
     CURL* h = c.h();
     const char* esquema = cuenta_.puerto == 995 ? "pop3s://" : "pop3://";
-    QByteArray url = esquema + QUrl::toPercentEncoding(cuenta_.servidor, "[]:") + ':'
-                     + QByteArray::number(cuenta_.puerto) + '/';
+    QByteArray url = esquema + QUrl::toPercentEncoding(cuenta_.servidor, "[]:") + ':' +
+        QByteArray::number(cuenta_.puerto) + '/';
     if (numero > 0)
         url += QByteArray::number(numero);
     curl_easy_setopt(h, CURLOPT_URL, url.constData());
@@ -83,7 +83,7 @@ QList<EntradaPop3> Pop3Cliente::listar()
         uidls = orden("UIDL", true);
     } catch (const ErrorRed& e) {
         if (!conectado_)
-            throw;   // the session died, not just a server without UIDL
+            throw; // the session died, not just a server without UIDL
     }
     QHash<int, QString> porNumero;
     for (const QByteArray& l : lineasRespuesta(uidls)) {
@@ -111,11 +111,20 @@ QByteArray Pop3Cliente::cabeceras(int numero)
     return orden("TOP " + QByteArray::number(numero) + " 0", true);
 }
 
-QByteArray Pop3Cliente::recuperar(int numero) { return orden({}, true, numero); }
+QByteArray Pop3Cliente::recuperar(int numero)
+{
+    return orden({}, true, numero);
+}
 
-void Pop3Cliente::borrar(int numero) { orden("DELE", false, numero); }
+void Pop3Cliente::borrar(int numero)
+{
+    orden("DELE", false, numero);
+}
 
-void Pop3Cliente::reset() { orden("RSET", false); }
+void Pop3Cliente::reset()
+{
+    orden("RSET", false);
+}
 
 void Pop3Cliente::desconectar()
 {

@@ -9,7 +9,7 @@ namespace net {
 
 struct CuentaPop3 {
     QString servidor;
-    int puerto = 110;          // 995: TLS from the start; others: STARTTLS when offered
+    int puerto = 110; // 995: TLS from the start; others: STARTTLS when offered
     QString usuario;
     QString clave;
     QString ficheroCA = ficheroCAPorDefecto();
@@ -17,23 +17,23 @@ struct CuentaPop3 {
 };
 
 struct EntradaPop3 {
-    int numero = 0;            // message number of this session
-    qint64 tamano = 0;         // bytes
-    QString uidl;              // unique id; empty when the server has no UIDL
+    int numero = 0;    // message number of this session
+    qint64 tamano = 0; // bytes
+    QString uidl;      // unique id; empty when the server has no UIDL
 };
 
 // One POP3 session: deletion marks live until desconectar() (QUIT commits them) or reset().
 class Pop3Cliente {
 public:
     explicit Pop3Cliente(CuentaPop3 cuenta);
-    ~Pop3Cliente();   // ends the session with QUIT
+    ~Pop3Cliente(); // ends the session with QUIT
     Pop3Cliente(const Pop3Cliente&) = delete;
     Pop3Cliente& operator=(const Pop3Cliente&) = delete;
 
     void setProgreso(ProgresoRed p) { progreso_ = std::move(p); }
-    void conectar();                 // logs in; throws on failure
+    void conectar(); // logs in; throws on failure
     bool conectado() const { return conectado_; }
-    QList<EntradaPop3> listar();     // LIST, with UIDL where the server has it
+    QList<EntradaPop3> listar();           // LIST, with UIDL where the server has it
     int numeroDeUidl(const QString& uidl); // current number of a message, -1 when gone
     QByteArray cabeceras(int numero);      // TOP n 0
     QByteArray recuperar(int numero);      // RETR n

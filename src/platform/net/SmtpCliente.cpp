@@ -109,8 +109,8 @@ QByteArray codificarCabecera(const QString& texto)
             const uchar u = uchar(b);
             if (u == ' ')
                 q += '_';
-            else if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9')
-                     || u == '!' || u == '*' || u == '+' || u == '-' || u == '/')
+            else if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '!' ||
+                     u == '*' || u == '+' || u == '-' || u == '/')
                 q += char(u);
             else
                 q += '=' + QByteArray::number(u, 16).toUpper().rightJustified(2, '0');
@@ -158,8 +158,8 @@ static QByteArray fechaRfc5322(const QDateTime& f)
 {
     const QDateTime d = f.isValid() ? f : QDateTime::currentDateTime();
     const int off = d.offsetFromUtc() / 60;
-    const QByteArray zona = QString::asprintf("%c%02d%02d", off < 0 ? '-' : '+', qAbs(off) / 60,
-                                              qAbs(off) % 60).toLatin1();
+    const QByteArray zona =
+        QString::asprintf("%c%02d%02d", off < 0 ? '-' : '+', qAbs(off) / 60, qAbs(off) % 60).toLatin1();
     return QLocale::c().toString(d, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss ")).toLatin1() + zona;
 }
 
@@ -232,12 +232,12 @@ void SmtpCliente::enviar(const MensajeSalida& m)
     c.preparar(cuenta_.tiempos, &progreso_);
     CURL* h = c.h();
     const char* esquema = cuenta_.modo == ModoTls::Implicito ? "smtps://" : "smtp://";
-    const QByteArray url = esquema + QUrl::toPercentEncoding(cuenta_.servidor, "[]:") + ':'
-                           + QByteArray::number(cuenta_.puerto);
+    const QByteArray url = esquema + QUrl::toPercentEncoding(cuenta_.servidor, "[]:") + ':' +
+        QByteArray::number(cuenta_.puerto);
     curl_easy_setopt(h, CURLOPT_URL, url.constData());
     if (cuenta_.modo != ModoTls::Implicito)
-        curl_easy_setopt(h, CURLOPT_USE_SSL, long(cuenta_.modo == ModoTls::Obligatorio
-                                                      ? CURLUSESSL_ALL : CURLUSESSL_TRY));
+        curl_easy_setopt(h, CURLOPT_USE_SSL,
+                         long(cuenta_.modo == ModoTls::Obligatorio ? CURLUSESSL_ALL : CURLUSESSL_TRY));
     const QByteArray ca = cuenta_.ficheroCA.toLocal8Bit();
     if (!ca.isEmpty())
         curl_easy_setopt(h, CURLOPT_CAINFO, ca.constData());

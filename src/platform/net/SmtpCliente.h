@@ -9,9 +9,9 @@ namespace net {
 
 // How a connection to the SMTP server is secured.
 enum class ModoTls {
-    Opcional,     // plain, switching to TLS with STARTTLS when the server offers it
-    Obligatorio,  // STARTTLS, refusing to go on without it
-    Implicito,    // TLS from the first byte (SMTPS)
+    Opcional,    // plain, switching to TLS with STARTTLS when the server offers it
+    Obligatorio, // STARTTLS, refusing to go on without it
+    Implicito,   // TLS from the first byte (SMTPS)
 };
 // Port 25: optional STARTTLS; 465: implicit TLS; any other port: STARTTLS required.
 ModoTls modoTlsParaPuerto(int puerto);
@@ -19,18 +19,18 @@ ModoTls modoTlsParaPuerto(int puerto);
 struct CuentaSmtp {
     QString servidor;
     int puerto = 25;
-    bool autenticar = false;   // simple login with usuario and clave
+    bool autenticar = false; // simple login with usuario and clave
     QString usuario;
     QString clave;
-    ModoTls modo = ModoTls::Opcional;   // usually modoTlsParaPuerto(puerto)
-    QString ficheroCA = ficheroCAPorDefecto();   // trusted certificates; empty: the system's
+    ModoTls modo = ModoTls::Opcional;          // usually modoTlsParaPuerto(puerto)
+    QString ficheroCA = ficheroCAPorDefecto(); // trusted certificates; empty: the system's
     TiemposRed tiempos = tiemposRedPorDefecto();
 };
 
 struct AdjuntoSalida {
-    QString ruta;              // file on disk
-    QString nombre;            // name in the message; empty: the file's name
-    QString tipo;              // content type; empty: guessed from the name
+    QString ruta;   // file on disk
+    QString nombre; // name in the message; empty: the file's name
+    QString tipo;   // content type; empty: guessed from the name
 };
 
 struct MensajeSalida {
@@ -41,13 +41,13 @@ struct MensajeSalida {
     QString responderA;        // Reply-To
     QString acuseA;            // read receipt (Disposition-Notification-To)
     QString asunto;
-    QString cuerpo;            // plain text; sent as a first part when not blank
+    QString cuerpo; // plain text; sent as a first part when not blank
     QString organizacion;
-    QString agente;            // X-Mailer
+    QString agente;             // X-Mailer
     QStringList cabecerasExtra; // "Name: value" lines
     QList<AdjuntoSalida> adjuntos;
-    QString idMensaje;         // without <>; empty: a new random@host
-    QDateTime fecha;           // empty: now
+    QString idMensaje; // without <>; empty: a new random@host
+    QDateTime fecha;   // empty: now
 };
 
 // Splits a typed address list at commas and semicolons (outside quotes and angle brackets).

@@ -24,7 +24,7 @@ SecureError::SecureError(const QString& message)
 
 namespace {
 
-constexpr char kMarker[] = {'Q', 'V', 1};   // marker and version of the protected form
+constexpr char kMarker[] = {'Q', 'V', 1}; // marker and version of the protected form
 constexpr int kMarkerSize = 3;
 constexpr int kKeySize = 32;
 constexpr int kNonceSize = 12;
@@ -57,7 +57,8 @@ std::optional<QByteArray> loadKey(bool create)
         const QString dir = QFileInfo(path).absolutePath();
         if (!QDir().mkpath(dir))
             throw SecureError(QStringLiteral("No es posible crear la carpeta de la clave del "
-                                             "usuario %1").arg(dir));
+                                             "usuario %1")
+                                  .arg(dir));
         QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
         QByteArray key(kKeySize, '\0');
@@ -65,35 +66,39 @@ std::optional<QByteArray> loadKey(bool create)
             throw SecureError(QStringLiteral("No es posible generar la clave del usuario"));
         const QByteArray tmp = QFile::encodeName(path + QStringLiteral(".%1.tmp").arg(getpid()));
         const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        bool written = fd >= 0 && ::write(fd, key.constData(), kKeySize) == kKeySize
-                       && ::fsync(fd) == 0;
+        bool written = fd >= 0 && ::write(fd, key.constData(), kKeySize) == kKeySize && ::fsync(fd) == 0;
         if (fd >= 0)
             ::close(fd);
-        const bool linked = written && (::link(tmp.constData(), QFile::encodeName(path)) == 0
-                                        || errno == EEXIST);
+        const bool linked = written &&
+            (::link(tmp.constData(), QFile::encodeName(path)) == 0 || errno == EEXIST);
         ::unlink(tmp.constData());
         if (!linked)
             throw SecureError(QStringLiteral("No es posible grabar la clave del usuario %1: %2")
                                   .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     }
     if (!file.open(QIODevice::ReadOnly))
-        throw SecureError(QStringLiteral("No es posible leer la clave del usuario %1: %2")
-                              .arg(path, file.errorString()));
+        throw SecureError(
+            QStringLiteral("No es posible leer la clave del usuario %1: %2").arg(path, file.errorString()));
     const QByteArray key = file.readAll();
     if (key.size() != kKeySize)
         throw SecureError(QStringLiteral("La clave del usuario %1 está dañada").arg(path));
     return key;
 }
 
-const unsigned char* u(const QByteArray& b) { return reinterpret_cast<const unsigned char*>(b.constData()); }
-unsigned char* u(QByteArray& b) { return reinterpret_cast<unsigned char*>(b.data()); }
+const unsigned char* u(const QByteArray& b)
+{
+    return reinterpret_cast<const unsigned char*>(b.constData());
+}
+unsigned char* u(QByteArray& b)
+{
+    return reinterpret_cast<unsigned char*>(b.data());
+}
 
 std::optional<QByteArray> decodeForm(const QByteArray& stored)
 {
-    const auto r = QByteArray::fromBase64Encoding(stored.trimmed(),
-                                                  QByteArray::AbortOnBase64DecodingErrors);
-    if (!r || r.decoded.size() < kMarkerSize + kNonceSize + kTagSize
-        || std::memcmp(r.decoded.constData(), kMarker, kMarkerSize) != 0)
+    const auto r = QByteArray::fromBase64Encoding(stored.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!r || r.decoded.size() < kMarkerSize + kNonceSize + kTagSize ||
+        std::memcmp(r.decoded.constData(), kMarker, kMarkerSize) != 0)
         return std::nullopt;
     return r.decoded;
 }
@@ -121,19 +126,20 @@ QByteArray protect(const QByteArray& plain)
     int len = 0, fin = 0;
     unsigned char* cipher = nonce + kNonceSize;
     // The marker is authenticated too, so a value cannot be moved to another version.
-    const bool ok = ctx
-        && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, u(key), nonce) == 1
-        && EVP_EncryptUpdate(ctx.get(), nullptr, &len, u(out), kMarkerSize) == 1
-        && EVP_EncryptUpdate(ctx.get(), cipher, &len, u(plain), int(plain.size())) == 1
-        && EVP_EncryptFinal_ex(ctx.get(), cipher + len, &fin) == 1
-        && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize,
-                               cipher + plain.size()) == 1;
+    const bool ok = ctx && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, u(key), nonce) == 1 &&
+        EVP_EncryptUpdate(ctx.get(), nullptr, &len, u(out), kMarkerSize) == 1 &&
+        EVP_EncryptUpdate(ctx.get(), cipher, &len, u(plain), int(plain.size())) == 1 &&
+        EVP_EncryptFinal_ex(ctx.get(), cipher + len, &fin) == 1 &&
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, cipher + plain.size()) == 1;
     if (!ok)
         throw SecureError(QStringLiteral("No es posible proteger el valor"));
     return out.toBase64();
 }
 
-bool isProtectedForm(const QByteArray& stored) { return decodeForm(stored).has_value(); }
+bool isProtectedForm(const QByteArray& stored)
+{
+    return decodeForm(stored).has_value();
+}
 
 std::optional<QByteArray> unprotect(const QByteArray& stored, QString* error)
 {
@@ -165,12 +171,11 @@ std::optional<QByteArray> unprotect(const QByteArray& stored, QString* error)
 
     Ctx ctx(EVP_CIPHER_CTX_new());
     int len = 0, fin = 0;
-    const bool ok = ctx
-        && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, u(*key), nonce) == 1
-        && EVP_DecryptUpdate(ctx.get(), nullptr, &len, u(data), kMarkerSize) == 1
-        && EVP_DecryptUpdate(ctx.get(), u(plain), &len, cipher, cipherSize) == 1
-        && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, u(tag)) == 1
-        && EVP_DecryptFinal_ex(ctx.get(), u(plain) + len, &fin) == 1;
+    const bool ok = ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, u(*key), nonce) == 1 &&
+        EVP_DecryptUpdate(ctx.get(), nullptr, &len, u(data), kMarkerSize) == 1 &&
+        EVP_DecryptUpdate(ctx.get(), u(plain), &len, cipher, cipherSize) == 1 &&
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, u(tag)) == 1 &&
+        EVP_DecryptFinal_ex(ctx.get(), u(plain) + len, &fin) == 1;
     if (!ok)
         return fail(QStringLiteral("El valor protegido está dañado o pertenece a otro usuario"));
     return plain;

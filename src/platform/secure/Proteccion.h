@@ -11,6 +11,7 @@ class SecureError : public std::runtime_error {
 public:
     explicit SecureError(const QString& message);
     const QString& message() const { return message_; }
+
 private:
     QString message_;
 };

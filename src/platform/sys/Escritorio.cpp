@@ -11,8 +11,8 @@ bool openWithDesktop(const QString& fileOrUrl)
 {
     const QUrl asUrl(fileOrUrl, QUrl::StrictMode);
     const bool isUrl = asUrl.isValid() && asUrl.scheme().size() > 1;
-    return QDesktopServices::openUrl(
-        isUrl ? asUrl : QUrl::fromLocalFile(QFileInfo(fileOrUrl).absoluteFilePath()));
+    return QDesktopServices::openUrl(isUrl ? asUrl
+                                           : QUrl::fromLocalFile(QFileInfo(fileOrUrl).absoluteFilePath()));
 }
 
 } // namespace sys

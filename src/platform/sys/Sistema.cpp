@@ -29,14 +29,13 @@ QString resolveIgnoringCase(const QString& base, const QString& relativePath)
     QString rel = relativePath;
     rel.replace(QLatin1Char('\\'), QLatin1Char('/'));
     const QStringList parts = rel.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    bool walking = true;   // once a part is missing, nothing below it can be found
+    bool walking = true; // once a part is missing, nothing below it can be found
     for (const QString& part : parts) {
         QString name = part;
         if (walking && !QFileInfo::exists(QDir(path).filePath(part))) {
             walking = false;
-            const QStringList entries =
-                QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                     | QDir::NoDotAndDotDot);
+            const QStringList entries = QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                             QDir::NoDotAndDotDot);
             for (const QString& e : entries)
                 if (e.compare(part, Qt::CaseInsensitive) == 0) {
                     name = e;
@@ -72,10 +71,12 @@ QString documentsFolder()
     return QDir::cleanPath(dir);
 }
 
-QString version() { return QStringLiteral(TRAMEXA_VERSION); }
+QString version()
+{
+    return QStringLiteral(TRAMEXA_VERSION);
+}
 
-bool startProgram(const QString& program, const QStringList& arguments,
-                  const QString& workingFolder)
+bool startProgram(const QString& program, const QStringList& arguments, const QString& workingFolder)
 {
     if (program.trimmed().isEmpty())
         return false;

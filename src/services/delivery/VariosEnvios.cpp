@@ -54,7 +54,7 @@ bool ComprimirFicherosTraspaso(const QString& archivo, bool clientes)
         progreso->show();
         hecho = progreso->Ejecutar();
     } catch (const std::exception& e) {
-        MostrarErrorBD(e);   // database errors by their code, the rest as any error
+        MostrarErrorBD(e); // database errors by their code, the rest as any error
         hecho = false;
     }
     progreso.reset();
@@ -115,7 +115,7 @@ void EnviarFicheroFTP(const QString& fichero, const QString& usuario, const QStr
     ftp.setProgreso(ProgresoConRepintado());
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     try {
-        ftp.comprobarCarpeta(QString());   // connect and log in
+        ftp.comprobarCarpeta(QString()); // connect and log in
     } catch (const net::ErrorRed& e) {
         throw net::ErrorRed(QStringLiteral("No se ha podido conectar con el servidor ") + servidor,
                             e.codigo());
@@ -134,7 +134,7 @@ bool EnviarFicheroCarpetasFTP(const QString& fichero, QStringList* fallos)
     } catch (const ini::IniError& e) {
         errores << e.message();
     }
-    QString servidorCaido;   // once the server cannot be reached, the other folders wait
+    QString servidorCaido; // once the server cannot be reached, the other folders wait
     for (const QString& carpeta : carpetas) {
         if (!servidorCaido.isEmpty()) {
             errores << carpeta + QStringLiteral(": ") + servidorCaido;

@@ -62,8 +62,12 @@ QPixmap ImagenAviso(int indice, int lado)
         p.drawText(QRectF(0, l * 0.22, l, l * 0.7), Qt::AlignCenter, QStringLiteral("!"));
         break;
     }
-    case 3: signoEnCirculo(p, l, QColor(30, 80, 200), QStringLiteral("i")); break;
-    case 4: signoEnCirculo(p, l, QColor(30, 150, 50), QStringLiteral("?")); break;
+    case 3:
+        signoEnCirculo(p, l, QColor(30, 80, 200), QStringLiteral("i"));
+        break;
+    case 4:
+        signoEnCirculo(p, l, QColor(30, 150, 50), QStringLiteral("?"));
+        break;
     case 5: { // software box with a disc
         p.setPen(QPen(QColor(90, 60, 20), l / 32));
         p.setBrush(QColor(200, 150, 80));
@@ -96,8 +100,9 @@ QPixmap ImagenAviso(int indice, int lado)
 }
 
 TFormDialogoAviso::TFormDialogoAviso(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                  Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("FormDialogoAviso"));
     setMinimumSize(150, 29);

@@ -18,8 +18,7 @@ QString SaltosParaPantalla(const QString& texto)
     return t;
 }
 
-TFormDialogoAvisoError::TFormDialogoAvisoError(QWidget* parent)
-    : QDialog(parent, BanderasDialogoFijo)
+TFormDialogoAvisoError::TFormDialogoAvisoError(QWidget* parent) : QDialog(parent, BanderasDialogoFijo)
 {
     setObjectName(QStringLiteral("FormDialogoAvisoError"));
     setFont(QFont(QStringLiteral("Verdana"), 8));

@@ -14,7 +14,7 @@ public:
 
     // Before showing: lays out with the details shown and fills the label and the box.
     void Preparar();
-    void MostrarDetalles(bool mostrar);   // height 300 with details, 140 without
+    void MostrarDetalles(bool mostrar); // height 300 with details, 140 without
 
     QString MensajeCorto;
     QString MensajeLargo;

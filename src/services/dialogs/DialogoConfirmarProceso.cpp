@@ -11,8 +11,7 @@
 
 TFormConfirmarProceso* FormConfirmarProceso = nullptr;
 
-TFormConfirmarProceso::TFormConfirmarProceso(QWidget* parent)
-    : QDialog(parent, BanderasDialogoFijo)
+TFormConfirmarProceso::TFormConfirmarProceso(QWidget* parent) : QDialog(parent, BanderasDialogoFijo)
 {
     setObjectName(QStringLiteral("FormConfirmarProceso"));
     setFont(QFont(QStringLiteral("Tahoma"), 9));

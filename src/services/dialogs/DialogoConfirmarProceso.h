@@ -15,7 +15,7 @@ public:
     // Before showing: loads the icon and sizes the window (455x246 in memo mode, else 443x163).
     void Preparar();
 
-    bool ModoMemo = false;   // never set by the program
+    bool ModoMemo = false; // never set by the program
     QString TextoMemo;
 
     QFrame* PanelFondo;

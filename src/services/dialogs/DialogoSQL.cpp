@@ -50,4 +50,7 @@ TFormSQL::TFormSQL(QWidget* parent) : QDialog(parent)
     connect(BitBtnAceptar, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void TFormSQL::Preparar() { DBGrid1->setModel(DataSet); }
+void TFormSQL::Preparar()
+{
+    DBGrid1->setModel(DataSet);
+}

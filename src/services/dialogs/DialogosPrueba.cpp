@@ -13,7 +13,10 @@ QString DialogoInesperado::descripcion() const
         .arg(dialogo.ventana, dialogo.caption, dialogo.titulo, dialogo.texto);
 }
 
-GuionDialogos::GuionDialogos() : anterior_(guionActivo) { guionActivo = this; }
+GuionDialogos::GuionDialogos() : anterior_(guionActivo)
+{
+    guionActivo = this;
+}
 
 GuionDialogos::~GuionDialogos()
 {
@@ -53,7 +56,10 @@ void GuionDialogos::limpiar()
     fallos_.clear();
 }
 
-GuionDialogos* GuionDialogos::activo() { return guionActivo; }
+GuionDialogos* GuionDialogos::activo()
+{
+    return guionActivo;
+}
 
 TModalResult GuionDialogos::mostrar(DialogoMostrado dialogo)
 {

@@ -74,10 +74,10 @@ public:
     GuionDialogos& registrarSinLanzar();
 
     const std::vector<DialogoMostrado>& mostrados() const { return mostrados_; }
-    const DialogoMostrado& ultimo() const;   // the last one shown (throws when none)
-    int pendientes() const { return int(respuestas_.size()); } // answers not yet taken
+    const DialogoMostrado& ultimo() const;                         // the last one shown (throws when none)
+    int pendientes() const { return int(respuestas_.size()); }     // answers not yet taken
     const std::vector<QString>& fallos() const { return fallos_; } // unexpected dialogs
-    void limpiar();                          // forgets what was shown and the failures
+    void limpiar();                                                // forgets what was shown and the failures
 
     // For the dialog routines: nullptr when no script is active.
     static GuionDialogos* activo();

@@ -5,16 +5,26 @@
 #include <exception>
 
 class QAbstractItemModel;
-namespace data { class DataSet; }
+namespace data {
+class DataSet;
+}
 
 // Kinds of the standard message dialog.
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 
 // Buttons of the standard message dialog, combined with |.
 enum TMsgDlgBtn : unsigned {
-    mbYes = 1u << 0, mbNo = 1u << 1, mbOK = 1u << 2, mbCancel = 1u << 3, mbAbort = 1u << 4,
-    mbRetry = 1u << 5, mbIgnore = 1u << 6, mbAll = 1u << 7, mbNoToAll = 1u << 8,
-    mbYesToAll = 1u << 9, mbHelp = 1u << 10
+    mbYes = 1u << 0,
+    mbNo = 1u << 1,
+    mbOK = 1u << 2,
+    mbCancel = 1u << 3,
+    mbAbort = 1u << 4,
+    mbRetry = 1u << 5,
+    mbIgnore = 1u << 6,
+    mbAll = 1u << 7,
+    mbNoToAll = 1u << 8,
+    mbYesToAll = 1u << 9,
+    mbHelp = 1u << 10
 };
 using TMsgDlgButtons = unsigned;
 constexpr TMsgDlgButtons mbOKCancel = mbOK | mbCancel;
@@ -22,8 +32,19 @@ constexpr TMsgDlgButtons mbYesNo = mbYes | mbNo;
 constexpr TMsgDlgButtons mbYesNoCancel = mbYes | mbNo | mbCancel;
 
 // What closed a dialog.
-enum TModalResult { mrNone, mrOk, mrCancel, mrAbort, mrRetry, mrIgnore, mrYes, mrNo, mrAll,
-                    mrNoToAll, mrYesToAll };
+enum TModalResult {
+    mrNone,
+    mrOk,
+    mrCancel,
+    mrAbort,
+    mrRetry,
+    mrIgnore,
+    mrYes,
+    mrNo,
+    mrAll,
+    mrNoToAll,
+    mrYesToAll
+};
 
 // "Aviso" window with a short text and its details; true only when closed with Aceptar.
 bool MostrarAviso(const QString& mensajeCorto, const QString& mensajeLargo);
@@ -44,8 +65,7 @@ bool ConfirmarProceso(const QString& caption, const QString& texto);
 bool MostrarMensajeAviso(const QString& caption, const QString& texto, int tipo, int botones);
 
 // Standard message dialog preceded by the system sound; the pressed button is not returned.
-void MostrarMensajeDlg(const QString& texto, TMsgDlgType tipo, TMsgDlgButtons botones,
-                       int ayudaContexto = 0);
+void MostrarMensajeDlg(const QString& texto, TMsgDlgType tipo, TMsgDlgButtons botones, int ayudaContexto = 0);
 
 // The standard message dialog itself (caption from the kind), returning the pressed button.
 TModalResult MensajeDlg(const QString& texto, TMsgDlgType tipo, TMsgDlgButtons botones,

@@ -23,12 +23,15 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-QString IdentificadorEquipo() { return net::nuevoIdMensaje(); }
+QString IdentificadorEquipo()
+{
+    return net::nuevoIdMensaje();
+}
 
 bool TformMessageEditor::EsAutomatico(const QString& tipo)
 {
-    return tipo == QLatin1String("347") || tipo == QLatin1String("FacturasVentaMasivas")
-           || tipo == QLatin1String("XML");
+    return tipo == QLatin1String("347") || tipo == QLatin1String("FacturasVentaMasivas") ||
+        tipo == QLatin1String("XML");
 }
 
 static QPushButton* boton(const char* nombre, const QString& texto, const QString& ayuda = {})
@@ -53,14 +56,15 @@ TformMessageEditor::TformMessageEditor(QWidget* owner) : QDialog(owner)
     setWindowTitle(QStringLiteral("Editor de Mensajes Electrónicos"));
     OpenDialog1 = [this] { return QFileDialog::getOpenFileName(this); };
 
-    auto* avanzadas = boton("bbtnAdvanced", QStringLiteral("Opciones avanzadas"), QStringLiteral("Más opciones..."));
+    auto* avanzadas = boton("bbtnAdvanced", QStringLiteral("Opciones avanzadas"),
+                            QStringLiteral("Más opciones..."));
     auto* copiar = boton("btnCopiar", QStringLiteral("&Copiar"));
     auto* cortar = boton("btnCortar", QStringLiteral("Cor&tar"));
     auto* pegar = boton("btnPegar", QStringLiteral("&Pegar"));
     auto* deshacer = boton("btnDeshacer", QStringLiteral("&Deshacer"));
     auto* cerrar = boton("bbtnCancel", QStringLiteral("Cerrar"), QStringLiteral("Cerrar ventana"));
     for (QPushButton* b : {copiar, cortar, pegar, deshacer})
-        b->setFocusPolicy(Qt::NoFocus);   // act on the edit that has the focus
+        b->setFocusPolicy(Qt::NoFocus); // act on the edit that has the focus
     auto conFoco = [](auto metodo) {
         return [metodo] {
             QWidget* w = QApplication::focusWidget();
@@ -72,8 +76,10 @@ TformMessageEditor::TformMessageEditor(QWidget* owner) : QDialog(owner)
     };
     connect(copiar, &QPushButton::clicked, this, conFoco(std::pair{&QLineEdit::copy, &QPlainTextEdit::copy}));
     connect(cortar, &QPushButton::clicked, this, conFoco(std::pair{&QLineEdit::cut, &QPlainTextEdit::cut}));
-    connect(pegar, &QPushButton::clicked, this, conFoco(std::pair{&QLineEdit::paste, &QPlainTextEdit::paste}));
-    connect(deshacer, &QPushButton::clicked, this, conFoco(std::pair{&QLineEdit::undo, &QPlainTextEdit::undo}));
+    connect(pegar, &QPushButton::clicked, this,
+            conFoco(std::pair{&QLineEdit::paste, &QPlainTextEdit::paste}));
+    connect(deshacer, &QPushButton::clicked, this,
+            conFoco(std::pair{&QLineEdit::undo, &QPlainTextEdit::undo}));
     connect(avanzadas, &QPushButton::clicked, this, &TformMessageEditor::bbtnAdvancedClick);
     connect(cerrar, &QPushButton::clicked, this, &TformMessageEditor::bbtnCancelClick);
     auto* barra = new QHBoxLayout;
@@ -104,7 +110,8 @@ TformMessageEditor::TformMessageEditor(QWidget* owner) : QDialog(owner)
     lvFiles_->setRootIsDecorated(false);
     lvFiles_->setHeaderLabels({QStringLiteral("Fichero/Tipo de Contenido"), QString()});
     lvFiles_->setColumnWidth(0, 420);
-    auto* adjuntar = boton("btnAttachment", QStringLiteral("Adjuntar archivos"), QStringLiteral("Añadir fichero adjunto"));
+    auto* adjuntar = boton("btnAttachment", QStringLiteral("Adjuntar archivos"),
+                           QStringLiteral("Añadir fichero adjunto"));
     auto* quitar = boton("BtnEraseAttachment", QStringLiteral("Eliminar de adjuntos"),
                          QStringLiteral("Eliminar fichero de la lista de adjuntos"));
     connect(adjuntar, &QPushButton::clicked, this, &TformMessageEditor::btnAttachmentClick);
@@ -166,8 +173,9 @@ void TformMessageEditor::btnAttachmentClick()
         if (fichero.isEmpty())
             return;
     }
-    IdMsgSend.adjuntos.append({fichero, QFileInfo(fichero).fileName(),
-                               QMimeDatabase().mimeTypeForFile(fichero, QMimeDatabase::MatchExtension).name()});
+    IdMsgSend.adjuntos.append(
+        {fichero, QFileInfo(fichero).fileName(),
+         QMimeDatabase().mimeTypeForFile(fichero, QMimeDatabase::MatchExtension).name()});
     ActualizarListaAdjuntos();
     AdjuntoPendiente.clear();
 }
@@ -207,9 +215,18 @@ void TformMessageEditor::bbtnAdvancedClick()
     }
 }
 
-void TformMessageEditor::SMTPWorkBegin() { Gauge1_->setValue(0); }
-void TformMessageEditor::SMTPWork() { Gauge1_->setValue(qMin(100, Gauge1_->value() + 1)); }
-void TformMessageEditor::SMTPWorkEnd() { Gauge1_->setValue(100); }
+void TformMessageEditor::SMTPWorkBegin()
+{
+    Gauge1_->setValue(0);
+}
+void TformMessageEditor::SMTPWork()
+{
+    Gauge1_->setValue(qMin(100, Gauge1_->value() + 1));
+}
+void TformMessageEditor::SMTPWorkEnd()
+{
+    Gauge1_->setValue(100);
+}
 
 void TformMessageEditor::Enviar()
 {
@@ -221,8 +238,8 @@ void TformMessageEditor::Enviar()
     m.de = c.PersonalEmail;
     m.nombreDe = c.NamePersonalEmail;
     const QString conNombre = c.NamePersonalEmail.isEmpty()
-                                  ? c.PersonalEmail
-                                  : QStringLiteral("\"%1\" <%2>").arg(c.NamePersonalEmail, c.PersonalEmail);
+        ? c.PersonalEmail
+        : QStringLiteral("\"%1\" <%2>").arg(c.NamePersonalEmail, c.PersonalEmail);
     m.remitente = conNombre;
     m.acuseA = conNombre;
     m.para = {edtTo_->text()};
@@ -267,13 +284,16 @@ void TformMessageEditor::btnEnviarCorreoClick()
         if (e.sinSesion())
             MostrarError(e);
         else
-            close();   // already shown as "ATENCION"
+            close(); // already shown as "ATENCION"
     } catch (const std::exception& e) {
         MostrarError(e);
     }
 }
 
-void TformMessageEditor::bbtnCancelClick() { close(); }
+void TformMessageEditor::bbtnCancelClick()
+{
+    close();
+}
 
 void TformMessageEditor::showEvent(QShowEvent* e)
 {

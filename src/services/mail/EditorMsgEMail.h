@@ -23,14 +23,14 @@ public:
     QString TipoEnvio;
     QStringList CuerpoMensaje;
     QString AdjuntoPendiente;
-    QStringList PiesMensaje;   // the manager's footer lines
+    QStringList PiesMensaje; // the manager's footer lines
     // The outgoing message: sender and extra headers of the advanced options, attachments.
     net::MensajeSalida IdMsgSend;
 
     // File dialog for attachments (tests replace it); "" when cancelled.
     std::function<QString()> OpenDialog1;
 
-    static bool EsAutomatico(const QString& tipo);   // "347", "FacturasVentaMasivas", "XML"
+    static bool EsAutomatico(const QString& tipo); // "347", "FacturasVentaMasivas", "XML"
 
     void PrepararMensaje();
     void ActualizarListaAdjuntos();
@@ -41,7 +41,7 @@ public:
     void btnAttachmentClick();
     void BtnEraseAttachmentClick();
     void bbtnAdvancedClick();
-    void btnEnviarCorreoClick();   // the button: failures are shown, the editor stays usable
+    void btnEnviarCorreoClick(); // the button: failures are shown, the editor stays usable
     void bbtnCancelClick();
     void EnvioAutomatico();
 

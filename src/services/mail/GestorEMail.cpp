@@ -39,21 +39,30 @@ QIcon icono(int imagen)
 {
     QStyle* s = QApplication::style();
     switch (imagen) {
-    case ImagenBorrado: return s->standardIcon(QStyle::SP_TrashIcon);
-    case 8: return s->standardIcon(QStyle::SP_FileIcon);
-    default: return s->standardIcon(QStyle::SP_FileDialogDetailedView);
+    case ImagenBorrado:
+        return s->standardIcon(QStyle::SP_TrashIcon);
+    case 8:
+        return s->standardIcon(QStyle::SP_FileIcon);
+    default:
+        return s->standardIcon(QStyle::SP_FileDialogDetailedView);
     }
 }
 
 QString textoPrioridad(net::Prioridad p)
 {
     switch (p) {
-    case net::Prioridad::LaMasAlta: return QStringLiteral("La más alta");
-    case net::Prioridad::Alta: return QStringLiteral("Alta");
-    case net::Prioridad::Normal: return QStringLiteral("Normal");
-    case net::Prioridad::Baja: return QStringLiteral("Baja");
-    case net::Prioridad::LaMasBaja: return QStringLiteral("La más baja");
-    default: return {};
+    case net::Prioridad::LaMasAlta:
+        return QStringLiteral("La más alta");
+    case net::Prioridad::Alta:
+        return QStringLiteral("Alta");
+    case net::Prioridad::Normal:
+        return QStringLiteral("Normal");
+    case net::Prioridad::Baja:
+        return QStringLiteral("Baja");
+    case net::Prioridad::LaMasBaja:
+        return QStringLiteral("La más baja");
+    default:
+        return {};
     }
 }
 
@@ -71,7 +80,8 @@ QAction* TFormEmail::accion(const char* nombre, const QString& texto, void (TFor
 {
     auto* a = new QAction(texto, this);
     a->setObjectName(QLatin1String(nombre));
-    connect(a, &QAction::triggered, this, [this, metodo] { protegido([this, metodo] { (this->*metodo)(); }); });
+    connect(a, &QAction::triggered, this,
+            [this, metodo] { protegido([this, metodo] { (this->*metodo)(); }); });
     return a;
 }
 
@@ -252,7 +262,10 @@ void TFormEmail::LeerConfiguracionCorreo()
     pnlServerName_->setText(ConfiguracionCorreo.SmtpServerName);
 }
 
-bool TFormEmail::Conectado() const { return pop_ && pop_->conectado(); }
+bool TFormEmail::Conectado() const
+{
+    return pop_ && pop_->conectado();
+}
 
 void TFormEmail::protegido(const std::function<void()>& accion)
 {
@@ -295,9 +308,15 @@ void TFormEmail::done(int r)
     QDialog::done(r);
 }
 
-void TFormEmail::Exit1Click() { close(); }
+void TFormEmail::Exit1Click()
+{
+    close();
+}
 
-void TFormEmail::EnviarCorreo() { SendExecute(); }
+void TFormEmail::EnviarCorreo()
+{
+    SendExecute();
+}
 
 void TFormEmail::SendExecute()
 {
@@ -345,7 +364,10 @@ void TFormEmail::EstadoConexion(bool conectado)
     estado1_->setText(conectado ? QStringLiteral("Conectado") : QStringLiteral("Desconectado"));
 }
 
-void TFormEmail::LimpiarCabeceras() { lvHeaders_->clear(); }
+void TFormEmail::LimpiarCabeceras()
+{
+    lvHeaders_->clear();
+}
 
 void TFormEmail::CheckMailExecute()
 {
@@ -406,7 +428,8 @@ void TFormEmail::ListarCabeceras(int cuenta)
         fila->setData(0, RolImagen, int(ImagenMensaje));
         fila->setText(0, m.asunto);
         fila->setText(1, m.de);
-        fila->setText(2, m.fecha.isValid() ? m.fecha.toLocalTime().toString(QStringLiteral("dd/MM/yyyy")) : QString());
+        fila->setText(
+            2, m.fecha.isValid() ? m.fecha.toLocalTime().toString(QStringLiteral("dd/MM/yyyy")) : QString());
         fila->setText(3, QString::number(e.tamano));
         // The unique id addresses the message later, whatever purges renumbered meanwhile.
         fila->setText(4, e.uidl.isEmpty() ? QStringLiteral("n/a") : e.uidl);
@@ -449,7 +472,8 @@ void TFormEmail::RetrieveExecute()
     Cc_->setText(msg_.cc);
     Subject_->setText(msg_.asunto);
     Date_->setText(msg_.fecha.isValid()
-                       ? QLocale(QLocale::Spanish).toString(msg_.fecha.toLocalTime(), QStringLiteral("dd MMM yyyy HH:mm:ss"))
+                       ? QLocale(QLocale::Spanish)
+                             .toString(msg_.fecha.toLocalTime(), QStringLiteral("dd MMM yyyy HH:mm:ss"))
                        : QString());
     Receipt_->setText(msg_.acuse);
     Organization_->setText(msg_.organizacion);
@@ -498,7 +522,7 @@ void TFormEmail::Selectfromdeletion1Click()
 void TFormEmail::PurgeExecute()
 {
     if (pop_)
-        pop_->desconectar();   // QUIT: the server deletes the marked messages
+        pop_->desconectar(); // QUIT: the server deletes the marked messages
     EstadoConexion(false);
     CheckMailExecute();
 }
@@ -564,7 +588,8 @@ void TFormEmail::Button1Click()
     const int i = FindAttachment(e->text());
     if (i < 1)
         return;
-    const QString destino = SaveDialog1(carpetaAdjuntos_ + QFileInfo(msg_.partes[i].nombreFichero).fileName());
+    const QString destino = SaveDialog1(carpetaAdjuntos_ +
+                                        QFileInfo(msg_.partes[i].nombreFichero).fileName());
     if (destino.isEmpty())
         return;
     ShowBusy(true);

@@ -24,9 +24,9 @@ public:
     explicit TFormEmail(QWidget* owner = nullptr);
     ~TFormEmail() override;
 
-    QString FicheroAdjunto;     // file to attach to the next automatic message
-    QString TipoEnvio;          // "XML", "347", "FacturasVentaMasivas"; else written by hand
-    QStringList CuerpoMensaje;  // extra body lines of automatic messages
+    QString FicheroAdjunto;    // file to attach to the next automatic message
+    QString TipoEnvio;         // "XML", "347", "FacturasVentaMasivas"; else written by hand
+    QStringList CuerpoMensaje; // extra body lines of automatic messages
 
     // Sends the automatic message of TipoEnvio (or opens the editor); throws on failure.
     void EnviarCorreo();
@@ -39,7 +39,7 @@ public:
     // Handlers, public so the menu, tool bar and tests reach them.
     void SendExecute();
     void CheckMailExecute();
-    void ToolButton12Click();   // "Comprobar"
+    void ToolButton12Click(); // "Comprobar"
     void RetrieveExecute();
     void DeleteExecute();
     void Selectfromdeletion1Click();
@@ -65,7 +65,7 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
-    void done(int r) override;   // Esc and the like: marks are undone as on closing
+    void done(int r) override; // Esc and the like: marks are undone as on closing
 
 private:
     void FormActivate();

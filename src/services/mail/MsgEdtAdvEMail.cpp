@@ -38,8 +38,14 @@ TformAdvancedOptions::TformAdvancedOptions(QWidget* owner) : QDialog(owner)
     l->addWidget(botones);
 }
 
-QString TformAdvancedOptions::remitente() const { return edtSender_->text(); }
-void TformAdvancedOptions::setRemitente(const QString& s) { edtSender_->setText(s); }
+QString TformAdvancedOptions::remitente() const
+{
+    return edtSender_->text();
+}
+void TformAdvancedOptions::setRemitente(const QString& s)
+{
+    edtSender_->setText(s);
+}
 
 QStringList TformAdvancedOptions::cabeceras() const
 {

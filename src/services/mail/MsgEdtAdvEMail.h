@@ -12,7 +12,7 @@ public:
     explicit TformAdvancedOptions(QWidget* owner = nullptr);
     QString remitente() const;
     void setRemitente(const QString& s);
-    QStringList cabeceras() const;   // non-empty lines
+    QStringList cabeceras() const; // non-empty lines
     void setCabeceras(const QStringList& l);
 
 private:

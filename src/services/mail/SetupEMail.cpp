@@ -131,6 +131,6 @@ void TformSetupEMail::closeEvent(QCloseEvent* e)
 
 void TformSetupEMail::done(int r)
 {
-    MostrarServidor();   // every way of closing
+    MostrarServidor(); // every way of closing
     QDialog::done(r);
 }

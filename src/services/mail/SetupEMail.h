@@ -9,7 +9,7 @@ class QTabWidget;
 class TformSetupEMail : public QDialog {
     Q_OBJECT
 public:
-    explicit TformSetupEMail(QWidget* owner = nullptr);   // owner: the mail manager, if any
+    explicit TformSetupEMail(QWidget* owner = nullptr); // owner: the mail manager, if any
 
     void FormCreate();
     // Saves and closes with OK; a file that cannot be written is shown and nothing changes.

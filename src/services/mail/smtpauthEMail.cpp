@@ -50,7 +50,10 @@ TformSMTPAuthentication::TformSMTPAuthentication(QWidget* owner) : QDialog(owner
     ActualizarControles();
 }
 
-void TformSMTPAuthentication::cboAuthTypeChange() { ActualizarControles(); }
+void TformSMTPAuthentication::cboAuthTypeChange()
+{
+    ActualizarControles();
+}
 
 void TformSMTPAuthentication::ActualizarControles()
 {

@@ -21,10 +21,12 @@ QProgressBar* Barra(QWidget* parent, const char* nombre, QColor desde, QColor ha
     b->setTextVisible(true);
     b->setFormat(QStringLiteral("%p%"));
     b->setAlignment(Qt::AlignCenter);
-    b->setStyleSheet(QStringLiteral(
-        "QProgressBar { border: 1px solid gray; border-radius: 6px; background: white; }"
-        "QProgressBar::chunk { border-radius: 6px; background: qlineargradient(x1:0, y1:0, x2:0, "
-        "y2:1, stop:0 %1, stop:0.5 %2, stop:1 %1); }").arg(hasta.name(), desde.name()));
+    b->setStyleSheet(
+        QStringLiteral(
+            "QProgressBar { border: 1px solid gray; border-radius: 6px; background: white; }"
+            "QProgressBar::chunk { border-radius: 6px; background: qlineargradient(x1:0, y1:0, x2:0, "
+            "y2:1, stop:0 %1, stop:0.5 %2, stop:1 %1); }")
+            .arg(hasta.name(), desde.name()));
     return b;
 }
 
@@ -72,8 +74,7 @@ TFormProgresoZIP::TFormProgresoZIP(QWidget* parent)
     LabelProgresoTotal->setObjectName(QStringLiteral("LabelProgresoTotal"));
     QProgressBarParcial = Barra(PanelProgreso, "QProgressBarParcial", QColor(192, 220, 192),
                                 QColor(0, 128, 0));
-    QProgressBarTotal = Barra(PanelProgreso, "QProgressBarTotal", QColor(0, 255, 255),
-                              QColor(0, 0, 255));
+    QProgressBarTotal = Barra(PanelProgreso, "QProgressBarTotal", QColor(0, 255, 255), QColor(0, 0, 255));
     rejilla->addWidget(LabelProgreso, 0, 0, 1, 2);
     rejilla->addWidget(LabelProgresoParcial, 1, 0);
     rejilla->addWidget(QProgressBarParcial, 1, 1);
@@ -90,8 +91,7 @@ TFormProgresoZIP::TFormProgresoZIP(QWidget* parent)
     UnZip->OnError = [this](QObject* s, const QString& t) { UnZipError(s, t); };
 }
 
-void TFormProgresoZIP::Preparar(int numero, const QString& archivo, bool comprimir,
-                                QStringList& lista)
+void TFormProgresoZIP::Preparar(int numero, const QString& archivo, bool comprimir, QStringList& lista)
 {
     NumeroFicheros = numero;
     Comprimir = comprimir;
@@ -203,17 +203,15 @@ void TFormProgresoZIP::FijarProgresoTotal(int valor)
     if (isVisible())
         repaint(); // the component is still working: paint now
     if (valor >= 100)
-        close();   // hidden only; the creator frees the window
+        close(); // hidden only; the creator frees the window
 }
 
 void TFormProgresoZIP::ZipError(QObject*, const QString& texto)
 {
-    CuadroMensaje(QStringLiteral("Error"), QStringLiteral("Error al comprimir: ") + texto, mtError,
-                  mbOK);
+    CuadroMensaje(QStringLiteral("Error"), QStringLiteral("Error al comprimir: ") + texto, mtError, mbOK);
 }
 
 void TFormProgresoZIP::UnZipError(QObject*, const QString& texto)
 {
-    CuadroMensaje(QStringLiteral("Error"), QStringLiteral("Error al descomprimir: ") + texto,
-                  mtError, mbOK);
+    CuadroMensaje(QStringLiteral("Error"), QStringLiteral("Error al descomprimir: ") + texto, mtError, mbOK);
 }

@@ -27,7 +27,7 @@ public:
     void UnZipProgress(QObject* sender, qint16 progreso);
     void ZipError(QObject* sender, const QString& texto);
     void UnZipError(QObject* sender, const QString& texto);
-    void FijarProgresoTotal(int valor);   // 100 or more closes the window
+    void FijarProgresoTotal(int valor); // 100 or more closes the window
 
     bool Comprimir = false;
     int NumeroFicheros = 0;

@@ -7,8 +7,7 @@
 TFormEspera* FormEspera = nullptr;
 
 TFormEspera::TFormEspera(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowStaysOnTopHint)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("FormEspera"));
     setWindowTitle(QStringLiteral("Operacion en Proceso, espere ..."));
@@ -64,6 +63,12 @@ TFormEspera::TFormEspera(QWidget* parent)
     show();
 }
 
-TFormEspera::~TFormEspera() { BarraDeProgreso->SetAnimated(false); }
+TFormEspera::~TFormEspera()
+{
+    BarraDeProgreso->SetAnimated(false);
+}
 
-void TFormEspera::IniciarAnimacion() { BarraDeProgreso->SetAnimated(true); }
+void TFormEspera::IniciarAnimacion()
+{
+    BarraDeProgreso->SetAnimated(true);
+}

@@ -11,11 +11,11 @@ class TFormEspera : public QWidget {
 public:
     // Shows itself with the bar stopped.
     explicit TFormEspera(QWidget* parent = nullptr);
-    ~TFormEspera() override;   // stops the bar first
+    ~TFormEspera() override; // stops the bar first
 
     void IniciarAnimacion();
 
-    QLabel* PanelInformacion;       // second progress text
+    QLabel* PanelInformacion; // second progress text
     QFrame* PanelBarra;
     TDistractBar* BarraDeProgreso;
 };

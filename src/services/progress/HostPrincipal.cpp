@@ -12,9 +12,15 @@ HostPrincipal::~HostPrincipal()
         hostActual = nullptr;
 }
 
-void HostPrincipal::Registrar(HostPrincipal* host) { hostActual = host; }
+void HostPrincipal::Registrar(HostPrincipal* host)
+{
+    hostActual = host;
+}
 
-HostPrincipal* HostPrincipal::Actual() { return hostActual; }
+HostPrincipal* HostPrincipal::Actual()
+{
+    return hostActual;
+}
 
 PanelesEstado CrearPanelesEstado(QStatusBar* barra)
 {

@@ -11,7 +11,7 @@ class TqvFormContainer;
 
 class HostPrincipal {
 public:
-    virtual ~HostPrincipal();   // unregisters the host when it is the registered one
+    virtual ~HostPrincipal(); // unregisters the host when it is the registered one
 
     virtual QStatusBar* StatusBarPrincipal() { return nullptr; }
     virtual QLabel* PanelEstado(int panel) { return nullptr; } // 0: 500 px, 1: 200 px

@@ -27,10 +27,10 @@ void MostrarProgresoTraspaso(int indice, int total, const QString& caption, bool
         return;
     }
     const QString texto1 = (exportando ? QStringLiteral("Exportando datos de ")
-                                       : QStringLiteral("Importando datos de ")) + caption;
-    const QString texto2 =
-        exportando ? QStringLiteral("Registros a exportar: ") + QString::number(total)
-                   : QStringLiteral("Nº Registro: %1 de %2").arg(indice + 1).arg(total);
+                                       : QStringLiteral("Importando datos de ")) +
+        caption;
+    const QString texto2 = exportando ? QStringLiteral("Registros a exportar: ") + QString::number(total)
+                                      : QStringLiteral("Nº Registro: %1 de %2").arg(indice + 1).arg(total);
     MostrarEstado(texto1, texto2);
     if (FormEspera) {
         FormEspera->setWindowTitle(texto1);

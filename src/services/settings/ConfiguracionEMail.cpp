@@ -25,7 +25,8 @@ int leerPuerto(const ini::IniFile& f, const QString& seccion, const QString& def
     const int puerto = texto.toInt(&ok, 10);
     if (!ok)
         throw ErrorConversion(QStringLiteral("\"%1\" no es un valor entero válido ([%2] ServerPort "
-                                             "de %3)").arg(texto, seccion, f.path()));
+                                             "de %3)")
+                                  .arg(texto, seccion, f.path()));
     return puerto;
 }
 
@@ -33,8 +34,7 @@ int leerPuerto(const ini::IniFile& f, const QString& seccion, const QString& def
 // file.
 QString leerClave(const ini::IniFile& f, const QString& seccion, QString& errores)
 {
-    const QString valor = f.readString(seccion, QStringLiteral("ServerPassword"),
-                                       ClaveCorreoPorDefecto);
+    const QString valor = f.readString(seccion, QStringLiteral("ServerPassword"), ClaveCorreoPorDefecto);
     if (!secure::isProtectedForm(valor.toLatin1()) || valor.toLatin1() != valor.toUtf8())
         return valor;
     QString motivo;
@@ -55,21 +55,21 @@ int puertoTecleado(const QString& texto, int defecto)
 
 } // namespace
 
-QString FicheroMail() { return sys::programFile(QStringLiteral("Mail.ini")); }
+QString FicheroMail()
+{
+    return sys::programFile(QStringLiteral("Mail.ini"));
+}
 
 QStringList LeerMailIni(TConfiguracionCorreo& c)
 {
     const ini::IniFile f(FicheroMail());
     QString errores;
 
-    const QString pop3Nombre = f.readString(kPop3, QStringLiteral("ServerName"),
-                                            ServidorPop3PorDefecto);
+    const QString pop3Nombre = f.readString(kPop3, QStringLiteral("ServerName"), ServidorPop3PorDefecto);
     const int pop3Puerto = leerPuerto(f, kPop3, QStringLiteral("110"));
-    const QString pop3Usuario = f.readString(kPop3, QStringLiteral("ServerUser"),
-                                             UsuarioCorreoPorDefecto);
+    const QString pop3Usuario = f.readString(kPop3, QStringLiteral("ServerUser"), UsuarioCorreoPorDefecto);
     const QString pop3Clave = leerClave(f, kPop3, errores);
-    const QString smtpNombre = f.readString(kSmtp, QStringLiteral("ServerName"),
-                                            ServidorSmtpPorDefecto);
+    const QString smtpNombre = f.readString(kSmtp, QStringLiteral("ServerName"), ServidorSmtpPorDefecto);
     const int smtpPuerto = leerPuerto(f, kSmtp, QStringLiteral("25"));
 
     // Nothing changes in the record until the ports, which can fail the read, are known.
@@ -83,11 +83,9 @@ QStringList LeerMailIni(TConfiguracionCorreo& c)
     c.SmtpServerPassword = leerClave(f, kSmtp, errores);
     c.SMTPAuthenticationType = f.readInteger(kSmtp, QStringLiteral("SMTPAuthenticationType"), 0);
     c.PersonalEmail = f.readString(kEmail, QStringLiteral("PersonalEmail"), EMailPorDefecto);
-    c.NamePersonalEmail = f.readString(kEmail, QStringLiteral("NamePersonalEmail"),
-                                       NombreEMailPorDefecto);
+    c.NamePersonalEmail = f.readString(kEmail, QStringLiteral("NamePersonalEmail"), NombreEMailPorDefecto);
     if (c.DireccionReenvio.isEmpty())
-        c.DireccionReenvio = f.readString(kEmail, QStringLiteral("DireccionReenvio"),
-                                          EMailPorDefecto);
+        c.DireccionReenvio = f.readString(kEmail, QStringLiteral("DireccionReenvio"), EMailPorDefecto);
     c.ErrorClaves = errores;
 
     QStringList pies;

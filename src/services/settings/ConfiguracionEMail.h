@@ -19,12 +19,12 @@ struct TConfiguracionCorreo {
     QString Pop3ServerName;
     int Pop3ServerPort = 110;
     QString Pop3ServerUser;
-    QString Pop3ServerPassword;   // in clear in memory; stored protected
+    QString Pop3ServerPassword; // in clear in memory; stored protected
     QString SmtpServerName;
     int SmtpServerPort = 25;
     QString SmtpServerUser;
-    QString SmtpServerPassword;   // in clear in memory; stored protected
-    int SMTPAuthenticationType = 0;   // 0 none, 1 simple login
+    QString SmtpServerPassword;     // in clear in memory; stored protected
+    int SMTPAuthenticationType = 0; // 0 none, 1 simple login
     QString PersonalEmail;
     QString NamePersonalEmail;
     QString DireccionReenvio;
@@ -40,6 +40,7 @@ class ErrorConversion : public std::runtime_error {
 public:
     explicit ErrorConversion(const QString& message);
     const QString& message() const { return message_; }
+
 private:
     QString message_;
 };
@@ -57,8 +58,7 @@ QStringList LeerMailIni(TConfiguracionCorreo& correo);
 // personal address and the authentication type, and sets the record's ports from the typed
 // texts (110 and 25 when they are no whole numbers). Other keys of the file stay as they are.
 // Throws ini::IniError or secure::SecureError; the file is then unchanged.
-void GrabarMailIni(TConfiguracionCorreo& correo, const QString& pop3Puerto,
-                   const QString& smtpPuerto);
+void GrabarMailIni(TConfiguracionCorreo& correo, const QString& pop3Puerto, const QString& smtpPuerto);
 
 // "ListaDireccionesEMail.ini" in the program folder: the hand-over file of the mail manager.
 QString FicheroListaDireccionesEMail();

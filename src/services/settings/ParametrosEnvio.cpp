@@ -20,10 +20,10 @@ const QString kFormatoFecha = QStringLiteral("dd/MM/yyyy HH:mm:ss");
 
 QString* campoColumna(TParametrosEnvio& p, int i)
 {
-    QString* campos[] = {&p.ColumnaIdArticulos, &p.ColumnaTextoTicket, &p.ColumnaDobleStock,
-                         &p.ColumnaNombre,      &p.ColumnaIva,         &p.ColumnaPVP,
-                         &p.ColumnaFamilia,     &p.ColumnaGama,        &p.ColumnaMarca,
-                         &p.ColumnaNombre_Largo, &p.ColumnaEAN,        &p.ColumnaPartnumber};
+    QString* campos[] = {&p.ColumnaIdArticulos,  &p.ColumnaTextoTicket, &p.ColumnaDobleStock,
+                         &p.ColumnaNombre,       &p.ColumnaIva,         &p.ColumnaPVP,
+                         &p.ColumnaFamilia,      &p.ColumnaGama,        &p.ColumnaMarca,
+                         &p.ColumnaNombre_Largo, &p.ColumnaEAN,         &p.ColumnaPartnumber};
     return campos[i];
 }
 
@@ -55,13 +55,16 @@ std::optional<QString> decodificarDigitos(const QString& s)
 
 } // namespace
 
-QString FicheroConfiguracionEnvios() { return sys::programFile(QStringLiteral("Envio_TPV.ini")); }
+QString FicheroConfiguracionEnvios()
+{
+    return sys::programFile(QStringLiteral("Envio_TPV.ini"));
+}
 
 QString NombreFicheroZIPPorDefecto(const QDate& hoy)
 {
-    return QDir(sys::programFolder()).filePath(QStringLiteral("Envio_TPV_")
-                                               + hoy.toString(QStringLiteral("dd-MM-yyyy"))
-                                               + QStringLiteral(".zip"));
+    return QDir(sys::programFolder())
+        .filePath(QStringLiteral("Envio_TPV_") + hoy.toString(QStringLiteral("dd-MM-yyyy")) +
+                  QStringLiteral(".zip"));
 }
 
 void LeerSeccionConexion(const ini::IniFile& f, bool conCarpetaFTP)
@@ -79,8 +82,7 @@ void LeerSeccionConexion(const ini::IniFile& f, bool conCarpetaFTP)
     p.Enviar_FTP = f.readBool(kConexion, QStringLiteral("Enviar_FTP"), false);
     p.FTP_Usuario = f.readString(kConexion, QStringLiteral("FTP_Usuario"));
     ErrorClaveEnvios.clear();
-    p.FTP_Clave = DecodificarClave(f.readString(kConexion, QStringLiteral("FTP_Clave")),
-                                   &ErrorClaveEnvios);
+    p.FTP_Clave = DecodificarClave(f.readString(kConexion, QStringLiteral("FTP_Clave")), &ErrorClaveEnvios);
     p.FTP_Direccion = f.readString(kConexion, QStringLiteral("FTP_Direccion"));
     if (conCarpetaFTP)
         p.FTP_Carpeta = f.readString(kConexion, QStringLiteral("FTP_Carpeta"));
@@ -89,16 +91,13 @@ void LeerSeccionConexion(const ini::IniFile& f, bool conCarpetaFTP)
 void LeerSeccionDibal(const ini::IniFile& f)
 {
     TParametrosEnvio& p = ParametrosEnvio;
-    p.Generar_Fichero_CSV_DIBAL = f.readBool(kDibal, QStringLiteral("Generar_Fichero_CSV_DIBAL"),
-                                             false);
+    p.Generar_Fichero_CSV_DIBAL = f.readBool(kDibal, QStringLiteral("Generar_Fichero_CSV_DIBAL"), false);
     if (!p.Generar_Fichero_CSV_DIBAL)
         return;
-    p.CampoDelimitador = f.readString(kDibal, QStringLiteral("CampoDelimitador"),
-                                      QStringLiteral(";"));
+    p.CampoDelimitador = f.readString(kDibal, QStringLiteral("CampoDelimitador"), QStringLiteral(";"));
     p.RutaFicheroCSVDIVBAL = f.readString(kDibal, QStringLiteral("RutaFicheroCSVDIVBAL"));
     p.Tarifa = f.readString(kDibal, QStringLiteral("Tarifa"), QStringLiteral("00"));
-    p.LineaInicioFichero = f.readString(kDibal, QStringLiteral("LineaInicioFichero"),
-                                        QStringLiteral("1"));
+    p.LineaInicioFichero = f.readString(kDibal, QStringLiteral("LineaInicioFichero"), QStringLiteral("1"));
     for (int i = 0; i < int(ColumnasDibal.size()); ++i)
         campoColumna(p, i)->clear();
     for (int k = 0; k < int(ColumnasDibal.size()); ++k) {
@@ -210,6 +209,6 @@ QString DecodificarClave(const QString& almacenada, QString* error)
 
 QString AnadirSufijoFecha(const QString& nombre, const QDateTime& ahora)
 {
-    return nombre + QLatin1Char('_') + ahora.toString(QStringLiteral("dd-MM-yyyy")) + QLatin1Char('_')
-           + ahora.toString(QStringLiteral("HH_mm_ss"));
+    return nombre + QLatin1Char('_') + ahora.toString(QStringLiteral("dd-MM-yyyy")) + QLatin1Char('_') +
+        ahora.toString(QStringLiteral("HH_mm_ss"));
 }

@@ -8,7 +8,9 @@
 #include <array>
 #include <optional>
 
-namespace ini { class IniFile; }
+namespace ini {
+class IniFile;
+}
 
 struct TParametrosEnvio {
     QString RutaBDV7;
@@ -18,7 +20,7 @@ struct TParametrosEnvio {
     QString NombreFicheroZIP;
     QString EMail;
     QString FTP_Usuario;
-    QString FTP_Clave;          // in clear for the run; stored protected
+    QString FTP_Clave; // in clear for the run; stored protected
     QString FTP_Direccion;
     QString FTP_Carpeta;
     bool Sufijo_Fecha = false;
@@ -55,8 +57,8 @@ extern QString ErrorClaveEnvios;
 
 // The columns of the Dibal scale file, in the order of the configuration lists.
 inline constexpr std::array<const char*, 12> ColumnasDibal = {
-    "IdArticulos", "TextoTicket", "DobleStock", "Nombre", "Iva", "PVP",
-    "Familia", "Gama", "Marca", "Nombre_Largo", "EAN", "Partnumber"};
+    "IdArticulos", "TextoTicket", "DobleStock", "Nombre",       "Iva", "PVP",
+    "Familia",     "Gama",        "Marca",      "Nombre_Largo", "EAN", "Partnumber"};
 
 // Highest number of the "Carpeta" keys of the store folders.
 inline constexpr int MaxCarpetasFTP = 20;
@@ -77,8 +79,8 @@ std::optional<int> RecargarConfiguracionEnvios();
 // Pieces of the readers, for windows that read the file on their own.
 void LeerSeccionConexion(const ini::IniFile& fichero, bool conCarpetaFTP);
 void LeerSeccionDibal(const ini::IniFile& fichero);
-int LeerTiempoComprobacion(const ini::IniFile& fichero);          // default 1, never below 1
-QDateTime LeerFechaUltimoEnvio(const ini::IniFile& fichero);      // default 01/01/2000 00:00:01
+int LeerTiempoComprobacion(const ini::IniFile& fichero);     // default 1, never below 1
+QDateTime LeerFechaUltimoEnvio(const ini::IniFile& fichero); // default 01/01/2000 00:00:01
 void GrabarFechaUltimoEnvio(ini::IniFile& fichero, const QDateTime& fecha);
 // The store folders: "Carpeta0" upwards to the first missing key (20 at the latest), without
 // the values "PROCESADOS".
@@ -94,5 +96,4 @@ QString CodificarClave(const QString& clave);
 QString DecodificarClave(const QString& almacenada, QString* error = nullptr);
 
 // nombre + "_" + date as dd-MM-yyyy + "_" + time as HH_mm_ss (a name fit for a file).
-QString AnadirSufijoFecha(const QString& nombre,
-                          const QDateTime& ahora = QDateTime::currentDateTime());
+QString AnadirSufijoFecha(const QString& nombre, const QDateTime& ahora = QDateTime::currentDateTime());

@@ -5,33 +5,48 @@
 #include <QStringView>
 #include <array>
 
-inline constexpr std::array<QStringView, 12> TablasArticulos = {
-    u"ACTIVIDADESARTICULOS", u"GRUPOSFAMILIAS", u"FAMILIASARTICULOS", u"GAMAS",
-    u"MARCAS", u"FABRICANTES", u"TABLAIVA", u"ARTICULOS",
-    u"TARIFAS", u"TARIFASARTICULOS", u"INTERVALOSTARIFASARTICULOS", u"FORMATOS"};
+inline constexpr std::array<QStringView, 12> TablasArticulos = {u"ACTIVIDADESARTICULOS",
+                                                                u"GRUPOSFAMILIAS",
+                                                                u"FAMILIASARTICULOS",
+                                                                u"GAMAS",
+                                                                u"MARCAS",
+                                                                u"FABRICANTES",
+                                                                u"TABLAIVA",
+                                                                u"ARTICULOS",
+                                                                u"TARIFAS",
+                                                                u"TARIFASARTICULOS",
+                                                                u"INTERVALOSTARIFASARTICULOS",
+                                                                u"FORMATOS"};
 
 inline constexpr std::array<QStringView, 12> TitulosArticulos = {
     u"Actividades", u"Grupos de Familias", u"Familias", u"Gamas",
-    u"Marcas", u"Fabricantes", u"IVAs", u"Artículos",
-    u"Tarifas", u"Tarifas-Artículos", u"Precios", u"Formatos"};
+    u"Marcas",      u"Fabricantes",        u"IVAs",     u"Artículos",
+    u"Tarifas",     u"Tarifas-Artículos",  u"Precios",  u"Formatos"};
 
 // Members of "Articulos_y_Precios.zip" when the Dibal file is produced: DATOSDIBAL (no table,
 // the scale file's member) goes before FORMATOS.
-inline constexpr std::array<QStringView, 13> TablasArticulosZIP = {
-    u"ACTIVIDADESARTICULOS", u"GRUPOSFAMILIAS", u"FAMILIASARTICULOS", u"GAMAS",
-    u"MARCAS", u"FABRICANTES", u"TABLAIVA", u"ARTICULOS",
-    u"TARIFAS", u"TARIFASARTICULOS", u"INTERVALOSTARIFASARTICULOS", u"DATOSDIBAL",
-    u"FORMATOS"};
+inline constexpr std::array<QStringView, 13> TablasArticulosZIP = {u"ACTIVIDADESARTICULOS",
+                                                                   u"GRUPOSFAMILIAS",
+                                                                   u"FAMILIASARTICULOS",
+                                                                   u"GAMAS",
+                                                                   u"MARCAS",
+                                                                   u"FABRICANTES",
+                                                                   u"TABLAIVA",
+                                                                   u"ARTICULOS",
+                                                                   u"TARIFAS",
+                                                                   u"TARIFASARTICULOS",
+                                                                   u"INTERVALOSTARIFASARTICULOS",
+                                                                   u"DATOSDIBAL",
+                                                                   u"FORMATOS"};
 
-inline constexpr std::array<QStringView, 6> TablasClientes = {
-    u"REGIMENESIVA", u"TARIFAS", u"BANCOS", u"CARTERAS", u"FORMASPAGO", u"CLIENTES"};
+inline constexpr std::array<QStringView, 6> TablasClientes = {u"REGIMENESIVA", u"TARIFAS",    u"BANCOS",
+                                                              u"CARTERAS",     u"FORMASPAGO", u"CLIENTES"};
 
 inline constexpr std::array<QStringView, 6> TitulosClientes = {
     u"Regímenes de IVA", u"Tarifas", u"Bancos", u"Carteras", u"Formas de Pago", u"Clientes"};
 
 // The table type of a name in a list: its 1-based position, or 0 when it is not there.
-template <std::size_t N>
-inline int TipoTabla(const std::array<QStringView, N>& lista, QStringView tabla)
+template <std::size_t N> inline int TipoTabla(const std::array<QStringView, N>& lista, QStringView tabla)
 {
     for (std::size_t i = 0; i < N; ++i)
         if (lista[i] == tabla)
@@ -40,8 +55,7 @@ inline int TipoTabla(const std::array<QStringView, N>& lista, QStringView tabla)
 }
 
 // The name at a table type (1-based), or "" outside the list.
-template <std::size_t N>
-QString TablaDeTipo(const std::array<QStringView, N>& lista, int tipo)
+template <std::size_t N> QString TablaDeTipo(const std::array<QStringView, N>& lista, int tipo)
 {
     return tipo >= 1 && tipo <= int(N) ? lista[std::size_t(tipo - 1)].toString() : QString();
 }

@@ -35,18 +35,21 @@ TSkinQV::TSkinQV(QObject* parent) : QObject(parent)
                      QStringLiteral("TqvDBLookupCombo=combobox"),
                      QStringLiteral("TqvDBDateTimePicker=combobox")};
     const QString texto = QStringLiteral("color: rgb(42, 42, 42);");
-    hojas_[QStringLiteral("button")] = QStringLiteral(
-        "QPushButton { background: rgb(239, 235, 222); border: 1px solid rgb(160, 152, 128); "
-        "border-radius: 3px; padding: 3px 8px; %1 }").arg(texto);
+    hojas_[QStringLiteral("button")] =
+        QStringLiteral("QPushButton { background: rgb(239, 235, 222); border: 1px solid rgb(160, 152, 128); "
+                       "border-radius: 3px; padding: 3px 8px; %1 }")
+            .arg(texto);
     hojas_[QStringLiteral("checkbox")] = QStringLiteral("QCheckBox { %1 }").arg(texto);
     hojas_[QStringLiteral("radiobutton")] = QStringLiteral("QRadioButton { %1 }").arg(texto);
-    hojas_[QStringLiteral("groupbox")] = QStringLiteral(
-        "QGroupBox { border: 1px solid rgb(160, 152, 128); margin-top: 6px; %1 }").arg(texto);
-    hojas_[QStringLiteral("edit")] = QStringLiteral(
-        "QLineEdit { border: 1px solid rgb(160, 152, 128); background: white; %1 }").arg(texto);
-    hojas_[QStringLiteral("combobox")] = QStringLiteral(
-        "QComboBox, QDateTimeEdit { border: 1px solid rgb(160, 152, 128); background: white; %1 }")
-                                             .arg(texto);
+    hojas_[QStringLiteral("groupbox")] =
+        QStringLiteral("QGroupBox { border: 1px solid rgb(160, 152, 128); margin-top: 6px; %1 }").arg(texto);
+    hojas_[QStringLiteral("edit")] =
+        QStringLiteral("QLineEdit { border: 1px solid rgb(160, 152, 128); background: white; %1 }")
+            .arg(texto);
+    hojas_[QStringLiteral("combobox")] =
+        QStringLiteral(
+            "QComboBox, QDateTimeEdit { border: 1px solid rgb(160, 152, 128); background: white; %1 }")
+            .arg(texto);
 }
 
 QString TSkinQV::tipoSkin(const QWidget* c)
@@ -56,10 +59,12 @@ QString TSkinQV::tipoSkin(const QWidget* c)
 
 bool TSkinQV::lista(const QString& tipo) const
 {
-    static const QHash<QString, TSkinControl> kinds = {
-        {QStringLiteral("button"), xcButton}, {QStringLiteral("checkbox"), xcCheckBox},
-        {QStringLiteral("radiobutton"), xcRadioButton}, {QStringLiteral("groupbox"), xcGroupBox},
-        {QStringLiteral("edit"), xcEdit}, {QStringLiteral("combobox"), xcComboBox}};
+    static const QHash<QString, TSkinControl> kinds = {{QStringLiteral("button"), xcButton},
+                                                       {QStringLiteral("checkbox"), xcCheckBox},
+                                                       {QStringLiteral("radiobutton"), xcRadioButton},
+                                                       {QStringLiteral("groupbox"), xcGroupBox},
+                                                       {QStringLiteral("edit"), xcEdit},
+                                                       {QStringLiteral("combobox"), xcComboBox}};
     auto it = kinds.find(tipo);
     return it != kinds.end() && SkinControls.contains(it.value());
 }
@@ -71,11 +76,16 @@ QString TSkinQV::tipoDe(const QWidget* c) const
         if (igual > 0 && c->inherits(linea.left(igual).trimmed().toLatin1().constData()))
             return linea.mid(igual + 1).trimmed().toLower();
     }
-    if (qobject_cast<const QPushButton*>(c)) return QStringLiteral("button");
-    if (qobject_cast<const QCheckBox*>(c)) return QStringLiteral("checkbox");
-    if (qobject_cast<const QRadioButton*>(c)) return QStringLiteral("radiobutton");
-    if (qobject_cast<const QGroupBox*>(c)) return QStringLiteral("groupbox");
-    if (qobject_cast<const QLineEdit*>(c)) return QStringLiteral("edit");
+    if (qobject_cast<const QPushButton*>(c))
+        return QStringLiteral("button");
+    if (qobject_cast<const QCheckBox*>(c))
+        return QStringLiteral("checkbox");
+    if (qobject_cast<const QRadioButton*>(c))
+        return QStringLiteral("radiobutton");
+    if (qobject_cast<const QGroupBox*>(c))
+        return QStringLiteral("groupbox");
+    if (qobject_cast<const QLineEdit*>(c))
+        return QStringLiteral("edit");
     if (qobject_cast<const QComboBox*>(c) || qobject_cast<const QDateTimeEdit*>(c))
         return QStringLiteral("combobox");
     return {};

@@ -25,7 +25,7 @@
 
 namespace {
 
-QString impresoraElegida;   // printer of the program's print jobs; "" = the machine's default
+QString impresoraElegida; // printer of the program's print jobs; "" = the machine's default
 
 const QString kSeccionTPV = QStringLiteral("ConfiguracionTPV");
 
@@ -33,9 +33,15 @@ const QString kSeccionTPV = QStringLiteral("ConfiguracionTPV");
 
 // --- user and folders -------------------------------------------------------------------
 
-QString NombreUsuarioWindows() { return sys::userName(); }
+QString NombreUsuarioWindows()
+{
+    return sys::userName();
+}
 
-QString CarpetaMisDocumentos() { return sys::documentsFolder(); }
+QString CarpetaMisDocumentos()
+{
+    return sys::documentsFolder();
+}
 
 // --- per-user settings ------------------------------------------------------------------
 
@@ -76,7 +82,7 @@ QVariant LeerRegistro(const QString& rutaClave, const QString& nombreValor)
         }
         return valor;
     } catch (const ini::IniError&) {
-        return QVariant();   // an unreadable machine file counts as missing
+        return QVariant(); // an unreadable machine file counts as missing
     }
 }
 
@@ -97,8 +103,7 @@ QVariant LeerConfiguracion(const QString& seccion, const QString& clave, bool pr
     return resultado;
 }
 
-void GrabarConfiguracion(const QString& seccion, const QString& clave, const QString& valor,
-                         bool protegido)
+void GrabarConfiguracion(const QString& seccion, const QString& clave, const QString& valor, bool protegido)
 {
     ini::IniFile f(FicheroConfiguracionUsuario());
     f.writeString(seccion, clave, protegido ? CodificarClave(valor) : valor);
@@ -119,8 +124,8 @@ void MostrarAyuda(const QString& pagina)
         const QString fichero = sys::programFile(QStringLiteral("Ayuda/") + pagina);
         // "IExplore" is the family's Windows default: here the desktop chooses the browser.
         const QString nombre = QFileInfo(navegador).completeBaseName();
-        if (navegador.trimmed().isEmpty() || nombre.compare(QLatin1String("IExplore"),
-                                                            Qt::CaseInsensitive) == 0)
+        if (navegador.trimmed().isEmpty() ||
+            nombre.compare(QLatin1String("IExplore"), Qt::CaseInsensitive) == 0)
             sys::openWithDesktop(fichero);
         else
             sys::startProgram(navegador, {fichero}, sys::programFolder());
@@ -173,7 +178,10 @@ QString diaMesPrimero(const QDate& fecha)
 
 } // namespace
 
-QString FechaInicioDia(const QDate& fecha) { return diaMesPrimero(fecha) + QStringLiteral(" 00:00:00"); }
+QString FechaInicioDia(const QDate& fecha)
+{
+    return diaMesPrimero(fecha) + QStringLiteral(" 00:00:00");
+}
 
 QString FechaFinDia(const QDate& fecha)
 {
@@ -190,8 +198,7 @@ QString Redondear(double valor, int decimales)
     // The shortest decimal that reads back as the value: digits d1 d2 ... and the number of
     // them before the decimal point.
     char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(valor),
-                                 std::chars_format::scientific);
+    const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(valor), std::chars_format::scientific);
     const QByteArray texto(buf, r.ptr - buf);
     const qsizetype e = texto.indexOf('e');
     QByteArray digitos = texto.left(e);
@@ -230,8 +237,8 @@ QString Redondear(double valor, int decimales)
     const QString s = QString::fromLatin1(digitos);
     QString salida;
     if (enteros > 15) {
-        salida = s.left(1) + (s.size() > 1 ? QLatin1Char(',') + s.mid(1) : QString())
-                 + QLatin1Char('E') + QString::number(enteros - 1);
+        salida = s.left(1) + (s.size() > 1 ? QLatin1Char(',') + s.mid(1) : QString()) + QLatin1Char('E') +
+            QString::number(enteros - 1);
     } else if (enteros <= 0) {
         salida = QStringLiteral("0,") + QString(-enteros, QLatin1Char('0')) + s;
     } else if (s.size() <= enteros) {
@@ -251,8 +258,8 @@ void HabilitarEditLookup(QWidget* edit, bool deshabilitar)
     edit->setEnabled(!deshabilitar);
     const QPalette sistema = QApplication::palette();
     QPalette pal = edit->palette();
-    pal.setColor(QPalette::Base, deshabilitar ? sistema.color(QPalette::Button)
-                                              : sistema.color(QPalette::ToolTipBase));
+    pal.setColor(QPalette::Base,
+                 deshabilitar ? sistema.color(QPalette::Button) : sistema.color(QPalette::ToolTipBase));
     edit->setPalette(pal);
     if (!deshabilitar)
         return;
@@ -282,7 +289,10 @@ void MarcarCheckTodos(QWidget* checkBox, QWidget* edit1, QWidget* edit2)
 
 // --- printers ---------------------------------------------------------------------------
 
-QStringList ListaImpresoras() { return QPrinterInfo::availablePrinterNames(); }
+QStringList ListaImpresoras()
+{
+    return QPrinterInfo::availablePrinterNames();
+}
 
 QString ImpresoraSeleccionada()
 {
@@ -346,13 +356,18 @@ QString ObtenerInfoVersion(const QString& fichero, const QString& clave)
     for (const auto& [nombre, valor] : datos)
         if (clave.compare(QLatin1String(nombre), Qt::CaseInsensitive) == 0)
             return valor.left(261);
-    MensajeDlg(QStringLiteral("No existe esa información en este ejecutable "), mtInformation,
-               mbOK);
+    MensajeDlg(QStringLiteral("No existe esa información en este ejecutable "), mtInformation, mbOK);
     return QString();
 }
 
-bool EsWindowsNT() { return false; }
+bool EsWindowsNT()
+{
+    return false;
+}
 
-void LiberarMemoria() { malloc_trim(0); }
+void LiberarMemoria()
+{
+    malloc_trim(0);
+}
 
 void EscribirLog(const QString&, const QString&, bool) {}

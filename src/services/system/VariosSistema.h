@@ -32,8 +32,7 @@ inline const QString ClaveRegistroV7 = QStringLiteral("\\Software\\Quivra Inform
 QVariant LeerConfiguracion(const QString& seccion, const QString& clave, bool protegido);
 // Writes the value (protected with CodificarClave when protegido) and saves the file at once.
 // Throws ini::IniError (or secure::SecureError) when it cannot.
-void GrabarConfiguracion(const QString& seccion, const QString& clave, const QString& valor,
-                         bool protegido);
+void GrabarConfiguracion(const QString& seccion, const QString& clave, const QString& valor, bool protegido);
 // A machine-wide value: text, integer, or null when the file, key path or value is missing.
 QVariant LeerRegistro(const QString& rutaClave, const QString& nombreValor);
 
@@ -76,7 +75,7 @@ QStringList ListaImpresoras();
 // The printer of the program's own print jobs: the one chosen with the routines below, else
 // the machine's default ("" when there is none). The machine's default is never changed.
 QString ImpresoraSeleccionada();
-int IndiceImpresoraSeleccionada();   // its index in ListaImpresoras, or -1
+int IndiceImpresoraSeleccionada(); // its index in ListaImpresoras, or -1
 // Chooses the printer of that index (a "name en port" entry counts by its name).
 void FijarImpresoraPorDefecto(int indice);
 // Chooses the printer of that index; false when there is none at that index.
@@ -88,6 +87,6 @@ bool FijarImpresoraPorDefectoWinIni(int indice);
 // ("FileVersion", "ProductVersion", "ProductName", "FileDescription", "Comments", ...); for
 // other files, or a key it lacks, the message is shown and "" returned.
 QString ObtenerInfoVersion(const QString& fichero, const QString& clave);
-bool EsWindowsNT();     // false: this is no Windows system
-void LiberarMemoria();  // gives freed heap memory back to the system
-void EscribirLog(const QString& texto1, const QString& texto2, bool marca);   // does nothing
+bool EsWindowsNT();    // false: this is no Windows system
+void LiberarMemoria(); // gives freed heap memory back to the system
+void EscribirLog(const QString& texto1, const QString& texto2, bool marca); // does nothing

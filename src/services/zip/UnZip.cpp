@@ -336,8 +336,8 @@ bool TUnZip::Ejecucion::ejecutar()
         }
         CabeceraLocal c = leerCabeceraLocal(cab);
         QByteArray nombreBytes(c.largoNombre, '\0');
-        if (a_.leer(reinterpret_cast<uint8_t*>(nombreBytes.data()), c.largoNombre) != c.largoNombre
-            || !a_.saltar(c.largoExtra)) {
+        if (a_.leer(reinterpret_cast<uint8_t*>(nombreBytes.data()), c.largoNombre) != c.largoNombre ||
+            !a_.saltar(c.largoExtra)) {
             z_.error(danado);
             return false;
         }
@@ -352,7 +352,8 @@ bool TUnZip::Ejecucion::ejecutar()
         QString nombre = deAnsi(nombreBytes.constData(), std::min<int>(c.largoNombre, 255));
         nombre.replace(QLatin1Char('\\'), QLatin1Char('/'));
         if (nombreInseguro(nombre)) {
-            z_.error(QStringLiteral("El fichero %1 quedaría fuera de la carpeta de destino, pasando al siguiente...")
+            z_.error(QStringLiteral(
+                         "El fichero %1 quedaría fuera de la carpeta de destino, pasando al siguiente...")
                          .arg(nombre));
             correcto_ = false;
             if (!a_.saltar(c.tamComprimido))
@@ -405,8 +406,10 @@ TUnZip::Ejecucion::Paso TUnZip::Ejecucion::extraer(const CabeceraLocal& c, const
     QByteArray temporal;
     int fd = -1;
     for (int intento = 0; fd < 0 && intento < 100; ++intento) {
-        temporal = QFile::encodeName(info.path() + QStringLiteral("/.unzip%1.tmp")
-                                         .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        temporal = QFile::encodeName(
+            info.path() +
+            QStringLiteral("/.unzip%1.tmp")
+                .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
         fd = ::open(temporal.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             break;
@@ -513,12 +516,12 @@ void TUnZip::GetFileList(const QString& archivo, QStringList& lista)
             break;
         CabeceraLocal c = leerCabeceraLocal(cab + 4);
         QByteArray nombre(c.largoNombre, '\0');
-        if (a.leer(reinterpret_cast<uint8_t*>(nombre.data()), c.largoNombre) != c.largoNombre
-            || !a.saltar(c.largoExtra))
+        if (a.leer(reinterpret_cast<uint8_t*>(nombre.data()), c.largoNombre) != c.largoNombre ||
+            !a.saltar(c.largoExtra))
             break;
         long ratio = c.tamOriginal == 0
-                         ? 0
-                         : long(std::nearbyint(double(c.tamComprimido) / double(c.tamOriginal) * 100.0 - 100.0));
+            ? 0
+            : long(std::nearbyint(double(c.tamComprimido) / double(c.tamOriginal) * 100.0 - 100.0));
         lista.append(QStringLiteral("%1\t%2\t%3\t%4%\t%5/%6/%7\t%8:%9:%10")
                          .arg(deAnsi(nombre.constData(), std::min<int>(c.largoNombre, 255)))
                          .arg(c.tamOriginal)

@@ -134,8 +134,8 @@ bool Explode(Origen& o, Salida& s, uint16_t flags, const Aviso& aviso)
     const int minimo = tresArboles ? 3 : 2;
     const QString malArbol = QStringLiteral("Bad Shannon-Fano decode tree !");
     Bits bits(o);
-    if ((tresArboles && !t->literales.construir(bits, 256)) || !t->largos.construir(bits, 64)
-        || !t->distancias.construir(bits, 64)) {
+    if ((tresArboles && !t->literales.construir(bits, 256)) || !t->largos.construir(bits, 64) ||
+        !t->distancias.construir(bits, 64)) {
         aviso(malArbol);
         return true;
     }

@@ -17,7 +17,7 @@ struct TablasShrink {
     uint16_t hijos[kCodigos];
     uint16_t libres[kCodigos]; // free codes, lowest first
     uint8_t pila[kPila];
-    int siguienteLibre = 0;    // position in libres
+    int siguienteLibre = 0; // position in libres
     int numLibres = 0;
 
     void iniciar()

@@ -15,14 +15,14 @@ using namespace zipformato;
 namespace {
 
 struct Miembro {
-    QString carpeta;      // at most 127 characters
-    QString nombre;       // at most 80 characters
+    QString carpeta; // at most 127 characters
+    QString nombre;  // at most 80 characters
     QByteArray nombreAnsi;
     uint16_t fecha = 0, hora = 0;
 };
 
-struct Escrito {          // what the central directory repeats
-    QByteArray local;     // the 26 bytes after the signature
+struct Escrito {      // what the central directory repeats
+    QByteArray local; // the 26 bytes after the signature
     QByteArray nombre;
     uint32_t desplazamiento;
 };
@@ -50,8 +50,8 @@ QFileInfoList ficherosDe(const QString& linea)
     }
     QFileInfo mascara(linea);
     QString absMascara = absoluto(linea);
-    const QFileInfoList todos = QDir(mascara.path()).entryInfoList(
-        QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    const QFileInfoList todos =
+        QDir(mascara.path()).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo& fi : todos)
         if (fi.isFile() && MismoFichero(absMascara, absoluto(fi.filePath())))
             r.append(fi);
@@ -171,8 +171,8 @@ bool TZip::Execute()
                 error(QStringLiteral("El fichero %1 es demasiado grande para un fichero ZIP").arg(m.nombre));
                 return false;
             }
-            const uint32_t crc = uint32_t(
-                crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(datos.constData()), uInt(datos.size())));
+            const uint32_t crc = uint32_t(crc32(
+                crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(datos.constData()), uInt(datos.size())));
             QByteArray comprimido;
             uint16_t metodo = 8;
             if (shrink_) {

@@ -21,6 +21,7 @@ public:
     EZipError(int errorCode, const QString& message);
     int ErrorCode() const { return errorCode_; }
     const QString& Message() const { return message_; }
+
 private:
     int errorCode_;
     QString message_;

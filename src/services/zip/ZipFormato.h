@@ -18,7 +18,10 @@ constexpr int TamCabeceraLocal = 30;
 constexpr int TamCabeceraCentral = 46;
 constexpr int TamRegistroFinal = 22;
 
-inline uint16_t leer16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+inline uint16_t leer16(const uint8_t* p)
+{
+    return uint16_t(p[0] | (p[1] << 8));
+}
 inline uint32_t leer32(const uint8_t* p)
 {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);

@@ -7,7 +7,7 @@ namespace zipshrink {
 namespace {
 constexpr int kCodigos = 8192;
 constexpr uint16_t kNinguno = 0xFFFF;
-}
+} // namespace
 
 // The encoder keeps the decoder's own table: an entry is added when the next code is
 // emitted, exactly when the decoder adds it, so partial clears stay in step.
@@ -116,7 +116,10 @@ struct Codificador::Tablas {
 
 Codificador::Codificador() : t_(new Tablas) {}
 
-Codificador::~Codificador() { delete t_; }
+Codificador::~Codificador()
+{
+    delete t_;
+}
 
 bool Codificador::Comprimir(const QByteArray& datos, QByteArray& salida)
 {

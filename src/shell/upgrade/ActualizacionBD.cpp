@@ -25,7 +25,8 @@ const QStringList SentenciasActualizacionHistorico = {
     QStringLiteral("ALTER TABLE HISTORICOCABECERASTICKET ADD ENVIADO TQVLOGICO, ADD NUMERO_ENVIO TQVID;"),
     QStringLiteral("ALTER TABLE HISTORICOCABECERASTICKET ADD CONSTRAINT FKHISTORICOCABECERASTICKET3 "
                    "FOREIGN KEY (NUMERO_ENVIO) REFERENCES ENVIOS_CENTRAL (IDENVIOS) ON DELETE SET NULL;"),
-    QStringLiteral("UPDATE HISTORICOCABECERASTICKET SET ENVIADO = 0, NUMERO_ENVIO = NULL WHERE (ENVIADO IS NULL)"),
+    QStringLiteral(
+        "UPDATE HISTORICOCABECERASTICKET SET ENVIADO = 0, NUMERO_ENVIO = NULL WHERE (ENVIADO IS NULL)"),
     QStringLiteral("CREATE OR ALTER TRIGGER TRHISTORICOCABECERASTICKET2 FOR HISTORICOCABECERASTICKET\r\n"
                    "ACTIVE BEFORE INSERT POSITION 1\r\n"
                    "AS\r\n"
@@ -36,7 +37,8 @@ const QStringList SentenciasActualizacionHistorico = {
     QStringLiteral("GRANT ALL ON ENVIOS_CENTRAL TO PUBLIC;"),
     QStringLiteral("ALTER TABLE HISTORICOMOVIMIENTOSCAJA ADD ENVIADO TQVLOGICO, ADD NUMERO_ENVIO TQVID;"),
     QStringLiteral("ALTER TABLE TPV_HISTORICOVALES ADD ENVIADO TQVLOGICO, ADD NUMERO_ENVIO TQVID;"),
-    QStringLiteral("INSERT INTO BDV7(OBJID, VERSION, NAME, LASTUPDATE) VALUES (102,1375105,\"Tramexa TPV 2013\",\"NOW\");"),
+    QStringLiteral("INSERT INTO BDV7(OBJID, VERSION, NAME, LASTUPDATE) VALUES (102,1375105,\"Tramexa TPV "
+                   "2013\",\"NOW\");"),
 };
 
 namespace {
@@ -46,7 +48,7 @@ namespace {
 bool yaAplicada(const fb::FbError& e)
 {
     return e.message().contains(QLatin1String("already exists"), Qt::CaseInsensitive) ||
-           (e.hasCode(fb::isc::unique_key_violation) && e.message().contains(QLatin1String("RDB$")));
+        (e.hasCode(fb::isc::unique_key_violation) && e.message().contains(QLatin1String("RDB$")));
 }
 
 QString ejecutar(const QString& sentencia, bool* aplicada)
@@ -96,7 +98,8 @@ bool ActualizacionPendiente()
     TDatosTraspasos& dt = *DatosTraspasos;
     dt.ConectarBDHistorico(ParametrosEnvio.RutaBDHistorico);
     fb::Statement q(dt.IBTransactionHistorico);
-    q.prepare(QStringLiteral("SELECT COALESCE(COUNT(OBJID), 0) as OBJID\r\nFROM BDV7\r\nWHERE (NAME = :ParVersion)"));
+    q.prepare(QStringLiteral(
+        "SELECT COALESCE(COUNT(OBJID), 0) as OBJID\r\nFROM BDV7\r\nWHERE (NAME = :ParVersion)"));
     q.setString(QStringLiteral("ParVersion"), VersionActualizacionHistorico);
     q.execute();
     const int objid = q.fetch() ? q.value(0).toInt() : 0;
@@ -135,7 +138,9 @@ QStringList ActualizarBDHistorico()
         QSaveFile log(FicheroLogActualizacion);
         if (!log.open(QIODevice::WriteOnly) || log.write(fallos.join(QStringLiteral("\r\n")).toUtf8()) < 0 ||
             !log.commit())
-            throw std::runtime_error(QStringLiteral("No se pudo escribir el fichero %1").arg(FicheroLogActualizacion).toStdString());
+            throw std::runtime_error(QStringLiteral("No se pudo escribir el fichero %1")
+                                         .arg(FicheroLogActualizacion)
+                                         .toStdString());
         MostrarAviso(QStringLiteral("Error al actualizar la base de datos histórica"),
                      fallos.join(QStringLiteral("\r\n\r\n")));
     }

@@ -27,15 +27,28 @@ public:
     }
     int entre(int desde, int hasta) { return desde + int(siguiente() % quint32(hasta - desde + 1)); }
     bool cada(int n) { return siguiente() % quint32(n) == 0; }
+
 private:
     quint32 s_;
 };
 
-double redondear(double v) { return std::round(v * 100.0) / 100.0; }
+double redondear(double v)
+{
+    return std::round(v * 100.0) / 100.0;
+}
 
-QVariant nulo() { return QVariant(); }
-QVariant n(qint64 v) { return QVariant::fromValue(v); }
-QVariant t(const QString& v) { return v; }
+QVariant nulo()
+{
+    return QVariant();
+}
+QVariant n(qint64 v)
+{
+    return QVariant::fromValue(v);
+}
+QVariant t(const QString& v)
+{
+    return v;
+}
 
 // One prepared INSERT reused for every row of a table.
 class Filas {
@@ -56,6 +69,7 @@ public:
             st_.setValue(columnas_[i], valores[i]);
         st_.execute();
     }
+
 private:
     fb::Statement st_;
     QStringList columnas_;
@@ -108,63 +122,180 @@ struct Familia {
     int iva;         // 1-based position in kIvas
     bool dobleStock; // sold by weight: second quantity in kilos
     bool numeroSerie;
-    int fabricante;  // 1-based position in kFabricantes
+    int fabricante;           // 1-based position in kFabricantes
     int precioMin, precioMax; // cents, VAT included
     std::vector<const char*> productos;
 };
 
-struct Maestro { const char* codigo; const char* nombre; };
+struct Maestro {
+    const char* codigo;
+    const char* nombre;
+};
 
-const Maestro kActividades[] = {{"AL", "Alimentación"}, {"DR", "Droguería y perfumería"},
-                                {"BZ", "Bazar y hogar"}, {"TX", "Textil"}};
+const Maestro kActividades[] = {
+    {"AL", "Alimentación"}, {"DR", "Droguería y perfumería"}, {"BZ", "Bazar y hogar"}, {"TX", "Textil"}};
 const Maestro kGrupos[] = {{"GEN", "General"}, {"FRE", "Frescos"}, {"ENV", "Envasados"}};
-const Maestro kGamas[] = {{"B", "Básica"}, {"M", "Media"}, {"A", "Alta"}, {"E", "Ecológica"},
-                          {"P", "Profesional"}};
-const Maestro kMarcas[] = {{"SOL", "Sol de Oro"}, {"HUE", "La Huerta"}, {"BLA", "Blancanieves"},
-                           {"NOS", "Casa Nostra"}, {"BRI", "Brillo"}, {"FEN", "Fénix"},
-                           {"TOR", "Torre Alta"}, {"VAL", "Del Valle"}};
+const Maestro kGamas[] = {
+    {"B", "Básica"}, {"M", "Media"}, {"A", "Alta"}, {"E", "Ecológica"}, {"P", "Profesional"}};
+const Maestro kMarcas[] = {{"SOL", "Sol de Oro"},  {"HUE", "La Huerta"}, {"BLA", "Blancanieves"},
+                           {"NOS", "Casa Nostra"}, {"BRI", "Brillo"},    {"FEN", "Fénix"},
+                           {"TOR", "Torre Alta"},  {"VAL", "Del Valle"}};
 const Maestro kFabricantes[] = {{"ASU", "Alimentos del Sur S.A."}, {"LNO", "Lácteos Norte S.L."},
-                                {"QLE", "Químicas Levante S.A."}, {"HIN", "Hogar Industrial S.L."},
-                                {"TBA", "Textiles Bahía S.A."}, {"EIB", "Electro Ibérica S.L."}};
-struct Iva { const char* codigo; const char* nombre; double iva; double recargo; };
-const Iva kIvas[] = {{"G", "IVA general", 21, 5.2}, {"R", "IVA reducido", 10, 1.4},
-                     {"S", "IVA superreducido", 4, 0.5}, {"E", "Exento", 0, 0}};
+                                {"QLE", "Químicas Levante S.A."},  {"HIN", "Hogar Industrial S.L."},
+                                {"TBA", "Textiles Bahía S.A."},    {"EIB", "Electro Ibérica S.L."}};
+struct Iva {
+    const char* codigo;
+    const char* nombre;
+    double iva;
+    double recargo;
+};
+const Iva kIvas[] = {{"G", "IVA general", 21, 5.2},
+                     {"R", "IVA reducido", 10, 1.4},
+                     {"S", "IVA superreducido", 4, 0.5},
+                     {"E", "Exento", 0, 0}};
 
 const std::vector<Familia>& familias()
 {
     static const std::vector<Familia> f = {
-        {"ACE", "Aceites y vinagres", 1, 3, 2, false, false, 1, 150, 1200,
+        {"ACE",
+         "Aceites y vinagres",
+         1,
+         3,
+         2,
+         false,
+         false,
+         1,
+         150,
+         1200,
          {"Aceite de oliva virgen extra 1 l", "Aceite de girasol 1 l", "Vinagre de vino 750 ml",
           "Aceite de oliva suave 1 l", "Vinagre de Módena 250 ml"}},
-        {"CON", "Conservas", 1, 3, 2, false, false, 1, 90, 650,
-         {"Atún en aceite pack 3", "Sardinas en tomate", "Mejillones en escabeche",
-          "Tomate triturado 800 g", "Pimientos del piquillo", "Espárragos blancos"}},
-        {"LAC", "Lácteos", 1, 2, 3, false, false, 2, 60, 450,
-         {"Leche entera 1 l", "Leche semidesnatada 1 l", "Yogur natural pack 4",
-          "Queso fresco 250 g", "Mantequilla 250 g"}},
-        {"FRU", "Frutas y verduras", 1, 2, 3, true, false, 1, 80, 390,
-         {"Manzana golden", "Naranja de zumo", "Plátano de Canarias", "Tomate pera",
-          "Patata nueva", "Cebolla dulce"}},
-        {"CAR", "Carnicería", 1, 2, 2, true, false, 1, 490, 1890,
+        {"CON",
+         "Conservas",
+         1,
+         3,
+         2,
+         false,
+         false,
+         1,
+         90,
+         650,
+         {"Atún en aceite pack 3", "Sardinas en tomate", "Mejillones en escabeche", "Tomate triturado 800 g",
+          "Pimientos del piquillo", "Espárragos blancos"}},
+        {"LAC",
+         "Lácteos",
+         1,
+         2,
+         3,
+         false,
+         false,
+         2,
+         60,
+         450,
+         {"Leche entera 1 l", "Leche semidesnatada 1 l", "Yogur natural pack 4", "Queso fresco 250 g",
+          "Mantequilla 250 g"}},
+        {"FRU",
+         "Frutas y verduras",
+         1,
+         2,
+         3,
+         true,
+         false,
+         1,
+         80,
+         390,
+         {"Manzana golden", "Naranja de zumo", "Plátano de Canarias", "Tomate pera", "Patata nueva",
+          "Cebolla dulce"}},
+        {"CAR",
+         "Carnicería",
+         1,
+         2,
+         2,
+         true,
+         false,
+         1,
+         490,
+         1890,
          {"Pechuga de pollo", "Lomo de cerdo", "Ternera para guisar", "Chuletas de cordero"}},
-        {"PAN", "Panadería y bollería", 1, 2, 3, false, false, 1, 45, 350,
+        {"PAN",
+         "Panadería y bollería",
+         1,
+         2,
+         3,
+         false,
+         false,
+         1,
+         45,
+         350,
          {"Barra de pan", "Pan integral", "Croissant", "Magdalenas pack 12"}},
-        {"BEB", "Bebidas", 1, 3, 2, false, false, 1, 35, 1450,
-         {"Agua mineral 1,5 l", "Refresco de cola 2 l", "Zumo de naranja 1 l",
-          "Cerveza lata 33 cl", "Vino tinto crianza 75 cl"}},
-        {"LIM", "Limpieza", 2, 1, 1, false, false, 3, 95, 990,
+        {"BEB",
+         "Bebidas",
+         1,
+         3,
+         2,
+         false,
+         false,
+         1,
+         35,
+         1450,
+         {"Agua mineral 1,5 l", "Refresco de cola 2 l", "Zumo de naranja 1 l", "Cerveza lata 33 cl",
+          "Vino tinto crianza 75 cl"}},
+        {"LIM",
+         "Limpieza",
+         2,
+         1,
+         1,
+         false,
+         false,
+         3,
+         95,
+         990,
          {"Detergente líquido 3 l", "Lavavajillas 1 l", "Lejía 2 l", "Limpiacristales 750 ml",
           "Suavizante 2 l"}},
-        {"HIG", "Higiene personal", 2, 1, 1, false, false, 3, 120, 690,
+        {"HIG",
+         "Higiene personal",
+         2,
+         1,
+         1,
+         false,
+         false,
+         3,
+         120,
+         690,
          {"Gel de baño 750 ml", "Champú 400 ml", "Pasta de dientes 75 ml", "Desodorante spray",
           "Papel higiénico 12 rollos"}},
-        {"MEN", "Menaje", 3, 1, 1, false, false, 4, 299, 4990,
+        {"MEN",
+         "Menaje",
+         3,
+         1,
+         1,
+         false,
+         false,
+         4,
+         299,
+         4990,
          {"Sartén 24 cm", "Juego de cuchillos", "Vasos de cristal pack 6", "Olla a presión 6 l",
           "Recipiente hermético"}},
-        {"ELE", "Pequeño electrodoméstico", 3, 1, 1, false, true, 6, 1490, 8990,
-         {"Batidora de mano", "Tostadora", "Cafetera de goteo", "Plancha de vapor",
-          "Secador de pelo"}},
-        {"TEX", "Textil hogar", 4, 1, 1, false, false, 5, 350, 3990,
+        {"ELE",
+         "Pequeño electrodoméstico",
+         3,
+         1,
+         1,
+         false,
+         true,
+         6,
+         1490,
+         8990,
+         {"Batidora de mano", "Tostadora", "Cafetera de goteo", "Plancha de vapor", "Secador de pelo"}},
+        {"TEX",
+         "Textil hogar",
+         4,
+         1,
+         1,
+         false,
+         false,
+         5,
+         350,
+         3990,
          {"Toalla de baño", "Juego de sábanas 90", "Mantel antimanchas", "Calcetines pack 3",
           "Camiseta de algodón"}},
     };
@@ -172,13 +303,13 @@ const std::vector<Familia>& familias()
 }
 
 constexpr int kArticulosCentral = 300;
-constexpr int kArticulosTienda = 200;   // the store holds the first ones, under its own ids
+constexpr int kArticulosTienda = 200; // the store holds the first ones, under its own ids
 constexpr int kClientesCentral = 40;
-constexpr int kClientesCopiados = 30;   // copied to the store with the head office's ids
+constexpr int kClientesCopiados = 30; // copied to the store with the head office's ids
 
 struct Articulo {
     QString codigo, nombre, nombreLargo, textoTicket, ean, partNumber;
-    int familia = 0;   // index in familias()
+    int familia = 0; // index in familias()
     int marca = 0, gama = 0;
     double precio = 0; // VAT included, tariff "00"
     double coste = 0;
@@ -211,7 +342,9 @@ const std::vector<Articulo>& articulos()
             a.nombre = (producto + u' ' + QString::fromUtf8(kMarcas[a.marca].nombre)).left(50);
             a.nombreLargo = a.nombre + QStringLiteral(" - ") + QString::fromUtf8(f.nombre);
             a.textoTicket = a.nombre.left(24).toUpper();
-            a.ean = digitoControlEan(QStringLiteral("84%1").arg(1000000000 + i * 7919 % 900000000, 10, 10, QLatin1Char('0')).left(12));
+            a.ean = digitoControlEan(QStringLiteral("84%1")
+                                         .arg(1000000000 + i * 7919 % 900000000, 10, 10, QLatin1Char('0'))
+                                         .left(12));
             if (f.numeroSerie)
                 a.partNumber = QStringLiteral("PN-%1").arg(4000 + i);
             a.precio = azar.entre(f.precioMin, f.precioMax) / 100.0;
@@ -236,21 +369,29 @@ QString letraNif(int numero)
     return QString::number(numero).rightJustified(8, u'0') + QLatin1Char(letras[numero % 23]);
 }
 
-Cliente clienteCentral(int i)   // i from 1
+Cliente clienteCentral(int i) // i from 1
 {
-    static const char* const nombres[] = {"Bar El Rincón", "Restaurante La Plaza", "Hostal Miramar",
-        "Cafetería Central", "Colegio San José", "Residencia Los Olivos", "Panadería Hermanos Gil",
-        "Frutería Lola", "Club Deportivo Ribera", "Asociación Vecinal Norte"};
-    static const char* const apellidos[] = {"García", "Martínez", "López", "Sánchez", "Pérez",
-        "Gómez", "Fernández", "Ruiz", "Díaz", "Moreno", "Muñoz", "Álvarez"};
-    static const char* const pila[] = {"María", "José", "Carmen", "Antonio", "Lucía", "Manuel",
-        "Pilar", "Javier", "Begoña", "Íñigo"};
-    struct Lugar { const char* localidad; const char* provincia; const char* cp; };
-    static const Lugar lugares[] = {{"Valencia", "Valencia", "46001"}, {"Alicante", "Alicante", "03001"},
-        {"Castellón de la Plana", "Castellón", "12001"}, {"Gandía", "Valencia", "46701"},
-        {"Elche", "Alicante", "03201"}, {"Sagunto", "Valencia", "46500"}};
-    static const char* const calles[] = {"C/ Mayor", "Avda. del Puerto", "C/ San Vicente",
-        "Plaza de España", "C/ Colón", "Avda. Blasco Ibáñez"};
+    static const char* const nombres[] = {
+        "Bar El Rincón",         "Restaurante La Plaza",    "Hostal Miramar",         "Cafetería Central",
+        "Colegio San José",      "Residencia Los Olivos",   "Panadería Hermanos Gil", "Frutería Lola",
+        "Club Deportivo Ribera", "Asociación Vecinal Norte"};
+    static const char* const apellidos[] = {"García",    "Martínez", "López", "Sánchez", "Pérez", "Gómez",
+                                            "Fernández", "Ruiz",     "Díaz",  "Moreno",  "Muñoz", "Álvarez"};
+    static const char* const pila[] = {"María",  "José",  "Carmen", "Antonio", "Lucía",
+                                       "Manuel", "Pilar", "Javier", "Begoña",  "Íñigo"};
+    struct Lugar {
+        const char* localidad;
+        const char* provincia;
+        const char* cp;
+    };
+    static const Lugar lugares[] = {{"Valencia", "Valencia", "46001"},
+                                    {"Alicante", "Alicante", "03001"},
+                                    {"Castellón de la Plana", "Castellón", "12001"},
+                                    {"Gandía", "Valencia", "46701"},
+                                    {"Elche", "Alicante", "03201"},
+                                    {"Sagunto", "Valencia", "46500"}};
+    static const char* const calles[] = {"C/ Mayor",        "Avda. del Puerto", "C/ San Vicente",
+                                         "Plaza de España", "C/ Colón",         "Avda. Blasco Ibáñez"};
     Cliente c;
     c.id = i;
     c.codigo = QString::number(i).rightJustified(7, u'0');
@@ -270,14 +411,17 @@ Cliente clienteCentral(int i)   // i from 1
         c.formaPago = 3;
         c.tarifa = 2;
     } else {
-        c.nombre = QStringLiteral("%1 %2 %3").arg(QString::fromUtf8(pila[i % std::size(pila)]),
-            QString::fromUtf8(apellidos[i % std::size(apellidos)]),
-            QString::fromUtf8(apellidos[(i * 7) % std::size(apellidos)])).left(35);
+        c.nombre = QStringLiteral("%1 %2 %3")
+                       .arg(QString::fromUtf8(pila[i % std::size(pila)]),
+                            QString::fromUtf8(apellidos[i % std::size(apellidos)]),
+                            QString::fromUtf8(apellidos[(i * 7) % std::size(apellidos)]))
+                       .left(35);
         c.razonSocial = c.nombre;
         c.formaPago = 1 + i % 2;
     }
     const Lugar& l = lugares[i % std::size(lugares)];
-    c.direccion = QStringLiteral("%1, %2").arg(QString::fromUtf8(calles[i % std::size(calles)])).arg(i * 3 % 97 + 1);
+    c.direccion =
+        QStringLiteral("%1, %2").arg(QString::fromUtf8(calles[i % std::size(calles)])).arg(i * 3 % 97 + 1);
     c.localidad = QString::fromUtf8(l.localidad);
     c.provincia = QString::fromUtf8(l.provincia);
     c.cp = QString::fromUtf8(l.cp);
@@ -330,7 +474,10 @@ struct IdsGestion {
     qint64 articulo(int pos) const { return base + pos; }
 };
 
-QStringList auditoria() { return {"USUARIOALTA", "FECHAALTA"}; }
+QStringList auditoria()
+{
+    return {"USUARIOALTA", "FECHAALTA"};
+}
 
 void maestros(fb::Transaction& tr, const QString& tabla, const Maestro* filas, size_t cuantas,
               const std::function<qint64(int)>& id, const QDateTime& alta)
@@ -344,8 +491,9 @@ void maestros(fb::Transaction& tr, const QString& tabla, const Maestro* filas, s
 void datosComunesGestion(fb::Transaction& tr, qint64 idMayorista, const QDateTime& alta)
 {
     Filas(tr, "MONEDAS", {"IDMONEDAS", "CODIGO", "NOMBRE"}).add({n(1), t("EUR"), t("Euro")});
-    Filas(tr, "EMPRESAS", {"IDEMPRESAS", "CODIGO", "NOMBRE", "GRUPOEMPRESAS", "MONEDABASE",
-                           "APLICARDTOPPSOBREIVA", "IVAPORTES", "NOMBRESTOCK1", "NOMBRESTOCK2"})
+    Filas(tr, "EMPRESAS",
+          {"IDEMPRESAS", "CODIGO", "NOMBRE", "GRUPOEMPRESAS", "MONEDABASE", "APLICARDTOPPSOBREIVA",
+           "IVAPORTES", "NOMBRESTOCK1", "NOMBRESTOCK2"})
         .add({n(1), t("1"), t("Comercial Demo S.L."), n(1), n(1), n(0), nulo(), t("Unidades"), t("Kilos")});
     Filas alm(tr, "ALMACENES", {"IDALMACENES", "CODIGO", "NOMBRE", "EMPRESA"});
     alm.add({n(1), t("01"), t("Almacén central"), n(1)});
@@ -359,19 +507,23 @@ void datosComunesGestion(fb::Transaction& tr, qint64 idMayorista, const QDateTim
     sd.add({n(2), t("B"), t("Serie proforma"), n(1)});
 
     // Customer package masters: the store keeps the head office's ids (installed as a copy).
-    const Maestro regimenes[] = {{"GEN", "Régimen general"}, {"REC", "Recargo de equivalencia"},
-                                 {"EXE", "Exento"}};
-    maestros(tr, "REGIMENESIVA", regimenes, std::size(regimenes), [](int i) { return qint64(i); }, alta);
-    const Maestro bancos[] = {{"B01", "Caja Rural del Turia"}, {"B02", "Banco Mediterráneo"},
-                              {"B03", "Banco Popular de Levante"}};
-    maestros(tr, "BANCOS", bancos, std::size(bancos), [](int i) { return qint64(i); }, alta);
+    const Maestro regimenes[] = {
+        {"GEN", "Régimen general"}, {"REC", "Recargo de equivalencia"}, {"EXE", "Exento"}};
+    maestros(
+        tr, "REGIMENESIVA", regimenes, std::size(regimenes), [](int i) { return qint64(i); }, alta);
+    const Maestro bancos[] = {
+        {"B01", "Caja Rural del Turia"}, {"B02", "Banco Mediterráneo"}, {"B03", "Banco Popular de Levante"}};
+    maestros(
+        tr, "BANCOS", bancos, std::size(bancos), [](int i) { return qint64(i); }, alta);
     const Maestro carteras[] = {{"CAR", "Cartera"}, {"BAN", "Remesas al banco"}};
-    maestros(tr, "CARTERAS", carteras, std::size(carteras), [](int i) { return qint64(i); }, alta);
+    maestros(
+        tr, "CARTERAS", carteras, std::size(carteras), [](int i) { return qint64(i); }, alta);
     Filas fp(tr, "FORMASPAGO", QStringList{"IDFORMASPAGO", "CODIGO", "NOMBRE", "CARTERA"} + auditoria());
     fp.add({n(1), t("CON"), t("Contado"), n(1), n(1), alta});
     fp.add({n(2), t("TAR"), t("Tarjeta"), n(1), n(1), alta});
     fp.add({n(3), t("R30"), t("Recibo a 30 días"), n(2), n(1), alta});
-    Filas tar(tr, "TARIFAS", QStringList{"IDTARIFAS", "CODIGO", "NOMBRE", "USOVENTA", "USOCOMPRA"} + auditoria());
+    Filas tar(tr, "TARIFAS",
+              QStringList{"IDTARIFAS", "CODIGO", "NOMBRE", "USOVENTA", "USOCOMPRA"} + auditoria());
     tar.add({n(1), t("00"), t("Tarifa general"), n(1), n(0), n(1), alta});
     tar.add({n(idMayorista), t("01"), t("Tarifa mayorista"), n(1), n(0), n(1), alta});
     tar.add({n(3), t("02"), t("Tarifa de compra"), n(0), n(1), n(1), alta});
@@ -380,37 +532,102 @@ void datosComunesGestion(fb::Transaction& tr, qint64 idMayorista, const QDateTim
     const Maestro zonas[] = {{"NOR", "Zona norte"}, {"CEN", "Zona centro"}, {"SUR", "Zona sur"}};
     const Maestro rutas[] = {{"R1", "Ruta de la mañana"}, {"R2", "Ruta de la tarde"}};
     const Maestro agentes[] = {{"01", "Vendedor tienda"}, {"02", "Carlos Ferrer"}, {"03", "Elena Roig"}};
-    for (auto [tabla, filas, cuantas] : {std::tuple{"GRUPOSCLIENTES", grupos, std::size(grupos)},
-                                        std::tuple{"TIPOSCLIENTES", tipos, std::size(tipos)},
-                                        std::tuple{"ZONAS", zonas, std::size(zonas)},
-                                        std::tuple{"RUTAS", rutas, std::size(rutas)},
-                                        std::tuple{"AGENTESVENTA", agentes, std::size(agentes)}}) {
+    for (auto [tabla, filas, cuantas] :
+         {std::tuple{"GRUPOSCLIENTES", grupos, std::size(grupos)},
+          std::tuple{"TIPOSCLIENTES", tipos, std::size(tipos)}, std::tuple{"ZONAS", zonas, std::size(zonas)},
+          std::tuple{"RUTAS", rutas, std::size(rutas)},
+          std::tuple{"AGENTESVENTA", agentes, std::size(agentes)}}) {
         Filas f(tr, QString::fromLatin1(tabla),
                 {QStringLiteral("ID") + QString::fromLatin1(tabla), "CODIGO", "NOMBRE"});
         for (size_t i = 0; i < cuantas; ++i)
-            f.add({n(qint64(i) + 1), t(QString::fromUtf8(filas[i].codigo)), t(QString::fromUtf8(filas[i].nombre))});
+            f.add({n(qint64(i) + 1), t(QString::fromUtf8(filas[i].codigo)),
+                   t(QString::fromUtf8(filas[i].nombre))});
     }
 }
 
 void clientes(fb::Transaction& tr, const std::vector<Cliente>& lista, qint64 idMayorista,
               const QDateTime& alta)
 {
-    Filas f(tr, "CLIENTES", QStringList{"IDCLIENTES", "CODIGO", "NOMBRE", "RAZONSOCIAL", "DIRECCION",
-        "LOCALIDAD", "PROVINCIA", "CODIGOPOSTAL", "NIF", "TELEFONO1", "FORMAPAGO", "RIESGOCONCEDIDO",
-        "REGIMENIVA", "TARIFA", "BANCOREMESA", "CARTERA", "GRUPOCLIENTES", "TIPOCLIENTE", "ZONA",
-        "RUTA", "AGENTEVENTA", "ALBARANVALORADO", "FACTURAAGRUPADA", "FACTURAACUMULADA",
-        "FACTURAPORALBARAN", "TRANSPORTEINCLUIDO", "CLIENTEFUTURO", "CLIENTEX", "ACCESO_WEB",
-        "TERCERO_TITULARSN", "COPIASFACTURA", "DESCUENTO1", "DESCUENTO2", "COMISION",
-        "DTOTOTALPIEFACTURA", "TERCERO_SALARIOMENSUAL", "OBSERVACIONES"} + auditoria());
+    Filas f(tr, "CLIENTES",
+            QStringList{"IDCLIENTES",
+                        "CODIGO",
+                        "NOMBRE",
+                        "RAZONSOCIAL",
+                        "DIRECCION",
+                        "LOCALIDAD",
+                        "PROVINCIA",
+                        "CODIGOPOSTAL",
+                        "NIF",
+                        "TELEFONO1",
+                        "FORMAPAGO",
+                        "RIESGOCONCEDIDO",
+                        "REGIMENIVA",
+                        "TARIFA",
+                        "BANCOREMESA",
+                        "CARTERA",
+                        "GRUPOCLIENTES",
+                        "TIPOCLIENTE",
+                        "ZONA",
+                        "RUTA",
+                        "AGENTEVENTA",
+                        "ALBARANVALORADO",
+                        "FACTURAAGRUPADA",
+                        "FACTURAACUMULADA",
+                        "FACTURAPORALBARAN",
+                        "TRANSPORTEINCLUIDO",
+                        "CLIENTEFUTURO",
+                        "CLIENTEX",
+                        "ACCESO_WEB",
+                        "TERCERO_TITULARSN",
+                        "COPIASFACTURA",
+                        "DESCUENTO1",
+                        "DESCUENTO2",
+                        "COMISION",
+                        "DTOTOTALPIEFACTURA",
+                        "TERCERO_SALARIOMENSUAL",
+                        "OBSERVACIONES"} +
+                auditoria());
     for (const Cliente& c : lista) {
         const bool recibo = c.formaPago == 3;
-        f.add({n(c.id), t(c.codigo), t(c.nombre), t(c.razonSocial), t(c.direccion), t(c.localidad),
-               t(c.provincia), t(c.cp), t(c.nif), c.telefono.isEmpty() ? nulo() : t(c.telefono),
-               n(c.formaPago), recibo ? QVariant(3000.0) : QVariant(0.0), n(c.regimen), n(c.tarifa == 2 ? idMayorista : c.tarifa),
-               recibo ? n(1 + c.id % 3) : nulo(), n(recibo ? 2 : 1), n(c.grupo), n(c.tipo),
-               n(c.zona), n(c.ruta), c.agente ? n(c.agente) : nulo(), n(0), n(1), n(0), n(0), n(0),
-               n(0), n(0), n(1), n(0), n(1), 0.0, 0.0, 0.0, 0.0, 0.0,
-               recibo ? t("Entregar por la mañana") : nulo(), n(1), alta});
+        f.add({n(c.id),
+               t(c.codigo),
+               t(c.nombre),
+               t(c.razonSocial),
+               t(c.direccion),
+               t(c.localidad),
+               t(c.provincia),
+               t(c.cp),
+               t(c.nif),
+               c.telefono.isEmpty() ? nulo() : t(c.telefono),
+               n(c.formaPago),
+               recibo ? QVariant(3000.0) : QVariant(0.0),
+               n(c.regimen),
+               n(c.tarifa == 2 ? idMayorista : c.tarifa),
+               recibo ? n(1 + c.id % 3) : nulo(),
+               n(recibo ? 2 : 1),
+               n(c.grupo),
+               n(c.tipo),
+               n(c.zona),
+               n(c.ruta),
+               c.agente ? n(c.agente) : nulo(),
+               n(0),
+               n(1),
+               n(0),
+               n(0),
+               n(0),
+               n(0),
+               n(0),
+               n(1),
+               n(0),
+               n(1),
+               0.0,
+               0.0,
+               0.0,
+               0.0,
+               0.0,
+               recibo ? t("Entregar por la mañana") : nulo(),
+               n(1),
+               alta});
     }
 }
 
@@ -418,30 +635,58 @@ void articulosGestion(fb::Transaction& tr, const IdsGestion& ids, int cuantos, q
                       const QDateTime& alta)
 {
     const auto& fams = familias();
-    maestros(tr, "ACTIVIDADESARTICULOS", kActividades, std::size(kActividades),
-             [&](int p) { return ids.actividad(p); }, alta);
-    maestros(tr, "GRUPOSFAMILIAS", kGrupos, std::size(kGrupos), [&](int p) { return ids.grupo(p); }, alta);
-    Filas ff(tr, "FAMILIASARTICULOS", QStringList{"IDFAMILIASARTICULOS", "CODIGO", "NOMBRE",
-                                                  "ACTIVIDAD", "GRUPOFAMILIA"} + auditoria());
+    maestros(
+        tr, "ACTIVIDADESARTICULOS", kActividades, std::size(kActividades),
+        [&](int p) { return ids.actividad(p); }, alta);
+    maestros(
+        tr, "GRUPOSFAMILIAS", kGrupos, std::size(kGrupos), [&](int p) { return ids.grupo(p); }, alta);
+    Filas ff(tr, "FAMILIASARTICULOS",
+             QStringList{"IDFAMILIASARTICULOS", "CODIGO", "NOMBRE", "ACTIVIDAD", "GRUPOFAMILIA"} +
+                 auditoria());
     for (size_t i = 0; i < fams.size(); ++i)
         ff.add({n(ids.familia(int(i) + 1)), t(QString::fromUtf8(fams[i].codigo)),
                 t(QString::fromUtf8(fams[i].nombre)), n(ids.actividad(fams[i].actividad)),
                 n(ids.grupo(fams[i].grupo)), n(1), alta});
-    maestros(tr, "GAMAS", kGamas, std::size(kGamas), [&](int p) { return ids.gama(p); }, alta);
-    maestros(tr, "MARCAS", kMarcas, std::size(kMarcas), [&](int p) { return ids.marca(p); }, alta);
-    maestros(tr, "FABRICANTES", kFabricantes, std::size(kFabricantes),
-             [&](int p) { return ids.fabricante(p); }, alta);
-    Filas fi(tr, "TABLAIVA", QStringList{"IDTABLAIVA", "CODIGO", "NOMBRE", "PORCENTAJEIVA",
-                                         "PORCENTAJERECARGO"} + auditoria());
+    maestros(
+        tr, "GAMAS", kGamas, std::size(kGamas), [&](int p) { return ids.gama(p); }, alta);
+    maestros(
+        tr, "MARCAS", kMarcas, std::size(kMarcas), [&](int p) { return ids.marca(p); }, alta);
+    maestros(
+        tr, "FABRICANTES", kFabricantes, std::size(kFabricantes), [&](int p) { return ids.fabricante(p); },
+        alta);
+    Filas fi(tr, "TABLAIVA",
+             QStringList{"IDTABLAIVA", "CODIGO", "NOMBRE", "PORCENTAJEIVA", "PORCENTAJERECARGO"} +
+                 auditoria());
     for (size_t i = 0; i < std::size(kIvas); ++i)
         fi.add({n(ids.iva(int(i) + 1)), t(kIvas[i].codigo), t(QString::fromUtf8(kIvas[i].nombre)),
                 kIvas[i].iva, kIvas[i].recargo, n(1), alta});
 
-    Filas fa(tr, "ARTICULOS", QStringList{"IDARTICULOS", "CODIGO", "NOMBRE", "NOMBRELARGO",
-        "TEXTOTICKET", "CODIGOEAN", "PARTNUMBER", "FAMILIA", "GAMA", "MARCA", "FABRICANTE", "IVA",
-        "AFECTASTOCK", "DOBLESTOCK", "DESCATALOGADO", "ARTICULOENOFERTA", "PAGINACATALOGO",
-        "CONCEPTO", "USOCOMPRA", "USOVENTA", "FECHAULTIMACOMPRA", "PRECIOULTIMACOMPRA",
-        "PRECIOMEDIOCOSTE", "TIPODIMENSIONARTICULO"} + auditoria());
+    Filas fa(tr, "ARTICULOS",
+             QStringList{"IDARTICULOS",
+                         "CODIGO",
+                         "NOMBRE",
+                         "NOMBRELARGO",
+                         "TEXTOTICKET",
+                         "CODIGOEAN",
+                         "PARTNUMBER",
+                         "FAMILIA",
+                         "GAMA",
+                         "MARCA",
+                         "FABRICANTE",
+                         "IVA",
+                         "AFECTASTOCK",
+                         "DOBLESTOCK",
+                         "DESCATALOGADO",
+                         "ARTICULOENOFERTA",
+                         "PAGINACATALOGO",
+                         "CONCEPTO",
+                         "USOCOMPRA",
+                         "USOVENTA",
+                         "FECHAULTIMACOMPRA",
+                         "PRECIOULTIMACOMPRA",
+                         "PRECIOMEDIOCOSTE",
+                         "TIPODIMENSIONARTICULO"} +
+                 auditoria());
     Filas ta(tr, "TARIFASARTICULOS", QStringList{"IDTARIFASARTICULOS", "TARIFA", "ARTICULO"} + auditoria());
     Filas tramo(tr, "INTERVALOSTARIFASARTICULOS",
                 {"TARIFAARTICULO", "DESDE", "HASTA", "IMPORTEVENTACONIVA", "PORCENTAJEDESCUENTO"});
@@ -449,18 +694,40 @@ void articulosGestion(fb::Transaction& tr, const IdsGestion& ids, int cuantos, q
     precio.prepare(QStringLiteral(
         "UPDATE INTERVALOSTARIFASARTICULOS SET IMPORTEVENTACONIVA = :PRECIO, HASTA = :HASTA, "
         "IMPORTEOFERTA = :OFERTA, PORCENTAJEDESCUENTO = 0 WHERE (TARIFAARTICULO = :TA) AND (DESDE = 1)"));
-    Filas fo(tr, "FORMATOS", QStringList{"IDFORMATOS", "ARTICULO", "CODIGO", "NOMBRE", "UNIDADES"} + auditoria());
+    Filas fo(tr, "FORMATOS",
+             QStringList{"IDFORMATOS", "ARTICULO", "CODIGO", "NOMBRE", "UNIDADES"} + auditoria());
     qint64 idTarifaArticulo = ids.base;
     qint64 idFormato = ids.base;
     for (int i = 0; i < cuantos; ++i) {
         const Articulo& a = articulos()[size_t(i)];
         const Familia& f = fams[size_t(a.familia)];
         const qint64 id = ids.articulo(i + 1);
-        fa.add({n(id), t(a.codigo), t(a.nombre), t(a.nombreLargo), t(a.textoTicket), t(a.ean),
-                a.partNumber.isEmpty() ? nulo() : t(a.partNumber), n(ids.familia(a.familia + 1)),
-                n(ids.gama(a.gama + 1)), n(ids.marca(a.marca + 1)), n(ids.fabricante(f.fabricante)),
-                n(ids.iva(f.iva)), n(1), n(f.dobleStock ? 1 : 0), n(0), n(a.oferta ? 1 : 0), n(0),
-                n(1), n(1), n(1), alta, a.coste, a.coste, t("A"), n(1), alta});
+        fa.add({n(id),
+                t(a.codigo),
+                t(a.nombre),
+                t(a.nombreLargo),
+                t(a.textoTicket),
+                t(a.ean),
+                a.partNumber.isEmpty() ? nulo() : t(a.partNumber),
+                n(ids.familia(a.familia + 1)),
+                n(ids.gama(a.gama + 1)),
+                n(ids.marca(a.marca + 1)),
+                n(ids.fabricante(f.fabricante)),
+                n(ids.iva(f.iva)),
+                n(1),
+                n(f.dobleStock ? 1 : 0),
+                n(0),
+                n(a.oferta ? 1 : 0),
+                n(0),
+                n(1),
+                n(1),
+                n(1),
+                alta,
+                a.coste,
+                a.coste,
+                t("A"),
+                n(1),
+                alta});
         // The tariff trigger gives every tariff-article its top interval; the price goes there.
         auto conPrecio = [&](qint64 tarifa, double importe, bool dosTramos) {
             ta.add({n(++idTarifaArticulo), n(tarifa), n(id), n(1), alta});
@@ -480,7 +747,6 @@ void articulosGestion(fb::Transaction& tr, const IdsGestion& ids, int cuantos, q
     }
 }
 
-
 // ---- History database ----
 
 struct CajaDemo {
@@ -491,39 +757,58 @@ struct CajaDemo {
 std::vector<CajaDemo> maestrosHistorico(fb::Transaction& tr, bool tienda, const QDateTime& alta)
 {
     const int base = tienda ? kBaseIdsTienda : 0;
-    Filas ti(tr, "TIENDAS", {"IDTIENDAS", "CODIGOTIENDA", "NOMBRETIENDA", "RAZONSOCIAL", "DIRECCION",
-                             "LOCALIDAD", "CODIGOPOSTAL", "PROVINCIA", "PAIS", "TELEFONO1", "EMAIL1",
-                             "NIF", "FECHAALTA", "EMPRESA", "CLAVEARQUEO", "CLAVECIERRE",
-                             "CLAVEFACTURACION", "CLAVEGENERAL"});
+    Filas ti(tr, "TIENDAS",
+             {"IDTIENDAS", "CODIGOTIENDA", "NOMBRETIENDA", "RAZONSOCIAL", "DIRECCION", "LOCALIDAD",
+              "CODIGOPOSTAL", "PROVINCIA", "PAIS", "TELEFONO1", "EMAIL1", "NIF", "FECHAALTA", "EMPRESA",
+              "CLAVEARQUEO", "CLAVECIERRE", "CLAVEFACTURACION", "CLAVEGENERAL"});
     qint64 idTienda = base + 1;
     if (!tienda) {
         ti.add({n(1), t(kCodigoCentral), t("Oficina central"), t("Comercial Demo S.L."),
                 t("Avda. del Puerto, 120"), t("Valencia"), t("46023"), t("Valencia"), t("España"),
-                t("963000000"), t("central@comercial-demo.example"), t("B46000000"), alta, n(1),
-                t(" "), t(" "), t(" "), t(" ")});
+                t("963000000"), t("central@comercial-demo.example"), t("B46000000"), alta, n(1), t(" "),
+                t(" "), t(" "), t(" ")});
         idTienda = 2;
     }
-    ti.add({n(idTienda), t(kCodigoTienda), t("Tienda 0001"), t("Comercial Demo S.L."),
-            t("C/ Mayor, 12"), t("Gandía"), t("46701"), t("Valencia"), t("España"), t("962000001"),
-            t("tienda0001@comercial-demo.example"), t("B46000000"), alta, n(1), t(" "), t(" "),
-            t(" "), t(" ")});
+    ti.add({n(idTienda), t(kCodigoTienda), t("Tienda 0001"), t("Comercial Demo S.L."), t("C/ Mayor, 12"),
+            t("Gandía"), t("46701"), t("Valencia"), t("España"), t("962000001"),
+            t("tienda0001@comercial-demo.example"), t("B46000000"), alta, n(1), t(" "), t(" "), t(" "),
+            t(" ")});
     Filas tu(tr, "TURNOS", {"IDTURNOS", "CODIGOTURNO", "NOMBRETURNO"});
     tu.add({n(1), t("M"), t("Mañana")});
     tu.add({n(2), t("T"), t("Tarde")});
 
     Filas se(tr, "SERIESTICKET", {"IDSERIESTICKET", "CODIGOSERIE", "NOMBRESERIE", "OFICIALSN", "NUMERO"});
-    const QStringList flags = {"VENTACREDITOSN", "PERMITIRDESCUENTOS", "PERMITIRCAMBIOPVP",
-        "GENERARDISKETTE", "ACTUALIZARSTOCK", "PARARENCANTIDAD", "ACUMULARARTICULOS",
-        "EXTRACTOENLINEA", "VENTARAPIDA", "PARARENPRECIO", "APERTURABILLETES500",
-        "APERTURABILLETES200", "APERTURABILLETES100", "APERTURABILLETES50", "APERTURABILLETES20",
-        "APERTURABILLETES10", "APERTURABILLETES5", "APERTURAMONEDAS2E", "APERTURAMONEDAS1E",
-        "APERTURAMONEDAS50C", "APERTURAMONEDAS20C", "APERTURAMONEDAS10C", "APERTURAMONEDAS5C",
-        "APERTURAMONEDAS2C", "APERTURAMONEDAS1C"};
-    Filas ca(tr, "CAJAS", QStringList{"IDCAJAS", "CODIGOCAJA", "NOMBRECAJA", "TIENDA", "SERIEOFICIAL",
-        "SERIEPRIVADO", "TURNOINICIO", "TURNOFIN", "ALMACEN", "MONEDA", "TARIFAVENTAS",
-        "CLIENTEDEFECTO", "CLIENTEOCASIONAL", "PRECIOSCONIVA", "SERIEALBARANOFICIAL",
-        "SERIEALBARANPRIVADO", "IMPRIMIRLINEALINEA", "SERIEFACTURA", "NUMEROFACTURA",
-        "CLAVEACCESOCAJA", "IMPORTEAPERTURA"} + flags);
+    const QStringList flags = {
+        "VENTACREDITOSN",      "PERMITIRDESCUENTOS", "PERMITIRCAMBIOPVP",   "GENERARDISKETTE",
+        "ACTUALIZARSTOCK",     "PARARENCANTIDAD",    "ACUMULARARTICULOS",   "EXTRACTOENLINEA",
+        "VENTARAPIDA",         "PARARENPRECIO",      "APERTURABILLETES500", "APERTURABILLETES200",
+        "APERTURABILLETES100", "APERTURABILLETES50", "APERTURABILLETES20",  "APERTURABILLETES10",
+        "APERTURABILLETES5",   "APERTURAMONEDAS2E",  "APERTURAMONEDAS1E",   "APERTURAMONEDAS50C",
+        "APERTURAMONEDAS20C",  "APERTURAMONEDAS10C", "APERTURAMONEDAS5C",   "APERTURAMONEDAS2C",
+        "APERTURAMONEDAS1C"};
+    Filas ca(tr, "CAJAS",
+             QStringList{"IDCAJAS",
+                         "CODIGOCAJA",
+                         "NOMBRECAJA",
+                         "TIENDA",
+                         "SERIEOFICIAL",
+                         "SERIEPRIVADO",
+                         "TURNOINICIO",
+                         "TURNOFIN",
+                         "ALMACEN",
+                         "MONEDA",
+                         "TARIFAVENTAS",
+                         "CLIENTEDEFECTO",
+                         "CLIENTEOCASIONAL",
+                         "PRECIOSCONIVA",
+                         "SERIEALBARANOFICIAL",
+                         "SERIEALBARANPRIVADO",
+                         "IMPRIMIRLINEALINEA",
+                         "SERIEFACTURA",
+                         "NUMEROFACTURA",
+                         "CLAVEACCESOCAJA",
+                         "IMPORTEAPERTURA"} +
+                 flags);
     std::vector<CajaDemo> cajas;
     for (int k = 0; k < 2; ++k) {
         CajaDemo c;
@@ -535,9 +820,27 @@ std::vector<CajaDemo> maestrosHistorico(fb::Transaction& tr, bool tienda, const 
                 t(QStringLiteral("Caja %1 oficial").arg(c.codigo)), n(1), n(0)});
         se.add({n(c.seriePrivada), t(QStringLiteral("B%1").arg(k + 1)),
                 t(QStringLiteral("Caja %1 proforma").arg(c.codigo)), n(0), n(0)});
-        QVariantList fila{n(c.id), t(c.codigo), t(QStringLiteral("Caja %1").arg(c.codigo)), n(idTienda),
-                          n(c.serieOficial), n(c.seriePrivada), n(1), n(2), n(2), n(1), n(1), n(1),
-                          n(1), n(1), n(1), n(2), n(1), t("O"), n(1), t(" "), 150.0};
+        QVariantList fila{n(c.id),
+                          t(c.codigo),
+                          t(QStringLiteral("Caja %1").arg(c.codigo)),
+                          n(idTienda),
+                          n(c.serieOficial),
+                          n(c.seriePrivada),
+                          n(1),
+                          n(2),
+                          n(2),
+                          n(1),
+                          n(1),
+                          n(1),
+                          n(1),
+                          n(1),
+                          n(1),
+                          n(2),
+                          n(1),
+                          t("O"),
+                          n(1),
+                          t(" "),
+                          150.0};
         for (int i = 0; i < flags.size(); ++i)
             fila << n(0);
         ca.add(fila);
@@ -549,26 +852,56 @@ std::vector<CajaDemo> maestrosHistorico(fb::Transaction& tr, bool tienda, const 
 void ticketsTienda(fb::Transaction& tr, const std::vector<CajaDemo>& cajas, const QDate& ultimoDia)
 {
     const qint64 idTienda = kBaseIdsTienda + 1;
-    Filas cab(tr, "HISTORICOCABECERASTICKET", {"IDTICKET", "TIENDA", "CAJA", "SERIETICKET",
-        "NUMEROTICKET", "ALMACEN", "MONEDA", "CLIENTE", "CODIGOCLIENTE", "NOMBRECLIENTE", "AGENTEVENTA",
-        "FORMAPAGO", "TURNO", "FECHAALTA", "TOTALTICKET", "TOTALCOBRADO", "TOTALCOBRADOTARJETA",
-        "TOTALCOBRADOCREDITO", "TOTALDESCUENTOS", "TOTALDESCUENTOSPIE", "ESTADOTICKET",
-        "SERIEFACTURADIRECTA", "NUMEROFACTURADIRECTA", "FECHACIERRE", "DIRECCIONCLIENTE",
-        "RAZONSOCIALCLIENTE", "CPCLIENTE", "POBLACIONCLIENTE", "PROVINCIACLIENTE", "NIFCLIENTE",
-        "TELEFONOCLIENTE", "REFERENCIA", "ENTREGACLIENTE"});
-    Filas lin(tr, "HISTORICOLINEASTICKET", {"IDLINEASTICKET", "TICKET", "NUMEROLINEA", "ARTICULO",
-        "CODIGOARTICULO", "NOMBREARTICULO", "IVA", "PORCENTAJEIVA", "DOBLESTOCK", "NUMEROSERIE",
-        "DESCUENTO", "PRECIO", "PRECIOCONIVA", "CANTIDAD1", "CANTIDAD2", "PRECIOMEDIOCOSTE",
-        "TOTALLINEA", "PRECIOTARIFACONIVA", "PRECIOTARIFASINIVA", "CODIGOEAN"});
-    Filas mov(tr, "HISTORICOMOVIMIENTOSCAJA", {"IDMOVIMIENTOSCAJA", "TIENDA", "CAJA", "SERIETICKET",
-        "FECHAMOVIMIENTO", "TIPOMOVIMIENTO", "CONCEPTO", "IMPORTEMOVIMIENTO", "OBSERVACIONES"});
-    Filas val(tr, "TPV_HISTORICOVALES", {"IDVALE_VALE", "FECHAALTA_VALE", "CAJA_VALE", "TIENDA_VALE",
-        "SERIEVALE_VALE", "NUMERO_VALE", "IMPORTE_VALE", "UTILIZADO_VALE", "OBSERVACIONES_VALE"});
+    Filas cab(tr, "HISTORICOCABECERASTICKET",
+              {"IDTICKET",
+               "TIENDA",
+               "CAJA",
+               "SERIETICKET",
+               "NUMEROTICKET",
+               "ALMACEN",
+               "MONEDA",
+               "CLIENTE",
+               "CODIGOCLIENTE",
+               "NOMBRECLIENTE",
+               "AGENTEVENTA",
+               "FORMAPAGO",
+               "TURNO",
+               "FECHAALTA",
+               "TOTALTICKET",
+               "TOTALCOBRADO",
+               "TOTALCOBRADOTARJETA",
+               "TOTALCOBRADOCREDITO",
+               "TOTALDESCUENTOS",
+               "TOTALDESCUENTOSPIE",
+               "ESTADOTICKET",
+               "SERIEFACTURADIRECTA",
+               "NUMEROFACTURADIRECTA",
+               "FECHACIERRE",
+               "DIRECCIONCLIENTE",
+               "RAZONSOCIALCLIENTE",
+               "CPCLIENTE",
+               "POBLACIONCLIENTE",
+               "PROVINCIACLIENTE",
+               "NIFCLIENTE",
+               "TELEFONOCLIENTE",
+               "REFERENCIA",
+               "ENTREGACLIENTE"});
+    Filas lin(tr, "HISTORICOLINEASTICKET",
+              {"IDLINEASTICKET",   "TICKET",     "NUMEROLINEA",        "ARTICULO",           "CODIGOARTICULO",
+               "NOMBREARTICULO",   "IVA",        "PORCENTAJEIVA",      "DOBLESTOCK",         "NUMEROSERIE",
+               "DESCUENTO",        "PRECIO",     "PRECIOCONIVA",       "CANTIDAD1",          "CANTIDAD2",
+               "PRECIOMEDIOCOSTE", "TOTALLINEA", "PRECIOTARIFACONIVA", "PRECIOTARIFASINIVA", "CODIGOEAN"});
+    Filas mov(tr, "HISTORICOMOVIMIENTOSCAJA",
+              {"IDMOVIMIENTOSCAJA", "TIENDA", "CAJA", "SERIETICKET", "FECHAMOVIMIENTO", "TIPOMOVIMIENTO",
+               "CONCEPTO", "IMPORTEMOVIMIENTO", "OBSERVACIONES"});
+    Filas val(tr, "TPV_HISTORICOVALES",
+              {"IDVALE_VALE", "FECHAALTA_VALE", "CAJA_VALE", "TIENDA_VALE", "SERIEVALE_VALE", "NUMERO_VALE",
+               "IMPORTE_VALE", "UTILIZADO_VALE", "OBSERVACIONES_VALE"});
 
     const std::vector<Cliente> clientes = clientesTienda();
     const auto& fams = familias();
     Azar azar(7);
-    std::map<qint64, qint64> numeros;   // last ticket number per series
+    std::map<qint64, qint64> numeros; // last ticket number per series
     qint64 idTicket = kBaseIdsTienda, idLinea = kBaseIdsTienda, idMov = kBaseIdsTienda;
     qint64 idVale = kBaseIdsTienda;
     int facturas = 0, serial = 0;
@@ -583,7 +916,8 @@ void ticketsTienda(fb::Transaction& tr, const std::vector<CajaDemo>& cajas, cons
                 const QDateTime hora(fecha, QTime(9, 0).addSecs(k * 80 * 60 + azar.entre(0, 30) * 60));
                 const bool oficial = !azar.cada(5);
                 const qint64 serie = oficial ? caja.serieOficial : caja.seriePrivada;
-                const Cliente& c = azar.cada(5) ? clientes[0] : clientes[size_t(azar.entre(1, int(clientes.size()) - 1))];
+                const Cliente& c = azar.cada(5) ? clientes[0]
+                                                : clientes[size_t(azar.entre(1, int(clientes.size()) - 1))];
                 const bool contado = c.id == 1;
                 const int forma = contado ? azar.entre(1, 2) : (c.formaPago == 3 ? 3 : azar.entre(1, 2));
                 const bool facturado = !contado && azar.cada(4);
@@ -603,25 +937,63 @@ void ticketsTienda(fb::Transaction& tr, const std::vector<CajaDemo>& cajas, cons
                     const double importe = redondear(bruto * (1 - dto / 100));
                     total += importe;
                     descuentos += redondear(bruto) - importe;
-                    filasLineas.push_back({n(++idLinea), n(id), n(l), n(kBaseIdsTienda + ia + 1), t(a.codigo),
-                             t(a.nombre), n(kBaseIdsTienda + f.iva), pct, n(f.dobleStock ? 1 : 0),
-                             f.numeroSerie ? t(QStringLiteral("SN%1").arg(70000000 + ++serial))
-                                           : nulo(),
-                             dto, a.precio, a.precio, cantidad1, cantidad2, a.coste, importe,
-                             a.precio, redondear(a.precio / (1 + pct / 100)), t(a.ean)});
+                    filasLineas.push_back(
+                        {n(++idLinea),
+                         n(id),
+                         n(l),
+                         n(kBaseIdsTienda + ia + 1),
+                         t(a.codigo),
+                         t(a.nombre),
+                         n(kBaseIdsTienda + f.iva),
+                         pct,
+                         n(f.dobleStock ? 1 : 0),
+                         f.numeroSerie ? t(QStringLiteral("SN%1").arg(70000000 + ++serial)) : nulo(),
+                         dto,
+                         a.precio,
+                         a.precio,
+                         cantidad1,
+                         cantidad2,
+                         a.coste,
+                         importe,
+                         a.precio,
+                         redondear(a.precio / (1 + pct / 100)),
+                         t(a.ean)});
                 }
                 total = redondear(total);
                 const double efectivo = forma == 1 ? total : 0;
                 efectivoDia += efectivo;
-                cab.add({n(id), n(idTienda), n(caja.id), n(serie), n(++numeros[serie]), n(2), n(1),
-                         n(c.id), t(c.codigo), t(c.nombre), n(c.agente), n(forma),
-                         n(hora.time().hour() < 15 ? 1 : 2), hora, total, efectivo,
-                         forma == 2 ? total : 0.0, forma == 3 ? total : 0.0, redondear(descuentos),
-                         0.0, t(facturado ? "F" : "C"),
+                cab.add({n(id),
+                         n(idTienda),
+                         n(caja.id),
+                         n(serie),
+                         n(++numeros[serie]),
+                         n(2),
+                         n(1),
+                         n(c.id),
+                         t(c.codigo),
+                         t(c.nombre),
+                         n(c.agente),
+                         n(forma),
+                         n(hora.time().hour() < 15 ? 1 : 2),
+                         hora,
+                         total,
+                         efectivo,
+                         forma == 2 ? total : 0.0,
+                         forma == 3 ? total : 0.0,
+                         redondear(descuentos),
+                         0.0,
+                         t(facturado ? "F" : "C"),
                          facturado ? t(QStringLiteral("F%1").arg(caja.codigo.right(1))) : nulo(),
-                         facturado ? n(++facturas) : nulo(), cierre, t(c.direccion),
-                         t(c.razonSocial), t(c.cp), t(c.localidad.left(25)), t(c.provincia),
-                         t(c.nif), c.telefono.isEmpty() ? nulo() : t(c.telefono), nulo(),
+                         facturado ? n(++facturas) : nulo(),
+                         cierre,
+                         t(c.direccion),
+                         t(c.razonSocial),
+                         t(c.cp),
+                         t(c.localidad.left(25)),
+                         t(c.provincia),
+                         t(c.nif),
+                         c.telefono.isEmpty() ? nulo() : t(c.telefono),
+                         nulo(),
                          forma == 1 ? std::ceil(total / 5) * 5 : 0.0});
                 for (const QVariantList& fila : filasLineas)
                     lin.add(fila);
@@ -774,12 +1146,9 @@ void escribirEnvioTPV(const QString& carpetaPrograma, const RutasSitio& rutas, T
         {"FechaUltimoEnvio", "01/01/2000 00:00:01"},
     };
     const QList<std::pair<QString, QString>> bascula = {
-        {"Generar_Fichero_CSV_DIBAL", "0"},
-        {"RutaFicheroCSVDIVBAL", intercambio},
-        {"CampoDelimitador", ";"},
-        {"Tarifa", "00"},
-        {"NombreTarifa", "Tarifa general"},
-        {"LineaInicioFichero", "1"},
+        {"Generar_Fichero_CSV_DIBAL", "0"}, {"RutaFicheroCSVDIVBAL", intercambio},
+        {"CampoDelimitador", ";"},          {"Tarifa", "00"},
+        {"NombreTarifa", "Tarifa general"}, {"LineaInicioFichero", "1"},
     };
     if (!QDir().mkpath(carpetaPrograma) || !QDir().mkpath(intercambio))
         throw scriptbd::ErrorScript(QStringLiteral("No se pudo crear la carpeta %1").arg(carpetaPrograma));

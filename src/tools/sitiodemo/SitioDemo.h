@@ -11,14 +11,14 @@ enum class TipoSitio { Central, Tienda };
 
 struct OpcionesSitio {
     TipoSitio tipo = TipoSitio::Central;
-    bool conDatos = true;            // demo rows; false leaves the layouts with their seed rows
-    bool escriturasForzadas = true;  // off only for throwaway databases (tests)
-    QDate fechaBase;                 // last day of the store's tickets; null: today
+    bool conDatos = true;           // demo rows; false leaves the layouts with their seed rows
+    bool escriturasForzadas = true; // off only for throwaway databases (tests)
+    QDate fechaBase;                // last day of the store's tickets; null: today
 };
 
 struct RutasSitio {
-    QString gestion;    // management database (Vorlan7 SQL)
-    QString historico;  // history database
+    QString gestion;   // management database (Vorlan7 SQL)
+    QString historico; // history database
 };
 
 inline const char* const kFicheroGestion = "VORLAN7.FDB";

@@ -15,12 +15,11 @@ void MostrarFallo(const std::exception& e)
 }
 
 ErrorTraduccion::ErrorTraduccion(const QString& tabla, const QString& columna, const QVariant& id)
-    : std::runtime_error(QStringLiteral("El identificador %1 de la columna %2 de %3 no tiene "
-                                        "traducción en esta base de datos.")
-                             .arg(id.isValid() && !id.isNull() ? id.toString()
-                                                               : QStringLiteral("nulo"),
-                                  columna, tabla)
-                             .toStdString())
+    : std::runtime_error(
+          QStringLiteral("El identificador %1 de la columna %2 de %3 no tiene "
+                         "traducción en esta base de datos.")
+              .arg(id.isValid() && !id.isNull() ? id.toString() : QStringLiteral("nulo"), columna, tabla)
+              .toStdString())
 {
 }
 
@@ -128,10 +127,10 @@ bool TDatosTraspasos::ConectarBDV7(const QString& ruta, bool modoCommit)
 bool TDatosTraspasos::ConectarBDHistorico(const QString& ruta)
 {
     if (IBDBHistorico.connected())
-        for (data::DataSet* ds : std::initializer_list<data::DataSet*>{
-                 &tTiendasHistorico, &tCajasHistorico, &tSeriesHistorico, &qvIBDataSetEnvios,
-                 &qConsultaEnvios, &qPendientesEnvio, &qActualizarTicketsHistorico,
-                 &qConsultaActualizacionBD})
+        for (data::DataSet* ds :
+             std::initializer_list<data::DataSet*>{&tTiendasHistorico, &tCajasHistorico, &tSeriesHistorico,
+                                                   &qvIBDataSetEnvios, &qConsultaEnvios, &qPendientesEnvio,
+                                                   &qActualizarTicketsHistorico, &qConsultaActualizacionBD})
             ds->close();
     cerrarBD(IBDBHistorico, {&IBTransactionHistorico});
     if (!ruta.isEmpty())
@@ -148,11 +147,10 @@ void TDatosTraspasos::ActivarTriggers(short desactivar)
     std::vector<QString> cambiar;
     {
         fb::Statement q(IBTTriggers);
-        q.prepare(QStringLiteral(
-            "SELECT RDB$TRIGGER_NAME, RDB$TRIGGER_INACTIVE FROM RDB$TRIGGERS "
-            "WHERE (RDB$TRIGGER_NAME LIKE \"TRINTERVALOSTARIFASARTICULOS%\")  OR "
-            "(RDB$TRIGGER_NAME LIKE \"TRTARIFASARTICULOS2%\") OR "
-            "(RDB$TRIGGER_NAME LIKE \"TRARTICULOS6%\")"));
+        q.prepare(QStringLiteral("SELECT RDB$TRIGGER_NAME, RDB$TRIGGER_INACTIVE FROM RDB$TRIGGERS "
+                                 "WHERE (RDB$TRIGGER_NAME LIKE \"TRINTERVALOSTARIFASARTICULOS%\")  OR "
+                                 "(RDB$TRIGGER_NAME LIKE \"TRTARIFASARTICULOS2%\") OR "
+                                 "(RDB$TRIGGER_NAME LIKE \"TRARTICULOS6%\")"));
         q.execute();
         static const QRegularExpression nombreValido(QStringLiteral("^[A-Z][A-Z0-9_$]*$"));
         while (q.fetch()) {
@@ -165,8 +163,7 @@ void TDatosTraspasos::ActivarTriggers(short desactivar)
     for (const QString& nombre : cambiar) {
         fb::Statement alter(IBTTriggers);
         alter.prepare(QStringLiteral("ALTER TRIGGER %1 %2")
-                          .arg(nombre, desactivar ? QStringLiteral("INACTIVE")
-                                                  : QStringLiteral("ACTIVE")));
+                          .arg(nombre, desactivar ? QStringLiteral("INACTIVE") : QStringLiteral("ACTIVE")));
         alter.execute();
     }
     if (IBTTriggers.inTransaction())
@@ -182,16 +179,15 @@ void TDatosTraspasos::CambiarTriggersTransaccionNueva(short desactivar)
         IBTransactionV7SQL.start();
 }
 
-QString TDatosTraspasos::ListaCamposTabla(const QString& tabla, bool valores, bool ofertas,
-                                          bool enBDV7, bool asignacion)
+QString TDatosTraspasos::ListaCamposTabla(const QString& tabla, bool valores, bool ofertas, bool enBDV7,
+                                          bool asignacion)
 {
     fb::Transaction& tr = enBDV7 ? IBTransactionV7SQL : IBTransactionHistorico;
     // The catalogue keeps unquoted names in upper case.
     const QString nombre = tabla.toUpper();
-    QString sql = QStringLiteral(
-        "SELECT RDB$FIELD_NAME FROM RDB$RELATION_FIELDS\r\n"
-        "WHERE (RDB$RELATION_NAME = :Tabla)\r\n"
-        "AND (RDB$FIELD_SOURCE NOT LIKE \"TQVBLOB%\")\r\n");
+    QString sql = QStringLiteral("SELECT RDB$FIELD_NAME FROM RDB$RELATION_FIELDS\r\n"
+                                 "WHERE (RDB$RELATION_NAME = :Tabla)\r\n"
+                                 "AND (RDB$FIELD_SOURCE NOT LIKE \"TQVBLOB%\")\r\n");
     if (nombre != QLatin1String("HISTORICOMOVIMIENTOSCAJA"))
         sql += QStringLiteral("AND (RDB$FIELD_SOURCE NOT LIKE \"TQVOBSERVACIONES%\")\r\n");
     sql += QStringLiteral("AND (RDB$FIELD_SOURCE NOT LIKE \"TQVMEMO%\")\r\n"

@@ -28,8 +28,8 @@
 
 // The columns of a table file, shared by its rows.
 struct TColumnasFila {
-    QStringList nombres;          // in file order
-    std::vector<bool> flotante;   // per column: floating-point (a null is sent as 0)
+    QStringList nombres;                     // in file order
+    std::vector<bool> flotante;              // per column: floating-point (a null is sent as 0)
     int indice(const QString& nombre) const; // ignoring case; -1 when missing
 };
 
@@ -110,15 +110,14 @@ public:
     // Column list of a table from the catalogue: select form "T.F,..." (valores false),
     // value form with the generator first (valores true), or assignment form "F=:F,..."
     // (asignacion true, wins over valores).
-    QString ListaCamposTabla(const QString& tabla, bool valores, bool ofertas, bool enBDV7,
-                             bool asignacion);
+    QString ListaCamposTabla(const QString& tabla, bool valores, bool ofertas, bool enBDV7, bool asignacion);
 
     // Writes the rows of `tabla` selected by `where` (with its parameter values) as the
     // table file carpeta/TABLA.QV; photos of ARTICULOS into carpeta/Fotos. Errors of the
     // table are shown; only a folder that cannot be created is thrown.
     void ExportarTabla(const QString& tabla, const QString& titulo, const QString& carpeta,
-                       const QString& where, const QString& orderBy,
-                       const QVariantMap& parametros, bool fotos);
+                       const QString& where, const QString& orderBy, const QVariantMap& parametros,
+                       bool fotos);
 
     // Rows of the table file being imported or of the table last exported.
     int RegistrosTabla = 0;
@@ -127,8 +126,8 @@ public:
 
     // ---- master-data import --------------------------------------------------------------
     // Imports carpeta/TABLA.QV as table type `tipo` (1-based position in its package list).
-    void ImportarTabla(int tipo, const QString& tabla, const QString& titulo,
-                       const QString& carpeta, bool fotos, bool soloNuevos, bool ofertas);
+    void ImportarTabla(int tipo, const QString& tabla, const QString& titulo, const QString& carpeta,
+                       bool fotos, bool soloNuevos, bool ofertas);
 
     // Id maps per table type (index 1..12; 0 unused).
     std::array<TRegistroIDs, 13> MapasIds;
@@ -136,8 +135,8 @@ public:
     // Upserts of one row into the Vorlan7 SQL database; the store's id, 0 when not written.
     // The generic one matches a master by its CODIGO (by its id when the file has no code).
     int ActualizarRegistroPorId(const QString& tabla, const TFilaTraspaso& fila);
-    int ActualizarArticulo(const QString& tabla, bool soloNuevos, bool fotos,
-                           const TFilaTraspaso& fila, const QString& carpeta);
+    int ActualizarArticulo(const QString& tabla, bool soloNuevos, bool fotos, const TFilaTraspaso& fila,
+                           const QString& carpeta);
     int ActualizarCliente(const QString& tabla, bool soloNuevos, const TFilaTraspaso& fila);
     int ActualizarTarifaArticulo(const QString& tabla, const TFilaTraspaso& fila);
     // FORMATOS: keyed by article (translated) and code; 0 when its article is not here.
@@ -157,8 +156,7 @@ public:
     QString ListaAsignacionesUpdate;
 
     // Reads a table file (looked up ignoring case) into memory; nullopt when it is missing.
-    static std::optional<TTablaFichero> LeerFicheroTabla(const QString& carpeta,
-                                                          const QString& tabla);
+    static std::optional<TTablaFichero> LeerFicheroTabla(const QString& carpeta, const QString& tabla);
     // The file of a table in a folder, found ignoring case; empty when there is none.
     static QString BuscarFicheroTabla(const QString& carpeta, const QString& tabla);
     // Whether an article code can name its photo file (a plain name, no folder in it).
@@ -166,8 +164,8 @@ public:
 
     // ---- ticket road (DatosTraspasosTickets.cpp) ---------------------------------------
     // The six statements of a send, filled by the ticket export or the send repetition.
-    QStringList SQLTotalesTicket, SQLCabecerasTicket, SQLLineasTicket, SQLIdsClientes,
-        SQLVales, SQLMovimientosCaja;
+    QStringList SQLTotalesTicket, SQLCabecerasTicket, SQLLineasTicket, SQLIdsClientes, SQLVales,
+        SQLMovimientosCaja;
     int NumeroEnvioPaquete = 0;
     // Fills the six statements with the store's unsent tickets of a date range (and the
     // vouchers and cash movements of the range), as the ticket export sends them.
@@ -188,8 +186,8 @@ public:
     void CargarPaqueteTickets(const QString& carpeta);
     TResultadoImportacion ImportarTickets();
     TResultadoImportacion ImportarMovimientosCaja();
-    int ActualizarCabeceraTicket(const TFilaTraspaso& cabecera, int tienda, int moneda,
-                                 int almacen, int serie, int caja);
+    int ActualizarCabeceraTicket(const TFilaTraspaso& cabecera, int tienda, int moneda, int almacen,
+                                 int serie, int caja);
     void ActualizarLineaTicket(const TFilaTraspaso& linea, int idTicket);
     int ActualizarMovimientoCaja(const TFilaTraspaso& movimiento, int tienda, int caja);
     // A till is known by its store's code and its own: two stores may share a till code.
@@ -198,7 +196,6 @@ public:
     int BuscarSerie(const QString& codigoSerie);
     int BuscarArticulo(const QString& codigoArticulo);
     int BuscarIVA(const QVariant& idIva, const QVariant& porcentajeIva);
-
 
     // ---- history masters and sends (DatosTraspasosHistorico.cpp) -----------------------
     TqvIBDataSet tTiendasHistorico;
@@ -212,13 +209,12 @@ public:
     TqvIBQuery qPendientesEnvio;
     TqvIBQuery qActualizarTicketsHistorico;
     TqvIBQuery qConsultaActualizacionBD;
-    void AbrirCajasTienda(int idTienda);    // nothing for 0
-    void AbrirSeriesCaja(int idCaja);       // nothing for 0
+    void AbrirCajasTienda(int idTienda); // nothing for 0
+    void AbrirSeriesCaja(int idCaja);    // nothing for 0
     void AbrirEnvio(int idEnvio);
     void AbrirPendientesEnvio(const QDateTime& desde, const QDateTime& hasta);
     static void tTiendasHistoricoNewRecord(data::DataSet& ds);
     void tCajasHistoricoNewRecord(data::DataSet& ds);
-
 
 private:
     // Sets up the history datasets; runs as a member initialiser, after they exist.
@@ -230,26 +226,23 @@ private:
     bool existeFilaHistorico();
     int insertarHistorico();
     std::vector<qint64> IdsClientesTickets();
-    fb::Statement& consulta(std::unique_ptr<fb::Statement>& st, fb::Transaction& tr,
-                            const QString& sql);
+    fb::Statement& consulta(std::unique_ptr<fb::Statement>& st, fb::Transaction& tr, const QString& sql);
     int buscarId(std::unique_ptr<fb::Statement>& st, fb::Transaction& tr, const QString& sql,
                  const QVariant& valor);
-    std::unique_ptr<fb::Statement> consultaCaja_, consultaSerie_, consultaArticulo_,
-        consultaIvaId_, consultaIvaPorcentaje_;
+    std::unique_ptr<fb::Statement> consultaCaja_, consultaSerie_, consultaArticulo_, consultaIvaId_,
+        consultaIvaPorcentaje_;
     void enlazarSentencias(fb::Transaction& tr);
     void cerrarSentencias();
     void asignarParametros(fb::Statement& st, const TFilaTraspaso& fila);
-    void construirSentencias(const QString& select, const QString& insert,
-                             const QString& update);
+    void construirSentencias(const QString& select, const QString& insert, const QString& update);
     int ejecutarInsert();
     QString sentenciaInsertConId(const QString& tabla, const QString& id) const;
     int buscarExistente(int* idEncontrado = nullptr);
     int ejecutarUpdate(int idTienda);
     void commitRetainingV7();
     void conectar(fb::Database& db, const QString& ruta);
-    void importarFilas(int tipo, const QString& tabla, const QString& titulo,
-                       const QString& carpeta, bool fotos, bool soloNuevos,
-                       std::vector<TFilaTraspaso>& filas);
+    void importarFilas(int tipo, const QString& tabla, const QString& titulo, const QString& carpeta,
+                       bool fotos, bool soloNuevos, std::vector<TFilaTraspaso>& filas);
 
     std::optional<fb::EndAction> autoParadaV7_ = fb::EndAction::Commit;
     std::unique_ptr<fb::Statement> qBorrarIntervalos_;

@@ -35,8 +35,7 @@ void asignarValores(const QStringList& nombres, const QVariantMap& valores, Asig
 
 QString unir(const QString& carpeta, const QString& nombre)
 {
-    return carpeta.endsWith(QLatin1Char('/')) ? carpeta + nombre
-                                              : carpeta + QLatin1Char('/') + nombre;
+    return carpeta.endsWith(QLatin1Char('/')) ? carpeta + nombre : carpeta + QLatin1Char('/') + nombre;
 }
 
 } // namespace
@@ -59,8 +58,7 @@ QString TDatosTraspasos::BuscarFicheroTabla(const QString& carpeta, const QStrin
     return {};
 }
 
-std::optional<TTablaFichero> TDatosTraspasos::LeerFicheroTabla(const QString& carpeta,
-                                                                const QString& tabla)
+std::optional<TTablaFichero> TDatosTraspasos::LeerFicheroTabla(const QString& carpeta, const QString& tabla)
 {
     const QString ruta = BuscarFicheroTabla(carpeta, tabla);
     if (ruta.isEmpty())
@@ -72,8 +70,7 @@ std::optional<TTablaFichero> TDatosTraspasos::LeerFicheroTabla(const QString& ca
     for (const data::PacketField& f : paquete.fields) {
         t.columnas->nombres << f.name;
         t.columnas->flotante.push_back(f.type == data::FieldType::Float ||
-                                       f.type == data::FieldType::Currency ||
-                                       f.type == data::FieldType::Bcd);
+                                       f.type == data::FieldType::Currency || f.type == data::FieldType::Bcd);
     }
     t.filas.reserve(paquete.rows.size());
     for (data::Row& r : paquete.rows)
@@ -81,19 +78,17 @@ std::optional<TTablaFichero> TDatosTraspasos::LeerFicheroTabla(const QString& ca
     return t;
 }
 
-void TDatosTraspasos::ExportarTabla(const QString& tabla, const QString& titulo,
-                                    const QString& carpeta, const QString& where,
-                                    const QString& orderBy, const QVariantMap& parametros,
-                                    bool fotos)
+void TDatosTraspasos::ExportarTabla(const QString& tabla, const QString& titulo, const QString& carpeta,
+                                    const QString& where, const QString& orderBy,
+                                    const QVariantMap& parametros, bool fotos)
 {
     if (!QFileInfo(carpeta).isDir() && !QDir().mkdir(carpeta))
-        throw std::runtime_error(
-            (QStringLiteral("No se pudo crear la carpeta ") + carpeta).toStdString());
+        throw std::runtime_error((QStringLiteral("No se pudo crear la carpeta ") + carpeta).toStdString());
     try {
         {
             fb::Statement cuenta(IBTransactionV7SQL);
-            cuenta.prepare(QStringLiteral("SELECT COUNT(*) AS Registros FROM ") + tabla +
-                           QLatin1Char(' ') + where);
+            cuenta.prepare(QStringLiteral("SELECT COUNT(*) AS Registros FROM ") + tabla + QLatin1Char(' ') +
+                           where);
             asignarValores(cuenta.paramNames(), parametros,
                            [&](const QString& n, const QVariant& v) { cuenta.setValue(n, v); });
             cuenta.execute();
@@ -104,8 +99,7 @@ void TDatosTraspasos::ExportarTabla(const QString& tabla, const QString& titulo,
             IBCDSDatosExportacion.setTransaction(&IBTransactionV7SQL);
             IBCDSDatosExportacion.setCommandText(
                 QStringLiteral("SELECT ") + ListaCamposTabla(tabla, false, true, true, false) +
-                QStringLiteral(" FROM ") + tabla + QLatin1Char(' ') + where + QLatin1Char(' ') +
-                orderBy);
+                QStringLiteral(" FROM ") + tabla + QLatin1Char(' ') + where + QLatin1Char(' ') + orderBy);
             IBCDSDatosExportacion.clearParams();
             QStringList nombres;
             fb::Statement::translate(IBCDSDatosExportacion.commandText(), &nombres);

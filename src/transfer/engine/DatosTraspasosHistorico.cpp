@@ -4,33 +4,83 @@
 
 namespace {
 
-const QStringList kColumnasTiendas = {
-    "IDTIENDAS", "CODIGOTIENDA", "NOMBRETIENDA", "RAZONSOCIAL", "DIRECCION", "LOCALIDAD",
-    "CODIGOPOSTAL", "PROVINCIA", "PAIS", "TELEFONO1", "TELEFONO2", "FAX", "EMAIL1", "EMAIL2",
-    "PAGINAWEB", "NIF", "FECHAALTA", "EMPRESA", "CLAVEARQUEO", "CLAVECIERRE", "CLAVEFACTURACION",
-    "LOGOTIPO", "PREGUNTACLAVE", "RESPUESTACLAVE", "CLAVEGENERAL"};
+const QStringList kColumnasTiendas = {"IDTIENDAS",    "CODIGOTIENDA",  "NOMBRETIENDA",
+                                      "RAZONSOCIAL",  "DIRECCION",     "LOCALIDAD",
+                                      "CODIGOPOSTAL", "PROVINCIA",     "PAIS",
+                                      "TELEFONO1",    "TELEFONO2",     "FAX",
+                                      "EMAIL1",       "EMAIL2",        "PAGINAWEB",
+                                      "NIF",          "FECHAALTA",     "EMPRESA",
+                                      "CLAVEARQUEO",  "CLAVECIERRE",   "CLAVEFACTURACION",
+                                      "LOGOTIPO",     "PREGUNTACLAVE", "RESPUESTACLAVE",
+                                      "CLAVEGENERAL"};
 
 // Every CAJAS column the till dataset writes (PARARENPRECIO is read only).
-const QStringList kColumnasCajas = {
-    "IDCAJAS", "CODIGOCAJA", "NOMBRECAJA", "VENTACREDITOSN", "HORAINICIOCAMBIOSERIEDOC",
-    "HORAFINCAMBIOSERIEDOC", "PERMITIRDESCUENTOS", "PERMITIRCAMBIOPVP", "CLAVEACCESOCAJA",
-    "SERIEFACTURA", "NUMEROFACTURA", "GENERARDISKETTE", "ACTUALIZARSTOCK", "IMPRIMIRLINEALINEA",
-    "PARARENCANTIDAD", "TURNOINICIO", "TURNOFIN", "MODELOTICKETNORMAL", "MODELOTICKETTARJETA",
-    "MODELOTICKETCREDITO", "MODELOTICKETCOBRO", "MODELOTICKETFACTURA", "IMPRESORANORMAL",
-    "IMPRESORATARJETA", "IMPRESORACREDITO", "IMPRESORACOBRO", "IMPRESORAFACTURA", "TARIFAVENTAS",
-    "MONEDA", "SERIEOFICIAL", "SERIEPRIVADO", "TIENDA", "VISOR", "CAJON", "BASCULA", "ALMACEN",
-    "CLIENTEDEFECTO", "CLIENTEOCASIONAL", "IMPORTEAPERTURA", "APERTURABILLETES500",
-    "APERTURABILLETES200", "APERTURABILLETES100", "APERTURABILLETES50", "APERTURABILLETES20",
-    "APERTURABILLETES10", "APERTURABILLETES5", "APERTURAMONEDAS2E", "APERTURAMONEDAS1E",
-    "APERTURAMONEDAS50C", "APERTURAMONEDAS20C", "APERTURAMONEDAS10C", "APERTURAMONEDAS5C",
-    "APERTURAMONEDAS2C", "APERTURAMONEDAS1C", "PRECIOSCONIVA", "SERIEALBARANOFICIAL",
-    "SERIEALBARANPRIVADO", "ACUMULARARTICULOS", "EXTRACTOENLINEA", "VENTARAPIDA"};
+const QStringList kColumnasCajas = {"IDCAJAS",
+                                    "CODIGOCAJA",
+                                    "NOMBRECAJA",
+                                    "VENTACREDITOSN",
+                                    "HORAINICIOCAMBIOSERIEDOC",
+                                    "HORAFINCAMBIOSERIEDOC",
+                                    "PERMITIRDESCUENTOS",
+                                    "PERMITIRCAMBIOPVP",
+                                    "CLAVEACCESOCAJA",
+                                    "SERIEFACTURA",
+                                    "NUMEROFACTURA",
+                                    "GENERARDISKETTE",
+                                    "ACTUALIZARSTOCK",
+                                    "IMPRIMIRLINEALINEA",
+                                    "PARARENCANTIDAD",
+                                    "TURNOINICIO",
+                                    "TURNOFIN",
+                                    "MODELOTICKETNORMAL",
+                                    "MODELOTICKETTARJETA",
+                                    "MODELOTICKETCREDITO",
+                                    "MODELOTICKETCOBRO",
+                                    "MODELOTICKETFACTURA",
+                                    "IMPRESORANORMAL",
+                                    "IMPRESORATARJETA",
+                                    "IMPRESORACREDITO",
+                                    "IMPRESORACOBRO",
+                                    "IMPRESORAFACTURA",
+                                    "TARIFAVENTAS",
+                                    "MONEDA",
+                                    "SERIEOFICIAL",
+                                    "SERIEPRIVADO",
+                                    "TIENDA",
+                                    "VISOR",
+                                    "CAJON",
+                                    "BASCULA",
+                                    "ALMACEN",
+                                    "CLIENTEDEFECTO",
+                                    "CLIENTEOCASIONAL",
+                                    "IMPORTEAPERTURA",
+                                    "APERTURABILLETES500",
+                                    "APERTURABILLETES200",
+                                    "APERTURABILLETES100",
+                                    "APERTURABILLETES50",
+                                    "APERTURABILLETES20",
+                                    "APERTURABILLETES10",
+                                    "APERTURABILLETES5",
+                                    "APERTURAMONEDAS2E",
+                                    "APERTURAMONEDAS1E",
+                                    "APERTURAMONEDAS50C",
+                                    "APERTURAMONEDAS20C",
+                                    "APERTURAMONEDAS10C",
+                                    "APERTURAMONEDAS5C",
+                                    "APERTURAMONEDAS2C",
+                                    "APERTURAMONEDAS1C",
+                                    "PRECIOSCONIVA",
+                                    "SERIEALBARANOFICIAL",
+                                    "SERIEALBARANPRIVADO",
+                                    "ACUMULARARTICULOS",
+                                    "EXTRACTOENLINEA",
+                                    "VENTARAPIDA"};
 
 const QStringList kColumnasSeries = {"IDSERIESTICKET", "CODIGOSERIE", "NOMBRESERIE", "NUMERO", "OFICIALSN"};
 
-const QStringList kColumnasEnvios = {
-    "IDENVIOS", "FECHA_ENVIO", "OBSERVACIONES", "REFERENCIA", "RUTA_FICHERO", "TOTAL_CREDITO",
-    "TOTAL_EFECTIVO", "TOTAL_TARJETA", "TOTAL_TICKETS"};
+const QStringList kColumnasEnvios = {"IDENVIOS",       "FECHA_ENVIO",   "OBSERVACIONES",
+                                     "REFERENCIA",     "RUTA_FICHERO",  "TOTAL_CREDITO",
+                                     "TOTAL_EFECTIVO", "TOTAL_TARJETA", "TOTAL_TICKETS"};
 
 QString parametros(const QStringList& columnas, const QString& prefijo = QString())
 {
@@ -53,9 +103,8 @@ void sentenciasTabla(TqvIBDataSet& ds, const QString& tabla, const QStringList& 
     ds.setModifySql(QStringLiteral("update %1 set %2 where %3 = :OLD_%3")
                         .arg(tabla, asignaciones.join(QLatin1Char(',')), clave));
     ds.setDeleteSql(QStringLiteral("delete from %1 where %2 = :OLD_%2").arg(tabla, clave));
-    ds.setRefreshSql(refresco.isEmpty()
-                         ? QStringLiteral("select * from %1 where %2 = :%2").arg(tabla, clave)
-                         : refresco);
+    ds.setRefreshSql(refresco.isEmpty() ? QStringLiteral("select * from %1 where %2 = :%2").arg(tabla, clave)
+                                        : refresco);
 }
 
 void politicaMaestro(TqvIBDataSet& ds, fb::Transaction& tr)
@@ -119,27 +168,31 @@ bool TDatosTraspasos::prepararHistorico()
     qvIBDataSetEnvios.setGenerator(QStringLiteral("IDENVIOS"), QStringLiteral("GENIDENVIOS_CENTRAL"));
 
     qConsultaEnvios.setTransaction(&tr);
-    qConsultaEnvios.setSelectSql(QStringLiteral("SELECT *\r\nFROM ENVIOS_CENTRAL\r\nWHERE (IDENVIOS = :ParEnvio)"));
+    qConsultaEnvios.setSelectSql(
+        QStringLiteral("SELECT *\r\nFROM ENVIOS_CENTRAL\r\nWHERE (IDENVIOS = :ParEnvio)"));
     dsEnvios.setDataSet(&qConsultaEnvios);
 
     qPendientesEnvio.setTransaction(&tr);
-    qPendientesEnvio.setSelectSql(QStringLiteral(
-        "SELECT f_StripTime(HCT.FechaAlta) as FechaAlta,\r\n"
-        "       ST.CODIGOSERIE,\r\n       C.CODIGOCAJA,\r\n       C.NOMBRECAJA,\r\n"
-        "       T.CODIGOTIENDA,\r\n       T.NOMBRETIENDA,\r\n"
-        "       COUNT(HCT.IDTICKET) as NUMEROTICKETS,\r\n"
-        "       SUM(HCT.TOTALTICKET) as TOTALTICKET,\r\n"
-        "       SUM(HCT.TOTALCOBRADO) as TOTALCOBRADO,\r\n"
-        "       SUM(HCT.TOTALCOBRADOTARJETA) as TOTALCOBRADOTARJETA,\r\n"
-        "       SUM(HCT.TOTALCOBRADOCREDITO) as TOTALCOBRADOCREDITO\r\n"
-        "FROM HISTORICOCABECERASTICKET HCT\r\n"
-        "   LEFT OUTER JOIN CAJAS C\r\n   ON  (HCT.CAJA = C.IDCAJAS)\r\n"
-        "   LEFT OUTER JOIN TIENDAS T\r\n   ON  (HCT.TIENDA = T.IDTIENDAS)\r\n"
-        "   LEFT OUTER JOIN SERIESTICKET ST\r\n   ON (HCT.SERIETICKET = ST.IDSERIESTICKET)\r\n"
-        "WHERE ((T.CODIGOTIENDA = :ParCodigoTienda) AND (%1)\r\n"
-        "AND (f_StripTime(HCT.FechaAlta) BETWEEN  f_StripTime(:ParFechaInicial) AND f_StripTime(:ParFechaFinal)))\r\n"
-        "GROUP BY f_StripTime(HCT.FechaAlta), ST.CODIGOSERIE, C.CODIGOCAJA, C.NOMBRECAJA, T.CODIGOTIENDA,T.NOMBRETIENDA\r\n"
-        "ORDER BY f_StripTime(HCT.FechaAlta);").arg(CondicionTicketNoEnviado));
+    qPendientesEnvio.setSelectSql(
+        QStringLiteral("SELECT f_StripTime(HCT.FechaAlta) as FechaAlta,\r\n"
+                       "       ST.CODIGOSERIE,\r\n       C.CODIGOCAJA,\r\n       C.NOMBRECAJA,\r\n"
+                       "       T.CODIGOTIENDA,\r\n       T.NOMBRETIENDA,\r\n"
+                       "       COUNT(HCT.IDTICKET) as NUMEROTICKETS,\r\n"
+                       "       SUM(HCT.TOTALTICKET) as TOTALTICKET,\r\n"
+                       "       SUM(HCT.TOTALCOBRADO) as TOTALCOBRADO,\r\n"
+                       "       SUM(HCT.TOTALCOBRADOTARJETA) as TOTALCOBRADOTARJETA,\r\n"
+                       "       SUM(HCT.TOTALCOBRADOCREDITO) as TOTALCOBRADOCREDITO\r\n"
+                       "FROM HISTORICOCABECERASTICKET HCT\r\n"
+                       "   LEFT OUTER JOIN CAJAS C\r\n   ON  (HCT.CAJA = C.IDCAJAS)\r\n"
+                       "   LEFT OUTER JOIN TIENDAS T\r\n   ON  (HCT.TIENDA = T.IDTIENDAS)\r\n"
+                       "   LEFT OUTER JOIN SERIESTICKET ST\r\n   ON (HCT.SERIETICKET = ST.IDSERIESTICKET)\r\n"
+                       "WHERE ((T.CODIGOTIENDA = :ParCodigoTienda) AND (%1)\r\n"
+                       "AND (f_StripTime(HCT.FechaAlta) BETWEEN  f_StripTime(:ParFechaInicial) AND "
+                       "f_StripTime(:ParFechaFinal)))\r\n"
+                       "GROUP BY f_StripTime(HCT.FechaAlta), ST.CODIGOSERIE, C.CODIGOCAJA, C.NOMBRECAJA, "
+                       "T.CODIGOTIENDA,T.NOMBRETIENDA\r\n"
+                       "ORDER BY f_StripTime(HCT.FechaAlta);")
+            .arg(CondicionTicketNoEnviado));
 
     qActualizarTicketsHistorico.setTransaction(&tr);
     qActualizarTicketsHistorico.UniDirectional = true;
@@ -168,11 +221,11 @@ void TDatosTraspasos::tCajasHistoricoNewRecord(data::DataSet& ds)
             f->setValue(v);
     };
     poner("IMPRIMIRLINEALINEA", 1);
-    for (const char* c : {"APERTURABILLETES500", "APERTURABILLETES200", "APERTURABILLETES100",
-                          "APERTURABILLETES50", "APERTURABILLETES20", "APERTURABILLETES10",
-                          "APERTURABILLETES5", "APERTURAMONEDAS2E", "APERTURAMONEDAS1E",
-                          "APERTURAMONEDAS50C", "APERTURAMONEDAS20C", "APERTURAMONEDAS10C",
-                          "APERTURAMONEDAS5C", "APERTURAMONEDAS2C", "APERTURAMONEDAS1C"})
+    for (const char* c :
+         {"APERTURABILLETES500", "APERTURABILLETES200", "APERTURABILLETES100", "APERTURABILLETES50",
+          "APERTURABILLETES20", "APERTURABILLETES10", "APERTURABILLETES5", "APERTURAMONEDAS2E",
+          "APERTURAMONEDAS1E", "APERTURAMONEDAS50C", "APERTURAMONEDAS20C", "APERTURAMONEDAS10C",
+          "APERTURAMONEDAS5C", "APERTURAMONEDAS2C", "APERTURAMONEDAS1C"})
         poner(c, 0);
     poner("PRECIOSCONIVA", 1);
     poner("SERIEFACTURA", QStringLiteral("O"));

@@ -20,8 +20,7 @@ void liberarMapas(std::array<TRegistroIDs, 13>& mapas, std::initializer_list<int
 } // namespace
 
 void TDatosTraspasos::ImportarTabla(int tipo, const QString& tabla, const QString& titulo,
-                                    const QString& carpeta, bool fotos, bool soloNuevos,
-                                    bool ofertas)
+                                    const QString& carpeta, bool fotos, bool soloNuevos, bool ofertas)
 {
     if (tipo < 1 || tipo > 12)
         return;
@@ -115,7 +114,7 @@ void TDatosTraspasos::importarFilas(int tipo, const QString& tabla, const QStrin
         liberarMapas(MapasIds, {1, 2, 3, 4, 5, 6, 7});
     } else if (tipo == 10) {
         CambiarTriggersTransaccionNueva(0);
-        liberarMapas(MapasIds, {9});   // the articles' map serves the formats still
+        liberarMapas(MapasIds, {9}); // the articles' map serves the formats still
     } else if (tipo == 11) {
         CambiarTriggersTransaccionNueva(0);
         liberarMapas(MapasIds, {1, 2, 3, 4, 5, 6, 7, 9, 10});

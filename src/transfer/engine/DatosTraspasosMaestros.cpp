@@ -31,8 +31,7 @@ void TDatosTraspasos::enlazarSentencias(fb::Transaction& tr)
     IBSQLEdit->setTransaction(tr);
 }
 
-void TDatosTraspasos::construirSentencias(const QString& select, const QString& insert,
-                                          const QString& update)
+void TDatosTraspasos::construirSentencias(const QString& select, const QString& insert, const QString& update)
 {
     IBSQLSelect->prepare(select);
     IBSQLInsert->prepare(insert);
@@ -110,15 +109,16 @@ int TDatosTraspasos::ActualizarRegistroPorId(const QString& tabla, const TFilaTr
         // master made here under its own id must not come twice.
         const bool porCodigo = fila.columnas->indice(QStringLiteral("CODIGO")) >= 0;
         if (SentenciasConstruidas == 0)
-            construirSentencias(
-                porCodigo ? QStringLiteral("SELECT %1, COUNT(%1) AS CUENTA FROM %2\r\n"
-                                           "WHERE %2.CODIGO = :ParCodigo\r\nGROUP BY %1\r\n"
-                                           "ORDER BY %1;").arg(id, tabla)
-                          : QStringLiteral("SELECT %1, COUNT(%1) AS CUENTA FROM %2\r\n"
-                                           "WHERE %1 = :ParId\r\nGROUP BY %1;").arg(id, tabla),
-                sentenciaInsertConId(tabla, id),
-                QStringLiteral("UPDATE %1 SET %2\r\nWHERE %3 = :ParId")
-                    .arg(tabla, ListaAsignacionesUpdate, id));
+            construirSentencias(porCodigo ? QStringLiteral("SELECT %1, COUNT(%1) AS CUENTA FROM %2\r\n"
+                                                           "WHERE %2.CODIGO = :ParCodigo\r\nGROUP BY %1\r\n"
+                                                           "ORDER BY %1;")
+                                                .arg(id, tabla)
+                                          : QStringLiteral("SELECT %1, COUNT(%1) AS CUENTA FROM %2\r\n"
+                                                           "WHERE %1 = :ParId\r\nGROUP BY %1;")
+                                                .arg(id, tabla),
+                                sentenciaInsertConId(tabla, id),
+                                QStringLiteral("UPDATE %1 SET %2\r\nWHERE %3 = :ParId")
+                                    .arg(tabla, ListaAsignacionesUpdate, id));
 
         if (porCodigo)
             IBSQLSelect->setValue(QStringLiteral("ParCodigo"), fila.valor(QStringLiteral("CODIGO")));
@@ -132,9 +132,11 @@ int TDatosTraspasos::ActualizarRegistroPorId(const QString& tabla, const TFilaTr
 
         // References of the tables that have them; the others go as received.
         if (tabla == QLatin1String("FORMASPAGO")) {
-            const auto cartera = BuscarNuevoId(MapasIds[4], traspasos::IdDe(fila.valor(QStringLiteral("CARTERA"))));
+            const auto cartera = BuscarNuevoId(MapasIds[4],
+                                               traspasos::IdDe(fila.valor(QStringLiteral("CARTERA"))));
             if (!cartera)
-                throw traspasos::ErrorTraduccion(tabla, QStringLiteral("CARTERA"), fila.valor(QStringLiteral("CARTERA")));
+                throw traspasos::ErrorTraduccion(tabla, QStringLiteral("CARTERA"),
+                                                 fila.valor(QStringLiteral("CARTERA")));
             st.setInt(QStringLiteral("CARTERA"), *cartera);
         } else if (tabla == QLatin1String("FAMILIASARTICULOS")) {
             const QVariant grupoRecibido = fila.valor(QStringLiteral("GRUPOFAMILIA"));
@@ -178,13 +180,13 @@ int TDatosTraspasos::ActualizarArticulo(const QString& tabla, bool soloNuevos, b
         if (SentenciasConstruidas == 0)
             construirSentencias(
                 QStringLiteral("SELECT %1.%2, COUNT(%1.%2) AS CUENTA FROM %1\r\n"
-                               "WHERE (%1.CODIGO = :ParCodigo)\r\nGROUP BY %1.%2;").arg(tabla, id),
+                               "WHERE (%1.CODIGO = :ParCodigo)\r\nGROUP BY %1.%2;")
+                    .arg(tabla, id),
                 QStringLiteral("INSERT INTO %1(%2%3)\r\nVALUES (%4%5)\r\nRETURNING %6")
                     .arg(tabla, ListaCamposInsert, fotos ? QStringLiteral(",FOTO") : QString(),
                          ListaValoresInsert, fotos ? QStringLiteral(",:FOTO") : QString(), id),
                 QStringLiteral("UPDATE %1 SET %2%3\r\nWHERE %1.CODIGO = :ParCodigo")
-                    .arg(tabla, ListaAsignacionesUpdate,
-                         fotos ? QStringLiteral(",FOTO=:FOTO") : QString()));
+                    .arg(tabla, ListaAsignacionesUpdate, fotos ? QStringLiteral(",FOTO=:FOTO") : QString()));
 
         const QString codigo = fila.valor(QStringLiteral("CODIGO")).toString();
         IBSQLSelect->setString(QStringLiteral("ParCodigo"), codigo);
@@ -196,7 +198,10 @@ int TDatosTraspasos::ActualizarArticulo(const QString& tabla, bool soloNuevos, b
 
         fb::Statement& st = existe ? *IBSQLEdit : *IBSQLInsert;
         asignarParametros(st, fila);
-        struct Referencia { const char* columna; int tipo; };
+        struct Referencia {
+            const char* columna;
+            int tipo;
+        };
         static const Referencia referencias[] = {
             {"FAMILIA", 3}, {"GAMA", 4}, {"MARCA", 5}, {"FABRICANTE", 6}, {"IVA", 7}};
         for (const Referencia& r : referencias) {
@@ -228,7 +233,8 @@ int TDatosTraspasos::ActualizarArticulo(const QString& tabla, bool soloNuevos, b
             if (codigo != QLatin1String("*") && CodigoValidoParaFichero(codigo) && foto.exists()) {
                 if (!foto.open(QIODevice::ReadOnly))
                     throw std::runtime_error(QStringLiteral("No se pudo leer la foto %1: %2")
-                                                 .arg(ruta, foto.errorString()).toStdString());
+                                                 .arg(ruta, foto.errorString())
+                                                 .toStdString());
                 st.setBlob(QStringLiteral("FOTO"), foto.readAll());
             } else {
                 st.setNull(QStringLiteral("FOTO"));
@@ -246,19 +252,18 @@ int TDatosTraspasos::ActualizarArticulo(const QString& tabla, bool soloNuevos, b
     }
 }
 
-int TDatosTraspasos::ActualizarCliente(const QString& tabla, bool soloNuevos,
-                                       const TFilaTraspaso& fila)
+int TDatosTraspasos::ActualizarCliente(const QString& tabla, bool soloNuevos, const TFilaTraspaso& fila)
 {
     const QString id = QStringLiteral("ID") + tabla;
     try {
         cerrarSentencias();
         if (SentenciasConstruidas == 0)
-            construirSentencias(
-                QStringLiteral("SELECT %2, COUNT(%2) AS CUENTA FROM %1\r\n"
-                               "WHERE %1.CODIGO = :ParCodigo\r\nGROUP BY %2;").arg(tabla, id),
-                sentenciaInsertConId(tabla, id),
-                QStringLiteral("UPDATE %1 SET %2\r\nWHERE CODIGO = :ParCodigo")
-                    .arg(tabla, ListaAsignacionesUpdate));
+            construirSentencias(QStringLiteral("SELECT %2, COUNT(%2) AS CUENTA FROM %1\r\n"
+                                               "WHERE %1.CODIGO = :ParCodigo\r\nGROUP BY %2;")
+                                    .arg(tabla, id),
+                                sentenciaInsertConId(tabla, id),
+                                QStringLiteral("UPDATE %1 SET %2\r\nWHERE CODIGO = :ParCodigo")
+                                    .arg(tabla, ListaAsignacionesUpdate));
 
         const QVariant codigo = fila.valor(QStringLiteral("CODIGO"));
         IBSQLSelect->setValue(QStringLiteral("ParCodigo"), codigo);
@@ -272,10 +277,14 @@ int TDatosTraspasos::ActualizarCliente(const QString& tabla, bool soloNuevos,
 
         fb::Statement& st = existe ? *IBSQLEdit : *IBSQLInsert;
         asignarParametros(st, fila);
-        struct Referencia { const char* columna; int tipo; bool unoAlInsertar; };
+        struct Referencia {
+            const char* columna;
+            int tipo;
+            bool unoAlInsertar;
+        };
         static const Referencia referencias[] = {
-            {"REGIMENIVA", 1, true}, {"TARIFA", 2, true}, {"BANCOREMESA", 3, false},
-            {"CARTERA", 4, true}, {"FORMAPAGO", 5, true}, {"FORMAPAGOVACACIONES", 5, false}};
+            {"REGIMENIVA", 1, true}, {"TARIFA", 2, true},    {"BANCOREMESA", 3, false},
+            {"CARTERA", 4, true},    {"FORMAPAGO", 5, true}, {"FORMAPAGOVACACIONES", 5, false}};
         for (const Referencia& r : referencias) {
             const QString columna = QString::fromLatin1(r.columna);
             const auto nuevo = BuscarNuevoId(MapasIds[size_t(r.tipo)], traspasos::IdDe(fila.valor(columna)));
@@ -286,13 +295,18 @@ int TDatosTraspasos::ActualizarCliente(const QString& tabla, bool soloNuevos,
             else
                 st.setValue(columna, r.unoAlInsertar ? QVariant(1) : QVariant());
         }
-        struct PorDefecto { const char* columna; QVariant valor; };
-        static const PorDefecto defectos[] = {
-            {"AlbaranValorado", 0}, {"FacturaAgrupada", 1}, {"FacturaAcumulada", 0},
-            {"FacturaPorAlbaran", 0}, {"TransporteIncluido", 0}, {"ClienteFuturo", 0},
-            {"CopiasFactura", 0}, {"Descuento1", 0.0}, {"Descuento2", 0.0}, {"Comision", 0.0},
-            {"ClienteX", 0}, {"DtoTotalPieFactura", 0.0}, {"Acceso_Web", 1},
-            {"Tercero_SalarioMensual", 0.0}, {"Tercero_TitularSN", 0}};
+        struct PorDefecto {
+            const char* columna;
+            QVariant valor;
+        };
+        static const PorDefecto defectos[] = {{"AlbaranValorado", 0},    {"FacturaAgrupada", 1},
+                                              {"FacturaAcumulada", 0},   {"FacturaPorAlbaran", 0},
+                                              {"TransporteIncluido", 0}, {"ClienteFuturo", 0},
+                                              {"CopiasFactura", 0},      {"Descuento1", 0.0},
+                                              {"Descuento2", 0.0},       {"Comision", 0.0},
+                                              {"ClienteX", 0},           {"DtoTotalPieFactura", 0.0},
+                                              {"Acceso_Web", 1},         {"Tercero_SalarioMensual", 0.0},
+                                              {"Tercero_TitularSN", 0}};
         for (const PorDefecto& d : defectos) {
             const QString columna = QString::fromLatin1(d.columna);
             if (fila.esNulo(columna))
@@ -328,7 +342,8 @@ int TDatosTraspasos::ActualizarTarifaArticulo(const QString& tabla, const TFilaT
     try {
         cerrarSentencias();
         const QString where = QStringLiteral("WHERE (%1.TARIFA = :ParTarifa) AND \r\n"
-                                             "      (%1.ARTICULO = :ParArticulo)").arg(tabla);
+                                             "      (%1.ARTICULO = :ParArticulo)")
+                                  .arg(tabla);
         if (SentenciasConstruidas == 0)
             construirSentencias(
                 QStringLiteral("SELECT %2, COUNT(%2) AS CUENTA FROM %1\r\n%3\r\nGROUP BY %2;")
@@ -363,8 +378,7 @@ int TDatosTraspasos::ActualizarFormato(const QString& tabla, const TFilaTraspaso
 {
     // A format belongs to its article: translated, or passed over when its article did not
     // come in this package or was kept as it was.
-    const auto articulo =
-        BuscarNuevoId(MapasIds[8], traspasos::IdDe(fila.valor(QStringLiteral("ARTICULO"))));
+    const auto articulo = BuscarNuevoId(MapasIds[8], traspasos::IdDe(fila.valor(QStringLiteral("ARTICULO"))));
     if (!articulo || *articulo == 0)
         return 0;
     const QString id = QStringLiteral("ID") + tabla;
@@ -374,7 +388,8 @@ int TDatosTraspasos::ActualizarFormato(const QString& tabla, const TFilaTraspaso
             construirSentencias(
                 QStringLiteral("SELECT %2, COUNT(%2) AS CUENTA FROM %1\r\n"
                                "WHERE (%1.ARTICULO = :ParArticulo) AND (%1.CODIGO = :ParCodigo)\r\n"
-                               "GROUP BY %2\r\nORDER BY %2;").arg(tabla, id),
+                               "GROUP BY %2\r\nORDER BY %2;")
+                    .arg(tabla, id),
                 sentenciaInsertConId(tabla, id),
                 QStringLiteral("UPDATE %1 SET %2\r\nWHERE %3 = :ParId")
                     .arg(tabla, ListaAsignacionesUpdate, id));
@@ -407,16 +422,16 @@ void TDatosTraspasos::ActualizarIntervaloTarifa(const QString& tabla, const TFil
     try {
         cerrarSentencias();
         if (SentenciasConstruidas == 0)
-            construirSentencias(
-                QStringLiteral("SELECT COUNT(TARIFAARTICULO) AS CUENTA FROM %1\r\n"
-                               "WHERE (%1.TARIFAARTICULO = :ParTarifaArticulo)\r\n"
-                               "AND (%1.DESDE = :ParDesde)").arg(tabla),
-                QStringLiteral("INSERT INTO %1(%2)\r\nVALUES (%3)")
-                    .arg(tabla, ListaCamposInsert, ListaValoresInsert),
-                QStringLiteral("UPDATE %1\r\nSET %2\r\n"
-                               "WHERE (TARIFAARTICULO = :ParTarifaArticulo) AND\r\n"
-                               "      (DESDE = :ParDesde) AND (HASTA = :ParHasta)")
-                    .arg(tabla, ListaAsignacionesUpdate));
+            construirSentencias(QStringLiteral("SELECT COUNT(TARIFAARTICULO) AS CUENTA FROM %1\r\n"
+                                               "WHERE (%1.TARIFAARTICULO = :ParTarifaArticulo)\r\n"
+                                               "AND (%1.DESDE = :ParDesde)")
+                                    .arg(tabla),
+                                QStringLiteral("INSERT INTO %1(%2)\r\nVALUES (%3)")
+                                    .arg(tabla, ListaCamposInsert, ListaValoresInsert),
+                                QStringLiteral("UPDATE %1\r\nSET %2\r\n"
+                                               "WHERE (TARIFAARTICULO = :ParTarifaArticulo) AND\r\n"
+                                               "      (DESDE = :ParDesde) AND (HASTA = :ParHasta)")
+                                    .arg(tabla, ListaAsignacionesUpdate));
 
         // Each interval is committed on its own; the statements start the transaction again.
         IBSQLSelect->setInt(QStringLiteral("ParTarifaArticulo"), *tarifaArticulo);

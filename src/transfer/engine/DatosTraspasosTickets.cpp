@@ -19,7 +19,10 @@ constexpr int kIdsPorSentencia = 1000;
 
 const QString kMarcaCodigo = QStringLiteral("\x01<ninguno>\x01");
 
-bool esNulo(const QVariant& v) { return !v.isValid() || v.isNull(); }
+bool esNulo(const QVariant& v)
+{
+    return !v.isValid() || v.isNull();
+}
 
 QString unirRuta(const QString& carpeta, const QString& fichero)
 {
@@ -28,7 +31,10 @@ QString unirRuta(const QString& carpeta, const QString& fichero)
     return carpeta + QLatin1Char('/') + fichero;
 }
 
-QString textoSentencia(const QStringList& lineas) { return lineas.join(QStringLiteral("\r\n")); }
+QString textoSentencia(const QStringList& lineas)
+{
+    return lineas.join(QStringLiteral("\r\n"));
+}
 
 void enlazarParametros(data::ClientDataSet& cds, const QString& sql, int numeroEnvio)
 {
@@ -65,7 +71,10 @@ QString listaIds(const std::vector<qint64>& ids, size_t desde, size_t hasta)
     return partes.join(QLatin1Char(','));
 }
 
-bool desatendido() { return ModoCentral && ParametrosEnvio.Enviar_FTP; }
+bool desatendido()
+{
+    return ModoCentral && ParametrosEnvio.Enviar_FTP;
+}
 
 } // namespace
 
@@ -74,64 +83,84 @@ bool desatendido() { return ModoCentral && ParametrosEnvio.Enviar_FTP; }
 
 // A ticket is unsent while it has no send number (null or 0) and ENVIADO is not 1, nulls
 // included: the pending list, the package and the marking all use this one meaning.
-const QString CondicionTicketNoEnviado =
-    QStringLiteral("((HCT.NUMERO_ENVIO IS NULL) OR (HCT.NUMERO_ENVIO = 0)) AND "
-                   "((HCT.ENVIADO IS NULL) OR (HCT.ENVIADO <> 1))");
+const QString CondicionTicketNoEnviado = QStringLiteral(
+    "((HCT.NUMERO_ENVIO IS NULL) OR (HCT.NUMERO_ENVIO = 0)) AND "
+    "((HCT.ENVIADO IS NULL) OR (HCT.ENVIADO <> 1))");
 
 void TDatosTraspasos::RellenarSentenciasEnvio(const QDate& desde, const QDate& hasta)
 {
-    const QString rango = QStringLiteral("(f_StripTime(%1) BETWEEN f_StripTime(\"%2\") AND f_StripTime(\"%3\"))");
+    const QString rango = QStringLiteral(
+        "(f_StripTime(%1) BETWEEN f_StripTime(\"%2\") AND f_StripTime(\"%3\"))");
     const QString inicio = FechaInicioDia(desde), fin = FechaFinDia(hasta);
     const QString tienda = QStringLiteral("(T.CODIGOTIENDA = :ParCodigoTienda)");
     const QString tickets = QStringLiteral("WHERE ((%1 AND\r\n(%2) AND\r\n%3))\r\n")
-                                .arg(tienda, CondicionTicketNoEnviado, rango.arg(QStringLiteral("HCT.FechaAlta"), inicio, fin));
+                                .arg(tienda, CondicionTicketNoEnviado,
+                                     rango.arg(QStringLiteral("HCT.FechaAlta"), inicio, fin));
     const QString vales = QStringLiteral("WHERE ((%1 AND\r\n%2))\r\n")
                               .arg(tienda, rango.arg(QStringLiteral("HVT.FECHAALTA_VALE"), inicio, fin));
     const QString caja = QStringLiteral("WHERE ((%1 AND\r\n%2))\r\n")
                              .arg(tienda, rango.arg(QStringLiteral("HMC.FECHAMOVIMIENTO"), inicio, fin));
-    const QStringList uniones = {
-        QStringLiteral("   LEFT OUTER JOIN CAJAS C"), QStringLiteral("   ON  (HCT.CAJA = C.IDCAJAS)"),
-        QStringLiteral("   LEFT OUTER JOIN TIENDAS T"), QStringLiteral("   ON  (HCT.TIENDA = T.IDTIENDAS)"),
-        QStringLiteral("   LEFT OUTER JOIN SERIESTICKET ST"), QStringLiteral("   ON  (HCT.SERIETICKET = ST.IDSERIESTICKET)")};
+    const QStringList uniones = {QStringLiteral("   LEFT OUTER JOIN CAJAS C"),
+                                 QStringLiteral("   ON  (HCT.CAJA = C.IDCAJAS)"),
+                                 QStringLiteral("   LEFT OUTER JOIN TIENDAS T"),
+                                 QStringLiteral("   ON  (HCT.TIENDA = T.IDTIENDAS)"),
+                                 QStringLiteral("   LEFT OUTER JOIN SERIESTICKET ST"),
+                                 QStringLiteral("   ON  (HCT.SERIETICKET = ST.IDSERIESTICKET)")};
     const QStringList columnas = {
         QStringLiteral("       ST.CODIGOSERIE,"), QStringLiteral("       ST.OFICIALSN,"),
-        QStringLiteral("       C.CODIGOCAJA,"), QStringLiteral("       C.NOMBRECAJA,"),
+        QStringLiteral("       C.CODIGOCAJA,"),   QStringLiteral("       C.NOMBRECAJA,"),
         QStringLiteral("       T.CODIGOTIENDA,"), QStringLiteral("       T.NOMBRETIENDA")};
 
-    SQLTotalesTicket = QStringList{
-        QStringLiteral("SELECT SUM(HCT.TOTALCOBRADO) as TotalCobrado,"),
-        QStringLiteral("       SUM(HCT.TOTALCOBRADOTARJETA) as TotalCobradoTarjeta,"),
-        QStringLiteral("       SUM(HCT.TOTALCOBRADOCREDITO) as TotalCobradoCredito,"),
-        QStringLiteral("       SUM(HCT.TOTALTICKET) as TotalTicket,"),
-        QStringLiteral("       COUNT(HCT.IDTICKET) as NumeroTickets"),
-        QStringLiteral("FROM HISTORICOCABECERASTICKET HCT")} + uniones + QStringList{tickets};
+    SQLTotalesTicket =
+        QStringList{QStringLiteral("SELECT SUM(HCT.TOTALCOBRADO) as TotalCobrado,"),
+                    QStringLiteral("       SUM(HCT.TOTALCOBRADOTARJETA) as TotalCobradoTarjeta,"),
+                    QStringLiteral("       SUM(HCT.TOTALCOBRADOCREDITO) as TotalCobradoCredito,"),
+                    QStringLiteral("       SUM(HCT.TOTALTICKET) as TotalTicket,"),
+                    QStringLiteral("       COUNT(HCT.IDTICKET) as NumeroTickets"),
+                    QStringLiteral("FROM HISTORICOCABECERASTICKET HCT")} +
+        uniones + QStringList{tickets};
     SQLCabecerasTicket = QStringList{QStringLiteral("SELECT HCT.*,")} + columnas +
-                         QStringList{QStringLiteral("FROM HISTORICOCABECERASTICKET HCT")} + uniones +
-                         QStringList{tickets, QStringLiteral("ORDER BY C.CODIGOCAJA, HCT.FechaAlta, HCT.IDTICKET;")};
-    SQLLineasTicket = QStringList{
-        QStringLiteral("SELECT"), QStringLiteral("HCT.CLIENTE as IdCliente,"),
-        QStringLiteral("HCT.CODIGOCLIENTE as CodigoCliente,"), QStringLiteral("HCT.NOMBRECLIENTE as NombreCliente,"),
-        QStringLiteral("HCT.AGENTEVENTA as IdAgente,"), QStringLiteral("HLT.*"),
-        QStringLiteral("FROM HISTORICOLINEASTICKET HLT"), QStringLiteral("  INNER JOIN HISTORICOCABECERASTICKET HCT"),
-        QStringLiteral("  ON  (HLT.TICKET = HCT.IDTICKET)"), QStringLiteral("  INNER JOIN TIENDAS T"),
-        QStringLiteral("  ON  (HCT.TIENDA = T.IDTIENDAS)"), tickets,
-        QStringLiteral("ORDER BY HLT.TICKET, HLT.NUMEROLINEA;")};
-    SQLIdsClientes = QStringList{
-        QStringLiteral("SELECT DISTINCT HCT.CLIENTE as IdCliente"), QStringLiteral("FROM HISTORICOCABECERASTICKET HCT"),
-        QStringLiteral("   LEFT OUTER JOIN TIENDAS T"), QStringLiteral("   ON  (HCT.TIENDA = T.IDTIENDAS)"), tickets,
-        QStringLiteral("ORDER BY HCT.CLIENTE;")};
-    SQLVales = QStringList{QStringLiteral("SELECT HVT.*,")} + columnas + QStringList{
-        QStringLiteral("FROM TPV_HISTORICOVALES HVT"),
-        QStringLiteral("   LEFT OUTER JOIN CAJAS C"), QStringLiteral("   ON  (HVT.CAJA_VALE = C.IDCAJAS)"),
-        QStringLiteral("   LEFT OUTER JOIN TIENDAS T"), QStringLiteral("   ON  (HVT.TIENDA_VALE = T.IDTIENDAS)"),
-        QStringLiteral("   LEFT OUTER JOIN SERIESTICKET ST"), QStringLiteral("   ON  (HVT.SERIEVALE_VALE = ST.IDSERIESTICKET)"),
-        vales, QStringLiteral("ORDER BY C.CODIGOCAJA, HVT.FECHAALTA_VALE, HVT.IDVALE_VALE;")};
-    SQLMovimientosCaja = QStringList{QStringLiteral("SELECT HMC.*,")} + columnas + QStringList{
-        QStringLiteral("FROM HISTORICOMOVIMIENTOSCAJA HMC"),
-        QStringLiteral("   LEFT OUTER JOIN CAJAS C"), QStringLiteral("   ON  (HMC.CAJA = C.IDCAJAS)"),
-        QStringLiteral("   LEFT OUTER JOIN TIENDAS T"), QStringLiteral("   ON  (HMC.TIENDA = T.IDTIENDAS)"),
-        QStringLiteral("   LEFT OUTER JOIN SERIESTICKET ST"), QStringLiteral("   ON  (HMC.SERIETICKET = ST.IDSERIESTICKET)"),
-        caja, QStringLiteral("ORDER BY C.CODIGOCAJA, HMC.FECHAMOVIMIENTO, HMC.IDMOVIMIENTOSCAJA;")};
+        QStringList{QStringLiteral("FROM HISTORICOCABECERASTICKET HCT")} + uniones +
+        QStringList{tickets, QStringLiteral("ORDER BY C.CODIGOCAJA, HCT.FechaAlta, HCT.IDTICKET;")};
+    SQLLineasTicket = QStringList{QStringLiteral("SELECT"),
+                                  QStringLiteral("HCT.CLIENTE as IdCliente,"),
+                                  QStringLiteral("HCT.CODIGOCLIENTE as CodigoCliente,"),
+                                  QStringLiteral("HCT.NOMBRECLIENTE as NombreCliente,"),
+                                  QStringLiteral("HCT.AGENTEVENTA as IdAgente,"),
+                                  QStringLiteral("HLT.*"),
+                                  QStringLiteral("FROM HISTORICOLINEASTICKET HLT"),
+                                  QStringLiteral("  INNER JOIN HISTORICOCABECERASTICKET HCT"),
+                                  QStringLiteral("  ON  (HLT.TICKET = HCT.IDTICKET)"),
+                                  QStringLiteral("  INNER JOIN TIENDAS T"),
+                                  QStringLiteral("  ON  (HCT.TIENDA = T.IDTIENDAS)"),
+                                  tickets,
+                                  QStringLiteral("ORDER BY HLT.TICKET, HLT.NUMEROLINEA;")};
+    SQLIdsClientes = QStringList{QStringLiteral("SELECT DISTINCT HCT.CLIENTE as IdCliente"),
+                                 QStringLiteral("FROM HISTORICOCABECERASTICKET HCT"),
+                                 QStringLiteral("   LEFT OUTER JOIN TIENDAS T"),
+                                 QStringLiteral("   ON  (HCT.TIENDA = T.IDTIENDAS)"),
+                                 tickets,
+                                 QStringLiteral("ORDER BY HCT.CLIENTE;")};
+    SQLVales = QStringList{QStringLiteral("SELECT HVT.*,")} + columnas +
+        QStringList{QStringLiteral("FROM TPV_HISTORICOVALES HVT"),
+                    QStringLiteral("   LEFT OUTER JOIN CAJAS C"),
+                    QStringLiteral("   ON  (HVT.CAJA_VALE = C.IDCAJAS)"),
+                    QStringLiteral("   LEFT OUTER JOIN TIENDAS T"),
+                    QStringLiteral("   ON  (HVT.TIENDA_VALE = T.IDTIENDAS)"),
+                    QStringLiteral("   LEFT OUTER JOIN SERIESTICKET ST"),
+                    QStringLiteral("   ON  (HVT.SERIEVALE_VALE = ST.IDSERIESTICKET)"),
+                    vales,
+                    QStringLiteral("ORDER BY C.CODIGOCAJA, HVT.FECHAALTA_VALE, HVT.IDVALE_VALE;")};
+    SQLMovimientosCaja = QStringList{QStringLiteral("SELECT HMC.*,")} + columnas +
+        QStringList{QStringLiteral("FROM HISTORICOMOVIMIENTOSCAJA HMC"),
+                    QStringLiteral("   LEFT OUTER JOIN CAJAS C"),
+                    QStringLiteral("   ON  (HMC.CAJA = C.IDCAJAS)"),
+                    QStringLiteral("   LEFT OUTER JOIN TIENDAS T"),
+                    QStringLiteral("   ON  (HMC.TIENDA = T.IDTIENDAS)"),
+                    QStringLiteral("   LEFT OUTER JOIN SERIESTICKET ST"),
+                    QStringLiteral("   ON  (HMC.SERIETICKET = ST.IDSERIESTICKET)"),
+                    caja,
+                    QStringLiteral("ORDER BY C.CODIGOCAJA, HMC.FECHAMOVIMIENTO, HMC.IDMOVIMIENTOSCAJA;")};
     NumeroEnvioPaquete = 0;
 }
 
@@ -175,8 +204,9 @@ bool TDatosTraspasos::GenerarFicherosEnvio(const QString& carpeta)
             std::vector<data::Row> filas;
             for (size_t i = 0; i < clientes.size(); i += kIdsPorSentencia) {
                 const size_t fin = std::min(clientes.size(), i + kIdsPorSentencia);
-                cds.setCommandText(QStringLiteral("SELECT %1 FROM CLIENTES WHERE (CLIENTES.IDCLIENTES IN (%2))")
-                                       .arg(columnas, listaIds(clientes, i, fin)));
+                cds.setCommandText(
+                    QStringLiteral("SELECT %1 FROM CLIENTES WHERE (CLIENTES.IDCLIENTES IN (%2))")
+                        .arg(columnas, listaIds(clientes, i, fin)));
                 cds.open();
                 data::Packet p = cds.toPacket();
                 cds.close();
@@ -274,10 +304,11 @@ fb::Statement& TDatosTraspasos::consulta(std::unique_ptr<fb::Statement>& st, fb:
 
 TCajaCentral TDatosTraspasos::BuscarCaja(const QString& codigoTienda, const QString& codigoCaja)
 {
-    fb::Statement& st = consulta(consultaCaja_, IBTransactionHistorico, QStringLiteral(
-        "SELECT C.IDCAJAS, C.TIENDA, C.MONEDA, C.ALMACEN, C.SERIEOFICIAL, C.SERIEPRIVADO "
-        "FROM CAJAS C INNER JOIN TIENDAS T ON (C.TIENDA = T.IDTIENDAS) "
-        "WHERE (T.CODIGOTIENDA = :ParCodigoTienda) AND (C.CODIGOCAJA = :ParCodigoCaja)"));
+    fb::Statement& st = consulta(
+        consultaCaja_, IBTransactionHistorico,
+        QStringLiteral("SELECT C.IDCAJAS, C.TIENDA, C.MONEDA, C.ALMACEN, C.SERIEOFICIAL, C.SERIEPRIVADO "
+                       "FROM CAJAS C INNER JOIN TIENDAS T ON (C.TIENDA = T.IDTIENDAS) "
+                       "WHERE (T.CODIGOTIENDA = :ParCodigoTienda) AND (C.CODIGOCAJA = :ParCodigoCaja)"));
     st.setString(QStringLiteral("ParCodigoTienda"), codigoTienda);
     st.setString(QStringLiteral("ParCodigoCaja"), codigoCaja);
     st.execute();
@@ -300,8 +331,8 @@ TCajaCentral TDatosTraspasos::BuscarCajaTienda(const QString& codigoTienda, cons
 }
 
 // The first column of the first row of a prepared one-parameter lookup, 0 when none.
-int TDatosTraspasos::buscarId(std::unique_ptr<fb::Statement>& st, fb::Transaction& tr,
-                              const QString& sql, const QVariant& valor)
+int TDatosTraspasos::buscarId(std::unique_ptr<fb::Statement>& st, fb::Transaction& tr, const QString& sql,
+                              const QVariant& valor)
 {
     fb::Statement& q = consulta(st, tr, sql);
     q.setValue(q.paramNames().first(), valor);
@@ -328,7 +359,8 @@ int TDatosTraspasos::BuscarArticulo(const QString& codigoArticulo)
 int TDatosTraspasos::BuscarIVA(const QVariant& idIva, const QVariant& porcentajeIva)
 {
     const int id = buscarId(consultaIvaId_, IBTransactionV7SQL,
-                            QStringLiteral("SELECT IDTABLAIVA FROM TABLAIVA WHERE IDTABLAIVA = :ParIva"), idIva);
+                            QStringLiteral("SELECT IDTABLAIVA FROM TABLAIVA WHERE IDTABLAIVA = :ParIva"),
+                            idIva);
     if (id != 0)
         return id;
     return buscarId(consultaIvaPorcentaje_, IBTransactionV7SQL,
@@ -372,9 +404,9 @@ int TDatosTraspasos::ActualizarCabeceraTicket(const TFilaTraspaso& cabecera, int
     try {
         prepararSentenciasHistorico(
             QStringLiteral("SELECT IDTICKET, COUNT(IDTICKET) AS CUENTA\r\nFROM HISTORICOCABECERASTICKET\r\n"
-                "WHERE ((TIENDA = :ParTienda) AND (CAJA = :ParCaja) AND\r\n"
-                "       (SERIETICKET = :ParSerie) AND (NUMEROTICKET = :ParNumero) )\r\n"
-                "GROUP BY IDTICKET;"),
+                           "WHERE ((TIENDA = :ParTienda) AND (CAJA = :ParCaja) AND\r\n"
+                           "       (SERIETICKET = :ParSerie) AND (NUMEROTICKET = :ParNumero) )\r\n"
+                           "GROUP BY IDTICKET;"),
             QStringLiteral("INSERT INTO HISTORICOCABECERASTICKET(%1)\r\nVALUES (%2)\r\nRETURNING IDTICKET")
                 .arg(ListaCamposInsert, ListaValoresInsert));
         IBSQLSelect->setInt(QStringLiteral("ParTienda"), tienda);
@@ -416,7 +448,8 @@ void TDatosTraspasos::ActualizarLineaTicket(const TFilaTraspaso& linea, int idTi
         return;
     try {
         prepararSentenciasHistorico(
-            QStringLiteral("SELECT IDLINEASTICKET, COUNT(IDLINEASTICKET) AS CUENTA\r\nFROM HISTORICOLINEASTICKET\r\n"
+            QStringLiteral(
+                "SELECT IDLINEASTICKET, COUNT(IDLINEASTICKET) AS CUENTA\r\nFROM HISTORICOLINEASTICKET\r\n"
                 "WHERE ((TICKET = :ParTicket) AND (NUMEROLINEA = :ParNumero))\r\n"
                 "GROUP BY IDLINEASTICKET;"),
             QStringLiteral("INSERT INTO HISTORICOLINEASTICKET(%1)\r\nVALUES (%2)")
@@ -428,9 +461,11 @@ void TDatosTraspasos::ActualizarLineaTicket(const TFilaTraspaso& linea, int idTi
         fb::Statement& ins = *IBSQLInsert;
         asignarParametros(ins, linea);
         ins.setInt(QStringLiteral("TICKET"), idTicket);
-        ins.setInt(QStringLiteral("ARTICULO"), BuscarArticulo(linea.valor(QStringLiteral("CODIGOARTICULO")).toString()));
-        ins.setInt(QStringLiteral("IVA"), BuscarIVA(linea.valor(QStringLiteral("IVA")),
-                                                    linea.valor(QStringLiteral("PORCENTAJEIVA"))));
+        ins.setInt(QStringLiteral("ARTICULO"),
+                   BuscarArticulo(linea.valor(QStringLiteral("CODIGOARTICULO")).toString()));
+        ins.setInt(
+            QStringLiteral("IVA"),
+            BuscarIVA(linea.valor(QStringLiteral("IVA")), linea.valor(QStringLiteral("PORCENTAJEIVA"))));
         insertarHistorico();
     } catch (const std::exception& e) {
         MostrarError(e);
@@ -442,17 +477,18 @@ int TDatosTraspasos::ActualizarMovimientoCaja(const TFilaTraspaso& movimiento, i
     try {
         prepararSentenciasHistorico(
             QStringLiteral("SELECT IDMOVIMIENTOSCAJA, COUNT(IDMOVIMIENTOSCAJA) AS CUENTA\r\n"
-                "FROM HISTORICOMOVIMIENTOSCAJA\r\n"
-                "WHERE ((TIENDA = :ParTienda) AND (CAJA = :ParCaja) AND\r\n"
-                "       (FECHAMOVIMIENTO = :ParFecha) AND\r\n"
-                "       (TIPOMOVIMIENTO = :ParTipoMovimiento))\r\n"
-                "GROUP BY IDMOVIMIENTOSCAJA;"),
+                           "FROM HISTORICOMOVIMIENTOSCAJA\r\n"
+                           "WHERE ((TIENDA = :ParTienda) AND (CAJA = :ParCaja) AND\r\n"
+                           "       (FECHAMOVIMIENTO = :ParFecha) AND\r\n"
+                           "       (TIPOMOVIMIENTO = :ParTipoMovimiento))\r\n"
+                           "GROUP BY IDMOVIMIENTOSCAJA;"),
             QStringLiteral("INSERT INTO HISTORICOMOVIMIENTOSCAJA(%1)\r\nVALUES (%2)\r\n"
                            "RETURNING IDMOVIMIENTOSCAJA")
                 .arg(ListaCamposInsert, ListaValoresInsert));
         IBSQLSelect->setInt(QStringLiteral("ParTienda"), tienda);
         IBSQLSelect->setInt(QStringLiteral("ParCaja"), caja);
-        IBSQLSelect->setValue(QStringLiteral("ParFecha"), movimiento.valor(QStringLiteral("FECHAMOVIMIENTO")));
+        IBSQLSelect->setValue(QStringLiteral("ParFecha"),
+                              movimiento.valor(QStringLiteral("FECHAMOVIMIENTO")));
         IBSQLSelect->setValue(QStringLiteral("ParTipoMovimiento"),
                               movimiento.valor(QStringLiteral("TIPOMOVIMIENTO")).toString());
         if (existeFilaHistorico())
@@ -501,7 +537,8 @@ void avisarCajasDesconocidas(const QStringList& avisos, const QString& que)
 {
     if (avisos.isEmpty() || desatendido())
         return;
-    MostrarMensajeDlg(QStringLiteral("Atención, %1 descartados:\r\n\r\n").arg(que) + avisos.join(QStringLiteral("\r\n")) +
+    MostrarMensajeDlg(QStringLiteral("Atención, %1 descartados:\r\n\r\n").arg(que) +
+                          avisos.join(QStringLiteral("\r\n")) +
                           QStringLiteral("\r\n\r\nDé de alta la caja y vuelva a importar el paquete."),
                       mtWarning, mbOK);
 }
@@ -512,10 +549,15 @@ void informarCuenta(const QString& que, int procesados, int descartados)
     if (desatendido())
         return;
     const QString cuenta = QStringLiteral("Total %1 Procesados : %2\r\nTotal %1 Descartados: %3")
-                               .arg(que).arg(procesados).arg(descartados);
+                               .arg(que)
+                               .arg(procesados)
+                               .arg(descartados);
     if (descartados > 0)
-        MensajeDlg(QStringLiteral("Atención, %1 no procesados.\r\n-------------------------------------\r\n\r\n").arg(que) + cuenta,
-                   mtWarning, mbOK);
+        MensajeDlg(
+            QStringLiteral("Atención, %1 no procesados.\r\n-------------------------------------\r\n\r\n")
+                    .arg(que) +
+                cuenta,
+            mtWarning, mbOK);
     else
         MensajeDlg(cuenta, mtInformation, mbOK);
 }
@@ -537,14 +579,18 @@ TResultadoImportacion TDatosTraspasos::ImportarTickets()
         const int total = int(cabeceras.size());
         enlazarSentencias(IBTransactionHistorico);
         SentenciasConstruidas = 0;
-        ListaCamposInsert = ListaCamposTabla(QStringLiteral("HISTORICOCABECERASTICKET"), false, true, false, false);
-        ListaValoresInsert = ListaCamposTabla(QStringLiteral("HISTORICOCABECERASTICKET"), true, true, false, false);
+        ListaCamposInsert = ListaCamposTabla(QStringLiteral("HISTORICOCABECERASTICKET"), false, true, false,
+                                             false);
+        ListaValoresInsert = ListaCamposTabla(QStringLiteral("HISTORICOCABECERASTICKET"), true, true, false,
+                                              false);
 
         TRegistroIDs mapaTickets;
         mapaTickets.reserve(size_t(total));
-        std::stable_sort(cabeceras.begin(), cabeceras.end(), [](const TFilaTraspaso& a, const TFilaTraspaso& b) {
-            return traspasos::IdDe(a.valor(QStringLiteral("IDTICKET"))) < traspasos::IdDe(b.valor(QStringLiteral("IDTICKET")));
-        });
+        std::stable_sort(cabeceras.begin(), cabeceras.end(),
+                         [](const TFilaTraspaso& a, const TFilaTraspaso& b) {
+                             return traspasos::IdDe(a.valor(QStringLiteral("IDTICKET"))) <
+                                 traspasos::IdDe(b.valor(QStringLiteral("IDTICKET")));
+                         });
         MostrarEspera();
         esperaAbierta = true;
 
@@ -553,17 +599,18 @@ TResultadoImportacion TDatosTraspasos::ImportarTickets()
         int procesados = 0, descartados = 0;
         for (int i = 0; i < total; ++i) {
             const TFilaTraspaso& c = cabeceras[size_t(i)];
-            const TCajaCentral caja = enCurso.de(c, resultado, [this](const QString& t, const QString& k) {
-                return BuscarCaja(t, k);
-            });
-            int serie = c.valor(QStringLiteral("OFICIALSN")).toInt() == 1 ? caja.SerieOficial : caja.SeriePrivado;
+            const TCajaCentral caja = enCurso.de(
+                c, resultado, [this](const QString& t, const QString& k) { return BuscarCaja(t, k); });
+            int serie = c.valor(QStringLiteral("OFICIALSN")).toInt() == 1 ? caja.SerieOficial
+                                                                          : caja.SeriePrivado;
             const QString codigoSerie = c.valor(QStringLiteral("CODIGOSERIE")).toString();
             if (codigoSerie != ultimaSerie) {
                 ultimaSerie = codigoSerie;
                 serie = BuscarSerie(codigoSerie);
             }
             // Never written with zeros: the package can come again once the till exists.
-            const int nuevo = caja.IdCaja == 0 ? 0
+            const int nuevo = caja.IdCaja == 0
+                ? 0
                 : ActualizarCabeceraTicket(c, caja.Tienda, caja.Moneda, caja.Almacen, serie, caja.IdCaja);
             mapaTickets.push_back({traspasos::IdDe(c.valor(QStringLiteral("IDTICKET"))), nuevo, total});
             nuevo != 0 ? ++procesados : ++descartados;
@@ -578,14 +625,17 @@ TResultadoImportacion TDatosTraspasos::ImportarTickets()
         if (procesados > 0 && IBCDSImportacionLineasTicket) {
             ConectarBDV7(ParametrosEnvio.RutaBDV7, false);
             SentenciasConstruidas = 0;
-            ListaCamposInsert = ListaCamposTabla(QStringLiteral("HISTORICOLINEASTICKET"), false, true, false, false);
-            ListaValoresInsert = ListaCamposTabla(QStringLiteral("HISTORICOLINEASTICKET"), true, true, false, false);
+            ListaCamposInsert = ListaCamposTabla(QStringLiteral("HISTORICOLINEASTICKET"), false, true, false,
+                                                 false);
+            ListaValoresInsert = ListaCamposTabla(QStringLiteral("HISTORICOLINEASTICKET"), true, true, false,
+                                                  false);
             const std::vector<TFilaTraspaso>& lineas = IBCDSImportacionLineasTicket->filas;
             const int totalLineas = int(lineas.size());
             int lineasProcesadas = 0, lineasDescartadas = 0;
             for (int i = 0; i < totalLineas; ++i) {
                 const TFilaTraspaso& l = lineas[size_t(i)];
-                const auto ticket = BuscarNuevoId(mapaTickets, traspasos::IdDe(l.valor(QStringLiteral("TICKET"))));
+                const auto ticket = BuscarNuevoId(mapaTickets,
+                                                  traspasos::IdDe(l.valor(QStringLiteral("TICKET"))));
                 if (!ticket) {
                     ++lineasDescartadas;
                 } else if (*ticket != 0) {
@@ -598,7 +648,8 @@ TResultadoImportacion TDatosTraspasos::ImportarTickets()
             resultado.LineasDescartadas = lineasDescartadas;
             if (!desatendido())
                 MensajeDlg(QStringLiteral("Total Líneas Procesadas : %1\r\nTotal Líneas Descartadas: %2")
-                               .arg(lineasProcesadas).arg(lineasDescartadas),
+                               .arg(lineasProcesadas)
+                               .arg(lineasDescartadas),
                            mtInformation, mbOK);
         }
         OcultarEspera();
@@ -624,17 +675,18 @@ TResultadoImportacion TDatosTraspasos::ImportarMovimientosCaja()
         const int total = int(movimientos.size());
         enlazarSentencias(IBTransactionHistorico);
         SentenciasConstruidas = 0;
-        ListaCamposInsert = ListaCamposTabla(QStringLiteral("HISTORICOMOVIMIENTOSCAJA"), false, true, false, false);
-        ListaValoresInsert = ListaCamposTabla(QStringLiteral("HISTORICOMOVIMIENTOSCAJA"), true, true, false, false);
+        ListaCamposInsert = ListaCamposTabla(QStringLiteral("HISTORICOMOVIMIENTOSCAJA"), false, true, false,
+                                             false);
+        ListaValoresInsert = ListaCamposTabla(QStringLiteral("HISTORICOMOVIMIENTOSCAJA"), true, true, false,
+                                              false);
         MostrarEspera();
         esperaAbierta = true;
         CajaEnCurso enCurso;
         int procesados = 0, descartados = 0;
         for (int i = 0; i < total; ++i) {
             const TFilaTraspaso& m = movimientos[size_t(i)];
-            const TCajaCentral caja = enCurso.de(m, resultado, [this](const QString& t, const QString& k) {
-                return BuscarCajaTienda(t, k);
-            });
+            const TCajaCentral caja = enCurso.de(
+                m, resultado, [this](const QString& t, const QString& k) { return BuscarCajaTienda(t, k); });
             const int nuevo = caja.IdCaja == 0 ? 0 : ActualizarMovimientoCaja(m, caja.Tienda, caja.IdCaja);
             nuevo != 0 ? ++procesados : ++descartados;
             traspasos::Progreso(i, total, QStringLiteral("Movimientos de Caja"), false);

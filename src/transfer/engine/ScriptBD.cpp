@@ -78,7 +78,7 @@ QList<Sentencia> dividirScript(const QString& s)
                 const qsizetype cierre = s.indexOf(c, i + 1);
                 if (cierre < 0)
                     throw ErrorScript(QStringLiteral("Literal sin cerrar en la línea %1").arg(linea));
-                avanzar(cierre + 1);   // a doubled quote is two literals in a row: same text
+                avanzar(cierre + 1); // a doubled quote is two literals in a row: same text
             } else if (c == u'-' && i + 1 < n && s[i + 1] == u'-') {
                 const qsizetype salto = s.indexOf(u'\n', i);
                 avanzar(salto < 0 ? n : salto);
@@ -97,7 +97,8 @@ QList<Sentencia> dividirScript(const QString& s)
         }
         if (fin < 0)
             throw ErrorScript(QStringLiteral("Falta el terminador \"%1\" de la sentencia de la línea %2")
-                                  .arg(terminador).arg(lineaInicio));
+                                  .arg(terminador)
+                                  .arg(lineaInicio));
         const QString texto = s.mid(inicio, fin - inicio).trimmed();
         const QRegularExpressionMatch m = setTerm.match(texto);
         if (m.hasMatch())
@@ -155,7 +156,8 @@ QString leerScript(const QString& fichero)
 {
     const QString carpeta = carpetaScripts();
     if (carpeta.isEmpty())
-        throw ErrorScript(QStringLiteral("No se encuentra la carpeta db con los scripts de las bases de datos"));
+        throw ErrorScript(
+            QStringLiteral("No se encuentra la carpeta db con los scripts de las bases de datos"));
     QFile f(carpeta + u'/' + fichero);
     if (!f.open(QIODevice::ReadOnly))
         throw ErrorScript(QStringLiteral("No se pudo leer el script %1").arg(f.fileName()));

@@ -12,13 +12,14 @@ class ErrorScript : public std::runtime_error {
 public:
     ErrorScript(const QString& message);
     const QString& message() const { return message_; }
+
 private:
     QString message_;
 };
 
 struct Sentencia {
-    QString texto;   // without its terminator
-    int linea = 0;   // first line of the statement in the script, from 1
+    QString texto; // without its terminator
+    int linea = 0; // first line of the statement in the script, from 1
 };
 
 // Splits a script the way isql does: ";" ends a statement until "SET TERM x ;" makes x the

@@ -31,7 +31,12 @@ int primeraColumnaDeTexto(const QImage& img, QColor color)
 
 TEST(Boton, PosicionesPorLayoutYAlineacion)
 {
-    struct Caso { TqvBotonLayout l; TqvAlineacion a; int p; QPoint texto, glifo; };
+    struct Caso {
+        TqvBotonLayout l;
+        TqvAlineacion a;
+        int p;
+        QPoint texto, glifo;
+    };
     // Button 100x23, text 30x13, glyph 16x16.
     const Caso casos[] = {
         {blGlyphLeft, taLeftJustify, 0, {20, 5}, {4, 3}},
@@ -58,13 +63,13 @@ TEST(Boton, GrupoDeTresYAllowAllUp)
     for (TqvBoton* x : {&a, &b, &c, &fuera})
         x->setGroupIndex(1);
     a.setDown(true);
-    fuera.setDown(true);          // another parent: not in the group
+    fuera.setDown(true); // another parent: not in the group
     QTest::mousePress(&b, Qt::LeftButton);
     QTest::mouseRelease(&b, Qt::LeftButton);
     EXPECT_FALSE(a.Down());
     EXPECT_TRUE(b.Down());
     EXPECT_TRUE(fuera.Down());
-    QTest::mouseClick(&b, Qt::LeftButton);     // again: stays down
+    QTest::mouseClick(&b, Qt::LeftButton); // again: stays down
     EXPECT_TRUE(b.Down());
     b.setAllowAllUp(true);
     QTest::mouseClick(&b, Qt::LeftButton);
@@ -115,21 +120,21 @@ TEST(Boton, DeshabilitadoGrisSinMarcoYSegundaImagen)
         QPainter p(&tira);
         p.fillRect(0, 0, 16, 16, Qt::red);
         p.fillRect(16, 0, 16, 16, Qt::blue);
-        p.fillRect(0, 15, 32, 1, Qt::green);   // bottom-left colour: transparent
+        p.fillRect(0, 15, 32, 1, Qt::green); // bottom-left colour: transparent
     }
     b.setGlyph(tira);
     EXPECT_EQ(b.NumGlyphs(), 2);
     b.setCaption("X");
     b.setEnabled(false);
     const QImage img = pintar(b);
-    EXPECT_EQ(img.pixelColor(0, 0), QColor(200, 200, 200));   // no frame
+    EXPECT_EQ(img.pixelColor(0, 0), QColor(200, 200, 200)); // no frame
     EXPECT_EQ(img.pixelColor(4 + 8, 3 + 4), QColor(Qt::blue));
-    EXPECT_EQ(img.pixelColor(4 + 8, 3 + 15), QColor(200, 200, 200));   // transparent row
-    int masOscuro = 255;   // of the text, right of the glyph
+    EXPECT_EQ(img.pixelColor(4 + 8, 3 + 15), QColor(200, 200, 200)); // transparent row
+    int masOscuro = 255;                                             // of the text, right of the glyph
     for (int x = 21; x < 98; ++x)
         for (int y = 2; y < 21; ++y)
             masOscuro = std::min(masOscuro, qGray(img.pixel(x, y)));
-    EXPECT_NEAR(masOscuro, 128, 12);   // grey, not black
+    EXPECT_NEAR(masOscuro, 128, 12); // grey, not black
     b.setEnabled(true);
     EXPECT_EQ(pintar(b).pixelColor(4 + 8, 3 + 4), QColor(Qt::red));
     b.setGlyph(QPixmap());

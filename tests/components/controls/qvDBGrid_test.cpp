@@ -49,8 +49,16 @@ struct Rejilla : ::testing::Test {
         otro->setFocus();
     }
     QString fichero() const { return home.file(kFicheroRejillas); }
-    void entrar() { grid->setFocus(); QApplication::processEvents(); }
-    void salir() { otro->setFocus(); QApplication::processEvents(); }
+    void entrar()
+    {
+        grid->setFocus();
+        QApplication::processEvents();
+    }
+    void salir()
+    {
+        otro->setFocus();
+        QApplication::processEvents();
+    }
     QStringList claves() const { return ini::IniFile(fichero()).keys("FormImportacionTicketsqvDBGrid"); }
 };
 
@@ -67,11 +75,11 @@ TEST_F(Rejilla, PrimerUsoEscribeLaDisposicionYLaLeeSinCambios)
 TEST_F(Rejilla, LoQueElUsuarioCambiaSeGuardaAlSalirYVuelveAlEntrar)
 {
     entrar();
-    grid->horizontalHeader()->moveSection(2, 0);   // PRECIO first
+    grid->horizontalHeader()->moveSection(2, 0); // PRECIO first
     QApplication::processEvents();
     salir();
     EXPECT_EQ(claves(), (QStringList{"PRECIO", "CODIGO", "NOMBRE"}));
-    grid->setSelected(diseno);     // the design layout again, as a new window would
+    grid->setSelected(diseno); // the design layout again, as a new window would
     entrar();
     EXPECT_EQ(grid->Selected().first(), "PRECIO\t8\tPrecio\tF");
     EXPECT_EQ(grid->modeloColumnas()->headerData(0, Qt::Horizontal).toString(), "Precio");
@@ -81,7 +89,8 @@ TEST_F(Rejilla, UnaColumnaNuevaEnElDisenoSustituyeLaDisposicionGuardada)
 {
     {
         ini::IniFile f(fichero());
-        qvEscribirDisposicion(f, "FormImportacionTicketsqvDBGrid", {"NOMBRE\t30\tNom\tF", "CODIGO\t8\tCód\tF"}, ";;");
+        qvEscribirDisposicion(f, "FormImportacionTicketsqvDBGrid",
+                              {"NOMBRE\t30\tNom\tF", "CODIGO\t8\tCód\tF"}, ";;");
         f.save();
     }
     entrar();
@@ -93,7 +102,8 @@ TEST_F(Rejilla, SinFiltrarRejillasSeLeeLaGuardadaAunqueTengaOtrasColumnas)
 {
     {
         ini::IniFile f(fichero());
-        qvEscribirDisposicion(f, "FormImportacionTicketsqvDBGrid", {"NOMBRE\t30\tNom\tF", "CODIGO\t8\tCód\tF"}, ";;");
+        qvEscribirDisposicion(f, "FormImportacionTicketsqvDBGrid",
+                              {"NOMBRE\t30\tNom\tF", "CODIGO\t8\tCód\tF"}, ";;");
         f.save();
     }
     grid->FiltrarRejillas = false;
@@ -133,8 +143,9 @@ TEST_F(Rejilla, CambiarTituloDeUnCampoNoMostradoNoHaceNada)
     grid->CambiarTituloColumna("CANTIDAD1", "Tienda");
     EXPECT_EQ(grid->Selected(), diseno);
     EXPECT_FALSE(QFile::exists(fichero()));
-    grid->CambiarTituloColumna("NOMBRE", "Descripción");   // saving grid: written at once
-    EXPECT_EQ(ini::IniFile(fichero()).readString("FormImportacionTicketsqvDBGrid", "NOMBRE"), "20;;Descripción;;F");
+    grid->CambiarTituloColumna("NOMBRE", "Descripción"); // saving grid: written at once
+    EXPECT_EQ(ini::IniFile(fichero()).readString("FormImportacionTicketsqvDBGrid", "NOMBRE"),
+              "20;;Descripción;;F");
 }
 
 TEST_F(Rejilla, EnterYTabRecorrenColumnasYAlFinalPasanDeFila)
@@ -149,7 +160,7 @@ TEST_F(Rejilla, EnterYTabRecorrenColumnasYAlFinalPasanDeFila)
     QTest::keyClick(grid, Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(grid->columnaActual(), 1);
     QTest::keyClick(grid, Qt::Key_Tab);
-    QTest::keyClick(grid, Qt::Key_Return);             // last column: next row
+    QTest::keyClick(grid, Qt::Key_Return); // last column: next row
     EXPECT_EQ(grid->currentIndex().row(), 1);
     EXPECT_EQ(grid->columnaActual(), 0);
     EXPECT_EQ(ds.recNo(), 2);
@@ -159,7 +170,7 @@ TEST_F(Rejilla, EnterYTabRecorrenColumnasYAlFinalPasanDeFila)
     int teclas = 0;
     QObject::connect(grid, &TqvDBGrid::OnKeyDown, [&teclas] { ++teclas; });
     grid->seleccionarColumna(2);
-    QTest::keyClick(grid, Qt::Key_Return);             // nothing moves
+    QTest::keyClick(grid, Qt::Key_Return); // nothing moves
     QTest::keyClick(grid, Qt::Key_Up);
     EXPECT_EQ(grid->currentIndex().row(), 1);
     EXPECT_EQ(grid->columnaActual(), 2);
@@ -171,17 +182,17 @@ TEST_F(Rejilla, PuntoEnColumnaRealEsElSeparadorDecimal)
     grid->GuardarColumnas = false;
     entrar();
     grid->seleccionarColumna(2);
-    QTest::keyClicks(grid, "7");                       // opens the cell editor
+    QTest::keyClicks(grid, "7"); // opens the cell editor
     auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     ASSERT_NE(editor, nullptr);
     QTest::keyClicks(editor, ".5");
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->text(), "7,5");
-    QTest::keyClick(editor, Qt::Key_Return);            // last column: on to the next row
+    QTest::keyClick(editor, Qt::Key_Return); // last column: on to the next row
     EXPECT_EQ(ds.recNo(), 2);
     EXPECT_DOUBLE_EQ(ds.valueAt(0, 2).toDouble(), 7.5);
 
-    grid->seleccionarColumna(0);                       // a text column keeps the dot
+    grid->seleccionarColumna(0); // a text column keeps the dot
     QTest::keyClicks(grid, "x");
     editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     ASSERT_NE(editor, nullptr);

@@ -15,14 +15,14 @@ TEST(Rejillas, IdaYVueltaConMarcaYGrupo)
                                "STOCK\t6\tStock\tF\tAlmacén"};
     {
         ini::IniFile f(home.file(kFicheroRejillas));
-        f.writeString("FormXqvDBGrid", "VIEJA", "1;;x;;F");   // erased before writing
+        f.writeString("FormXqvDBGrid", "VIEJA", "1;;x;;F"); // erased before writing
         qvEscribirDisposicion(f, "FormXqvDBGrid", columnas, d);
         f.save();
     }
     const ini::IniFile f(home.file(kFicheroRejillas));
     EXPECT_EQ(f.keys("FormXqvDBGrid"), (QStringList{"CODIGO", "NOMBRE", "PRECIO", "STOCK"}));
     EXPECT_EQ(f.readString("FormXqvDBGrid", "NOMBRE"), "35;;Nombre;;");
-    EXPECT_EQ(f.readString("FormXqvDBGrid", "PRECIO"), "10;;Precio;;F");   // three items: "F"
+    EXPECT_EQ(f.readString("FormXqvDBGrid", "PRECIO"), "10;;Precio;;F"); // three items: "F"
     EXPECT_EQ(f.readString("FormXqvDBGrid", "STOCK"), "6;;Stock;;F;;Almacén");
     EXPECT_EQ(qvLeerDisposicion(f, "FormXqvDBGrid", d),
               (QStringList{"CODIGO\t8\tCódigo\tF", "NOMBRE\t35\tNombre\t", "PRECIO\t10\tPrecio\tF",
@@ -44,7 +44,8 @@ TEST(Rejillas, CambiarTituloColumna)
     QStringList c{"CODIGO\t8\tCódigo\tF", "CANTIDAD1\t9\tCant.\t", "CANTIDAD2\t9\tCant.\tF\tStocks"};
     EXPECT_TRUE(qvCambiarTituloColumna(c, "CANTIDAD1", "Tienda"));
     EXPECT_TRUE(qvCambiarTituloColumna(c, "CANTIDAD2", "Almacén"));
-    EXPECT_FALSE(qvCambiarTituloColumna(c, "cantidad1", "x"));   // exact match only
-    EXPECT_EQ(c, (QStringList{"CODIGO\t8\tCódigo\tF", "CANTIDAD1\t9\tTienda\t",
-                              "CANTIDAD2\t9\tAlmacén\tF\tStocks"}));
+    EXPECT_FALSE(qvCambiarTituloColumna(c, "cantidad1", "x")); // exact match only
+    EXPECT_EQ(
+        c,
+        (QStringList{"CODIGO\t8\tCódigo\tF", "CANTIDAD1\t9\tTienda\t", "CANTIDAD2\t9\tAlmacén\tF\tStocks"}));
 }

@@ -58,11 +58,11 @@ TEST_F(Formulario, EnterYFlechasMuevenElFocoComoTab)
     EXPECT_TRUE(combo->hasFocus());
     tecla(combo, Qt::Key_Return);
     EXPECT_TRUE(fecha->hasFocus());
-    tecla(fecha, Qt::Key_Up);                 // back
+    tecla(fecha, Qt::Key_Up); // back
     EXPECT_TRUE(combo->hasFocus());
     combo->setFocus();
     tecla(combo, Qt::Key_Tab);
-    tecla(fecha, Qt::Key_Down);               // on: the last control wraps to the first
+    tecla(fecha, Qt::Key_Down); // on: the last control wraps to the first
     EXPECT_TRUE(a->hasFocus());
     tecla(a, Qt::Key_Up);
     EXPECT_TRUE(fecha->hasFocus());
@@ -76,7 +76,7 @@ TEST_F(Formulario, EnterYFlechasMuevenElFocoComoTab)
 TEST_F(Formulario, F3AbreElCalendario)
 {
     fecha->setFocus();
-    fecha->EnterToTab = false;               // F3 works without it too
+    fecha->EnterToTab = false; // F3 works without it too
     tecla(fecha, Qt::Key_F3);
     auto* cal = fecha->calendarWidget();
     ASSERT_NE(cal, nullptr);
@@ -141,14 +141,14 @@ TEST_F(Formulario, SeparadorDecimalEnCampoReal)
     a->selectAll();
     QTest::keyClicks(a, "1.5");
     EXPECT_EQ(a->text(), "1,5");
-    QTest::keyClicks(a, ",");                 // a second separator is refused
-    QTest::keyClicks(a, "x");                 // and so is a letter
+    QTest::keyClicks(a, ","); // a second separator is refused
+    QTest::keyClicks(a, "x"); // and so is a letter
     EXPECT_EQ(a->text(), "1,5");
     tecla(a, Qt::Key_Return);
     EXPECT_DOUBLE_EQ(ds.fieldByName("PRECIO")->asFloat(), 1.5);
     b->setFocus();
     b->selectAll();
-    QTest::keyClicks(b, "a.b");               // a text field keeps its dot
+    QTest::keyClicks(b, "a.b"); // a text field keeps its dot
     EXPECT_EQ(b->text(), "a.b");
 }
 
@@ -173,7 +173,7 @@ TEST_F(Formulario, ComboDeBusquedaEscribeLaClaveElegida)
     combo->setDataField("LISTADO");
     EXPECT_EQ(combo->currentText(), "Tickets");
     combo->setFocus();
-    tecla(combo, Qt::Key_Up);                 // the combo's own handling: previous item
+    tecla(combo, Qt::Key_Up); // the combo's own handling: previous item
     EXPECT_EQ(combo->currentText(), "Albaranes");
     EXPECT_EQ(destino.fieldByName("LISTADO")->asInteger(), 7);
     EXPECT_TRUE(combo->hasFocus());

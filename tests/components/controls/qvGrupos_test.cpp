@@ -18,7 +18,7 @@ QImage pintar(QWidget& w)
 {
     QImage img(w.size(), QImage::Format_RGB32);
     img.fill(Qt::magenta);
-    w.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);   // only what the control paints
+    w.render(&img, QPoint(), QRegion(), QWidget::DrawChildren); // only what the control paints
     return img;
 }
 
@@ -42,9 +42,9 @@ TEST(GroupBox, MarcoRellenoYColorDeBordeAlMomento)
     g.setPalette(p);
     g.setBorderColor(QColor(0, 0, 255));
     const QImage img = pintar(g);
-    EXPECT_EQ(img.pixelColor(60, 30), QColor(10, 200, 10));   // inside filled with Color
-    EXPECT_TRUE(columnaTiene(img, 60, QColor(0, 0, 255)));   // top and bottom lines
-    EXPECT_EQ(img.pixelColor(60, 0), QColor(Qt::magenta));    // above the frame: nothing
+    EXPECT_EQ(img.pixelColor(60, 30), QColor(10, 200, 10)); // inside filled with Color
+    EXPECT_TRUE(columnaTiene(img, 60, QColor(0, 0, 255)));  // top and bottom lines
+    EXPECT_EQ(img.pixelColor(60, 0), QColor(Qt::magenta));  // above the frame: nothing
     g.setBorderColor(QColor(255, 0, 0));
     const QImage otra = pintar(g);
     EXPECT_TRUE(columnaTiene(otra, 60, QColor(255, 0, 0)));
@@ -63,7 +63,7 @@ TEST(GroupBox, CaptionTapaLaLineaYSeVaALaDerechaEnRTL)
     g.setBorderColor(QColor(0, 0, 255));
     const QImage img = pintar(g);
     const int yLinea = QFontMetrics(g.font()).height() / 2 - 1;
-    EXPECT_NE(img.pixelColor(rtl.left() + 1, yLinea), QColor(0, 0, 255));   // covered
+    EXPECT_NE(img.pixelColor(rtl.left() + 1, yLinea), QColor(0, 0, 255)); // covered
     EXPECT_EQ(img.pixelColor(rtl.left() - 3, yLinea), QColor(0, 0, 255));
 }
 
@@ -134,8 +134,8 @@ TEST(Skin, LosGruposDeLaLibreriaConservanSuMarcoYSusBotonesTomanElSkin)
     EXPECT_EQ(TSkinQV::tipoSkin(dbGrupo->boton(0)), "radiobutton");
     EXPECT_EQ(TSkinQV::tipoSkin(ajeno), "groupbox");
     EXPECT_EQ(TSkinQV::tipoSkin(r1), "radiobutton");
-    EXPECT_EQ(TSkinQV::tipoSkin(marco), "");          // tag 9999
-    EXPECT_EQ(TSkinQV::tipoSkin(dentro), "edit");     // its children still follow the skin
+    EXPECT_EQ(TSkinQV::tipoSkin(marco), "");      // tag 9999
+    EXPECT_EQ(TSkinQV::tipoSkin(dentro), "edit"); // its children still follow the skin
     EXPECT_EQ(TSkinQV::tipoSkin(edit), "edit");
     EXPECT_FALSE(edit->styleSheet().isEmpty());
 }
@@ -150,7 +150,7 @@ TEST(Skin, SinBotonesDeRadioEnLaListaRigenLasReglasGenerales)
     TSkinQV skin;
     skin.SkinControls.remove(xcRadioButton);
     skin.AplicarSkin(&ventana);
-    EXPECT_EQ(TSkinQV::tipoSkin(nuestro), "");            // tagged: left alone
+    EXPECT_EQ(TSkinQV::tipoSkin(nuestro), ""); // tagged: left alone
     EXPECT_EQ(TSkinQV::tipoSkin(nuestro->boton(0)), "");
-    EXPECT_EQ(TSkinQV::tipoSkin(dbGrupo), "groupbox");    // as any group box
+    EXPECT_EQ(TSkinQV::tipoSkin(dbGrupo), "groupbox"); // as any group box
 }

@@ -66,7 +66,7 @@ TEST_F(QvIBDataSetTest, WithoutControlTransaccionesNothingIsEverCommitted)
     ds.first();
     ds.next();
     ds.deleteRecord();
-    EXPECT_TRUE(ds.HacerCommit(false));  // nothing to do is a success
+    EXPECT_TRUE(ds.HacerCommit(false)); // nothing to do is a success
     EXPECT_FALSE(ds.HacerRollback(false));
     EXPECT_TRUE(ds.CambiosPendientes());
     ds.close();
@@ -91,8 +91,8 @@ TEST_F(QvIBDataSetTest, CommitOnPostWithAndWithoutTheQuestion)
     EXPECT_EQ(committed(), QStringList({"CAJ", "PAL", "A"}));
     EXPECT_FALSE(ds.CambiosPendientes());
 
-    ds.TextoAvisoCommit.clear();       // an empty text never asks
-    GuionDialogos sinPreguntas;        // any dialog now fails the test
+    ds.TextoAvisoCommit.clear(); // an empty text never asks
+    GuionDialogos sinPreguntas;  // any dialog now fails the test
     insertar("B");
     EXPECT_EQ(committed(), QStringList({"CAJ", "PAL", "A", "B"}));
 }
@@ -114,13 +114,13 @@ TEST_F(QvIBDataSetTest, NoToTheQuestionRemovesAnInsertedRowAndKeepsAnEditedOne)
     ds.fieldByName("NOMBRE")->setValue("Otro");
     ds.post();
     EXPECT_EQ(ds.recordCount(), 2);
-    EXPECT_EQ(ds.fieldByName("CODIGO")->asString(), "PAL");   // still there, as edited
+    EXPECT_EQ(ds.fieldByName("CODIGO")->asString(), "PAL"); // still there, as edited
     EXPECT_EQ(guion.pendientes(), 0);
     fb::Statement st(t.tr());
     st.prepare("SELECT NOMBRE FROM FORMATOS WHERE IDFORMATOS = 2");
     st.execute();
     ASSERT_TRUE(st.fetch());
-    EXPECT_EQ(st.value(0).toString(), QString::fromUtf8("Palé"));  // rolled back
+    EXPECT_EQ(st.value(0).toString(), QString::fromUtf8("Palé")); // rolled back
 }
 
 TEST_F(QvIBDataSetTest, AFailedCommitKeepsTheChangesPendingAndTheNextPostRetries)
@@ -131,14 +131,14 @@ TEST_F(QvIBDataSetTest, AFailedCommitKeepsTheChangesPendingAndTheNextPostRetries
            "IF (EXISTS(SELECT 1 FROM FORMATOS WHERE CODIGO = 'MAL')) THEN EXCEPTION NO_SE_PUEDE; END");
     ds.ControlTransacciones = ds.CommitOnPost = true;
     ds.open();
-    GuionDialogos guion;          // silent: no dialog
+    GuionDialogos guion; // silent: no dialog
     insertar("MAL");
     EXPECT_TRUE(ds.CambiosPendientes());
     EXPECT_EQ(committed(), QStringList({"CAJ", "PAL"}));
     EXPECT_FALSE(ds.HacerCommit(false));
-    ds.edit();                    // CommitOnPost commits before the edit: fails again
+    ds.edit(); // CommitOnPost commits before the edit: fails again
     ds.fieldByName("CODIGO")->setValue("BIEN");
-    ds.post();                    // and the post retries, now with success
+    ds.post(); // and the post retries, now with success
     EXPECT_FALSE(ds.CambiosPendientes());
     EXPECT_EQ(committed(), QStringList({"CAJ", "PAL", "BIEN"}));
 }
@@ -147,8 +147,8 @@ TEST_F(QvIBDataSetTest, DeleteWhileEditingCancelsFirstAndItsScrollDoesNotCommit)
 {
     ds.ControlTransacciones = ds.CommitOnScroll = ds.AvisoCommit = true;
     ds.open();
-    GuionDialogos guion;                // no question may appear during the delete
-    ASSERT_TRUE(ds.locate("CODIGO", "PAL"));   // nothing pending: no question
+    GuionDialogos guion;                     // no question may appear during the delete
+    ASSERT_TRUE(ds.locate("CODIGO", "PAL")); // nothing pending: no question
     ds.edit();
     ds.fieldByName("CODIGO")->setValue("ZZZ");
     ds.deleteRecord();
@@ -157,7 +157,7 @@ TEST_F(QvIBDataSetTest, DeleteWhileEditingCancelsFirstAndItsScrollDoesNotCommit)
     EXPECT_EQ(committed(), QStringList({"CAJ", "PAL"})); // the delete itself is pending
     EXPECT_TRUE(ds.CambiosPendientes());
     guion.responder(mrYes);
-    ds.first();                                    // the scroll asks and commits
+    ds.first(); // the scroll asks and commits
     EXPECT_EQ(guion.mostrados().size(), 1u);
     EXPECT_EQ(committed(), QStringList({"CAJ"}));
     EXPECT_FALSE(ds.CambiosPendientes());
@@ -172,10 +172,10 @@ TEST_F(QvIBDataSetTest, CommitOnDeleteAndCloseCommitWhatThereIs)
     EXPECT_EQ(committed(), QStringList({"PAL"}));
     EXPECT_FALSE(ds.CambiosPendientes());
 
-    fb::Statement st(t.tr());               // work of another statement on the transaction
+    fb::Statement st(t.tr()); // work of another statement on the transaction
     st.prepare("INSERT INTO FORMATOS (IDFORMATOS, CODIGO) VALUES (3, \"OTR\")");
     st.execute();
-    ds.close();                              // commits even with nothing pending
+    ds.close(); // commits even with nothing pending
     EXPECT_EQ(committed(), QStringList({"PAL", "OTR"}));
 }
 
@@ -199,7 +199,7 @@ TEST_F(QvIBDataSetTest, OpenErrorsAreShownAndTheFieldListIsBuiltOnce)
 {
     ds.open();
     EXPECT_FALSE(ds.PrimeraApertura());
-    EXPECT_EQ(ds.ListaCampos().Count(), 0);   // no persistent fields before the first open
+    EXPECT_EQ(ds.ListaCampos().Count(), 0); // no persistent fields before the first open
     ds.close();
 
     TqvIBQuery q;
@@ -217,7 +217,7 @@ TEST_F(QvIBDataSetTest, OpenErrorsAreShownAndTheFieldListIsBuiltOnce)
     q.setSelectSql("SELECT NADA FROM FORMATOS");
     GuionDialogos guion;
     guion.aceptar();
-    EXPECT_THROW(q.open(), fb::FbError);   // shown first, then the opening itself fails
+    EXPECT_THROW(q.open(), fb::FbError); // shown first, then the opening itself fails
     EXPECT_EQ(CursorPantalla(), crDefault);
     ASSERT_EQ(guion.mostrados().size(), 1u);
     EXPECT_TRUE(guion.ultimo().texto.contains("NADA")) << guion.ultimo().texto.toStdString();
@@ -300,7 +300,8 @@ TEST_F(QvIBDataSetTest, QueryCommitsRetainingBeforeItOpens)
 
 TEST_F(QvIBDataSetTest, StoredProcedurePreparesRunsAndCommits)
 {
-    t.exec("CREATE PROCEDURE SUBIR_FACTOR (ID INTEGER, DELTA DOUBLE PRECISION) RETURNS (NUEVO DOUBLE PRECISION) AS "
+    t.exec("CREATE PROCEDURE SUBIR_FACTOR (ID INTEGER, DELTA DOUBLE PRECISION) RETURNS (NUEVO DOUBLE "
+           "PRECISION) AS "
            "BEGIN UPDATE FORMATOS SET FACTOR = FACTOR + :DELTA WHERE IDFORMATOS = :ID; "
            "SELECT FACTOR FROM FORMATOS WHERE IDFORMATOS = :ID INTO :NUEVO; END");
     TqvIBStoredProc sp;
@@ -321,7 +322,7 @@ TEST_F(QvIBDataSetTest, StoredProcedurePreparesRunsAndCommits)
     st.prepare("SELECT FACTOR FROM FORMATOS WHERE IDFORMATOS = 1");
     st.execute();
     ASSERT_TRUE(st.fetch());
-    EXPECT_DOUBLE_EQ(st.value(0).toDouble(), 12.5);   // committed
+    EXPECT_DOUBLE_EQ(st.value(0).toDouble(), 12.5); // committed
 
     sp.setParam("ID", QVariant());
     sp.StoredProcName = "NO_EXISTE; DROP TABLE FORMATOS";

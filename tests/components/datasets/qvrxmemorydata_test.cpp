@@ -25,7 +25,7 @@ TEST(TqvRxMemoryData, NewRowsZeroFloatsAndSmallIntegersAfterTheUserEvent)
     };
     t.open();
     t.append();
-    EXPECT_FALSE(totalVisto.isValid());       // the event runs before the zeroing
+    EXPECT_FALSE(totalVisto.isValid()); // the event runs before the zeroing
     EXPECT_EQ(t.fieldByName("TOTAL")->value(), QVariant(0.0));
     EXPECT_EQ(t.fieldByName("LINEAS")->value(), QVariant(0));
     EXPECT_EQ(t.fieldByName("TICKETS")->asInteger(), 4);
@@ -53,18 +53,18 @@ TEST(TqvRxMemoryData, ExisteCampoDeleteAndFieldList)
     t.beforeDelete = [&](data::DataSet&) { ++borrados; };
     t.open();
     EXPECT_EQ(t.ListaCampos().Count(), 2);
-    EXPECT_THROW(t.deleteRecord(), data::DataError);   // the dataset says it is empty
-    EXPECT_EQ(borrados, 0);                            // the hook did nothing
+    EXPECT_THROW(t.deleteRecord(), data::DataError); // the dataset says it is empty
+    EXPECT_EQ(borrados, 0);                          // the hook did nothing
     t.appendRecord({"C1", 2026});
     t.appendRecord({"C2", 2025});
     t.first();
     t.edit();
     t.fieldByName("CODIGOCLIENTE")->setValue("CAMBIADO");
-    t.deleteRecord();                                  // leaves edit mode, then deletes
+    t.deleteRecord(); // leaves edit mode, then deletes
     EXPECT_EQ(borrados, 1);
     EXPECT_EQ(t.recordCount(), 1);
     EXPECT_EQ(t.fieldByName("CODIGOCLIENTE")->asString(), "C2");
-    t.close();                                         // rows go, fields and list stay
+    t.close(); // rows go, fields and list stay
     t.open();
     EXPECT_EQ(t.recordCount(), 0);
     EXPECT_EQ(t.ListaCampos().Count(), 2);

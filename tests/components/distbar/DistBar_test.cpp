@@ -37,16 +37,14 @@ using V = std::vector<std::string>;
 TEST(DistBar, PatronesDeAnimacion)
 {
     EXPECT_EQ(Secuencia(apToLeft, 4, 6), (V{"0", "1", "2", "3", "0", "1"}));
-    EXPECT_EQ(Secuencia(apToRight, 10, 12),
-              (V{"9", "8", "7", "6", "5", "4", "3", "2", "1", "0", "-", "9"}));
+    EXPECT_EQ(Secuencia(apToRight, 10, 12), (V{"9", "8", "7", "6", "5", "4", "3", "2", "1", "0", "-", "9"}));
     EXPECT_EQ(Secuencia(apBounce, 5, 10), (V{"0", "1", "2", "3", "4", "3", "2", "1", "0", "1"}));
     EXPECT_EQ(Secuencia(apDouble, 5, 6), (V{"0,4", "1,3", "2", "1,3", "0,4", "0,4"}));
     EXPECT_EQ(Secuencia(apFillLeft, 3, 7), (V{"0", "0,1", "0,1,2", "1,2", "2", "-", "0"}));
     EXPECT_EQ(Secuencia(apFillRight, 3, 7), (V{"2", "1,2", "0,1,2", "0,1", "0", "-", "2"}));
     // Fill forward, clear backward, fill backward, clear forward, and again.
     EXPECT_EQ(Secuencia(apFillBounce, 3, 13),
-              (V{"0", "0,1", "0,1,2", "0,1", "0", "-", "2", "1,2", "0,1,2", "1,2", "2", "-",
-                 "0"}));
+              (V{"0", "0,1", "0,1,2", "0,1", "0", "-", "2", "1,2", "0,1,2", "1,2", "2", "-", "0"}));
     EXPECT_EQ(Secuencia(apNone, 3, 2), (V{"-", "-"}));
 }
 
@@ -178,8 +176,7 @@ TEST(DistBar, GeometriaYColores)
     EXPECT_EQ(QColor(g.pixel(9, 5)), TDistractBar::Mezclar(naranja, QColor(0, 0, 255), 1.0 / 28));
     EXPECT_EQ(QColor(g.pixel(88, 5)), TDistractBar::Mezclar(naranja, QColor(0, 0, 255), 27.0 / 28));
     EXPECT_EQ(QColor(g.pixel(90, 5)), naranja); // lit bar 27: solid on-colour
-    EXPECT_EQ(TDistractBar::Mezclar(QColor(200, 10, 100), QColor(100, 110, 100), 0.5),
-              QColor(150, 60, 100));
+    EXPECT_EQ(TDistractBar::Mezclar(QColor(200, 10, 100), QColor(100, 110, 100), 0.5), QColor(150, 60, 100));
 }
 
 TEST(DistBar, VerticalConSombra)

@@ -6,7 +6,10 @@
 
 namespace {
 
-void LiberarPendientes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+void LiberarPendientes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 struct Contenedor : ::testing::Test {
     TqvFormContainer fc;
@@ -52,7 +55,7 @@ TEST_F(Contenedor, QuitarUnoFueraDelHistorialYCerrarTodos)
     fc.MostrarFormulario(a);
     fc.MostrarFormulario(b);
     fc.Historial.removeAll(b.data());
-    fc.QuitarFormulario(b);      // not in Historial: still leaves the container
+    fc.QuitarFormulario(b); // not in Historial: still leaves the container
     EXPECT_EQ(fc.NumeroFormularios(), 1);
     fc.MostrarFormulario(c);
     fc.CerrarTodos();

@@ -14,12 +14,12 @@ using namespace dialogos_prueba;
 namespace {
 
 struct Lookup : ::testing::Test {
-    GuionDialogos sinDialogos;   // an unexpected dialog fails the test instead of waiting
+    GuionDialogos sinDialogos; // an unexpected dialog fails the test instead of waiting
     testsupport::TempDatabase t;
     QWidget w;
     TqvDBEditLookup* edit = new TqvDBEditLookup;
     QLineEdit* otro = new QLineEdit;
-    QStringList tomados;   // CODIGO and NOMBRE seen in DataSetResultado during the event
+    QStringList tomados; // CODIGO and NOMBRE seen in DataSetResultado during the event
     int eventos = 0;
 
     Lookup()
@@ -28,9 +28,14 @@ struct Lookup : ::testing::Test {
         t.exec("CREATE TABLE TARIFAS (CODIGO VARCHAR(10), NOMBRE VARCHAR(30), EMPRESA INTEGER)");
         fb::Statement ins(t.tr());
         ins.prepare("INSERT INTO TARIFAS VALUES (:C, :N, :E)");
-        const struct { const char* c; const char* n; int e; } filas[] = {
-            {"ABC", "Tarifa general", 1}, {"B01", "Mayoristas", 1}, {"C'D\"E", "Comillas", 2},
-            {"Z99", "Última", 2}};
+        const struct {
+            const char* c;
+            const char* n;
+            int e;
+        } filas[] = {{"ABC", "Tarifa general", 1},
+                     {"B01", "Mayoristas", 1},
+                     {"C'D\"E", "Comillas", 2},
+                     {"Z99", "Última", 2}};
         for (const auto& f : filas) {
             ins.setString("C", QString::fromUtf8(f.c));
             ins.setString("N", QString::fromUtf8(f.n));
@@ -83,7 +88,7 @@ TEST_F(Lookup, MinusculasEncuentranLaMayusculaYElEditMuestraElCodigoGuardado)
     EXPECT_EQ(eventos, 1);
     EXPECT_EQ(tomados, (QStringList{"ABC", "Tarifa general"}));
     EXPECT_EQ(edit->text(), "ABC");
-    EXPECT_FALSE(edit->DataSetResultado()->active());   // closed right after the event
+    EXPECT_FALSE(edit->DataSetResultado()->active()); // closed right after the event
 }
 
 TEST_F(Lookup, ComodinConPrimeroYUltimo)
@@ -94,7 +99,7 @@ TEST_F(Lookup, ComodinConPrimeroYUltimo)
     tomados.clear();
     edit->BuscarSinVentana("%", true, false, true);
     EXPECT_EQ(tomados, (QStringList{"Z99", "Última"}));
-    edit->BuscarSinVentana("%", true, true, true);     // both: the last wins
+    edit->BuscarSinVentana("%", true, true, true); // both: the last wins
     EXPECT_EQ(tomados.last(), "Última");
     EXPECT_EQ(eventos, 3);
 }
@@ -117,14 +122,14 @@ TEST_F(Lookup, FiltroDeEmpresaYColumnaMax)
 {
     edit->setOpcionesBusqueda({Filtrar_por_Empresa});
     edit->ValorGrupoEmpresas = 2;
-    edit->BuscarSinVentana("B01", true, false, false);   // company 1: not found
+    edit->BuscarSinVentana("B01", true, false, false); // company 1: not found
     EXPECT_EQ(eventos, 0);
     edit->BuscarSinVentana("Z99", true, false, false);
     EXPECT_EQ(eventos, 1);
 
     edit->setOpcionesBusqueda({});
     edit->setSQL({"SELECT MAX(CODIGO) AS CODIGO", "FROM TARIFAS"});
-    edit->BuscarSinVentana("z99", true, false, false);   // no filter, still located
+    edit->BuscarSinVentana("z99", true, false, false); // no filter, still located
     EXPECT_EQ(tomados.last(), "Z99");
 }
 
@@ -141,21 +146,21 @@ TEST_F(Lookup, CampoEnlazado)
 
     ds.edit();
     edit->setFocus();
-    edit->setText("nada");                      // matches no row: written as typed, no event
+    edit->setText("nada"); // matches no row: written as typed, no event
     otro->setFocus();
     QApplication::processEvents();
     EXPECT_EQ(ds.fieldByName("TARIFA")->asString(), "nada");
     EXPECT_EQ(eventos, 0);
 
     edit->setFocus();
-    edit->setText("abc");                       // matches: written in its stored form
+    edit->setText("abc"); // matches: written in its stored form
     otro->setFocus();
     QApplication::processEvents();
     EXPECT_EQ(ds.fieldByName("TARIFA")->asString(), "ABC");
     EXPECT_EQ(eventos, 1);
 
     edit->setFocus();
-    edit->clear();                              // empty: no lookup, the field keeps its value
+    edit->clear(); // empty: no lookup, the field keeps its value
     otro->setFocus();
     QApplication::processEvents();
     EXPECT_EQ(ds.fieldByName("TARIFA")->asString(), "ABC");
@@ -172,7 +177,7 @@ TEST_F(Lookup, SentenciaQueNoCorreDaElAvisoSinVentana)
     EXPECT_TRUE(guion.mostrados()[0].texto.startsWith(
         "Error al Cargar el DataSet Resultado \"Sin Ventana\":\r\nqvDBEditLookupTarifa\r\n"));
     edit->setSQL({"SELECT CODIGO", "FROM TARIFAS"});
-    edit->ParametrosSQL() = {{"ParSobra", 1}};   // no such parameter in the statement
+    edit->ParametrosSQL() = {{"ParSobra", 1}}; // no such parameter in the statement
     edit->BuscarSinVentana("ABC", true, false, false);
     ASSERT_EQ(guion.mostrados().size(), 2u);
     EXPECT_TRUE(guion.mostrados()[1].texto.contains("ParSobra")) << guion.mostrados()[1].texto.toStdString();
@@ -193,21 +198,21 @@ TEST_F(Lookup, F2F4F5AbrenLaVentanaYLaFilaAceptadaSeToma)
     EXPECT_EQ(modos, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(eventos, 0);
 
-    edit->setReadOnly(true);                    // read-only: nothing opens
+    edit->setReadOnly(true); // read-only: nothing opens
     QTest::keyClick(edit, Qt::Key_F2);
     EXPECT_EQ(modos.size(), 3u);
     edit->setReadOnly(false);
 
     TCustomQvDBEditLookup::ejecutarVentana = [](TqvScan& s) {
-        s.show();                               // runs the first search
+        s.show(); // runs the first search
         s.qvQueryScan->last();
-        s.ValorSeleccionado = "B01";             // chosen value wins over the current row
+        s.ValorSeleccionado = "B01"; // chosen value wins over the current row
         return int(QDialog::Accepted);
     };
     edit->PulsarBoton();
     EXPECT_EQ(tomados, (QStringList{"B01", "Mayoristas"}));
     EXPECT_EQ(edit->text(), "B01");
-    EXPECT_TRUE(edit->Encontrado());            // leaving afterwards confirms nothing more
+    EXPECT_TRUE(edit->Encontrado()); // leaving afterwards confirms nothing more
     otro->setFocus();
     QApplication::processEvents();
     EXPECT_EQ(eventos, 1);
@@ -244,5 +249,5 @@ TEST_F(Lookup, EnterPasaAlSiguienteYEscEntregaLaTeclaAlPadre)
     e2->setFocus();
     QTest::keyClick(e2, Qt::Key_Escape);
     QApplication::processEvents();
-    EXPECT_FALSE(d.isVisible());                // the window got the Esc and closed
+    EXPECT_FALSE(d.isVisible()); // the window got the Esc and closed
 }

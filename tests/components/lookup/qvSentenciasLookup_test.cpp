@@ -30,18 +30,30 @@ TEST(LookupSentencia, TablaDeCasos)
     compras.Filtrar_por_Grupo_de_Empresas = true;
     compras.ValorGrupoEmpresas = -4;
     const Caso casos[] = {
-        {"sin where ni order", {"SELECT CODIGO,", "NOMBRE", "FROM TARIFAS"}, nada,
+        {"sin where ni order",
+         {"SELECT CODIGO,", "NOMBRE", "FROM TARIFAS"},
+         nada,
          "SELECT CODIGO,\r\nNOMBRE\r\nFROM TARIFAS\r\nWHERE " + filtro + "\r\n\r\nORDER BY CODIGO"},
-        {"where y order", {"SELECT CODIGO,", "FROM Cajas", "WHERE (TIENDA = :ParTienda)", "ORDER BY Tienda, CODIGO; "},
+        {"where y order",
+         {"SELECT CODIGO,", "FROM Cajas", "WHERE (TIENDA = :ParTienda)", "ORDER BY Tienda, CODIGO; "},
          nada,
          "SELECT CODIGO,\r\nFROM Cajas\r\nWHERE (TIENDA = :ParTienda)\r\n\r\nAND " + filtro +
              "\r\n\r\nORDER BY Tienda, CODIGO; "},
-        {"group y empresa con alias", {"SELECT CODIGO,", "FROM CLIENTES C", "GROUP BY CODIGO"}, empresa,
-         "SELECT CODIGO,\r\nFROM CLIENTES C\r\n\r\nWHERE " + filtro + "AND ( C.Empresa = 12)\r\nGROUP BY CODIGO\r\nORDER BY CODIGO"},
-        {"compras con referencia", {"SELECT CODIGO,", "REFERENCIAPROVEEDOR", "FROM R"}, compras,
-         "SELECT CODIGO,\r\nREFERENCIAPROVEEDOR\r\nFROM R\r\nWHERE ( ( (CODIGO LIKE :ParBuscar) OR (UPPER(CODIGO) LIKE "
-         ":ParBuscarMay) OR (codigo LIKE :ParBuscarMin) OR (CODIGO IS NULL)) ) AND (R.GrupoEmpresas = -4)\r\n\r\nORDER BY CODIGO"},
-        {"min sin filtro", {"SELECT MIN(CODIGO)", "FROM T"}, empresa,
+        {"group y empresa con alias",
+         {"SELECT CODIGO,", "FROM CLIENTES C", "GROUP BY CODIGO"},
+         empresa,
+         "SELECT CODIGO,\r\nFROM CLIENTES C\r\n\r\nWHERE " + filtro +
+             "AND ( C.Empresa = 12)\r\nGROUP BY CODIGO\r\nORDER BY CODIGO"},
+        {"compras con referencia",
+         {"SELECT CODIGO,", "REFERENCIAPROVEEDOR", "FROM R"},
+         compras,
+         "SELECT CODIGO,\r\nREFERENCIAPROVEEDOR\r\nFROM R\r\nWHERE ( ( (CODIGO LIKE :ParBuscar) OR "
+         "(UPPER(CODIGO) LIKE "
+         ":ParBuscarMay) OR (codigo LIKE :ParBuscarMin) OR (CODIGO IS NULL)) ) AND (R.GrupoEmpresas = "
+         "-4)\r\n\r\nORDER BY CODIGO"},
+        {"min sin filtro",
+         {"SELECT MIN(CODIGO)", "FROM T"},
+         empresa,
          "SELECT MIN(CODIGO)\r\nFROM T\r\n\r\nORDER BY MIN(CODIGO)"},
     };
     for (const Caso& c : casos) {

@@ -27,9 +27,14 @@ struct Scan : ::testing::Test {
         t.exec("CREATE TABLE CLI (CODIGO VARCHAR(10), NOMBRE VARCHAR(30), USOVENTA INTEGER)");
         fb::Statement ins(t.tr());
         ins.prepare("INSERT INTO CLI VALUES (:C, :N, :U)");
-        const struct { const char* c; const char* n; int u; } filas[] = {
-            {"10", "Zapatería", 1}, {"120", "Abacería Castellana", 1}, {"121", "abono", 0},
-            {"125", "Casta", 1}, {"2", "ABC", 1}, {"2", "ABC", 1}, {"ABX", "Otro", 1}};
+        const struct {
+            const char* c;
+            const char* n;
+            int u;
+        } filas[] = {{"10", "Zapatería", 1}, {"120", "Abacería Castellana", 1},
+                     {"121", "abono", 0},    {"125", "Casta", 1},
+                     {"2", "ABC", 1},        {"2", "ABC", 1},
+                     {"ABX", "Otro", 1}};
         for (const auto& f : filas) {
             ins.setString("C", QString::fromUtf8(f.c));
             ins.setString("N", QString::fromUtf8(f.n));
@@ -71,9 +76,9 @@ TEST_F(Scan, FormaPequenaConF2ListaTodoYSePosicionaEnElTexto)
 {
     e.TextoInicial = "12";
     abrir();
-    EXPECT_EQ(codigos(), (QStringList{"10", "120", "121", "125", "2", "ABX"}));   // repeated row once
+    EXPECT_EQ(codigos(), (QStringList{"10", "120", "121", "125", "2", "ABX"})); // repeated row once
     EXPECT_EQ(actual(), "120");
-    EXPECT_EQ(scan.LabelNumReg->text(), "Nº Reg: 6");   // rows listed, DISTINCT included
+    EXPECT_EQ(scan.LabelNumReg->text(), "Nº Reg: 6"); // rows listed, DISTINCT included
     EXPECT_EQ(scan.wwIncrementalSearchScan->text(), "12");
     EXPECT_EQ(scan.windowTitle(), "Clientes Búsqueda por Código de CLI");
 }
@@ -84,7 +89,7 @@ TEST_F(Scan, F4TrasTeclearFiltraPorNombreEnCualquierCaso)
     scan.wwIncrementalSearchScan->setFocus();
     QTest::keyClicks(scan.wwIncrementalSearchScan, "ab");
     QTest::keyClick(scan.wwIncrementalSearchScan, Qt::Key_F4);
-    EXPECT_EQ(codigos(), (QStringList{"2", "120", "121"}));   // ABC, Abacería, abono by name
+    EXPECT_EQ(codigos(), (QStringList{"2", "120", "121"})); // ABC, Abacería, abono by name
     EXPECT_EQ(scan.ModoBusqueda, 1);
     EXPECT_EQ(scan.LabelNumReg->text(), "Nº Reg: 3");
     EXPECT_EQ(scan.windowTitle(), "Clientes Búsqueda por Nombre de CLI");
@@ -111,7 +116,7 @@ TEST_F(Scan, CaracteresIgnoradosYAnchoDeVentana)
     EXPECT_EQ(scan.width(), 450);
     EXPECT_EQ(scan.wwIncrementalSearchScan->text(), "__AB");
     EXPECT_EQ(scan.wwIncrementalSearchScan->selectedText(), "AB");
-    EXPECT_EQ(codigos(), (QStringList{}));   // "__AB%": no code has two characters before AB
+    EXPECT_EQ(codigos(), (QStringList{})); // "__AB%": no code has two characters before AB
 }
 
 TEST_F(Scan, GroupByCuentaLosGrupos)
@@ -127,9 +132,9 @@ TEST_F(Scan, EnterAceptaConElValorElegidoYEscConElPanelAbiertoSoloLoCierra)
 {
     e.Ventana_Scan_Grande = true;
     abrir();
-    scan.OtraBusqueda(1);   // the name item: no panel
+    scan.OtraBusqueda(1); // the name item: no panel
     EXPECT_FALSE(scan.PanelOtraBusqueda->isVisible());
-    scan.FormatoColumnas << "USOVENTA\t4\tUso";    // a third search item opens the panel
+    scan.FormatoColumnas << "USOVENTA\t4\tUso"; // a third search item opens the panel
     scan.ListBoxOtrasBusquedas->addItem("Uso");
     scan.OtraBusqueda(2);
     EXPECT_TRUE(scan.PanelOtraBusqueda->isVisible());
@@ -149,7 +154,7 @@ TEST_F(Scan, OrdenarPorUnaColumnaDescendente)
     abrir();
     scan.CampoOrden = "NOMBRE";
     scan.OrdenarPorCampo(true);
-    EXPECT_EQ(codigos().first(), "121");    // "abono": the engine's byte order
+    EXPECT_EQ(codigos().first(), "121"); // "abono": the engine's byte order
     EXPECT_TRUE(scan.qvQueryScan->selectSql().endsWith("ORDER BY NOMBRE DESC;"));
 }
 
@@ -179,12 +184,15 @@ TEST_F(Scan, TarifaElegidaYF6)
     e.Es_Tabla_Clientes = true;
     QString codigo;
     QObject* emisor = nullptr;
-    scan.OnBotonF6Click = [&](QObject* s, const QString& c) { emisor = s; codigo = c; };
+    scan.OnBotonF6Click = [&](QObject* s, const QString& c) {
+        emisor = s;
+        codigo = c;
+    };
     abrir();
     EXPECT_EQ(scan.LabelAlmacen->text(), "Almacén: 01 Central");
-    EXPECT_EQ(scan.width(), 753);                // the rate choice needs the wide window
+    EXPECT_EQ(scan.width(), 753); // the rate choice needs the wide window
     EXPECT_FALSE(codigos().contains("10"));
-    scan.RadioGroupTarifas->boton(1)->click();  // "Cliente": its rate code goes in
+    scan.RadioGroupTarifas->boton(1)->click(); // "Cliente": its rate code goes in
     EXPECT_TRUE(codigos().contains("10"));
     EXPECT_FALSE(codigos().contains("2"));
     EXPECT_TRUE(scan.BitBtnF6->isVisibleTo(&scan));

@@ -4,9 +4,9 @@
 
 namespace {
 
-const QString kFiltroCodigo =
-    QStringLiteral("( ( (CODIGO LIKE :ParBuscar) OR (UPPER(CODIGO) LIKE :ParBuscarMay) OR "
-                   "(codigo LIKE :ParBuscarMin)) ) ");
+const QString kFiltroCodigo = QStringLiteral(
+    "( ( (CODIGO LIKE :ParBuscar) OR (UPPER(CODIGO) LIKE :ParBuscarMay) OR "
+    "(codigo LIKE :ParBuscarMin)) ) ");
 
 struct CasoColumnas {
     const char* linea;
@@ -33,7 +33,7 @@ TEST(ScanColumnas, CodigoYNombre)
         {"NombreCaja,", "NombreCaja"},
         {"  A.NOMBRE AS N,", "A.NOMBRE"},
         {"C. CODIGOPOSTAL", "C.CODIGOPOSTAL"},
-        {"DIRECCION2, X", "DIRECCION2"},      // digits are part of the name
+        {"DIRECCION2, X", "DIRECCION2"}, // digits are part of the name
         {"UPPER(NOMBRE)", "UPPER"},
     };
     for (const auto& c : nombres)
@@ -42,9 +42,9 @@ TEST(ScanColumnas, CodigoYNombre)
 
 TEST(ScanColumnas, TablaAliasYLineasApartadas)
 {
-    const TqvAnalisisScan a = qvAnalizarScan(
-        {"SELECT CodigoCaja, ", "NombreCaja,", "FROM Cajas C", "GROUP BY CodigoCaja, NombreCaja",
-         "ORDER BY Tienda, CodigoCaja; "});
+    const TqvAnalisisScan a = qvAnalizarScan({"SELECT CodigoCaja, ", "NombreCaja,", "FROM Cajas C",
+                                              "GROUP BY CodigoCaja, NombreCaja",
+                                              "ORDER BY Tienda, CodigoCaja; "});
     EXPECT_EQ(a.TablaFrom, "Cajas");
     EXPECT_EQ(a.AliasFrom, " C");
     EXPECT_EQ(a.LineaGroup, "GROUP BY CodigoCaja, NombreCaja");
@@ -53,7 +53,7 @@ TEST(ScanColumnas, TablaAliasYLineasApartadas)
 
     const TqvAnalisisScan b = qvAnalizarScan({"SELECT CODIGO,", "NOMBRE", "FROM TARIFAS "});
     EXPECT_EQ(b.TablaFrom, "TARIFAS");
-    EXPECT_EQ(b.AliasFrom, "TARIFAS");   // no alias: the table name
+    EXPECT_EQ(b.AliasFrom, "TARIFAS"); // no alias: the table name
 }
 
 TEST(ScanSentencia, TablaDeCasos)
@@ -77,20 +77,22 @@ TEST(ScanSentencia, TablaDeCasos)
     casos.push_back({"codigo, distinct", tarifas, op(0),
                      "SELECT  DISTINCT CODIGO,\r\nNOMBRE\r\nFROM TARIFAS\r\nWHERE  " + kFiltroCodigo +
                          "\r\nORDER BY CODIGO"});
-    casos.push_back({"nombre, repetidos", tarifas, op(1, true),
-                     "SELECT CODIGO,\r\nNOMBRE\r\nFROM TARIFAS\r\nWHERE  ( (NOMBRE LIKE :ParBuscar) OR "
-                     "(UPPER(NOMBRE) LIKE :ParBuscarMay) OR (nombre LIKE :ParBuscarMin) )\r\nORDER BY NOMBRE"});
+    casos.push_back(
+        {"nombre, repetidos", tarifas, op(1, true),
+         "SELECT CODIGO,\r\nNOMBRE\r\nFROM TARIFAS\r\nWHERE  ( (NOMBRE LIKE :ParBuscar) OR "
+         "(UPPER(NOMBRE) LIKE :ParBuscarMay) OR (nombre LIKE :ParBuscarMin) )\r\nORDER BY NOMBRE"});
     {
         TqvOpcionesScan o = op(0, true);
         o.Filtrar_por_Empresa = true;
         o.ValorGrupoEmpresas = 7;
         o.Es_Tabla_Articulos = true;
-        casos.push_back({"where, empresa, descatalogados, order propio",
-                         {"SELECT CODIGO,", "NOMBRE", "FROM ARTICULOS A", "WHERE (USOVENTA = 1) ",
-                          "ORDER BY NOMBRE;"},
-                         o,
-                         "SELECT CODIGO,\r\nNOMBRE\r\nFROM ARTICULOS A\r\n\r\nWHERE (USOVENTA = 1) \r\n\r\nAND " +
-                             kFiltroCodigo + "\r\n AND ( A.Empresa = 7)\r\nAND (A.DESCATALOGADO = 0)\r\nORDER BY NOMBRE;"});
+        casos.push_back(
+            {"where, empresa, descatalogados, order propio",
+             {"SELECT CODIGO,", "NOMBRE", "FROM ARTICULOS A", "WHERE (USOVENTA = 1) ", "ORDER BY NOMBRE;"},
+             o,
+             "SELECT CODIGO,\r\nNOMBRE\r\nFROM ARTICULOS A\r\n\r\nWHERE (USOVENTA = 1) \r\n\r\nAND " +
+                 kFiltroCodigo +
+                 "\r\n AND ( A.Empresa = 7)\r\nAND (A.DESCATALOGADO = 0)\r\nORDER BY NOMBRE;"});
     }
     {
         TqvOpcionesScan o = op(0, true);
@@ -98,20 +100,28 @@ TEST(ScanSentencia, TablaDeCasos)
         o.Filtrar_por_Grupo_de_Empresas = true;
         o.ValorGrupoEmpresas = 3;
         // Without the search filter the company filter opens the WHERE itself.
-        casos.push_back({"max sin filtro", {"SELECT MAX(CODIGO),", "NOMBRE", "FROM T", "GROUP BY NOMBRE"}, o,
+        casos.push_back({"max sin filtro",
+                         {"SELECT MAX(CODIGO),", "NOMBRE", "FROM T", "GROUP BY NOMBRE"},
+                         o,
                          "SELECT MAX(CODIGO),\r\nNOMBRE\r\nFROM T\r\n\r\n WHERE (T.GrupoEmpresas = 3)\r\n"
                          "GROUP BY NOMBRE\r\nORDER BY MAX(CODIGO)"});
     }
     {
         TqvOpcionesScan o = op(0, true);
         o.Es_Compras = true;
-        casos.push_back({"compras sin codigo", {"SELECT CODIGO,", "REFERENCIA_PROVEEDOR", "FROM R"}, o,
-                         "SELECT CODIGO,\r\nREFERENCIA_PROVEEDOR\r\nFROM R\r\nWHERE  ( ( (CODIGO LIKE :ParBuscar) OR "
-                         "(UPPER(CODIGO) LIKE :ParBuscarMay) OR (codigo LIKE :ParBuscarMin) OR (CODIGO IS NULL)) ) "
-                         "\r\nORDER BY CODIGO"});
+        casos.push_back(
+            {"compras sin codigo",
+             {"SELECT CODIGO,", "REFERENCIA_PROVEEDOR", "FROM R"},
+             o,
+             "SELECT CODIGO,\r\nREFERENCIA_PROVEEDOR\r\nFROM R\r\nWHERE  ( ( (CODIGO LIKE :ParBuscar) OR "
+             "(UPPER(CODIGO) LIKE :ParBuscarMay) OR (codigo LIKE :ParBuscarMin) OR (CODIGO IS NULL)) ) "
+             "\r\nORDER BY CODIGO"});
     }
-    casos.push_back({"distinct ya puesto", {"select distinct CODIGO,", "NOMBRE", "FROM T"}, op(0),
-                     "select distinct CODIGO,\r\nNOMBRE\r\nFROM T\r\nWHERE  " + kFiltroCodigo + "\r\nORDER BY CODIGO"});
+    casos.push_back(
+        {"distinct ya puesto",
+         {"select distinct CODIGO,", "NOMBRE", "FROM T"},
+         op(0),
+         "select distinct CODIGO,\r\nNOMBRE\r\nFROM T\r\nWHERE  " + kFiltroCodigo + "\r\nORDER BY CODIGO"});
 
     for (const Caso& c : casos) {
         const TqvAnalisisScan a = qvAnalizarScan(c.sql);
@@ -141,8 +151,9 @@ TEST(ScanSentencia, ParametrosPorModo)
 
 TEST(ScanSentencia, ContarSobreLaSentenciaComoTablaDerivada)
 {
-    EXPECT_EQ(qvSentenciaContar("SELECT A, B FROM T\r\nGROUP BY A, B; ", 2),
-              "SELECT COUNT(*) AS CONTADOR FROM (\r\nSELECT A, B FROM T\r\nGROUP BY A, B\r\n) QVCONTAR (C1, C2)");
+    EXPECT_EQ(
+        qvSentenciaContar("SELECT A, B FROM T\r\nGROUP BY A, B; ", 2),
+        "SELECT COUNT(*) AS CONTADOR FROM (\r\nSELECT A, B FROM T\r\nGROUP BY A, B\r\n) QVCONTAR (C1, C2)");
 }
 
 TEST(ScanSentencia, OrdenarSustituyeLaUltimaLineaOrderMenosLaPrimera)
@@ -164,9 +175,13 @@ TEST(ScanSentencia, ElMotorLasEjecutaYElRecuentoCoincide)
            "DESCATALOGADO INTEGER)");
     fb::Statement ins(t.tr());
     ins.prepare("INSERT INTO ART VALUES (:C, :N, :E, :D)");
-    const struct { const char* c; const char* n; int e; int d; } filas[] = {
-        {"A1", "Castellana", 1, 0}, {"A1", "Castellana", 1, 0}, {"A2", "castillo", 1, 0},
-        {"B1", "Bravo", 1, 1}, {"B2", "O'Hara \"x\"", 2, 0}, {"A3", "Casa", 2, 0}};
+    const struct {
+        const char* c;
+        const char* n;
+        int e;
+        int d;
+    } filas[] = {{"A1", "Castellana", 1, 0}, {"A1", "Castellana", 1, 0},   {"A2", "castillo", 1, 0},
+                 {"B1", "Bravo", 1, 1},      {"B2", "O'Hara \"x\"", 2, 0}, {"A3", "Casa", 2, 0}};
     for (const auto& f : filas) {
         ins.setString("C", f.c);
         ins.setString("N", QString::fromUtf8(f.n));
@@ -181,9 +196,10 @@ TEST(ScanSentencia, ElMotorLasEjecutaYElRecuentoCoincide)
         r.prepare(s.Resultado);
         for (const QString& p : {kParBuscar, kParBuscarMay, kParBuscarMin})
             if (r.hasParam(p))
-                r.setString(p, p == kParBuscar ? s.parametros.ParBuscar
-                                               : p == kParBuscarMay ? s.parametros.ParBuscarMay
-                                                                    : s.parametros.ParBuscarMin);
+                r.setString(p,
+                            p == kParBuscar          ? s.parametros.ParBuscar
+                                : p == kParBuscarMay ? s.parametros.ParBuscarMay
+                                                     : s.parametros.ParBuscarMin);
         r.execute();
         QStringList filasLeidas;
         while (r.fetch())
@@ -191,8 +207,9 @@ TEST(ScanSentencia, ElMotorLasEjecutaYElRecuentoCoincide)
         fb::Statement c(t.tr());
         c.prepare(s.Contar);
         for (const QString& p : c.paramNames())
-            c.setString(p, p.compare(kParBuscarMay, Qt::CaseInsensitive) == 0 ? s.parametros.ParBuscarMay
-                           : p.compare(kParBuscarMin, Qt::CaseInsensitive) == 0 ? s.parametros.ParBuscarMin
+            c.setString(p,
+                        p.compare(kParBuscarMay, Qt::CaseInsensitive) == 0       ? s.parametros.ParBuscarMay
+                            : p.compare(kParBuscarMin, Qt::CaseInsensitive) == 0 ? s.parametros.ParBuscarMin
                                                                                  : s.parametros.ParBuscar);
         c.execute();
         EXPECT_TRUE(c.fetch());
@@ -206,18 +223,18 @@ TEST(ScanSentencia, ElMotorLasEjecutaYElRecuentoCoincide)
     o.CampoNombre = a.CampoNombre;
     int n = 0;
 
-    o.ModoBusqueda = 0;   // every row, repeated ones once
+    o.ModoBusqueda = 0; // every row, repeated ones once
     QStringList r = correr(qvConstruirSQLScan(a, o, 2), &n);
     EXPECT_EQ(r, (QStringList{"A1", "A2", "A3", "B1", "B2"}));
     EXPECT_EQ(n, 5);
 
-    o.ModoBusqueda = 2;   // contains "cast", any case
+    o.ModoBusqueda = 2; // contains "cast", any case
     o.TextoBuscar = QStringLiteral("cast");
     r = correr(qvConstruirSQLScan(a, o, 2), &n);
     EXPECT_EQ(r, (QStringList{"A1", "A2"}));
     EXPECT_EQ(n, 2);
 
-    o.TextoBuscar = QStringLiteral("'Hara \"");   // quotes are searched literally
+    o.TextoBuscar = QStringLiteral("'Hara \""); // quotes are searched literally
     r = correr(qvConstruirSQLScan(a, o, 2), &n);
     EXPECT_EQ(r, (QStringList{"B2"}));
 
@@ -230,12 +247,12 @@ TEST(ScanSentencia, ElMotorLasEjecutaYElRecuentoCoincide)
     EXPECT_EQ(r, (QStringList{"A1", "A2"}));
     EXPECT_EQ(n, 2);
 
-    const TqvAnalisisScan g = qvAnalizarScan({"SELECT EMPRESA,", "COUNT(*) AS N", "FROM ART",
-                                              "GROUP BY EMPRESA"});
+    const TqvAnalisisScan g = qvAnalizarScan(
+        {"SELECT EMPRESA,", "COUNT(*) AS N", "FROM ART", "GROUP BY EMPRESA"});
     TqvOpcionesScan og;
     og.Incluir_Valores_Repetidos = true;
-    og.CampoCodigo = QStringLiteral("MIN(EMPRESA)");   // no filter on an aggregate
+    og.CampoCodigo = QStringLiteral("MIN(EMPRESA)"); // no filter on an aggregate
     r = correr(qvConstruirSQLScan(g, og, 2), &n);
     EXPECT_EQ(r.size(), 2);
-    EXPECT_EQ(n, 2);   // the groups listed, not the rows behind them
+    EXPECT_EQ(n, 2); // the groups listed, not the rows behind them
 }

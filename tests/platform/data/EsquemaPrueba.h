@@ -19,7 +19,8 @@ inline QStringList tablasDeScript(testsupport::TempDatabase& t, const QString& s
     const qsizetype term = text.indexOf(QStringLiteral("SET TERM"));
     if (term >= 0)
         text.truncate(term);
-    text.remove(QRegularExpression(QStringLiteral("/\\*.*?\\*/"), QRegularExpression::DotMatchesEverythingOption));
+    text.remove(
+        QRegularExpression(QStringLiteral("/\\*.*?\\*/"), QRegularExpression::DotMatchesEverythingOption));
     text.remove(QRegularExpression(QStringLiteral("--[^\\n]*")));
     QStringList tablas;
     for (QString s : text.split(u';')) {

@@ -40,19 +40,19 @@ TEST(ClientDataSet, QueryRowsSurviveTheConnectionAndRoundTripThroughATableFile)
         for (int i = 0; i < 5000; ++i)
             foto.append(char(i * 7));
         const QVariantList rows[] = {
-            {3, 2, QString::fromUtf8("ÑU-01 \"x\""), "AB", QString::fromUtf8("Café <molido> & más  "), 0.1 + 0.2,
-             1.5, 1234.56, 2.125, QDateTime(QDate(2026, 12, 16), QTime(9, 7, 3)),
+            {3, 2, QString::fromUtf8("ÑU-01 \"x\""), "AB", QString::fromUtf8("Café <molido> & más  "),
+             0.1 + 0.2, 1.5, 1234.56, 2.125, QDateTime(QDate(2026, 12, 16), QTime(9, 7, 3)),
              QString::fromUtf8("línea 1\r\nlínea 2"), foto, true},
             {1, QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
              QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
-            {2, 0, "", "", "", -0.0, 0.0, 0.0, 0.0, QDateTime(QDate(1899, 12, 30), QTime(0, 0)),
-             "", QByteArray(""), false},
-            {4, -5, "Z", "Z", "Z", 1e-300, -3.25, -0.01, -1.001, QDateTime(QDate(2000, 2, 29), QTime(23, 59, 59)),
-             QVariant(), QVariant(), QVariant()},
+            {2, 0, "", "", "", -0.0, 0.0, 0.0, 0.0, QDateTime(QDate(1899, 12, 30), QTime(0, 0)), "",
+             QByteArray(""), false},
+            {4, -5, "Z", "Z", "Z", 1e-300, -3.25, -0.01, -1.001,
+             QDateTime(QDate(2000, 2, 29), QTime(23, 59, 59)), QVariant(), QVariant(), QVariant()},
         };
         for (const QVariantList& r : rows) {
-            const char* names[] = {"ID", "TIPO", "CODIGO", "CLAVE", "NOMBRE", "PRECIO", "PESO", "IMPORTE",
-                                   "MEDIDA", "FECHAALTA", "OBS", "FOTO", "ACTIVO"};
+            const char* names[] = {"ID",      "TIPO",   "CODIGO",    "CLAVE", "NOMBRE", "PRECIO", "PESO",
+                                   "IMPORTE", "MEDIDA", "FECHAALTA", "OBS",   "FOTO",   "ACTIVO"};
             for (int i = 0; i < r.size(); ++i)
                 ins.setValue(names[i], r[i]);
             ins.execute();
@@ -60,7 +60,8 @@ TEST(ClientDataSet, QueryRowsSurviveTheConnectionAndRoundTripThroughATableFile)
         t.tr().commitRetaining();
 
         original.setTransaction(&t.tr());
-        original.setCommandText("SELECT * FROM ARTICULOS WHERE IDARTICULOS >= :Desde ORDER BY IDARTICULOS DESC");
+        original.setCommandText(
+            "SELECT * FROM ARTICULOS WHERE IDARTICULOS >= :Desde ORDER BY IDARTICULOS DESC");
         original.setParam("DESDE", 2);
         original.open();
         original.setTransaction(nullptr);
@@ -79,7 +80,8 @@ TEST(ClientDataSet, QueryRowsSurviveTheConnectionAndRoundTripThroughATableFile)
     ASSERT_EQ(back.recordCount(), original.recordCount());
     for (int i = 0; i < back.fieldCount(); ++i) {
         EXPECT_EQ(back.field(i)->name(), original.field(i)->name());
-        EXPECT_EQ(int(back.field(i)->type()), int(original.field(i)->type())) << back.field(i)->name().toStdString();
+        EXPECT_EQ(int(back.field(i)->type()), int(original.field(i)->type()))
+            << back.field(i)->name().toStdString();
     }
     for (int r = 0; r < back.recordCount(); ++r)
         for (int i = 0; i < back.fieldCount(); ++i) {
@@ -101,15 +103,19 @@ TEST(ClientDataSet, IndexesFilterCountEmptyAndReopen)
 {
     Packet p;
     p.fields = {{"ID", FieldType::Integer}, {"NOMBRE", FieldType::String, 10}, {"PRECIO", FieldType::Float}};
-    p.rows = {{1, "b", 3.0}, {2, "A", 1.0}, {3, "a", 2.0}, {4, "C", 5.0}, {5, QVariant(), 4.0}, {6, "B", 0.5}};
+    p.rows = {{1, "b", 3.0}, {2, "A", 1.0},        {3, "a", 2.0},
+              {4, "C", 5.0}, {5, QVariant(), 4.0}, {6, "B", 0.5}};
     ClientDataSet cds;
     cds.loadFromPacket(p);
     cds.addIndex("Indice_NOMBRE", "NOMBRE", {true, false});
     cds.addIndex("PorNombre", "nombre");
     cds.addIndex("PrecioDesc", "PRECIO", {false, true});
-    struct Case { const char* index; QList<QVariant> ids; };
+    struct Case {
+        const char* index;
+        QList<QVariant> ids;
+    };
     const Case cases[] = {
-        {"Indice_NOMBRE", {5, 2, 3, 1, 6, 4}},   // nulls first, equal keys in file order
+        {"Indice_NOMBRE", {5, 2, 3, 1, 6, 4}}, // nulls first, equal keys in file order
         {"PorNombre", {5, 2, 6, 4, 3, 1}},
         {"PrecioDesc", {4, 5, 1, 3, 2, 6}},
         {"", {1, 2, 3, 4, 5, 6}},
@@ -133,15 +139,15 @@ TEST(ClientDataSet, IndexesFilterCountEmptyAndReopen)
     cds.setFiltered(false);
 
     QTemporaryDir dir;
-    cds.saveToFile(dir.filePath("X.QV"));    // natural order, whatever the index
+    cds.saveToFile(dir.filePath("X.QV")); // natural order, whatever the index
     ClientDataSet other;
     other.loadFromFile(dir.filePath("X.QV"));
     EXPECT_EQ(column(other, "ID"), QList<QVariant>({1, 2, 3, 4, 5, 6, 7}));
 
-    cds.refresh();                            // nothing to reload: the rows stay
+    cds.refresh(); // nothing to reload: the rows stay
     EXPECT_EQ(cds.recordCount(), 7);
     cds.close();
-    cds.open();                               // the loaded rows are kept while closed
+    cds.open(); // the loaded rows are kept while closed
     EXPECT_EQ(cds.recordCount(), 7);
     cds.emptyDataSet();
     EXPECT_EQ(cds.recordCount(), 0);

@@ -46,8 +46,8 @@ void expectSameRows(const Packet& a, const Packet& b)
                 const double dx = x.toDouble(), dy = y.toDouble();
                 EXPECT_EQ(std::memcmp(&dx, &dy, sizeof dx), 0) << "row " << r << ": " << dx << " vs " << dy;
             } else {
-                EXPECT_EQ(x, y) << "row " << r << " field " << a.fields[i].name.toStdString()
-                                << ": " << x.toString().toStdString() << " vs " << y.toString().toStdString();
+                EXPECT_EQ(x, y) << "row " << r << " field " << a.fields[i].name.toStdString() << ": "
+                                << x.toString().toStdString() << " vs " << y.toString().toStdString();
                 EXPECT_EQ(x.metaType(), y.metaType()) << a.fields[i].name.toStdString();
             }
         }
@@ -57,24 +57,34 @@ Packet everyType()
 {
     Packet p;
     p.fields = {
-        {"CODIGO", FieldType::String, 20}, {"CANTIDAD", FieldType::SmallInt}, {"ID", FieldType::Integer},
-        {"GRANDE", FieldType::LargeInt}, {"PRECIO", FieldType::Float}, {"SALDO", FieldType::Currency},
-        {"TIPO", FieldType::Bcd, 15, 4}, {"DIA", FieldType::Date}, {"HORA", FieldType::Time},
-        {"FECHAALTA", FieldType::DateTime}, {"ACTIVO", FieldType::Boolean}, {"NOTAS", FieldType::Memo},
-        {"FOTO", FieldType::Blob}, {"IMPORTE$", FieldType::Float}, {"1 CON ESPACIO", FieldType::String, 5},
+        {"CODIGO", FieldType::String, 20},
+        {"CANTIDAD", FieldType::SmallInt},
+        {"ID", FieldType::Integer},
+        {"GRANDE", FieldType::LargeInt},
+        {"PRECIO", FieldType::Float},
+        {"SALDO", FieldType::Currency},
+        {"TIPO", FieldType::Bcd, 15, 4},
+        {"DIA", FieldType::Date},
+        {"HORA", FieldType::Time},
+        {"FECHAALTA", FieldType::DateTime},
+        {"ACTIVO", FieldType::Boolean},
+        {"NOTAS", FieldType::Memo},
+        {"FOTO", FieldType::Blob},
+        {"IMPORTE$", FieldType::Float},
+        {"1 CON ESPACIO", FieldType::String, 5},
         {"IMPORTE_", FieldType::Float},
     };
     QByteArray bytes;
     for (int i = 0; i < 256; ++i)
         bytes.append(char(i));
-    p.rows.push_back({QString::fromUtf8("  Ñandú \"<&>' €  "), -32768, INT32_MIN, QVariant(qlonglong(-9007199254740993LL)),
-                      0.1, 8.5, 28.625, QDate(1995, 2, 2), QTime(10, 0, 0, 7),
-                      QDateTime(QDate(2026, 12, 16), QTime(23, 59, 59, 999)), true,
+    p.rows.push_back({QString::fromUtf8("  Ñandú \"<&>' €  "), -32768, INT32_MIN,
+                      QVariant(qlonglong(-9007199254740993LL)), 0.1, 8.5, 28.625, QDate(1995, 2, 2),
+                      QTime(10, 0, 0, 7), QDateTime(QDate(2026, 12, 16), QTime(23, 59, 59, 999)), true,
                       QStringLiteral("línea 1\r\nlínea 2\ttab\n"), bytes, -16.0, QString(""), 249200000.0});
     p.rows.push_back({QString(""), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
                       QVariant(), QVariant(), QVariant(), false, QString(""), QByteArray(""), QVariant(),
                       QVariant(), QVariant()});
-    p.rows.push_back(Row(p.fields.size()));   // every value null
+    p.rows.push_back(Row(p.fields.size())); // every value null
     for (double d : {1.0 / 3, -0.0, 1e-300, std::numeric_limits<double>::denorm_min(),
                      std::numeric_limits<double>::max(), 123456789012345678.0, 0.30000000000000004}) {
         Row r(p.fields.size());
@@ -107,16 +117,20 @@ TEST(DataPacket, EveryTypeRoundTripsWithNullsApartFromEmptyAndDoublesExactly)
     EXPECT_EQ(back.fields[6].decimals, 4);
 
     const QByteArray file = readAll(path);
-    EXPECT_TRUE(file.startsWith("<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\">"));
-    EXPECT_TRUE(file.contains("CODIGO=\"  \xD1" "and\xFA &quot;&lt;&amp;&gt;&apos; &#8364;  \""));
+    EXPECT_TRUE(file.startsWith(
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\">"));
+    EXPECT_TRUE(file.contains("CODIGO=\"  \xD1"
+                              "and\xFA &quot;&lt;&amp;&gt;&apos; &#8364;  \""));
     EXPECT_TRUE(file.contains("&#013;&#010;"));
     EXPECT_TRUE(file.contains("attrname=\"IMPORTE_\" fieldname=\"IMPORTE$\" fieldtype=\"r8\""));
-    EXPECT_TRUE(file.contains("attrname=\"IMPORTE__1\" fieldname=\"IMPORTE_\""));  // no clash
-    EXPECT_TRUE(file.contains("attrname=\"__CON_ESPACIO\" fieldname=\"1 CON ESPACIO\" fieldtype=\"string\" WIDTH=\"5\""));
+    EXPECT_TRUE(file.contains("attrname=\"IMPORTE__1\" fieldname=\"IMPORTE_\"")); // no clash
+    EXPECT_TRUE(file.contains(
+        "attrname=\"__CON_ESPACIO\" fieldname=\"1 CON ESPACIO\" fieldtype=\"string\" WIDTH=\"5\""));
     EXPECT_TRUE(file.contains("fieldtype=\"r8\" SUBTYPE=\"Money\""));
     EXPECT_TRUE(file.contains("fieldtype=\"fixed\" WIDTH=\"15\" DECIMALS=\"4\""));
     EXPECT_TRUE(file.contains("fieldtype=\"bin.hex\" SUBTYPE=\"Text\""));
-    EXPECT_TRUE(file.contains(" DIA=\"19950202\" HORA=\"10:00:00007\" FECHAALTA=\"20261216T23:59:59999\" ACTIVO=\"TRUE\""));
+    EXPECT_TRUE(file.contains(
+        " DIA=\"19950202\" HORA=\"10:00:00007\" FECHAALTA=\"20261216T23:59:59999\" ACTIVO=\"TRUE\""));
     EXPECT_TRUE(file.contains(" PRECIO=\"0.1\" SALDO=\"8.5\" TIPO=\"28.625\""));
     EXPECT_TRUE(file.contains("IMPORTE_=\"-16\" __CON_ESPACIO=\"\" IMPORTE__1=\"249200000\""));
     EXPECT_TRUE(file.contains("<ROW CODIGO=\"\" ACTIVO=\"FALSE\" NOTAS=\"\" FOTO=\"\"/><ROW/>"));
@@ -143,9 +157,11 @@ TEST(DataPacket, ReadsWhatTheRealEngineWrites)
         "<FIELD attrname=\"Notes\" fieldtype=\"bin.hex\" SUBTYPE=\"Text\" WIDTH=\"1\"/>"
         "<FIELD attrname=\"Graphic\" fieldtype=\"bin.hex\" SUBTYPE=\"Graphics\"/>"
         "<FIELD attrname=\"Dept\" fieldtype=\"fixed\" WIDTH=\"3\" DECIMALS=\"0\" readonly=\"true\"/>"
-        "<FIELD attrname=\"Vacation\" fieldtype=\"ui2\"/><FIELD attrname=\"Wide\" fieldtype=\"string.uni\" WIDTH=\"40\"/>"
+        "<FIELD attrname=\"Vacation\" fieldtype=\"ui2\"/><FIELD attrname=\"Wide\" fieldtype=\"string.uni\" "
+        "WIDTH=\"40\"/>"
         "</FIELDS><PARAMS DEFAULT_ORDER=\"1\" PRIMARY_KEY=\"1\" LCID=\"1033\"/></METADATA><ROWDATA>"
-        "<ROW RowState=\"0\" EmpNo=\"2\" LastName=\"Nelson\" HireDate=\"19881228\" Salary=\"40000\" Notes=\"a&#013;&#010;b\" Graphic=\"AAH/\" Dept=\"600\" Vacation=\"12\"/>"
+        "<ROW RowState=\"0\" EmpNo=\"2\" LastName=\"Nelson\" HireDate=\"19881228\" Salary=\"40000\" "
+        "Notes=\"a&#013;&#010;b\" Graphic=\"AAH/\" Dept=\"600\" Vacation=\"12\"/>"
         "<ROW EmpNo=\"4\" LastName=\"Young\" HireDate=\"19881228T01:05:03000\" Wide=\"ok\"/>"
         "</ROWDATA></DATAPACKET>";
     const Packet p = parsePacket(xml.data(), size_t(xml.size()), "employee.xml");
@@ -162,41 +178,61 @@ TEST(DataPacket, ReadsWhatTheRealEngineWrites)
     EXPECT_FALSE(p.rows[1][3].isValid());
 
     // Undeclared Latin-1 bytes are not taken for UTF-8.
-    QByteArray latin = "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
-                       "<FIELD attrname=\"N\" fieldtype=\"string\" WIDTH=\"9\"/></FIELDS><PARAMS/></METADATA>"
-                       "<ROWDATA><ROW N=\"Espa\xF1" "a\"/></ROWDATA></DATAPACKET>";
-    EXPECT_EQ(parsePacket(latin.data(), size_t(latin.size()), "x").rows[0][0].toString(), QString::fromUtf8("España"));
+    QByteArray latin =
+        "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+        "<FIELD attrname=\"N\" fieldtype=\"string\" WIDTH=\"9\"/></FIELDS><PARAMS/></METADATA>"
+        "<ROWDATA><ROW N=\"Espa\xF1"
+        "a\"/></ROWDATA></DATAPACKET>";
+    EXPECT_EQ(parsePacket(latin.data(), size_t(latin.size()), "x").rows[0][0].toString(),
+              QString::fromUtf8("España"));
 
     // Entities in every encoding, names included.
-    struct Case { const char* decl; QByteArray value; const char* text; };
+    struct Case {
+        const char* decl;
+        QByteArray value;
+        const char* text;
+    };
     const Case cases[] = {
-        {" encoding=\"ISO-8859-1\"", "&#8364;&#x20AC;&amp;&lt;&gt;&quot;&apos;\xD1&#013;&#010;", "€€&<>\"'Ñ\r\n"},
+        {" encoding=\"ISO-8859-1\"", "&#8364;&#x20AC;&amp;&lt;&gt;&quot;&apos;\xD1&#013;&#010;",
+         "€€&<>\"'Ñ\r\n"},
         {" encoding=\"UTF-8\"", "&#8364;\xC3\x91&#128512;", "€Ñ😀"},
         {"", "a&#9;b", "a\tb"},
     };
     for (const Case& k : cases) {
-        QByteArray x = QByteArray("<?xml version=\"1.0\"") + k.decl + "?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
-                       "<FIELD attrname=\"A\" fieldname=\"A&amp;B\" fieldtype=\"string\" WIDTH=\"30\"/></FIELDS><PARAMS/>"
-                       "</METADATA><ROWDATA><ROW A=\"" + k.value + "\"/></ROWDATA></DATAPACKET>";
+        QByteArray x = QByteArray("<?xml version=\"1.0\"") + k.decl +
+            "?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+            "<FIELD attrname=\"A\" fieldname=\"A&amp;B\" fieldtype=\"string\" "
+            "WIDTH=\"30\"/></FIELDS><PARAMS/>"
+            "</METADATA><ROWDATA><ROW A=\"" +
+            k.value + "\"/></ROWDATA></DATAPACKET>";
         const Packet q = parsePacket(x.data(), size_t(x.size()), "x");
         EXPECT_EQ(q.fields[0].name, "A&B");
         EXPECT_EQ(q.rows[0][0].toString(), QString::fromUtf8(k.text)) << k.decl;
     }
     for (const char* bad : {"&nada;", "&#0;", "&#xD800;", "&#99999999;", "a & b", "&#;"}) {
-        QByteArray x = QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
-                       "<FIELD attrname=\"A\" fieldtype=\"string\" WIDTH=\"30\"/></FIELDS><PARAMS/>"
-                       "</METADATA><ROWDATA><ROW A=\"") + bad + "\"/></ROWDATA></DATAPACKET>";
+        QByteArray x = QByteArray(
+                           "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><DATAPACKET "
+                           "Version=\"2.0\"><METADATA><FIELDS>"
+                           "<FIELD attrname=\"A\" fieldtype=\"string\" WIDTH=\"30\"/></FIELDS><PARAMS/>"
+                           "</METADATA><ROWDATA><ROW A=\"") +
+            bad + "\"/></ROWDATA></DATAPACKET>";
         EXPECT_THROW(parsePacket(x.data(), size_t(x.size()), "x"), DataError) << bad;
     }
 }
 
 TEST(DataPacket, DamagedOrForeignPacketsAreRefusedWholeWithTheFileNamed)
 {
-    const QByteArray head = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
-                            "<FIELD attrname=\"ID\" fieldtype=\"i4\"/><FIELD attrname=\"F\" fieldtype=\"date\"/>"
-                            "<FIELD attrname=\"B\" fieldtype=\"bin.hex\" SUBTYPE=\"Binary\"/></FIELDS><PARAMS/></METADATA><ROWDATA>";
+    const QByteArray head =
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?><DATAPACKET "
+        "Version=\"2.0\"><METADATA><FIELDS>"
+        "<FIELD attrname=\"ID\" fieldtype=\"i4\"/><FIELD attrname=\"F\" fieldtype=\"date\"/>"
+        "<FIELD attrname=\"B\" fieldtype=\"bin.hex\" "
+        "SUBTYPE=\"Binary\"/></FIELDS><PARAMS/></METADATA><ROWDATA>";
     const QByteArray tail = "</ROWDATA></DATAPACKET>";
-    struct Case { QByteArray bytes; const char* says; };
+    struct Case {
+        QByteArray bytes;
+        const char* says;
+    };
     const Case cases[] = {
         {QByteArray(), "vacío"},
         {"esto no es XML", "vacío"},
@@ -237,7 +273,8 @@ TEST(DataPacket, DamagedOrForeignPacketsAreRefusedWholeWithTheFileNamed)
             ADD_FAILURE() << "accepted: " << c.bytes.toStdString();
         } catch (const DataError& e) {
             EXPECT_TRUE(e.message().contains(path)) << e.message().toStdString();
-            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.says))) << c.says << " / " << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.says)))
+                << c.says << " / " << e.message().toStdString();
         }
         // The dataset keeps what it held.
         ASSERT_TRUE(cds.active());

@@ -56,7 +56,8 @@ TEST(DataSet, HooksRunInTheOrderOfEachStep)
     EXPECT_EQ(a.log, QStringList({"beforeOpen", "afterOpen", "afterScroll"}));
     a.log.clear();
     a.ds.append();
-    EXPECT_EQ(a.log, QStringList({"beforeInsert", "beforeScroll", "onNewRecord", "afterInsert", "afterScroll"}));
+    EXPECT_EQ(a.log,
+              QStringList({"beforeInsert", "beforeScroll", "onNewRecord", "afterInsert", "afterScroll"}));
     a.ds.fieldByName("id")->setValue(7);
     a.log.clear();
     a.ds.post();
@@ -67,8 +68,10 @@ TEST(DataSet, HooksRunInTheOrderOfEachStep)
     EXPECT_EQ(a.log, QStringList({"beforeEdit", "afterEdit", "beforeCancel", "afterCancel"}));
     a.log.clear();
     a.ds.edit();
-    a.ds.deleteRecord();  // an edit still open is dropped, not posted
-    EXPECT_EQ(a.log, QStringList({"beforeEdit", "afterEdit", "beforeDelete", "beforeScroll", "afterDelete", "afterScroll"}));
+    a.ds.deleteRecord(); // an edit still open is dropped, not posted
+    EXPECT_EQ(a.log,
+              QStringList(
+                  {"beforeEdit", "afterEdit", "beforeDelete", "beforeScroll", "afterDelete", "afterScroll"}));
     EXPECT_TRUE(a.ds.isEmpty());
     a.log.clear();
     a.ds.close();
@@ -89,7 +92,7 @@ TEST(DataSet, ScrollPostsAModifiedEditAndDropsAnUntouchedInsert)
 
     a.ds.onNewRecord = [](DataSet& d) { d.fieldByName("ID")->setValue(99); };
     a.ds.insert();
-    a.ds.next();    // only onNewRecord filled it: the row is cancelled
+    a.ds.next(); // only onNewRecord filled it: the row is cancelled
     EXPECT_EQ(a.ds.recordCount(), 3);
     EXPECT_FALSE(a.ds.locate("ID", 99));
 }
@@ -129,10 +132,10 @@ TEST(DataSet, FieldsByNameIgnoringCaseNullsAndConversions)
     EXPECT_EQ(alta->asString(), "");
     a.ds.edit();
     a.ds.fieldByName("NOMBRE")->setValue("");
-    a.ds.fieldByName("PRECIO")->setValue("12,5");    // typed with the decimal comma
+    a.ds.fieldByName("PRECIO")->setValue("12,5"); // typed with the decimal comma
     EXPECT_THROW(a.ds.fieldByName("ID")->setValue("doce"), DataError);
     a.ds.post();
-    EXPECT_FALSE(a.ds.fieldByName("NOMBRE")->isNull());   // empty is not null
+    EXPECT_FALSE(a.ds.fieldByName("NOMBRE")->isNull()); // empty is not null
     EXPECT_DOUBLE_EQ(a.ds.fieldByName("PRECIO")->asFloat(), 12.5);
     EXPECT_EQ(a.ds.fieldByName("PRECIO")->asString(), "12,5");
     EXPECT_THROW(a.ds.fieldByName("PRECIO")->setValue(1), DataError); // not editing
@@ -159,7 +162,7 @@ TEST(DataSet, LocateLookupFilterAndLookupFields)
     EXPECT_TRUE(a.ds.locate("NOMBRE", "TUERCA", {true, false}));
     EXPECT_EQ(a.ds.fieldByName("ID")->asInteger(), 2);
     EXPECT_FALSE(a.ds.locate("NOMBRE", "TUERCA"));
-    EXPECT_EQ(a.ds.fieldByName("ID")->asInteger(), 2);   // a failed locate does not move
+    EXPECT_EQ(a.ds.fieldByName("ID")->asInteger(), 2); // a failed locate does not move
     EXPECT_TRUE(a.ds.locate("NOMBRE;PRECIO", {"Aran", 2.5}, {false, true}));
     EXPECT_EQ(a.ds.lookup("ID", 1, "NOMBRE").toString(), "Tornillo");
     EXPECT_FALSE(a.ds.lookup("ID", 8, "NOMBRE").isValid());
@@ -190,9 +193,9 @@ TEST(DataSet, DeleteOnEmptyAndOperationsOnAClosedDataSet)
     a.ds.open();
     EXPECT_THROW(a.ds.deleteRecord(), DataError);
     EXPECT_FALSE(a.log.contains("beforeDelete"));
-    a.ds.edit();                // on an empty dataset: insert
+    a.ds.edit(); // on an empty dataset: insert
     EXPECT_EQ(a.ds.state(), DataSetState::Insert);
-    a.ds.deleteRecord();        // while inserting: cancel only
+    a.ds.deleteRecord(); // while inserting: cancel only
     EXPECT_EQ(a.ds.state(), DataSetState::Browse);
     EXPECT_FALSE(a.log.contains("beforeDelete"));
     a.ds.setReadOnly(true);
@@ -201,7 +204,11 @@ TEST(DataSet, DeleteOnEmptyAndOperationsOnAClosedDataSet)
 
 TEST(DataSet, DisplayFormats)
 {
-    struct Case { const char* format; double value; const char* text; };
+    struct Case {
+        const char* format;
+        double value;
+        const char* text;
+    };
     const Case cases[] = {
         {"#,##0.00", 1234567.891, "1.234.567,89"},
         {"#,##0.00", -0.5, "-0,50"},

@@ -20,7 +20,8 @@ protected:
         ds.setObjectName("tTarifas");
         ds.setTransaction(&t.tr());
         ds.setSelectSql("SELECT * FROM TARIFAS WHERE IDTARIFAS >= :Desde ORDER BY IDTARIFAS");
-        ds.setInsertSql("INSERT INTO TARIFAS (IDTARIFAS, CODIGO, NOMBRE) VALUES (:IDTARIFAS, :CODIGO, :NOMBRE)");
+        ds.setInsertSql(
+            "INSERT INTO TARIFAS (IDTARIFAS, CODIGO, NOMBRE) VALUES (:IDTARIFAS, :CODIGO, :NOMBRE)");
         ds.setModifySql("UPDATE TARIFAS SET IDTARIFAS = :IDTARIFAS, CODIGO = :CODIGO, NOMBRE = :NOMBRE, "
                         "FACTOR = :FACTOR WHERE IDTARIFAS = :OLD_IDTARIFAS");
         ds.setDeleteSql("DELETE FROM TARIFAS WHERE IDTARIFAS = :OLD_IDTARIFAS");
@@ -54,16 +55,16 @@ TEST_F(DbDataSetTest, InsertModifyDeleteAndRefreshWithOldValues)
     int seen = 0;
     ds.onNewRecord = [&](DataSet& d) { seen = d.fieldByName("IDTARIFAS")->asInteger(); };
     ds.append();
-    EXPECT_EQ(seen, 3);                          // the generator ran before the user's event
+    EXPECT_EQ(seen, 3); // the generator ran before the user's event
     ds.fieldByName("CODIGO")->setValue("T3");
     ds.post();
-    EXPECT_DOUBLE_EQ(ds.fieldByName("FACTOR")->asFloat(), 1.0);  // default read back
+    EXPECT_DOUBLE_EQ(ds.fieldByName("FACTOR")->asFloat(), 1.0); // default read back
     EXPECT_EQ(stored("SELECT CODIGO FROM TARIFAS WHERE IDTARIFAS = 1"), QList<QVariant>({"T1"}));
     EXPECT_EQ(stored("SELECT CODIGO FROM TARIFAS ORDER BY IDTARIFAS"), QList<QVariant>({"T1", "T2", "T3"}));
 
     ASSERT_TRUE(ds.locate("CODIGO", "T2"));
     ds.edit();
-    ds.fieldByName("IDTARIFAS")->setValue(20);    // the key itself changes: :OLD_ finds the row
+    ds.fieldByName("IDTARIFAS")->setValue(20); // the key itself changes: :OLD_ finds the row
     ds.fieldByName("FACTOR")->setValue(0.75);
     ds.post();
     EXPECT_EQ(stored("SELECT IDTARIFAS FROM TARIFAS ORDER BY IDTARIFAS"), QList<QVariant>({1, 3, 20}));
@@ -88,7 +89,7 @@ TEST_F(DbDataSetTest, AFailedPostKeepsTheEditAndTheRow)
     ds.setGenerator({}, {});
     ds.open();
     ds.append();
-    ds.fieldByName("IDTARIFAS")->setValue(1);   // duplicate key
+    ds.fieldByName("IDTARIFAS")->setValue(1); // duplicate key
     try {
         ds.post();
         FAIL();
@@ -114,7 +115,7 @@ TEST_F(DbDataSetTest, WithoutChangeStatementsTheDataSetIsReadOnlyAndCommandsOpen
     q.close();
     q.setSelectSql("UPDATE TARIFAS SET NOMBRE = :N");
     q.setParam("N", "Cambiado");
-    q.open();                                    // runs the statement
+    q.open(); // runs the statement
     EXPECT_TRUE(q.active());
     EXPECT_EQ(q.fieldCount(), 0);
     EXPECT_EQ(stored("SELECT DISTINCT NOMBRE FROM TARIFAS"), QList<QVariant>({"Cambiado"}));

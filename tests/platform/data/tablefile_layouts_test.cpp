@@ -19,19 +19,29 @@ QVariant valor(const Field& f, int fila)
         const QString s = QString::fromUtf8(" Ñ\"<&>'\r\n€x ").repeated(20).left(f.size());
         return vacio ? QString("") : s;
     }
-    case FieldType::SmallInt: return vacio ? 0 : -32768;
-    case FieldType::Integer: return vacio ? 0 : INT32_MIN;
-    case FieldType::LargeInt: return QVariant(qlonglong(vacio ? 0 : -9007199254740993LL));
+    case FieldType::SmallInt:
+        return vacio ? 0 : -32768;
+    case FieldType::Integer:
+        return vacio ? 0 : INT32_MIN;
+    case FieldType::LargeInt:
+        return QVariant(qlonglong(vacio ? 0 : -9007199254740993LL));
     case FieldType::Float:
     case FieldType::Currency:
-    case FieldType::Bcd: return vacio ? -0.0 : 0.1 + 0.2;
-    case FieldType::Date: return QDate(2026, 12, 16);
-    case FieldType::Time: return QTime(23, 59, 59, 999);
+    case FieldType::Bcd:
+        return vacio ? -0.0 : 0.1 + 0.2;
+    case FieldType::Date:
+        return QDate(2026, 12, 16);
+    case FieldType::Time:
+        return QTime(23, 59, 59, 999);
     case FieldType::DateTime:
-        return vacio ? QDateTime(QDate(2026, 12, 16), QTime(0, 0)) : QDateTime(QDate(1899, 12, 30), QTime(0, 0, 0, 1));
-    case FieldType::Boolean: return !vacio;
-    case FieldType::Memo: return vacio ? QString("") : QString::fromUtf8("memo\r\nlínea\t2");
-    case FieldType::Blob: return vacio ? QByteArray("") : QByteArray("\x00\xff\x10", 3);
+        return vacio ? QDateTime(QDate(2026, 12, 16), QTime(0, 0))
+                     : QDateTime(QDate(1899, 12, 30), QTime(0, 0, 0, 1));
+    case FieldType::Boolean:
+        return !vacio;
+    case FieldType::Memo:
+        return vacio ? QString("") : QString::fromUtf8("memo\r\nlínea\t2");
+    case FieldType::Blob:
+        return vacio ? QByteArray("") : QByteArray("\x00\xff\x10", 3);
     }
     return {};
 }
@@ -80,5 +90,11 @@ void idaYVuelta(const QString& script)
 
 } // namespace
 
-TEST(TableFileLayouts, EveryColumnOfTheManagementLayoutRoundTrips) { idaYVuelta("vorlan7.sql"); }
-TEST(TableFileLayouts, EveryColumnOfTheHistoryLayoutRoundTrips) { idaYVuelta("historico.sql"); }
+TEST(TableFileLayouts, EveryColumnOfTheManagementLayoutRoundTrips)
+{
+    idaYVuelta("vorlan7.sql");
+}
+TEST(TableFileLayouts, EveryColumnOfTheHistoryLayoutRoundTrips)
+{
+    idaYVuelta("historico.sql");
+}

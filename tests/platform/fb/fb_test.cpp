@@ -32,12 +32,20 @@ protected:
 
 TEST(FbTranslate, NamedParametersOutsideLiteralsAndComments)
 {
-    struct Case { const char* sql; const char* out; QStringList names; };
+    struct Case {
+        const char* sql;
+        const char* out;
+        QStringList names;
+    };
     const Case cases[] = {
-        {"SELECT * FROM T WHERE A = :A AND B = :b OR C = :A", "SELECT * FROM T WHERE A = ? AND B = ? OR C = ?", {"A", "b", "A"}},
+        {"SELECT * FROM T WHERE A = :A AND B = :b OR C = :A",
+         "SELECT * FROM T WHERE A = ? AND B = ? OR C = ?",
+         {"A", "b", "A"}},
         {"SELECT \"12:30:00\" FROM T WHERE X = :X", "SELECT \"12:30:00\" FROM T WHERE X = ?", {"X"}},
         {"SELECT 'a:b''c:d' FROM T WHERE X=:Par_1", "SELECT 'a:b''c:d' FROM T WHERE X=?", {"Par_1"}},
-        {"SELECT 1 /* :no */ FROM T -- :tampoco\nWHERE X=:Si", "SELECT 1 /* :no */ FROM T -- :tampoco\nWHERE X=?", {"Si"}},
+        {"SELECT 1 /* :no */ FROM T -- :tampoco\nWHERE X=:Si",
+         "SELECT 1 /* :no */ FROM T -- :tampoco\nWHERE X=?",
+         {"Si"}},
         {"SELECT \"a\"\"b:c\" FROM T", "SELECT \"a\"\"b:c\" FROM T", {}},
     };
     for (const Case& c : cases) {

@@ -28,22 +28,23 @@ protected:
 
 TEST_F(IniFileTest, ReadsLikeTheWindowsProfileFunctions)
 {
-    escribir(ruta(), "; comentario\r\n"
-                     "[Conexion]\r\n"
-                     "RutaBDV7=/datos/v7.fdb\r\n"
-                     "  Lista = a,b;\"c\"  \r\n"
-                     "Vacia=\r\n"
-                     "Doble=primero\r\n"
-                     "doble=segundo\r\n"
-                     "Numero=42\r\n"
-                     "Malo=abc\r\n"
-                     "Dos=2\r\n"
-                     "Cero=0\r\n"
-                     "[ otra ]\n"
-                     "x=1\n");
+    escribir(ruta(),
+             "; comentario\r\n"
+             "[Conexion]\r\n"
+             "RutaBDV7=/datos/v7.fdb\r\n"
+             "  Lista = a,b;\"c\"  \r\n"
+             "Vacia=\r\n"
+             "Doble=primero\r\n"
+             "doble=segundo\r\n"
+             "Numero=42\r\n"
+             "Malo=abc\r\n"
+             "Dos=2\r\n"
+             "Cero=0\r\n"
+             "[ otra ]\n"
+             "x=1\n");
     const ini::IniFile f(ruta());
     EXPECT_EQ(f.readString("CONEXION", "rutabdv7"), "/datos/v7.fdb");
-    EXPECT_EQ(f.readString("Conexion", "Lista"), "a,b;\"c\"");   // one value, taken as it is
+    EXPECT_EQ(f.readString("Conexion", "Lista"), "a,b;\"c\""); // one value, taken as it is
     EXPECT_EQ(f.readString("Conexion", "Vacia", "def"), "");
     EXPECT_EQ(f.readString("Conexion", "Doble"), "primero");
     EXPECT_EQ(f.readString("Conexion", "Falta", "def"), "def");
@@ -64,31 +65,39 @@ TEST_F(IniFileTest, ReadsLikeTheWindowsProfileFunctions)
 
 TEST_F(IniFileTest, DecodesUtf8OrWindows1252)
 {
-    EXPECT_EQ(ini::IniFile::decode("Espa\xc3\xb1" "a"), QString::fromUtf8("España"));
-    EXPECT_EQ(ini::IniFile::decode("\xef\xbb\xbfK=v"), "K=v");   // byte-order mark dropped
-    EXPECT_EQ(ini::IniFile::decode("K=Pe\xf1"), QString::fromUtf8("K=Peñ"));   // cut-short UTF-8
-    EXPECT_EQ(ini::IniFile::decode("Espa\xf1" "a \x80 \x93x\x94"),
+    EXPECT_EQ(ini::IniFile::decode("Espa\xc3\xb1"
+                                   "a"),
+              QString::fromUtf8("España"));
+    EXPECT_EQ(ini::IniFile::decode("\xef\xbb\xbfK=v"), "K=v");               // byte-order mark dropped
+    EXPECT_EQ(ini::IniFile::decode("K=Pe\xf1"), QString::fromUtf8("K=Peñ")); // cut-short UTF-8
+    EXPECT_EQ(ini::IniFile::decode("Espa\xf1"
+                                   "a \x80 \x93x\x94"),
               QString::fromUtf8("España € “x”"));
 
-    escribir(ruta(), "[Tienda]\r\nNombre=Pe\xf1" "a\r\n");
+    escribir(ruta(),
+             "[Tienda]\r\nNombre=Pe\xf1"
+             "a\r\n");
     ini::IniFile f(ruta());
     EXPECT_EQ(f.readString("Tienda", "Nombre"), QString::fromUtf8("Peña"));
-    f.save();   // written back as UTF-8
-    EXPECT_EQ(leer(ruta()).toStdString(), std::string("[Tienda]\r\nNombre=Pe\xc3\xb1" "a\r\n"));
+    f.save(); // written back as UTF-8
+    EXPECT_EQ(leer(ruta()).toStdString(),
+              std::string("[Tienda]\r\nNombre=Pe\xc3\xb1"
+                          "a\r\n"));
 }
 
 TEST_F(IniFileTest, SavingKeepsOrderCommentsAndUnknownLines)
 {
     escribir(ruta(), "; cabecera\n[A]\nuno=1\n\n; nota de B\n[B]\ndos=2\n");
     ini::IniFile f(ruta());
-    f.writeString("a", "UNO", "uno");    // existing key: its own spelling stays
-    f.writeString("A", "tres", "3");     // new key: after the last entry of its section
-    f.writeInteger("C", "cuatro", 4);    // new section: at the end
+    f.writeString("a", "UNO", "uno"); // existing key: its own spelling stays
+    f.writeString("A", "tres", "3");  // new key: after the last entry of its section
+    f.writeInteger("C", "cuatro", 4); // new section: at the end
     f.writeBool("B", "si", true);
-    f.writeString("B", "multi", "x\r\ny=z");   // cannot add entries of its own
+    f.writeString("B", "multi", "x\r\ny=z"); // cannot add entries of its own
     f.save();
-    EXPECT_EQ(leer(ruta()).toStdString(), std::string("; cabecera\r\n[A]\r\nuno=uno\r\ntres=3\r\n\r\n; nota de B\r\n"
-                            "[B]\r\ndos=2\r\nsi=1\r\nmulti=x  y=z\r\n[C]\r\ncuatro=4\r\n"));
+    EXPECT_EQ(leer(ruta()).toStdString(),
+              std::string("; cabecera\r\n[A]\r\nuno=uno\r\ntres=3\r\n\r\n; nota de B\r\n"
+                          "[B]\r\ndos=2\r\nsi=1\r\nmulti=x  y=z\r\n[C]\r\ncuatro=4\r\n"));
 
     f.deleteKey("b", "DOS");
     f.eraseSection("c");

@@ -96,8 +96,9 @@ TEST(FtpCliente, RefusedTransfersLeaveNothingBehind)
     EXPECT_TRUE(QDir(cerrada).entryList(QDir::Files | QDir::Hidden).isEmpty());
 
     // A missing local file or a name with a line break never reaches the server.
-    EXPECT_THROW(ftp.subir(tmp.filePath(QStringLiteral("falta.zip")), QStringLiteral("CERRADA"),
-                           QStringLiteral("x")), ErrorRed);
+    EXPECT_THROW(
+        ftp.subir(tmp.filePath(QStringLiteral("falta.zip")), QStringLiteral("CERRADA"), QStringLiteral("x")),
+        ErrorRed);
     EXPECT_THROW(ftp.borrar(QStringLiteral("CERRADA/x\r\nDELE y")), ErrorRed);
     // A failed download keeps what was in the local file.
     const QString previo = writeTemp(tmp, QStringLiteral("previo.zip"), "lo de antes");
@@ -165,8 +166,8 @@ TEST(FtpCliente, LoginWithUserAndPassword)
         ADD_FAILURE() << "a wrong password logged in";
     } catch (const ErrorRed& e) {
         EXPECT_EQ(e.codigo(), CURLE_LOGIN_DENIED);
-        EXPECT_TRUE(e.texto().startsWith(QStringLiteral("El servidor 127.0.0.1:%1 ha rechazado el usuario o la clave")
-                                             .arg(srv.port())))
+        EXPECT_TRUE(e.texto().startsWith(
+            QStringLiteral("El servidor 127.0.0.1:%1 ha rechazado el usuario o la clave").arg(srv.port())))
             << e.texto().toStdString();
     }
 }
@@ -189,8 +190,9 @@ TEST(FtpCliente, DeadServersFailWithinTheirTimeOuts)
         int codigo;
         const char* texto;
     };
-    for (const Caso& c : {Caso{cerrado, CURLE_COULDNT_CONNECT, "No se ha podido conectar con el servidor 127.0.0.1:"},
-                          Caso{ntohs(a.sin_port), CURLE_OPERATION_TIMEDOUT, "no responde (tiempo de espera agotado)"}}) {
+    for (const Caso& c :
+         {Caso{cerrado, CURLE_COULDNT_CONNECT, "No se ha podido conectar con el servidor 127.0.0.1:"},
+          Caso{ntohs(a.sin_port), CURLE_OPERATION_TIMEDOUT, "no responde (tiempo de espera agotado)"}}) {
         net::CuentaFtp cuenta{QStringLiteral("127.0.0.1"), c.puerto, {}, {}, {2, 1}};
         FtpCliente ftp(cuenta);
         QElapsedTimer reloj;

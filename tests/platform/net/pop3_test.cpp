@@ -11,9 +11,9 @@ namespace {
 
 QByteArray mensaje(const QString& asunto, const QByteArray& cuerpo = "Hola\n")
 {
-    return "From: Central <central@example.com>\nTo: tienda@example.com\nSubject: " + asunto.toUtf8()
-           + "\nDate: Tue, 15 Dec 2026 10:20:30 +0100\nMessage-ID: <" + asunto.toUtf8()
-           + "@example.com>\nX-Priority: 2\n\n" + cuerpo;
+    return "From: Central <central@example.com>\nTo: tienda@example.com\nSubject: " + asunto.toUtf8() +
+        "\nDate: Tue, 15 Dec 2026 10:20:30 +0100\nMessage-ID: <" + asunto.toUtf8() +
+        "@example.com>\nX-Priority: 2\n\n" + cuerpo;
 }
 
 QStringList asuntos(Pop3Cliente& pop)
@@ -68,7 +68,7 @@ TEST(Pop3Cliente, ListRetrieveDeleteAndPurge)
     EXPECT_EQ(srv.storedMessages(), 2);
     pop.conectar();
     EXPECT_EQ(pop.numeroDeUidl(uidlPrimero), -1);
-    EXPECT_EQ(pop.numeroDeUidl(uidlTercero), 2);   // renumbered after the purge
+    EXPECT_EQ(pop.numeroDeUidl(uidlTercero), 2); // renumbered after the purge
     EXPECT_EQ(asuntos(pop), antes.mid(1));
     EXPECT_THROW(pop.recuperar(9), ErrorRed);
 }
@@ -88,7 +88,8 @@ TEST(Pop3Cliente, WrongPasswordAndDeadServer)
     }
     EXPECT_FALSE(pop.conectado());
 
-    CuentaPop3 muerta{QStringLiteral("127.0.0.1"), freePort(), QStringLiteral("u"), QStringLiteral("c"), {}, {2, 2}};
+    CuentaPop3 muerta{QStringLiteral("127.0.0.1"), freePort(), QStringLiteral("u"),
+                      QStringLiteral("c"),         {},         {2, 2}};
     Pop3Cliente nadie(muerta);
     EXPECT_THROW(nadie.conectar(), ErrorRed);
 }

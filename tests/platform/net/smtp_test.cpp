@@ -81,7 +81,8 @@ TEST(SmtpCliente, SendsMultipartMessageThatParsesBack)
     gethostname(host, sizeof host - 1);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{32}@")).match(r.idMensaje).hasMatch())
         << r.idMensaje.toStdString();
-    EXPECT_TRUE(r.idMensaje.endsWith(QLatin1Char('@') + QString::fromLatin1(host).remove(QRegularExpression("[^A-Za-z0-9.-]"))));
+    EXPECT_TRUE(r.idMensaje.endsWith(QLatin1Char('@') +
+                                     QString::fromLatin1(host).remove(QRegularExpression("[^A-Za-z0-9.-]"))));
 
     ASSERT_EQ(r.partes.size(), 2);
     EXPECT_FALSE(r.partes[0].adjunto);
@@ -121,7 +122,7 @@ TEST(SmtpCliente, TlsRulesAgainstRealServers)
     struct Caso {
         const char* nombre;
         CuentaSmtp cuenta;
-        int codigo;   // 0: delivered
+        int codigo; // 0: delivered
     };
     CuentaSmtp exigeTls = plano.account();
     exigeTls.modo = ModoTls::Obligatorio;
@@ -164,10 +165,22 @@ TEST(SmtpCliente, RefusesBadInputBeforeConnecting)
         const char* texto;
     };
     const Caso casos[] = {
-        {"header with line break", [](MensajeSalida& x) { x.cabecerasExtra = {"X-A: 1\r\nBcc: y@z"}; }, "Cabecera adicional no válida"},
-        {"header without colon", [](MensajeSalida& x) { x.cabecerasExtra = {"sin dos puntos"}; }, "Cabecera adicional no válida"},
-        {"no recipient", [](MensajeSalida& x) { x.para.clear(); x.cc.clear(); x.bcc.clear(); }, "no tiene destinatario"},
-        {"missing attachment", [](MensajeSalida& x) { x.adjuntos = {{"/nonexistent/x.zip", {}, {}}}; }, "fichero adjunto"},
+        {"header with line break", [](MensajeSalida& x) { x.cabecerasExtra = {"X-A: 1\r\nBcc: y@z"}; },
+         "Cabecera adicional no válida"},
+        {"header without colon", [](MensajeSalida& x) { x.cabecerasExtra = {"sin dos puntos"}; },
+         "Cabecera adicional no válida"},
+        {"no recipient",
+         [](MensajeSalida& x) {
+             x.para.clear();
+             x.cc.clear();
+             x.bcc.clear();
+         },
+         "no tiene destinatario"},
+        {"missing attachment",
+         [](MensajeSalida& x) {
+             x.adjuntos = {{"/nonexistent/x.zip", {}, {}}};
+         },
+         "fichero adjunto"},
         {"dead server", [](MensajeSalida&) {}, "No se ha podido conectar con el servidor 127.0.0.1:"},
     };
     for (const Caso& c : casos) {
@@ -177,7 +190,8 @@ TEST(SmtpCliente, RefusesBadInputBeforeConnecting)
             SmtpCliente(cuenta).enviar(x);
             ADD_FAILURE() << c.nombre;
         } catch (const ErrorRed& e) {
-            EXPECT_TRUE(e.texto().contains(QString::fromUtf8(c.texto))) << c.nombre << ": " << e.texto().toStdString();
+            EXPECT_TRUE(e.texto().contains(QString::fromUtf8(c.texto)))
+                << c.nombre << ": " << e.texto().toStdString();
         }
     }
     // The subject cannot smuggle a header in either.
@@ -192,7 +206,7 @@ TEST(SmtpCliente, AddressListsAndEncodedHeaders)
               (QStringList{"a@x", "\"Pérez, J\" <j@x>", "b@y"}));
     EXPECT_EQ(direccionPura(QStringLiteral("Juan <j@x>")), QStringLiteral("j@x"));
     EXPECT_EQ(codificarCabecera(QStringLiteral("plain")), QByteArray("plain"));
-    const QString largo = QString(40, QChar(0x00F1));   // 80 bytes in UTF-8
+    const QString largo = QString(40, QChar(0x00F1)); // 80 bytes in UTF-8
     const QByteArray c = codificarCabecera(largo);
     for (const QByteArray& palabra : c.split(' '))
         EXPECT_LE(palabra.size(), 75);

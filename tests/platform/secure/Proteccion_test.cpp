@@ -31,8 +31,7 @@ TEST_F(ProteccionTest, RoundTripsAndKeepsTheKeyPrivate)
 {
     EXPECT_FALSE(QFile::exists(secure::keyFilePath()));
     for (const QByteArray& plano : {QByteArray("abc"), QByteArray(""),
-                                    QString::fromUtf8("contraseña €").toUtf8(),
-                                    QByteArray(1000, 'x')}) {
+                                    QString::fromUtf8("contraseña €").toUtf8(), QByteArray(1000, 'x')}) {
         const QByteArray guardado = secure::protect(plano);
         EXPECT_TRUE(secure::isProtectedForm(guardado));
         EXPECT_FALSE(guardado.contains(plano.isEmpty() ? QByteArray("\x01") : plano));
@@ -58,10 +57,10 @@ TEST_F(ProteccionTest, AnotherUsersOrDamagedValueDoesNotOpen)
     const QByteArray guardado = secure::protect("secreto");
     QString error;
 
-    usarCarpeta(otroUsuario_.path());   // no key there yet
+    usarCarpeta(otroUsuario_.path()); // no key there yet
     EXPECT_FALSE(secure::unprotect(guardado, &error).has_value());
     EXPECT_FALSE(error.isEmpty());
-    secure::protect("otro");            // now a key of its own
+    secure::protect("otro"); // now a key of its own
     error.clear();
     EXPECT_FALSE(secure::unprotect(guardado, &error).has_value());
     EXPECT_EQ(error, "El valor protegido está dañado o pertenece a otro usuario");

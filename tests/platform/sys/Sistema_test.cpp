@@ -67,7 +67,7 @@ TEST(Sistema, UserNameAndDocumentsFolder)
     EXPECT_EQ(sys::documentsFolder(), documentos.path());
 
     ASSERT_TRUE(QDir(documentos.path()).removeRecursively());
-    EXPECT_EQ(sys::documentsFolder(), "");        // not there: never created
+    EXPECT_EQ(sys::documentsFolder(), ""); // not there: never created
     EXPECT_FALSE(QFileInfo::exists(documentos.path()));
     qputenv("XDG_CONFIG_HOME", previo);
 }

@@ -130,8 +130,9 @@ TEST_F(Envios, RefusedFolderInTheMiddleIsReportedAndTheRestStillGetTheFile)
     ASSERT_EQ(fallos.size(), 1);
     EXPECT_TRUE(fallos[0].startsWith(QStringLiteral("CERRADA: "))) << fallos[0].toStdString();
     ASSERT_EQ(guion.mostrados().size(), 1u);
-    EXPECT_EQ(guion.ultimo().titulo,
-              QStringLiteral("No se ha podido enviar el fichero Articulos_y_Precios.zip a todas las carpetas"));
+    EXPECT_EQ(
+        guion.ultimo().titulo,
+        QStringLiteral("No se ha podido enviar el fichero Articulos_y_Precios.zip a todas las carpetas"));
     EXPECT_TRUE(guion.ultimo().texto.contains(QStringLiteral("CERRADA: ")));
 }
 
@@ -146,7 +147,8 @@ TEST_F(Envios, DeadServerFailsEveryFolderWithOneAttempt)
     EXPECT_LT(reloj.elapsed(), 5000);
     ASSERT_EQ(fallos.size(), 3);
     for (const QString& f : fallos)
-        EXPECT_TRUE(f.contains(QStringLiteral("No se ha podido conectar con el servidor 127.0.0.1:"))) << f.toStdString();
+        EXPECT_TRUE(f.contains(QStringLiteral("No se ha podido conectar con el servidor 127.0.0.1:")))
+            << f.toStdString();
 }
 
 TEST_F(Envios, PackingReportsItsResultAndUnpackingRestoresTheFiles)
@@ -155,7 +157,8 @@ TEST_F(Envios, PackingReportsItsResultAndUnpackingRestoresTheFiles)
     QDir().mkpath(carpeta);
     ParametrosEnvio.Generar_Fichero_CSV_DIBAL = true;
     for (const char* t : {"ARTICULOS", "DATOSDIBAL", "FORMATOS", "CLIENTES"})
-        escribir(carpeta + QLatin1Char('/') + QLatin1String(t) + QStringLiteral(".QV"), QByteArray("<DATAPACKET/>") + t);
+        escribir(carpeta + QLatin1Char('/') + QLatin1String(t) + QStringLiteral(".QV"),
+                 QByteArray("<DATAPACKET/>") + t);
     const QString zip = carpeta + QStringLiteral("/Articulos_y_Precios.zip");
     ASSERT_TRUE(ComprimirFicherosTraspaso(zip, false));
     QProcess unzip;
@@ -195,7 +198,8 @@ TEST_F(Envios, EnviarEMailSendsThePackageAtOnce)
         lista.save();
     }
     const QString zip = paquete(QByteArray(5000, 'Z'));
-    EnviarEMail(QStringLiteral("central@example.com"), zip, QStringLiteral("Envío tienda 01"), QStringLiteral("texto"));
+    EnviarEMail(QStringLiteral("central@example.com"), zip, QStringLiteral("Envío tienda 01"),
+                QStringLiteral("texto"));
 
     ini::IniFile lista(FicheroListaDireccionesEMail());
     EXPECT_EQ(lista.readString("Configuracion", "DireccionEMail"), QStringLiteral("central@example.com"));
@@ -216,7 +220,7 @@ TEST_F(Envios, EnviarEMailSendsThePackageAtOnce)
     }
     ASSERT_EQ(m.partes.size(), 2);
     QStringList lineas = m.partes[0].texto.split(QLatin1Char('\n'));
-    ASSERT_EQ(lineas.size(), 33);   // two empty lines, thirty footers, the final line break
+    ASSERT_EQ(lineas.size(), 33); // two empty lines, thirty footers, the final line break
     EXPECT_EQ(lineas[0], QString());
     EXPECT_EQ(lineas[1], QString());
     EXPECT_EQ(lineas[2], QStringLiteral("Pie uno"));
@@ -243,11 +247,12 @@ TEST_F(Envios, EnviarEMailFailuresReachTheCaller)
         mail.save();
         guion.limpiar();
         if (puerto != muerto)
-            guion.aceptar();   // the "ATENCION" of a refused send
+            guion.aceptar(); // the "ATENCION" of a refused send
         // A dead server is no "ATENCION": the caller shows it. A refused recipient is both.
         const QString destino = puerto == muerto ? QStringLiteral("central@example.com")
                                                  : QStringLiteral("no es una dirección");
-        EXPECT_THROW(EnviarEMail(destino, paquete(), QStringLiteral("x"), QString()), net::ErrorRed) << puerto;
+        EXPECT_THROW(EnviarEMail(destino, paquete(), QStringLiteral("x"), QString()), net::ErrorRed)
+            << puerto;
         if (puerto == muerto) {
             EXPECT_TRUE(guion.mostrados().empty());
         } else {
@@ -276,8 +281,9 @@ TEST(SepararServidorFTP, HostAndPort)
         const char* host;
         int puerto;
     };
-    for (const Caso& c : {Caso{"ftp.example.com", "ftp.example.com", 21}, Caso{"10.0.0.1:2121", "10.0.0.1", 2121},
-                          Caso{"[::1]:2100", "::1", 2100}, Caso{"host:abc", "host", 21}}) {
+    for (const Caso& c :
+         {Caso{"ftp.example.com", "ftp.example.com", 21}, Caso{"10.0.0.1:2121", "10.0.0.1", 2121},
+          Caso{"[::1]:2100", "::1", 2100}, Caso{"host:abc", "host", 21}}) {
         QString host;
         int puerto = 0;
         SepararServidorFTP(QString::fromLatin1(c.direccion), host, puerto);

@@ -76,16 +76,15 @@ TEST(MostrarErrorBD, TextosPorCodigo)
                         "desactivado.")},
         {335544665, servidor, QStringLiteral("Clave duplicada"),
          QStringLiteral("Ya hay un registro igual al selecionado.")},
-        {335544741, servidor,
-         QStringLiteral("Se ha perdido la conexión con el servidor de InterBase"),
+        {335544741, servidor, QStringLiteral("Se ha perdido la conexión con el servidor de InterBase"),
          QStringLiteral("Se perdió la conexión con el servidor de InterBase.\r\nRevise el equipo "
                         "Servidor y compruebe que tiene\r\nactivo el servidor de InterBase. "
                         "(Panel de Control/InterBase Manager)")},
         // The first index name of the list wins, whatever its place in the message.
         {335544349, QStringLiteral("attempt to store duplicate value in IDXCLIENTES2 / IDXCLIENTES1"),
          QStringLiteral("Aviso"), QStringLiteral("El Código de Cliente ya está asignado")},
-        {335544349, QStringLiteral("duplicate value in index IDXCLIENTES4"),
-         QStringLiteral("Aviso"), QStringLiteral("El Nombre del Cliente ya está asignado")},
+        {335544349, QStringLiteral("duplicate value in index IDXCLIENTES4"), QStringLiteral("Aviso"),
+         QStringLiteral("El Nombre del Cliente ya está asignado")},
         {335544349, QStringLiteral("duplicate value in index idxclientes1"),
          QStringLiteral("Se produjo el error: 1400001D\r\nPor favor, contacte con Quivra "
                         "Informática"),
@@ -240,13 +239,11 @@ TEST(MostrarMensajeAviso, ImagenYBotonesPorTipo)
             EXPECT_EQ(ventana->BotonCancelar->isVisible(), c.cancelar);
             EXPECT_EQ(ventana->MemoMensaje->toPlainText(), "\nNo hay destinatario");
             if (!c.cancelar) { // the lone button sits at the right edge of its panel
-                EXPECT_GT(ventana->BotonAceptar->geometry().right(),
-                          ventana->PanelBotones->width() - 12);
+                EXPECT_GT(ventana->BotonAceptar->geometry().right(), ventana->PanelBotones->width() - 12);
             }
             Pulsar(w, c.cancelar ? "BotonCancelar" : "BotonAceptar");
         });
-        EXPECT_EQ(MostrarMensajeAviso("Correo", "No hay destinatario", c.tipo, c.botones),
-                  !c.cancelar);
+        EXPECT_EQ(MostrarMensajeAviso("Correo", "No hay destinatario", c.tipo, c.botones), !c.cancelar);
     }
     AlAbrirse([](QWidget* w) { w->close(); });
     EXPECT_FALSE(MostrarMensajeAviso("Correo", "x", 1, 1));

@@ -50,8 +50,7 @@ protected:
             f.writeString(QLatin1String(v[0]), QLatin1String(v[1]), QString::fromUtf8(v[2]));
         f.save();
     }
-    template <class T>
-    static T* hijo(QWidget& w, const char* nombre)
+    template <class T> static T* hijo(QWidget& w, const char* nombre)
     {
         T* r = w.findChild<T*>(QLatin1String(nombre));
         EXPECT_NE(r, nullptr) << nombre;
@@ -61,22 +60,23 @@ protected:
 
 QByteArray conAdjuntos(const char* asunto)
 {
-    return QByteArray("From: central@example.com\nTo: tienda@example.com\nSubject: ") + asunto
-           + "\nDate: Tue, 15 Dec 2026 10:20:30 +0100\nMIME-Version: 1.0\n"
-             "Content-Type: multipart/mixed; boundary=\"XX\"\n\n"
-             "--XX\nContent-Type: text/plain; charset=utf-8\n\nprimer texto\n"
-             "--XX\nContent-Type: application/pdf\nContent-Disposition: attachment; filename=\"A.PDF\"\n"
-             "Content-Transfer-Encoding: base64\n\nUERGIQ==\n"
-             "--XX\nContent-Type: text/plain; charset=utf-8\n\nsegundo texto\n"
-             "--XX\nContent-Type: application/zip\nContent-Disposition: attachment; filename=\"B.ZIP\"\n"
-             "Content-Transfer-Encoding: base64\n\nUEsFBg==\n--XX--\n";
+    return QByteArray("From: central@example.com\nTo: tienda@example.com\nSubject: ") + asunto +
+        "\nDate: Tue, 15 Dec 2026 10:20:30 +0100\nMIME-Version: 1.0\n"
+        "Content-Type: multipart/mixed; boundary=\"XX\"\n\n"
+        "--XX\nContent-Type: text/plain; charset=utf-8\n\nprimer texto\n"
+        "--XX\nContent-Type: application/pdf\nContent-Disposition: attachment; filename=\"A.PDF\"\n"
+        "Content-Transfer-Encoding: base64\n\nUERGIQ==\n"
+        "--XX\nContent-Type: text/plain; charset=utf-8\n\nsegundo texto\n"
+        "--XX\nContent-Type: application/zip\nContent-Disposition: attachment; filename=\"B.ZIP\"\n"
+        "Content-Transfer-Encoding: base64\n\nUEsFBg==\n--XX--\n";
 }
 
 } // namespace
 
 TEST_F(Correo, ManagerCreationReadsTheSettings)
 {
-    mailIni({{"Smtp", "ServerName", "smtp.tienda.es"}, {"Email", "PieMensaje2", "Segundo pie"},
+    mailIni({{"Smtp", "ServerName", "smtp.tienda.es"},
+             {"Email", "PieMensaje2", "Segundo pie"},
              {"Email", "DireccionReenvio", "reenvio@tienda.es"}});
     TFormEmail email;
     EXPECT_EQ(email.objectName(), QStringLiteral("FrmEmail"));
@@ -145,7 +145,7 @@ TEST_F(Correo, EditorAttachmentsAndAdvancedOptions)
 
     QString elegido;
     editor.OpenDialog1 = [&] { return elegido; };
-    editor.btnAttachmentClick();   // cancelled
+    editor.btnAttachmentClick(); // cancelled
     EXPECT_EQ(lista->topLevelItemCount(), 0);
     const QString f = home.file(QStringLiteral("Informe.pdf"));
     QFile(f).open(QIODevice::WriteOnly);
@@ -176,7 +176,8 @@ TEST_F(Correo, ManualSendFailureKeepsTheEditorAndShowsTheError)
     guion.aceptar();
     editor.btnEnviarCorreoClick();
     ASSERT_EQ(guion.mostrados().size(), 1u);
-    EXPECT_TRUE(guion.ultimo().texto.contains(QStringLiteral("No se ha podido conectar con el servidor 127.0.0.1:1")))
+    EXPECT_TRUE(
+        guion.ultimo().texto.contains(QStringLiteral("No se ha podido conectar con el servidor 127.0.0.1:1")))
         << guion.ultimo().texto.toStdString();
     EXPECT_TRUE(editor.isVisible());
 }
@@ -188,8 +189,10 @@ TEST_F(Correo, MailboxListReadSaveDeleteAndPurge)
     srv.addMessage(conAdjuntos("primero"));
     srv.addMessage(conAdjuntos("segundo"));
     srv.addMessage(conAdjuntos("tercero"));
-    mailIni({{"Pop3", "ServerName", "127.0.0.1"}, {"Pop3", "ServerPort", QByteArray::number(srv.port()).constData()},
-             {"Pop3", "ServerUser", "buzon"}, {"Pop3", "ServerPassword", "secreto-pop"},
+    mailIni({{"Pop3", "ServerName", "127.0.0.1"},
+             {"Pop3", "ServerPort", QByteArray::number(srv.port()).constData()},
+             {"Pop3", "ServerUser", "buzon"},
+             {"Pop3", "ServerPassword", "secreto-pop"},
              {"Email", "PieMensaje1", "Pie"}});
     TFormEmail email;
     email.show();
@@ -220,7 +223,10 @@ TEST_F(Correo, MailboxListReadSaveDeleteAndPurge)
     // Saving B.ZIP offers B.ZIP and writes its bytes.
     QString ofrecido;
     const QString destino = home.file(QStringLiteral("guardado.zip"));
-    email.SaveDialog1 = [&](const QString& s) { ofrecido = s; return destino; };
+    email.SaveDialog1 = [&](const QString& s) {
+        ofrecido = s;
+        return destino;
+    };
     partes->setCurrentRow(1);
     email.lvMessagePartsClick();
     EXPECT_EQ(ofrecido, QStringLiteral("B.ZIP"));
@@ -262,18 +268,21 @@ TEST_F(Correo, EmptyMailboxAndWrongPassword)
 {
     Pop3Server srv;
     ASSERT_TRUE(srv.ok());
-    mailIni({{"Pop3", "ServerName", "127.0.0.1"}, {"Pop3", "ServerPort", QByteArray::number(srv.port()).constData()},
-             {"Pop3", "ServerUser", "buzon"}, {"Pop3", "ServerPassword", "secreto-pop"}});
+    mailIni({{"Pop3", "ServerName", "127.0.0.1"},
+             {"Pop3", "ServerPort", QByteArray::number(srv.port()).constData()},
+             {"Pop3", "ServerUser", "buzon"},
+             {"Pop3", "ServerPassword", "secreto-pop"}});
     TFormEmail email;
     email.CheckMailExecute();
     email.ToolButton12Click();
-    EXPECT_EQ(hijo<QLabel>(email, "StatusBar1Panel1")->text(), QStringLiteral("No hay mensajes en el servidor"));
+    EXPECT_EQ(hijo<QLabel>(email, "StatusBar1Panel1")->text(),
+              QStringLiteral("No hay mensajes en el servidor"));
     EXPECT_EQ(hijo<QTreeWidget>(email, "lvHeaders")->topLevelItemCount(), 0);
 
     ConfiguracionCorreo.Pop3ServerPassword = QStringLiteral("otra");
     guion.aceptar();
     email.findChild<QAction*>(QStringLiteral("CheckMail"))->setEnabled(true);
-    email.findChild<QAction*>(QStringLiteral("CheckMail"))->trigger();   // the window shows it
+    email.findChild<QAction*>(QStringLiteral("CheckMail"))->trigger(); // the window shows it
     ASSERT_EQ(guion.mostrados().size(), 1u);
     EXPECT_TRUE(guion.ultimo().texto.contains(QStringLiteral("rechazado el usuario o la clave")))
         << guion.ultimo().texto.toStdString();

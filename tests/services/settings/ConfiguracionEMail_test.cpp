@@ -32,7 +32,7 @@ TEST_F(ConfiguracionEMailTest, MissingFileReadsAsDefaults)
     EXPECT_EQ(correo.NamePersonalEmail, "Su_Nombre");
     EXPECT_EQ(correo.DireccionReenvio, EMailPorDefecto);
     EXPECT_EQ(pies, QStringList(30, " "));
-    EXPECT_FALSE(QFile::exists(FicheroMail()));   // reading never creates it
+    EXPECT_FALSE(QFile::exists(FicheroMail())); // reading never creates it
 }
 
 TEST_F(ConfiguracionEMailTest, ReadsAccountsFooterLinesAndKeepsAForwardingAddressInMemory)
@@ -49,7 +49,7 @@ TEST_F(ConfiguracionEMailTest, ReadsAccountsFooterLinesAndKeepsAForwardingAddres
     EXPECT_EQ(correo.Pop3ServerName, "pop.tienda.es");
     EXPECT_EQ(correo.Pop3ServerPort, 1110);
     EXPECT_EQ(correo.Pop3ServerUser, "ana");
-    EXPECT_EQ(correo.Pop3ServerPassword, "plana");   // an older file's plain password
+    EXPECT_EQ(correo.Pop3ServerPassword, "plana"); // an older file's plain password
     EXPECT_EQ(correo.SmtpServerPort, 2525);
     EXPECT_EQ(correo.SMTPAuthenticationType, 0);
     EXPECT_EQ(correo.NamePersonalEmail, "Ana");
@@ -101,8 +101,7 @@ TEST_F(ConfiguracionEMailTest, SavingProtectsPasswordsAndKeepsTheKeysItDoesNotWr
     EXPECT_FALSE(EntornoAjustes::leer(FicheroMail()).contains("plana"));
     EXPECT_EQ(f.readString("Email", "NamePersonalEmail"), "Ana");
     EXPECT_EQ(f.readString("Email", "PieMensaje1"), "Un saludo");
-    EXPECT_EQ(f.keys("Pop3"), QStringList({"ServerPassword", "ServerName", "ServerPort",
-                                           "ServerUser"}));
+    EXPECT_EQ(f.keys("Pop3"), QStringList({"ServerPassword", "ServerName", "ServerPort", "ServerUser"}));
 
     TConfiguracionCorreo leido;
     LeerMailIni(leido);

@@ -35,10 +35,10 @@ TEST_F(ParametrosEnvioTest, MissingKeysAndUnconvertibleValuesReadAsTheirDefaults
     EXPECT_FALSE(p.Generar_Fichero_CSV_DIBAL);
     EXPECT_EQ(p.FTP_Carpeta, "tienda01");
     EXPECT_EQ(p.FTP_Clave, "");
-    EXPECT_EQ(p.NombreFicheroZIP, entorno.programa("Envio_TPV_")
-                                      + QDate::currentDate().toString("dd-MM-yyyy") + ".zip");
+    EXPECT_EQ(p.NombreFicheroZIP,
+              entorno.programa("Envio_TPV_") + QDate::currentDate().toString("dd-MM-yyyy") + ".zip");
     EXPECT_FALSE(p.NombreFicheroZIP.mid(entorno.carpetaPrograma().size() + 1).contains('/'));
-    EXPECT_FALSE(p.FechaUltimoEnvio.isValid());   // not read by this reader
+    EXPECT_FALSE(p.FechaUltimoEnvio.isValid()); // not read by this reader
 
     const ini::IniFile f(FicheroConfiguracionEnvios());
     EXPECT_EQ(LeerTiempoComprobacion(f), 1);
@@ -73,7 +73,7 @@ TEST_F(ParametrosEnvioTest, StartUpAndReloadReadersReadTheirOwnShare)
     EXPECT_EQ(ParametrosEnvio.FechaUltimoEnvio, QDateTime(QDate(2026, 12, 16), QTime(9, 7)));
 
     escribirEnvio("[Conexion]\r\nTiempoComprobacion=0\r\n");
-    EXPECT_EQ(RecargarConfiguracionEnvios(), 1);   // never a poll without pause
+    EXPECT_EQ(RecargarConfiguracionEnvios(), 1); // never a poll without pause
 }
 
 TEST_F(ParametrosEnvioTest, LastSendDateUsesOneFixedFormatWhateverTheLocale)
@@ -98,7 +98,7 @@ TEST_F(ParametrosEnvioTest, StoreFoldersStopAtTheFirstGapAndSkipProcesados)
     } casos[] = {
         {"Carpeta0=T01\r\nCarpeta1=T02\r\nCarpeta3=T04\r\n", {"T01", "T02"}},
         {"Carpeta0=T01\r\nCarpeta1=PROCESADOS\r\nCarpeta2=T03\r\n", {"T01", "T03"}},
-        {"carpeta0=procesados\r\n", {"procesados"}},   // the mark is matched exactly
+        {"carpeta0=procesados\r\n", {"procesados"}}, // the mark is matched exactly
         {"Carpeta1=T02\r\n", {}},
         {"Carpeta0=\r\n", {""}},
     };
@@ -125,10 +125,10 @@ TEST_F(ParametrosEnvioTest, DibalColumnFlagsFollowTheSelectedList)
     escribirEnvio(todas);
     LeerConfiguracionEnvios();
     const TParametrosEnvio& p = ParametrosEnvio;
-    const QString flags[] = {p.ColumnaIdArticulos, p.ColumnaTextoTicket, p.ColumnaDobleStock,
-                             p.ColumnaNombre, p.ColumnaIva, p.ColumnaPVP, p.ColumnaFamilia,
-                             p.ColumnaGama, p.ColumnaMarca, p.ColumnaNombre_Largo, p.ColumnaEAN,
-                             p.ColumnaPartnumber};
+    const QString flags[] = {p.ColumnaIdArticulos,  p.ColumnaTextoTicket, p.ColumnaDobleStock,
+                             p.ColumnaNombre,       p.ColumnaIva,         p.ColumnaPVP,
+                             p.ColumnaFamilia,      p.ColumnaGama,        p.ColumnaMarca,
+                             p.ColumnaNombre_Largo, p.ColumnaEAN,         p.ColumnaPartnumber};
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ(flags[i], ColumnasDibal[std::size_t(i)]);
     EXPECT_EQ(p.CampoDelimitador, ";");
@@ -161,12 +161,12 @@ TEST_F(ParametrosEnvioTest, OlderDigitFormOfThePassword)
         bool error;
     } casos[] = {
         {"03009700980099", "abc", false},
-        {"0300970098009912345", "abc", false},   // characters after the n-th group ignored
+        {"0300970098009912345", "abc", false}, // characters after the n-th group ignored
         {"00", "", false},
-        {"0200650241", "A\xc3\xb1", false},        // code 241 is ñ in Windows-1252
-        {"0300970098", "", true},                  // shorter than it announces
+        {"0200650241", "A\xc3\xb1", false}, // code 241 is ñ in Windows-1252
+        {"0300970098", "", true},           // shorter than it announces
         {"01", "", true},
-        {"0109999", "", true},                     // no character code
+        {"0109999", "", true}, // no character code
         {"", "", false},
     };
     for (const Caso& c : casos) {
@@ -207,8 +207,7 @@ TEST_F(ParametrosEnvioTest, DateSuffixMakesAFileName)
 {
     const QDateTime ahora(QDate(2013, 7, 5), QTime(10, 20, 30));
     EXPECT_EQ(AnadirSufijoFecha("Envios_TPV01", ahora), "Envios_TPV01_05-07-2013_10_20_30");
-    EXPECT_EQ(AnadirSufijoFecha("", QDateTime(QDate(2024, 12, 31), QTime(0, 0, 0))),
-              "_31-12-2024_00_00_00");
+    EXPECT_EQ(AnadirSufijoFecha("", QDateTime(QDate(2024, 12, 31), QTime(0, 0, 0))), "_31-12-2024_00_00_00");
     EXPECT_TRUE(AnadirSufijoFecha("x").startsWith("x_"));
 }
 

@@ -54,7 +54,7 @@ TEST(ConfiguracionUsuario, LivesInTheDocumentsFolderOrElseTheProgramFolder)
 TEST(ConfiguracionUsuario, EmptyOrMissingValuesFallBackToTheMachineFile)
 {
     EntornoAjustes entorno;
-    EXPECT_TRUE(LeerConfiguracion(kTPV, "Navegador", false).isNull());   // nothing anywhere
+    EXPECT_TRUE(LeerConfiguracion(kTPV, "Navegador", false).isNull()); // nothing anywhere
 
     EntornoAjustes::escribir(entorno.maquina(),
                              "[Software\\Quivra Inform\xc3\xa1tica\\Vorlan7 SQL]\r\n"
@@ -67,9 +67,9 @@ TEST(ConfiguracionUsuario, EmptyOrMissingValuesFallBackToTheMachineFile)
     EXPECT_TRUE(LeerRegistro(ClaveRegistroV7, "Roto").isNull());
     EXPECT_TRUE(LeerRegistro("\\Software\\Otra", "Navegador").isNull());
 
-    GrabarConfiguracion(kTPV, "Navegador", "", false);          // empty: still the fallback
+    GrabarConfiguracion(kTPV, "Navegador", "", false); // empty: still the fallback
     EXPECT_EQ(LeerConfiguracion(kTPV, "Navegador", false).toString(), "firefox");
-    GrabarConfiguracion(kTPV, "Navegador", "chromium", false);  // own value wins
+    GrabarConfiguracion(kTPV, "Navegador", "chromium", false); // own value wins
     EXPECT_EQ(LeerConfiguracion(kTPV, "Navegador", false).toString(), "chromium");
     EXPECT_EQ(LeerConfiguracion("OtraSeccion", "Navegador", false).toString(), "firefox");
     // The machine file is only read.
@@ -98,8 +98,7 @@ TEST(MostrarAyuda, WithoutBrowserSettingOpensWithTheDesktopAndRecordsIExplore)
     MostrarAyuda("hh_start.htm");
     ASSERT_EQ(escritorio.abiertas.size(), 1);
     EXPECT_EQ(escritorio.abiertas[0].toLocalFile(), entorno.programa("Ayuda/hh_start.htm"));
-    EXPECT_EQ(ini::IniFile(FicheroConfiguracionUsuario()).readString(kTPV, "Navegador"),
-              "IExplore");
+    EXPECT_EQ(ini::IniFile(FicheroConfiguracionUsuario()).readString(kTPV, "Navegador"), "IExplore");
     EXPECT_TRUE(guion.mostrados().empty());
 }
 
@@ -108,8 +107,9 @@ TEST(MostrarAyuda, ANamedProgramGetsThePageAsItsOnlyArgument)
     EntornoAjustes entorno;
     QDir().mkpath(entorno.programa("Ayuda"));
     // "touch" makes the file it is given: proof of the argument, untouched by a shell.
-    EntornoAjustes::escribir(entorno.maquina(), "[Software\\Quivra Inform\xc3\xa1tica\\Vorlan7 SQL]\r\n"
-                                                "Navegador=touch\r\n");
+    EntornoAjustes::escribir(entorno.maquina(),
+                             "[Software\\Quivra Inform\xc3\xa1tica\\Vorlan7 SQL]\r\n"
+                             "Navegador=touch\r\n");
     Escritorio escritorio;
     MostrarAyuda("repetici.ndeenv.os;$(x).htm");
     const QString pagina = entorno.programa("Ayuda/repetici.ndeenv.os;$(x).htm");
@@ -117,13 +117,13 @@ TEST(MostrarAyuda, ANamedProgramGetsThePageAsItsOnlyArgument)
         QThread::msleep(50);
     EXPECT_TRUE(QFileInfo::exists(pagina));
     EXPECT_TRUE(escritorio.abiertas.isEmpty());
-    EXPECT_FALSE(QFileInfo::exists(FicheroConfiguracionUsuario()));   // nothing written
+    EXPECT_FALSE(QFileInfo::exists(FicheroConfiguracionUsuario())); // nothing written
 }
 
 TEST(MostrarAyuda, AFailureIsShownAsANotice)
 {
     EntornoAjustes entorno;
-    QDir().mkpath(FicheroConfiguracionUsuario());   // a folder where the file should be
+    QDir().mkpath(FicheroConfiguracionUsuario()); // a folder where the file should be
     GuionDialogos guion;
     guion.aceptar();
     MostrarAyuda("hh_start.htm");
@@ -195,18 +195,18 @@ TEST(FechasDia, TheDayRangeHoldsATicketOfItsLastSecond)
     fb::Transaction tr(db);
     fb::Statement ins(tr);
     ins.prepare("INSERT INTO T (F) VALUES (:F)");
-    for (const QDateTime& f : {QDateTime(QDate(2024, 3, 4), QTime(23, 59, 59, 999)),
-                               QDateTime(QDate(2024, 3, 5), QTime(0, 0, 0)),
-                               QDateTime(QDate(2024, 3, 5), QTime(23, 59, 59, 500)),
-                               QDateTime(QDate(2024, 3, 6), QTime(0, 0, 0))}) {
+    for (const QDateTime& f :
+         {QDateTime(QDate(2024, 3, 4), QTime(23, 59, 59, 999)), QDateTime(QDate(2024, 3, 5), QTime(0, 0, 0)),
+          QDateTime(QDate(2024, 3, 5), QTime(23, 59, 59, 500)),
+          QDateTime(QDate(2024, 3, 6), QTime(0, 0, 0))}) {
         ins.setDateTime("F", f);
         ins.execute();
     }
     tr.commitRetaining();
     // The texts go into the statement as the ticket export writes them (dialect 1 literals).
     fb::Statement sel(tr);
-    sel.prepare("SELECT COUNT(*) FROM T WHERE F BETWEEN \"" + FechaInicioDia(QDate(2024, 3, 5))
-                + "\" AND \"" + FechaFinDia(QDate(2024, 3, 5)) + "\"");
+    sel.prepare("SELECT COUNT(*) FROM T WHERE F BETWEEN \"" + FechaInicioDia(QDate(2024, 3, 5)) +
+                "\" AND \"" + FechaFinDia(QDate(2024, 3, 5)) + "\"");
     sel.execute();
     ASSERT_TRUE(sel.fetch());
     EXPECT_EQ(sel.value(0).toInt(), 2);
@@ -222,12 +222,13 @@ TEST(Redondear, CorrectlyRoundedDecimalHalfAwayFromZero)
         int decimales;
         const char* texto;
     } casos[] = {
-        {3.14159, 2, "3,14"},  {-1.26, 1, "-1,3"},   {1.2349, 2, "1,23"},  {2.675, 2, "2,68"},
-        {1.005, 2, "1,01"},    {-2.5, 0, "-3"},      {2.5, 0, "3"},        {0.125, 2, "0,13"},
-        {999.995, 2, "1000"},  {0.004, 2, "0"},      {-0.004, 2, "0"},     {0.005, 2, "0,01"},
-        {0.0, 2, "0"},         {10.0, 2, "10"},      {1234.5, -2, "1200"}, {0.00012, 5, "0,00012"},
-        {3.10, 2, "3,1"},      {123456789.125, 2, "123456789,13"},
-        {1e20, 2, "1E20"},     {0.1 + 0.2, 2, "0,3"},
+        {3.14159, 2, "3,14"},    {-1.26, 1, "-1,3"},    {1.2349, 2, "1,23"},
+        {2.675, 2, "2,68"},      {1.005, 2, "1,01"},    {-2.5, 0, "-3"},
+        {2.5, 0, "3"},           {0.125, 2, "0,13"},    {999.995, 2, "1000"},
+        {0.004, 2, "0"},         {-0.004, 2, "0"},      {0.005, 2, "0,01"},
+        {0.0, 2, "0"},           {10.0, 2, "10"},       {1234.5, -2, "1200"},
+        {0.00012, 5, "0,00012"}, {3.10, 2, "3,1"},      {123456789.125, 2, "123456789,13"},
+        {1e20, 2, "1E20"},       {0.1 + 0.2, 2, "0,3"},
     };
     for (const Caso& c : casos)
         EXPECT_EQ(Redondear(c.valor, c.decimales), c.texto) << c.valor << " " << c.decimales;
@@ -253,9 +254,8 @@ TEST(MarcarCheckTodos, TickedBoxGreysOutAndEmptiesItsEdits)
     EXPECT_EQ(caja.palette().color(caja.foregroundRole()), QColor(Qt::black));
     EXPECT_TRUE(desde.isEnabled());
     EXPECT_EQ(desde.text(), "0005");
-    EXPECT_EQ(desde.palette().color(QPalette::Base),
-              QApplication::palette().color(QPalette::ToolTipBase));
-    EXPECT_FALSE(hasta.isEnabled());   // not given: left alone
+    EXPECT_EQ(desde.palette().color(QPalette::Base), QApplication::palette().color(QPalette::ToolTipBase));
+    EXPECT_FALSE(hasta.isEnabled()); // not given: left alone
 
     QLineEdit noEsCaja("x");
     MarcarCheckTodos(&noEsCaja, &desde);

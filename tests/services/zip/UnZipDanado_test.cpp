@@ -20,7 +20,8 @@ protected:
     {
         QStringList r = ficheros(dir.path());
         r.removeAll("caja/p.zip");
-        r.erase(std::remove_if(r.begin(), r.end(), [](const QString& s) { return s.startsWith("caja/o/"); }), r.end());
+        r.erase(std::remove_if(r.begin(), r.end(), [](const QString& s) { return s.startsWith("caja/o/"); }),
+                r.end());
         return r;
     }
     const Miembro a = deflactado("A.QV", QByteArray("primero ").repeated(100));
@@ -37,8 +38,8 @@ TEST_F(UnZipDanadoTest, TruncatedArchives)
         const char* error;
     } casos[] = {
         {inicioB + 30 + 4 + 5, "El fichero ZIP %1 está incompleto o dañado"}, // inside B's data
-        {inicioB + 12, "Header missing or damaged in %1"},                      // inside B's header
-        {inicioB + 2, "Header missing or damaged in %1"},                       // inside the signature
+        {inicioB + 12, "Header missing or damaged in %1"},                    // inside B's header
+        {inicioB + 2, "Header missing or damaged in %1"},                     // inside the signature
     };
     for (const Caso& k : casos) {
         QDir(destino()).removeRecursively();
@@ -99,9 +100,10 @@ TEST_F(UnZipDanadoTest, BadCrcKeepsTheOldFile)
     escribir(arc(), archivo({a, malo, c}));
     Resultado r = extraer(arc(), destino());
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.errores, QStringList{QString("File %1 has bad CRC! Stored CRC is %2, computed CRC is %3.")
-                                         .arg(destino() + "/B.QV", QString::number(malo.crc, 16).toUpper(),
-                                              QString::number(b.crc, 16).toUpper())});
+    EXPECT_EQ(r.errores,
+              QStringList{QString("File %1 has bad CRC! Stored CRC is %2, computed CRC is %3.")
+                              .arg(destino() + "/B.QV", QString::number(malo.crc, 16).toUpper(),
+                                   QString::number(b.crc, 16).toUpper())});
     EXPECT_EQ(ficheros(destino()), (QStringList{"A.QV", "B.QV", "C.QV"}));
     EXPECT_EQ(leer(destino() + "/B.QV"), "la copia buena de antes");
 
@@ -112,8 +114,13 @@ TEST_F(UnZipDanadoTest, BadCrcKeepsTheOldFile)
 
 TEST_F(UnZipDanadoTest, NamesThatClimbOutAreRefused)
 {
-    const char* nombres[] = {"../fuera.txt", "../../fuera2.txt", "sub/../../fuera3.txt", "..\\fuera4.txt",
-                             "/tmp/absoluto-zip-prueba.txt", "C:\\raiz.txt", "c:fuera5.txt"};
+    const char* nombres[] = {"../fuera.txt",
+                             "../../fuera2.txt",
+                             "sub/../../fuera3.txt",
+                             "..\\fuera4.txt",
+                             "/tmp/absoluto-zip-prueba.txt",
+                             "C:\\raiz.txt",
+                             "c:fuera5.txt"};
     std::vector<Miembro> ms;
     for (const char* n : nombres)
         ms.push_back(guardado(n, "malo"));
@@ -126,7 +133,8 @@ TEST_F(UnZipDanadoTest, NamesThatClimbOutAreRefused)
     QDir::setCurrent(cwd);
     EXPECT_FALSE(r.ok);
     ASSERT_EQ(r.errores.size(), 7) << r.errores.join('\n').toStdString();
-    EXPECT_EQ(r.errores[0], "El fichero ../fuera.txt quedaría fuera de la carpeta de destino, pasando al siguiente...");
+    EXPECT_EQ(r.errores[0],
+              "El fichero ../fuera.txt quedaría fuera de la carpeta de destino, pasando al siguiente...");
     EXPECT_TRUE(fuera().isEmpty()) << fuera().join(' ').toStdString();
     EXPECT_FALSE(QFileInfo::exists("/tmp/absoluto-zip-prueba.txt"));
     EXPECT_EQ(ficheros(destino()), QStringList{"C.QV"});
@@ -138,7 +146,8 @@ TEST_F(UnZipDanadoTest, DamagedFixturesNeverEscape)
     const std::map<QString, QString> primerError = {
         {"deflate-huge-size.zip", "Los datos comprimidos de D.BIN están dañados"},
         {"implode-bad-tree.zip", "Bad Shannon-Fano decode tree !"},
-        {"names-outside.zip", "El fichero ../fuera.txt quedaría fuera de la carpeta de destino, pasando al siguiente..."},
+        {"names-outside.zip",
+         "El fichero ../fuera.txt quedaría fuera de la carpeta de destino, pasando al siguiente..."},
         {"reduce-big-set.zip", "File %D/R.BIN has bad CRC! Stored CRC is 27ED1361, computed CRC is 0."},
         {"reduce-index.zip", "File %D/R2.BIN has bad CRC! Stored CRC is 8E25A71A, computed CRC is 0."},
         {"shrink-first-code.zip", "Code is bad !"},
@@ -158,7 +167,9 @@ TEST_F(UnZipDanadoTest, DamagedFixturesNeverEscape)
         EXPECT_FALSE(r.ok) << nombre.toStdString();
         ASSERT_FALSE(r.errores.isEmpty()) << nombre.toStdString();
         if (primerError.count(nombre)) {
-            EXPECT_EQ(r.errores[0], QString(primerError.at(nombre)).replace("%D", destino()).replace("%A", arc())) << nombre.toStdString();
+            EXPECT_EQ(r.errores[0],
+                      QString(primerError.at(nombre)).replace("%D", destino()).replace("%A", arc()))
+                << nombre.toStdString();
         }
         EXPECT_TRUE(fuera().isEmpty()) << nombre.toStdString();
         QStringList dentro = ficheros(destino());

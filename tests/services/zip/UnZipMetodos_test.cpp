@@ -20,10 +20,10 @@ QString fixture(const QString& n)
 
 struct Esperado {
     const char* archivo;
-    const char* miembro;     // path below the target folder
+    const char* miembro; // path below the target folder
     uint32_t crc;
     int tam;
-    const char* contenido;   // expected/ file, or nullptr
+    const char* contenido; // expected/ file, or nullptr
 };
 
 TEST(UnZipMetodos, FixturesOfOtherProgramsExtract)
@@ -53,10 +53,10 @@ TEST(UnZipMetodos, FixturesOfOtherProgramsExtract)
     QTemporaryDir dir;
     const QString cwd = QDir::currentPath();
     QDir::setCurrent(dir.path());
-    for (const char* a : {"cc-SHRUNK.ZIP", "cc-imploding-4Kdict-2trees.zip", "cc-imploding-8Kdict-3trees.zip",
-                          "zip2-shrink.zip", "zip2-reduce.zip", "zip2-implode.zip", "oz-example-s.zip",
-                          "oz-example-r.zip", "sc-Zip.shrink.zip", "sc-Zip.reduce1.zip", "sc-Zip.reduce4.zip",
-                          "sc-Zip.implode.zip"}) {
+    for (const char* a :
+         {"cc-SHRUNK.ZIP", "cc-imploding-4Kdict-2trees.zip", "cc-imploding-8Kdict-3trees.zip",
+          "zip2-shrink.zip", "zip2-reduce.zip", "zip2-implode.zip", "oz-example-s.zip", "oz-example-r.zip",
+          "sc-Zip.shrink.zip", "sc-Zip.reduce1.zip", "sc-Zip.reduce4.zip", "sc-Zip.implode.zip"}) {
         const QString destino = dir.filePath(a);
         QDir().mkpath(destino + "/EXE");
         QDir().mkpath(destino + "/JPG");
@@ -94,7 +94,10 @@ std::vector<uint8_t> decodificar(const QByteArray& entrada, uint64_t tam, int me
     return s.datos;
 }
 
-QByteArray bytes(const std::vector<uint8_t>& v) { return QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size())); }
+QByteArray bytes(const std::vector<uint8_t>& v)
+{
+    return QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size()));
+}
 
 TEST(UnZipMetodos, RawStreams)
 {
@@ -109,7 +112,8 @@ TEST(UnZipMetodos, RawStreams)
     // Wrong window or tree flags decode to other bytes, never past the size.
     for (uint16_t flags : {2, 4, 6}) {
         QStringList avisos;
-        std::vector<uint8_t> d = decodificar(leer(fixture("raw/zip2-implode_hamlet_256.bin")), 256, 6, flags, &avisos);
+        std::vector<uint8_t> d = decodificar(leer(fixture("raw/zip2-implode_hamlet_256.bin")), 256, 6, flags,
+                                             &avisos);
         EXPECT_LE(d.size(), 256u);
         EXPECT_NE(bytes(d), leer(fixture("raw/zip2-implode_hamlet_256.out"))) << flags;
     }
@@ -146,8 +150,20 @@ TEST(UnZipMetodos, ShrinkControlCodes)
     EXPECT_EQ(bytes(decodificar(codigos({{'A', 9}, {257, 9}}), 3, 1, 0)), "AAA");
     // Code size raised to 10, then to 14 bits: a code above 8191 ends the member.
     avisos.clear();
-    EXPECT_EQ(bytes(decodificar(codigos({{'A', 9}, {256, 9}, {1, 9}, {'B', 10}, {256, 10}, {1, 10}, {256, 11},
-                                         {1, 11}, {256, 12}, {1, 12}, {256, 13}, {1, 13}, {9000, 14}, {'C', 14}}),
+    EXPECT_EQ(bytes(decodificar(codigos({{'A', 9},
+                                         {256, 9},
+                                         {1, 9},
+                                         {'B', 10},
+                                         {256, 10},
+                                         {1, 10},
+                                         {256, 11},
+                                         {1, 11},
+                                         {256, 12},
+                                         {1, 12},
+                                         {256, 13},
+                                         {1, 13},
+                                         {9000, 14},
+                                         {'C', 14}}),
                                 100, 1, 0, &avisos)),
               "AB");
     EXPECT_EQ(avisos, QStringList{"Code is bad !"});
@@ -159,16 +175,18 @@ TEST(UnZipMetodos, OwnShrinkEncoderRoundTrips)
     QRandomGenerator gen(42);
     QByteArray texto;
     for (int i = 0; i < 20000; ++i)
-        texto += "<ROW IDARTICULO=\"" + QByteArray::number(i) + "\" PVP=\"" + QByteArray::number(gen.bounded(100000))
-                 + "\"/>\r\n";
+        texto += "<ROW IDARTICULO=\"" + QByteArray::number(i) + "\" PVP=\"" +
+            QByteArray::number(gen.bounded(100000)) + "\"/>\r\n";
     QByteArray variado; // many distinct strings: fills the table, forcing partial clears
     for (int i = 0; i < 300000; ++i)
         variado.append(char('a' + gen.bounded(12)));
     QByteArray aleatorio;
     for (int i = 0; i < 5000; ++i)
         aleatorio.append(char(gen.bounded(256)));
-    const std::pair<const char*, QByteArray> casos[] = {
-        {"TEXTO.QV", texto}, {"VARIADO.BIN", variado}, {"UNO.BIN", "x"}, {"REPE.BIN", QByteArray(100000, 'z')}};
+    const std::pair<const char*, QByteArray> casos[] = {{"TEXTO.QV", texto},
+                                                        {"VARIADO.BIN", variado},
+                                                        {"UNO.BIN", "x"},
+                                                        {"REPE.BIN", QByteArray(100000, 'z')}};
     zipshrink::Codificador shrink;
     std::vector<Miembro> miembros;
     for (const auto& [nombre, datos] : casos) {

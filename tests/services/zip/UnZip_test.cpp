@@ -39,12 +39,14 @@ TEST_F(UnZipTest, OwnArchiveIntoNewFolderWithTimes)
     EXPECT_EQ(QFileInfo(f("nueva/carpeta/C.QV")).size(), 0);
     EXPECT_EQ(leer(f("nueva/carpeta/A.QV")), a);
     EXPECT_EQ(leer(f("nueva/carpeta/B.QV")), b);
-    EXPECT_EQ(QFileInfo(f("nueva/carpeta/A.QV")).lastModified(), QDateTime(QDate(2023, 11, 30), QTime(8, 15, 42)));
+    EXPECT_EQ(QFileInfo(f("nueva/carpeta/A.QV")).lastModified(),
+              QDateTime(QDate(2023, 11, 30), QTime(8, 15, 42)));
     // Progress climbs to 100 over A's compressed bytes, then starts again for B (5 bytes)
     auto finA = std::find(r.progreso.begin(), r.progreso.end(), 100);
     ASSERT_NE(finA, r.progreso.end());
     EXPECT_TRUE(std::is_sorted(r.progreso.begin(), finA + 1));
-    EXPECT_EQ(std::vector<int>(finA + 1, r.progreso.end()), (std::vector<int>{0, 20, 40, 60, 80, 0, 50})); // then C (2 bytes)
+    EXPECT_EQ(std::vector<int>(finA + 1, r.progreso.end()),
+              (std::vector<int>{0, 20, 40, 60, 80, 0, 50})); // then C (2 bytes)
 }
 
 TEST_F(UnZipTest, ProgressFollowsTheRoundedShare)
@@ -73,8 +75,8 @@ TEST_F(UnZipTest, InfoZipArchivesStoredAndDeflated)
     for (const char* nivel : {"-0", "-6", "-9"}) {
         QFile::remove(f("iz.zip"));
         QByteArray salida;
-        ASSERT_EQ(ejecutar("zip", {"-q", "-X", nivel, f("iz.zip"), "texto.txt", "vacio.txt", "datos.bin"}, &salida,
-                           f("z")),
+        ASSERT_EQ(ejecutar("zip", {"-q", "-X", nivel, f("iz.zip"), "texto.txt", "vacio.txt", "datos.bin"},
+                           &salida, f("z")),
                   0)
             << salida.data();
         const QString destino = f(QString("fuera") + nivel);
@@ -93,8 +95,9 @@ TEST_F(UnZipTest, InfoZipArchivesStoredAndDeflated)
 
 TEST_F(UnZipTest, MasksFoldersAndReadOnlyTargets)
 {
-    escribir(f("p.zip"), archivo({guardado("A.QV", "a"), guardado("EXE/TEST.EXE", "exe"),
-                                  guardado("B.TXT", "b"), guardado("C.DAT", "c")}));
+    escribir(f("p.zip"),
+             archivo({guardado("A.QV", "a"), guardado("EXE/TEST.EXE", "exe"), guardado("B.TXT", "b"),
+                      guardado("C.DAT", "c")}));
     // A member stored under a folder is not extracted when Files is empty.
     escribir(f("o/A.QV"), "viejo, de solo lectura");
     QFile::setPermissions(f("o/A.QV"), QFileDevice::ReadOwner);
@@ -122,8 +125,9 @@ TEST_F(UnZipTest, UnknownMethodIsReportedAndTheNextMemberExtracted)
     escribir(f("p.zip"), archivo({raro, deflactado("BIEN.QV", "bien bien bien")}));
     Resultado r = extraer(f("p.zip"), f("o"));
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.errores,
-              QStringList{"´Desconocido método de compresión (9) usado en RARO.BIN, pasando al siguiente..."});
+    EXPECT_EQ(
+        r.errores,
+        QStringList{"´Desconocido método de compresión (9) usado en RARO.BIN, pasando al siguiente..."});
     EXPECT_EQ(leer(f("o/BIEN.QV")), "bien bien bien");
     EXPECT_EQ(leer(f("o/RARO.BIN")), "no se toca");
 }
@@ -156,8 +160,9 @@ TEST_F(UnZipTest, GetFileListAppendsOneLinePerMember)
     QStringList lista{"ya estaba"};
     TUnZip u;
     u.GetFileList(f("p.zip"), lista);
-    EXPECT_EQ(lista, (QStringList{"ya estaba", "A.QV\t400\t100\t-75%\t15/06/2025\t10:20:30",
-                                  "B.QV\t0\t0\t0%\t29/02/2024\t23:59:58", "C.QV\t3\t3\t0%\t15/06/2025\t10:20:30"}));
+    EXPECT_EQ(lista,
+              (QStringList{"ya estaba", "A.QV\t400\t100\t-75%\t15/06/2025\t10:20:30",
+                           "B.QV\t0\t0\t0%\t29/02/2024\t23:59:58", "C.QV\t3\t3\t0%\t15/06/2025\t10:20:30"}));
     EXPECT_THROW(u.GetFileList(f("no.zip"), lista), EZipError);
     try {
         u.GetFileList(f("no.zip"), lista);

@@ -27,7 +27,7 @@ TEST(ZipNombres, CoincideComodines)
         {"ab", "AB", true},
         {"articulos", "ARTICULOS", true},
         {"A**", "A", true},
-        {"ARTICULOS", "A*", true},   // the wildcard may be in the second name
+        {"ARTICULOS", "A*", true}, // the wildcard may be in the second name
         {"ARTICULOS", "?RTI*OS", true},
         {"AB", "A?C", false},
         {"\u00e9", "\u00c9", true},  // é: in the table
@@ -52,16 +52,12 @@ TEST(ZipNombres, ManyStarsStayFast)
 TEST(ZipNombres, MismoFichero)
 {
     const Caso casos[] = {
-        {"/d/*.*", "/d/A.QV", true},
-        {"/d/*.*", "/d/SIN", true},
-        {"/d/*.QV", "/d/a.qv", true},
-        {"/d/*.QV", "/D/A.QV", false},       // folders compare exactly
-        {"/d/*.*", "/d/sub/A.QV", false},
-        {"/d/*.QVX", "/d/A.QVXY", true},     // three characters of extension
-        {"/d/A.QVXY", "/d/A.QVXZ", true},
-        {"/d/A.QV", "/d/A.QVX", false},
-        {"/d/*.QV", "/d/A.B.QV", true},      // base up to the first dot, extension after the last
-        {"/d.x/*", "/d.x/A", true},          // a dot in the folder is not an extension
+        {"/d/*.*", "/d/A.QV", true},      {"/d/*.*", "/d/SIN", true},
+        {"/d/*.QV", "/d/a.qv", true},     {"/d/*.QV", "/D/A.QV", false},   // folders compare exactly
+        {"/d/*.*", "/d/sub/A.QV", false}, {"/d/*.QVX", "/d/A.QVXY", true}, // three characters of extension
+        {"/d/A.QVXY", "/d/A.QVXZ", true}, {"/d/A.QV", "/d/A.QVX", false},
+        {"/d/*.QV", "/d/A.B.QV", true}, // base up to the first dot, extension after the last
+        {"/d.x/*", "/d.x/A", true},     // a dot in the folder is not an extension
         {"/d/P.ZIP", "/d/P.ZIP", true},
     };
     for (const Caso& c : casos)

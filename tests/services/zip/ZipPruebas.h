@@ -59,7 +59,8 @@ inline void escribir(const QString& ruta, const QByteArray& datos)
 
 inline uint32_t crc(const QByteArray& d)
 {
-    return uint32_t(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(d.constData()), uInt(d.size())));
+    return uint32_t(
+        crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(d.constData()), uInt(d.size())));
 }
 
 inline uint16_t u16(const QByteArray& b, qsizetype at)
@@ -90,7 +91,7 @@ inline int ejecutar(const QString& programa, const QStringList& args, QByteArray
 // One member of a hand-made archive.
 struct Miembro {
     QByteArray nombre;
-    QByteArray datos;          // as stored in the archive
+    QByteArray datos; // as stored in the archive
     uint16_t metodo = 0;
     uint32_t crc = 0;
     uint32_t tamOriginal = 0;
@@ -190,7 +191,8 @@ inline QStringList ficheros(const QString& carpeta)
 {
     QStringList r;
     QDir d(carpeta);
-    const QFileInfoList todos = d.entryInfoList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot);
+    const QFileInfoList todos = d.entryInfoList(QDir::Files | QDir::Hidden | QDir::Dirs |
+                                                QDir::NoDotAndDotDot);
     for (const QFileInfo& fi : todos) {
         if (fi.isDir()) {
             for (const QString& s : ficheros(fi.filePath()))

@@ -126,7 +126,8 @@ TEST_F(ZipTest, SortedDeduplicatedMembersFromMasks)
     EXPECT_EQ(e.progreso.size(), 4u);
     QTemporaryDir fuera;
     QByteArray salida;
-    ASSERT_EQ(ejecutar("unzip", {"-o", "-q", f("dos/P.QV"), "-d", fuera.path()}, &salida), 0) << salida.data();
+    ASSERT_EQ(ejecutar("unzip", {"-o", "-q", f("dos/P.QV"), "-d", fuera.path()}, &salida), 0)
+        << salida.data();
     EXPECT_EQ(leer(fuera.filePath("C.QV")), "segunda C, la buena");
     // The central directory counts the members written, not the lines of Files.
     EXPECT_EQ(u16(z, z.size() - 22 + 10), 4);
@@ -168,7 +169,8 @@ TEST_F(ZipTest, ReportedProblemsGiveFalse)
     // Existing archive, Overwrite off: message, archive untouched.
     Ejecucion e = empaquetar(f("viejo.zip"), {f("A.QV")});
     EXPECT_FALSE(e.resultado);
-    EXPECT_EQ(e.errores, QStringList{QString("¡No hay permisos de escritura para el fichero %1!").arg(f("viejo.zip"))});
+    EXPECT_EQ(e.errores,
+              QStringList{QString("¡No hay permisos de escritura para el fichero %1!").arg(f("viejo.zip"))});
     EXPECT_EQ(leer(f("viejo.zip")), "no tocar");
 
     e = empaquetar(f("n.zip"), {});

@@ -46,7 +46,9 @@ TEST(Actualizacion, TenStatementsRunOnAFreshHistoryDatabase)
     EXPECT_EQ(marcador(t.db()), 0);
     actualizar(t.db());
     EXPECT_EQ(marcador(t.db()), 1);
-    EXPECT_EQ(entero(t.db(), "SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = \"ENVIOS_CENTRAL\""), 10);
+    EXPECT_EQ(entero(t.db(),
+                     "SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = \"ENVIOS_CENTRAL\""),
+              10);
     // The new trigger dates a header that comes without a date.
     t.exec("INSERT INTO HISTORICOCABECERASTICKET (IDTICKET, NUMEROTICKET) VALUES (1, 1)");
     fb::Transaction tr(t.db());
@@ -69,28 +71,43 @@ TEST(Actualizacion, StoreTicketsBecomeUnsentAndTheSendStatementsWork)
     fb::Database db;
     db.attach(rutas.historico);
     actualizar(db);
-    EXPECT_EQ(entero(db, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE ENVIADO = 0 AND NUMERO_ENVIO IS NULL"),
-              entero(db, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET"));
+    EXPECT_EQ(
+        entero(db,
+               "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE ENVIADO = 0 AND NUMERO_ENVIO IS NULL"),
+        entero(db, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET"));
     EXPECT_EQ(entero(db, "SELECT COUNT(*) FROM HISTORICOMOVIMIENTOSCAJA WHERE ENVIADO IS NULL"),
-              entero(db, "SELECT COUNT(*) FROM HISTORICOMOVIMIENTOSCAJA"));   // no default for old rows
+              entero(db, "SELECT COUNT(*) FROM HISTORICOMOVIMIENTOSCAJA")); // no default for old rows
 
     const std::map<QString, QVariant> rango = {
         {"ParCodigoTienda", QString("0001")},
         {"ParFechaInicial", QDateTime(QDate(2026, 12, 15), QTime(10, 0))},
         {"ParFechaFinal", QDateTime(QDate(2026, 12, 16), QTime(0, 0))}};
-    const QString pendientes = QStringList{
-        "SELECT f_StripTime(HCT.FechaAlta) as FechaAlta,", "       ST.CODIGOSERIE,", "       C.CODIGOCAJA,",
-        "       C.NOMBRECAJA,", "       T.CODIGOTIENDA,", "       T.NOMBRETIENDA,",
-        "       COUNT(HCT.IDTICKET) as NUMEROTICKETS,", "       SUM(HCT.TOTALTICKET) as TOTALTICKET,",
-        "       SUM(HCT.TOTALCOBRADO) as TOTALCOBRADO,", "       SUM(HCT.TOTALCOBRADOTARJETA) as TOTALCOBRADOTARJETA,",
-        "       SUM(HCT.TOTALCOBRADOCREDITO) as TOTALCOBRADOCREDITO", "FROM HISTORICOCABECERASTICKET HCT",
-        "   LEFT OUTER JOIN CAJAS C", "   ON  (HCT.CAJA = C.IDCAJAS)", "   LEFT OUTER JOIN TIENDAS T",
-        "   ON  (HCT.TIENDA = T.IDTIENDAS)", "   LEFT OUTER JOIN SERIESTICKET ST",
-        "   ON (HCT.SERIETICKET = ST.IDSERIESTICKET)",
-        "WHERE ((T.CODIGOTIENDA = :ParCodigoTienda) AND (HCT.ENVIADO = 0)  AND  ((HCT.numero_envio is null) or (HCT.numero_envio = 0))",
-        "AND (f_StripTime(HCT.FechaAlta) BETWEEN  f_StripTime(:ParFechaInicial) AND f_StripTime(:ParFechaFinal)))",
-        "GROUP BY f_StripTime(HCT.FechaAlta), ST.CODIGOSERIE, C.CODIGOCAJA, C.NOMBRECAJA, T.CODIGOTIENDA,T.NOMBRETIENDA",
-        "ORDER BY f_StripTime(HCT.FechaAlta);"}.join("\r\n");
+    const QString pendientes = QStringList{"SELECT f_StripTime(HCT.FechaAlta) as FechaAlta,",
+                                           "       ST.CODIGOSERIE,",
+                                           "       C.CODIGOCAJA,",
+                                           "       C.NOMBRECAJA,",
+                                           "       T.CODIGOTIENDA,",
+                                           "       T.NOMBRETIENDA,",
+                                           "       COUNT(HCT.IDTICKET) as NUMEROTICKETS,",
+                                           "       SUM(HCT.TOTALTICKET) as TOTALTICKET,",
+                                           "       SUM(HCT.TOTALCOBRADO) as TOTALCOBRADO,",
+                                           "       SUM(HCT.TOTALCOBRADOTARJETA) as TOTALCOBRADOTARJETA,",
+                                           "       SUM(HCT.TOTALCOBRADOCREDITO) as TOTALCOBRADOCREDITO",
+                                           "FROM HISTORICOCABECERASTICKET HCT",
+                                           "   LEFT OUTER JOIN CAJAS C",
+                                           "   ON  (HCT.CAJA = C.IDCAJAS)",
+                                           "   LEFT OUTER JOIN TIENDAS T",
+                                           "   ON  (HCT.TIENDA = T.IDTIENDAS)",
+                                           "   LEFT OUTER JOIN SERIESTICKET ST",
+                                           "   ON (HCT.SERIETICKET = ST.IDSERIESTICKET)",
+                                           "WHERE ((T.CODIGOTIENDA = :ParCodigoTienda) AND (HCT.ENVIADO = 0) "
+                                           " AND  ((HCT.numero_envio is null) or (HCT.numero_envio = 0))",
+                                           "AND (f_StripTime(HCT.FechaAlta) BETWEEN  "
+                                           "f_StripTime(:ParFechaInicial) AND f_StripTime(:ParFechaFinal)))",
+                                           "GROUP BY f_StripTime(HCT.FechaAlta), ST.CODIGOSERIE, "
+                                           "C.CODIGOCAJA, C.NOMBRECAJA, T.CODIGOTIENDA,T.NOMBRETIENDA",
+                                           "ORDER BY f_StripTime(HCT.FechaAlta);"}
+                                   .join("\r\n");
     {
         fb::Transaction tr(db);
         fb::Statement st(tr);
@@ -108,21 +125,27 @@ TEST(Actualizacion, StoreTicketsBecomeUnsentAndTheSendStatementsWork)
             EXPECT_GE(dia.date(), anterior);
             anterior = dia.date();
         }
-        EXPECT_GE(filas, 4);          // two days, two tills, official and private series
-        EXPECT_EQ(tickets, 24);       // six tickets per till and day
+        EXPECT_GE(filas, 4);    // two days, two tills, official and private series
+        EXPECT_EQ(tickets, 24); // six tickets per till and day
     }
     // Record a send and mark what it holds, as the ticket export does.
     db.executeImmediate("INSERT INTO ENVIOS_CENTRAL (IDENVIOS, REFERENCIA, FECHA_ENVIO) "
                         "VALUES (GEN_ID(GENIDENVIOS_CENTRAL, 1), \"Envío\", \"NOW\")");
     const QStringList marcas = {
-        "UPDATE HISTORICOCABECERASTICKET\r\nSET ENVIADO = 1, NUMERO_ENVIO = :ParIdEnvio\r\nWHERE ((NUMERO_ENVIO IS NULL) AND\r\n"
-        "(f_StripTime(FechaAlta) BETWEEN f_StripTime(:ParFechaInicial) AND f_StripTime(:ParFechaFinal)) AND\r\n"
+        "UPDATE HISTORICOCABECERASTICKET\r\nSET ENVIADO = 1, NUMERO_ENVIO = :ParIdEnvio\r\nWHERE "
+        "((NUMERO_ENVIO IS NULL) AND\r\n"
+        "(f_StripTime(FechaAlta) BETWEEN f_StripTime(:ParFechaInicial) AND f_StripTime(:ParFechaFinal)) "
+        "AND\r\n"
         "(TIENDA IN (SELECT T.IDTIENDAS FROM TIENDAS T WHERE (T.CODIGOTIENDA = :ParCodigoTienda))))",
-        "UPDATE HISTORICOMOVIMIENTOSCAJA\r\nSET ENVIADO = 1, NUMERO_ENVIO = :ParIdEnvio\r\nWHERE ((NUMERO_ENVIO IS NULL) AND\r\n"
-        "(f_StripTime(FECHAMOVIMIENTO) BETWEEN f_StripTime(:ParFechaInicial) AND f_StripTime(:ParFechaFinal)) AND\r\n"
+        "UPDATE HISTORICOMOVIMIENTOSCAJA\r\nSET ENVIADO = 1, NUMERO_ENVIO = :ParIdEnvio\r\nWHERE "
+        "((NUMERO_ENVIO IS NULL) AND\r\n"
+        "(f_StripTime(FECHAMOVIMIENTO) BETWEEN f_StripTime(:ParFechaInicial) AND "
+        "f_StripTime(:ParFechaFinal)) AND\r\n"
         "(TIENDA IN (SELECT T.IDTIENDAS FROM TIENDAS T WHERE (T.CODIGOTIENDA = :ParCodigoTienda))))",
-        "UPDATE TPV_HISTORICOVALES\r\nSET ENVIADO = 1, NUMERO_ENVIO = :ParIdEnvio\r\nWHERE ((NUMERO_ENVIO IS NULL) AND\r\n"
-        "(f_StripTime(FECHAALTA_VALE) BETWEEN f_StripTime(:ParFechaInicial) AND f_StripTime(:ParFechaFinal)) AND\r\n"
+        "UPDATE TPV_HISTORICOVALES\r\nSET ENVIADO = 1, NUMERO_ENVIO = :ParIdEnvio\r\nWHERE ((NUMERO_ENVIO IS "
+        "NULL) AND\r\n"
+        "(f_StripTime(FECHAALTA_VALE) BETWEEN f_StripTime(:ParFechaInicial) AND f_StripTime(:ParFechaFinal)) "
+        "AND\r\n"
         "(TIENDA_VALE IN (SELECT T.IDTIENDAS FROM TIENDAS T WHERE (T.CODIGOTIENDA = :ParCodigoTienda))))"};
     {
         fb::Transaction tr(db);
@@ -139,21 +162,30 @@ TEST(Actualizacion, StoreTicketsBecomeUnsentAndTheSendStatementsWork)
     }
     EXPECT_EQ(entero(db, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE NUMERO_ENVIO = 1"), 24);
     // The send's tickets travel with their series, till and store; its totals in one row.
-    const QString condicion = "WHERE ((T.CODIGOTIENDA = :ParCodigoTienda) AND\r\n(HCT.NUMERO_ENVIO = :ParNumeroEnvio))\r\n";
-    const QString uniones = "   LEFT OUTER JOIN CAJAS C\r\n   ON  (HCT.CAJA = C.IDCAJAS)\r\n   LEFT OUTER JOIN TIENDAS T\r\n"
-                            "   ON  (HCT.TIENDA = T.IDTIENDAS)\r\n   LEFT OUTER JOIN SERIESTICKET ST\r\n"
-                            "   ON  (HCT.SERIETICKET = ST.IDSERIESTICKET)\r\n";
+    const QString condicion =
+        "WHERE ((T.CODIGOTIENDA = :ParCodigoTienda) AND\r\n(HCT.NUMERO_ENVIO = :ParNumeroEnvio))\r\n";
+    const QString uniones =
+        "   LEFT OUTER JOIN CAJAS C\r\n   ON  (HCT.CAJA = C.IDCAJAS)\r\n   LEFT OUTER JOIN TIENDAS T\r\n"
+        "   ON  (HCT.TIENDA = T.IDTIENDAS)\r\n   LEFT OUTER JOIN SERIESTICKET ST\r\n"
+        "   ON  (HCT.SERIETICKET = ST.IDSERIESTICKET)\r\n";
     const QStringList paquete = {
-        "SELECT SUM(HCT.TOTALCOBRADO) as TotalCobrado,\r\n       SUM(HCT.TOTALCOBRADOTARJETA) as TotalCobradoTarjeta,\r\n"
-        "       SUM(HCT.TOTALCOBRADOCREDITO) as TotalCobradoCredito,\r\n       SUM(HCT.TOTALTICKET) as TotalTicket,\r\n"
-        "       COUNT(HCT.IDTICKET) as NumeroTickets\r\nFROM HISTORICOCABECERASTICKET HCT\r\n" + uniones + condicion,
-        "SELECT HCT.*,\r\n       ST.CODIGOSERIE,\r\n       ST.OFICIALSN,\r\n       C.CODIGOCAJA,\r\n       C.NOMBRECAJA,\r\n"
-        "       T.CODIGOTIENDA,\r\n       T.NOMBRETIENDA\r\nFROM HISTORICOCABECERASTICKET HCT\r\n" + uniones + condicion +
-        "ORDER BY C.CODIGOCAJA, HCT.FechaAlta, HCT.IDTICKET;",
-        "SELECT\r\nHCT.CLIENTE as IdCliente,\r\nHCT.CODIGOCLIENTE as CodigoCliente,\r\nHCT.NOMBRECLIENTE as NombreCliente,\r\n"
-        "HCT.AGENTEVENTA as IdAgente,\r\nHLT.*\r\nFROM HISTORICOLINEASTICKET HLT\r\n  INNER JOIN HISTORICOCABECERASTICKET HCT\r\n"
-        "  ON  (HLT.TICKET = HCT.IDTICKET)\r\n  INNER JOIN TIENDAS T\r\n  ON  (HCT.TIENDA = T.IDTIENDAS)\r\n" + condicion +
-        "ORDER BY HLT.TICKET, HLT.NUMEROLINEA;",
+        "SELECT SUM(HCT.TOTALCOBRADO) as TotalCobrado,\r\n       SUM(HCT.TOTALCOBRADOTARJETA) as "
+        "TotalCobradoTarjeta,\r\n"
+        "       SUM(HCT.TOTALCOBRADOCREDITO) as TotalCobradoCredito,\r\n       SUM(HCT.TOTALTICKET) as "
+        "TotalTicket,\r\n"
+        "       COUNT(HCT.IDTICKET) as NumeroTickets\r\nFROM HISTORICOCABECERASTICKET HCT\r\n" +
+            uniones + condicion,
+        "SELECT HCT.*,\r\n       ST.CODIGOSERIE,\r\n       ST.OFICIALSN,\r\n       C.CODIGOCAJA,\r\n       "
+        "C.NOMBRECAJA,\r\n"
+        "       T.CODIGOTIENDA,\r\n       T.NOMBRETIENDA\r\nFROM HISTORICOCABECERASTICKET HCT\r\n" +
+            uniones + condicion + "ORDER BY C.CODIGOCAJA, HCT.FechaAlta, HCT.IDTICKET;",
+        "SELECT\r\nHCT.CLIENTE as IdCliente,\r\nHCT.CODIGOCLIENTE as CodigoCliente,\r\nHCT.NOMBRECLIENTE as "
+        "NombreCliente,\r\n"
+        "HCT.AGENTEVENTA as IdAgente,\r\nHLT.*\r\nFROM HISTORICOLINEASTICKET HLT\r\n  INNER JOIN "
+        "HISTORICOCABECERASTICKET HCT\r\n"
+        "  ON  (HLT.TICKET = HCT.IDTICKET)\r\n  INNER JOIN TIENDAS T\r\n  ON  (HCT.TIENDA = "
+        "T.IDTIENDAS)\r\n" +
+            condicion + "ORDER BY HLT.TICKET, HLT.NUMEROLINEA;",
     };
     fb::Transaction tr(db);
     std::vector<int> filas;

@@ -52,7 +52,8 @@ protected:
 
         // Both history databases get the send table and marks the program adds at start.
         for (const char* lado : {"tienda", "central"}) {
-            ParametrosEnvio.RutaBDHistorico = ruta(QStringLiteral("%1/historico.fdb").arg(QLatin1String(lado)));
+            ParametrosEnvio.RutaBDHistorico = ruta(
+                QStringLiteral("%1/historico.fdb").arg(QLatin1String(lado)));
             ASSERT_TRUE(ActualizarBDHistorico().isEmpty());
         }
         datosTienda();
@@ -73,7 +74,8 @@ protected:
         scriptbd::crearBaseDatos(ruta(rel), scriptbd::leerScript(QString::fromLatin1(script)), false);
     }
 
-    void conCentral(const std::function<void(fb::Database&, fb::Transaction&)>& f, const char* bd = "historico")
+    void conCentral(const std::function<void(fb::Database&, fb::Transaction&)>& f,
+                    const char* bd = "historico")
     {
         fb::Database db;
         db.attach(ruta(QStringLiteral("central/%1.fdb").arg(QLatin1String(bd))));
@@ -89,49 +91,75 @@ protected:
     {
         fb::Database h;
         h.attach(ruta("tienda/historico.fdb"));
-        ejecutar(h, {
-            "INSERT INTO TIENDAS (IDTIENDAS, CODIGOTIENDA, NOMBRETIENDA) VALUES (5, '0001', 'Tienda Centro')",
-            "INSERT INTO SERIESTICKET (IDSERIESTICKET, CODIGOSERIE, NOMBRESERIE, OFICIALSN, NUMERO) VALUES (3, 'A', 'Oficial', 1, 0)",
-            "INSERT INTO SERIESTICKET (IDSERIESTICKET, CODIGOSERIE, NOMBRESERIE, OFICIALSN, NUMERO) VALUES (4, 'B', 'Privada', 0, 0)",
-            "INSERT INTO CAJAS (IDCAJAS, CODIGOCAJA, NOMBRECAJA, TIENDA, SERIEOFICIAL, SERIEPRIVADO, MONEDA, ALMACEN) "
-            "VALUES (7, '01', 'Caja 1', 5, 3, 4, 1, 1)",
-            "SET GENERATOR GENIDHISTORICOTICKET TO 500",
-        });
+        ejecutar(h,
+                 {
+                     "INSERT INTO TIENDAS (IDTIENDAS, CODIGOTIENDA, NOMBRETIENDA) VALUES (5, '0001', 'Tienda "
+                     "Centro')",
+                     "INSERT INTO SERIESTICKET (IDSERIESTICKET, CODIGOSERIE, NOMBRESERIE, OFICIALSN, NUMERO) "
+                     "VALUES (3, 'A', 'Oficial', 1, 0)",
+                     "INSERT INTO SERIESTICKET (IDSERIESTICKET, CODIGOSERIE, NOMBRESERIE, OFICIALSN, NUMERO) "
+                     "VALUES (4, 'B', 'Privada', 0, 0)",
+                     "INSERT INTO CAJAS (IDCAJAS, CODIGOCAJA, NOMBRECAJA, TIENDA, SERIEOFICIAL, "
+                     "SERIEPRIVADO, MONEDA, ALMACEN) "
+                     "VALUES (7, '01', 'Caja 1', 5, 3, 4, 1, 1)",
+                     "SET GENERATOR GENIDHISTORICOTICKET TO 500",
+                 });
         for (int i = 0; i < 3; ++i)
             ticket(h, 100 + i, i + 1, i == 1 ? 51 : 50, i == 1 ? "C002" : "C001", 10.0 * (i + 1));
-        ejecutar(h, {
-            "INSERT INTO HISTORICOMOVIMIENTOSCAJA (IDMOVIMIENTOSCAJA, TIENDA, CAJA, SERIETICKET, FECHAMOVIMIENTO, "
-            "TIPOMOVIMIENTO, CONCEPTO, IMPORTEMOVIMIENTO, OBSERVACIONES) VALUES (1, 5, 7, 3, '10.12.2026 09:00:00', 'E', 'Apertura', 100, 'Cambio')",
-            "INSERT INTO HISTORICOMOVIMIENTOSCAJA (IDMOVIMIENTOSCAJA, TIENDA, CAJA, SERIETICKET, FECHAMOVIMIENTO, "
-            "TIPOMOVIMIENTO, CONCEPTO, IMPORTEMOVIMIENTO) VALUES (2, 5, 7, 3, '10.12.2026 21:00:00', 'S', 'Retirada', 50)",
-            "INSERT INTO TPV_HISTORICOVALES (IDVALE_VALE, FECHAALTA_VALE, CAJA_VALE, TIENDA_VALE, SERIEVALE_VALE, "
-            "NUMERO_VALE, IMPORTE_VALE) VALUES (1, '10.12.2026 12:00:00', 7, 5, 3, 1, 5)",
-        });
+        ejecutar(h,
+                 {
+                     "INSERT INTO HISTORICOMOVIMIENTOSCAJA (IDMOVIMIENTOSCAJA, TIENDA, CAJA, SERIETICKET, "
+                     "FECHAMOVIMIENTO, "
+                     "TIPOMOVIMIENTO, CONCEPTO, IMPORTEMOVIMIENTO, OBSERVACIONES) VALUES (1, 5, 7, 3, "
+                     "'10.12.2026 09:00:00', 'E', 'Apertura', 100, 'Cambio')",
+                     "INSERT INTO HISTORICOMOVIMIENTOSCAJA (IDMOVIMIENTOSCAJA, TIENDA, CAJA, SERIETICKET, "
+                     "FECHAMOVIMIENTO, "
+                     "TIPOMOVIMIENTO, CONCEPTO, IMPORTEMOVIMIENTO) VALUES (2, 5, 7, 3, '10.12.2026 "
+                     "21:00:00', 'S', 'Retirada', 50)",
+                     "INSERT INTO TPV_HISTORICOVALES (IDVALE_VALE, FECHAALTA_VALE, CAJA_VALE, TIENDA_VALE, "
+                     "SERIEVALE_VALE, "
+                     "NUMERO_VALE, IMPORTE_VALE) VALUES (1, '10.12.2026 12:00:00', 7, 5, 3, 1, 5)",
+                 });
         h.detach();
         fb::Database g;
         g.attach(ruta("tienda/gestion.fdb"));
-        ejecutar(g, {
-            "INSERT INTO CLIENTES (IDCLIENTES, CODIGO, NOMBRE) VALUES (50, 'C001', 'Ana Núñez')",
-            "INSERT INTO CLIENTES (IDCLIENTES, CODIGO, NOMBRE) VALUES (51, 'C002', 'Íñigo Peña')",
-        });
+        ejecutar(g,
+                 {
+                     "INSERT INTO CLIENTES (IDCLIENTES, CODIGO, NOMBRE) VALUES (50, 'C001', 'Ana Núñez')",
+                     "INSERT INTO CLIENTES (IDCLIENTES, CODIGO, NOMBRE) VALUES (51, 'C002', 'Íñigo Peña')",
+                 });
         g.detach();
     }
 
-    static void ticket(fb::Database& h, int id, int numero, int cliente, const char* codigoCliente, double total,
-                       int caja = 7, const char* hora = "10:00:00")
+    static void ticket(fb::Database& h, int id, int numero, int cliente, const char* codigoCliente,
+                       double total, int caja = 7, const char* hora = "10:00:00")
     {
-        ejecutar(h, {
-            QStringLiteral("INSERT INTO HISTORICOCABECERASTICKET (IDTICKET, TIENDA, CAJA, SERIETICKET, NUMEROTICKET, "
-                           "CLIENTE, CODIGOCLIENTE, FECHAALTA, TOTALTICKET, TOTALCOBRADO, TOTALCOBRADOTARJETA, "
-                           "TOTALCOBRADOCREDITO) VALUES (%1, 5, %6, 3, %2, %3, '%4', '10.12.2026 %7', %5, %5, 0, 0)")
-                .arg(id).arg(numero).arg(cliente).arg(QLatin1String(codigoCliente)).arg(total).arg(caja)
-                .arg(QLatin1String(hora)),
-        });
+        ejecutar(
+            h,
+            {
+                QStringLiteral(
+                    "INSERT INTO HISTORICOCABECERASTICKET (IDTICKET, TIENDA, CAJA, SERIETICKET, "
+                    "NUMEROTICKET, "
+                    "CLIENTE, CODIGOCLIENTE, FECHAALTA, TOTALTICKET, TOTALCOBRADO, TOTALCOBRADOTARJETA, "
+                    "TOTALCOBRADOCREDITO) VALUES (%1, 5, %6, 3, %2, %3, '%4', '10.12.2026 %7', %5, %5, 0, 0)")
+                    .arg(id)
+                    .arg(numero)
+                    .arg(cliente)
+                    .arg(QLatin1String(codigoCliente))
+                    .arg(total)
+                    .arg(caja)
+                    .arg(QLatin1String(hora)),
+            });
         for (int l = 1; l <= 2; ++l)
-            ejecutar(h, {QStringLiteral("INSERT INTO HISTORICOLINEASTICKET (IDLINEASTICKET, TICKET, NUMEROLINEA, "
-                                        "CODIGOARTICULO, IVA, PORCENTAJEIVA, CANTIDAD1, PRECIO, TOTALLINEA) "
-                                        "VALUES (%1, %2, %3, 'A%3', 3, 21, 1, %4, %4)")
-                             .arg(id * 10 + l).arg(id).arg(l).arg(total / 2)});
+            ejecutar(
+                h,
+                {QStringLiteral("INSERT INTO HISTORICOLINEASTICKET (IDLINEASTICKET, TICKET, NUMEROLINEA, "
+                                "CODIGOARTICULO, IVA, PORCENTAJEIVA, CANTIDAD1, PRECIO, TOTALLINEA) "
+                                "VALUES (%1, %2, %3, 'A%3', 3, 21, 1, %4, %4)")
+                     .arg(id * 10 + l)
+                     .arg(id)
+                     .arg(l)
+                     .arg(total / 2)});
     }
 
     // The head office knows stores "0001" (id 1) and "0002" (id 2), each with a till "01",
@@ -140,26 +168,38 @@ protected:
     void datosCentral()
     {
         conCentral([](fb::Database& db, fb::Transaction&) {
-            ejecutar(db, {
-                "INSERT INTO TIENDAS (IDTIENDAS, CODIGOTIENDA, NOMBRETIENDA) VALUES (1, '0001', 'Tienda Centro')",
-                "INSERT INTO TIENDAS (IDTIENDAS, CODIGOTIENDA, NOMBRETIENDA) VALUES (2, '0002', 'Tienda Norte')",
-                "INSERT INTO SERIESTICKET (IDSERIESTICKET, CODIGOSERIE, NOMBRESERIE, OFICIALSN, NUMERO) VALUES (10, 'A', 'Oficial', 1, 0)",
-                "INSERT INTO SERIESTICKET (IDSERIESTICKET, CODIGOSERIE, NOMBRESERIE, OFICIALSN, NUMERO) VALUES (11, 'B', 'Privada', 0, 0)",
-                "INSERT INTO CAJAS (IDCAJAS, CODIGOCAJA, NOMBRECAJA, TIENDA, SERIEOFICIAL, SERIEPRIVADO, MONEDA, ALMACEN) "
-                "VALUES (20, '01', 'Caja 1', 1, 10, 11, 1, 3)",
-                "INSERT INTO CAJAS (IDCAJAS, CODIGOCAJA, NOMBRECAJA, TIENDA, SERIEOFICIAL, SERIEPRIVADO, MONEDA, ALMACEN) "
-                "VALUES (21, '01', 'Caja 1 Norte', 2, 10, 11, 1, 4)",
-            });
+            ejecutar(db,
+                     {
+                         "INSERT INTO TIENDAS (IDTIENDAS, CODIGOTIENDA, NOMBRETIENDA) VALUES (1, '0001', "
+                         "'Tienda Centro')",
+                         "INSERT INTO TIENDAS (IDTIENDAS, CODIGOTIENDA, NOMBRETIENDA) VALUES (2, '0002', "
+                         "'Tienda Norte')",
+                         "INSERT INTO SERIESTICKET (IDSERIESTICKET, CODIGOSERIE, NOMBRESERIE, OFICIALSN, "
+                         "NUMERO) VALUES (10, 'A', 'Oficial', 1, 0)",
+                         "INSERT INTO SERIESTICKET (IDSERIESTICKET, CODIGOSERIE, NOMBRESERIE, OFICIALSN, "
+                         "NUMERO) VALUES (11, 'B', 'Privada', 0, 0)",
+                         "INSERT INTO CAJAS (IDCAJAS, CODIGOCAJA, NOMBRECAJA, TIENDA, SERIEOFICIAL, "
+                         "SERIEPRIVADO, MONEDA, ALMACEN) "
+                         "VALUES (20, '01', 'Caja 1', 1, 10, 11, 1, 3)",
+                         "INSERT INTO CAJAS (IDCAJAS, CODIGOCAJA, NOMBRECAJA, TIENDA, SERIEOFICIAL, "
+                         "SERIEPRIVADO, MONEDA, ALMACEN) "
+                         "VALUES (21, '01', 'Caja 1 Norte', 2, 10, 11, 1, 4)",
+                     });
         });
-        conCentral([](fb::Database& db, fb::Transaction&) {
-            ejecutar(db, {
-                "INSERT INTO CLIENTES (IDCLIENTES, CODIGO, NOMBRE) VALUES (900, 'C001', 'Ana Núñez')",
-                "SET GENERATOR GENIDCLIENTES TO 1000",
-                "INSERT INTO ARTICULOS (IDARTICULOS, CODIGO, NOMBRE) VALUES (300, 'A1', 'Pan')",
-                "INSERT INTO ARTICULOS (IDARTICULOS, CODIGO, NOMBRE) VALUES (301, 'A2', 'Leche')",
-                "INSERT INTO TABLAIVA (IDTABLAIVA, CODIGO, NOMBRE, PORCENTAJEIVA) VALUES (8, 'G', 'General', 21)",
-            });
-        }, "gestion");
+        conCentral(
+            [](fb::Database& db, fb::Transaction&) {
+                ejecutar(
+                    db,
+                    {
+                        "INSERT INTO CLIENTES (IDCLIENTES, CODIGO, NOMBRE) VALUES (900, 'C001', 'Ana Núñez')",
+                        "SET GENERATOR GENIDCLIENTES TO 1000",
+                        "INSERT INTO ARTICULOS (IDARTICULOS, CODIGO, NOMBRE) VALUES (300, 'A1', 'Pan')",
+                        "INSERT INTO ARTICULOS (IDARTICULOS, CODIGO, NOMBRE) VALUES (301, 'A2', 'Leche')",
+                        "INSERT INTO TABLAIVA (IDTABLAIVA, CODIGO, NOMBRE, PORCENTAJEIVA) VALUES (8, 'G', "
+                        "'General', 21)",
+                    });
+            },
+            "gestion");
     }
 
     // The store writes, packs and marks its send; returns the archive.
@@ -187,7 +227,8 @@ protected:
         return archivo;
     }
 
-    TResultadoImportacion recibirEnCentral(const QString& archivo, TResultadoImportacion* movimientos = nullptr)
+    TResultadoImportacion recibirEnCentral(const QString& archivo,
+                                           TResultadoImportacion* movimientos = nullptr)
     {
         const QString carpeta = ruta("recibido");
         for (const QString& f : QDir(carpeta).entryList(QDir::Files))
@@ -230,8 +271,10 @@ TEST_F(TicketsRoad, PackageTravelsAndLandsWithHeadOfficeIds)
     EXPECT_TRUE(r.CajasDesconocidas.isEmpty());
 
     conCentral([](fb::Database&, fb::Transaction& tr) {
-        EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE TIENDA = 1 AND CAJA = 20 "
-                             "AND MONEDA = 1 AND ALMACEN = 3 AND NUMERO_ENVIO IS NULL"), 3);
+        EXPECT_EQ(entero(tr,
+                         "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE TIENDA = 1 AND CAJA = 20 "
+                         "AND MONEDA = 1 AND ALMACEN = 3 AND NUMERO_ENVIO IS NULL"),
+                  3);
         // The first header takes the series found by its code.
         EXPECT_EQ(entero(tr, "SELECT SERIETICKET FROM HISTORICOCABECERASTICKET WHERE NUMEROTICKET = 1"), 10);
         EXPECT_EQ(entero(tr, "SELECT SUM(TOTALTICKET) FROM HISTORICOCABECERASTICKET"), 60);
@@ -239,15 +282,21 @@ TEST_F(TicketsRoad, PackageTravelsAndLandsWithHeadOfficeIds)
         EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE CLIENTE = 900"), 2);
         EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE CLIENTE = 1001"), 1);
         // Lines: articles by code, VAT by percentage when the id is unknown.
-        EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOLINEASTICKET L JOIN HISTORICOCABECERASTICKET C "
-                             "ON L.TICKET = C.IDTICKET WHERE L.IVA = 8 AND "
-                             "L.ARTICULO = (CASE L.CODIGOARTICULO WHEN 'A1' THEN 300 ELSE 301 END)"), 6);
-        EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOMOVIMIENTOSCAJA WHERE TIENDA = 1 AND CAJA = 20 "
-                             "AND OBSERVACIONES = 'Cambio'"), 1);
+        EXPECT_EQ(entero(tr,
+                         "SELECT COUNT(*) FROM HISTORICOLINEASTICKET L JOIN HISTORICOCABECERASTICKET C "
+                         "ON L.TICKET = C.IDTICKET WHERE L.IVA = 8 AND "
+                         "L.ARTICULO = (CASE L.CODIGOARTICULO WHEN 'A1' THEN 300 ELSE 301 END)"),
+                  6);
+        EXPECT_EQ(entero(tr,
+                         "SELECT COUNT(*) FROM HISTORICOMOVIMIENTOSCAJA WHERE TIENDA = 1 AND CAJA = 20 "
+                         "AND OBSERVACIONES = 'Cambio'"),
+                  1);
     });
-    conCentral([](fb::Database&, fb::Transaction& tr) {
-        EXPECT_EQ(entero(tr, "SELECT IDCLIENTES FROM CLIENTES WHERE CODIGO = 'C002'"), 1001);
-    }, "gestion");
+    conCentral(
+        [](fb::Database&, fb::Transaction& tr) {
+            EXPECT_EQ(entero(tr, "SELECT IDCLIENTES FROM CLIENTES WHERE CODIGO = 'C002'"), 1001);
+        },
+        "gestion");
 
     // The same package again doubles nothing.
     guion.limpiar();
@@ -259,7 +308,7 @@ TEST_F(TicketsRoad, PackageTravelsAndLandsWithHeadOfficeIds)
     bool avisoDescartados = false;
     for (const auto& d : guion.mostrados())
         avisoDescartados |= d.texto.startsWith("Atención, Tickets no procesados.\r\n") &&
-                            d.texto.endsWith("Total Tickets Procesados : 0\r\nTotal Tickets Descartados: 3");
+            d.texto.endsWith("Total Tickets Procesados : 0\r\nTotal Tickets Descartados: 3");
     EXPECT_TRUE(avisoDescartados);
     conCentral([](fb::Database&, fb::Transaction& tr) {
         EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET"), 3);
@@ -284,9 +333,13 @@ TEST_F(TicketsRoad, MarkingTouchesOnlyThePackagedRows)
     envio.execute();
     dt.MarcarEnviadosPaquete(1);
     fb::Transaction& tr = dt.IBTransactionHistorico;
-    EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE NUMERO_ENVIO = 1 AND ENVIADO = 1"), 3);
-    EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET HCT WHERE IDTICKET = 103 AND " +
-                             CondicionTicketNoEnviado), 1);
+    EXPECT_EQ(
+        entero(tr, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE NUMERO_ENVIO = 1 AND ENVIADO = 1"),
+        3);
+    EXPECT_EQ(entero(tr,
+                     "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET HCT WHERE IDTICKET = 103 AND " +
+                         CondicionTicketNoEnviado),
+              1);
     EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOMOVIMIENTOSCAJA WHERE NUMERO_ENVIO = 1"), 2);
     EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM TPV_HISTORICOVALES WHERE NUMERO_ENVIO = 1"), 1);
 
@@ -307,10 +360,11 @@ TEST_F(TicketsRoad, TwoStoresWithOneTillCodeLandApartAndUnknownTillsAreReported)
     {
         fb::Database h;
         h.attach(ruta("tienda/historico.fdb"));
-        ejecutar(h, {"UPDATE TIENDAS SET CODIGOTIENDA = '0002'",
-                     "UPDATE HISTORICOCABECERASTICKET SET ENVIADO = 0, NUMERO_ENVIO = NULL",
-                     "INSERT INTO CAJAS (IDCAJAS, CODIGOCAJA, NOMBRECAJA, TIENDA, SERIEOFICIAL, SERIEPRIVADO) "
-                     "VALUES (8, '99', 'Caja nueva', 5, 3, 4)"});
+        ejecutar(h,
+                 {"UPDATE TIENDAS SET CODIGOTIENDA = '0002'",
+                  "UPDATE HISTORICOCABECERASTICKET SET ENVIADO = 0, NUMERO_ENVIO = NULL",
+                  "INSERT INTO CAJAS (IDCAJAS, CODIGOCAJA, NOMBRECAJA, TIENDA, SERIEOFICIAL, SERIEPRIVADO) "
+                  "VALUES (8, '99', 'Caja nueva', 5, 3, 4)"});
         ticket(h, 110, 9, 50, "C001", 7, 8, "11:00:00");
         h.detach();
     }
@@ -326,9 +380,12 @@ TEST_F(TicketsRoad, TwoStoresWithOneTillCodeLandApartAndUnknownTillsAreReported)
     EXPECT_TRUE(avisado);
 
     conCentral([](fb::Database&, fb::Transaction& tr) {
-        EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE TIENDA = 1 AND CAJA = 20"), 3);
-        EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE TIENDA = 2 AND CAJA = 21"), 3);
-        EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE CAJA = 0 OR TIENDA = 0"), 0);
+        EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE TIENDA = 1 AND CAJA = 20"),
+                  3);
+        EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE TIENDA = 2 AND CAJA = 21"),
+                  3);
+        EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE CAJA = 0 OR TIENDA = 0"),
+                  0);
         EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOLINEASTICKET"), 12);
     });
 }
@@ -381,13 +438,15 @@ TEST_F(TicketsRoad, HistoryMastersAndPendingDays)
     ParametrosEnvio.CodigoTienda = "0001";
     ASSERT_TRUE(dt.ConectarBDHistorico(ruta("tienda/historico.fdb")));
     fb::Database& h = dt.IBDBHistorico;
-    ejecutar(h, {"INSERT INTO CAJAS (IDCAJAS, CODIGOCAJA, NOMBRECAJA, TIENDA, SERIEOFICIAL, SERIEPRIVADO) "
-                 "VALUES (8, '02', 'Caja 2', 5, 3, 4)",
-                 "UPDATE HISTORICOCABECERASTICKET SET ENVIADO = NULL WHERE IDTICKET = 100"});
+    ejecutar(h,
+             {"INSERT INTO CAJAS (IDCAJAS, CODIGOCAJA, NOMBRECAJA, TIENDA, SERIEOFICIAL, SERIEPRIVADO) "
+              "VALUES (8, '02', 'Caja 2', 5, 3, 4)",
+              "UPDATE HISTORICOCABECERASTICKET SET ENVIADO = NULL WHERE IDTICKET = 100"});
     ticket(h, 120, 20, 50, "C001", 1, 8);
-    ejecutar(h, {"UPDATE HISTORICOCABECERASTICKET SET SERIETICKET = 4 WHERE IDTICKET IN (101, 120)",
-                 "INSERT INTO HISTORICOCABECERASTICKET (IDTICKET, TIENDA, CAJA, SERIETICKET, NUMEROTICKET, "
-                 "FECHAALTA, TOTALTICKET, ENVIADO) VALUES (130, 5, 7, 3, 30, '10.12.2026 13:00:00', 99, 1)"});
+    ejecutar(h,
+             {"UPDATE HISTORICOCABECERASTICKET SET SERIETICKET = 4 WHERE IDTICKET IN (101, 120)",
+              "INSERT INTO HISTORICOCABECERASTICKET (IDTICKET, TIENDA, CAJA, SERIETICKET, NUMEROTICKET, "
+              "FECHAALTA, TOTALTICKET, ENVIADO) VALUES (130, 5, 7, 3, 30, '10.12.2026 13:00:00', 99, 1)"});
     ticket(h, 121, 21, 50, "C001", 1, 8);
 
     // Two tills and two series on one day: four rows, dates without time; the sent ticket

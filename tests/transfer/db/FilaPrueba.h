@@ -6,8 +6,7 @@
 
 namespace fila_prueba {
 
-inline QVariantList fila(fb::Transaction& tr, const QString& sql,
-                         const std::map<QString, QVariant>& p = {})
+inline QVariantList fila(fb::Transaction& tr, const QString& sql, const std::map<QString, QVariant>& p = {})
 {
     fb::Statement st(tr);
     st.prepare(sql);

@@ -45,8 +45,10 @@ protected:
     static void SetUpTestSuite()
     {
         dir_ = new QTemporaryDir;
-        scriptbd::crearBaseDatos(dir_->filePath("g.fdb"), scriptbd::leerScript(scriptbd::kScriptGestion), false);
-        scriptbd::crearBaseDatos(dir_->filePath("h.fdb"), scriptbd::leerScript(scriptbd::kScriptHistorico), false);
+        scriptbd::crearBaseDatos(dir_->filePath("g.fdb"), scriptbd::leerScript(scriptbd::kScriptGestion),
+                                 false);
+        scriptbd::crearBaseDatos(dir_->filePath("h.fdb"), scriptbd::leerScript(scriptbd::kScriptHistorico),
+                                 false);
     }
     static void TearDownTestSuite() { delete dir_; }
     static QTemporaryDir* dir_;
@@ -60,10 +62,23 @@ TEST_F(Catalogo, PackageTablesStartWithTheirIdAndLeaveOutBlobsMemosRemarksAndAud
     fb::Database db;
     db.attach(dir_->filePath("g.fdb"));
     fb::Transaction tr(db);
-    const QStringList tablas = {"ACTIVIDADESARTICULOS", "GRUPOSFAMILIAS", "FAMILIASARTICULOS",
-        "GAMAS", "MARCAS", "FABRICANTES", "TABLAIVA", "ARTICULOS", "TARIFAS", "TARIFASARTICULOS",
-        "INTERVALOSTARIFASARTICULOS", "FORMATOS", "REGIMENESIVA", "BANCOS", "CARTERAS",
-        "FORMASPAGO", "CLIENTES"};
+    const QStringList tablas = {"ACTIVIDADESARTICULOS",
+                                "GRUPOSFAMILIAS",
+                                "FAMILIASARTICULOS",
+                                "GAMAS",
+                                "MARCAS",
+                                "FABRICANTES",
+                                "TABLAIVA",
+                                "ARTICULOS",
+                                "TARIFAS",
+                                "TARIFASARTICULOS",
+                                "INTERVALOSTARIFASARTICULOS",
+                                "FORMATOS",
+                                "REGIMENESIVA",
+                                "BANCOS",
+                                "CARTERAS",
+                                "FORMASPAGO",
+                                "CLIENTES"};
     for (const QString& tabla : tablas) {
         SCOPED_TRACE(tabla.toStdString());
         const QStringList cols = columnasPaquete(tr, tabla, true);
@@ -87,15 +102,15 @@ TEST_F(Catalogo, PackageTablesStartWithTheirIdAndLeaveOutBlobsMemosRemarksAndAud
             if (cols.contains(f.name))
                 continue;
             const bool porDominio = f.domain.startsWith("TQVBLOB") || f.domain.startsWith("TQVMEMO") ||
-                                    f.domain.startsWith("TQVOBSERVACIONES");
+                f.domain.startsWith("TQVOBSERVACIONES");
             EXPECT_TRUE(porDominio || f.name.startsWith("USUARIO") || f.name.startsWith("FECHAMODIFICACION"))
                 << f.name.toStdString();
         }
     }
     // The photo, the description memo and the remarks of an article stay home.
     const QStringList articulos = columnasPaquete(tr, "ARTICULOS", true);
-    for (const char* c : {"FOTO", "DESCRIPCION", "OBSERVACIONES", "USUARIOALTA", "USUARIOMODIFICACION",
-                          "FECHAMODIFICACION"})
+    for (const char* c :
+         {"FOTO", "DESCRIPCION", "OBSERVACIONES", "USUARIOALTA", "USUARIOMODIFICACION", "FECHAMODIFICACION"})
         EXPECT_FALSE(articulos.contains(c)) << c;
     for (const char* c : {"CODIGO", "NOMBRE", "FAMILIA", "IVA", "DOBLESTOCK", "TEXTOTICKET", "CODIGOEAN",
                           "CARACTERISTICAARTICULO10", "TIPODIMENSIONARTICULO"})
@@ -109,9 +124,12 @@ TEST_F(Catalogo, OfferColumnsTravelOnlyWhenAskedFor)
     fb::Database db;
     db.attach(dir_->filePath("g.fdb"));
     fb::Transaction tr(db);
-    struct Caso { const char* tabla; const char* columna; };
-    for (const Caso& c : {Caso{"ARTICULOS", "ARTICULOENOFERTA"},
-                          Caso{"INTERVALOSTARIFASARTICULOS", "IMPORTEOFERTA"}}) {
+    struct Caso {
+        const char* tabla;
+        const char* columna;
+    };
+    for (const Caso& c :
+         {Caso{"ARTICULOS", "ARTICULOENOFERTA"}, Caso{"INTERVALOSTARIFASARTICULOS", "IMPORTEOFERTA"}}) {
         EXPECT_TRUE(columnasPaquete(tr, c.tabla, true).contains(c.columna)) << c.tabla;
         EXPECT_FALSE(columnasPaquete(tr, c.tabla, false).contains(c.columna)) << c.tabla;
     }
@@ -122,13 +140,17 @@ TEST_F(Catalogo, HistoryImportTablesStartWithTheirIdAndMovementsKeepRemarks)
     fb::Database db;
     db.attach(dir_->filePath("h.fdb"));
     fb::Transaction tr(db);
-    struct Caso { const char* tabla; const char* id; const char* generador; };
-    for (const Caso& c : {Caso{"HISTORICOCABECERASTICKET", "IDTICKET", "GENIDHISTORICOTICKET"},
-                          Caso{"HISTORICOLINEASTICKET", "IDLINEASTICKET", "GENIDHISTORICOLINEASTICKET"},
-                          Caso{"HISTORICOMOVIMIENTOSCAJA", "IDMOVIMIENTOSCAJA", "GENIDHISTORICOMOVIMIENTOSCAJA"},
-                          Caso{"TIENDAS", "IDTIENDAS", "GENIDTIENDAS"},
-                          Caso{"CAJAS", "IDCAJAS", "GENIDCAJAS"},
-                          Caso{"SERIESTICKET", "IDSERIESTICKET", "GENIDSERIESTICKET"}}) {
+    struct Caso {
+        const char* tabla;
+        const char* id;
+        const char* generador;
+    };
+    for (const Caso& c :
+         {Caso{"HISTORICOCABECERASTICKET", "IDTICKET", "GENIDHISTORICOTICKET"},
+          Caso{"HISTORICOLINEASTICKET", "IDLINEASTICKET", "GENIDHISTORICOLINEASTICKET"},
+          Caso{"HISTORICOMOVIMIENTOSCAJA", "IDMOVIMIENTOSCAJA", "GENIDHISTORICOMOVIMIENTOSCAJA"},
+          Caso{"TIENDAS", "IDTIENDAS", "GENIDTIENDAS"}, Caso{"CAJAS", "IDCAJAS", "GENIDCAJAS"},
+          Caso{"SERIESTICKET", "IDSERIESTICKET", "GENIDSERIESTICKET"}}) {
         EXPECT_EQ(columnasPaquete(tr, c.tabla, true).value(0), c.id) << c.tabla;
         EXPECT_TRUE(existeGenerador(tr, c.generador)) << c.generador;
     }
@@ -137,7 +159,8 @@ TEST_F(Catalogo, HistoryImportTablesStartWithTheirIdAndMovementsKeepRemarks)
     // Names the package statements add by join must not be the tables' own.
     const QStringList cabecera = columnasPaquete(tr, "HISTORICOCABECERASTICKET", true);
     const QStringList lineas = columnasPaquete(tr, "HISTORICOLINEASTICKET", true);
-    for (const char* c : {"CODIGOSERIE", "OFICIALSN", "CODIGOCAJA", "NOMBRECAJA", "CODIGOTIENDA", "NOMBRETIENDA"}) {
+    for (const char* c :
+         {"CODIGOSERIE", "OFICIALSN", "CODIGOCAJA", "NOMBRECAJA", "CODIGOTIENDA", "NOMBRETIENDA"}) {
         EXPECT_FALSE(cabecera.contains(c)) << c;
         EXPECT_FALSE(columnasPaquete(tr, "HISTORICOMOVIMIENTOSCAJA", true).contains(c)) << c;
         EXPECT_FALSE(columnasPaquete(tr, "TPV_HISTORICOVALES", true).contains(c)) << c;

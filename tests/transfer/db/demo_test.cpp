@@ -20,7 +20,10 @@ namespace {
 
 using fila_prueba::fila;
 
-qint64 entero(fb::Database& db, const QString& sql) { return fila(db, sql).value(0).toLongLong(); }
+qint64 entero(fb::Database& db, const QString& sql)
+{
+    return fila(db, sql).value(0).toLongLong();
+}
 
 // A summary of a database's content that does not depend on when it was made.
 QString resumen(const QString& ruta, const QStringList& consultas)
@@ -41,13 +44,14 @@ const QStringList kResumenGestion = {
     "SELECT COUNT(*), SUM(IDARTICULOS), MIN(CODIGO), MAX(NOMBRE) FROM ARTICULOS",
     "SELECT COUNT(*), SUM(IMPORTEVENTACONIVA), SUM(TARIFAARTICULO) FROM INTERVALOSTARIFASARTICULOS",
     "SELECT COUNT(*), SUM(IDCLIENTES), MAX(NOMBRE) FROM CLIENTES",
-    "SELECT GEN_ID(GENIDARTICULOS, 0), GEN_ID(GENIDCLIENTES, 0), GEN_ID(GENIDTARIFASARTICULOS, 0) FROM GRUPOSEMPRESAS"};
+    "SELECT GEN_ID(GENIDARTICULOS, 0), GEN_ID(GENIDCLIENTES, 0), GEN_ID(GENIDTARIFASARTICULOS, 0) FROM "
+    "GRUPOSEMPRESAS"};
 const QStringList kResumenHistorico = {
-    "SELECT COUNT(*), SUM(TOTALTICKET), MIN(FECHAALTA), MAX(FECHAALTA), SUM(CLIENTE) FROM HISTORICOCABECERASTICKET",
+    "SELECT COUNT(*), SUM(TOTALTICKET), MIN(FECHAALTA), MAX(FECHAALTA), SUM(CLIENTE) FROM "
+    "HISTORICOCABECERASTICKET",
     "SELECT COUNT(*), SUM(TOTALLINEA), SUM(ARTICULO) FROM HISTORICOLINEASTICKET",
     "SELECT COUNT(*), SUM(IMPORTEMOVIMIENTO) FROM HISTORICOMOVIMIENTOSCAJA",
-    "SELECT COUNT(*) FROM TPV_HISTORICOVALES",
-    "SELECT GEN_ID(GENIDHISTORICOTICKET, 0) FROM RDB$DATABASE"};
+    "SELECT COUNT(*) FROM TPV_HISTORICOVALES", "SELECT GEN_ID(GENIDHISTORICOTICKET, 0) FROM RDB$DATABASE"};
 
 QByteArray huella(const QString& fichero)
 {
@@ -57,7 +61,10 @@ QByteArray huella(const QString& fichero)
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1);
 }
 
-struct Salida { int codigo; QString texto; };
+struct Salida {
+    int codigo;
+    QString texto;
+};
 
 Salida demo(const QStringList& args)
 {
@@ -87,16 +94,20 @@ TEST(SitioDemo, StoreSharesCodesUnderOtherIdsAndHoldsConsistentTickets)
     hc.attach(central.historico);
     // A few hundred articles, every one with its first-interval price of tariff "00".
     EXPECT_EQ(entero(gc, "SELECT COUNT(*) FROM ARTICULOS"), 300);
-    EXPECT_EQ(entero(gc, "SELECT COUNT(*) FROM ARTICULOS A JOIN TARIFASARTICULOS TA ON A.IDARTICULOS = TA.ARTICULO "
-                         "JOIN INTERVALOSTARIFASARTICULOS ITA ON (TA.IDTARIFASARTICULOS = ITA.TARIFAARTICULO "
-                         "AND ITA.DESDE = 1) JOIN TARIFAS T ON T.IDTARIFAS = TA.TARIFA AND T.CODIGO = \"00\" "
-                         "JOIN TABLAIVA TI ON A.IVA = TI.IDTABLAIVA"), 300);
+    EXPECT_EQ(
+        entero(gc,
+               "SELECT COUNT(*) FROM ARTICULOS A JOIN TARIFASARTICULOS TA ON A.IDARTICULOS = TA.ARTICULO "
+               "JOIN INTERVALOSTARIFASARTICULOS ITA ON (TA.IDTARIFASARTICULOS = ITA.TARIFAARTICULO "
+               "AND ITA.DESDE = 1) JOIN TARIFAS T ON T.IDTARIFAS = TA.TARIFA AND T.CODIGO = \"00\" "
+               "JOIN TABLAIVA TI ON A.IVA = TI.IDTABLAIVA"),
+        300);
     EXPECT_GT(entero(gc, "SELECT COUNT(*) FROM INTERVALOSTARIFASARTICULOS WHERE DESDE > 1"), 0);
     // Same codes, other ids.
     EXPECT_EQ(entero(gc, "SELECT IDARTICULOS FROM ARTICULOS WHERE CODIGO = \"100001\""), 1);
     EXPECT_EQ(entero(gt, "SELECT IDARTICULOS FROM ARTICULOS WHERE CODIGO = \"100001\""), kBaseIdsTienda + 1);
     EXPECT_EQ(entero(gc, "SELECT IDFAMILIASARTICULOS FROM FAMILIASARTICULOS WHERE CODIGO = \"LAC\""), 3);
-    EXPECT_EQ(entero(gt, "SELECT IDFAMILIASARTICULOS FROM FAMILIASARTICULOS WHERE CODIGO = \"LAC\""), kBaseIdsTienda + 3);
+    EXPECT_EQ(entero(gt, "SELECT IDFAMILIASARTICULOS FROM FAMILIASARTICULOS WHERE CODIGO = \"LAC\""),
+              kBaseIdsTienda + 3);
     EXPECT_EQ(entero(gc, "SELECT IDCLIENTES FROM CLIENTES WHERE CODIGO = \"0000035\""), 35);
     EXPECT_EQ(entero(gt, "SELECT IDCLIENTES FROM CLIENTES WHERE CODIGO = \"0000035\""), kBaseIdsTienda + 4);
     EXPECT_EQ(entero(hc, "SELECT IDCAJAS FROM CAJAS WHERE CODIGOCAJA = \"02\""), 2);
@@ -109,16 +120,23 @@ TEST(SitioDemo, StoreSharesCodesUnderOtherIdsAndHoldsConsistentTickets)
               entero(ht, "SELECT MAX(IDTICKET) FROM HISTORICOCABECERASTICKET"));
     // Five days of tickets at the store, none at the head office; cash movements each day.
     EXPECT_EQ(entero(ht, "SELECT COUNT(DISTINCT F_STRIPTIME(FECHAALTA)) FROM HISTORICOCABECERASTICKET"), 5);
-    EXPECT_EQ(fila(ht, "SELECT MAX(FECHAALTA) FROM HISTORICOCABECERASTICKET").value(0).toDateTime().date(), o.fechaBase);
+    EXPECT_EQ(fila(ht, "SELECT MAX(FECHAALTA) FROM HISTORICOCABECERASTICKET").value(0).toDateTime().date(),
+              o.fechaBase);
     EXPECT_EQ(entero(hc, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET"), 0);
     EXPECT_EQ(entero(ht, "SELECT COUNT(*) FROM HISTORICOMOVIMIENTOSCAJA WHERE TIPOMOVIMIENTO = \"AP\""), 10);
     EXPECT_GT(entero(ht, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE ESTADOTICKET = \"F\""), 0);
     EXPECT_GT(entero(ht, "SELECT COUNT(*) FROM HISTORICOLINEASTICKET WHERE NUMEROSERIE IS NOT NULL"), 0);
     // Every ticket total is the sum of its lines; every header's series belongs to its till.
-    EXPECT_EQ(entero(ht, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET H WHERE ABS(H.TOTALTICKET - "
-                         "(SELECT SUM(L.TOTALLINEA) FROM HISTORICOLINEASTICKET L WHERE L.TICKET = H.IDTICKET)) > 0.005"), 0);
-    EXPECT_EQ(entero(ht, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET H JOIN CAJAS C ON C.IDCAJAS = H.CAJA "
-                         "WHERE H.SERIETICKET NOT IN (C.SERIEOFICIAL, C.SERIEPRIVADO)"), 0);
+    EXPECT_EQ(
+        entero(
+            ht,
+            "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET H WHERE ABS(H.TOTALTICKET - "
+            "(SELECT SUM(L.TOTALLINEA) FROM HISTORICOLINEASTICKET L WHERE L.TICKET = H.IDTICKET)) > 0.005"),
+        0);
+    EXPECT_EQ(entero(ht,
+                     "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET H JOIN CAJAS C ON C.IDCAJAS = H.CAJA "
+                     "WHERE H.SERIETICKET NOT IN (C.SERIEOFICIAL, C.SERIEPRIVADO)"),
+              0);
     // Ticket customers, articles and VAT types are the store's own rows.
     fb::Transaction tr(ht);
     fb::Statement st(tr);
@@ -127,17 +145,22 @@ TEST(SitioDemo, StoreSharesCodesUnderOtherIdsAndHoldsConsistentTickets)
     int clientes = 0;
     while (st.fetch()) {
         ++clientes;
-        EXPECT_EQ(fila(gt, QString("SELECT CODIGO FROM CLIENTES WHERE IDCLIENTES = %1").arg(st.value(0).toLongLong()))
-                      .value(0).toString(), st.value(1).toString());
+        EXPECT_EQ(
+            fila(gt,
+                 QString("SELECT CODIGO FROM CLIENTES WHERE IDCLIENTES = %1").arg(st.value(0).toLongLong()))
+                .value(0)
+                .toString(),
+            st.value(1).toString());
     }
     EXPECT_GT(clientes, 5);
     fb::Statement ls(tr);
     ls.prepare("SELECT DISTINCT ARTICULO, CODIGOARTICULO, IVA, PORCENTAJEIVA FROM HISTORICOLINEASTICKET");
     ls.execute();
     while (ls.fetch()) {
-        const QVariantList a = fila(gt, QString("SELECT A.CODIGO, A.IVA, TI.PORCENTAJEIVA FROM ARTICULOS A JOIN "
-                                                "TABLAIVA TI ON TI.IDTABLAIVA = A.IVA WHERE A.IDARTICULOS = %1")
-                                            .arg(ls.value(0).toLongLong()));
+        const QVariantList a = fila(gt,
+                                    QString("SELECT A.CODIGO, A.IVA, TI.PORCENTAJEIVA FROM ARTICULOS A JOIN "
+                                            "TABLAIVA TI ON TI.IDTABLAIVA = A.IVA WHERE A.IDARTICULOS = %1")
+                                        .arg(ls.value(0).toLongLong()));
         ASSERT_EQ(a.size(), 3);
         EXPECT_EQ(a[0].toString(), ls.value(1).toString());
         EXPECT_EQ(a[1].toLongLong(), ls.value(2).toLongLong());
@@ -151,8 +174,9 @@ TEST(SitioDemo, CommandIsRepeatableAndNeverOverwrites)
     const QString raiz = dir.filePath("demo");
     Salida s = demo({raiz, "--ini", "--fecha", "2026-03-02"});
     ASSERT_EQ(s.codigo, 0) << s.texto.toStdString();
-    const QStringList ficheros = {"central/VORLAN7.FDB", "central/HISTORICO.FDB", "central/Envio_TPV.ini",
-                                  "tienda0001/VORLAN7.FDB", "tienda0001/HISTORICO.FDB", "tienda0001/Envio_TPV.ini"};
+    const QStringList ficheros = {"central/VORLAN7.FDB",      "central/HISTORICO.FDB",
+                                  "central/Envio_TPV.ini",    "tienda0001/VORLAN7.FDB",
+                                  "tienda0001/HISTORICO.FDB", "tienda0001/Envio_TPV.ini"};
     std::map<QString, QByteArray> antes;
     for (const QString& f : ficheros) {
         antes[f] = huella(raiz + "/" + f);
@@ -162,7 +186,8 @@ TEST(SitioDemo, CommandIsRepeatableAndNeverOverwrites)
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     const QString textoIni = QString::fromUtf8(ini.readAll());
     ini.close();
-    EXPECT_TRUE(textoIni.startsWith("[Conexion]\r\nRutaBDV7=" + QDir(raiz).absolutePath() + "/tienda0001/VORLAN7.FDB\r\n"));
+    EXPECT_TRUE(textoIni.startsWith("[Conexion]\r\nRutaBDV7=" + QDir(raiz).absolutePath() +
+                                    "/tienda0001/VORLAN7.FDB\r\n"));
     EXPECT_TRUE(textoIni.contains("\r\nCodigoTienda=0001\r\n"));
     EXPECT_TRUE(QDir(raiz + "/intercambio").exists());
 
@@ -225,13 +250,15 @@ TEST(SitioDemo, SettingsFilePointsTheProgramAtTheSite)
     testsupport::ProgramHome home;
     const RutasSitio r = rutasSitio(home.file("bd"));
     escribirEnvioTPV(home.path(), r, TipoSitio::Tienda, home.file("intercambio"));
-    EXPECT_THROW(escribirEnvioTPV(home.path(), r, TipoSitio::Central, home.file("intercambio")), std::exception);
+    EXPECT_THROW(escribirEnvioTPV(home.path(), r, TipoSitio::Central, home.file("intercambio")),
+                 std::exception);
     LeerConfiguracionEnvios();
     EXPECT_EQ(ParametrosEnvio.RutaBDV7, r.gestion);
     EXPECT_EQ(ParametrosEnvio.RutaBDHistorico, r.historico);
     EXPECT_EQ(ParametrosEnvio.CodigoTienda, "0001");
     EXPECT_EQ(ParametrosEnvio.NombreTienda, "Tienda 0001");
-    EXPECT_EQ(QFileInfo(ParametrosEnvio.NombreFicheroZIP).absolutePath(), QDir(home.file("intercambio")).absolutePath());
+    EXPECT_EQ(QFileInfo(ParametrosEnvio.NombreFicheroZIP).absolutePath(),
+              QDir(home.file("intercambio")).absolutePath());
     EXPECT_FALSE(ParametrosEnvio.Enviar_FTP);
     EXPECT_FALSE(ParametrosEnvio.Generar_Fichero_CSV_DIBAL);
 }

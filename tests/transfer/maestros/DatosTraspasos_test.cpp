@@ -5,7 +5,11 @@ using namespace maestros_prueba;
 
 TEST(BuscarNuevoId, HalvingFindsOnlyExactOldIds)
 {
-    struct Caso { TRegistroIDs mapa; int anterior; std::optional<int> esperado; };
+    struct Caso {
+        TRegistroIDs mapa;
+        int anterior;
+        std::optional<int> esperado;
+    };
     const Caso casos[] = {
         {{}, 5, std::nullopt},
         {mapa({{7, 70}}), 0, std::nullopt},
@@ -17,7 +21,7 @@ TEST(BuscarNuevoId, HalvingFindsOnlyExactOldIds)
         {mapa({{10, 1}, {20, 2}, {30, 3}}), 5, std::nullopt},
         {mapa({{10, 1}, {20, 2}, {30, 3}}), 10, 1},
         {mapa({{10, 1}, {20, 2}, {30, 3}}), 30, 3},
-        {mapa({{10, 1}, {20, 0}, {30, 3}}), 20, 0},   // a row that was not written
+        {mapa({{10, 1}, {20, 0}, {30, 3}}), 20, 0}, // a row that was not written
         {mapa({{-4, 9}, {2, 8}, {3, 7}, {11, 6}, {12, 5}}), 12, 5},
     };
     for (const Caso& c : casos)
@@ -87,7 +91,10 @@ TEST_F(Conexiones, SecondLoginOnlyWhenSomeoneCanTypeIt)
 
     // A cancelled prompt gives the first failure too.
     dt.Desatendido = false;
-    dt.PedirLogin = [&](const QString&, QString&, QString&) { ++preguntas; return false; };
+    dt.PedirLogin = [&](const QString&, QString&, QString&) {
+        ++preguntas;
+        return false;
+    };
     EXPECT_THROW(dt.ConectarBDV7(falta, false), fb::FbError);
     EXPECT_EQ(preguntas, 2);
     EXPECT_FALSE(dt.IBDBVorlan7SQL.connected());
@@ -113,25 +120,28 @@ QStringList inactivos(fb::Transaction& tr)
 TEST_F(Conexiones, TriggerSwitchTurnsTheThreeFamiliesOffAndOn)
 {
     fb::Transaction lector(dt.IBDBVorlan7SQL);
-    const QStringList familias = {QStringLiteral("TRARTICULOS6"),
-                                  QStringLiteral("TRINTERVALOSTARIFASARTICULOS1"),
-                                  QStringLiteral("TRINTERVALOSTARIFASARTICULOS2"),
-                                  QStringLiteral("TRTARIFASARTICULOS2")};
+    const QStringList familias = {
+        QStringLiteral("TRARTICULOS6"), QStringLiteral("TRINTERVALOSTARIFASARTICULOS1"),
+        QStringLiteral("TRINTERVALOSTARIFASARTICULOS2"), QStringLiteral("TRTARIFASARTICULOS2")};
     // Uncommitted rows of the other transaction do not stop the switch.
-    ejecutar(tr(), QStringLiteral("INSERT INTO TABLAIVA (IDTABLAIVA, CODIGO, PORCENTAJEIVA) VALUES (1, \"1\", 21)"));
+    ejecutar(
+        tr(),
+        QStringLiteral("INSERT INTO TABLAIVA (IDTABLAIVA, CODIGO, PORCENTAJEIVA) VALUES (1, \"1\", 21)"));
     fb::Statement pendiente(tr());
     pendiente.prepare(QStringLiteral("INSERT INTO GAMAS (IDGAMAS, CODIGO) VALUES (5, \"G5\")"));
     pendiente.execute();
 
     dt.CambiarTriggersTransaccionNueva(1);
     EXPECT_FALSE(dt.IBTTriggers.inTransaction());
-    EXPECT_EQ(inactivos(lector), familias);   // TRARTICULOS5 is no member of the families
+    EXPECT_EQ(inactivos(lector), familias); // TRARTICULOS5 is no member of the families
     lector.commit();
 
     // Switched off, they do not run: no modification date, no top interval.
     ejecutar(tr(), QStringLiteral("INSERT INTO ARTICULOS (IDARTICULOS, CODIGO, IVA) VALUES (1, \"A1\", 1)"));
     ejecutar(tr(), QStringLiteral("INSERT INTO TARIFAS (IDTARIFAS, CODIGO) VALUES (1, \"T1\")"));
-    ejecutar(tr(), QStringLiteral("INSERT INTO TARIFASARTICULOS (IDTARIFASARTICULOS, TARIFA, ARTICULO) VALUES (1, 1, 1)"));
+    ejecutar(tr(),
+             QStringLiteral(
+                 "INSERT INTO TARIFASARTICULOS (IDTARIFASARTICULOS, TARIFA, ARTICULO) VALUES (1, 1, 1)"));
     EXPECT_TRUE(valor(tr(), QStringLiteral("SELECT FECHAMODIFICACION FROM ARTICULOS")).isNull());
     EXPECT_FALSE(valor(tr(), QStringLiteral("SELECT FECHAALTA FROM ARTICULOS")).isNull());
     EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM INTERVALOSTARIFASARTICULOS")), 0);
@@ -139,12 +149,15 @@ TEST_F(Conexiones, TriggerSwitchTurnsTheThreeFamiliesOffAndOn)
     dt.ActivarTriggers(0);
     EXPECT_TRUE(inactivos(lector).isEmpty());
     lector.commit();
-    dt.CambiarTriggersTransaccionNueva(0);   // switching on twice changes nothing
+    dt.CambiarTriggersTransaccionNueva(0); // switching on twice changes nothing
     EXPECT_TRUE(inactivos(lector).isEmpty());
     dt.CambiarTriggersTransaccionNueva(0);
     ejecutar(tr(), QStringLiteral("INSERT INTO ARTICULOS (IDARTICULOS, CODIGO, IVA) VALUES (2, \"A2\", 1)"));
-    ejecutar(tr(), QStringLiteral("INSERT INTO TARIFASARTICULOS (IDTARIFASARTICULOS, TARIFA, ARTICULO) VALUES (2, 1, 2)"));
-    EXPECT_FALSE(valor(tr(), QStringLiteral("SELECT FECHAMODIFICACION FROM ARTICULOS WHERE IDARTICULOS = 2")).isNull());
+    ejecutar(tr(),
+             QStringLiteral(
+                 "INSERT INTO TARIFASARTICULOS (IDTARIFASARTICULOS, TARIFA, ARTICULO) VALUES (2, 1, 2)"));
+    EXPECT_FALSE(valor(tr(), QStringLiteral("SELECT FECHAMODIFICACION FROM ARTICULOS WHERE IDARTICULOS = 2"))
+                     .isNull());
     EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM INTERVALOSTARIFASARTICULOS")), 1);
     EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM GAMAS WHERE IDGAMAS = 5")), 1);
 }
@@ -161,15 +174,20 @@ TEST_F(Conexiones, ColumnListsFromTheCatalogue)
               "IDFAMILIASARTICULOS=:IDFAMILIASARTICULOS,CODIGO=:CODIGO,NOMBRE=:NOMBRE,"
               "ACTIVIDAD=:ACTIVIDAD,GRUPOFAMILIA=:GRUPOFAMILIA,FECHAALTA=:FECHAALTA");
 
-    const QString intervalosSin = dt.ListaCamposTabla(QStringLiteral("INTERVALOSTARIFASARTICULOS"), true, false, true, false);
-    EXPECT_EQ(intervalosSin, ":TARIFAARTICULO,:DESDE,:HASTA,:IMPORTEVENTACONIVA,:IMPORTEVENTA,"
-                             ":PORCENTAJEDESCUENTO,:FECHAALTA");
+    const QString intervalosSin = dt.ListaCamposTabla(QStringLiteral("INTERVALOSTARIFASARTICULOS"), true,
+                                                      false, true, false);
+    EXPECT_EQ(intervalosSin,
+              ":TARIFAARTICULO,:DESDE,:HASTA,:IMPORTEVENTACONIVA,:IMPORTEVENTA,"
+              ":PORCENTAJEDESCUENTO,:FECHAALTA");
     EXPECT_TRUE(dt.ListaCamposTabla(QStringLiteral("INTERVALOSTARIFASARTICULOS"), true, true, true, false)
                     .contains(QLatin1String(":IMPORTEOFERTA")));
 
     const QString articulos = dt.ListaCamposTabla(QStringLiteral("ARTICULOS"), false, false, true, false);
-    for (const char* fuera : {"FOTO", "DESCRIPCION", "OBSERVACIONES", "USUARIOALTA", "FECHAMODIFICACION", "ARTICULOENOFERTA"})
-        EXPECT_FALSE(articulos.split(QLatin1Char(',')).contains(QStringLiteral("ARTICULOS.") + QLatin1String(fuera))) << fuera;
+    for (const char* fuera :
+         {"FOTO", "DESCRIPCION", "OBSERVACIONES", "USUARIOALTA", "FECHAMODIFICACION", "ARTICULOENOFERTA"})
+        EXPECT_FALSE(
+            articulos.split(QLatin1Char(',')).contains(QStringLiteral("ARTICULOS.") + QLatin1String(fuera)))
+            << fuera;
     EXPECT_TRUE(articulos.startsWith(QLatin1String("ARTICULOS.IDARTICULOS,ARTICULOS.CODIGO,")));
     EXPECT_EQ(dt.ListaCamposTabla(QStringLiteral("NOHAY"), false, true, true, false), QString());
 }
@@ -178,7 +196,8 @@ TEST(ListasHistorico, CashMovementsKeepTheirRemarksAndTicketsTheirGenerator)
 {
     QTemporaryDir dir;
     const QString ruta = QDir(dir.path()).filePath(QStringLiteral("HISTORICO.FDB"));
-    scriptbd::crearBaseDatos(ruta, scriptbd::leerScript(QString::fromLatin1(scriptbd::kScriptHistorico)), false);
+    scriptbd::crearBaseDatos(ruta, scriptbd::leerScript(QString::fromLatin1(scriptbd::kScriptHistorico)),
+                             false);
     TDatosTraspasos dt;
     ASSERT_TRUE(dt.ConectarBDHistorico(ruta));
     EXPECT_TRUE(dt.ListaCamposTabla(QStringLiteral("HISTORICOMOVIMIENTOSCAJA"), false, false, false, false)

@@ -13,11 +13,17 @@ protected:
     {
         BaseTienda::SetUp();
         salida = QDir(dir.path()).filePath(QStringLiteral("salida"));
-        ejecutar(tr(), QStringLiteral("INSERT INTO TABLAIVA (IDTABLAIVA, CODIGO, PORCENTAJEIVA) VALUES (1, \"G\", 21)"));
+        ejecutar(
+            tr(),
+            QStringLiteral("INSERT INTO TABLAIVA (IDTABLAIVA, CODIGO, PORCENTAJEIVA) VALUES (1, \"G\", 21)"));
         for (const char* codigo : {"A1", "A2", "A/3", "A4"})
-            ejecutar(tr(), QStringLiteral("INSERT INTO ARTICULOS (IDARTICULOS, CODIGO, NOMBRE, IVA, ARTICULOENOFERTA, FOTO, OBSERVACIONES) "
-                                          "VALUES (GEN_ID(GENIDARTICULOS, 1), \"%1\", \"Ñandú %1\", 1, 1, \"bmp%1\", \"nota\")")
-                               .arg(QLatin1String(codigo)));
+            ejecutar(
+                tr(),
+                QStringLiteral(
+                    "INSERT INTO ARTICULOS (IDARTICULOS, CODIGO, NOMBRE, IVA, ARTICULOENOFERTA, FOTO, "
+                    "OBSERVACIONES) "
+                    "VALUES (GEN_ID(GENIDARTICULOS, 1), \"%1\", \"Ñandú %1\", 1, 1, \"bmp%1\", \"nota\")")
+                    .arg(QLatin1String(codigo)));
         ejecutar(tr(), QStringLiteral("UPDATE ARTICULOS SET FOTO = NULL WHERE CODIGO = \"A4\""));
     }
     QString fichero(const QString& nombre) const { return QDir(salida).filePath(nombre); }
@@ -33,10 +39,11 @@ TEST_F(Ficheros, ExportWritesTheSelectedRowsWithOffersAndThePhotos)
                      QStringLiteral("WHERE (1=1) AND (Articulos.CODIGO >= :ParDesde) "),
                      QStringLiteral("\r\nORDER BY Articulos.IDARTICULOS"),
                      {{QStringLiteral("pardesde"), QStringLiteral("A2")}}, true);
-    EXPECT_EQ(dt.RegistrosTabla, 2);   // A2 and A4 ("A/3" sorts before "A1")
+    EXPECT_EQ(dt.RegistrosTabla, 2); // A2 and A4 ("A/3" sorts before "A1")
     ASSERT_EQ(guion.mostrados().size(), 1u);
     EXPECT_EQ(guion.ultimo().ventana, "TFormSQL");
-    EXPECT_TRUE(guion.ultimo().texto.startsWith(QLatin1String("SELECT ARTICULOS.IDARTICULOS,ARTICULOS.CODIGO,")));
+    EXPECT_TRUE(
+        guion.ultimo().texto.startsWith(QLatin1String("SELECT ARTICULOS.IDARTICULOS,ARTICULOS.CODIGO,")));
 
     const data::Packet p = data::readPacketFile(fichero(QStringLiteral("ARTICULOS.QV")));
     ASSERT_EQ(p.rows.size(), 2u);
@@ -44,7 +51,7 @@ TEST_F(Ficheros, ExportWritesTheSelectedRowsWithOffersAndThePhotos)
     for (const data::PacketField& f : p.fields)
         campos << f.name;
     EXPECT_EQ(campos.first(), "IDARTICULOS");
-    EXPECT_TRUE(campos.contains(QStringLiteral("ARTICULOENOFERTA")));   // exports carry offers
+    EXPECT_TRUE(campos.contains(QStringLiteral("ARTICULOENOFERTA"))); // exports carry offers
     for (const char* fuera : {"FOTO", "OBSERVACIONES", "FECHAMODIFICACION", "USUARIOALTA"})
         EXPECT_FALSE(campos.contains(QLatin1String(fuera))) << fuera;
     const int nombre = int(campos.indexOf(QStringLiteral("NOMBRE")));
@@ -74,7 +81,8 @@ TEST_F(Ficheros, NothingSelectedWritesNothingAndKeepsTheOlderFile)
     EXPECT_EQ(viejo.readAll(), QByteArray("antiguo"));
     // A table name in lower case is previewed all the same, but gets no photos.
     guion.aceptar();
-    dt.ExportarTabla(QStringLiteral("articulos"), QStringLiteral("Artículos"), salida, QString(), QString(), {}, true);
+    dt.ExportarTabla(QStringLiteral("articulos"), QStringLiteral("Artículos"), salida, QString(), QString(),
+                     {}, true);
     EXPECT_EQ(guion.mostrados().size(), 1u);
     EXPECT_TRUE(QFile::exists(fichero(QStringLiteral("ARTICULOS.QV"))));
     EXPECT_FALSE(QFile::exists(fichero(QStringLiteral("Fotos"))));
@@ -84,9 +92,11 @@ TEST_F(Ficheros, ErrorsEndTheTableOrTheRun)
 {
     // A statement error is shown by its code and ends only this table.
     guion.aceptar();
-    dt.ExportarTabla(QStringLiteral("NOHAY"), QStringLiteral("Nada"), salida, QString(), QString(), {}, false);
+    dt.ExportarTabla(QStringLiteral("NOHAY"), QStringLiteral("Nada"), salida, QString(), QString(), {},
+                     false);
     ASSERT_EQ(guion.mostrados().size(), 1u);
-    EXPECT_TRUE(guion.ultimo().titulo.startsWith(QLatin1String("Se produjo el error: "))) << guion.ultimo().titulo.toStdString();
+    EXPECT_TRUE(guion.ultimo().titulo.startsWith(QLatin1String("Se produjo el error: ")))
+        << guion.ultimo().titulo.toStdString();
     EXPECT_TRUE(guion.ultimo().texto.contains(QLatin1String("NOHAY")));
     EXPECT_FALSE(QFile::exists(fichero(QStringLiteral("NOHAY.QV"))));
 
@@ -96,7 +106,8 @@ TEST_F(Ficheros, ErrorsEndTheTableOrTheRun)
     estorbo.close();
     const QString imposible = QDir(dir.path()).filePath(QStringLiteral("fichero/sub"));
     try {
-        dt.ExportarTabla(QStringLiteral("TABLAIVA"), QStringLiteral("IVAs"), imposible, QString(), QString(), {}, false);
+        dt.ExportarTabla(QStringLiteral("TABLAIVA"), QStringLiteral("IVAs"), imposible, QString(), QString(),
+                         {}, false);
         FAIL() << "no error";
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("No se pudo crear la carpeta ") + imposible);
@@ -114,13 +125,17 @@ TEST_F(Ficheros, DamagedOrEmptyTableFilesWriteNothing)
     guion.aceptar();
     dt.ImportarTabla(7, QStringLiteral("TABLAIVA"), QStringLiteral("IVAs"), salida, false, false, true);
     ASSERT_EQ(guion.mostrados().size(), 1u);
-    EXPECT_TRUE(guion.ultimo().texto.contains(QLatin1String("TABLAIVA.QV"))) << guion.ultimo().texto.toStdString();
+    EXPECT_TRUE(guion.ultimo().texto.contains(QLatin1String("TABLAIVA.QV")))
+        << guion.ultimo().texto.toStdString();
     EXPECT_TRUE(dt.MapasIds[7].empty());
 
     // A file with its columns and no rows.
-    dt.ExportarTabla(QStringLiteral("GAMAS"), QStringLiteral("Gamas"), salida, QString(), QString(), {}, false);
+    dt.ExportarTabla(QStringLiteral("GAMAS"), QStringLiteral("Gamas"), salida, QString(), QString(), {},
+                     false);
     EXPECT_FALSE(QFile::exists(fichero(QStringLiteral("GAMAS.QV"))));
-    const data::Packet vacio{{{QStringLiteral("IDGAMAS"), data::FieldType::Integer}, {QStringLiteral("CODIGO"), data::FieldType::String, 6}}, {}};
+    const data::Packet vacio{{{QStringLiteral("IDGAMAS"), data::FieldType::Integer},
+                              {QStringLiteral("CODIGO"), data::FieldType::String, 6}},
+                             {}};
     data::writePacketFile(fichero(QStringLiteral("GAMAS.QV")), vacio.fields, {});
     dt.ImportarTabla(4, QStringLiteral("GAMAS"), QStringLiteral("Gamas"), salida, false, false, true);
     EXPECT_EQ(dt.RegistrosTabla, 0);

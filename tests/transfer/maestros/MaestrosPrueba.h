@@ -12,7 +12,10 @@
 #include <utility>
 
 // Readable QStrings in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace maestros_prueba {
 
@@ -20,7 +23,8 @@ namespace maestros_prueba {
 inline QString crearBDGestion(const QTemporaryDir& dir, const QString& nombre = QStringLiteral("TIENDA.FDB"))
 {
     const QString ruta = QDir(dir.path()).filePath(nombre);
-    scriptbd::crearBaseDatos(ruta, scriptbd::leerScript(QString::fromLatin1(scriptbd::kScriptGestion)), false);
+    scriptbd::crearBaseDatos(ruta, scriptbd::leerScript(QString::fromLatin1(scriptbd::kScriptGestion)),
+                             false);
     return ruta;
 }
 

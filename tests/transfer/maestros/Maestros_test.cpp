@@ -24,19 +24,26 @@ protected:
 
 TEST_F(Maestros, GenericRowMatchedByCodeUpdatedInPlaceOrInsertedWithTheNextId)
 {
-    ejecutar(tr(), QStringLiteral("INSERT INTO GAMAS (IDGAMAS, CODIGO, NOMBRE) VALUES (3, \"G3\", \"Vieja\")"));
-    ejecutar(tr(), QStringLiteral("INSERT INTO GAMAS (IDGAMAS, CODIGO, NOMBRE) VALUES (40, \"L40\", \"Local\")"));
+    ejecutar(tr(),
+             QStringLiteral("INSERT INTO GAMAS (IDGAMAS, CODIGO, NOMBRE) VALUES (3, \"G3\", \"Vieja\")"));
+    ejecutar(tr(),
+             QStringLiteral("INSERT INTO GAMAS (IDGAMAS, CODIGO, NOMBRE) VALUES (40, \"L40\", \"Local\")"));
     ejecutar(tr(), QStringLiteral("SET GENERATOR GENIDGAMAS TO 100"));
     prepararTabla(QStringLiteral("GAMAS"));
     const QString t = QStringLiteral("GAMAS");
     // The store's row of the same code, whatever its id at the sender.
-    EXPECT_EQ(dt.ActualizarRegistroPorId(t, fila({{"IDGAMAS", 8}, {"CODIGO", "G3"}, {"NOMBRE", "Nueva"}})), 3);
+    EXPECT_EQ(dt.ActualizarRegistroPorId(t, fila({{"IDGAMAS", 8}, {"CODIGO", "G3"}, {"NOMBRE", "Nueva"}})),
+              3);
     // A sender's id that names another row here does not touch it.
-    EXPECT_EQ(dt.ActualizarRegistroPorId(t, fila({{"IDGAMAS", 40}, {"CODIGO", "G40"}, {"NOMBRE", "Otra"}})), 101);
+    EXPECT_EQ(dt.ActualizarRegistroPorId(t, fila({{"IDGAMAS", 40}, {"CODIGO", "G40"}, {"NOMBRE", "Otra"}})),
+              101);
     // Someone else taking generator values in between changes nothing of the ids we learn.
     EXPECT_EQ(entero(tr(), QStringLiteral("SELECT GEN_ID(GENIDGAMAS, 5) FROM GRUPOSEMPRESAS")), 106);
-    EXPECT_EQ(dt.ActualizarRegistroPorId(t, fila({{"IDGAMAS", 41}, {"CODIGO", "G41"}, {"NOMBRE", "Más"}})), 107);
-    EXPECT_EQ(dt.ActualizarRegistroPorId(t, fila({{"IDGAMAS", 40}, {"CODIGO", "G40"}, {"NOMBRE", "Otra bis"}})), 101);
+    EXPECT_EQ(dt.ActualizarRegistroPorId(t, fila({{"IDGAMAS", 41}, {"CODIGO", "G41"}, {"NOMBRE", "Más"}})),
+              107);
+    EXPECT_EQ(
+        dt.ActualizarRegistroPorId(t, fila({{"IDGAMAS", 40}, {"CODIGO", "G40"}, {"NOMBRE", "Otra bis"}})),
+        101);
     EXPECT_EQ(dt.SentenciasConstruidas, 1);
     EXPECT_EQ(texto(QStringLiteral("SELECT NOMBRE FROM GAMAS WHERE IDGAMAS = 3")), "Nueva");
     EXPECT_EQ(texto(QStringLiteral("SELECT NOMBRE FROM GAMAS WHERE IDGAMAS = 40")), "Local");
@@ -50,35 +57,63 @@ TEST_F(Maestros, FamilyGroupAndActivityRules)
 {
     dt.MapasIds[1] = mapa({{20, 2}});
     dt.MapasIds[2] = mapa({{10, 4}});
-    ejecutar(tr(), QStringLiteral("INSERT INTO FAMILIASARTICULOS (IDFAMILIASARTICULOS, CODIGO, GRUPOFAMILIA, ACTIVIDAD) "
-                                  "VALUES (5, \"F5\", 9, 9)"));
-    ejecutar(tr(), QStringLiteral("INSERT INTO FAMILIASARTICULOS (IDFAMILIASARTICULOS, CODIGO) VALUES (6, \"F6\")"));
+    ejecutar(
+        tr(),
+        QStringLiteral("INSERT INTO FAMILIASARTICULOS (IDFAMILIASARTICULOS, CODIGO, GRUPOFAMILIA, ACTIVIDAD) "
+                       "VALUES (5, \"F5\", 9, 9)"));
+    ejecutar(
+        tr(),
+        QStringLiteral("INSERT INTO FAMILIASARTICULOS (IDFAMILIASARTICULOS, CODIGO) VALUES (6, \"F6\")"));
     ejecutar(tr(), QStringLiteral("SET GENERATOR GENIDFAMILIASARTICULOS TO 50"));
     prepararTabla(QStringLiteral("FAMILIASARTICULOS"));
     const QString t = QStringLiteral("FAMILIASARTICULOS");
     guion.aceptar(3);
 
     // Update: no translation gives group 1, a null activity stays null.
-    EXPECT_EQ(dt.ActualizarRegistroPorId(t, fila({{"IDFAMILIASARTICULOS", 5}, {"CODIGO", "F5"},
-                                                  {"GRUPOFAMILIA", 99}, {"ACTIVIDAD", QVariant()}})), 5);
-    EXPECT_EQ(entero(tr(), QStringLiteral("SELECT GRUPOFAMILIA FROM FAMILIASARTICULOS WHERE IDFAMILIASARTICULOS = 5")), 1);
-    EXPECT_TRUE(nulo(QStringLiteral("SELECT ACTIVIDAD FROM FAMILIASARTICULOS WHERE IDFAMILIASARTICULOS = 5")));
+    EXPECT_EQ(dt.ActualizarRegistroPorId(t,
+                                         fila({{"IDFAMILIASARTICULOS", 5},
+                                               {"CODIGO", "F5"},
+                                               {"GRUPOFAMILIA", 99},
+                                               {"ACTIVIDAD", QVariant()}})),
+              5);
+    EXPECT_EQ(
+        entero(tr(),
+               QStringLiteral("SELECT GRUPOFAMILIA FROM FAMILIASARTICULOS WHERE IDFAMILIASARTICULOS = 5")),
+        1);
+    EXPECT_TRUE(
+        nulo(QStringLiteral("SELECT ACTIVIDAD FROM FAMILIASARTICULOS WHERE IDFAMILIASARTICULOS = 5")));
 
     // Insert: both translated.
-    EXPECT_EQ(dt.ActualizarRegistroPorId(t, fila({{"IDFAMILIASARTICULOS", 7}, {"CODIGO", "F7"},
-                                                  {"GRUPOFAMILIA", 10}, {"ACTIVIDAD", 20}})), 51);
-    EXPECT_EQ(entero(tr(), QStringLiteral("SELECT GRUPOFAMILIA * 10 + ACTIVIDAD FROM FAMILIASARTICULOS WHERE IDFAMILIASARTICULOS = 51")), 42);
+    EXPECT_EQ(
+        dt.ActualizarRegistroPorId(
+            t, fila({{"IDFAMILIASARTICULOS", 7}, {"CODIGO", "F7"}, {"GRUPOFAMILIA", 10}, {"ACTIVIDAD", 20}})),
+        51);
+    EXPECT_EQ(entero(tr(),
+                     QStringLiteral("SELECT GRUPOFAMILIA * 10 + ACTIVIDAD FROM FAMILIASARTICULOS WHERE "
+                                    "IDFAMILIASARTICULOS = 51")),
+              42);
 
     // Insert without a group translation, or with an unknown activity, fails and writes nothing.
-    EXPECT_EQ(dt.ActualizarRegistroPorId(t, fila({{"IDFAMILIASARTICULOS", 8}, {"CODIGO", "F8"},
-                                                  {"GRUPOFAMILIA", 99}, {"ACTIVIDAD", QVariant()}})), 0);
+    EXPECT_EQ(dt.ActualizarRegistroPorId(t,
+                                         fila({{"IDFAMILIASARTICULOS", 8},
+                                               {"CODIGO", "F8"},
+                                               {"GRUPOFAMILIA", 99},
+                                               {"ACTIVIDAD", QVariant()}})),
+              0);
     esperarAviso("GRUPOFAMILIA");
-    EXPECT_EQ(dt.ActualizarRegistroPorId(t, fila({{"IDFAMILIASARTICULOS", 9}, {"CODIGO", "F9"},
-                                                  {"GRUPOFAMILIA", 10}, {"ACTIVIDAD", 21}})), 0);
+    EXPECT_EQ(
+        dt.ActualizarRegistroPorId(
+            t, fila({{"IDFAMILIASARTICULOS", 9}, {"CODIGO", "F9"}, {"GRUPOFAMILIA", 10}, {"ACTIVIDAD", 21}})),
+        0);
     esperarAviso("ACTIVIDAD");
     // And an update with an unknown activity as well.
-    EXPECT_EQ(dt.ActualizarRegistroPorId(t, fila({{"IDFAMILIASARTICULOS", 5}, {"CODIGO", "F6"}, {"NOMBRE", "X"},
-                                                  {"GRUPOFAMILIA", 10}, {"ACTIVIDAD", 21}})), 0);
+    EXPECT_EQ(dt.ActualizarRegistroPorId(t,
+                                         fila({{"IDFAMILIASARTICULOS", 5},
+                                               {"CODIGO", "F6"},
+                                               {"NOMBRE", "X"},
+                                               {"GRUPOFAMILIA", 10},
+                                               {"ACTIVIDAD", 21}})),
+              0);
     esperarAviso("ACTIVIDAD");
     EXPECT_TRUE(nulo(QStringLiteral("SELECT NOMBRE FROM FAMILIASARTICULOS WHERE IDFAMILIASARTICULOS = 6")));
     EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM FAMILIASARTICULOS")), 3);
@@ -91,10 +126,12 @@ TEST_F(Maestros, PaymentMethodWithoutItsPortfolioIsNotWritten)
     prepararTabla(QStringLiteral("FORMASPAGO"));
     guion.aceptar();
     EXPECT_EQ(dt.ActualizarRegistroPorId(QStringLiteral("FORMASPAGO"),
-                                         fila({{"IDFORMASPAGO", 1}, {"CODIGO", "CON"}, {"CARTERA", 4}})), 0);
+                                         fila({{"IDFORMASPAGO", 1}, {"CODIGO", "CON"}, {"CARTERA", 4}})),
+              0);
     esperarAviso("CARTERA");
     EXPECT_EQ(dt.ActualizarRegistroPorId(QStringLiteral("FORMASPAGO"),
-                                         fila({{"IDFORMASPAGO", 1}, {"CODIGO", "REC"}, {"CARTERA", 3}})), 1);
+                                         fila({{"IDFORMASPAGO", 1}, {"CODIGO", "REC"}, {"CARTERA", 3}})),
+              1);
     EXPECT_EQ(entero(tr(), QStringLiteral("SELECT CARTERA FROM FORMASPAGO")), 30);
     EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM FORMASPAGO")), 1);
 }
@@ -110,10 +147,18 @@ TEST_F(Maestros, CustomerDefaultsOnInsertNullsOnUpdateAndItsId)
     prepararTabla(QStringLiteral("CLIENTES"));
     const QString t = QStringLiteral("CLIENTES");
     const auto cliente = [](const char* nombre, int tarifa) {
-        return fila({{"IDCLIENTES", 9}, {"CODIGO", "C0009"}, {"NOMBRE", nombre}, {"REGIMENIVA", 0},
-                     {"TARIFA", tarifa}, {"BANCOREMESA", 8}, {"CARTERA", 4}, {"FORMAPAGO", 5},
-                     {"FORMAPAGOVACACIONES", 5}, {"FACTURAAGRUPADA", QVariant()},
-                     {"DESCUENTO1", QVariant(QMetaType(QMetaType::Double))}, {"ACCESO_WEB", QVariant()},
+        return fila({{"IDCLIENTES", 9},
+                     {"CODIGO", "C0009"},
+                     {"NOMBRE", nombre},
+                     {"REGIMENIVA", 0},
+                     {"TARIFA", tarifa},
+                     {"BANCOREMESA", 8},
+                     {"CARTERA", 4},
+                     {"FORMAPAGO", 5},
+                     {"FORMAPAGOVACACIONES", 5},
+                     {"FACTURAAGRUPADA", QVariant()},
+                     {"DESCUENTO1", QVariant(QMetaType(QMetaType::Double))},
+                     {"ACCESO_WEB", QVariant()},
                      {"CLIENTEX", 1}});
     };
     EXPECT_EQ(dt.ActualizarCliente(t, false, cliente("Nuevo", 7)), 201);
@@ -132,17 +177,17 @@ TEST_F(Maestros, CustomerDefaultsOnInsertNullsOnUpdateAndItsId)
         return l;
     };
     QVariantList l = leer();
-    EXPECT_EQ(l[0].toInt(), 1);    // 0: no translation, 1 on insert
-    EXPECT_EQ(l[1].toInt(), 1);    // untranslatable tariff
-    EXPECT_TRUE(l[2].isNull());    // bank: null
+    EXPECT_EQ(l[0].toInt(), 1); // 0: no translation, 1 on insert
+    EXPECT_EQ(l[1].toInt(), 1); // untranslatable tariff
+    EXPECT_TRUE(l[2].isNull()); // bank: null
     EXPECT_EQ(l[3].toInt(), 44);
     EXPECT_EQ(l[4].toInt(), 55);
     EXPECT_EQ(l[5].toInt(), 55);
     EXPECT_EQ(l[6].toInt(), 1);
     EXPECT_EQ(l[7].toDouble(), 0.0);
     EXPECT_EQ(l[8].toInt(), 1);
-    EXPECT_EQ(l[9].toInt(), 1);    // received values stay
-    EXPECT_EQ(l[10].toInt(), 0);   // a column the file lacks gets its default too
+    EXPECT_EQ(l[9].toInt(), 1);  // received values stay
+    EXPECT_EQ(l[10].toInt(), 0); // a column the file lacks gets its default too
     EXPECT_EQ(l[11].toDouble(), 0.0);
 
     // The same code again: updated in place, untranslatable references become null.
@@ -162,13 +207,15 @@ TEST_F(Maestros, CustomerDefaultsOnInsertNullsOnUpdateAndItsId)
 
 TEST_F(Maestros, ArticleByCodeWithReferencesDefaultsAndPhotos)
 {
-    ejecutar(tr(), QStringLiteral("INSERT INTO ARTICULOS (IDARTICULOS, CODIGO, NOMBRE, FAMILIA, "
-                                  "PROVEEDORHABITUAL, FECHAULTIMACOMPRA) VALUES (12, \"A1\", \"Viejo\", 9, 4, \"01.02.2020 10:00:00\")"));
+    ejecutar(tr(),
+             QStringLiteral("INSERT INTO ARTICULOS (IDARTICULOS, CODIGO, NOMBRE, FAMILIA, "
+                            "PROVEEDORHABITUAL, FECHAULTIMACOMPRA) VALUES (12, \"A1\", \"Viejo\", 9, 4, "
+                            "\"01.02.2020 10:00:00\")"));
     ejecutar(tr(), QStringLiteral("SET GENERATOR GENIDARTICULOS TO 300"));
     dt.MapasIds[3] = mapa({{1, 31}});
     dt.MapasIds[4] = mapa({{1, 41}});
     dt.MapasIds[5] = mapa({{1, 51}});
-    dt.MapasIds[6] = mapa({{1, 0}});     // a maker that was not written
+    dt.MapasIds[6] = mapa({{1, 0}}); // a maker that was not written
     dt.MapasIds[7] = mapa({{1, 71}});
     QDir(dir.path()).mkdir(QStringLiteral("Fotos"));
     QFile foto(QDir(dir.path()).filePath(QStringLiteral("Fotos/A2.bmp")));
@@ -179,10 +226,19 @@ TEST_F(Maestros, ArticleByCodeWithReferencesDefaultsAndPhotos)
     prepararTabla(QStringLiteral("ARTICULOS"), false);
     const QString carpeta = dir.path() + QLatin1Char('/');
     const auto articulo = [](int id, const char* codigo, int ref) {
-        return fila({{"IDARTICULOS", id}, {"CODIGO", codigo}, {"NOMBRE", "Recibido"}, {"FAMILIA", ref},
-                     {"GAMA", ref}, {"MARCA", ref}, {"FABRICANTE", ref}, {"IVA", ref},
-                     {"IVA_INTRACOMUNITARIO", 3}, {"AFECTASTOCK", QVariant()}, {"PROVEEDORHABITUAL", 6},
-                     {"CARACTERISTICAARTICULO3", 5}, {"FECHAULTIMACOMPRA", QVariant()},
+        return fila({{"IDARTICULOS", id},
+                     {"CODIGO", codigo},
+                     {"NOMBRE", "Recibido"},
+                     {"FAMILIA", ref},
+                     {"GAMA", ref},
+                     {"MARCA", ref},
+                     {"FABRICANTE", ref},
+                     {"IVA", ref},
+                     {"IVA_INTRACOMUNITARIO", 3},
+                     {"AFECTASTOCK", QVariant()},
+                     {"PROVEEDORHABITUAL", 6},
+                     {"CARACTERISTICAARTICULO3", 5},
+                     {"FECHAULTIMACOMPRA", QVariant()},
                      {"PRECIOULTIMACOMPRA", QVariant(QMetaType(QMetaType::Double))}});
     };
     const QString t = QStringLiteral("ARTICULOS");
@@ -217,21 +273,23 @@ TEST_F(Maestros, ArticleByCodeWithReferencesDefaultsAndPhotos)
     EXPECT_TRUE(st.isNull(11));
     EXPECT_TRUE(st.isNull(12));
     EXPECT_FALSE(st.isNull(13));
-    EXPECT_TRUE(st.isNull(14));            // no photo file for A1
+    EXPECT_TRUE(st.isNull(14)); // no photo file for A1
     EXPECT_EQ(st.value(15).toDouble(), 0.0);
     ASSERT_TRUE(st.fetch());
     EXPECT_EQ(st.value(14).toByteArray(), QByteArray("BM\0\1\2foto", 9));
     ASSERT_TRUE(st.fetch());
     for (int i = 2; i <= 6; ++i)
-        EXPECT_TRUE(st.isNull(i)) << i;    // no translation: null
-    EXPECT_TRUE(st.isNull(14));            // "*" never has a photo
+        EXPECT_TRUE(st.isNull(i)) << i; // no translation: null
+    EXPECT_TRUE(st.isNull(14));         // "*" never has a photo
 }
 
 TEST_F(Maestros, TariffArticleTranslatesOrEndsTheTable)
 {
     ejecutar(tr(), QStringLiteral("INSERT INTO TARIFAS (IDTARIFAS, CODIGO) VALUES (2, \"T2\")"));
     ejecutar(tr(), QStringLiteral("INSERT INTO ARTICULOS (IDARTICULOS, CODIGO) VALUES (12, \"A1\")"));
-    ejecutar(tr(), QStringLiteral("INSERT INTO TARIFASARTICULOS (IDTARIFASARTICULOS, TARIFA, ARTICULO) VALUES (70, 2, 12)"));
+    ejecutar(tr(),
+             QStringLiteral(
+                 "INSERT INTO TARIFASARTICULOS (IDTARIFASARTICULOS, TARIFA, ARTICULO) VALUES (70, 2, 12)"));
     ejecutar(tr(), QStringLiteral("SET GENERATOR GENIDTARIFASARTICULOS TO 80"));
     ejecutar(tr(), QStringLiteral("INSERT INTO ARTICULOS (IDARTICULOS, CODIGO) VALUES (13, \"A2\")"));
     dt.MapasIds[8] = mapa({{100, 12}, {101, 13}, {102, 0}});
@@ -243,9 +301,11 @@ TEST_F(Maestros, TariffArticleTranslatesOrEndsTheTable)
     };
     EXPECT_EQ(dt.ActualizarTarifaArticulo(t, ta(5, 1, 100)), 70);
     EXPECT_EQ(dt.ActualizarTarifaArticulo(t, ta(6, 1, 101)), 81);
-    EXPECT_EQ(dt.ActualizarTarifaArticulo(t, ta(7, 1, 102)), 0);   // article kept by only new
+    EXPECT_EQ(dt.ActualizarTarifaArticulo(t, ta(7, 1, 102)), 0); // article kept by only new
     EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM TARIFASARTICULOS")), 2);
-    EXPECT_EQ(entero(tr(), QStringLiteral("SELECT ARTICULO FROM TARIFASARTICULOS WHERE IDTARIFASARTICULOS = 81")), 13);
+    EXPECT_EQ(
+        entero(tr(), QStringLiteral("SELECT ARTICULO FROM TARIFASARTICULOS WHERE IDTARIFASARTICULOS = 81")),
+        13);
     EXPECT_THROW(dt.ActualizarTarifaArticulo(t, ta(8, 3, 100)), std::runtime_error);
     EXPECT_THROW(dt.ActualizarTarifaArticulo(t, ta(8, 1, 103)), std::runtime_error);
     EXPECT_TRUE(guion.mostrados().empty());
@@ -253,32 +313,46 @@ TEST_F(Maestros, TariffArticleTranslatesOrEndsTheTable)
 
 TEST_F(Maestros, PurgeKeepsTheTopIntervalAndReceivedOnesAreWritten)
 {
-    ejecutar(tr(), QStringLiteral("INSERT INTO TABLAIVA (IDTABLAIVA, CODIGO, PORCENTAJEIVA) VALUES (1, \"G\", 25)"));
+    ejecutar(
+        tr(),
+        QStringLiteral("INSERT INTO TABLAIVA (IDTABLAIVA, CODIGO, PORCENTAJEIVA) VALUES (1, \"G\", 25)"));
     ejecutar(tr(), QStringLiteral("INSERT INTO TARIFAS (IDTARIFAS, CODIGO) VALUES (2, \"T2\")"));
     ejecutar(tr(), QStringLiteral("INSERT INTO ARTICULOS (IDARTICULOS, CODIGO, IVA) VALUES (12, \"A1\", 1)"));
-    ejecutar(tr(), QStringLiteral("INSERT INTO TARIFASARTICULOS (IDTARIFASARTICULOS, TARIFA, ARTICULO) VALUES (70, 2, 12)"));
-    ejecutar(tr(), QStringLiteral("INSERT INTO INTERVALOSTARIFASARTICULOS (TARIFAARTICULO, DESDE, HASTA, IMPORTEVENTACONIVA) "
-                                  "VALUES (70, 5, 8, 3)"));
-    ejecutar(tr(), QStringLiteral("UPDATE INTERVALOSTARIFASARTICULOS SET DESDE = 10, IMPORTEVENTACONIVA = 4 WHERE DESDE = 1"));
+    ejecutar(tr(),
+             QStringLiteral(
+                 "INSERT INTO TARIFASARTICULOS (IDTARIFASARTICULOS, TARIFA, ARTICULO) VALUES (70, 2, 12)"));
+    ejecutar(tr(),
+             QStringLiteral(
+                 "INSERT INTO INTERVALOSTARIFASARTICULOS (TARIFAARTICULO, DESDE, HASTA, IMPORTEVENTACONIVA) "
+                 "VALUES (70, 5, 8, 3)"));
+    ejecutar(tr(),
+             QStringLiteral(
+                 "UPDATE INTERVALOSTARIFASARTICULOS SET DESDE = 10, IMPORTEVENTACONIVA = 4 WHERE DESDE = 1"));
     // Left: [5, 8] and the top interval [10, top] made by the tariff-article's trigger.
     ASSERT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM INTERVALOSTARIFASARTICULOS")), 2);
 
     dt.MapasIds[10] = mapa({{7, 70}});
     dt.BorrarIntervalosTarifaArticulo(70);
-    EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM INTERVALOSTARIFASARTICULOS WHERE HASTA = F_TOPEINTERVALO()")), 1);
+    EXPECT_EQ(entero(tr(),
+                     QStringLiteral(
+                         "SELECT COUNT(*) FROM INTERVALOSTARIFASARTICULOS WHERE HASTA = F_TOPEINTERVALO()")),
+              1);
     EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM INTERVALOSTARIFASARTICULOS")), 1);
 
     prepararTabla(QStringLiteral("INTERVALOSTARIFASARTICULOS"));
     const QString t = QStringLiteral("INTERVALOSTARIFASARTICULOS");
     const auto intervalo = [](double desde, double hasta, double precio) {
-        return fila({{"TARIFAARTICULO", 7}, {"DESDE", desde}, {"HASTA", hasta},
-                     {"IMPORTEVENTACONIVA", precio}, {"IMPORTEOFERTA", QVariant(QMetaType(QMetaType::Double))}});
+        return fila({{"TARIFAARTICULO", 7},
+                     {"DESDE", desde},
+                     {"HASTA", hasta},
+                     {"IMPORTEVENTACONIVA", precio},
+                     {"IMPORTEOFERTA", QVariant(QMetaType(QMetaType::Double))}});
     };
     dt.ActualizarIntervaloTarifa(t, intervalo(1, 10, 12.5));
     dt.ActualizarIntervaloTarifa(t, intervalo(10, 999999999, 10));
-    dt.ActualizarIntervaloTarifa(t, intervalo(1, 4, 99));   // same lower bound, other upper: left
+    dt.ActualizarIntervaloTarifa(t, intervalo(1, 4, 99)); // same lower bound, other upper: left
     EXPECT_TRUE(guion.mostrados().empty());
-    EXPECT_FALSE(dt.IBTransactionV7SQL.inTransaction());   // every interval committed
+    EXPECT_FALSE(dt.IBTransactionV7SQL.inTransaction()); // every interval committed
 
     fb::Statement st(tr());
     st.prepare(QStringLiteral("SELECT DESDE, HASTA, IMPORTEVENTACONIVA, IMPORTEVENTA, IMPORTEOFERTA "
@@ -288,8 +362,8 @@ TEST_F(Maestros, PurgeKeepsTheTopIntervalAndReceivedOnesAreWritten)
     EXPECT_EQ(st.value(0).toDouble(), 1.0);
     EXPECT_EQ(st.value(1).toDouble(), 10.0);
     EXPECT_EQ(st.value(2).toDouble(), 12.5);
-    EXPECT_DOUBLE_EQ(st.value(3).toDouble(), 10.0);   // the price trigger ran (not switched off here)
-    EXPECT_EQ(st.value(4).toDouble(), 0.0);           // null floating-point goes as 0
+    EXPECT_DOUBLE_EQ(st.value(3).toDouble(), 10.0); // the price trigger ran (not switched off here)
+    EXPECT_EQ(st.value(4).toDouble(), 0.0);         // null floating-point goes as 0
     ASSERT_TRUE(st.fetch());
     EXPECT_EQ(st.value(0).toDouble(), 10.0);
     EXPECT_EQ(st.value(2).toDouble(), 10.0);
@@ -299,16 +373,22 @@ TEST_F(Maestros, PurgeKeepsTheTopIntervalAndReceivedOnesAreWritten)
     dt.BorrarIntervalosTarifaArticulo(70);
     dt.ActualizarIntervaloTarifa(t, intervalo(1, 999999999, 11));
     EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM INTERVALOSTARIFASARTICULOS")), 1);
-    EXPECT_EQ(entero(tr(), QStringLiteral("SELECT IMPORTEVENTACONIVA FROM INTERVALOSTARIFASARTICULOS WHERE DESDE = 1")), 11);
+    EXPECT_EQ(
+        entero(tr(),
+               QStringLiteral("SELECT IMPORTEVENTACONIVA FROM INTERVALOSTARIFASARTICULOS WHERE DESDE = 1")),
+        11);
 
     // A tariff-article the map does not know ends the table.
-    EXPECT_THROW(dt.ActualizarIntervaloTarifa(t, fila({{"TARIFAARTICULO", 8}, {"DESDE", 1.0}, {"HASTA", 2.0}})),
-                 std::runtime_error);
+    EXPECT_THROW(
+        dt.ActualizarIntervaloTarifa(t, fila({{"TARIFAARTICULO", 8}, {"DESDE", 1.0}, {"HASTA", 2.0}})),
+        std::runtime_error);
 }
 
 TEST_F(Maestros, FormatBelongsToItsTranslatedArticle)
 {
-    ejecutar(tr(), QStringLiteral("INSERT INTO FORMATOS (IDFORMATOS, ARTICULO, CODIGO, UNIDADES) VALUES (1, 7, \"CJ6\", 6)"));
+    ejecutar(tr(),
+             QStringLiteral(
+                 "INSERT INTO FORMATOS (IDFORMATOS, ARTICULO, CODIGO, UNIDADES) VALUES (1, 7, \"CJ6\", 6)"));
     ejecutar(tr(), QStringLiteral("SET GENERATOR GENIDFORMATOS TO 20"));
     dt.MapasIds[8] = mapa({{1, 12}, {7, 0}});
     prepararTabla(QStringLiteral("FORMATOS"));
@@ -316,12 +396,16 @@ TEST_F(Maestros, FormatBelongsToItsTranslatedArticle)
     const auto formato = [](int id, int articulo, double unidades) {
         return fila({{"IDFORMATOS", id}, {"ARTICULO", articulo}, {"CODIGO", "CJ6"}, {"UNIDADES", unidades}});
     };
-    EXPECT_EQ(dt.ActualizarFormato(t, formato(1, 1, 6)), 21);    // id 1 here is another article's
+    EXPECT_EQ(dt.ActualizarFormato(t, formato(1, 1, 6)), 21); // id 1 here is another article's
     EXPECT_EQ(dt.ActualizarFormato(t, formato(1, 1, 12)), 21);
-    EXPECT_EQ(dt.ActualizarFormato(t, formato(2, 7, 3)), 0);     // its article was kept
-    EXPECT_EQ(dt.ActualizarFormato(t, formato(3, 9, 3)), 0);     // its article did not come
-    EXPECT_EQ(entero(tr(), QStringLiteral("SELECT ARTICULO * 100 + UNIDADES FROM FORMATOS WHERE IDFORMATOS = 21")), 1212);
-    EXPECT_EQ(entero(tr(), QStringLiteral("SELECT ARTICULO * 100 + UNIDADES FROM FORMATOS WHERE IDFORMATOS = 1")), 706);
+    EXPECT_EQ(dt.ActualizarFormato(t, formato(2, 7, 3)), 0); // its article was kept
+    EXPECT_EQ(dt.ActualizarFormato(t, formato(3, 9, 3)), 0); // its article did not come
+    EXPECT_EQ(
+        entero(tr(), QStringLiteral("SELECT ARTICULO * 100 + UNIDADES FROM FORMATOS WHERE IDFORMATOS = 21")),
+        1212);
+    EXPECT_EQ(
+        entero(tr(), QStringLiteral("SELECT ARTICULO * 100 + UNIDADES FROM FORMATOS WHERE IDFORMATOS = 1")),
+        706);
     EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM FORMATOS")), 2);
     EXPECT_TRUE(guion.mostrados().empty());
 }

@@ -27,10 +27,13 @@ std::pair<QString, QString> filtroArticulos(int posicion, const QString& tabla)
     case 10:
         return {donde, QStringLiteral("\r\nORDER BY TarifasArticulos.IDTARIFASARTICULOS")};
     case 11:
-        return {QStringLiteral("LEFT OUTER JOIN TarifasArticulos\r\n"
-                               "ON (IntervalosTarifasArticulos.TarifaArticulo = TarifasArticulos.IdTarifasArticulos)\r\n") + donde,
-                QStringLiteral("\r\nORDER BY IntervalosTarifasArticulos.TARIFAARTICULO,"
-                               "IntervalosTarifasArticulos.DESDE, IntervalosTarifasArticulos.HASTA")};
+        return {
+            QStringLiteral(
+                "LEFT OUTER JOIN TarifasArticulos\r\n"
+                "ON (IntervalosTarifasArticulos.TarifaArticulo = TarifasArticulos.IdTarifasArticulos)\r\n") +
+                donde,
+            QStringLiteral("\r\nORDER BY IntervalosTarifasArticulos.TARIFAARTICULO,"
+                           "IntervalosTarifasArticulos.DESDE, IntervalosTarifasArticulos.HASTA")};
     case 12:
         return {donde, QString()};
     default:
@@ -57,8 +60,7 @@ bool desempaquetar(const QString& zip, const QString& carpeta)
     return u.Execute();
 }
 
-template <std::size_t N>
-QStringList lista(const std::array<QStringView, N>& a)
+template <std::size_t N> QStringList lista(const std::array<QStringView, N>& a)
 {
     QStringList l;
     for (QStringView v : a)
@@ -88,12 +90,12 @@ std::map<QString, QStringList> foto(fb::Transaction& tr, const QStringList& tabl
 std::map<QString, QString> referenciasPorCodigo(fb::Transaction& tr)
 {
     fb::Statement st(tr);
-    st.prepare(QStringLiteral(
-        "SELECT A.CODIGO, F.CODIGO, G.CODIGO, M.CODIGO, FB.CODIGO, I.CODIGO FROM ARTICULOS A "
-        "LEFT JOIN FAMILIASARTICULOS F ON F.IDFAMILIASARTICULOS = A.FAMILIA "
-        "LEFT JOIN GAMAS G ON G.IDGAMAS = A.GAMA LEFT JOIN MARCAS M ON M.IDMARCAS = A.MARCA "
-        "LEFT JOIN FABRICANTES FB ON FB.IDFABRICANTES = A.FABRICANTE "
-        "LEFT JOIN TABLAIVA I ON I.IDTABLAIVA = A.IVA"));
+    st.prepare(
+        QStringLiteral("SELECT A.CODIGO, F.CODIGO, G.CODIGO, M.CODIGO, FB.CODIGO, I.CODIGO FROM ARTICULOS A "
+                       "LEFT JOIN FAMILIASARTICULOS F ON F.IDFAMILIASARTICULOS = A.FAMILIA "
+                       "LEFT JOIN GAMAS G ON G.IDGAMAS = A.GAMA LEFT JOIN MARCAS M ON M.IDMARCAS = A.MARCA "
+                       "LEFT JOIN FABRICANTES FB ON FB.IDFABRICANTES = A.FABRICANTE "
+                       "LEFT JOIN TABLAIVA I ON I.IDTABLAIVA = A.IVA"));
     st.execute();
     std::map<QString, QString> r;
     while (st.fetch()) {
@@ -120,15 +122,19 @@ std::map<QString, QString> preciosPorCodigo(fb::Transaction& tr)
     std::map<QString, QString> r;
     while (st.fetch())
         r[st.value(0).toString() + QLatin1Char('/') + st.value(1).toString()] +=
-            QStringLiteral("%1-%2:%3:%4 ").arg(st.value(2).toDouble()).arg(st.value(3).toDouble())
-                .arg(st.value(4).toDouble()).arg(st.value(5).toDouble());
+            QStringLiteral("%1-%2:%3:%4 ")
+                .arg(st.value(2).toDouble())
+                .arg(st.value(3).toDouble())
+                .arg(st.value(4).toDouble())
+                .arg(st.value(5).toDouble());
     return r;
 }
 
 qint64 inactivos(fb::Transaction& tr)
 {
-    return entero(tr, QStringLiteral("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_INACTIVE = 1 "
-                                     "AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
+    return entero(tr,
+                  QStringLiteral("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_INACTIVE = 1 "
+                                 "AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
 }
 
 class RutaMaestros : public ::testing::Test {
@@ -153,12 +159,13 @@ protected:
     // The article export window's table loop, then the package.
     void exportarArticulos(bool fotos = false)
     {
-        guion.aceptar();   // the rows of ARTICULOS are previewed before they are written
+        guion.aceptar(); // the rows of ARTICULOS are previewed before they are written
         for (int p = 1; p <= 12; ++p) {
             const QString tabla = TablaDeTipo(TablasArticulos, p);
             const auto [where, orden] = filtroArticulos(p, tabla);
             central.ExportarTabla(tabla, TablaDeTipo(TitulosArticulos, p), salida, where, orden, {}, fotos);
-            EXPECT_TRUE(QFile::exists(QDir(salida).filePath(tabla + QStringLiteral(".QV")))) << tabla.toStdString();
+            EXPECT_TRUE(QFile::exists(QDir(salida).filePath(tabla + QStringLiteral(".QV"))))
+                << tabla.toStdString();
         }
         ASSERT_EQ(guion.pendientes(), 0);
         ASSERT_TRUE(empaquetar(salida, QDir(salida).filePath(QStringLiteral("Articulos_y_Precios.zip")),
@@ -175,14 +182,15 @@ protected:
                                   QStringLiteral("\r\nORDER BY %1.ID%1").arg(tabla), {}, false);
         }
         ASSERT_EQ(guion.pendientes(), 0);
-        ASSERT_TRUE(empaquetar(salida, QDir(salida).filePath(QStringLiteral("Clientes.zip")),
-                               lista(TablasClientes)));
+        ASSERT_TRUE(
+            empaquetar(salida, QDir(salida).filePath(QStringLiteral("Clientes.zip")), lista(TablasClientes)));
     }
 
     // The store import window's table loop for articles and prices.
     void importarArticulos(bool soloNuevos, bool fotos = false)
     {
-        ASSERT_TRUE(desempaquetar(QDir(salida).filePath(QStringLiteral("Articulos_y_Precios.zip")), traspaso));
+        ASSERT_TRUE(
+            desempaquetar(QDir(salida).filePath(QStringLiteral("Articulos_y_Precios.zip")), traspaso));
         for (int p = 1; p <= 12; ++p)
             tienda.ImportarTabla(p, TablaDeTipo(TablasArticulos, p), TablaDeTipo(TitulosArticulos, p),
                                  traspaso, fotos, soloNuevos, true);
@@ -193,8 +201,8 @@ protected:
     {
         ASSERT_TRUE(desempaquetar(QDir(salida).filePath(QStringLiteral("Clientes.zip")), traspaso));
         for (int p = 1; p <= 6; ++p)
-            tienda.ImportarTabla(p, TablaDeTipo(TablasClientes, p), TablaDeTipo(TitulosClientes, p),
-                                 traspaso, false, false, true);
+            tienda.ImportarTabla(p, TablaDeTipo(TablasClientes, p), TablaDeTipo(TitulosClientes, p), traspaso,
+                                 false, false, true);
     }
 
     fb::Transaction& trC() { return central.IBTransactionV7SQL; }
@@ -212,10 +220,17 @@ protected:
 TEST_F(RutaMaestros, ArticlesAndPricesReachTheStoreUnderItsOwnIds)
 {
     // A price interval of the store's own that the package does not hold.
-    const qint64 idArticulo = entero(trT(), QStringLiteral("SELECT IDARTICULOS FROM ARTICULOS WHERE CODIGO = \"100001\""));
-    const qint64 ta = entero(trT(), QStringLiteral("SELECT MIN(IDTARIFASARTICULOS) FROM TARIFASARTICULOS WHERE ARTICULO = %1").arg(idArticulo));
-    ejecutar(trT(), QStringLiteral("INSERT INTO INTERVALOSTARIFASARTICULOS (TARIFAARTICULO, DESDE, HASTA, IMPORTEVENTACONIVA) "
-                                   "VALUES (%1, 3, 5, 1)").arg(ta));
+    const qint64 idArticulo = entero(
+        trT(), QStringLiteral("SELECT IDARTICULOS FROM ARTICULOS WHERE CODIGO = \"100001\""));
+    const qint64 ta = entero(
+        trT(),
+        QStringLiteral("SELECT MIN(IDTARIFASARTICULOS) FROM TARIFASARTICULOS WHERE ARTICULO = %1")
+            .arg(idArticulo));
+    ejecutar(trT(),
+             QStringLiteral(
+                 "INSERT INTO INTERVALOSTARIFASARTICULOS (TARIFAARTICULO, DESDE, HASTA, IMPORTEVENTACONIVA) "
+                 "VALUES (%1, 3, 5, 1)")
+                 .arg(ta));
     const QByteArray bmp("BM\x10\x00\x00\x00foto", 12);
     fb::Statement f(trC());
     f.prepare(QStringLiteral("UPDATE ARTICULOS SET FOTO = :F WHERE CODIGO = :C"));
@@ -225,7 +240,8 @@ TEST_F(RutaMaestros, ArticlesAndPricesReachTheStoreUnderItsOwnIds)
     trC().commit();
 
     exportarArticulos(true);
-    ASSERT_TRUE(QFile::exists(QDir(salida).filePath(QStringLiteral("Fotos/") + kFoto + QStringLiteral(".bmp"))));
+    ASSERT_TRUE(
+        QFile::exists(QDir(salida).filePath(QStringLiteral("Fotos/") + kFoto + QStringLiteral(".bmp"))));
     // The photos travel beside the package, in the store's transfer folder.
     QDir().mkpath(QDir(traspaso).filePath(QStringLiteral("Fotos")));
     QFile::copy(QDir(salida).filePath(QStringLiteral("Fotos/") + kFoto + QStringLiteral(".bmp")),
@@ -239,19 +255,29 @@ TEST_F(RutaMaestros, ArticlesAndPricesReachTheStoreUnderItsOwnIds)
     EXPECT_EQ(referenciasCentral.size(), 300u);
     for (const char* t : {"ACTIVIDADESARTICULOS", "GRUPOSFAMILIAS", "FAMILIASARTICULOS", "GAMAS", "MARCAS",
                           "FABRICANTES", "TABLAIVA", "TARIFAS", "ARTICULOS"})
-        EXPECT_EQ(entero(trT(), QStringLiteral("SELECT COUNT(*) FROM (SELECT CODIGO FROM %1 GROUP BY CODIGO "
-                                               "HAVING COUNT(*) > 1)").arg(QLatin1String(t))), 0) << t;
+        EXPECT_EQ(entero(trT(),
+                         QStringLiteral("SELECT COUNT(*) FROM (SELECT CODIGO FROM %1 GROUP BY CODIGO "
+                                        "HAVING COUNT(*) > 1)")
+                             .arg(QLatin1String(t))),
+                  0)
+            << t;
     // Existing articles kept their ids; the prices are the head office's, the store's own
     // interval purged, the top intervals rewritten.
-    EXPECT_EQ(entero(trT(), QStringLiteral("SELECT IDARTICULOS FROM ARTICULOS WHERE CODIGO = \"100001\"")), idArticulo);
+    EXPECT_EQ(entero(trT(), QStringLiteral("SELECT IDARTICULOS FROM ARTICULOS WHERE CODIGO = \"100001\"")),
+              idArticulo);
     EXPECT_EQ(preciosPorCodigo(trT()), preciosPorCodigo(trC()));
-    EXPECT_EQ(entero(trT(), QStringLiteral("SELECT COUNT(*) FROM INTERVALOSTARIFASARTICULOS WHERE DESDE = 3")), 0);
-    EXPECT_EQ(valor(trT(), QStringLiteral("SELECT FOTO FROM ARTICULOS WHERE CODIGO = \"%1\"").arg(kFoto)).toByteArray(), bmp);
+    EXPECT_EQ(
+        entero(trT(), QStringLiteral("SELECT COUNT(*) FROM INTERVALOSTARIFASARTICULOS WHERE DESDE = 3")), 0);
+    EXPECT_EQ(valor(trT(), QStringLiteral("SELECT FOTO FROM ARTICULOS WHERE CODIGO = \"%1\"").arg(kFoto))
+                  .toByteArray(),
+              bmp);
     // Formats hang from the store's articles.
-    EXPECT_EQ(entero(trT(), QStringLiteral("SELECT COUNT(*) FROM FORMATOS F JOIN ARTICULOS A ON A.IDARTICULOS = F.ARTICULO")),
+    EXPECT_EQ(entero(trT(),
+                     QStringLiteral(
+                         "SELECT COUNT(*) FROM FORMATOS F JOIN ARTICULOS A ON A.IDARTICULOS = F.ARTICULO")),
               entero(trC(), QStringLiteral("SELECT COUNT(*) FROM FORMATOS")));
     EXPECT_EQ(inactivos(trT()), 0);
-    EXPECT_EQ(tienda.MapasIds[8].size(), 0u);   // every article map freed at its point
+    EXPECT_EQ(tienda.MapasIds[8].size(), 0u); // every article map freed at its point
 
     // The same package again changes no row.
     const QStringList tablas = lista(TablasArticulos);
@@ -267,9 +293,11 @@ TEST_F(RutaMaestros, OnlyNewLeavesExistingArticlesAndTheirPrices)
 {
     // The head office changes a name and a price of an article the store already has.
     ejecutar(trC(), QStringLiteral("UPDATE ARTICULOS SET NOMBRE = \"Cambiado\" WHERE CODIGO = \"100001\""));
-    ejecutar(trC(), QStringLiteral("UPDATE INTERVALOSTARIFASARTICULOS SET IMPORTEVENTACONIVA = 1234 WHERE TARIFAARTICULO = "
-                                   "(SELECT MIN(IDTARIFASARTICULOS) FROM TARIFASARTICULOS TA JOIN ARTICULOS A "
-                                   "ON A.IDARTICULOS = TA.ARTICULO WHERE A.CODIGO = \"100001\")"));
+    ejecutar(trC(),
+             QStringLiteral(
+                 "UPDATE INTERVALOSTARIFASARTICULOS SET IMPORTEVENTACONIVA = 1234 WHERE TARIFAARTICULO = "
+                 "(SELECT MIN(IDTARIFASARTICULOS) FROM TARIFASARTICULOS TA JOIN ARTICULOS A "
+                 "ON A.IDARTICULOS = TA.ARTICULO WHERE A.CODIGO = \"100001\")"));
     const auto preciosAntes = preciosPorCodigo(trT());
     const auto articulosAntes = foto(trT(), {QStringLiteral("ARTICULOS")});
     exportarArticulos();
@@ -289,7 +317,9 @@ TEST_F(RutaMaestros, OnlyNewLeavesExistingArticlesAndTheirPrices)
         }
     }
     EXPECT_GT(nuevos, 100);
-    EXPECT_NE(valor(trT(), QStringLiteral("SELECT NOMBRE FROM ARTICULOS WHERE CODIGO = \"100001\"")).toString(), "Cambiado");
+    EXPECT_NE(
+        valor(trT(), QStringLiteral("SELECT NOMBRE FROM ARTICULOS WHERE CODIGO = \"100001\"")).toString(),
+        "Cambiado");
     const QStringList viejas = articulosAntes.at(QStringLiteral("ARTICULOS"));
     const QStringList ahora = foto(trT(), {QStringLiteral("ARTICULOS")}).at(QStringLiteral("ARTICULOS"));
     for (const QString& fila : viejas)
@@ -311,7 +341,8 @@ TEST_F(RutaMaestros, UntranslatableIntervalEndsItsTableKeepingTheRowsBefore)
     for (const data::Row& r : p.rows)
         filas.push_back(&r);
     data::writePacketFile(fichero, p.fields, filas);
-    const data::Packet intervalos = data::readPacketFile(QDir(traspaso).filePath(QStringLiteral("INTERVALOSTARIFASARTICULOS.QV")));
+    const data::Packet intervalos = data::readPacketFile(
+        QDir(traspaso).filePath(QStringLiteral("INTERVALOSTARIFASARTICULOS.QV")));
     size_t antes = 0;
     while (antes < intervalos.rows.size() && intervalos.rows[antes][0].toLongLong() != quitado)
         ++antes;
@@ -324,20 +355,25 @@ TEST_F(RutaMaestros, UntranslatableIntervalEndsItsTableKeepingTheRowsBefore)
                              traspaso, false, false, true);
     ASSERT_EQ(guion.mostrados().size(), 1u);
     EXPECT_EQ(guion.ultimo().titulo, "Excepción");
-    EXPECT_TRUE(guion.ultimo().texto.contains(QString::number(quitado))) << guion.ultimo().texto.toStdString();
-    EXPECT_GT(inactivos(trT()), 0);   // the table ended before its triggers came back
+    EXPECT_TRUE(guion.ultimo().texto.contains(QString::number(quitado)))
+        << guion.ultimo().texto.toStdString();
+    EXPECT_GT(inactivos(trT()), 0); // the table ended before its triggers came back
 
     // The intervals before the failing one were written: the tariff-articles they belong to
     // hold exactly the received ones.
     EXPECT_EQ(tienda.MapasIds[10].size(), p.rows.size());
-    const std::optional<int> ultimoEscrito = BuscarNuevoId(tienda.MapasIds[10], int(intervalos.rows[antes - 1][0].toLongLong()));
+    const std::optional<int> ultimoEscrito = BuscarNuevoId(tienda.MapasIds[10],
+                                                           int(intervalos.rows[antes - 1][0].toLongLong()));
     ASSERT_TRUE(ultimoEscrito.has_value());
     qint64 recibidos = 0;
     for (size_t i = 0; i < antes; ++i)
         recibidos += intervalos.rows[i][0] == intervalos.rows[antes - 1][0];
-    EXPECT_EQ(entero(trT(), QStringLiteral("SELECT COUNT(*) FROM INTERVALOSTARIFASARTICULOS WHERE TARIFAARTICULO = %1").arg(*ultimoEscrito)),
-              recibidos);
-    tienda.ActivarTriggers(0);   // as the import window does after its last table
+    EXPECT_EQ(
+        entero(trT(),
+               QStringLiteral("SELECT COUNT(*) FROM INTERVALOSTARIFASARTICULOS WHERE TARIFAARTICULO = %1")
+                   .arg(*ultimoEscrito)),
+        recibidos);
+    tienda.ActivarTriggers(0); // as the import window does after its last table
     EXPECT_EQ(inactivos(trT()), 0);
 }
 
@@ -351,8 +387,10 @@ TEST_F(RutaMaestros, CustomersTranslatedAndMappedForTheTicketImport)
     // of the head office's codes.
     const QString sql = QStringLiteral(
         "SELECT C.CODIGO, T.CODIGO, F.CODIGO, CA.CODIGO, R.CODIGO, C.NOMBRE FROM CLIENTES C "
-        "LEFT JOIN TARIFAS T ON T.IDTARIFAS = C.TARIFA LEFT JOIN FORMASPAGO F ON F.IDFORMASPAGO = C.FORMAPAGO "
-        "LEFT JOIN CARTERAS CA ON CA.IDCARTERAS = C.CARTERA LEFT JOIN REGIMENESIVA R ON R.IDREGIMENESIVA = C.REGIMENIVA "
+        "LEFT JOIN TARIFAS T ON T.IDTARIFAS = C.TARIFA LEFT JOIN FORMASPAGO F ON F.IDFORMASPAGO = "
+        "C.FORMAPAGO "
+        "LEFT JOIN CARTERAS CA ON CA.IDCARTERAS = C.CARTERA LEFT JOIN REGIMENESIVA R ON R.IDREGIMENESIVA = "
+        "C.REGIMENIVA "
         "WHERE C.CODIGO <= \"0000040\" ORDER BY 1");
     const auto filas = [&](fb::Transaction& tr) {
         fb::Statement st(tr);
@@ -368,17 +406,23 @@ TEST_F(RutaMaestros, CustomersTranslatedAndMappedForTheTicketImport)
         return l;
     };
     EXPECT_EQ(filas(trT()), filas(trC()));
-    EXPECT_EQ(entero(trT(), QStringLiteral("SELECT COUNT(*) FROM (SELECT CODIGO FROM CLIENTES GROUP BY CODIGO HAVING COUNT(*) > 1)")), 0);
+    EXPECT_EQ(
+        entero(trT(),
+               QStringLiteral(
+                   "SELECT COUNT(*) FROM (SELECT CODIGO FROM CLIENTES GROUP BY CODIGO HAVING COUNT(*) > 1)")),
+        0);
 
     // The customer map holds the store's id of every received code.
     const TRegistroIDs& mapa = tienda.MapasIds[6];
     ASSERT_EQ(mapa.size(), 40u);
     for (const TRegistroID& e : mapa) {
         const QString codigo = QString::number(e.IdAnterior).rightJustified(7, QLatin1Char('0'));
-        EXPECT_EQ(e.IdNuevo, entero(trT(), QStringLiteral("SELECT IDCLIENTES FROM CLIENTES WHERE CODIGO = \"%1\"").arg(codigo)))
+        EXPECT_EQ(e.IdNuevo,
+                  entero(trT(),
+                         QStringLiteral("SELECT IDCLIENTES FROM CLIENTES WHERE CODIGO = \"%1\"").arg(codigo)))
             << codigo.toStdString();
     }
-    EXPECT_TRUE(tienda.MapasIds[2].empty());   // its masters' maps are freed
+    EXPECT_TRUE(tienda.MapasIds[2].empty()); // its masters' maps are freed
 
     // A second run changes nothing.
     const QStringList tablas = lista(TablasClientes);
@@ -399,7 +443,8 @@ TEST_F(RutaMaestros, MissingTableFileEmptiesItsMap)
     tienda.ImportarTabla(5, QStringLiteral("MARCAS"), QStringLiteral("Marcas"), traspaso, false, false, true);
     EXPECT_TRUE(tienda.MapasIds[5].empty());
     // A table file is found whatever the case of its name.
-    QFile::rename(QDir(traspaso).filePath(QStringLiteral("GAMAS.QV")), QDir(traspaso).filePath(QStringLiteral("Gamas.qv")));
+    QFile::rename(QDir(traspaso).filePath(QStringLiteral("GAMAS.QV")),
+                  QDir(traspaso).filePath(QStringLiteral("Gamas.qv")));
     tienda.ImportarTabla(4, QStringLiteral("GAMAS"), QStringLiteral("Gamas"), traspaso, false, false, true);
     EXPECT_FALSE(tienda.MapasIds[4].empty());
     EXPECT_TRUE(guion.mostrados().size() == 1);
