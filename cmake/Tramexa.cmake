@@ -22,6 +22,7 @@ function(tramexa_library name dir)
   target_compile_definitions(${name} PUBLIC TRAMEXA_VERSION="${PROJECT_VERSION}"
                             )
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  set_property(GLOBAL APPEND PROPERTY TRAMEXA_LIBRARIES ${name})
 endfunction()
 
 # One test program per *_test.cpp file; they share a main that sets up Qt offscreen.

@@ -4,6 +4,7 @@
 #include "services/dialogs/DialogoConfirmarProceso.h"
 #include "services/dialogs/DialogoSQL.h"
 #include "services/dialogs/DialogosPrueba.h"
+#include "services/dialogs/DialogosDesatendidos.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/data/DbDataSet.h"
@@ -34,6 +35,8 @@ TModalResult Ejecutar(QDialog& ventana, DialogoMostrado dialogo)
 {
     if (GuionDialogos* guion = GuionDialogos::activo())
         return guion->mostrar(std::move(dialogo));
+    if (TDialogosDesatendidos* desatendido = TDialogosDesatendidos::activo())
+        return desatendido->mostrar(dialogo);
     return ventana.exec() == QDialog::Accepted ? mrOk : mrCancel;
 }
 
@@ -177,11 +180,21 @@ bool MostrarMensajeAviso(const QString& caption, const QString& texto, int tipo,
     ventana.setWindowTitle(caption);
     ventana.MemoMensaje->setPlainText(QStringLiteral("\n") + SaltosParaPantalla(texto));
     switch (tipo) {
-    case 1: ventana.IndiceImagen = 4; break;
-    case 2: ventana.IndiceImagen = 2; break;
-    case 3: ventana.IndiceImagen = 1; break;
-    case 4: ventana.IndiceImagen = 2; break;
-    default: ventana.IndiceImagen = 0; break;
+    case 1:
+        ventana.IndiceImagen = 4;
+        break;
+    case 2:
+        ventana.IndiceImagen = 2;
+        break;
+    case 3:
+        ventana.IndiceImagen = 1;
+        break;
+    case 4:
+        ventana.IndiceImagen = 2;
+        break;
+    default:
+        ventana.IndiceImagen = 0;
+        break;
     }
     ventana.BotonCancelar->setVisible(botones == 2);
     ventana.Preparar();
@@ -221,11 +234,16 @@ const BotonDlg botonesDlg[] = {
 QString CaptionDeTipo(TMsgDlgType tipo)
 {
     switch (tipo) {
-    case mtWarning: return QStringLiteral("Advertencia");
-    case mtError: return QStringLiteral("Error");
-    case mtInformation: return QStringLiteral("Información");
-    case mtConfirmation: return QStringLiteral("Confirmación");
-    case mtCustom: break;
+    case mtWarning:
+        return QStringLiteral("Advertencia");
+    case mtError:
+        return QStringLiteral("Error");
+    case mtInformation:
+        return QStringLiteral("Información");
+    case mtConfirmation:
+        return QStringLiteral("Confirmación");
+    case mtCustom:
+        break;
     }
     return QApplication::applicationDisplayName();
 }
@@ -239,19 +257,28 @@ TModalResult CuadroMensaje(const QString& caption, const QString& texto, TMsgDlg
     caja.setWindowTitle(caption);
     caja.setText(SaltosParaPantalla(texto));
     switch (tipo) {
-    case mtWarning: caja.setIcon(QMessageBox::Warning); break;
-    case mtError: caja.setIcon(QMessageBox::Critical); break;
-    case mtInformation: caja.setIcon(QMessageBox::Information); break;
-    case mtConfirmation: caja.setIcon(QMessageBox::Question); break;
-    case mtCustom: caja.setIcon(QMessageBox::NoIcon); break;
+    case mtWarning:
+        caja.setIcon(QMessageBox::Warning);
+        break;
+    case mtError:
+        caja.setIcon(QMessageBox::Critical);
+        break;
+    case mtInformation:
+        caja.setIcon(QMessageBox::Information);
+        break;
+    case mtConfirmation:
+        caja.setIcon(QMessageBox::Question);
+        break;
+    case mtCustom:
+        caja.setIcon(QMessageBox::NoIcon);
+        break;
     }
     std::vector<std::pair<QAbstractButton*, TModalResult>> creados;
     for (const BotonDlg& b : botonesDlg)
         if (botones & b.boton)
             creados.emplace_back(caja.addButton(QString::fromUtf8(b.texto), b.papel), b.resultado);
     if (creados.empty())
-        creados.emplace_back(caja.addButton(QStringLiteral("&Aceptar"), QMessageBox::AcceptRole),
-                             mrOk);
+        creados.emplace_back(caja.addButton(QStringLiteral("&Aceptar"), QMessageBox::AcceptRole), mrOk);
 
     DialogoMostrado d;
     d.ventana = QStringLiteral("MensajeDlg");
@@ -261,6 +288,8 @@ TModalResult CuadroMensaje(const QString& caption, const QString& texto, TMsgDlg
     d.botones = botones;
     if (GuionDialogos* guion = GuionDialogos::activo())
         return guion->mostrar(std::move(d));
+    if (TDialogosDesatendidos* desatendido = TDialogosDesatendidos::activo())
+        return desatendido->mostrar(d);
 
     caja.exec();
     for (const auto& [boton, resultado] : creados)
@@ -269,14 +298,12 @@ TModalResult CuadroMensaje(const QString& caption, const QString& texto, TMsgDlg
     return mrCancel;
 }
 
-TModalResult MensajeDlg(const QString& texto, TMsgDlgType tipo, TMsgDlgButtons botones,
-                        int ayudaContexto)
+TModalResult MensajeDlg(const QString& texto, TMsgDlgType tipo, TMsgDlgButtons botones, int ayudaContexto)
 {
     return CuadroMensaje(CaptionDeTipo(tipo), texto, tipo, botones);
 }
 
-void MostrarMensajeDlg(const QString& texto, TMsgDlgType tipo, TMsgDlgButtons botones,
-                       int ayudaContexto)
+void MostrarMensajeDlg(const QString& texto, TMsgDlgType tipo, TMsgDlgButtons botones, int ayudaContexto)
 {
     // One system sound on this platform stands for the sound of each kind.
     if (!GuionDialogos::activo())

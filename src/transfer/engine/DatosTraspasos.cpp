@@ -6,14 +6,6 @@ TDatosTraspasos* DatosTraspasos = nullptr;
 
 namespace traspasos {
 
-void MostrarFallo(const std::exception& e)
-{
-    if (dynamic_cast<const fb::FbError*>(&e))
-        MostrarErrorBD(e);
-    else
-        MostrarError(e);
-}
-
 ErrorTraduccion::ErrorTraduccion(const QString& tabla, const QString& columna, const QVariant& id)
     : std::runtime_error(
           QStringLiteral("El identificador %1 de la columna %2 de %3 no tiene "

@@ -1,22 +1,24 @@
 #pragma once
-// The dialog and progress routines the engine reports through.
-#include "services/dialogs/VariosDialogos.h"
+// Helpers of the engine units: progress and failures through the notice receiver, and the
+// error of a reference without translation.
+#include "transfer/engine/Avisos.h"
 #include <QString>
 #include <QVariant>
 #include <exception>
 #include <stdexcept>
 
-#include "services/progress/VariosProgreso.h"
-
 namespace traspasos {
 
 inline void Progreso(int indice, int total, const QString& titulo, bool exportando)
 {
-    MostrarProgresoTraspaso(indice, total, titulo, exportando);
+    Avisos().Progreso(indice, total, titulo, exportando);
 }
 
 // Database errors by their code, the rest by kind.
-void MostrarFallo(const std::exception& e);
+inline void MostrarFallo(const std::exception& e)
+{
+    Avisos().Fallo(e);
+}
 
 // A reference that has no translation in its map.
 class ErrorTraduccion : public std::runtime_error {

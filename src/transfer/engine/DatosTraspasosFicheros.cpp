@@ -111,7 +111,7 @@ void TDatosTraspasos::ExportarTabla(const QString& tabla, const QString& titulo,
             const QString mayusculas = tabla.toUpper();
             if (mayusculas == QLatin1String("CLIENTES") || mayusculas == QLatin1String("ARTICULOS")) {
                 data::DataSetModel filas(&IBCDSDatosExportacion);
-                MostrarSQL(&filas, IBCDSDatosExportacion.commandText());
+                traspasos::Avisos().VistaPrevia(&filas, IBCDSDatosExportacion.commandText());
             }
             IBCDSDatosExportacion.saveToFile(unir(carpeta, mayusculas + QStringLiteral(".QV")));
             IBCDSDatosExportacion.emptyDataSet();

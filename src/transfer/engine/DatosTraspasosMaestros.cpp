@@ -166,7 +166,7 @@ int TDatosTraspasos::ActualizarRegistroPorId(const QString& tabla, const TFilaTr
         }
         return ejecutarInsert();
     } catch (const std::exception& e) {
-        MostrarError(e);
+        traspasos::MostrarFallo(e);
         return 0;
     }
 }
@@ -247,7 +247,7 @@ int TDatosTraspasos::ActualizarArticulo(const QString& tabla, bool soloNuevos, b
         IBSQLEdit->setInt(id, idTienda);
         return ejecutarUpdate(idTienda);
     } catch (const std::exception& e) {
-        MostrarError(e);
+        traspasos::MostrarFallo(e);
         return 0;
     }
 }
@@ -319,7 +319,7 @@ int TDatosTraspasos::ActualizarCliente(const QString& tabla, bool soloNuevos, co
         IBSQLEdit->setValue(QStringLiteral("ParCodigo"), codigo);
         return ejecutarUpdate(idTienda);
     } catch (const std::exception& e) {
-        MostrarError(e);
+        traspasos::MostrarFallo(e);
         return 0;
     }
 }
@@ -369,7 +369,7 @@ int TDatosTraspasos::ActualizarTarifaArticulo(const QString& tabla, const TFilaT
         IBSQLInsert->setInt(QStringLiteral("ARTICULO"), *articulo);
         return ejecutarInsert();
     } catch (const std::exception& e) {
-        MostrarError(e);
+        traspasos::MostrarFallo(e);
         return 0;
     }
 }
@@ -406,7 +406,7 @@ int TDatosTraspasos::ActualizarFormato(const QString& tabla, const TFilaTraspaso
         IBSQLEdit->setInt(QStringLiteral("ParId"), idTienda);
         return ejecutarUpdate(idTienda);
     } catch (const std::exception& e) {
-        MostrarError(e);
+        traspasos::MostrarFallo(e);
         return 0;
     }
 }
@@ -463,7 +463,7 @@ void TDatosTraspasos::ActualizarIntervaloTarifa(const QString& tabla, const TFil
         st.execute();
         st.transaction().commit();
     } catch (const std::exception& e) {
-        MostrarError(e);
+        traspasos::MostrarFallo(e);
     }
 }
 

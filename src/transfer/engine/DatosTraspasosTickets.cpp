@@ -5,12 +5,11 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataPacket.h"
 #include "services/settings/ParametrosEnvio.h"
-#include "services/dialogs/VariosDialogos.h"
-#include "services/progress/VariosProgreso.h"
 #include "services/system/VariosSistema.h"
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -437,7 +436,7 @@ int TDatosTraspasos::ActualizarCabeceraTicket(const TFilaTraspaso& cabecera, int
         }
         return insertarHistorico();
     } catch (const std::exception& e) {
-        MostrarError(e);
+        traspasos::MostrarFallo(e);
         return 0;
     }
 }
@@ -468,7 +467,7 @@ void TDatosTraspasos::ActualizarLineaTicket(const TFilaTraspaso& linea, int idTi
             BuscarIVA(linea.valor(QStringLiteral("IVA")), linea.valor(QStringLiteral("PORCENTAJEIVA"))));
         insertarHistorico();
     } catch (const std::exception& e) {
-        MostrarError(e);
+        traspasos::MostrarFallo(e);
     }
 }
 
@@ -501,7 +500,7 @@ int TDatosTraspasos::ActualizarMovimientoCaja(const TFilaTraspaso& movimiento, i
             ins.setNull(QStringLiteral("NUMERO_ENVIO"));
         return insertarHistorico();
     } catch (const std::exception& e) {
-        MostrarError(e);
+        traspasos::MostrarFallo(e);
         return 0;
     }
 }
@@ -537,10 +536,9 @@ void avisarCajasDesconocidas(const QStringList& avisos, const QString& que)
 {
     if (avisos.isEmpty() || desatendido())
         return;
-    MostrarMensajeDlg(QStringLiteral("Atención, %1 descartados:\r\n\r\n").arg(que) +
-                          avisos.join(QStringLiteral("\r\n")) +
-                          QStringLiteral("\r\n\r\nDé de alta la caja y vuelva a importar el paquete."),
-                      mtWarning, mbOK);
+    traspasos::Avisos().Advertencia(
+        QStringLiteral("Atención, %1 descartados:\r\n\r\n").arg(que) + avisos.join(QStringLiteral("\r\n")) +
+        QStringLiteral("\r\n\r\nDé de alta la caja y vuelva a importar el paquete."));
 }
 
 // The counts of one part of an import, unless the reception runs unattended.
@@ -553,13 +551,12 @@ void informarCuenta(const QString& que, int procesados, int descartados)
                                .arg(procesados)
                                .arg(descartados);
     if (descartados > 0)
-        MensajeDlg(
+        traspasos::Avisos().Advertencia(
             QStringLiteral("Atención, %1 no procesados.\r\n-------------------------------------\r\n\r\n")
-                    .arg(que) +
-                cuenta,
-            mtWarning, mbOK);
+                .arg(que) +
+            cuenta);
     else
-        MensajeDlg(cuenta, mtInformation, mbOK);
+        traspasos::Avisos().Aviso(cuenta);
 }
 
 } // namespace
@@ -567,7 +564,7 @@ void informarCuenta(const QString& que, int procesados, int descartados)
 TResultadoImportacion TDatosTraspasos::ImportarTickets()
 {
     TResultadoImportacion resultado;
-    bool esperaAbierta = false;
+    std::optional<traspasos::TEspera> espera;
     try {
         ConectarBDV7(ParametrosEnvio.RutaBDV7, false);
         const QString carpeta = QFileInfo(ParametrosEnvio.NombreFicheroZIP).path();
@@ -591,8 +588,7 @@ TResultadoImportacion TDatosTraspasos::ImportarTickets()
                              return traspasos::IdDe(a.valor(QStringLiteral("IDTICKET"))) <
                                  traspasos::IdDe(b.valor(QStringLiteral("IDTICKET")));
                          });
-        MostrarEspera();
-        esperaAbierta = true;
+        espera.emplace();
 
         CajaEnCurso enCurso;
         QString ultimaSerie = kMarcaCodigo;
@@ -647,19 +643,17 @@ TResultadoImportacion TDatosTraspasos::ImportarTickets()
             resultado.LineasProcesadas = lineasProcesadas;
             resultado.LineasDescartadas = lineasDescartadas;
             if (!desatendido())
-                MensajeDlg(QStringLiteral("Total Líneas Procesadas : %1\r\nTotal Líneas Descartadas: %2")
-                               .arg(lineasProcesadas)
-                               .arg(lineasDescartadas),
-                           mtInformation, mbOK);
+                traspasos::Avisos().Aviso(
+                    QStringLiteral("Total Líneas Procesadas : %1\r\nTotal Líneas Descartadas: %2")
+                        .arg(lineasProcesadas)
+                        .arg(lineasDescartadas));
         }
-        OcultarEspera();
-        esperaAbierta = false;
+        espera.reset();
         ConectarBDV7(QString(), false);
     } catch (const std::exception& e) {
-        if (esperaAbierta)
-            OcultarEspera();
+        espera.reset();
         resultado.Error = true;
-        MostrarError(e);
+        traspasos::MostrarFallo(e);
     }
     return resultado;
 }
@@ -667,7 +661,7 @@ TResultadoImportacion TDatosTraspasos::ImportarTickets()
 TResultadoImportacion TDatosTraspasos::ImportarMovimientosCaja()
 {
     TResultadoImportacion resultado;
-    bool esperaAbierta = false;
+    std::optional<traspasos::TEspera> espera;
     try {
         if (!IBCDSImportacionMovCaja || IBCDSImportacionMovCaja->filas.empty())
             return resultado;
@@ -679,8 +673,7 @@ TResultadoImportacion TDatosTraspasos::ImportarMovimientosCaja()
                                              false);
         ListaValoresInsert = ListaCamposTabla(QStringLiteral("HISTORICOMOVIMIENTOSCAJA"), true, true, false,
                                               false);
-        MostrarEspera();
-        esperaAbierta = true;
+        espera.emplace();
         CajaEnCurso enCurso;
         int procesados = 0, descartados = 0;
         for (int i = 0; i < total; ++i) {
@@ -693,16 +686,14 @@ TResultadoImportacion TDatosTraspasos::ImportarMovimientosCaja()
         }
         resultado.MovimientosProcesados = procesados;
         resultado.MovimientosDescartados = descartados;
-        OcultarEspera();
-        esperaAbierta = false;
+        espera.reset();
         avisarCajasDesconocidas(resultado.CajasDesconocidas, QStringLiteral("movimientos de caja"));
         informarCuenta(QStringLiteral("Movimientos"), procesados, descartados);
         ConectarBDV7(QString(), false);
     } catch (const std::exception& e) {
-        if (esperaAbierta)
-            OcultarEspera();
+        espera.reset();
         resultado.Error = true;
-        MostrarError(e);
+        traspasos::MostrarFallo(e);
     }
     return resultado;
 }

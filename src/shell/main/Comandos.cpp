@@ -1,0 +1,71 @@
+#include "shell/main/Comandos.h"
+#include "services/dialogs/VariosDialogos.h"
+
+namespace comandos {
+
+void NoDisponible(QWidget*, const QString& ventana)
+{
+    MostrarMensajeDlg(
+        QStringLiteral("La ventana \"%1\" aún no está disponible en esta versión.").arg(ventana),
+        mtInformation, mbOK);
+}
+
+void ConfigurarEnvios(QWidget* principal)
+{
+    NoDisponible(principal, QStringLiteral("Configuración de envíos"));
+}
+
+void MantenimientoHistorico(QWidget* principal)
+{
+    NoDisponible(principal, QStringLiteral("Maestros de Histórico"));
+}
+
+void ExportarArticulosPrecios(QWidget* principal)
+{
+    NoDisponible(principal, QStringLiteral("Exportar Artículos y Precios"));
+}
+
+void ExportarClientes(QWidget* principal)
+{
+    NoDisponible(principal, QStringLiteral("Exportar Clientes"));
+}
+
+void ImportarTickets(QWidget* principal)
+{
+    NoDisponible(principal, QStringLiteral("Importar Cierre de Tienda"));
+}
+
+void GenerarAlbaranes(QWidget* principal)
+{
+    NoDisponible(principal, QStringLiteral("Generar Albaranes de Tickets en Vorlan7 SQL"));
+}
+
+void RepeticionEnvios(QWidget* principal)
+{
+    NoDisponible(principal, QStringLiteral("Repetición de envíos"));
+}
+
+void Creditos(QWidget* principal)
+{
+    NoDisponible(principal, QStringLiteral("Créditos"));
+}
+
+bool ImportarDatos(QWidget* principal, int tipoImportacion, bool automatico)
+{
+    if (!automatico)
+        NoDisponible(principal,
+                     tipoImportacion == 1 ? QStringLiteral("Actualizar Artículos y Precios")
+                                          : QStringLiteral("Actualizar Clientes"));
+    return false;
+}
+
+bool ExportarVentas(QWidget* principal, bool automatico, const QDate&, const QDate&)
+{
+    if (!automatico)
+        NoDisponible(principal, QStringLiteral("Exportar Cierre de Tienda"));
+    return false;
+}
+
+void ComprobarFTP(QWidget*) {}
+
+} // namespace comandos

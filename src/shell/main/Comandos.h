@@ -1,0 +1,37 @@
+#pragma once
+// The working windows the main window opens, one function each. Each creates its window,
+// shows it modally (or runs it unattended), and frees it, also when it fails. The main window
+// keeps the rules around them (poll timer, closing the form container, cursor).
+//
+// Functions returning bool say whether the window's work succeeded: the command-line jobs
+// turn that into the program's exit code.
+#include <QDate>
+
+class QWidget;
+
+namespace comandos {
+
+// A window whose part of the program is not built yet says so in one box.
+void NoDisponible(QWidget* principal, const QString& ventana);
+
+void ConfigurarEnvios(QWidget* principal);         // TFormConfiguracionEnvios
+void MantenimientoHistorico(QWidget* principal);   // TFormMantenimientoHistorico
+void ExportarArticulosPrecios(QWidget* principal); // TFormExportacionArticulosV7SQL
+void ExportarClientes(QWidget* principal);         // TFormExportacionClientesV7SQL
+void ImportarTickets(QWidget* principal);          // TFormImportacionTickets
+void GenerarAlbaranes(QWidget* principal);         // TFormGeneracionAlbaranTickets
+void RepeticionEnvios(QWidget* principal);         // TFormRepeticionEnvios
+void Creditos(QWidget* principal);                 // TFormCreditos
+
+// TFormImportacionDatosV7SQL: tipo 1 articles and prices, 2 customers; automatico: the
+// unattended job ("3", "4"): no window is shown and no box opens.
+bool ImportarDatos(QWidget* principal, int tipoImportacion, bool automatico);
+
+// TFormExportacionTickets: interactive, or the job "2" for the dates of the command line.
+bool ExportarVentas(QWidget* principal, bool automatico, const QDate& desde, const QDate& hasta);
+
+// One FTP poll of the store folders (the main window's timer and its button). Never opens a
+// box: notices go to the log and the status bar.
+void ComprobarFTP(QWidget* principal);
+
+} // namespace comandos

@@ -1,0 +1,161 @@
+#include "transfer/engine/Avisos.h"
+#include "services/dialogs/VariosDialogos.h"
+#include "services/progress/Diario.h"
+#include "services/progress/VariosProgreso.h"
+#include "platform/fb/FbError.h"
+#include <QStringList>
+
+namespace traspasos {
+
+namespace {
+TAvisosDialogos porDefecto;
+TReceptorAvisos* instalado = nullptr;
+
+TextosAviso TextosFallo(const std::exception& e)
+{
+    if (auto* bd = dynamic_cast<const fb::FbError*>(&e); bd && bd->iscCode() != 0)
+        return TextosErrorBD(bd->iscCode(), bd->message());
+    return TextosError(e);
+}
+
+QString Unir(const TextosAviso& t)
+{
+    return t.largo.isEmpty() || t.largo == t.corto ? t.corto : t.corto + QStringLiteral("\r\n") + t.largo;
+}
+} // namespace
+
+TReceptorAvisos::~TReceptorAvisos() = default;
+
+void TReceptorAvisos::Fallo(const std::exception& e)
+{
+    if (dynamic_cast<const fb::FbError*>(&e))
+        ErrorBD(e);
+    else
+        Error(e);
+}
+
+TReceptorAvisos& Avisos()
+{
+    return instalado ? *instalado : porDefecto;
+}
+
+TAvisosInstalados::TAvisosInstalados(TReceptorAvisos& receptor) : anterior_(instalado)
+{
+    instalado = &receptor;
+}
+
+TAvisosInstalados::~TAvisosInstalados()
+{
+    instalado = anterior_;
+}
+
+TEspera::TEspera()
+{
+    Avisos().Espera(true);
+}
+
+TEspera::~TEspera()
+{
+    Cerrar();
+}
+
+void TEspera::Cerrar()
+{
+    if (abierta_) {
+        abierta_ = false;
+        Avisos().Espera(false);
+    }
+}
+
+void TAvisosDialogos::Aviso(const QString& texto)
+{
+    MensajeDlg(texto, mtInformation, mbOK);
+}
+
+void TAvisosDialogos::Advertencia(const QString& texto)
+{
+    MostrarMensajeDlg(texto, mtWarning, mbOK);
+}
+
+void TAvisosDialogos::Error(const std::exception& e)
+{
+    MostrarError(e);
+}
+
+void TAvisosDialogos::ErrorBD(const std::exception& e)
+{
+    MostrarErrorBD(e);
+}
+
+void TAvisosDialogos::Progreso(int indice, int total, const QString& titulo, bool exportando)
+{
+    MostrarProgresoTraspaso(indice, total, titulo, exportando);
+}
+
+void TAvisosDialogos::Espera(bool abierta)
+{
+    abierta ? MostrarEspera() : OcultarEspera();
+}
+
+void TAvisosDialogos::VistaPrevia(QAbstractItemModel* filas, const QString& sentencia)
+{
+    MostrarSQL(filas, sentencia);
+}
+
+TAvisosDiario::TAvisosDiario(QString prefijo) : prefijo_(std::move(prefijo)) {}
+
+void TAvisosDiario::Aviso(const QString& texto)
+{
+    EscribirDiario(prefijo_ + texto);
+}
+
+void TAvisosDiario::Advertencia(const QString& texto)
+{
+    ++advertencias_;
+    EscribirDiario(prefijo_ + texto);
+}
+
+void TAvisosDiario::Error(const std::exception& e)
+{
+    ++errores_;
+    EscribirDiario(prefijo_ + Unir(TextosError(e)));
+}
+
+void TAvisosDiario::ErrorBD(const std::exception& e)
+{
+    ++errores_;
+    EscribirDiario(prefijo_ + Unir(TextosFallo(e)));
+}
+
+void TAvisosDiario::Progreso(int indice, int total, const QString& titulo, bool exportando)
+{
+    MostrarProgresoTraspaso(indice, total, titulo, exportando);
+}
+
+void TAvisosRegistrados::Error(const std::exception& e)
+{
+    registros.push_back({tError, Unir(TextosError(e))});
+}
+
+void TAvisosRegistrados::ErrorBD(const std::exception& e)
+{
+    registros.push_back({tErrorBD, Unir(TextosFallo(e))});
+}
+
+int TAvisosRegistrados::Cuantos(Tipo tipo) const
+{
+    int n = 0;
+    for (const Registro& r : registros)
+        n += r.tipo == tipo;
+    return n;
+}
+
+QString TAvisosRegistrados::Todo() const
+{
+    QStringList l;
+    for (const Registro& r : registros)
+        l << r.texto;
+    return l.join(QLatin1Char('\n'));
+}
+
+} // namespace traspasos
