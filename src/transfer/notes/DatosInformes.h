@@ -1,0 +1,204 @@
+#pragma once
+// The reports data module: writes sales delivery notes into the Vorlan7 SQL database through
+// its five procedures, builds them from the history's pending tickets, and keeps the notes of
+// the last run in qvRxMDAlbaranesDeTickets for the results window and the listing print.
+//
+// One note is one unit of work: its header, lines, serial numbers, payment and recalculation
+// run in IBTransactionV7SQL and the marking of the tickets it used in IBTransactionHistorico,
+// and both are committed only when the whole note went through. A failed note is rolled back
+// in both databases (nothing of it stays, none of its tickets is marked), reported through
+// traspasos::Avisos() with its customer and tickets, and the run goes on with the next note.
+// Engine code: no widgets, no boxes.
+#include "components/datasets/qvIBDataSet.h"
+#include "components/datasets/qvRxMemoryData.h"
+#include "platform/data/DataSource.h"
+#include <QDate>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+class TDatosTraspasos;
+
+namespace fb {
+class Statement;
+}
+
+// One line handed to the writer (the columns the building's statements give it).
+struct TLineaAlbaran {
+    QVariant ARTICULO; // history article id; a null ARTICULO writes nothing
+    QString CODIGOARTICULO;
+    QString NOMBREARTICULO;
+    double UNIDADES = 0;
+    double UNIDADES2 = 0;
+    int DOBLESTOCK = 0;
+    double PRECIO = 0;
+    double DESCUENTO1 = 0; // a percentage
+    double PORCENTAJEIVA = 0;
+    QVariant IVA;
+    double IMPORTE = 0;
+    double IMPORTE2 = 0;
+    double BASEIMPONIBLE = 0;
+    double DESCUENTOS = 0;
+    double COSTO = 0;
+    QVariant ALMACEN;
+    QString NUMEROSERIE;
+
+    // The same columns read from the current row of a dataset (names ignoring case; a
+    // missing column keeps its default).
+    static TLineaAlbaran DesdeDataSet(const data::DataSet& ds);
+};
+
+// The ranges of a generation run. Empty till codes (or CajasTodas) mean every till.
+struct TFiltroAlbaranes {
+    QString CodigoTiendaDesde;
+    QString CodigoTiendaHasta;
+    QString CodigoCajaDesde;
+    QString CodigoCajaHasta;
+    bool CajasTodas = true;
+    QDate FechaDesde;
+    QDate FechaHasta;
+    // The configured store code (ParametrosEnvio.CodigoTienda): its till is the fallback
+    // context of a note whose own store or till is not found.
+    QString CodigoTiendaConfigurada;
+
+    bool FiltraCajas() const { return !CajasTodas && !CodigoCajaDesde.isEmpty(); }
+};
+
+// Sums over every pending ticket of the ranges (all series, tills and stores together).
+struct TTotalesTickets {
+    double TotalCobrado = 0;
+    double TotalCobradoTarjeta = 0;
+    double TotalCobradoCredito = 0;
+    double TotalTicket = 0;
+    int NumeroTickets = 0;
+};
+
+// A note that could not be written: nothing of it stayed and its tickets are still pending.
+struct TFalloAlbaran {
+    bool Facturado = false; // invoiced pass
+    int IdCliente = 0;
+    QString CodigoCliente;
+    QString NombreCliente;
+    int IdAgente = 0;
+    int OficialSN = 0;
+    std::vector<qint64> IdsTickets;
+    QStringList Tickets; // "serie/número" of each ticket
+    QString Mensaje;     // the whole notice shown for it
+};
+
+// What a run (one pass or both) did.
+struct TResultadoAlbaranes {
+    int AlbaranesEscritos = 0;
+    int LineasEscritas = 0;
+    int TicketsMarcados = 0;
+    std::vector<TFalloAlbaran> Fallos;
+    // A failure outside any note (the line statement, the connection): the pass stopped.
+    QString ErrorPasada;
+
+    bool Correcto() const { return Fallos.empty() && ErrorPasada.isEmpty(); }
+    TResultadoAlbaranes& operator+=(const TResultadoAlbaranes& o);
+};
+
+class TDatosInformes : public QObject {
+    Q_OBJECT
+public:
+    // Works on the two connections of the transfer data module.
+    explicit TDatosInformes(TDatosTraspasos& datos, QObject* parent = nullptr);
+    ~TDatosInformes() override;
+
+    TDatosTraspasos& Datos() { return datos_; }
+
+    // ---- writer ----------------------------------------------------------------------------
+    // The notes finished in the run, the last written first; ALBARANESVENTA's columns plus
+    // CODIGOSERIE.
+    TqvRxMemoryData qvRxMDAlbaranesDeTickets;
+    data::DataSource dsAlbaranesDeTickets;
+    // The company of the current store (NOMBRESTOCK1/2 title the detail grid's quantities).
+    TqvIBQuery qEmpresas;
+    data::DataSource dsEmpresas;
+    // The note written or recalculated last (AV.* and its series code CODIGOSERIE).
+    TqvIBQuery qAlbaranVenta;
+    data::DataSource dsAlbaranesVenta;
+    TqvIBQuery qClientes;
+    TqvIBQuery qTablaIVA;
+    TqvIBQuery qvIBQueryUsuarioV7;
+
+    void VaciarAlbaranesGenerados();
+    // Header of a note; its id, 0 when the insert breaks FKALBARANESVENTA7 (not reported).
+    // Reads the current rows of tTiendasHistorico and tCajasHistorico as the note context.
+    int InsertarAlbaranVenta(int idCliente, int idAlmacen, double importe, double descuentos, bool oficial,
+                             const QString& referencia);
+    // One line and its serial number; the id of the line, 0 for a line without article.
+    // Errors reach the caller (the building reports the note as failed).
+    int InsertarLineaAlbaranVenta(int idAlbaran, const TLineaAlbaran& linea);
+    int InsertarLineaAlbaranVenta(int idAlbaran, const data::DataSet& linea)
+    {
+        return InsertarLineaAlbaranVenta(idAlbaran, TLineaAlbaran::DesdeDataSet(linea));
+    }
+    void InsertarNumeroSerieLinea(const QString& numeroSerie, int idLinea);
+    void InsertarCobroAlbaran(int idCliente, int idAlbaran, double efectivo, double tarjeta);
+    // Recalculates the note, reopens qAlbaranVenta on it and appends it to the results.
+    void CalcularAlbaranVenta(int idAlbaran);
+    void AnadirAlbaranGenerado(const data::DataSet& albaran);
+    int IdUsuarioActual();
+    void AbrirEmpresaTienda();
+    void AbrirTablaIVA(int idTablaIva);
+    // "Pagado Efectivo: 12,5 /Pagado Tarjeta: 0": shortest form, decimal comma, any locale.
+    static QString TextoCobro(double efectivo, double tarjeta);
+    // The error text of a failed line (the lines of the warning, joined by "\r\n").
+    static QString TextoErrorLinea(const TLineaAlbaran& linea, const QString& mensaje);
+
+    // When false (the default) a note's work is committed only by the building, together
+    // with its ticket marks. True commits-retaining after every call (a caller outside the
+    // building that writes a note by hand).
+    bool CommitPorLlamada = false;
+
+    // ---- pending tickets (the generation window's list) --------------------------------
+    // HCT.* with ST.CODIGOSERIE, ST.OFICIALSN, C.CODIGOCAJA, C.NOMBRECAJA, T.CODIGOTIENDA and
+    // T.NOMBRETIENDA of the pending tickets of the ranges, ordered by customer code and date.
+    TqvIBQuery qTickets;
+    data::DataSource dsTickets;
+    // The same tickets' totals grouped by series, till and store.
+    TqvIBQuery qTotalesTickets;
+    // Commits-retaining the history transaction, then rebuilds and opens both queries.
+    void CargarTickets(const TFiltroAlbaranes& filtro);
+    // Sums of every pending ticket of the ranges, for the footer (all groups together).
+    TTotalesTickets TotalesTickets(const TFiltroAlbaranes& filtro);
+
+    // ---- building -----------------------------------------------------------------------
+    // Pre-note rows of the last not-invoiced pass.
+    TqvRxMemoryData qvRxMDPreAlbaranes;
+    // A whole run: empties the results, then both passes (the second runs also when the
+    // first failed). Progress and failures through traspasos::Avisos().
+    TResultadoAlbaranes GenerarTodos(const TFiltroAlbaranes& filtro);
+    // Tickets not invoiced (ESTADOTICKET other than "F"; null is taken by neither pass).
+    TResultadoAlbaranes GenerarAlbaranes(const TFiltroAlbaranes& filtro);
+    // Tickets invoiced at the till (ESTADOTICKET "F").
+    TResultadoAlbaranes GenerarAlbaranesFacturados(const TFiltroAlbaranes& filtro);
+
+    // Cash and card of the not-invoiced tickets of one group (the ids when given, else the
+    // group's condition).
+    std::pair<double, double> ObtenerCobrosTickets(const std::vector<qint64>& idsTickets);
+    // "serie/número" of the till invoice of a group of invoiced tickets, "/" when none;
+    // the lowest ticket id of the group decides.
+    QString ObtenerFacturaDirecta(const std::vector<qint64>& idsTickets);
+    // Writes the note (id, series code, number and date of qAlbaranVenta) into exactly
+    // these tickets; the number of tickets marked.
+    int MarcarTicketsConAlbaran(const std::vector<qint64>& idsTickets, int idAlbaran);
+
+signals:
+    // After each note of a run (written or failed): notes done so far of the pass.
+    void AlbaranTerminado(int hechos);
+
+private:
+    struct Impl;
+    TDatosTraspasos& datos_;
+    std::unique_ptr<Impl> d_;
+};
+
+// The module's single instance, created second at start-up (after DatosTraspasos).
+extern TDatosInformes* DatosInformes;
