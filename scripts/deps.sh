@@ -7,7 +7,8 @@ PKGS=(
   qt6-base-dev xvfb xauth imagemagick fonts-dejavu-core
   libcurl4-openssl-dev vsftpd python3-aiosmtpd dovecot-pop3d
   zlib1g-dev libpugixml-dev libssl-dev libgmime-3.0-dev libgtest-dev libgmock-dev libbenchmark-dev
-  zip unzip python3 xdg-utils openssl ccache clang-format
+  zip unzip python3 xdg-utils openssl ccache clang-format poppler-utils
+  tigervnc-standalone-server tigervnc-tools
 )
 missing=()
 for p in "${PKGS[@]}"; do
