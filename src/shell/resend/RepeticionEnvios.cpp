@@ -1,0 +1,336 @@
+#include "shell/resend/RepeticionEnvios.h"
+#include "components/controls/qvBoton.h"
+#include "components/controls/qvDBDateTimePicker.h"
+#include "components/controls/qvDBEdit.h"
+#include "components/lookup/qvDBEditLookupSrc.h"
+#include "platform/sys/Sistema.h"
+#include "services/dialogs/VariosDialogos.h"
+#include "services/settings/ParametrosEnvio.h"
+#include "services/system/VariosSistema.h"
+#include "transfer/engine/DatosTraspasos.h"
+#include "transfer/tickets/InformacionEnvio.h"
+#include <QApplication>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+template <typename T> T* con(T* w, const char* nombre)
+{
+    w->setObjectName(QLatin1String(nombre));
+    return w;
+}
+
+QString carpetaDe(const QString& ruta)
+{
+    const int i = std::max(ruta.lastIndexOf(QLatin1Char('/')), ruta.lastIndexOf(QLatin1Char('\\')));
+    return i < 0 ? QString() : ruta.left(i + 1);
+}
+
+QString nombreDe(const QString& ruta)
+{
+    QString n = ruta.mid(carpetaDe(ruta).size());
+    if (n.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive))
+        n.chop(4);
+    return n;
+}
+
+// The filter line of one list: this store and this send, both as parameters.
+QString filtro(const char* columnaEnvio)
+{
+    return QStringLiteral("WHERE ((T.CODIGOTIENDA = :ParCodigoTienda) AND (%1 = :ParNumeroEnvio))")
+        .arg(QLatin1String(columnaEnvio));
+}
+
+const QStringList& unionesCabecera()
+{
+    static const QStringList l = {QStringLiteral("FROM HISTORICOCABECERASTICKET HCT"),
+                                  QStringLiteral("   LEFT OUTER JOIN CAJAS C"),
+                                  QStringLiteral("   ON  (HCT.CAJA = C.IDCAJAS)"),
+                                  QStringLiteral("   LEFT OUTER JOIN TIENDAS T"),
+                                  QStringLiteral("   ON  (HCT.TIENDA = T.IDTIENDAS)"),
+                                  QStringLiteral("   LEFT OUTER JOIN SERIESTICKET ST"),
+                                  QStringLiteral("   ON  (HCT.SERIETICKET = ST.IDSERIESTICKET)")};
+    return l;
+}
+
+const QStringList& seisCodigos()
+{
+    static const QStringList l = {
+        QStringLiteral("       ST.CODIGOSERIE,"), QStringLiteral("       ST.OFICIALSN,"),
+        QStringLiteral("       C.CODIGOCAJA,"),   QStringLiteral("       C.NOMBRECAJA,"),
+        QStringLiteral("       T.CODIGOTIENDA,"), QStringLiteral("       T.NOMBRETIENDA")};
+    return l;
+}
+
+int numeroEnvio(const QString& texto)
+{
+    bool ok = false;
+    const int n = texto.trimmed().toInt(&ok);
+    if (!ok)
+        throw std::invalid_argument(
+            QStringLiteral("'%1' no es un valor entero válido").arg(texto).toStdString());
+    return n;
+}
+
+} // namespace
+
+void TFormRepeticionEnvios::PrepararConsultasEnvio(int numero)
+{
+    TDatosTraspasos& dt = *DatosTraspasos;
+    dt.SQLTotalesTicket =
+        QStringList{QStringLiteral("SELECT SUM(HCT.TOTALCOBRADO) as TotalCobrado,"),
+                    QStringLiteral("       SUM(HCT.TOTALCOBRADOTARJETA) as TotalCobradoTarjeta,"),
+                    QStringLiteral("       SUM(HCT.TOTALCOBRADOCREDITO) as TotalCobradoCredito,"),
+                    QStringLiteral("       SUM(HCT.TOTALTICKET) as TotalTicket,"),
+                    QStringLiteral("       COUNT(HCT.IDTICKET) as NumeroTickets")} +
+        unionesCabecera() + QStringList{filtro("HCT.NUMERO_ENVIO")};
+    dt.SQLCabecerasTicket = QStringList{QStringLiteral("SELECT HCT.*,")} + seisCodigos() + unionesCabecera() +
+        QStringList{filtro("HCT.NUMERO_ENVIO"),
+                    QStringLiteral("ORDER BY C.CODIGOCAJA, HCT.FechaAlta, HCT.IDTICKET;")};
+    dt.SQLLineasTicket = QStringList{QStringLiteral("SELECT"),
+                                     QStringLiteral("HCT.CLIENTE as IdCliente,"),
+                                     QStringLiteral("HCT.CODIGOCLIENTE as CodigoCliente,"),
+                                     QStringLiteral("HCT.NOMBRECLIENTE as NombreCliente,"),
+                                     QStringLiteral("HCT.AGENTEVENTA as IdAgente,"),
+                                     QStringLiteral("HLT.*"),
+                                     QStringLiteral("FROM HISTORICOLINEASTICKET HLT"),
+                                     QStringLiteral("  INNER JOIN HISTORICOCABECERASTICKET HCT"),
+                                     QStringLiteral("  ON  (HLT.TICKET = HCT.IDTICKET)"),
+                                     QStringLiteral("  INNER JOIN TIENDAS T"),
+                                     QStringLiteral("  ON  (HCT.TIENDA = T.IDTIENDAS)"),
+                                     filtro("HCT.NUMERO_ENVIO"),
+                                     QStringLiteral("ORDER BY HLT.TICKET, HLT.NUMEROLINEA;")};
+    dt.SQLIdsClientes = QStringList{QStringLiteral("SELECT DISTINCT HCT.CLIENTE as IdCliente"),
+                                    QStringLiteral("FROM HISTORICOCABECERASTICKET HCT"),
+                                    QStringLiteral("   LEFT OUTER JOIN TIENDAS T"),
+                                    QStringLiteral("   ON  (HCT.TIENDA = T.IDTIENDAS)"),
+                                    filtro("HCT.NUMERO_ENVIO"),
+                                    QStringLiteral("ORDER BY HCT.CLIENTE;")};
+    dt.SQLVales = QStringList{QStringLiteral("SELECT HVT.*,")} + seisCodigos() +
+        QStringList{QStringLiteral("FROM TPV_HISTORICOVALES HVT"),
+                    QStringLiteral("   LEFT OUTER JOIN CAJAS C"),
+                    QStringLiteral("   ON  (HVT.CAJA_VALE = C.IDCAJAS)"),
+                    QStringLiteral("   LEFT OUTER JOIN TIENDAS T"),
+                    QStringLiteral("   ON  (HVT.TIENDA_VALE = T.IDTIENDAS)"),
+                    QStringLiteral("   LEFT OUTER JOIN SERIESTICKET ST"),
+                    QStringLiteral("   ON  (HVT.SERIEVALE_VALE = ST.IDSERIESTICKET)"),
+                    filtro("HVT.NUMERO_ENVIO"),
+                    QStringLiteral("ORDER BY C.CODIGOCAJA, HVT.FECHAALTA_VALE, HVT.IDVALE_VALE;")};
+    dt.SQLMovimientosCaja = QStringList{QStringLiteral("SELECT HMC.*,")} + seisCodigos() +
+        QStringList{QStringLiteral("FROM HISTORICOMOVIMIENTOSCAJA HMC"),
+                    QStringLiteral("   LEFT OUTER JOIN CAJAS C"),
+                    QStringLiteral("   ON  (HMC.CAJA = C.IDCAJAS)"),
+                    QStringLiteral("   LEFT OUTER JOIN TIENDAS T"),
+                    QStringLiteral("   ON  (HMC.TIENDA = T.IDTIENDAS)"),
+                    QStringLiteral("   LEFT OUTER JOIN SERIESTICKET ST"),
+                    QStringLiteral("   ON  (HMC.SERIETICKET = ST.IDSERIESTICKET)"),
+                    filtro("HMC.NUMERO_ENVIO"),
+                    QStringLiteral("ORDER BY C.CODIGOCAJA, HMC.FECHAMOVIMIENTO, HMC.IDMOVIMIENTOSCAJA;")};
+    dt.NumeroEnvioPaquete = numero;
+}
+
+TFormRepeticionEnvios::TFormRepeticionEnvios(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FormRepeticionEnvios"));
+    setWindowTitle(QStringLiteral("Repetición de Envíos"));
+
+    auto* titulo = con(new QFrame, "PanelTitulo");
+    titulo->setAutoFillBackground(true);
+    QPalette pt = titulo->palette();
+    pt.setColor(QPalette::Window, QColor(0, 0, 128));
+    pt.setColor(QPalette::WindowText, Qt::white);
+    titulo->setPalette(pt);
+    qvBotonAyuda = con(new TqvBoton, "qvBotonAyuda");
+    qvBotonAyuda->setCaption(QStringLiteral("?"));
+    qvBotonAyuda->setFixedSize(28, 28);
+    LabelTituloFicha = con(new QLabel(QStringLiteral("Repetición de Envíos")), "LabelTituloFicha");
+    QFont ft = LabelTituloFicha->font();
+    ft.setBold(true);
+    ft.setPointSize(ft.pointSize() + 4);
+    LabelTituloFicha->setFont(ft);
+    auto* lt = new QHBoxLayout(titulo);
+    lt->addWidget(qvBotonAyuda);
+    lt->addWidget(LabelTituloFicha, 1);
+
+    LabelNumeroEnvio = con(new QLabel(QStringLiteral("Nº Envío")), "LabelNumeroEnvio");
+    qvDBEditLookupBuscarEnvio = con(new TqvDBEditLookup, "qvDBEditLookupBuscarEnvio");
+    qvDBEditLookupBuscarEnvio->setSQL({QStringLiteral("SELECT IDENVIOS,"), QStringLiteral("REFERENCIA,"),
+                                       QStringLiteral("FECHA_ENVIO"), QStringLiteral("FROM ENVIOS_CENTRAL")});
+    qvDBEditLookupBuscarEnvio->setFormatoCampos({QStringLiteral("IDENVIOS@10@Nº Envío"),
+                                                 QStringLiteral("REFERENCIA@25@Referencia"),
+                                                 QStringLiteral("FECHA_ENVIO@13@Fecha de Envío")});
+    qvDBEditLookupBuscarEnvio->setAlignment(Qt::AlignRight);
+    qvDBEditLookupBuscarEnvio->setEtiqueta1(LabelNumeroEnvio);
+    if (DatosTraspasos)
+        qvDBEditLookupBuscarEnvio->setDataBase(&DatosTraspasos->IBTransactionHistorico);
+    connect(qvDBEditLookupBuscarEnvio, &TCustomQvDBEditLookup::OnConfirmarCambios, this,
+            &TFormRepeticionEnvios::qvDBEditLookupBuscarEnvioConfirmarCambios);
+
+    auto* datos = new QGridLayout;
+    datos->addWidget(LabelNumeroEnvio, 0, 0);
+    datos->addWidget(qvDBEditLookupBuscarEnvio, 0, 1);
+    data::DataSource* ds = DatosTraspasos ? &DatosTraspasos->dsEnvios : nullptr;
+    int fila = 1;
+    auto edit = [&](TqvDBEdit*& e, const char* nombre, const char* campo, const QString& texto,
+                    bool importe) {
+        auto* l = new QLabel(texto);
+        l->setObjectName(QStringLiteral("Label") + QLatin1String(nombre).mid(8));
+        e = con(new TqvDBEdit, nombre);
+        e->setDataSource(ds);
+        e->setDataField(QLatin1String(campo));
+        e->setEtiqueta1(l);
+        e->setReadOnly(true);
+        if (importe)
+            e->setAlignment(Qt::AlignRight);
+        datos->addWidget(l, fila, 0);
+        datos->addWidget(e, fila, 1, 1, importe ? 1 : 3);
+        ++fila;
+    };
+    edit(qvDBEditReferencia, "qvDBEditReferencia", "REFERENCIA", QStringLiteral("Referencia"), false);
+    auto* lf = con(new QLabel(QStringLiteral("Fecha de Envío")), "LabelFechaEnvio");
+    qvDBDTPFechaEnvio = con(new TqvDBDateTimePicker, "qvDBDTPFechaEnvio");
+    qvDBDTPFechaEnvio->setDataSource(ds);
+    qvDBDTPFechaEnvio->setDataField(QStringLiteral("FECHA_ENVIO"));
+    qvDBDTPFechaEnvio->setEtiqueta1(lf);
+    qvDBDTPFechaEnvio->setReadOnly(true);
+    datos->addWidget(lf, fila, 0);
+    datos->addWidget(qvDBDTPFechaEnvio, fila, 1);
+    ++fila;
+    edit(qvDBEditTotalEfectivo, "qvDBEditTotalEfectivo", "TOTAL_EFECTIVO", QStringLiteral("Total Efectivo"),
+         true);
+    edit(qvDBEditTotalTarjeta, "qvDBEditTotalTarjeta", "TOTAL_TARJETA", QStringLiteral("Total Tarjeta"),
+         true);
+    edit(qvDBEditTotalCredito, "qvDBEditTotalCredito", "TOTAL_CREDITO", QStringLiteral("Total Crédito"),
+         true);
+    edit(qvDBEditTotalTickets, "qvDBEditTotalTickets", "TOTAL_TICKETS", QStringLiteral("Total Tickets"),
+         true);
+    edit(qvDBEditRuta, "qvDBEditRuta", "RUTA_FICHERO", QStringLiteral("Ruta del fichero"), false);
+    edit(qvDBEditObservaciones, "qvDBEditObservaciones", "OBSERVACIONES", QStringLiteral("Observaciones"),
+         false);
+    datos->setColumnStretch(3, 1);
+
+    BitBtnAceptar = con(new QPushButton(QStringLiteral("&Iniciar Repetición")), "BitBtnAceptar");
+    BitBtnAceptar->setDefault(true);
+    BitBtnSalir = con(new QPushButton(QStringLiteral("&Cerrar")), "BitBtnSalir");
+    BitBtnSalir->setAutoDefault(false);
+    auto* botones = new QHBoxLayout;
+    botones->addStretch(1);
+    botones->addWidget(BitBtnAceptar);
+    botones->addWidget(BitBtnSalir);
+    connect(BitBtnAceptar, &QPushButton::clicked, this, &TFormRepeticionEnvios::BitBtnAceptarClick);
+    connect(BitBtnSalir, &QPushButton::clicked, this, &TFormRepeticionEnvios::BitBtnSalirClick);
+    connect(qvBotonAyuda, &TqvBoton::clicked, this, &TFormRepeticionEnvios::qvBotonAyudaClick);
+
+    auto* raiz = new QVBoxLayout(this);
+    raiz->addWidget(titulo);
+    raiz->addLayout(datos);
+    raiz->addStretch(1);
+    raiz->addLayout(botones);
+    resize(560, 380);
+}
+
+TFormRepeticionEnvios::~TFormRepeticionEnvios() = default;
+
+void TFormRepeticionEnvios::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (!e->spontaneous())
+        FormShow();
+}
+
+void TFormRepeticionEnvios::FormShow()
+{
+    const QString bmp = sys::resolveIgnoringCase(sys::programFolder(),
+                                                 QStringLiteral("ImagenesTPV/AYUDA.BMP"));
+    if (!bmp.isEmpty() && QFileInfo::exists(bmp))
+        qvBotonAyuda->setGlyph(QPixmap(bmp));
+    try {
+        DatosTraspasos->ConectarBDHistorico(ParametrosEnvio.RutaBDHistorico);
+    } catch (const std::exception& e) {
+        MostrarErrorBD(e);
+    }
+    // The search of sends opens as soon as the window is ready.
+    qvDBEditLookupBuscarEnvio->setFocus();
+    QCoreApplication::postEvent(qvDBEditLookupBuscarEnvio,
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier));
+}
+
+void TFormRepeticionEnvios::qvDBEditLookupBuscarEnvioConfirmarCambios(TCustomQvDBEditLookup* sender)
+{
+    try {
+        const TqvRxMemoryData* r = sender->DataSetResultado();
+        const data::Field* f = r && r->active() ? r->findField(QStringLiteral("IDENVIOS")) : nullptr;
+        if (f)
+            DatosTraspasos->AbrirEnvio(f->asInteger());
+    } catch (const std::exception& e) {
+        MostrarErrorBD(e);
+    }
+}
+
+bool TFormRepeticionEnvios::repetir()
+{
+    TFormInformacionEnvio envio(this);
+    PrepararConsultasEnvio(numeroEnvio(qvDBEditLookupBuscarEnvio->text()));
+    const QString zip = ParametrosEnvio.NombreFicheroZIP;
+    envio.RutaFichero = carpetaDe(zip);
+    envio.EMail = ParametrosEnvio.EMail;
+    envio.FTPUsuario = ParametrosEnvio.FTP_Usuario;
+    envio.FTPClave = ParametrosEnvio.FTP_Clave;
+    envio.FTPDireccion = ParametrosEnvio.FTP_Direccion;
+    envio.FTPCarpeta = ParametrosEnvio.FTP_Carpeta;
+    envio.Referencia = QStringLiteral("Envío de Tickets");
+    envio.NombreFichero = ParametrosEnvio.Sufijo_Fecha ? AnadirSufijoFecha(nombreDe(zip)) : nombreDe(zip);
+    if (envio.Ejecutar() == QDialog::Accepted) {
+        ParametrosEnvio.EMail = envio.EMail;
+        repaint();
+        MostrarMensajeDlg(QStringLiteral("Repetición de envío completada"), mtInformation, mbOK);
+        return true;
+    }
+    if (envio.Fallo.isEmpty())
+        MostrarMensajeDlg(QStringLiteral("Repetición cancelada por el usuario"), mtWarning, mbOK);
+    else
+        MostrarMensajeDlg(QStringLiteral("Repetición de envío no completada.\r\n") + envio.Fallo, mtWarning,
+                          mbOK);
+    return false;
+}
+
+void TFormRepeticionEnvios::BitBtnAceptarClick()
+{
+    Repetido = false;
+    try {
+        Repetido = repetir();
+    } catch (const std::exception& e) {
+        MostrarErrorBD(e);
+    }
+    accept();
+}
+
+void TFormRepeticionEnvios::BitBtnSalirClick()
+{
+    close();
+}
+
+void TFormRepeticionEnvios::qvBotonAyudaClick()
+{
+    MostrarAyuda(QStringLiteral("repetici.ndeenv.os.htm"));
+}
+
+void TFormRepeticionEnvios::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}

@@ -1,0 +1,556 @@
+#include "transfer/tickets/ExportacionTickets.h"
+#include "components/controls/qvBoton.h"
+#include "components/controls/qvDBDateTimePicker.h"
+#include "components/controls/qvDBGrid.h"
+#include "platform/sys/Sistema.h"
+#include "services/dialogs/VariosDialogos.h"
+#include "services/settings/ParametrosEnvio.h"
+#include "services/system/VariosSistema.h"
+#include "transfer/engine/DatosTraspasos.h"
+#include "transfer/tickets/InformacionEnvio.h"
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+template <typename T> T* con(T* w, const char* nombre)
+{
+    w->setObjectName(QLatin1String(nombre));
+    return w;
+}
+
+const QString kFormatoImporte = QStringLiteral("#,###.##");
+const char* const kCamposPie[] = {"TOTALCOBRADO", "TOTALTICKET", "TOTALCOBRADOTARJETA", "TOTALCOBRADOCREDITO",
+                                  "NUMEROTICKETS"};
+
+// Folder part of a path, with its separator; "" when it has none.
+QString carpetaDe(const QString& ruta)
+{
+    const int i = std::max(ruta.lastIndexOf(QLatin1Char('/')), ruta.lastIndexOf(QLatin1Char('\\')));
+    return i < 0 ? QString() : ruta.left(i + 1);
+}
+
+// File-name part of the package path; the window adds ".zip" itself.
+QString nombreDe(const QString& ruta)
+{
+    QString n = ruta.mid(carpetaDe(ruta).size());
+    if (n.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive))
+        n.chop(4);
+    return n;
+}
+
+void glifoAyuda(TqvBoton* boton)
+{
+    const QString bmp = sys::resolveIgnoringCase(sys::programFolder(),
+                                                 QStringLiteral("ImagenesTPV/AYUDA.BMP"));
+    if (!bmp.isEmpty() && QFileInfo::exists(bmp))
+        boton->setGlyph(QPixmap(bmp));
+}
+
+} // namespace
+
+TFormExportacionTickets::TFormExportacionTickets(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FormExportacionTickets"));
+    setWindowTitle(QStringLiteral("Exportación de Ventas"));
+    // Day 1 of the date scale, until the pickers set the range.
+    FechaDesde = QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+    FechaHasta = QDateTime::currentDateTime();
+
+    qvRxMDatos.setObjectName(QStringLiteral("qvRxMDatos"));
+    qvRxMDatos.addField(QStringLiteral("EnviarSN"), data::FieldType::SmallInt)->setVisible(false);
+    qvRxMDatos.addField(QStringLiteral("FECHAALTA"), data::FieldType::DateTime);
+    qvRxMDatos.addField(QStringLiteral("NUMEROTICKETS"), data::FieldType::Integer);
+    qvRxMDatos.addField(QStringLiteral("CODIGOSERIE"), data::FieldType::String, 2);
+    qvRxMDatos.addField(QStringLiteral("CODIGOCAJA"), data::FieldType::String, 4);
+    qvRxMDatos.addField(QStringLiteral("NOMBRECAJA"), data::FieldType::String, 35);
+    qvRxMDatos.addField(QStringLiteral("CODIGOTIENDA"), data::FieldType::String, 4);
+    qvRxMDatos.addField(QStringLiteral("NOMBRETIENDA"), data::FieldType::String, 35);
+    for (const char* n : {"TOTALTICKET", "TOTALCOBRADO", "TOTALCOBRADOTARJETA", "TOTALCOBRADOCREDITO"})
+        qvRxMDatos.addField(QLatin1String(n), data::FieldType::Float)->setDisplayFormat(kFormatoImporte);
+    dsDatosGrid.setObjectName(QStringLiteral("dsDatosGrid"));
+    dsDatosGrid.setDataSet(&qvRxMDatos);
+    dsDatosGrid.setAutoEdit(false);
+
+    qTotalesTickets.setObjectName(QStringLiteral("qTotalesTickets"));
+    qTotalesTickets.UniDirectional = true;
+    qTotalesTickets.setBufferChunks(100);
+    if (DatosTraspasos)
+        qTotalesTickets.setTransaction(&DatosTraspasos->IBTransactionHistorico);
+
+    // Header: title panel, store, range.
+    PanelCabecera = con(new QFrame, "PanelCabecera");
+    auto* titulo = con(new QFrame, "PanelTitulo");
+    titulo->setAutoFillBackground(true);
+    QPalette pt = titulo->palette();
+    pt.setColor(QPalette::Window, QColor(0, 0, 128));
+    pt.setColor(QPalette::WindowText, Qt::white);
+    titulo->setPalette(pt);
+    qvBotonAyuda = con(new TqvBoton, "qvBotonAyuda");
+    qvBotonAyuda->setCaption(QStringLiteral("?"));
+    qvBotonAyuda->setFixedSize(28, 28);
+    glifoAyuda(qvBotonAyuda);
+    LabelTituloFicha = con(new QLabel(QStringLiteral("Exportación de Ventas")), "LabelTituloFicha");
+    QFont ft = LabelTituloFicha->font();
+    ft.setBold(true);
+    ft.setPointSize(ft.pointSize() + 4);
+    LabelTituloFicha->setFont(ft);
+    auto* lt = new QHBoxLayout(titulo);
+    lt->addWidget(qvBotonAyuda);
+    lt->addWidget(LabelTituloFicha, 1);
+
+    LabelTienda = con(new QLabel(QStringLiteral("  Tienda  ")), "LabelTienda");
+    LabelCodigoTienda = con(new QLabel, "LabelCodigoTienda");
+    LabelNombreTienda = con(new QLabel, "LabelNombreTienda");
+    LabelFechas = con(new QLabel(QStringLiteral("  Fechas  ")), "LabelFechas");
+    for (QLabel* l : {LabelTienda, LabelFechas}) {
+        l->setAutoFillBackground(true);
+        QPalette p = l->palette();
+        p.setColor(QPalette::Window, QColor(0, 0, 128));
+        p.setColor(QPalette::WindowText, Qt::white);
+        l->setPalette(p);
+    }
+    for (QLabel* l : {LabelCodigoTienda, LabelNombreTienda}) {
+        QFont f = l->font();
+        f.setBold(true);
+        l->setFont(f);
+    }
+    LabelFechaDesde = con(new QLabel(QStringLiteral("Desde")), "LabelFechaDesde");
+    LabelFechaHasta = con(new QLabel(QStringLiteral("Hasta")), "LabelFechaHasta");
+    qvDBDateTimePickerFechaDesde = con(new TqvDBDateTimePicker, "qvDBDateTimePickerFechaDesde");
+    qvDBDateTimePickerFechaHasta = con(new TqvDBDateTimePicker, "qvDBDateTimePickerFechaHasta");
+    for (TqvDBDateTimePicker* p : {qvDBDateTimePickerFechaDesde, qvDBDateTimePickerFechaHasta}) {
+        p->Epoch = 1950;
+        p->PopupYearStart = 2001;
+        p->setCalendarPopup(true);
+    }
+    qvDBDateTimePickerFechaDesde->setEtiqueta1(LabelFechaDesde);
+    qvDBDateTimePickerFechaHasta->setEtiqueta1(LabelFechaHasta);
+    connect(qvDBDateTimePickerFechaDesde, &QDateEdit::dateChanged, this,
+            &TFormExportacionTickets::qvDBDateTimePickerFechaDesdeChange);
+    connect(qvDBDateTimePickerFechaHasta, &QDateEdit::dateChanged, this,
+            &TFormExportacionTickets::qvDBDateTimePickerFechaHastaChange);
+    SpeedButton1 = con(new QToolButton, "SpeedButton1");
+    SpeedButton1->setText(QStringLiteral("Vista Previa"));
+    connect(SpeedButton1, &QToolButton::clicked, this, &TFormExportacionTickets::SpeedButton1Click);
+
+    auto* filaTienda = new QHBoxLayout;
+    filaTienda->addWidget(LabelTienda);
+    filaTienda->addWidget(LabelCodigoTienda);
+    filaTienda->addWidget(LabelNombreTienda, 1);
+    auto* filaFechas = new QHBoxLayout;
+    filaFechas->addWidget(LabelFechas);
+    filaFechas->addWidget(LabelFechaDesde);
+    filaFechas->addWidget(qvDBDateTimePickerFechaDesde);
+    filaFechas->addSpacing(12);
+    filaFechas->addWidget(LabelFechaHasta);
+    filaFechas->addWidget(qvDBDateTimePickerFechaHasta);
+    filaFechas->addSpacing(12);
+    filaFechas->addWidget(SpeedButton1);
+    filaFechas->addStretch(1);
+    auto* cab = new QVBoxLayout(PanelCabecera);
+    cab->setContentsMargins(0, 0, 0, 0);
+    cab->addWidget(titulo);
+    cab->addLayout(filaTienda);
+    cab->addLayout(filaFechas);
+
+    // Grid of the pending days, with its footer of totals.
+    qvDBGrid = con(new TqvDBGrid, "qvDBGrid");
+    qvDBGrid->GuardarColumnas = false;
+    qvDBGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    qvDBGrid->setDataSource(&dsDatosGrid);
+    qvDBGrid->setSelected(
+        {QStringLiteral("FECHAALTA\t15\tFecha\tT"), QStringLiteral("CODIGOCAJA\t6\tCaja\tT"),
+         QStringLiteral("CODIGOSERIE\t2\tSerie\tT"), QStringLiteral("NUMEROTICKETS\t10\tNº Tickets\tT"),
+         QStringLiteral("TOTALCOBRADO\t12\tEfectivo\tT"),
+         QStringLiteral("TOTALCOBRADOTARJETA\t12\tTarjeta\tT"),
+         QStringLiteral("TOTALCOBRADOCREDITO\t12\tCrédito\tT"),
+         QStringLiteral("TOTALTICKET\t12\tTotal Tickets\tT")});
+    QFont fh = qvDBGrid->horizontalHeader()->font();
+    fh.setBold(true);
+    qvDBGrid->horizontalHeader()->setFont(fh);
+    qvDBGrid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    qvDBGrid->horizontalHeader()->setSectionsClickable(true);
+    connect(qvDBGrid->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            &TFormExportacionTickets::qvDBGridTitleButtonClick);
+    connect(qvDBGrid, &TqvDBGrid::OnKeyDown, this, [this](int key, Qt::KeyboardModifiers) {
+        if (key == Qt::Key_F10)
+            CargarDatos();
+    });
+    PieRejilla = con(new QWidget, "PieRejilla");
+    PieRejilla->setFixedHeight(qvDBGrid->fontMetrics().height() + 8);
+    for (const char* n : kCamposPie) {
+        auto* l = new QLabel(PieRejilla);
+        l->setObjectName(QStringLiteral("Pie") + QLatin1String(n));
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        l->setFrameShape(QFrame::Panel);
+        l->setFrameShadow(QFrame::Sunken);
+        QFont f = l->font();
+        f.setBold(true);
+        l->setFont(f);
+        pies_.insert(QLatin1String(n), l);
+    }
+    connect(qvDBGrid->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { colocarPie(); });
+    connect(qvDBGrid->horizontalHeader(), &QHeaderView::geometriesChanged, this, [this] { colocarPie(); });
+    connect(qvDBGrid->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { colocarPie(); });
+
+    // Buttons; the panel's text is the status line.
+    PanelBotones = con(new QFrame, "PanelBotones");
+    PanelBotones->setFrameShape(QFrame::StyledPanel);
+    LabelEstado = con(new QLabel, "LabelEstado");
+    BitBtnAceptar = con(new QPushButton(QStringLiteral("&Iniciar Exportación")), "BitBtnAceptar");
+    BitBtnSalir = con(new QPushButton(QStringLiteral("&Cerrar")), "BitBtnSalir");
+    BitBtnAceptar->setAutoDefault(false);
+    BitBtnSalir->setAutoDefault(false);
+    auto* lb = new QHBoxLayout(PanelBotones);
+    lb->addWidget(LabelEstado, 1);
+    lb->addWidget(BitBtnAceptar);
+    lb->addWidget(BitBtnSalir);
+    connect(BitBtnAceptar, &QPushButton::clicked, this, &TFormExportacionTickets::BitBtnAceptarClick);
+    connect(BitBtnSalir, &QPushButton::clicked, this, &TFormExportacionTickets::BitBtnSalirClick);
+    connect(qvBotonAyuda, &TqvBoton::clicked, this, &TFormExportacionTickets::qvBotonAyudaClick);
+
+    auto* raiz = new QVBoxLayout(this);
+    raiz->addWidget(PanelCabecera);
+    raiz->addWidget(qvDBGrid, 1);
+    raiz->addWidget(PieRejilla);
+    raiz->addWidget(PanelBotones);
+    resize(820, 480);
+
+    try {
+        if (DatosTraspasos)
+            DatosTraspasos->ConectarBDHistorico(ParametrosEnvio.RutaBDHistorico);
+    } catch (const std::exception& e) {
+        MostrarErrorBD(e);
+    }
+}
+
+TFormExportacionTickets::~TFormExportacionTickets()
+{
+    cerrarHistorico();
+}
+
+void TFormExportacionTickets::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (!e->spontaneous()) {
+        if (const QScreen* s = screen())
+            move(s->availableGeometry().center() - rect().center());
+        FormShow();
+        qvDBGrid->setFocus();
+        colocarPie();
+    }
+}
+
+void TFormExportacionTickets::FormShow()
+{
+    const QDate hoy = QDate::currentDate();
+    FijarFechas(hoy.addDays(-15), hoy);
+    LabelCodigoTienda->setText(ParametrosEnvio.CodigoTienda);
+    LabelNombreTienda->setText(ParametrosEnvio.NombreTienda);
+}
+
+void TFormExportacionTickets::FijarFechas(const QDate& desde, const QDate& hasta)
+{
+    qvDBDateTimePickerFechaDesde->setDate(desde);
+    qvDBDateTimePickerFechaHasta->setDate(hasta);
+    FechaDesde = QDateTime(desde, QTime(0, 0));
+    FechaHasta = QDateTime(hasta, QTime(0, 0));
+    LabelCodigoTienda->setText(ParametrosEnvio.CodigoTienda);
+    LabelNombreTienda->setText(ParametrosEnvio.NombreTienda);
+}
+
+void TFormExportacionTickets::qvDBDateTimePickerFechaDesdeChange()
+{
+    FechaDesde = QDateTime(qvDBDateTimePickerFechaDesde->date(), QTime(0, 0));
+}
+
+void TFormExportacionTickets::qvDBDateTimePickerFechaHastaChange()
+{
+    FechaHasta = QDateTime(qvDBDateTimePickerFechaHasta->date(), QTime(0, 0));
+}
+
+void TFormExportacionTickets::estado(const QString& texto)
+{
+    LabelEstado->setText(texto);
+    LabelEstado->repaint();
+}
+
+QString TFormExportacionTickets::TextoEstado() const
+{
+    return LabelEstado->text();
+}
+
+QString TFormExportacionTickets::TextoPie(const QString& campo) const
+{
+    const QLabel* l = pies_.value(campo.toUpper());
+    return l ? l->text() : QString();
+}
+
+void TFormExportacionTickets::colocarPie()
+{
+    QHeaderView* h = qvDBGrid->horizontalHeader();
+    const int x0 = qvDBGrid->frameWidth() +
+        (qvDBGrid->verticalHeader()->isVisible() ? qvDBGrid->verticalHeader()->width() : 0);
+    const int dx = qvDBGrid->geometry().x() - PieRejilla->geometry().x();
+    for (auto it = pies_.begin(); it != pies_.end(); ++it) {
+        it.value()->hide();
+        for (int c = 0; c < qvDBGrid->modeloColumnas()->columnCount(); ++c) {
+            if (qvDBGrid->modeloColumnas()->nombreCampo(c).compare(it.key(), Qt::CaseInsensitive) != 0)
+                continue;
+            it.value()->setGeometry(dx + x0 + h->sectionViewportPosition(c), 0, h->sectionSize(c),
+                                    PieRejilla->height());
+            it.value()->show();
+        }
+    }
+}
+
+void TFormExportacionTickets::CargarDatos()
+{
+    try {
+        if (qTotalesTickets.active())
+            qTotalesTickets.close();
+        DatosTraspasos->AbrirPendientesEnvio(FechaDesde, FechaHasta);
+        data::DataSet& q = DatosTraspasos->qPendientesEnvio;
+        qvRxMDatos.close();
+        qvRxMDatos.open();
+        qvRxMDatos.emptyTable();
+        qvRxMDatos.disableControls();
+        struct Desbloqueo {
+            data::DataSet& ds;
+            ~Desbloqueo() { ds.enableControls(); }
+        } desbloqueo{qvRxMDatos};
+        for (q.first(); !q.eof(); q.next()) {
+            qvRxMDatos.append();
+            for (int i = 0; i < q.fieldCount(); ++i) {
+                const data::Field* f = q.field(i);
+                if (qvRxMDatos.ExisteCampo(f->name()))
+                    qvRxMDatos.fieldByName(f->name())->setValue(f->value());
+            }
+            qvRxMDatos.post();
+        }
+        qvRxMDatos.first();
+        ActualizarTotales();
+    } catch (const std::exception& e) {
+        if (qvRxMDatos.editing())
+            qvRxMDatos.cancel();
+        MostrarErrorBD(e);
+    }
+}
+
+void TFormExportacionTickets::PrepararConsultas()
+{
+    try {
+        DatosTraspasos->RellenarSentenciasEnvio(FechaDesde.date(), FechaHasta.date());
+        if (DatosTraspasos->IBTransactionHistorico.inTransaction())
+            DatosTraspasos->IBTransactionHistorico.commitRetaining();
+        qTotalesTickets.close();
+        qTotalesTickets.unprepare();
+        qTotalesTickets.setSelectSql(DatosTraspasos->SQLTotalesTicket.join(QStringLiteral("\r\n")));
+        qTotalesTickets.setParam(QStringLiteral("ParCodigoTienda"), ParametrosEnvio.CodigoTienda);
+        qTotalesTickets.open();
+        for (int i = 0; i < qTotalesTickets.fieldCount(); ++i)
+            qTotalesTickets.field(i)->setDisplayFormat(kFormatoImporte);
+    } catch (const std::exception& e) {
+        MostrarErrorBD(e);
+    }
+}
+
+void TFormExportacionTickets::ActualizarTotales()
+{
+    if (!qTotalesTickets.active())
+        PrepararConsultas();
+    for (auto it = pies_.begin(); it != pies_.end(); ++it) {
+        const data::Field* f = qTotalesTickets.active() ? qTotalesTickets.findField(it.key()) : nullptr;
+        it.value()->setText(f ? f->displayText() : QString());
+    }
+}
+
+bool TFormExportacionTickets::EnviarVentas()
+{
+    FalloEnvio.clear();
+    bool enviado = false;
+    try {
+        TFormInformacionEnvio envio(this);
+        // The statements and totals of the range as it stands now.
+        PrepararConsultas();
+        const QString zip = ParametrosEnvio.NombreFicheroZIP;
+        envio.RutaFichero = carpetaDe(zip);
+        envio.EMail = ParametrosEnvio.EMail;
+        envio.FTPUsuario = ParametrosEnvio.FTP_Usuario;
+        envio.FTPClave = ParametrosEnvio.FTP_Clave;
+        envio.FTPDireccion = ParametrosEnvio.FTP_Direccion;
+        envio.FTPCarpeta = ParametrosEnvio.FTP_Carpeta;
+        envio.Referencia = QStringLiteral("Envío de Tickets: Tienda %1 (%2)")
+                               .arg(ParametrosEnvio.CodigoTienda,
+                                    QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy")));
+        QString nombre = nombreDe(zip);
+        if (ParametrosEnvio.Sufijo_Fecha)
+            nombre = AnadirSufijoFecha(nombre);
+        envio.NombreFichero = nombre;
+
+        if (envio.Ejecutar() != QDialog::Accepted) {
+            FalloEnvio = envio.Fallo.isEmpty() ? QStringLiteral("Envío cancelado por el usuario")
+                                               : envio.Fallo;
+        } else {
+            ParametrosEnvio.EMail = envio.EMail;
+            repaint();
+            TqvIBDataSet& envios = DatosTraspasos->qvIBDataSetEnvios;
+            envios.close();
+            envios.open();
+            envios.append();
+            envios.fieldByName(QStringLiteral("REFERENCIA"))->setValue(envio.Referencia.left(50));
+            envios.fieldByName(QStringLiteral("RUTA_FICHERO"))->setValue(envio.ArchivoEnviado);
+            envios.fieldByName(QStringLiteral("OBSERVACIONES"))->setValue(envio.Observaciones);
+            envios.fieldByName(QStringLiteral("FECHA_ENVIO"))->setValue(QDateTime::currentDateTime());
+            const struct {
+                const char* columna;
+                const char* total;
+            } totales[] = {{"TOTAL_EFECTIVO", "TOTALCOBRADO"},
+                           {"TOTAL_TARJETA", "TOTALCOBRADOTARJETA"},
+                           {"TOTAL_CREDITO", "TOTALCOBRADOCREDITO"},
+                           {"TOTAL_TICKETS", "TOTALTICKET"}};
+            for (const auto& t : totales) {
+                const data::Field* f = qTotalesTickets.active()
+                    ? qTotalesTickets.findField(QLatin1String(t.total))
+                    : nullptr;
+                envios.fieldByName(QLatin1String(t.columna))
+                    ->setValue(f && !f->isNull() ? f->asFloat() : 0.0);
+            }
+            envios.post();
+            const int numero = envios.fieldByName(QStringLiteral("IDENVIOS"))->asInteger();
+            MarcarTicketsEnviados(numero);
+            envios.close();
+            enviado = true;
+        }
+    } catch (const std::exception& e) {
+        FalloEnvio = QStringLiteral("No se ha podido registrar el envío: ") + QString::fromUtf8(e.what());
+        MostrarErrorBD(e);
+    }
+    qTotalesTickets.close();
+    return enviado;
+}
+
+void TFormExportacionTickets::MarcarTicketsEnviados(int numeroEnvio)
+{
+    estado(QStringLiteral("  Marcando Tickets enviados ..."));
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    DatosTraspasos->MarcarEnviadosPaquete(numeroEnvio);
+}
+
+void TFormExportacionTickets::IniciarExportacion()
+{
+    BitBtnAceptar->setEnabled(false);
+    estado(QStringLiteral("  Generando ficheros de ventas ..."));
+    if (!qvRxMDatos.active())
+        CargarDatos();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    try {
+        DatosTraspasos->ConectarBDV7(ParametrosEnvio.RutaBDV7, false);
+    } catch (const std::exception& e) {
+        MostrarErrorBD(e);
+    }
+    EnviarVentas();
+    estado(QStringLiteral("  Proceso terminado ..."));
+    BitBtnAceptar->setEnabled(true);
+    CargarDatos();
+    MostrarMensajeDlg(QStringLiteral("Proceso terminado ..."), mtInformation, mbOK);
+    accept();
+}
+
+void TFormExportacionTickets::BitBtnAceptarClick()
+{
+    IniciarExportacion();
+}
+
+void TFormExportacionTickets::BitBtnSalirClick()
+{
+    if (qTotalesTickets.active())
+        qTotalesTickets.close();
+    close();
+}
+
+void TFormExportacionTickets::SpeedButton1Click()
+{
+    CargarDatos();
+}
+
+void TFormExportacionTickets::qvBotonAyudaClick()
+{
+    MostrarAyuda(QStringLiteral("exportaci.ndetickets.htm"));
+}
+
+void TFormExportacionTickets::qvDBGridTitleButtonClick(int columna)
+{
+    if (qvDBGrid->dataSet() != &qvRxMDatos || !qvRxMDatos.active())
+        return;
+    const data::Field* f = qvRxMDatos.findField(qvDBGrid->modeloColumnas()->nombreCampo(columna));
+    if (!f)
+        return;
+    const int i = f->index();
+    std::vector<data::Row> filas;
+    for (const data::Row* r : qvRxMDatos.allRows())
+        filas.push_back(*r);
+    std::stable_sort(filas.begin(), filas.end(), [i](const data::Row& a, const data::Row& b) {
+        const QVariant& x = a[size_t(i)];
+        const QVariant& y = b[size_t(i)];
+        if (x.typeId() == QMetaType::QString || y.typeId() == QMetaType::QString)
+            return x.toString().compare(y.toString(), Qt::CaseInsensitive) < 0;
+        return QVariant::compare(x, y) == QPartialOrdering::Less;
+    });
+    qvRxMDatos.disableControls();
+    qvRxMDatos.emptyTable();
+    for (const data::Row& r : filas)
+        qvRxMDatos.appendRecord(QVariantList(r.begin(), r.end()));
+    qvRxMDatos.first();
+    qvRxMDatos.enableControls();
+}
+
+void TFormExportacionTickets::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_F10) {
+        CargarDatos();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+void TFormExportacionTickets::cerrarHistorico()
+{
+    if (cerrado_)
+        return;
+    cerrado_ = true;
+    try {
+        if (qTotalesTickets.active())
+            qTotalesTickets.close();
+        if (DatosTraspasos)
+            DatosTraspasos->ConectarBDHistorico(QString());
+    } catch (const std::exception& e) {
+        MostrarErrorBD(e);
+    }
+}
+
+void TFormExportacionTickets::closeEvent(QCloseEvent* e)
+{
+    QDialog::closeEvent(e);
+}
+
+void TFormExportacionTickets::done(int r)
+{
+    QDialog::done(r);
+    cerrarHistorico();
+}

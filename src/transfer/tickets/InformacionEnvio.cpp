@@ -1,0 +1,378 @@
+#include "transfer/tickets/InformacionEnvio.h"
+#include "platform/net/ErrorRed.h"
+#include "platform/net/FtpCliente.h"
+#include "services/delivery/VariosEnvios.h"
+#include "services/dialogs/VariosDialogos.h"
+#include "services/zip/Zip.h"
+#include "transfer/engine/DatosTraspasos.h"
+#include <QApplication>
+#include <algorithm>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+std::function<int(TFormInformacionEnvio&)> TFormInformacionEnvio::ejecutarVentana;
+
+int ProgresoTotalZip(int terminados, int porcentaje, int miembros)
+{
+    if (miembros <= 0)
+        return 0;
+    const int enCurso = porcentaje >= 100 ? 0 : std::max(0, porcentaje);
+    return std::min(100, (terminados * 100 + enCurso) / miembros);
+}
+
+namespace {
+
+template <typename T> T* con(T* w, const char* nombre)
+{
+    w->setObjectName(QLatin1String(nombre));
+    return w;
+}
+
+QLabel* etiqueta(const char* nombre, const QString& texto)
+{
+    return con(new QLabel(texto), nombre);
+}
+
+QProgressBar* barra(const char* nombre, const QColor& color)
+{
+    auto* b = con(new QProgressBar, nombre);
+    b->setRange(0, 100);
+    b->setValue(0);
+    b->setTextVisible(false);
+    QPalette p = b->palette();
+    p.setColor(QPalette::Highlight, color);
+    b->setPalette(p);
+    return b;
+}
+
+QString conSeparador(const QString& carpeta)
+{
+    if (carpeta.isEmpty() || carpeta.endsWith(QLatin1Char('/')) || carpeta.endsWith(QLatin1Char('\\')))
+        return carpeta;
+    return carpeta + QLatin1Char('/');
+}
+
+} // namespace
+
+const QStringList& TFormInformacionEnvio::FicherosPaquete()
+{
+    static const QStringList ficheros = {
+        QStringLiteral("Clientes.QV"),         QStringLiteral("Vales.QV"),
+        QStringLiteral("Cabeceras_Ticket.QV"), QStringLiteral("Lineas_Ticket.QV"),
+        QStringLiteral("Totales_Ticket.QV"),   QStringLiteral("Movimientos_Caja.QV")};
+    return ficheros;
+}
+
+TFormInformacionEnvio::TFormInformacionEnvio(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FormInformacionEnvio"));
+    setWindowTitle(QStringLiteral("Exportación de Ventas:      Datos para el envío."));
+
+    PanelDatos = con(new QFrame, "PanelDatos");
+    PanelDatos->setFrameShape(QFrame::StyledPanel);
+    LabelRutaFichero = etiqueta("LabelRutaFichero", QStringLiteral("Ruta"));
+    DirectoryEditRutaFichero = con(new QLineEdit(QStringLiteral("C:\\Vorlan7SQL\\XML")),
+                                   "DirectoryEditRutaFichero");
+    DirectoryEditRutaFichero->setToolTip(
+        QStringLiteral("Seleccione la carpeta donde se guardará el fichero de envío."));
+    auto* elegir = con(new QToolButton, "BotonCarpeta");
+    elegir->setText(QStringLiteral("..."));
+    connect(elegir, &QToolButton::clicked, this, [this] {
+        const QString c = QFileDialog::getExistingDirectory(this, LabelRutaFichero->text(),
+                                                            DirectoryEditRutaFichero->text());
+        if (!c.isEmpty()) {
+            DirectoryEditRutaFichero->setText(c);
+            DirectoryEditRutaFicheroExit();
+        }
+    });
+    connect(DirectoryEditRutaFichero, &QLineEdit::editingFinished, this,
+            &TFormInformacionEnvio::DirectoryEditRutaFicheroExit);
+    LabelNombreFichero = etiqueta("LabelNombreFichero", QStringLiteral("Fichero a enviar"));
+    EditNombreFichero = con(new QLineEdit(QStringLiteral("Envio")), "EditNombreFichero");
+    EditNombreFichero->setToolTip(QStringLiteral(
+        "Escriba el nombre del fichero para enviar.\nNo es necesario que escriba la extensión."));
+    LabelZip = etiqueta("LabelZip", QStringLiteral(".ZIP"));
+    LabelReferencia = etiqueta("LabelReferencia", QStringLiteral("Referencia"));
+    EditReferencia = con(new QLineEdit, "EditReferencia");
+    EditReferencia->setToolTip(QStringLiteral("Referencia para el envío"));
+    LabelObservaciones = etiqueta("LabelObservaciones", QStringLiteral("Observaciones"));
+    EditObservaciones = con(new QLineEdit, "EditObservaciones");
+    EditObservaciones->setToolTip(QStringLiteral("Observaciones del envío."));
+    CheckBoxEMail = con(new QCheckBox(QStringLiteral("Enviar E-mail")), "CheckBoxEMail");
+    EditEmail = con(new QLineEdit, "EditEmail");
+    EditEmail->setToolTip(
+        QStringLiteral("Teclee una dirección de correo electrónico para enviar el fichero zip."));
+    CheckBoxFTP = con(new QCheckBox(QStringLiteral("Enviar FTP")), "CheckBoxFTP");
+    EditFTP = con(new QLineEdit, "EditFTP");
+    EditFTP->setToolTip(QStringLiteral("Teclee la dirección del servidor FTP para enviar el fichero zip."));
+
+    auto* datos = new QGridLayout(PanelDatos);
+    datos->addWidget(LabelRutaFichero, 0, 0);
+    auto* ruta = new QHBoxLayout;
+    ruta->addWidget(DirectoryEditRutaFichero, 1);
+    ruta->addWidget(elegir);
+    datos->addLayout(ruta, 0, 1, 1, 2);
+    datos->addWidget(LabelNombreFichero, 1, 0);
+    datos->addWidget(EditNombreFichero, 1, 1);
+    datos->addWidget(LabelZip, 1, 2);
+    datos->addWidget(LabelReferencia, 2, 0);
+    datos->addWidget(EditReferencia, 2, 1, 1, 2);
+    datos->addWidget(LabelObservaciones, 3, 0);
+    datos->addWidget(EditObservaciones, 3, 1, 1, 2);
+    datos->addWidget(CheckBoxEMail, 4, 0);
+    datos->addWidget(EditEmail, 4, 1, 1, 2);
+    datos->addWidget(CheckBoxFTP, 5, 0);
+    datos->addWidget(EditFTP, 5, 1, 1, 2);
+    datos->setColumnStretch(1, 1);
+
+    PanelProgreso = con(new QFrame, "PanelProgreso");
+    PanelProgreso->setFrameShape(QFrame::StyledPanel);
+    LabelProgreso = etiqueta("LabelProgreso", QStringLiteral("Generando ficheros XML"));
+    BarraProgresoTotal = barra("BarraProgresoTotal", QColor(0, 0, 128));
+    BarraProgresoParcial = barra("BarraProgresoParcial", QColor(0, 0, 255));
+    auto* progreso = new QGridLayout(PanelProgreso);
+    progreso->addWidget(LabelProgreso, 0, 0, 1, 2);
+    progreso->addWidget(etiqueta("LabelTotal", QStringLiteral("Total")), 1, 0);
+    progreso->addWidget(BarraProgresoTotal, 1, 1);
+    progreso->addWidget(etiqueta("LabelCompletado", QStringLiteral("Completado")), 2, 0);
+    progreso->addWidget(BarraProgresoParcial, 2, 1);
+    PanelProgreso->hide();
+
+    Panel1 = con(new QFrame, "Panel1");
+    BitBtn1 = con(new QPushButton(QStringLiteral("Aceptar")), "BitBtn1");
+    BitBtn1->setDefault(true);
+    BitBtn2 = con(new QPushButton(QStringLiteral("Cancelar")), "BitBtn2");
+    auto* botones = new QHBoxLayout(Panel1);
+    botones->addStretch(1);
+    botones->addWidget(BitBtn1);
+    botones->addWidget(BitBtn2);
+    connect(BitBtn1, &QPushButton::clicked, this, &TFormInformacionEnvio::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* raiz = new QVBoxLayout(this);
+    raiz->addWidget(PanelDatos);
+    raiz->addWidget(PanelProgreso);
+    raiz->addWidget(Panel1);
+    resize(520, 300);
+
+    Zip = new TZip(this);
+    Zip->setOverwrite(true);
+    Zip->OnProgress = [this](QObject*, qint16 p) { ZipProgress(p); };
+}
+
+TFormInformacionEnvio::~TFormInformacionEnvio() = default;
+
+int TFormInformacionEnvio::Ejecutar()
+{
+    if (ejecutarVentana)
+        return ejecutarVentana(*this);
+    return exec();
+}
+
+void TFormInformacionEnvio::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (!e->spontaneous() && !enCurso_) {
+        if (const QScreen* s = screen())
+            move(s->availableGeometry().center() - rect().center());
+        FormShow();
+    }
+}
+
+void TFormInformacionEnvio::FormShow()
+{
+    DirectoryEditRutaFichero->setText(RutaFichero);
+    EditNombreFichero->setText(NombreFichero);
+    EditEmail->setText(EMail);
+    CheckBoxEMail->setChecked(!EMail.isEmpty());
+    CheckBoxFTP->setChecked(!FTPDireccion.isEmpty());
+    EditFTP->setText(FTPDireccion);
+    EditReferencia->setText(Referencia);
+    EditObservaciones->clear();
+    miembrosTerminados_ = 0;
+    ultimoPorcentaje_ = 0;
+}
+
+void TFormInformacionEnvio::DirectoryEditRutaFicheroExit()
+{
+    DirectoryEditRutaFichero->setText(conSeparador(DirectoryEditRutaFichero->text()));
+}
+
+void TFormInformacionEnvio::ZipProgress(int porcentaje)
+{
+    BarraProgresoParcial->setValue(porcentaje);
+    // A repeated report changes nothing, but every 100 finishes a member: the writer reports
+    // each member once, with 100.
+    if (porcentaje == ultimoPorcentaje_ && ultimoPorcentaje_ != 0 && porcentaje < 100)
+        return;
+    ultimoPorcentaje_ = porcentaje;
+    parcial_ = porcentaje >= 100 ? 0 : porcentaje;
+    if (porcentaje >= 100)
+        ++miembrosTerminados_;
+    ProgresoTotal(ProgresoTotalZip(miembrosTerminados_, porcentaje, miembros_));
+}
+
+void TFormInformacionEnvio::ProgresoTotal(int total)
+{
+    BarraProgresoTotal->setValue(total);
+    repaint();
+}
+
+void TFormInformacionEnvio::borrarFicheros(const QString& carpeta)
+{
+    for (const QString& f : FicherosPaquete())
+        QFile::remove(carpeta + f);
+}
+
+void TFormInformacionEnvio::BitBtn1Click()
+{
+    if (enCurso_)
+        return;
+    enCurso_ = true;
+    BitBtn1->setEnabled(false);
+    BitBtn2->setEnabled(false);
+    const bool ok = enviar();
+    PanelProgreso->hide();
+    BitBtn1->setEnabled(true);
+    BitBtn2->setEnabled(true);
+    enCurso_ = false;
+    done(ok ? QDialog::Accepted : QDialog::Rejected);
+}
+
+// Writes, packs and delivers. Any failure ends the send with Fallo set: a package that could
+// not be written whole is not delivered, and a failed delivery is never reported as done.
+bool TFormInformacionEnvio::enviar()
+{
+    Fallo.clear();
+    ArchivoEnviado.clear();
+    parcial_ = 0;
+    miembrosTerminados_ = 0;
+    ultimoPorcentaje_ = 0;
+    BarraProgresoTotal->setValue(0);
+    BarraProgresoParcial->setValue(0);
+    PanelProgreso->show();
+    repaint();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+
+    DirectoryEditRutaFicheroExit();
+    const QString carpeta = DirectoryEditRutaFichero->text();
+    if (carpeta.isEmpty() || !QDir().mkpath(carpeta)) {
+        Fallo = QStringLiteral("No se puede usar la carpeta \"%1\" para el fichero de envío.").arg(carpeta);
+        MostrarAviso(QStringLiteral("Envío no realizado"), Fallo);
+        return false;
+    }
+    if (!DatosTraspasos || !DatosTraspasos->GenerarFicherosEnvio(carpeta)) {
+        // The engine already showed why; the files written so far are not sent.
+        borrarFicheros(carpeta);
+        Fallo = QStringLiteral("No se han podido generar los ficheros del envío.");
+        return false;
+    }
+
+    QStringList miembros;
+    for (const QString& f : FicherosPaquete())
+        if (QFileInfo::exists(carpeta + f))
+            miembros << carpeta + f;
+    miembros_ = int(miembros.size());
+    const QString archivo = carpeta + EditNombreFichero->text() + QStringLiteral(".zip");
+    QStringList erroresZip;
+    Zip->OnError = [&erroresZip](QObject*, const QString& texto) { erroresZip << texto; };
+    Zip->Files() = miembros;
+    Zip->setArcName(archivo);
+    LabelProgreso->setText(QStringLiteral("Generando fichero ZIP"));
+    repaint();
+    bool empaquetado = false;
+    try {
+        empaquetado = Zip->Execute();
+    } catch (const std::exception& e) {
+        erroresZip << QString::fromUtf8(e.what());
+    }
+    Zip->OnError = nullptr;
+    if (!empaquetado) {
+        QFile::remove(archivo);
+        Fallo = QStringLiteral("No se ha podido generar el fichero %1.").arg(archivo);
+        MostrarAviso(QStringLiteral("No se ha podido generar el fichero ZIP"),
+                     (QStringList{Fallo} + erroresZip).join(QStringLiteral("\r\n")) +
+                         QStringLiteral("\r\nNo se ha enviado nada."));
+        return false;
+    }
+    RutaFichero = carpeta;
+    NombreFichero = EditNombreFichero->text();
+    Referencia = EditReferencia->text();
+    Observaciones = EditObservaciones->text();
+    EMail = EditEmail->text();
+    ArchivoEnviado = archivo;
+    for (const QString& f : miembros)
+        QFile::remove(f);
+
+    LabelProgreso->setText(QStringLiteral("Fichero generado. Enviando ...."));
+    repaint();
+    QString via;
+    try {
+        if (CheckBoxEMail->isChecked()) {
+            via = QStringLiteral("E-mail");
+            EnviarEMail(EditEmail->text(), archivo, EditReferencia->text(), EditObservaciones->text());
+        }
+        if (CheckBoxFTP->isChecked()) {
+            via = QStringLiteral("FTP");
+            if (!comprobarPaqueteFTP(archivo))
+                return false;
+            EnviarFicheroFTP(archivo, FTPUsuario, FTPClave, FTPDireccion, FTPCarpeta);
+        }
+    } catch (const net::ErrorRed& e) {
+        Fallo = QStringLiteral("No se ha podido enviar el fichero por %1: %2").arg(via, e.texto());
+        MostrarAviso(QStringLiteral("No se ha podido enviar el fichero por %1").arg(via), e.texto());
+        return false;
+    } catch (const std::exception& e) {
+        Fallo = QStringLiteral("No se ha podido enviar el fichero por %1: %2")
+                    .arg(via, QString::fromUtf8(e.what()));
+        MostrarAviso(QStringLiteral("No se ha podido enviar el fichero por %1").arg(via),
+                     QString::fromUtf8(e.what()));
+        return false;
+    }
+    LabelProgreso->setText(QStringLiteral("Envio completado"));
+    return true;
+}
+
+// A package of the same name still in the FTP folder has not been fetched by the head office
+// yet: replacing it would lose the tickets it holds.
+bool TFormInformacionEnvio::comprobarPaqueteFTP(const QString& archivo)
+{
+    net::CuentaFtp cuenta;
+    SepararServidorFTP(FTPDireccion, cuenta.servidor, cuenta.puerto);
+    cuenta.usuario = FTPUsuario;
+    cuenta.clave = FTPClave;
+    net::FtpCliente ftp(cuenta);
+    try {
+        ftp.comprobarCarpeta(QString());
+    } catch (const net::ErrorRed& e) {
+        throw net::ErrorRed(QStringLiteral("No se ha podido conectar con el servidor ") + FTPDireccion,
+                            e.codigo());
+    }
+    const QString nombre = QFileInfo(archivo).fileName();
+    const QStringList nombres = ftp.listarNombres(FTPCarpeta);
+    ftp.desconectar();
+    for (const QString& n : nombres) {
+        if (n.section(QLatin1Char('/'), -1) == nombre) {
+            Fallo = QStringLiteral("La carpeta FTP \"%1\" ya tiene un fichero %2 que la central aún no ha "
+                                   "recogido. No se ha enviado para no sustituirlo.")
+                        .arg(FTPCarpeta, nombre);
+            MostrarAviso(QStringLiteral("No se ha enviado el fichero por FTP"), Fallo);
+            return false;
+        }
+    }
+    return true;
+}
