@@ -1,5 +1,8 @@
 #include "shell/main/Comandos.h"
 #include "services/dialogs/VariosDialogos.h"
+#include "services/progress/Diario.h"
+#include "shell/resend/RepeticionEnvios.h"
+#include "transfer/tickets/ExportacionTickets.h"
 
 namespace comandos {
 
@@ -42,7 +45,8 @@ void GenerarAlbaranes(QWidget* principal)
 
 void RepeticionEnvios(QWidget* principal)
 {
-    NoDisponible(principal, QStringLiteral("Repetición de envíos"));
+    TFormRepeticionEnvios ventana(principal);
+    ventana.exec();
 }
 
 void Creditos(QWidget* principal)
@@ -59,11 +63,18 @@ bool ImportarDatos(QWidget* principal, int tipoImportacion, bool automatico)
     return false;
 }
 
-bool ExportarVentas(QWidget* principal, bool automatico, const QDate&, const QDate&)
+bool ExportarVentas(QWidget* principal, bool automatico, const QDate& desde, const QDate& hasta)
 {
+    TFormExportacionTickets ventana(principal);
     if (!automatico)
-        NoDisponible(principal, QStringLiteral("Exportar Cierre de Tienda"));
-    return false;
+        return ventana.exec() == QDialog::Accepted && ventana.FalloEnvio.isEmpty();
+    // Job "2": the window stays hidden; only the send window asks the user.
+    ventana.FijarFechas(desde, hasta);
+    ventana.CargarDatos();
+    const bool enviado = ventana.EnviarVentas();
+    if (!enviado)
+        EscribirDiario(QStringLiteral("Exportación de ventas no realizada: ") + ventana.FalloEnvio);
+    return enviado;
 }
 
 void ComprobarFTP(QWidget*) {}
