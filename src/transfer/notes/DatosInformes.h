@@ -19,6 +19,8 @@
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class TDatosTraspasos;
@@ -52,6 +54,17 @@ struct TLineaAlbaran {
     static TLineaAlbaran DesdeDataSet(const data::DataSet& ds);
 };
 
+// What a note takes from its store and till: company, series, warehouse fallback, whether
+// prices include VAT, and the till code that names its user.
+struct TContextoAlbaran {
+    int Empresa = 0;
+    int PreciosConIVA = 0;
+    int Almacen = 0;
+    int SerieAlbaranOficial = 0;
+    int SerieAlbaranPrivado = 0;
+    QString CodigoCaja;
+};
+
 // The ranges of a generation run. Empty till codes (or CajasTodas) mean every till.
 struct TFiltroAlbaranes {
     QString CodigoTiendaDesde;
@@ -61,9 +74,6 @@ struct TFiltroAlbaranes {
     bool CajasTodas = true;
     QDate FechaDesde;
     QDate FechaHasta;
-    // The configured store code (ParametrosEnvio.CodigoTienda): its till is the fallback
-    // context of a note whose own store or till is not found.
-    QString CodigoTiendaConfigurada;
 
     bool FiltraCajas() const { return !CajasTodas && !CodigoCajaDesde.isEmpty(); }
 };
@@ -140,6 +150,7 @@ public:
         return InsertarLineaAlbaranVenta(idAlbaran, TLineaAlbaran::DesdeDataSet(linea));
     }
     void InsertarNumeroSerieLinea(const QString& numeroSerie, int idLinea);
+    // Records the payment also when both amounts are 0.
     void InsertarCobroAlbaran(int idCliente, int idAlbaran, double efectivo, double tarjeta);
     // Recalculates the note, reopens qAlbaranVenta on it and appends it to the results.
     void CalcularAlbaranVenta(int idAlbaran);
@@ -151,6 +162,12 @@ public:
     static QString TextoCobro(double efectivo, double tarjeta);
     // The error text of a failed line (the lines of the warning, joined by "\r\n").
     static QString TextoErrorLinea(const TLineaAlbaran& linea, const QString& mensaje);
+
+    // The note context of the writer's calls; when empty, the current rows of
+    // tTiendasHistorico and tCajasHistorico of the transfer data module. The building sets
+    // it for each note from the note's own store and till.
+    std::optional<TContextoAlbaran> Contexto;
+    TContextoAlbaran ContextoActual() const;
 
     // When false (the default) a note's work is committed only by the building, together
     // with its ticket marks. True commits-retaining after every call (a caller outside the
@@ -180,8 +197,7 @@ public:
     // Tickets invoiced at the till (ESTADOTICKET "F").
     TResultadoAlbaranes GenerarAlbaranesFacturados(const TFiltroAlbaranes& filtro);
 
-    // Cash and card of the not-invoiced tickets of one group (the ids when given, else the
-    // group's condition).
+    // Cash and card collected on these tickets.
     std::pair<double, double> ObtenerCobrosTickets(const std::vector<qint64>& idsTickets);
     // "serie/número" of the till invoice of a group of invoiced tickets, "/" when none;
     // the lowest ticket id of the group decides.
@@ -195,6 +211,10 @@ signals:
     void AlbaranTerminado(int hechos);
 
 private:
+    TResultadoAlbaranes generarPasada(const TFiltroAlbaranes& filtro, bool facturado);
+    // Appends the committed note to the results table.
+    void anadirResultado(int idAlbaran);
+
     struct Impl;
     TDatosTraspasos& datos_;
     std::unique_ptr<Impl> d_;

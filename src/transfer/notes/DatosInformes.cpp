@@ -1,0 +1,1303 @@
+#include "transfer/notes/DatosInformes.h"
+#include "platform/fb/FbError.h"
+#include "transfer/engine/Avisos.h"
+#include "transfer/engine/DatosTraspasos.h"
+#include <QHash>
+#include <QRegularExpression>
+#include <cmath>
+
+TDatosInformes* DatosInformes = nullptr;
+
+namespace {
+
+const QString kRN = QStringLiteral("\r\n");
+
+int Entero(const QVariant& v)
+{
+    return !v.isValid() || v.isNull() ? 0 : v.toInt();
+}
+
+double Real(const QVariant& v)
+{
+    return !v.isValid() || v.isNull() ? 0.0 : v.toDouble();
+}
+
+QString Texto(const QVariant& v)
+{
+    return !v.isValid() || v.isNull() ? QString() : v.toString().trimmed();
+}
+
+class ErrorAlbaran : public std::runtime_error {
+public:
+    explicit ErrorAlbaran(const QString& texto) : std::runtime_error(texto.toStdString()) {}
+};
+
+// One stored procedure kept prepared while its connection lasts.
+struct Procedimiento {
+    QString nombre;
+    std::unique_ptr<fb::Statement> st;
+    QStringList salidas;
+
+    fb::Statement& preparado(fb::Transaction& tr)
+    {
+        if (st && st->prepared())
+            return *st;
+        st = std::make_unique<fb::Statement>(tr);
+        fb::Statement cat(tr);
+        cat.prepare(QStringLiteral(
+            "SELECT RDB$PARAMETER_NAME, RDB$PARAMETER_TYPE FROM RDB$PROCEDURE_PARAMETERS "
+            "WHERE RDB$PROCEDURE_NAME = :Proc ORDER BY RDB$PARAMETER_TYPE, RDB$PARAMETER_NUMBER"));
+        cat.setString(QStringLiteral("Proc"), nombre);
+        cat.execute();
+        QStringList entradas;
+        salidas.clear();
+        while (cat.fetch())
+            (cat.value(1).toInt() == 0 ? entradas : salidas) << cat.value(0).toString().trimmed();
+        if (entradas.isEmpty() && salidas.isEmpty())
+            throw ErrorAlbaran(QStringLiteral("No existe el procedimiento %1 en Vorlan7 SQL.").arg(nombre));
+        QString sql = QStringLiteral("EXECUTE PROCEDURE ") + nombre;
+        if (!entradas.isEmpty())
+            sql += QStringLiteral("(:") + entradas.join(QStringLiteral(", :")) + u')';
+        st->prepare(sql);
+        return *st;
+    }
+};
+
+// Runs a prepared select with one row and gives it, or nothing.
+bool UnaFila(fb::Statement& st)
+{
+    st.execute();
+    const bool hay = st.fetch();
+    if (hay)
+        st.closeCursor();
+    return hay;
+}
+
+struct Empresa {
+    QVariant MonedaBase, AplicarDtoSobreIVA;
+    bool conIvaPortes = false;
+    double PorcentajeIVAPortes = 0, PorcentajeRecargoPortes = 0;
+};
+
+struct Cliente {
+    QString Nombre, RazonSocial, Direccion, Localidad, CodigoPostal, Provincia, NIF;
+    int FormaPago = 0, RegimenIVA = 0;
+};
+
+struct AlbaranLeido {
+    QString CodigoSerie;
+    QVariant Numero;
+    QVariant Fecha;
+};
+
+// Results table columns: name, type, size, label, format, required.
+struct Columna {
+    const char* nombre;
+    data::FieldType tipo;
+    int tam;
+    const char* etiqueta;
+    const char* formato;
+    bool requerida;
+};
+
+using FT = data::FieldType;
+const Columna kColumnasResultado[] = {
+    {"CODIGOSERIE", FT::String, 4, "Cód. Serie", "", false},
+    {"NUMERO", FT::Integer, 0, "Nº", "#,###", false},
+    {"FECHAALBARAN", FT::DateTime, 0, "Fecha", "dd/mm/yyyy", true},
+    {"NOMBRECLIENTE", FT::String, 35, "Cliente", "", true},
+    {"BASEIMPONIBLE", FT::Float, 0, "Base Imponible", "#,##0.00", false},
+    {"IMPORTEIVA", FT::Float, 0, "Total IVA", "#,##0.00", false},
+    {"IMPORTEALBARAN", FT::Float, 0, "Total Albarán", "#,##0.00", false},
+    {"REFERENCIAALBARAN", FT::String, 25, "Referencia", "", false},
+    {"RAZONSOCIALCLIENTE", FT::String, 35, "Razón Social", "", false},
+    {"DOMICILIOCLIENTE", FT::String, 35, "Dirección", "", false},
+    {"LOCALIDADCLIENTE", FT::String, 35, "Localidad", "", false},
+    {"PROVINCIACLIENTE", FT::String, 25, "Provincia", "", false},
+    {"CODIGOPOSTALCLIENTE", FT::String, 10, "C.P.", "", false},
+    {"NIFCLIENTE", FT::String, 12, "N.I.F.", "", false},
+    {"ENVIOA", FT::String, 1024, "Envio", "", false},
+    {"ESTADO", FT::String, 1, "Estado", "", false},
+    {"CAMBIODIVISA", FT::Float, 0, "", "", false},
+    {"PORTES", FT::Float, 0, "", "", false},
+    {"GASTOS", FT::Float, 0, "", "", false},
+    {"FORMAENVIO", FT::String, 25, "", "", false},
+    {"NOTASALBARAN", FT::String, 1024, "", "", false},
+    {"NOTASINTERNAS", FT::String, 1024, "", "", false},
+    {"IMPORTESATISFECHO", FT::Float, 0, "", "", false},
+    {"IMPORTEENTREGADOINICIAL", FT::Float, 0, "", "", false},
+    {"PORCENTAJEFINANCIACION", FT::Float, 0, "", "", false},
+    {"IMPORTEFINANCIACION", FT::Float, 0, "", "", false},
+    {"PORCENTAJEIVAPORTESGASTOS", FT::Float, 0, "", "", false},
+    {"PORCENTAJERECARGOPORTESGA", FT::Float, 0, "", "", false},
+    {"TIPODESCUENTOPP", FT::String, 1, "", "", false},
+    {"IMPORTEDESCUENTOPP", FT::Float, 0, "", "", false},
+    {"PORCENTAJEDESCUENTOPP", FT::Float, 0, "", "", false},
+    {"TIPODESCUENTOCOMERCIAL", FT::String, 1, "", "", false},
+    {"IMPORTEDESCUENTOCOMERCIAL", FT::Float, 0, "", "", false},
+    {"PORCENTAJEDESCUENTOCOMER", FT::Float, 0, "", "", false},
+    {"IMPORTEDESCUENTOLINEAS", FT::Float, 0, "", "", false},
+    {"IMPORTEDESCUENTOS", FT::Float, 0, "", "", false},
+    {"IMPORTEGASTOS", FT::Float, 0, "", "", false},
+    {"IMPORTECOMISIONES", FT::Float, 0, "", "", false},
+    {"IMPORTEBRUTO", FT::Float, 0, "", "", false},
+    {"IMPORTERECARGO", FT::Float, 0, "", "", false},
+    {"PRECIOSCONIVA", FT::SmallInt, 0, "", "", false},
+    {"APLICARIVASN", FT::SmallInt, 0, "", "", false},
+    {"APLICARRECARGOSN", FT::SmallInt, 0, "", "", false},
+    {"APLICARDTOSOBREIVA", FT::SmallInt, 0, "", "", false},
+    {"APLICARFINCSOBREIVA", FT::SmallInt, 0, "", "", false},
+    {"TIPORETENCIONIRPF", FT::String, 1, "", "", false},
+    {"PORCENTAJERETENCIONIRPF", FT::Float, 0, "", "", false},
+    {"IMPORTERETENCIONIRPF", FT::Float, 0, "", "", false},
+    {"BASEPUNTOVERDE", FT::Float, 0, "", "", false},
+    {"IVAPUNTOVERDE", FT::Float, 0, "", "", false},
+    {"RECARGOPUNTOVERDE", FT::Float, 0, "", "", false},
+    {"FECHAALTA", FT::DateTime, 0, "", "", false},
+    {"FECHAMODIFICACION", FT::DateTime, 0, "", "", false},
+    {"USUARIOALTA", FT::Integer, 0, "", "", false},
+    {"USUARIOMODIFICACION", FT::Integer, 0, "", "", false},
+    {"EMPRESA", FT::Integer, 0, "", "", true},
+    {"SERIEDOCUMENTO", FT::Integer, 0, "", "", true},
+    {"FORMAPAGO", FT::Integer, 0, "", "", true},
+    {"ALMACEN", FT::Integer, 0, "", "", true},
+    {"CLIENTE", FT::Integer, 0, "", "", true},
+    {"DIVISA", FT::Integer, 0, "", "", false},
+    {"MONEDAEMPRESA", FT::Integer, 0, "", "", false},
+    {"REGIMENIVA", FT::Integer, 0, "", "", true},
+    {"ASUNTO", FT::Integer, 0, "", "", false},
+    {"RUTA", FT::Integer, 0, "", "", false},
+    {"DIRECCIONENVIO", FT::Integer, 0, "", "", false},
+    {"FACTURAVENTA", FT::Integer, 0, "", "", false},
+    {"CARTERA", FT::Integer, 0, "", "", false},
+    {"BASECOSTEFINANCIERO", FT::Float, 0, "", "", false},
+    {"PORCENTAJECOSTEFINANCIERO", FT::Float, 0, "", "", false},
+    {"TOTALCOSTEFINANCIERO", FT::Float, 0, "", "", false},
+    {"IDALBARANESVENTA", FT::Integer, 0, "", "", true},
+};
+
+const Columna kColumnasPreAlbaran[] = {
+    {"OFICIALSN", FT::SmallInt, 0, "", "", false},
+    {"IDCLIENTE", FT::Integer, 0, "", "", false},
+    {"IDAGENTE", FT::Integer, 0, "", "", false},
+    {"PRECIO", FT::Float, 0, "", "#,###.##", false},
+    {"DESCUENTO1", FT::Float, 0, "", "#,###.##", false},
+    {"CODIGOARTICULO", FT::String, 18, "", "", false},
+    {"NOMBREARTICULO", FT::String, 50, "", "", false},
+    {"CODIGOCLIENTE", FT::String, 7, "", "", false},
+    {"NOMBRECLIENTE", FT::String, 50, "", "", false},
+    {"UNIDADES", FT::Float, 0, "", "#,###.##", false},
+    {"IMPORTE", FT::Float, 0, "", "#,###.##", false},
+    {"COSTO", FT::Float, 0, "", "#,###.##", false},
+    {"ARTICULO", FT::Integer, 0, "", "", false},
+    {"PMC", FT::Float, 0, "", "#,###.##", false},
+    {"DESCUENTOS", FT::Float, 0, "", "#,###.##", false},
+    {"BASEIMPONIBLE", FT::Float, 0, "", "#,###.##", false},
+    {"DOBLESTOCK", FT::SmallInt, 0, "", "", false},
+    {"IMPORTE2", FT::Float, 0, "", "#,###.##", false},
+    {"BASEIMPONIBLE2", FT::Float, 0, "", "#,###.##", false},
+    {"COSTO2", FT::Float, 0, "", "#,###.##", false},
+    {"UNIDADES2", FT::Float, 0, "", "#,###.##", false},
+    {"IVA", FT::Integer, 0, "", "", false},
+    {"PORCENTAJEIVA", FT::Float, 0, "", "#,###.##", false},
+    {"IMPORTEANTICIPO", FT::Float, 0, "", "#,###.##", false},
+    {"PRECIOMEDIO", FT::Float, 0, "", "#,###.##", false},
+    {"DTOMEDIO", FT::Float, 0, "", "#,###.##", false},
+    {"PRECIOMEDIOCONIVA", FT::Float, 0, "", "#,###.##", false},
+    {"ALMACEN", FT::Integer, 0, "", "", false},
+    {"PRECIOCONIVA", FT::Float, 0, "", "#,###.##", false},
+    {"NUMEROSERIE", FT::String, 25, "", "", false},
+};
+
+template <size_t N> void DeclararCampos(data::DataSet& ds, const Columna (&cols)[N])
+{
+    for (const Columna& c : cols) {
+        data::Field* f = ds.addField(QString::fromLatin1(c.nombre), c.tipo, c.tam);
+        if (*c.etiqueta)
+            f->setDisplayLabel(QString::fromUtf8(c.etiqueta));
+        if (*c.formato)
+            f->setDisplayFormat(QString::fromLatin1(c.formato));
+        f->setRequired(c.requerida);
+    }
+}
+
+// ---- building ---------------------------------------------------------------------------
+
+struct Grupo {
+    int OficialSN = 0, IdCliente = 0, IdAgente = 0, IdCaja = 0;
+    QString CodigoCliente, NombreCliente, CodigoTienda, CodigoCaja;
+    std::vector<TLineaAlbaran> lineas;
+    std::vector<qint64> tickets; // ascending, no repeats
+    QStringList nombresTickets;
+    QString SerieFactura; // of the lowest ticket id
+    QVariant NumeroFactura;
+    double Cobrado = 0, CobradoTarjeta = 0;
+};
+
+QString NombreTicket(const QString& serie, const QVariant& numero)
+{
+    return serie + u'/' + Texto(numero);
+}
+
+} // namespace
+
+// ---- lines ----------------------------------------------------------------------------------
+
+TLineaAlbaran TLineaAlbaran::DesdeDataSet(const data::DataSet& ds)
+{
+    TLineaAlbaran l;
+    auto v = [&](const char* n) -> QVariant {
+        const data::Field* f = ds.findField(QString::fromLatin1(n));
+        return f ? f->value() : QVariant();
+    };
+    l.ARTICULO = v("ARTICULO");
+    l.CODIGOARTICULO = Texto(v("CODIGOARTICULO"));
+    l.NOMBREARTICULO = v("NOMBREARTICULO").toString();
+    l.UNIDADES = Real(v("UNIDADES"));
+    l.UNIDADES2 = Real(v("UNIDADES2"));
+    l.DOBLESTOCK = Entero(v("DOBLESTOCK"));
+    l.PRECIO = Real(v("PRECIO"));
+    l.DESCUENTO1 = Real(v("DESCUENTO1"));
+    l.PORCENTAJEIVA = Real(v("PORCENTAJEIVA"));
+    l.IVA = v("IVA");
+    l.IMPORTE = Real(v("IMPORTE"));
+    l.IMPORTE2 = Real(v("IMPORTE2"));
+    l.BASEIMPONIBLE = Real(v("BASEIMPONIBLE"));
+    l.DESCUENTOS = Real(v("DESCUENTOS"));
+    l.COSTO = Real(v("COSTO"));
+    l.ALMACEN = v("ALMACEN");
+    l.NUMEROSERIE = Texto(v("NUMEROSERIE"));
+    return l;
+}
+
+TResultadoAlbaranes& TResultadoAlbaranes::operator+=(const TResultadoAlbaranes& o)
+{
+    AlbaranesEscritos += o.AlbaranesEscritos;
+    LineasEscritas += o.LineasEscritas;
+    TicketsMarcados += o.TicketsMarcados;
+    Fallos.insert(Fallos.end(), o.Fallos.begin(), o.Fallos.end());
+    if (!o.ErrorPasada.isEmpty())
+        ErrorPasada = ErrorPasada.isEmpty() ? o.ErrorPasada : ErrorPasada + kRN + o.ErrorPasada;
+    return *this;
+}
+
+// ---- private state --------------------------------------------------------------------------
+
+struct TDatosInformes::Impl {
+    Procedimiento cabecera{QStringLiteral("PRINSERTARALBARANVENTA")};
+    Procedimiento linea{QStringLiteral("PRINSERTARLINEAALBARANVENTA")};
+    Procedimiento calculo{QStringLiteral("PRCALCULOALBARANLINEASVENTA")};
+    Procedimiento cobro{QStringLiteral("PRINSERTARMOVIMIENTOSCOBRO")};
+    Procedimiento serie{QStringLiteral("PR_INSERTAR_NUMEROSERIE_TPV")};
+    std::unique_ptr<fb::Statement> cliente, articulo, empresa, tablaIva, usuarios, albaran, marca, resultado;
+    QHash<int, Empresa> empresas;
+    QHash<QString, QVariant> articulos; // by code: id or null
+    QHash<QString, int> usuarios_;      // by till code
+    bool usuariosLeidos = false;
+    std::vector<std::pair<QString, int>> listaUsuarios; // in id order
+
+    // A connection opened again releases the statements: the lookups may be stale too.
+    void comprobarConexiones(TDatosTraspasos&)
+    {
+        if (cliente && !cliente->prepared())
+            olvidarConsultas();
+    }
+
+    // Lookups read again on every run (another program may have changed them).
+    void olvidarConsultas()
+    {
+        empresas.clear();
+        articulos.clear();
+        usuarios_.clear();
+        usuariosLeidos = false;
+    }
+
+    fb::Statement& sentencia(std::unique_ptr<fb::Statement>& st, fb::Transaction& tr, const QString& sql)
+    {
+        if (!st || !st->prepared()) {
+            st = std::make_unique<fb::Statement>(tr);
+            st->prepare(sql);
+        }
+        return *st;
+    }
+};
+
+// ---- construction ---------------------------------------------------------------------------
+
+TDatosInformes::TDatosInformes(TDatosTraspasos& datos, QObject* parent)
+    : QObject(parent), datos_(datos), d_(std::make_unique<Impl>())
+{
+    DeclararCampos(qvRxMDAlbaranesDeTickets, kColumnasResultado);
+    qvRxMDAlbaranesDeTickets.open();
+    dsAlbaranesDeTickets.setDataSet(&qvRxMDAlbaranesDeTickets);
+    DeclararCampos(qvRxMDPreAlbaranes, kColumnasPreAlbaran);
+    qvRxMDPreAlbaranes.open();
+
+    for (TqvIBQuery* q : {&qEmpresas, &qAlbaranVenta, &qClientes, &qTablaIVA, &qvIBQueryUsuarioV7})
+        q->setTransaction(&datos_.IBTransactionV7SQL);
+    qEmpresas.setSelectSql(QStringLiteral("select * from EMPRESAS"));
+    dsEmpresas.setDataSet(&qEmpresas);
+    qAlbaranVenta.setSelectSql(QStringLiteral("Select AV.*, SD.Codigo as CodigoSerie\r\n"
+                                              "  FROM ALBARANESVENTA AV\r\n"
+                                              "  LEFT OUTER JOIN SeriesDocumentos SD\r\n"
+                                              "  ON (AV.SERIEDOCUMENTO = SD.IdSeriesDocumentos)\r\n"
+                                              "where\r\n"
+                                              "  AV.IDALBARANESVENTA = :IDALBARANESVENTA"));
+    dsAlbaranesVenta.setDataSet(&qAlbaranVenta);
+    qClientes.setSelectSql(QStringLiteral(
+        "SELECT C.CODIGOPOSTAL, C.NIF, C.PROVINCIA, C.TELEFONO1, C.RAZONSOCIAL, C.DIRECCION,\r\n"
+        "  C.LOCALIDAD, C.IDCLIENTES, C.CODIGO, C.NOMBRE, C.FORMAPAGO, C.RIESGOCONCEDIDO,\r\n"
+        "  C.REGIMENIVA, T.CODIGO AS CODIGOTARIFA, T.NOMBRE AS NOMBRETARIFA\r\n"
+        "FROM Clientes C\r\n"
+        "  INNER JOIN Tarifas T\r\n"
+        "  ON (C.TARIFA = T.IDTARIFAS)\r\n"
+        "WHERE (C.IDCLIENTES = :IdCliente)\r\n"
+        "ORDER BY C.Codigo;"));
+    qTablaIVA.setSelectSql(QStringLiteral("select IDTABLAIVA, PORCENTAJEIVA, PORCENTAJERECARGO \r\n"
+                                          "from TABLAIVA\r\n"
+                                          "where IDTABLAIVA = :IDTABLAIVA;"));
+    qvIBQueryUsuarioV7.setSelectSql(QStringLiteral("SELECT IDUSUARIOS, GRUPOUSUARIOS, USUARIO, VISIBLE\r\n"
+                                                   "FROM USUARIOS ORDER BY IDUSUARIOS;"));
+
+    for (TqvIBQuery* q : {&qTickets, &qTotalesTickets})
+        q->setTransaction(&datos_.IBTransactionHistorico);
+    dsTickets.setDataSet(&qTickets);
+}
+
+TDatosInformes::~TDatosInformes() = default;
+
+// ---- writer ---------------------------------------------------------------------------------
+
+void TDatosInformes::VaciarAlbaranesGenerados()
+{
+    qvRxMDAlbaranesDeTickets.close();
+    qvRxMDAlbaranesDeTickets.open();
+}
+
+TContextoAlbaran TDatosInformes::ContextoActual() const
+{
+    TContextoAlbaran c;
+    auto valor = [](const data::DataSet& ds, const char* campo) -> QVariant {
+        if (!ds.active() || ds.isEmpty())
+            return {};
+        const data::Field* f = ds.findField(QString::fromLatin1(campo));
+        return f ? f->value() : QVariant();
+    };
+    c.Empresa = Entero(valor(datos_.tTiendasHistorico, "EMPRESA"));
+    c.PreciosConIVA = Entero(valor(datos_.tCajasHistorico, "PRECIOSCONIVA"));
+    c.Almacen = Entero(valor(datos_.tCajasHistorico, "ALMACEN"));
+    c.SerieAlbaranOficial = Entero(valor(datos_.tCajasHistorico, "SERIEALBARANOFICIAL"));
+    c.SerieAlbaranPrivado = Entero(valor(datos_.tCajasHistorico, "SERIEALBARANPRIVADO"));
+    c.CodigoCaja = Texto(valor(datos_.tCajasHistorico, "CODIGOCAJA"));
+    return c;
+}
+
+void TDatosInformes::AbrirEmpresaTienda()
+{
+    const TContextoAlbaran c = Contexto ? *Contexto : ContextoActual();
+    qEmpresas.close();
+    qEmpresas.Preparar();
+    qEmpresas.open();
+    qEmpresas.locate(QStringLiteral("IDEMPRESAS"), c.Empresa);
+}
+
+void TDatosInformes::AbrirTablaIVA(int idTablaIva)
+{
+    qTablaIVA.close();
+    qTablaIVA.setParam(QStringLiteral("IDTABLAIVA"), idTablaIva);
+    qTablaIVA.Preparar();
+    qTablaIVA.open();
+}
+
+int TDatosInformes::IdUsuarioActual()
+{
+    d_->comprobarConexiones(datos_);
+    const QString caja = (Contexto ? *Contexto : ContextoActual()).CodigoCaja;
+    if (auto it = d_->usuarios_.constFind(caja); it != d_->usuarios_.constEnd())
+        return *it;
+    if (!d_->usuariosLeidos) {
+        fb::Statement& st = d_->sentencia(
+            d_->usuarios, datos_.IBTransactionV7SQL,
+            QStringLiteral("SELECT IDUSUARIOS, GRUPOUSUARIOS, USUARIO, VISIBLE\r\n"
+                           "FROM USUARIOS ORDER BY IDUSUARIOS;"));
+        d_->listaUsuarios.clear();
+        st.execute();
+        while (st.fetch())
+            d_->listaUsuarios.emplace_back(st.value(2).toString(), st.value(0).toInt());
+        d_->usuariosLeidos = true;
+    }
+    // Exact, case-sensitive matches: the till's own user, else SYSDBA, else the lowest id.
+    int id = 0, sysdba = 0;
+    bool hayCaja = false, haySysdba = false;
+    for (const auto& [usuario, idUsuario] : d_->listaUsuarios) {
+        if (!hayCaja && usuario == caja) {
+            id = idUsuario;
+            hayCaja = true;
+        }
+        if (!haySysdba && usuario == QLatin1String("SYSDBA")) {
+            sysdba = idUsuario;
+            haySysdba = true;
+        }
+    }
+    if (!hayCaja)
+        id = haySysdba ? sysdba : (d_->listaUsuarios.empty() ? 0 : d_->listaUsuarios.front().second);
+    d_->usuarios_.insert(caja, id);
+    return id;
+}
+
+QString TDatosInformes::TextoCobro(double efectivo, double tarjeta)
+{
+    auto corto = [](double v) { return QString::number(v, 'g', 15).replace(u'.', u','); };
+    return QStringLiteral("Pagado Efectivo: ") + corto(efectivo) + QStringLiteral(" /Pagado Tarjeta: ") +
+        corto(tarjeta);
+}
+
+QString TDatosInformes::TextoErrorLinea(const TLineaAlbaran& l, const QString& mensaje)
+{
+    const bool doble = l.DOBLESTOCK != 0;
+    auto num = [](double v) { return QString::number(v, 'g', 15).replace(u'.', u','); };
+    return QStringList{QStringLiteral("Error al traspasar el artículo: ID:       ") + Texto(l.ARTICULO),
+                       QStringLiteral("Cod. Art: ") + l.CODIGOARTICULO,
+                       QStringLiteral("Artículo: ") + l.NOMBREARTICULO,
+                       QStringLiteral("Cantidad: ") + num(doble ? l.UNIDADES2 : l.UNIDADES),
+                       QStringLiteral("Importe:  ") + num(doble ? l.IMPORTE2 : l.IMPORTE),
+                       QStringLiteral("Mensaje: ") + mensaje}
+        .join(kRN);
+}
+
+int TDatosInformes::InsertarAlbaranVenta(int idCliente, int idAlmacen, double importe, double descuentos,
+                                         bool oficial, const QString& referencia)
+{
+    d_->comprobarConexiones(datos_);
+    fb::Transaction& tr = datos_.IBTransactionV7SQL;
+    tr.ensureStarted();
+    const TContextoAlbaran ctx = Contexto ? *Contexto : ContextoActual();
+    // Opened before the note writes anything: its open commits-retaining the transaction.
+    if (!qEmpresas.active())
+        AbrirEmpresaTienda();
+    else
+        qEmpresas.locate(QStringLiteral("IDEMPRESAS"), ctx.Empresa);
+
+    // Company of the store, read once per run.
+    auto itEmp = d_->empresas.find(ctx.Empresa);
+    if (itEmp == d_->empresas.end()) {
+        Empresa e;
+        fb::Statement& st = d_->sentencia(
+            d_->empresa, tr,
+            QStringLiteral("SELECT MONEDABASE, APLICARDTOPPSOBREIVA, IVAPORTES FROM EMPRESAS "
+                           "WHERE IDEMPRESAS = :IdEmpresa"));
+        st.setInt(QStringLiteral("IdEmpresa"), ctx.Empresa);
+        QVariant ivaPortes;
+        if (UnaFila(st)) {
+            e.MonedaBase = st.value(0);
+            e.AplicarDtoSobreIVA = st.value(1);
+            ivaPortes = st.value(2);
+        }
+        if (!ivaPortes.isNull() && ivaPortes.isValid()) {
+            fb::Statement& iva = d_->sentencia(
+                d_->tablaIva, tr,
+                QStringLiteral("select IDTABLAIVA, PORCENTAJEIVA, PORCENTAJERECARGO "
+                               "from TABLAIVA where IDTABLAIVA = :IDTABLAIVA"));
+            iva.setInt(QStringLiteral("IDTABLAIVA"), ivaPortes.toInt());
+            if (UnaFila(iva)) {
+                e.conIvaPortes = true;
+                e.PorcentajeIVAPortes = Real(iva.value(1));
+                e.PorcentajeRecargoPortes = Real(iva.value(2));
+            }
+        }
+        itEmp = d_->empresas.insert(ctx.Empresa, e);
+    }
+    const Empresa emp = *itEmp;
+
+    // The customer; one without a row (or without a tariff row) gives empty texts and 0.
+    Cliente cli;
+    {
+        fb::Statement& st = d_->sentencia(
+            d_->cliente, tr,
+            QStringLiteral(
+                "SELECT C.NOMBRE, C.RAZONSOCIAL, C.DIRECCION, C.LOCALIDAD, C.CODIGOPOSTAL, "
+                "C.PROVINCIA, C.NIF, C.FORMAPAGO, C.REGIMENIVA FROM CLIENTES C "
+                "INNER JOIN TARIFAS T ON (C.TARIFA = T.IDTARIFAS) WHERE C.IDCLIENTES = :IdCliente"));
+        st.setInt(QStringLiteral("IdCliente"), idCliente);
+        if (UnaFila(st)) {
+            auto txt = [&](int i) { return st.isNull(i) ? QString() : st.value(i).toString(); };
+            cli.Nombre = txt(0);
+            cli.RazonSocial = txt(1);
+            cli.Direccion = txt(2);
+            cli.Localidad = txt(3);
+            cli.CodigoPostal = txt(4);
+            cli.Provincia = txt(5);
+            cli.NIF = txt(6);
+            cli.FormaPago = Entero(st.value(7));
+            cli.RegimenIVA = Entero(st.value(8));
+        }
+    }
+    const int usuario = IdUsuarioActual();
+    const QDateTime ahora = QDateTime::currentDateTime();
+
+    fb::Statement& st = d_->cabecera.preparado(tr);
+    st.clearParams();
+    const QString envio = QStringList{cli.Nombre,    cli.RazonSocial,  cli.Direccion,
+                                      cli.Localidad, cli.CodigoPostal, cli.Provincia}
+                              .join(kRN);
+    st.setString(QStringLiteral("PARREFERENCIAALBARAN"), referencia);
+    st.setDateTime(QStringLiteral("PARFECHAALBARAN"), ahora);
+    st.setString(QStringLiteral("PARNOMBRECLIENTE"), cli.Nombre);
+    st.setString(QStringLiteral("PARRAZONSOCIALCLIENTE"), cli.RazonSocial);
+    st.setString(QStringLiteral("PARDOMICILIOCLIENTE"), cli.Direccion);
+    st.setString(QStringLiteral("PARLOCALIDADCLIENTE"), cli.Localidad);
+    st.setString(QStringLiteral("PARPROVINCIACLIENTE"), cli.Provincia);
+    st.setString(QStringLiteral("PARCODIGOPOSTALCLIENTE"), cli.CodigoPostal);
+    st.setString(QStringLiteral("PARNIFCLIENTE"), cli.NIF);
+    st.setString(QStringLiteral("PARENVIOA"), envio);
+    st.setString(QStringLiteral("PARESTADO"), QStringLiteral("C"));
+    st.setDouble(QStringLiteral("PARCAMBIODIVISA"), 1);
+    for (const char* p : {"PARPORTES", "PARGASTOS", "PARIMPORTEENTREGADOINICIAL", "PARPORCENTAJEFINANCIACION",
+                          "PARIMPORTEFINANCIACION", "PARIMPORTEDESCUENTOPP", "PARPORCENTAJEDESCUENTOPP",
+                          "PARIMPORTEDESCUENTOCOMERCIAL", "PARPORCENTAJEDESCUENTOCOMER", "PARIMPORTEGASTOS",
+                          "PARIMPORTECOMISIONES", "PARBASEIMPONIBLE", "PARIMPORTEIVA", "PARIMPORTERECARGO",
+                          "PARIMPORTEALBARAN", "PARPORCENTAJERETENCIONIRPF", "PARIMPORTERETENCIONIRPF"})
+        st.setDouble(QString::fromLatin1(p), 0);
+    st.setDouble(QStringLiteral("PARIMPORTESATISFECHO"), importe);
+    if (emp.conIvaPortes) {
+        st.setDouble(QStringLiteral("PARPORCENTAJEIVAPORTESGASTOS"), emp.PorcentajeIVAPortes);
+        st.setDouble(QStringLiteral("PARPORCENTAJERECPORTESGASTOS"), emp.PorcentajeRecargoPortes);
+    }
+    st.setString(QStringLiteral("PARTIPODESCUENTOPP"), QStringLiteral("P"));
+    st.setString(QStringLiteral("PARTIPODESCUENTOCOMERCIAL"), QStringLiteral("P"));
+    st.setDouble(QStringLiteral("PARIMPORTEDESCUENTOLINEAS"), descuentos);
+    st.setDouble(QStringLiteral("PARIMPORTEDESCUENTOS"), descuentos);
+    st.setDouble(QStringLiteral("PARIMPORTEBRUTO"), importe + descuentos);
+    st.setInt(QStringLiteral("PARPRECIOSCONIVA"), ctx.PreciosConIVA);
+    st.setInt(QStringLiteral("PARAPLICARIVASN"), ctx.PreciosConIVA);
+    st.setInt(QStringLiteral("PARAPLICARRECARGOSN"), 0);
+    st.setValue(QStringLiteral("PARAPLICARDTOSOBREIVA"), emp.AplicarDtoSobreIVA);
+    st.setInt(QStringLiteral("PARAPLICARFINCSOBREIVA"), 0);
+    st.setDateTime(QStringLiteral("PARFECHAALTA"), ahora);
+    st.setInt(QStringLiteral("PARUSUARIOALTA"), usuario);
+    st.setInt(QStringLiteral("PAREMPRESA"), ctx.Empresa);
+    st.setInt(QStringLiteral("PARSERIEDOCUMENTO"),
+              oficial ? ctx.SerieAlbaranOficial : ctx.SerieAlbaranPrivado);
+    st.setInt(QStringLiteral("PARFORMAPAGO"), cli.FormaPago);
+    st.setInt(QStringLiteral("PARALMACEN"), idAlmacen != 0 ? idAlmacen : ctx.Almacen);
+    st.setInt(QStringLiteral("PARCLIENTE"), idCliente);
+    st.setValue(QStringLiteral("PARDIVISA"), emp.MonedaBase);
+    st.setValue(QStringLiteral("PARMONEDAEMPRESA"), emp.MonedaBase);
+    st.setInt(QStringLiteral("PARREGIMENIVA"), cli.RegimenIVA);
+    st.setString(QStringLiteral("PARTIPORETENCIONIRPF"), QStringLiteral("A"));
+    try {
+        st.execute();
+    } catch (const fb::FbError& e) {
+        if (e.message().contains(QLatin1String("FKALBARANESVENTA7")) ||
+            QString::fromUtf8(e.what()).contains(QLatin1String("FKALBARANESVENTA7")))
+            return 0;
+        throw;
+    }
+    int id = 0;
+    if (st.fetch()) {
+        id = Entero(st.value(0));
+        st.closeCursor();
+    }
+    if (CommitPorLlamada && tr.inTransaction())
+        tr.commitRetaining();
+    return id;
+}
+
+int TDatosInformes::InsertarLineaAlbaranVenta(int idAlbaran, const TLineaAlbaran& l)
+{
+    if (!l.ARTICULO.isValid() || l.ARTICULO.isNull())
+        return 0;
+    d_->comprobarConexiones(datos_);
+    fb::Transaction& tr = datos_.IBTransactionV7SQL;
+    tr.ensureStarted();
+    try {
+        // The article of this database with the line's code; none leaves it null.
+        QVariant articulo;
+        if (auto it = d_->articulos.constFind(l.CODIGOARTICULO); it != d_->articulos.constEnd()) {
+            articulo = *it;
+        } else {
+            fb::Statement& b = d_->sentencia(
+                d_->articulo, tr,
+                QStringLiteral("select IDARTICULOS from ARTICULOS where CODIGO = :ParCodigo"));
+            b.setString(QStringLiteral("ParCodigo"), l.CODIGOARTICULO);
+            if (UnaFila(b))
+                articulo = b.value(0);
+            d_->articulos.insert(l.CODIGOARTICULO, articulo);
+        }
+        const double cantidad = l.DOBLESTOCK != 0 ? l.UNIDADES2 : l.UNIDADES;
+        const double precio = cantidad != 0 ? l.PRECIO : 0;
+
+        fb::Statement& st = d_->linea.preparado(tr);
+        st.clearParams();
+        for (const char* p :
+             {"PARPORCENTAJERECARGO", "PARDESCUENTO2", "PARDESCUENTO3", "PARPORCENTAJEDESCUENTOS",
+              "PARIMPORTERECARGO", "PARIMPORTECOMISIONES", "PARCANTIDADFORMATO", "PARUNIDADESFORMATOSTOCK1",
+              "PARUNIDADESFORMATOSTOCK2", "PARNUMEROBULTOS", "PARUNIDADESSUELTAS", "PARPORCENTAJEMINMARGEN",
+              "PARCANTIDADCAJAS", "PARUNIDADESCAJA", "PARLARGO", "PARANCHO", "PARALTO", "PARUNIDADES"})
+            st.setDouble(QString::fromLatin1(p), 0);
+        st.setInt(QStringLiteral("PARNUMEROLINEA"), 0);
+        st.setString(QStringLiteral("PARNOMBREARTICULO"), l.NOMBREARTICULO);
+        st.setDouble(QStringLiteral("PARCANTIDADSTOCK1"), l.UNIDADES);
+        st.setDouble(QStringLiteral("PARCANTIDADSTOCK2"), l.UNIDADES2);
+        st.setDouble(QStringLiteral("PARPRECIO"), precio);
+        st.setDouble(QStringLiteral("PARPRECIODIVISA"), precio);
+        st.setDouble(QStringLiteral("PARPORCENTAJEIVA"), l.PORCENTAJEIVA);
+        st.setDouble(QStringLiteral("PARDESCUENTO1"), l.DESCUENTO1);
+        st.setDouble(QStringLiteral("PARIMPORTEDESCUENTOS"), l.DESCUENTOS);
+        st.setDouble(QStringLiteral("PARIMPORTEIVA"), l.IMPORTE - l.BASEIMPONIBLE);
+        st.setDouble(QStringLiteral("PARIMPORTEBRUTO"), l.IMPORTE + l.DESCUENTOS);
+        st.setDouble(QStringLiteral("PARBASEIMPONIBLE"), l.BASEIMPONIBLE);
+        st.setDouble(QStringLiteral("PARIMPORTELINEA"), l.IMPORTE);
+        st.setDouble(QStringLiteral("PARBASECOMISION"), l.BASEIMPONIBLE);
+        st.setString(QStringLiteral("PARESTADO"), QStringLiteral("P"));
+        st.setDouble(QStringLiteral("PARPRECIOMEDIOCOSTE"), l.COSTO);
+        st.setInt(QStringLiteral("PARALBARANVENTA"), idAlbaran);
+        st.setValue(QStringLiteral("PARARTICULO"), articulo);
+        st.setValue(QStringLiteral("PARIVA"), l.IVA);
+        st.setValue(QStringLiteral("PARALMACEN"), l.ALMACEN);
+        st.setString(QStringLiteral("PARTIPODIMENSIONARTICULO"), QStringLiteral("A"));
+        st.setInt(QStringLiteral("INSERTAR_ARTICULO_ASOCIADO"), 1);
+        st.execute();
+        int idLinea = 0;
+        if (st.fetch()) {
+            idLinea = Entero(st.value(0));
+            st.closeCursor();
+        }
+        if (!l.NUMEROSERIE.isEmpty())
+            InsertarNumeroSerieLinea(l.NUMEROSERIE, idLinea);
+        if (CommitPorLlamada && tr.inTransaction())
+            tr.commitRetaining();
+        return idLinea;
+    } catch (const fb::FbError& e) {
+        throw fb::FbError(e.iscCode(), e.sqlCode(), TextoErrorLinea(l, e.message()), e.codes());
+    } catch (const std::exception& e) {
+        throw ErrorAlbaran(TextoErrorLinea(l, QString::fromUtf8(e.what())));
+    }
+}
+
+void TDatosInformes::InsertarNumeroSerieLinea(const QString& numeroSerie, int idLinea)
+{
+    d_->comprobarConexiones(datos_);
+    fb::Transaction& tr = datos_.IBTransactionV7SQL;
+    tr.ensureStarted();
+    fb::Statement& st = d_->serie.preparado(tr);
+    st.clearParams();
+    st.setString(QStringLiteral("PARCODIGONUMEROSERIE"), numeroSerie);
+    st.setInt(QStringLiteral("PARLINEAALBARANVENTA"), idLinea);
+    st.execute();
+    if (CommitPorLlamada && tr.inTransaction())
+        tr.commitRetaining();
+}
+
+void TDatosInformes::InsertarCobroAlbaran(int idCliente, int idAlbaran, double efectivo, double tarjeta)
+{
+    d_->comprobarConexiones(datos_);
+    fb::Transaction& tr = datos_.IBTransactionV7SQL;
+    tr.ensureStarted();
+    const TContextoAlbaran ctx = Contexto ? *Contexto : ContextoActual();
+    const QString texto = TextoCobro(efectivo, tarjeta);
+    const int usuario = IdUsuarioActual();
+    const QDateTime ahora = QDateTime::currentDateTime();
+    fb::Statement& st = d_->cobro.preparado(tr);
+    st.clearParams();
+    st.setDateTime(QStringLiteral("PARFECHAMOVIMIENTO"), ahora);
+    st.setDouble(QStringLiteral("PARIMPORTEMOVIMIENTO"), efectivo + tarjeta);
+    for (const char* p : {"PARIMPORTEDEVOLUCION", "PARGASTOSDEVOLUCION", "PARIMPORTETOTALNUEVADEVOLUCI"})
+        st.setDouble(QString::fromLatin1(p), 0);
+    st.setString(QStringLiteral("PARESTADO"), QStringLiteral("AA"));
+    for (const char* p :
+         {"PAROBSERVACIONESMOVIMIENTO", "PAROBSERVACIONESDOCUMENTO", "PAROBSERVACIONESDEVOLUCION"})
+        st.setString(QString::fromLatin1(p), texto);
+    st.setDateTime(QStringLiteral("PARFECHAALTA"), ahora);
+    st.setInt(QStringLiteral("PARUSUARIOALTA"), usuario);
+    st.setInt(QStringLiteral("PAREMPRESA"), ctx.Empresa);
+    st.setInt(QStringLiteral("PARALBARANORIGEN"), idAlbaran);
+    st.setInt(QStringLiteral("PARCLIENTEORIGEN"), idCliente);
+    st.execute();
+    if (st.isSelect() || !d_->cobro.salidas.isEmpty()) {
+        if (st.fetch())
+            st.closeCursor();
+    }
+    if (CommitPorLlamada && tr.inTransaction())
+        tr.commitRetaining();
+}
+
+void TDatosInformes::CalcularAlbaranVenta(int idAlbaran)
+{
+    d_->comprobarConexiones(datos_);
+    fb::Transaction& tr = datos_.IBTransactionV7SQL;
+    tr.ensureStarted();
+    fb::Statement& st = d_->calculo.preparado(tr);
+    st.clearParams();
+    st.setInt(QStringLiteral("PARALBARANVENTA"), idAlbaran);
+    st.execute();
+    if (CommitPorLlamada && tr.inTransaction())
+        tr.commitRetaining();
+    if (CommitPorLlamada) {
+        // The note query commits-retaining before it opens: only once the note may commit.
+        qAlbaranVenta.close();
+        qAlbaranVenta.setParam(QStringLiteral("IDALBARANESVENTA"), idAlbaran);
+        qAlbaranVenta.open();
+        AnadirAlbaranGenerado(qAlbaranVenta);
+    }
+}
+
+void TDatosInformes::AnadirAlbaranGenerado(const data::DataSet& albaran)
+{
+    data::DataSet& r = qvRxMDAlbaranesDeTickets;
+    if (!r.active())
+        r.open();
+    r.insert();
+    for (int i = 0; i < albaran.fieldCount(); ++i) {
+        const data::Field* origen = albaran.field(i);
+        if (data::Field* destino = r.findField(origen->name()))
+            destino->setValue(origen->value());
+    }
+    r.post();
+}
+
+// ---- pending tickets ------------------------------------------------------------------------
+
+namespace {
+
+// Conditions shared by the list, its totals and the building (alias HCT, C, T).
+QString CondicionesPendientes(const TFiltroAlbaranes& f)
+{
+    QString w = QStringLiteral("WHERE (T.CODIGOTIENDA BETWEEN :ParTiendaInicial AND :ParTiendaFinal)\r\n"
+                               "  AND (HCT.IDALBARAN IS NULL)\r\n");
+    if (f.FiltraCajas())
+        w += QStringLiteral("  AND (C.CODIGOCAJA BETWEEN :ParCajaInicial AND :ParCajaFinal)\r\n");
+    // By whole days: from the first day's start to before the day after the last.
+    w += QStringLiteral("  AND (HCT.FECHAALTA >= :ParFechaInicial) AND (HCT.FECHAALTA < :ParFechaFinal)\r\n");
+    return w;
+}
+
+template <typename Destino> void ParametrosPendientes(Destino& d, const TFiltroAlbaranes& f)
+{
+    d.setParam(QStringLiteral("ParTiendaInicial"), f.CodigoTiendaDesde);
+    d.setParam(QStringLiteral("ParTiendaFinal"), f.CodigoTiendaHasta);
+    if (f.FiltraCajas()) {
+        d.setParam(QStringLiteral("ParCajaInicial"), f.CodigoCajaDesde);
+        d.setParam(QStringLiteral("ParCajaFinal"),
+                   f.CodigoCajaHasta.isEmpty() ? f.CodigoCajaDesde : f.CodigoCajaHasta);
+    }
+    d.setParam(QStringLiteral("ParFechaInicial"), QDateTime(f.FechaDesde, QTime(0, 0)));
+    d.setParam(QStringLiteral("ParFechaFinal"), QDateTime(f.FechaHasta.addDays(1), QTime(0, 0)));
+}
+
+struct ParametrosSentencia {
+    fb::Statement& st;
+    void setParam(const QString& n, const QVariant& v) { st.setValue(n, v); }
+};
+
+const QString kFuentesPendientes = QStringLiteral("FROM HISTORICOCABECERASTICKET HCT\r\n"
+                                                  "   LEFT OUTER JOIN CAJAS C\r\n"
+                                                  "   ON  (HCT.CAJA = C.IDCAJAS)\r\n"
+                                                  "   LEFT OUTER JOIN TIENDAS T\r\n"
+                                                  "   ON  (HCT.TIENDA = T.IDTIENDAS)\r\n"
+                                                  "   LEFT OUTER JOIN TURNOS TU\r\n"
+                                                  "   ON  (HCT.TURNO = TU.IDTURNOS)\r\n"
+                                                  "   LEFT OUTER JOIN SERIESTICKET ST\r\n"
+                                                  "   ON  (HCT.SERIETICKET = ST.IDSERIESTICKET)\r\n");
+
+} // namespace
+
+void TDatosInformes::CargarTickets(const TFiltroAlbaranes& filtro)
+{
+    if (datos_.IBTransactionHistorico.inTransaction())
+        datos_.IBTransactionHistorico.commitRetaining();
+    qTotalesTickets.close();
+    qTotalesTickets.unprepare();
+    qTotalesTickets.clearParams();
+    qTotalesTickets.setSelectSql(
+        QStringLiteral("SELECT SUM(HCT.TOTALCOBRADO) AS TOTALCOBRADO,\r\n"
+                       "       SUM(HCT.TOTALCOBRADOTARJETA) AS TOTALCOBRADOTARJETA,\r\n"
+                       "       SUM(HCT.TOTALCOBRADOCREDITO) AS TOTALCOBRADOCREDITO,\r\n"
+                       "       SUM(HCT.TOTALTICKET) AS TOTALTICKET\r\n") +
+        kFuentesPendientes + CondicionesPendientes(filtro) +
+        QStringLiteral("GROUP BY ST.CODIGOSERIE, C.CODIGOCAJA, C.NOMBRECAJA, "
+                       "T.CODIGOTIENDA, T.NOMBRETIENDA;"));
+    ParametrosPendientes(qTotalesTickets, filtro);
+    qTotalesTickets.open();
+
+    qTickets.close();
+    qTickets.unprepare();
+    qTickets.clearParams();
+    qTickets.setSelectSql(
+        QStringLiteral("SELECT HCT.*, ST.CODIGOSERIE, ST.OFICIALSN, C.CODIGOCAJA, C.NOMBRECAJA,\r\n"
+                       "       T.CODIGOTIENDA, T.NOMBRETIENDA\r\n") +
+        kFuentesPendientes + CondicionesPendientes(filtro) +
+        QStringLiteral("ORDER BY HCT.CODIGOCLIENTE, HCT.FechaAlta;"));
+    ParametrosPendientes(qTickets, filtro);
+    qTickets.open();
+}
+
+TTotalesTickets TDatosInformes::TotalesTickets(const TFiltroAlbaranes& filtro)
+{
+    fb::Statement st(datos_.IBTransactionHistorico);
+    st.prepare(QStringLiteral("SELECT SUM(HCT.TOTALCOBRADO), SUM(HCT.TOTALCOBRADOTARJETA),\r\n"
+                              "       SUM(HCT.TOTALCOBRADOCREDITO), SUM(HCT.TOTALTICKET), COUNT(*)\r\n") +
+               kFuentesPendientes + CondicionesPendientes(filtro));
+    ParametrosSentencia p{st};
+    ParametrosPendientes(p, filtro);
+    TTotalesTickets t;
+    if (UnaFila(st)) {
+        t.TotalCobrado = Real(st.value(0));
+        t.TotalCobradoTarjeta = Real(st.value(1));
+        t.TotalCobradoCredito = Real(st.value(2));
+        t.TotalTicket = Real(st.value(3));
+        t.NumeroTickets = Entero(st.value(4));
+    }
+    return t;
+}
+
+// ---- ticket helpers -------------------------------------------------------------------------
+
+namespace {
+
+// Runs `hacer` for the ids in slices, with their values as parameters.
+template <typename F>
+void PorTramos(fb::Transaction& tr, const QString& cabeza, const std::vector<qint64>& ids, F&& hacer)
+{
+    constexpr size_t kTramo = 200;
+    for (size_t i = 0; i < ids.size(); i += kTramo) {
+        const size_t n = std::min(kTramo, ids.size() - i);
+        QStringList marcas;
+        for (size_t k = 0; k < n; ++k)
+            marcas << QStringLiteral(":Id%1").arg(k);
+        fb::Statement st(tr);
+        st.prepare(cabeza + QStringLiteral(" WHERE HCT.IDTICKET IN (") + marcas.join(u',') + u')');
+        for (size_t k = 0; k < n; ++k)
+            st.setInt(QStringLiteral("Id%1").arg(k), ids[i + k]);
+        hacer(st);
+    }
+}
+
+} // namespace
+
+std::pair<double, double> TDatosInformes::ObtenerCobrosTickets(const std::vector<qint64>& idsTickets)
+{
+    double efectivo = 0, tarjeta = 0;
+    PorTramos(datos_.IBTransactionHistorico,
+              QStringLiteral("SELECT SUM(HCT.TOTALCOBRADO), SUM(HCT.TOTALCOBRADOTARJETA) FROM "
+                             "HISTORICOCABECERASTICKET HCT"),
+              idsTickets, [&](fb::Statement& st) {
+                  if (UnaFila(st)) {
+                      efectivo += Real(st.value(0));
+                      tarjeta += Real(st.value(1));
+                  }
+              });
+    return {efectivo, tarjeta};
+}
+
+QString TDatosInformes::ObtenerFacturaDirecta(const std::vector<qint64>& idsTickets)
+{
+    if (idsTickets.empty())
+        return QStringLiteral("/");
+    const qint64 primero = *std::min_element(idsTickets.begin(), idsTickets.end());
+    fb::Statement st(datos_.IBTransactionHistorico);
+    st.prepare(QStringLiteral("SELECT HCT.SERIEFACTURADIRECTA, HCT.NUMEROFACTURADIRECTA FROM "
+                              "HISTORICOCABECERASTICKET HCT WHERE HCT.IDTICKET = :IdTicket"));
+    st.setInt(QStringLiteral("IdTicket"), primero);
+    if (!UnaFila(st))
+        return QStringLiteral("/");
+    return Texto(st.value(0)) + u'/' + Texto(st.value(1));
+}
+
+int TDatosInformes::MarcarTicketsConAlbaran(const std::vector<qint64>& idsTickets, int idAlbaran)
+{
+    d_->comprobarConexiones(datos_);
+    fb::Statement& a = d_->sentencia(
+        d_->albaran, datos_.IBTransactionV7SQL,
+        QStringLiteral("SELECT SD.CODIGO, AV.NUMERO, AV.FECHAALBARAN "
+                       "FROM ALBARANESVENTA AV LEFT OUTER JOIN SERIESDOCUMENTOS SD "
+                       "ON (AV.SERIEDOCUMENTO = SD.IDSERIESDOCUMENTOS) "
+                       "WHERE AV.IDALBARANESVENTA = :IdAlbaran"));
+    a.setInt(QStringLiteral("IdAlbaran"), idAlbaran);
+    if (!UnaFila(a))
+        throw ErrorAlbaran(QStringLiteral("El albarán %1 no existe en Vorlan7 SQL.").arg(idAlbaran));
+    const QVariant serie = a.value(0), numero = a.value(1), fecha = a.value(2);
+
+    fb::Transaction& tr = datos_.IBTransactionHistorico;
+    tr.ensureStarted();
+    fb::Statement& st = d_->sentencia(
+        d_->marca, tr,
+        QStringLiteral("UPDATE HISTORICOCABECERASTICKET\r\n"
+                       "SET IDALBARAN = :ParIdAlbaran, SERIEALBARAN = :ParSerieAlbaran,\r\n"
+                       "    NUMEROALBARAN = :ParNumeroAlbaran, FECHAALBARAN = :ParFechaAlbaran\r\n"
+                       "WHERE (IDTICKET = :ParIdTicket) AND (IDALBARAN IS NULL)"));
+    int marcados = 0;
+    for (qint64 id : idsTickets) {
+        st.clearParams();
+        st.setInt(QStringLiteral("ParIdAlbaran"), idAlbaran);
+        st.setValue(QStringLiteral("ParSerieAlbaran"), serie);
+        st.setValue(QStringLiteral("ParNumeroAlbaran"), numero);
+        st.setValue(QStringLiteral("ParFechaAlbaran"), fecha);
+        st.setInt(QStringLiteral("ParIdTicket"), id);
+        st.execute();
+        marcados += int(st.rowsAffected());
+    }
+    if (CommitPorLlamada && tr.inTransaction())
+        tr.commitRetaining();
+    return marcados;
+}
+
+// ---- building -------------------------------------------------------------------------------
+
+TResultadoAlbaranes TDatosInformes::GenerarTodos(const TFiltroAlbaranes& filtro)
+{
+    VaciarAlbaranesGenerados();
+    TResultadoAlbaranes r = GenerarAlbaranes(filtro);
+    r += GenerarAlbaranesFacturados(filtro);
+    return r;
+}
+
+TResultadoAlbaranes TDatosInformes::GenerarAlbaranes(const TFiltroAlbaranes& filtro)
+{
+    return generarPasada(filtro, false);
+}
+
+TResultadoAlbaranes TDatosInformes::GenerarAlbaranesFacturados(const TFiltroAlbaranes& filtro)
+{
+    return generarPasada(filtro, true);
+}
+
+TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro, bool facturado)
+{
+    TResultadoAlbaranes res;
+    fb::Transaction& v7 = datos_.IBTransactionV7SQL;
+    fb::Transaction& hist = datos_.IBTransactionHistorico;
+    const std::optional<TContextoAlbaran> contextoAnterior = Contexto;
+    const bool commitAnterior = CommitPorLlamada;
+    CommitPorLlamada = false;
+    struct Restaurar {
+        TDatosInformes* self;
+        std::optional<TContextoAlbaran> ctx;
+        bool commit;
+        ~Restaurar()
+        {
+            self->Contexto = ctx;
+            self->CommitPorLlamada = commit;
+        }
+    } restaurar{this, contextoAnterior, commitAnterior};
+
+    std::vector<Grupo> grupos;
+    QHash<int, TContextoAlbaran> contextos;
+    try {
+        if (!datos_.IBDBVorlan7SQL.connected() || !datos_.IBDBHistorico.connected())
+            throw ErrorAlbaran(
+                QStringLiteral("Las bases de datos de Vorlan7 SQL y del histórico deben estar abiertas."));
+        d_->comprobarConexiones(datos_);
+        d_->olvidarConsultas();
+        // What other steps left pending is theirs: committed before the first note.
+        if (v7.inTransaction())
+            v7.commitRetaining();
+        if (hist.inTransaction())
+            hist.commitRetaining();
+
+        // The note context of every till of the ranges.
+        {
+            fb::Statement st(hist);
+            st.prepare(QStringLiteral("SELECT C.IDCAJAS, T.EMPRESA, C.PRECIOSCONIVA, C.ALMACEN, "
+                                      "C.SERIEALBARANOFICIAL, C.SERIEALBARANPRIVADO, C.CODIGOCAJA "
+                                      "FROM CAJAS C INNER JOIN TIENDAS T ON (C.TIENDA = T.IDTIENDAS)"));
+            st.execute();
+            while (st.fetch()) {
+                TContextoAlbaran c;
+                c.Empresa = Entero(st.value(1));
+                c.PreciosConIVA = Entero(st.value(2));
+                c.Almacen = Entero(st.value(3));
+                c.SerieAlbaranOficial = Entero(st.value(4));
+                c.SerieAlbaranPrivado = Entero(st.value(5));
+                c.CodigoCaja = Texto(st.value(6));
+                contextos.insert(Entero(st.value(0)), c);
+            }
+        }
+
+        fb::Statement st(hist);
+        st.prepare(
+            QStringLiteral(
+                "SELECT ST.OFICIALSN, C.ALMACEN, HCT.CLIENTE, HCT.CODIGOCLIENTE, HCT.NOMBRECLIENTE,\r\n"
+                "  HCT.AGENTEVENTA, HCT.IDTICKET, HCT.CAJA, T.CODIGOTIENDA, C.CODIGOCAJA, ST.CODIGOSERIE,\r\n"
+                "  HCT.NUMEROTICKET, HCT.TOTALCOBRADO, HCT.TOTALCOBRADOTARJETA, HCT.SERIEFACTURADIRECTA,\r\n"
+                "  HCT.NUMEROFACTURADIRECTA, C.PRECIOSCONIVA, HLT.ARTICULO, HLT.IVA, HLT.PORCENTAJEIVA,\r\n"
+                "  HLT.DOBLESTOCK, HLT.CODIGOARTICULO, HLT.NOMBREARTICULO, HLT.NUMEROSERIE, "
+                "HLT.DESCUENTO,\r\n"
+                "  HLT.PRECIO, HLT.PRECIOCONIVA, HLT.CANTIDAD1, HLT.CANTIDAD2, HLT.PRECIOMEDIOCOSTE\r\n"
+                "FROM HISTORICOLINEASTICKET HLT\r\n"
+                "  INNER JOIN HISTORICOCABECERASTICKET HCT ON (HLT.TICKET = HCT.IDTICKET)\r\n"
+                "  INNER JOIN CAJAS C ON (HCT.CAJA = C.IDCAJAS)\r\n"
+                "  INNER JOIN TIENDAS T ON (HCT.TIENDA = T.IDTIENDAS)\r\n"
+                "  INNER JOIN SERIESTICKET ST ON (HCT.SERIETICKET = ST.IDSERIESTICKET)\r\n") +
+            CondicionesPendientes(filtro) +
+            (facturado ? QStringLiteral("  AND (HCT.ESTADOTICKET = \"F\")\r\n")
+                       : QStringLiteral("  AND (HCT.ESTADOTICKET <> \"F\")\r\n")) +
+            QStringLiteral("ORDER BY HCT.IDTICKET, HLT.NUMEROLINEA, HLT.IDLINEASTICKET"));
+        ParametrosSentencia p{st};
+        ParametrosPendientes(p, filtro);
+        st.execute();
+
+        // Groups: one note per series kind, customer, agent and till.
+        struct Clave {
+            int oficial, cliente, agente, caja;
+            bool operator==(const Clave&) const = default;
+        };
+        struct HashClave {
+            size_t operator()(const Clave& c) const
+            {
+                return qHashMulti(0, c.oficial, c.cliente, c.agente, c.caja);
+            }
+        };
+        std::unordered_map<Clave, size_t, HashClave> indice;
+        while (st.fetch()) {
+            const int oficial = Entero(st.value(0));
+            const int cliente = Entero(st.value(2));
+            const int agente = Entero(st.value(5));
+            const int caja = Entero(st.value(7));
+            const Clave k{oficial, cliente, agente, caja};
+            auto it = indice.find(k);
+            if (it == indice.end()) {
+                Grupo g;
+                g.OficialSN = oficial;
+                g.IdCliente = cliente;
+                g.IdAgente = agente;
+                g.IdCaja = caja;
+                g.CodigoCliente = Texto(st.value(3));
+                g.NombreCliente = Texto(st.value(4));
+                g.CodigoTienda = Texto(st.value(8));
+                g.CodigoCaja = Texto(st.value(9));
+                grupos.push_back(std::move(g));
+                it = indice.emplace(k, grupos.size() - 1).first;
+            }
+            Grupo& g = grupos[it->second];
+            const qint64 idTicket = st.value(6).toLongLong();
+            if (g.tickets.empty() || g.tickets.back() != idTicket) {
+                g.tickets.push_back(idTicket);
+                g.nombresTickets << NombreTicket(Texto(st.value(10)), st.value(11));
+                g.Cobrado += Real(st.value(12));
+                g.CobradoTarjeta += Real(st.value(13));
+                if (g.tickets.size() == 1) {
+                    g.SerieFactura = Texto(st.value(14));
+                    g.NumeroFactura = st.value(15);
+                }
+            }
+            TLineaAlbaran l;
+            l.ALMACEN = st.value(1);
+            l.ARTICULO = st.value(17);
+            l.IVA = st.value(18);
+            l.PORCENTAJEIVA = Real(st.value(19));
+            l.DOBLESTOCK = Entero(st.value(20));
+            l.CODIGOARTICULO = Texto(st.value(21));
+            l.NOMBREARTICULO = st.isNull(22) ? QString() : st.value(22).toString();
+            l.NUMEROSERIE = Texto(st.value(23));
+            l.DESCUENTO1 = Real(st.value(24));
+            l.PRECIO = Real(st.value(25));
+            l.UNIDADES = Real(st.value(27));
+            l.UNIDADES2 = Real(st.value(28));
+            const double coste = Real(st.value(29));
+            const bool conIva = Entero(st.value(16)) == 1;
+            auto importe = [&](double cant) {
+                return l.PRECIO * cant - l.PRECIO * cant * l.DESCUENTO1 / 100;
+            };
+            auto base = [&](double imp) { return conIva ? imp / (1 + l.PORCENTAJEIVA / 100) : imp; };
+            l.IMPORTE = importe(l.UNIDADES);
+            l.IMPORTE2 = importe(l.UNIDADES2);
+            l.BASEIMPONIBLE = base(l.IMPORTE);
+            l.COSTO = coste * l.UNIDADES;
+            // The line's own discount amount on its quantity column.
+            const double cant = l.DOBLESTOCK != 0 ? l.UNIDADES2 : l.UNIDADES;
+            l.DESCUENTOS = l.PRECIO * cant * l.DESCUENTO1 / 100;
+            g.lineas.push_back(l);
+        }
+    } catch (const std::exception& e) {
+        res.ErrorPasada = QString::fromUtf8(e.what());
+        traspasos::Avisos().Fallo(e);
+        return res;
+    }
+
+    // Official series first, then customer code, then agent (then store and till).
+    std::stable_sort(grupos.begin(), grupos.end(), [](const Grupo& a, const Grupo& b) {
+        if (a.OficialSN != b.OficialSN)
+            return a.OficialSN > b.OficialSN;
+        if (a.CodigoCliente != b.CodigoCliente)
+            return a.CodigoCliente < b.CodigoCliente;
+        if (a.IdCliente != b.IdCliente)
+            return a.IdCliente < b.IdCliente;
+        if (a.IdAgente != b.IdAgente)
+            return a.IdAgente < b.IdAgente;
+        if (a.CodigoTienda != b.CodigoTienda)
+            return a.CodigoTienda < b.CodigoTienda;
+        return a.CodigoCaja < b.CodigoCaja;
+    });
+
+    if (!facturado)
+        qvRxMDPreAlbaranes.emptyTable();
+    for (Grupo& g : grupos) {
+        // Lines by article code; not invoiced: equal lines merged, serial numbers never.
+        std::vector<size_t> orden(g.lineas.size());
+        for (size_t i = 0; i < orden.size(); ++i)
+            orden[i] = i;
+        std::stable_sort(orden.begin(), orden.end(), [&](size_t a, size_t b) {
+            const TLineaAlbaran &x = g.lineas[a], &y = g.lineas[b];
+            if (x.CODIGOARTICULO != y.CODIGOARTICULO)
+                return x.CODIGOARTICULO < y.CODIGOARTICULO;
+            if (x.PRECIO != y.PRECIO)
+                return x.PRECIO < y.PRECIO;
+            return x.DESCUENTO1 < y.DESCUENTO1;
+        });
+        std::vector<TLineaAlbaran> lineas;
+        lineas.reserve(g.lineas.size());
+        for (size_t i : orden) {
+            const TLineaAlbaran& l = g.lineas[i];
+            if (!facturado && !lineas.empty()) {
+                TLineaAlbaran& u = lineas.back();
+                if (l.NUMEROSERIE.isEmpty() && u.NUMEROSERIE.isEmpty() &&
+                    u.CODIGOARTICULO == l.CODIGOARTICULO && u.ARTICULO == l.ARTICULO &&
+                    u.PRECIO == l.PRECIO && u.DESCUENTO1 == l.DESCUENTO1 && u.IVA == l.IVA &&
+                    u.PORCENTAJEIVA == l.PORCENTAJEIVA && u.DOBLESTOCK == l.DOBLESTOCK) {
+                    u.UNIDADES += l.UNIDADES;
+                    u.UNIDADES2 += l.UNIDADES2;
+                    u.IMPORTE += l.IMPORTE;
+                    u.IMPORTE2 += l.IMPORTE2;
+                    u.BASEIMPONIBLE += l.BASEIMPONIBLE;
+                    u.COSTO += l.COSTO;
+                    u.DESCUENTOS += l.DESCUENTOS;
+                    continue;
+                }
+            }
+            lineas.push_back(l);
+        }
+        g.lineas = std::move(lineas);
+        if (!facturado)
+            for (const TLineaAlbaran& l : g.lineas)
+                qvRxMDPreAlbaranes.appendRecord({g.OficialSN,      g.IdCliente,
+                                                 g.IdAgente,       l.PRECIO,
+                                                 l.DESCUENTO1,     l.CODIGOARTICULO,
+                                                 l.NOMBREARTICULO, g.CodigoCliente,
+                                                 g.NombreCliente,  l.UNIDADES,
+                                                 l.IMPORTE,        l.COSTO,
+                                                 l.ARTICULO,       QVariant(),
+                                                 l.DESCUENTOS,     l.BASEIMPONIBLE,
+                                                 l.DOBLESTOCK,     l.IMPORTE2,
+                                                 QVariant(),       QVariant(),
+                                                 l.UNIDADES2,      l.IVA,
+                                                 l.PORCENTAJEIVA,  QVariant(),
+                                                 QVariant(),       QVariant(),
+                                                 QVariant(),       l.ALMACEN,
+                                                 QVariant(),       l.NUMEROSERIE});
+    }
+
+    const QString titulo = facturado ? QStringLiteral("Albaranes de tickets facturados")
+                                     : QStringLiteral("Albaranes de tickets");
+    int hechos = 0;
+    int ultimoId = 0;
+    for (const Grupo& g : grupos) {
+        traspasos::Avisos().Progreso(hechos, int(grupos.size()), titulo, false);
+        double importe = 0, descuentos = 0;
+        for (const TLineaAlbaran& l : g.lineas) {
+            importe += l.IMPORTE;
+            descuentos += l.DESCUENTOS;
+        }
+        const TContextoAlbaran ctx = contextos.value(g.IdCaja);
+        Contexto = ctx;
+        int idAlbaran = 0;
+        int lineasEscritas = 0;
+        try {
+            v7.ensureStarted();
+            hist.ensureStarted();
+            const QString referencia = facturado
+                ? QStringLiteral("Facturado: ") + g.SerieFactura + u'/' + Texto(g.NumeroFactura)
+                : QStringLiteral("Acumulado Tickets TPV");
+            const int almacen = g.lineas.empty() ? 0 : Entero(g.lineas.front().ALMACEN);
+            idAlbaran = InsertarAlbaranVenta(g.IdCliente, almacen, importe, descuentos, g.OficialSN == 1,
+                                             referencia);
+            if (idAlbaran == 0)
+                throw ErrorAlbaran(
+                    QStringLiteral("El cliente %1 no existe en Vorlan7 SQL.").arg(g.IdCliente));
+            for (const TLineaAlbaran& l : g.lineas)
+                if (InsertarLineaAlbaranVenta(idAlbaran, l) != 0)
+                    ++lineasEscritas;
+            InsertarCobroAlbaran(g.IdCliente, idAlbaran, g.Cobrado, g.CobradoTarjeta);
+            CalcularAlbaranVenta(idAlbaran);
+            const int marcados = MarcarTicketsConAlbaran(g.tickets, idAlbaran);
+            if (marcados != int(g.tickets.size()))
+                throw ErrorAlbaran(QStringLiteral("Otro proceso ha marcado ya alguno de sus tickets."));
+            // The note and its marks stay together: the note first, then the marks.
+            v7.commitRetaining();
+            hist.commitRetaining();
+            ++res.AlbaranesEscritos;
+            res.LineasEscritas += lineasEscritas;
+            res.TicketsMarcados += marcados;
+            ultimoId = idAlbaran;
+            anadirResultado(idAlbaran);
+        } catch (const std::exception& e) {
+            try {
+                if (v7.inTransaction())
+                    v7.rollbackRetaining();
+            } catch (...) {
+            }
+            try {
+                if (hist.inTransaction())
+                    hist.rollbackRetaining();
+            } catch (...) {
+            }
+            TFalloAlbaran f;
+            f.Facturado = facturado;
+            f.IdCliente = g.IdCliente;
+            f.CodigoCliente = g.CodigoCliente;
+            f.NombreCliente = g.NombreCliente;
+            f.IdAgente = g.IdAgente;
+            f.OficialSN = g.OficialSN;
+            f.IdsTickets = g.tickets;
+            f.Tickets = g.nombresTickets;
+            QString detalle;
+            if (auto* bd = dynamic_cast<const fb::FbError*>(&e))
+                detalle = bd->message();
+            else
+                detalle = QString::fromUtf8(e.what());
+            f.Mensaje = QStringLiteral("No se ha generado el albarán del cliente %1 %2 (tickets %3).\r\n%4")
+                            .arg(g.CodigoCliente.isEmpty() ? QString::number(g.IdCliente) : g.CodigoCliente,
+                                 g.NombreCliente, g.nombresTickets.join(QStringLiteral(", ")), detalle);
+            res.Fallos.push_back(f);
+            traspasos::Avisos().Error(ErrorAlbaran(f.Mensaje));
+        }
+        ++hechos;
+        emit AlbaranTerminado(hechos);
+    }
+    traspasos::Avisos().Progreso(hechos, int(grupos.size()), titulo, false);
+    if (ultimoId != 0) {
+        try {
+            qAlbaranVenta.close();
+            qAlbaranVenta.setParam(QStringLiteral("IDALBARANESVENTA"), ultimoId);
+            qAlbaranVenta.open();
+        } catch (const std::exception& e) {
+            traspasos::Avisos().Fallo(e);
+        }
+    }
+    return res;
+}
+
+void TDatosInformes::anadirResultado(int idAlbaran)
+{
+    fb::Statement& st = d_->sentencia(d_->resultado, datos_.IBTransactionV7SQL,
+                                      QStringLiteral("Select AV.*, SD.Codigo as CodigoSerie\r\n"
+                                                     "  FROM ALBARANESVENTA AV\r\n"
+                                                     "  LEFT OUTER JOIN SeriesDocumentos SD\r\n"
+                                                     "  ON (AV.SERIEDOCUMENTO = SD.IdSeriesDocumentos)\r\n"
+                                                     "where\r\n"
+                                                     "  AV.IDALBARANESVENTA = :IDALBARANESVENTA"));
+    st.setInt(QStringLiteral("IDALBARANESVENTA"), idAlbaran);
+    st.execute();
+    if (!st.fetch())
+        return;
+    data::DataSet& r = qvRxMDAlbaranesDeTickets;
+    r.insert();
+    for (int i = 0; i < st.columnCount(); ++i) {
+        const fb::Column& c = st.column(i);
+        const QString nombre = (c.alias.isEmpty() ? c.name : c.alias).trimmed();
+        if (data::Field* f = r.findField(nombre))
+            f->setValue(st.value(i));
+    }
+    r.post();
+    st.closeCursor();
+}

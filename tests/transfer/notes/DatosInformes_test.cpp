@@ -1,0 +1,573 @@
+// links: tramexa_sitiodemo
+// The delivery-note writer and building on the demo head office's real databases: the
+// procedure parameters, the notes made from sets of tickets, the failures that must leave
+// no half note, and a second run that writes nothing.
+#include "tools/sitiodemo/SitioDemo.h"
+#include "transfer/engine/Avisos.h"
+#include "transfer/engine/DatosTraspasos.h"
+#include "transfer/notes/DatosInformes.h"
+#include <QLocale>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <cmath>
+
+namespace {
+
+const QDate kDia(2026, 3, 10);
+
+struct LineaPrueba {
+    QString codigo;
+    double precio = 0;
+    double cantidad = 1;
+    double descuento = 0;
+    double iva = 21;
+    QString serie;
+    double coste = 0;
+};
+
+struct TicketPrueba {
+    qint64 id = 0;
+    int caja = 1;         // IDCAJAS
+    int serie = 1;        // IDSERIESTICKET: 1 official, 2 private (till 1); 3, 4 (till 2)
+    QVariant cliente = 1; // IDCLIENTES of the management database
+    QVariant agente = 1;
+    QVariant estado = QStringLiteral("C");
+    double efectivo = 0, tarjeta = 0;
+    std::vector<LineaPrueba> lineas;
+    QDate dia = kDia;
+    QString serieFactura;
+    QVariant numeroFactura;
+};
+
+class Albaranes : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sitiodemo::OpcionesSitio o;
+        o.tipo = sitiodemo::TipoSitio::Central;
+        o.escriturasForzadas = false;
+        rutas = sitiodemo::crearBasesSitio(dir.path(), o);
+        DatosTraspasos = &dt;
+        dt.Desatendido = true;
+        ASSERT_TRUE(dt.ConectarBDV7(rutas.gestion, false));
+        ASSERT_TRUE(dt.ConectarBDHistorico(rutas.historico));
+        informes = std::make_unique<TDatosInformes>(dt);
+        filtro.CodigoTiendaDesde = QStringLiteral("0000");
+        filtro.CodigoTiendaHasta = QStringLiteral("9999");
+        filtro.FechaDesde = kDia.addDays(-5);
+        filtro.FechaHasta = kDia;
+    }
+
+    void TearDown() override
+    {
+        informes.reset();
+        dt.ConectarBDV7(QString(), false);
+        dt.ConectarBDHistorico(QString());
+        DatosTraspasos = nullptr;
+    }
+
+    // Values of a statement on one of the two databases (first column of every row).
+    QVariantList columna(fb::Transaction& tr, const QString& sql)
+    {
+        fb::Statement st(tr);
+        st.prepare(sql);
+        st.execute();
+        QVariantList out;
+        while (st.fetch())
+            out << st.value(0);
+        return out;
+    }
+    QVariantList gestion(const QString& sql) { return columna(dt.IBTransactionV7SQL, sql); }
+    QVariantList historico(const QString& sql) { return columna(dt.IBTransactionHistorico, sql); }
+    QVariant unoGestion(const QString& sql)
+    {
+        const QVariantList v = gestion(sql);
+        return v.isEmpty() ? QVariant() : v.front();
+    }
+
+    void ejecutarHistorico(const QString& sql)
+    {
+        fb::Statement st(dt.IBTransactionHistorico);
+        st.prepare(sql);
+        st.execute();
+        dt.IBTransactionHistorico.commitRetaining();
+    }
+
+    qint64 idArticulo(const QString& codigo)
+    {
+        const QVariant v = unoGestion("SELECT IDARTICULOS FROM ARTICULOS WHERE CODIGO = '" + codigo + "'");
+        return v.isValid() ? v.toLongLong() : 0;
+    }
+
+    QString codigoArticulo(int n) // the n-th article of the demo, from 0
+    {
+        return gestion("SELECT CODIGO FROM ARTICULOS ORDER BY IDARTICULOS").at(n).toString();
+    }
+
+    void anadir(const TicketPrueba& t)
+    {
+        fb::Transaction& tr = dt.IBTransactionHistorico;
+        tr.ensureStarted();
+        fb::Statement c(tr);
+        c.prepare("INSERT INTO HISTORICOCABECERASTICKET (IDTICKET, TIENDA, CAJA, SERIETICKET, NUMEROTICKET, "
+                  "CLIENTE, CODIGOCLIENTE, NOMBRECLIENTE, AGENTEVENTA, FECHAALTA, TOTALTICKET, TOTALCOBRADO, "
+                  "TOTALCOBRADOTARJETA, TOTALCOBRADOCREDITO, TOTALDESCUENTOS, ESTADOTICKET, "
+                  "SERIEFACTURADIRECTA, NUMEROFACTURADIRECTA) VALUES (:ID, :TIENDA, :CAJA, :SERIE, :NUM, "
+                  ":CLI, :CODCLI, :NOMCLI, :AGE, :FECHA, :TOTAL, :EF, :TA, 0, 0, :ESTADO, :SFD, :NFD)");
+        c.setInt("ID", t.id);
+        c.setInt("TIENDA", t.caja == 3 ? 1 : 2);
+        c.setInt("CAJA", t.caja);
+        c.setInt("SERIE", t.serie);
+        c.setInt("NUM", t.id);
+        c.setValue("CLI", t.cliente);
+        const QString codigo = t.cliente.isNull() ? QString()
+                                                  : QString::number(t.cliente.toInt()).rightJustified(7, '0');
+        c.setValue("CODCLI", codigo.isEmpty() ? QVariant() : QVariant(codigo));
+        c.setString("NOMCLI", "Cliente " + codigo);
+        c.setValue("AGE", t.agente);
+        c.setDateTime("FECHA", QDateTime(t.dia, QTime(23, 59, 30)));
+        c.setDouble("TOTAL", t.efectivo + t.tarjeta);
+        c.setDouble("EF", t.efectivo);
+        c.setDouble("TA", t.tarjeta);
+        c.setValue("ESTADO", t.estado);
+        c.setValue("SFD", t.serieFactura.isEmpty() ? QVariant() : QVariant(t.serieFactura));
+        c.setValue("NFD", t.numeroFactura);
+        c.execute();
+        fb::Statement l(tr);
+        l.prepare(
+            "INSERT INTO HISTORICOLINEASTICKET (IDLINEASTICKET, TICKET, NUMEROLINEA, ARTICULO, "
+            "CODIGOARTICULO, NOMBREARTICULO, IVA, PORCENTAJEIVA, DOBLESTOCK, NUMEROSERIE, DESCUENTO, PRECIO, "
+            "PRECIOCONIVA, CANTIDAD1, CANTIDAD2, PRECIOMEDIOCOSTE) VALUES (:ID, :T, :N, :A, :COD, :NOM, "
+            ":IVA, :PCT, 0, :NS, :DTO, :P, :P, :C, 0, :COSTE)");
+        int n = 0;
+        for (const LineaPrueba& x : t.lineas) {
+            l.setInt("ID", t.id * 100 + ++n);
+            l.setInt("T", t.id);
+            l.setInt("N", n);
+            l.setInt("A", 7000 + n);
+            l.setString("COD", x.codigo);
+            l.setString("NOM", "Artículo " + x.codigo);
+            l.setInt("IVA", x.iva == 10 ? 2 : 1);
+            l.setDouble("PCT", x.iva);
+            l.setValue("NS", x.serie.isEmpty() ? QVariant() : QVariant(x.serie));
+            l.setDouble("DTO", x.descuento);
+            l.setDouble("P", x.precio);
+            l.setDouble("C", x.cantidad);
+            l.setDouble("COSTE", x.coste);
+            l.execute();
+        }
+        tr.commitRetaining();
+    }
+
+    QTemporaryDir dir;
+    sitiodemo::RutasSitio rutas;
+    TDatosTraspasos dt;
+    std::unique_ptr<TDatosInformes> informes;
+    TFiltroAlbaranes filtro;
+    traspasos::TAvisosRegistrados avisos;
+    traspasos::TAvisosInstalados instalado{avisos};
+};
+
+// ---- writer ---------------------------------------------------------------------------------
+
+TEST_F(Albaranes, HeaderTakesCustomerCompanyAndContextWithTheirFallbacks)
+{
+    // A customer whose tariff has no row: empty texts, payment form and regime 0.
+    fb::Statement u(dt.IBTransactionV7SQL);
+    u.prepare("UPDATE CLIENTES SET TARIFA = 999 WHERE IDCLIENTES = 2");
+    u.execute();
+    dt.IBTransactionV7SQL.commitRetaining();
+
+    informes->CommitPorLlamada = true;
+    TContextoAlbaran ctx;
+    ctx.Empresa = 1;
+    ctx.PreciosConIVA = 1;
+    ctx.Almacen = 2;
+    ctx.SerieAlbaranOficial = 1;
+    ctx.SerieAlbaranPrivado = 2;
+    ctx.CodigoCaja = QStringLiteral("02");
+    informes->Contexto = ctx;
+
+    const int id = informes->InsertarAlbaranVenta(2, 0, 100, 5, false, QStringLiteral("Ref"));
+    ASSERT_GT(id, 0);
+    fb::Statement st(dt.IBTransactionV7SQL);
+    st.prepare(
+        "SELECT NOMBRECLIENTE, ENVIOA, FORMAPAGO, REGIMENIVA, ALMACEN, SERIEDOCUMENTO, USUARIOALTA, "
+        "IMPORTEBRUTO, IMPORTESATISFECHO, IMPORTEDESCUENTOS, PRECIOSCONIVA, DIVISA, ESTADO, "
+        "PORCENTAJEIVAPORTESGASTOS, REFERENCIAALBARAN FROM ALBARANESVENTA WHERE IDALBARANESVENTA = :ID");
+    st.setInt("ID", id);
+    st.execute();
+    ASSERT_TRUE(st.fetch());
+    EXPECT_EQ(st.value(0).toString(), "");
+    EXPECT_EQ(st.value(1).toString(), "\r\n\r\n\r\n\r\n\r\n");
+    EXPECT_EQ(st.value(2).toInt(), 0);
+    EXPECT_EQ(st.value(3).toInt(), 0);
+    EXPECT_EQ(st.value(4).toInt(), 2) << "warehouse 0 takes the till's";
+    EXPECT_EQ(st.value(5).toInt(), 2) << "private series";
+    EXPECT_EQ(st.value(6).toInt(), 3) << "the user named like the till";
+    EXPECT_DOUBLE_EQ(st.value(7).toDouble(), 105);
+    EXPECT_DOUBLE_EQ(st.value(8).toDouble(), 100);
+    EXPECT_DOUBLE_EQ(st.value(9).toDouble(), 5);
+    EXPECT_EQ(st.value(10).toInt(), 1);
+    EXPECT_EQ(st.value(11).toInt(), 1);
+    EXPECT_EQ(st.value(12).toString(), "C");
+    EXPECT_TRUE(st.isNull(13)) << "a company without freight VAT leaves it unset";
+    EXPECT_EQ(st.value(14).toString(), "Ref");
+    st.closeCursor();
+
+    // A real customer, official series and an explicit warehouse.
+    const int id2 = informes->InsertarAlbaranVenta(3, 1, 10, 0, true, QStringLiteral("Ref"));
+    const QString nombre = unoGestion("SELECT NOMBRE FROM CLIENTES WHERE IDCLIENTES = 3").toString();
+    EXPECT_EQ(
+        unoGestion(
+            QStringLiteral("SELECT NOMBRECLIENTE FROM ALBARANESVENTA WHERE IDALBARANESVENTA = %1").arg(id2))
+            .toString(),
+        nombre);
+    EXPECT_EQ(
+        unoGestion(QStringLiteral("SELECT ALMACEN FROM ALBARANESVENTA WHERE IDALBARANESVENTA = %1").arg(id2))
+            .toInt(),
+        1);
+    EXPECT_EQ(
+        unoGestion(
+            QStringLiteral("SELECT SERIEDOCUMENTO FROM ALBARANESVENTA WHERE IDALBARANESVENTA = %1").arg(id2))
+            .toInt(),
+        1);
+    EXPECT_TRUE(
+        unoGestion(QStringLiteral("SELECT ENVIOA FROM ALBARANESVENTA WHERE IDALBARANESVENTA = %1").arg(id2))
+            .toString()
+            .startsWith(nombre + "\r\n"));
+
+    // A customer without a row breaks the foreign key: 0 and nothing written.
+    const QVariant antes = unoGestion("SELECT COUNT(*) FROM ALBARANESVENTA");
+    EXPECT_EQ(informes->InsertarAlbaranVenta(99999, 0, 1, 0, true, QStringLiteral("X")), 0);
+    EXPECT_EQ(unoGestion("SELECT COUNT(*) FROM ALBARANESVENTA"), antes);
+}
+
+TEST_F(Albaranes, UserFallsBackToSysdbaThenToTheLowestId)
+{
+    TContextoAlbaran ctx;
+    ctx.CodigoCaja = QStringLiteral("01");
+    informes->Contexto = ctx;
+    EXPECT_EQ(informes->IdUsuarioActual(), 2);
+    ctx.CodigoCaja = QStringLiteral("77");
+    informes->Contexto = ctx;
+    EXPECT_EQ(informes->IdUsuarioActual(), 1);
+
+    fb::Statement st(dt.IBTransactionV7SQL);
+    st.prepare("UPDATE USUARIOS SET USUARIO = 'sysdba' WHERE USUARIO = 'SYSDBA'");
+    st.execute();
+    st.prepare("UPDATE USUARIOS SET IDUSUARIOS = 9 WHERE IDUSUARIOS = 1");
+    st.execute();
+    dt.IBTransactionV7SQL.commitRetaining();
+    TDatosInformes otro(dt); // the lookups are read once per module and run
+    otro.Contexto = ctx;
+    EXPECT_EQ(otro.IdUsuarioActual(), 2) << "matches are case-sensitive; the lowest id is the fallback";
+}
+
+TEST_F(Albaranes, LineTakesItsArticleSerialAndPriceRules)
+{
+    informes->CommitPorLlamada = true;
+    TContextoAlbaran ctx;
+    ctx.Empresa = 1;
+    ctx.SerieAlbaranOficial = 1;
+    ctx.Almacen = 2;
+    informes->Contexto = ctx;
+    const int id = informes->InsertarAlbaranVenta(3, 0, 0, 0, true, QStringLiteral("R"));
+    const QString codigo = codigoArticulo(0);
+
+    TLineaAlbaran l;
+    l.ARTICULO = 7001;
+    l.CODIGOARTICULO = codigo;
+    l.NOMBREARTICULO = QStringLiteral("Artículo");
+    l.UNIDADES = 0; // quantity 0: written with price 0
+    l.PRECIO = 5;
+    l.IMPORTE = 0;
+    l.NUMEROSERIE = QStringLiteral("SN-1");
+    l.ALMACEN = 2;
+    const int linea = informes->InsertarLineaAlbaranVenta(id, l);
+    ASSERT_GT(linea, 0);
+    fb::Statement st(dt.IBTransactionV7SQL);
+    st.prepare(
+        "SELECT PRECIO, ARTICULO, ESTADO FROM LINEASALBARANESVENTA WHERE IDLINEASALBARANESVENTA = :ID");
+    st.setInt("ID", linea);
+    st.execute();
+    ASSERT_TRUE(st.fetch());
+    EXPECT_DOUBLE_EQ(st.value(0).toDouble(), 0);
+    EXPECT_EQ(st.value(1).toLongLong(), idArticulo(codigo));
+    EXPECT_EQ(st.value(2).toString(), "P");
+    st.closeCursor();
+    EXPECT_EQ(unoGestion(QStringLiteral("SELECT CODIGONUMEROSERIE FROM NUMEROSSERIELINEASVENTA WHERE "
+                                        "LINEAALBARANVENTA = %1")
+                             .arg(linea))
+                  .toString(),
+              "SN-1");
+
+    // Unknown code: no article; empty serial: no serial row; null article: nothing at all.
+    l.CODIGOARTICULO = QStringLiteral("NO-EXISTE");
+    l.NUMEROSERIE.clear();
+    l.UNIDADES = 2;
+    const int otra = informes->InsertarLineaAlbaranVenta(id, l);
+    EXPECT_TRUE(unoGestion(QStringLiteral(
+                               "SELECT ARTICULO FROM LINEASALBARANESVENTA WHERE IDLINEASALBARANESVENTA = %1")
+                               .arg(otra))
+                    .isNull());
+    EXPECT_EQ(unoGestion("SELECT COUNT(*) FROM NUMEROSSERIELINEASVENTA").toInt(), 1);
+    l.ARTICULO = QVariant();
+    EXPECT_EQ(informes->InsertarLineaAlbaranVenta(id, l), 0);
+    EXPECT_EQ(unoGestion(
+                  QStringLiteral("SELECT COUNT(*) FROM LINEASALBARANESVENTA WHERE ALBARANVENTA = %1").arg(id))
+                  .toInt(),
+              2);
+}
+
+TEST_F(Albaranes, PaymentTextIgnoresTheLocale)
+{
+    const QLocale antes;
+    QLocale::setDefault(QLocale(QLocale::German));
+    EXPECT_EQ(TDatosInformes::TextoCobro(12.5, 0), "Pagado Efectivo: 12,5 /Pagado Tarjeta: 0");
+    EXPECT_EQ(TDatosInformes::TextoCobro(1234.56, 0.1), "Pagado Efectivo: 1234,56 /Pagado Tarjeta: 0,1");
+    QLocale::setDefault(antes);
+}
+
+// ---- building -------------------------------------------------------------------------------
+
+TEST_F(Albaranes, BuildsOneNotePerSeriesCustomerAgentAndTillWithMergedSums)
+{
+    const QString a = codigoArticulo(0), b = codigoArticulo(1);
+    // Customer 3, agent 1, official series of till 1: two tickets, equal lines merge.
+    anadir(
+        {.id = 1, .cliente = 3, .efectivo = 20, .lineas = {{a, 121, 1, 10, 21, {}, 50}, {b, 11, 2, 0, 10}}});
+    anadir({.id = 2, .cliente = 3, .tarjeta = 7.5, .lineas = {{a, 121, 2, 10, 21, {}, 50}}});
+    // A serial number is never merged.
+    anadir({.id = 3, .cliente = 3, .lineas = {{a, 121, 1, 10, 21, QStringLiteral("SN9")}}});
+    // Private series of the same customer: a note of its own, after the official ones.
+    anadir({.id = 4, .serie = 2, .cliente = 3, .lineas = {{b, 11, 1}}});
+    // Credit only, another customer, null agent; till 2 of the same store.
+    anadir({.id = 5, .caja = 2, .serie = 3, .cliente = 2, .agente = QVariant(), .lineas = {{b, 11, 1}}});
+    // Not taken: null state, other dates, invoiced (second pass).
+    anadir({.id = 6, .cliente = 3, .estado = QVariant(), .lineas = {{b, 11, 1}}});
+    anadir({.id = 7, .cliente = 3, .lineas = {{b, 11, 1}}, .dia = kDia.addDays(-9)});
+    anadir({.id = 8, .cliente = 3, .estado = QStringLiteral("F"), .lineas = {{b, 11, 1}}});
+
+    const TResultadoAlbaranes r = informes->GenerarAlbaranes(filtro);
+    EXPECT_TRUE(r.Correcto()) << avisos.Todo().toStdString();
+    EXPECT_EQ(r.AlbaranesEscritos, 3);
+    EXPECT_EQ(r.TicketsMarcados, 5);
+
+    // Notes in order: official (customer 0000002 before 0000003), then private.
+    const QVariantList clientes = gestion("SELECT CLIENTE FROM ALBARANESVENTA ORDER BY IDALBARANESVENTA");
+    ASSERT_EQ(clientes.size(), 3);
+    EXPECT_EQ(clientes[0].toInt(), 2);
+    EXPECT_EQ(clientes[1].toInt(), 3);
+    EXPECT_EQ(clientes[2].toInt(), 3);
+    const QVariantList series = gestion(
+        "SELECT SERIEDOCUMENTO FROM ALBARANESVENTA ORDER BY IDALBARANESVENTA");
+    EXPECT_EQ(series[1].toInt(), 1);
+    EXPECT_EQ(series[2].toInt(), 2);
+
+    // The official note of customer 3: a merged line (3 units, summed amounts), the serial
+    // line apart, the 10 % line; taxable base with prices including VAT.
+    const int nota =
+        gestion("SELECT IDALBARANESVENTA FROM ALBARANESVENTA ORDER BY IDALBARANESVENTA")[1].toInt();
+    fb::Statement st(dt.IBTransactionV7SQL);
+    st.prepare("SELECT CANTIDADSTOCK1, IMPORTELINEA, BASEIMPONIBLE, IMPORTEDESCUENTOS, PRECIOMEDIOCOSTE, "
+               "IMPORTEBRUTO FROM LINEASALBARANESVENTA WHERE ALBARANVENTA = :A ORDER BY NUMEROLINEA");
+    st.setInt("A", nota);
+    st.execute();
+    struct Esperada {
+        double cantidad, importe, base, dto, coste, bruto;
+    };
+    const Esperada esperadas[] = {
+        {3, 326.7, 270, 36.3, 150, 363}, {1, 108.9, 90, 12.1, 50, 121}, {2, 22, 20, 0, 0, 22}};
+    for (const Esperada& e : esperadas) {
+        ASSERT_TRUE(st.fetch());
+        EXPECT_NEAR(st.value(0).toDouble(), e.cantidad, 1e-9);
+        EXPECT_NEAR(st.value(1).toDouble(), e.importe, 1e-9);
+        EXPECT_NEAR(st.value(2).toDouble(), e.base, 1e-9);
+        EXPECT_NEAR(st.value(3).toDouble(), e.dto, 1e-9);
+        EXPECT_NEAR(st.value(4).toDouble(), e.coste, 1e-9);
+        EXPECT_NEAR(st.value(5).toDouble(), e.bruto, 1e-9);
+    }
+    EXPECT_FALSE(st.fetch());
+    // The header: sums of the group; the payment of its own tickets; totals recalculated.
+    st.prepare("SELECT IMPORTESATISFECHO, IMPORTEDESCUENTOS, IMPORTEALBARAN, REFERENCIAALBARAN FROM "
+               "ALBARANESVENTA WHERE IDALBARANESVENTA = :A");
+    st.setInt("A", nota);
+    st.execute();
+    ASSERT_TRUE(st.fetch());
+    EXPECT_NEAR(st.value(0).toDouble(), 326.7 + 108.9 + 22, 1e-9);
+    EXPECT_NEAR(st.value(1).toDouble(), 48.4, 1e-9);
+    EXPECT_NEAR(st.value(2).toDouble(), 326.7 + 108.9 + 22, 1e-9);
+    EXPECT_EQ(st.value(3).toString(), "Acumulado Tickets TPV");
+    st.closeCursor();
+    EXPECT_EQ(unoGestion(QStringLiteral(
+                             "SELECT OBSERVACIONESMOVIMIENTO FROM MOVIMIENTOSCOBRO WHERE ALBARANORIGEN = %1")
+                             .arg(nota))
+                  .toString(),
+              "Pagado Efectivo: 20 /Pagado Tarjeta: 7,5");
+    // The credit-only note gets a payment of 0 and 0.
+    const int credito =
+        gestion("SELECT IDALBARANESVENTA FROM ALBARANESVENTA ORDER BY IDALBARANESVENTA")[0].toInt();
+    EXPECT_EQ(
+        unoGestion(QStringLiteral("SELECT IMPORTEMOVIMIENTO FROM MOVIMIENTOSCOBRO WHERE ALBARANORIGEN = %1")
+                       .arg(credito))
+            .toDouble(),
+        0.0);
+
+    // The tickets used are marked with their note; the others stay pending.
+    const QVariantList marcados = historico(
+        "SELECT IDTICKET FROM HISTORICOCABECERASTICKET WHERE IDALBARAN IS NOT "
+        "NULL ORDER BY IDTICKET");
+    EXPECT_EQ(marcados, (QVariantList{1, 2, 3, 4, 5}));
+    EXPECT_EQ(historico("SELECT NUMEROALBARAN FROM HISTORICOCABECERASTICKET WHERE IDTICKET = 1").front(),
+              unoGestion(
+                  QStringLiteral("SELECT NUMERO FROM ALBARANESVENTA WHERE IDALBARANESVENTA = %1").arg(nota)));
+    EXPECT_EQ(
+        historico("SELECT SERIEALBARAN FROM HISTORICOCABECERASTICKET WHERE IDTICKET = 1").front().toString(),
+        "A");
+
+    // Results: the last note written first.
+    ASSERT_EQ(informes->qvRxMDAlbaranesDeTickets.recordCount(), 3);
+    informes->qvRxMDAlbaranesDeTickets.first();
+    EXPECT_EQ(informes->qvRxMDAlbaranesDeTickets.fieldByName("CODIGOSERIE")->asString(), "B");
+
+    // A second run writes nothing.
+    const TResultadoAlbaranes otra = informes->GenerarAlbaranes(filtro);
+    EXPECT_EQ(otra.AlbaranesEscritos, 0);
+    EXPECT_EQ(unoGestion("SELECT COUNT(*) FROM ALBARANESVENTA").toInt(), 3);
+}
+
+TEST_F(Albaranes, InvoicedPassTakesItsOwnTicketsPaymentsAndTheFirstInvoice)
+{
+    const QString a = codigoArticulo(0);
+    anadir({.id = 11,
+            .cliente = 3,
+            .estado = QStringLiteral("F"),
+            .efectivo = 10,
+            .lineas = {{a, 10, 1}},
+            .serieFactura = QStringLiteral("F1"),
+            .numeroFactura = 7});
+    anadir({.id = 12,
+            .cliente = 3,
+            .estado = QStringLiteral("F"),
+            .tarjeta = 4,
+            .lineas = {{a, 10, 1}},
+            .serieFactura = QStringLiteral("F1"),
+            .numeroFactura = 8});
+    anadir({.id = 13, .cliente = 4, .estado = QStringLiteral("F"), .lineas = {{a, 10, 1}}});
+    const TResultadoAlbaranes r = informes->GenerarAlbaranesFacturados(filtro);
+    EXPECT_TRUE(r.Correcto()) << avisos.Todo().toStdString();
+    EXPECT_EQ(r.AlbaranesEscritos, 2);
+    EXPECT_EQ(gestion("SELECT REFERENCIAALBARAN FROM ALBARANESVENTA ORDER BY IDALBARANESVENTA"),
+              (QVariantList{"Facturado: F1/7", "Facturado: /"}));
+    EXPECT_EQ(gestion("SELECT COUNT(*) FROM LINEASALBARANESVENTA").front().toInt(), 3)
+        << "invoiced lines unmerged";
+    EXPECT_EQ(gestion("SELECT IMPORTEMOVIMIENTO FROM MOVIMIENTOSCOBRO ORDER BY IDMOVIMIENTOSCOBRO")
+                  .front()
+                  .toDouble(),
+              14.0);
+    EXPECT_EQ(
+        historico("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE IDALBARAN IS NULL").front().toInt(),
+        0);
+}
+
+TEST_F(Albaranes, TwoTillsOfTwoStoresTakeTheirOwnContext)
+{
+    // A till of the head office's own store with other series, warehouse and no VAT in prices.
+    ejecutarHistorico(
+        "INSERT INTO CAJAS (IDCAJAS, CODIGOCAJA, NOMBRECAJA, TIENDA, SERIEOFICIAL, SERIEPRIVADO, "
+        "ALMACEN, PRECIOSCONIVA, SERIEALBARANOFICIAL, SERIEALBARANPRIVADO) "
+        "VALUES (3, '01', 'Caja central', 1, 1, 2, 1, 0, 2, 2)");
+    const QString a = codigoArticulo(0);
+    anadir({.id = 21, .caja = 1, .cliente = 3, .lineas = {{a, 121, 1, 0, 21}}});
+    anadir({.id = 22, .caja = 3, .cliente = 3, .lineas = {{a, 121, 1, 0, 21}}});
+    const TResultadoAlbaranes r = informes->GenerarTodos(filtro);
+    EXPECT_TRUE(r.Correcto()) << avisos.Todo().toStdString();
+    ASSERT_EQ(r.AlbaranesEscritos, 2);
+    fb::Statement st(dt.IBTransactionV7SQL);
+    st.prepare(
+        "SELECT AV.ALMACEN, AV.SERIEDOCUMENTO, AV.PRECIOSCONIVA, L.BASEIMPONIBLE FROM ALBARANESVENTA AV "
+        "JOIN LINEASALBARANESVENTA L ON L.ALBARANVENTA = AV.IDALBARANESVENTA ORDER BY AV.IDALBARANESVENTA");
+    st.execute();
+    // Store 0000 (till 3) sorts first.
+    ASSERT_TRUE(st.fetch());
+    EXPECT_EQ(st.value(0).toInt(), 1);
+    EXPECT_EQ(st.value(1).toInt(), 2);
+    EXPECT_EQ(st.value(2).toInt(), 0);
+    EXPECT_NEAR(st.value(3).toDouble(), 121, 1e-9);
+    ASSERT_TRUE(st.fetch());
+    EXPECT_EQ(st.value(0).toInt(), 2);
+    EXPECT_EQ(st.value(1).toInt(), 1);
+    EXPECT_EQ(st.value(2).toInt(), 1);
+    EXPECT_NEAR(st.value(3).toDouble(), 100, 1e-9);
+    st.closeCursor();
+
+    // A till range keeps the other till's tickets out.
+    anadir({.id = 23, .caja = 2, .serie = 3, .cliente = 3, .lineas = {{a, 1, 1}}});
+    anadir({.id = 24, .caja = 1, .cliente = 3, .lineas = {{a, 1, 1}}});
+    filtro.CajasTodas = false;
+    filtro.CodigoTiendaDesde = filtro.CodigoTiendaHasta = QStringLiteral("0001");
+    filtro.CodigoCajaDesde = filtro.CodigoCajaHasta = QStringLiteral("02");
+    EXPECT_EQ(informes->GenerarTodos(filtro).TicketsMarcados, 1);
+    EXPECT_EQ(
+        historico("SELECT IDTICKET FROM HISTORICOCABECERASTICKET WHERE IDALBARAN IS NULL").front().toInt(),
+        24);
+}
+
+TEST_F(Albaranes, AFailedNoteLeavesNothingMarksNothingAndTheRunGoesOn)
+{
+    // A line the database refuses (the trigger stands for any failure of a line).
+    fb::Database& db = dt.IBDBVorlan7SQL;
+    db.executeImmediate("CREATE EXCEPTION LINEA_MALA 'Línea rechazada'");
+    db.executeImmediate("CREATE TRIGGER TRPRUEBA FOR LINEASALBARANESVENTA BEFORE INSERT AS BEGIN "
+                        "IF (NEW.CANTIDADSTOCK1 = 13) THEN EXCEPTION LINEA_MALA; END");
+    const QString a = codigoArticulo(0);
+    anadir({.id = 31, .cliente = 2, .lineas = {{a, 1, 1}, {a, 2, 13}}});    // failed line
+    anadir({.id = 32, .cliente = 99999, .lineas = {{a, 1, 1}}});            // customer unknown
+    anadir({.id = 33, .cliente = QVariant(), .lineas = {{a, 1, 1}}});       // null customer
+    anadir({.id = 34, .cliente = 3, .efectivo = 1, .lineas = {{a, 1, 1}}}); // fine
+
+    const TResultadoAlbaranes r = informes->GenerarTodos(filtro);
+    EXPECT_EQ(r.AlbaranesEscritos, 1);
+    ASSERT_EQ(r.Fallos.size(), 3u);
+    EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tError), 3);
+    EXPECT_EQ(gestion("SELECT CLIENTE FROM ALBARANESVENTA"), (QVariantList{3}));
+    EXPECT_EQ(gestion("SELECT COUNT(*) FROM LINEASALBARANESVENTA").front().toInt(), 1);
+    EXPECT_EQ(gestion("SELECT COUNT(*) FROM MOVIMIENTOSCOBRO").front().toInt(), 1);
+    EXPECT_EQ(historico("SELECT IDTICKET FROM HISTORICOCABECERASTICKET WHERE IDALBARAN IS NOT NULL"),
+              (QVariantList{34}));
+    // The message names the customer and the tickets.
+    const TFalloAlbaran* linea = nullptr;
+    for (const TFalloAlbaran& f : r.Fallos)
+        if (f.IdCliente == 2)
+            linea = &f;
+    ASSERT_NE(linea, nullptr);
+    EXPECT_TRUE(linea->Mensaje.contains("0000002")) << linea->Mensaje.toStdString();
+    EXPECT_TRUE(linea->Mensaje.contains("A1/31")) << linea->Mensaje.toStdString();
+    EXPECT_TRUE(linea->Mensaje.contains("Error al traspasar el artículo")) << linea->Mensaje.toStdString();
+    EXPECT_EQ(informes->qvRxMDAlbaranesDeTickets.recordCount(), 1);
+
+    // The cause removed, a second run writes the pending notes and nothing twice.
+    ASSERT_TRUE(dt.ConectarBDV7(rutas.gestion, false)); // no statement holds the table
+    db.executeImmediate("DROP TRIGGER TRPRUEBA");
+    const TResultadoAlbaranes otra = informes->GenerarTodos(filtro);
+    EXPECT_EQ(otra.AlbaranesEscritos, 1);
+    EXPECT_EQ(gestion("SELECT CLIENTE FROM ALBARANESVENTA ORDER BY IDALBARANESVENTA"), (QVariantList{3, 2}));
+}
+
+TEST_F(Albaranes, PendingListAndItsTotalsOverEveryGroup)
+{
+    const QString a = codigoArticulo(0);
+    anadir({.id = 41, .caja = 1, .cliente = 3, .efectivo = 10, .lineas = {{a, 1, 1}}});
+    anadir({.id = 42, .caja = 2, .serie = 3, .cliente = 3, .tarjeta = 5, .lineas = {{a, 1, 1}}});
+    anadir({.id = 43, .cliente = 3, .estado = QStringLiteral("F"), .efectivo = 1, .lineas = {{a, 1, 1}}});
+    informes->CargarTickets(filtro);
+    EXPECT_EQ(informes->qTickets.recordCount(), 3);
+    EXPECT_EQ(informes->qTotalesTickets.recordCount(), 2) << "grouped by series and till";
+    const TTotalesTickets t = informes->TotalesTickets(filtro);
+    EXPECT_DOUBLE_EQ(t.TotalCobrado, 11);
+    EXPECT_DOUBLE_EQ(t.TotalCobradoTarjeta, 5);
+    EXPECT_EQ(t.NumeroTickets, 3);
+}
+
+} // namespace
