@@ -1,6 +1,8 @@
 #include "components/lookup/qvDBEditLookupSrc.h"
 #include "platform/data/DataError.h"
 #include "platform/data/DbDataSet.h"
+#include "platform/ini/IniFile.h"
+#include "platform/sys/Sistema.h"
 #include "components/controls/qvBoton.h"
 #include "components/controls/qvTeclas.h"
 #include "services/dialogs/VariosDialogos.h"
@@ -36,6 +38,8 @@ constexpr int kMaxTexto = 8190;
 } // namespace
 
 std::function<int(TqvScan&)> TCustomQvDBEditLookup::ejecutarVentana;
+TqvCrearVentanaArticulos TCustomQvDBEditLookup::crearVentanaArticulos;
+std::function<int(TqvVentanaArticulos&)> TCustomQvDBEditLookup::ejecutarVentanaArticulos;
 
 TCustomQvDBEditLookup::TCustomQvDBEditLookup(QWidget* parent)
     : QLineEdit(parent), TqvControlEnlazado(this, [this] { leerCampo(); }),
@@ -371,7 +375,6 @@ void TCustomQvDBEditLookup::AbrirBusqueda(int Modo)
 {
     if (isReadOnly())
         return;
-    auto scan = std::make_unique<TqvScan>(window());
     TqvScanEntradas e;
     e.Es_Compras = opciones_.contains(Es_Compras);
     e.Es_Tabla_Articulos = opciones_.contains(Es_Tabla_Articulos);
@@ -400,6 +403,11 @@ void TCustomQvDBEditLookup::AbrirBusqueda(int Modo)
     e.CodigoAlmacen = Datos_Auxiliares.CodigoAlmacen;
     e.NombreAlmacen = Datos_Auxiliares.NombreAlmacen;
     e.Caracteres_Ignorar_Busqueda_F2 = Caracteres_Ignorar_Busqueda_F2;
+    if (SuperBusqueda_Articulos && crearVentanaArticulos) {
+        abrirBusquedaArticulos(e);
+        return;
+    }
+    auto scan = std::make_unique<TqvScan>(window());
     scan->Inicializar(e);
     if (OnBotonF6Click)
         scan->OnBotonF6Click = OnBotonF6Click;
@@ -410,18 +418,63 @@ void TCustomQvDBEditLookup::AbrirBusqueda(int Modo)
     } limpiar{this};
     const int r = ejecutarVentana ? ejecutarVentana(*scan) : scan->exec();
     if (r == QDialog::Accepted)
-        tomarDeVentana(*scan);
+        tomarDeVentana(scan->qvQueryScan, scan->ValorSeleccionado);
     scan->qvQueryScan->close();
 }
 
-void TCustomQvDBEditLookup::tomarDeVentana(TqvScan& scan)
+void TCustomQvDBEditLookup::abrirBusquedaArticulos(const TqvScanEntradas& e)
 {
-    TqvIBQuery* q = scan.qvQueryScan;
+    static const QString kSeccion = QStringLiteral("qvScanArticulos");
+    std::unique_ptr<TqvVentanaArticulos> v = crearVentanaArticulos(window());
+    QDialog* d = v->ventana();
+    int alto = 702, ancho = 1153;
+    try {
+        const ini::IniFile f(sys::programFile(kFicheroBusquedasScan));
+        alto = f.readInteger(kSeccion, QStringLiteral("AltoVenta"), alto);
+        ancho = f.readInteger(kSeccion, QStringLiteral("AnchoVenta"), ancho);
+    } catch (...) {
+        // An unreadable file gives the default size.
+    }
+    d->resize(ancho, alto);
+    const QSize recordado = d->size();
+    struct Cerrar {
+        TCustomQvDBEditLookup* edit;
+        TqvVentanaArticulos* v;
+        QSize recordado;
+        ~Cerrar()
+        {
+            edit->articulos_ = nullptr;
+            QDialog* d = v->ventana();
+            // The size is written back unless it is the remembered one less the frame.
+            if (!(d->height() + 4 == recordado.height() && d->width() + 8 == recordado.width())) {
+                try {
+                    ini::IniFile f(sys::programFile(kFicheroBusquedasScan));
+                    f.writeInteger(kSeccion, QStringLiteral("AltoVenta"), d->height());
+                    f.writeInteger(kSeccion, QStringLiteral("AnchoVenta"), d->width());
+                    f.save();
+                } catch (...) {
+                    // A read-only program folder keeps the old size.
+                }
+            }
+            v->resultado()->close();
+        }
+    } cerrar{this, v.get(), recordado};
+    v->Inicializar(e, Es_FichaArticulo);
+    if (OnBotonF6Click)
+        v->setOnBotonF6Click(OnBotonF6Click);
+    articulos_ = v.get();
+    const int r = ejecutarVentanaArticulos ? ejecutarVentanaArticulos(*v) : d->exec();
+    if (r == QDialog::Accepted)
+        tomarDeVentana(v->resultado(), v->valorSeleccionado());
+}
+
+void TCustomQvDBEditLookup::tomarDeVentana(TqvIBQuery* q, const QString& valorSeleccionado)
+{
     if (!q->active() || q->isEmpty() || q->fieldCount() == 0)
         return;
     const QString primera = q->field(0)->name();
-    if (!scan.ValorSeleccionado.isEmpty() && q->field(0)->asString() != scan.ValorSeleccionado)
-        q->locate(primera, scan.ValorSeleccionado);
+    if (!valorSeleccionado.isEmpty() && q->field(0)->asString() != valorSeleccionado)
+        q->locate(primera, valorSeleccionado);
     QStringList nombres;
     std::vector<data::FieldType> tipos;
     std::vector<int> tamanos;
@@ -442,7 +495,7 @@ void TCustomQvDBEditLookup::PulsarBoton()
         if (!hasFocus())
             setFocus();
         if (listo())
-            AbrirBusqueda(0);
+            AbrirBusqueda(SuperBusqueda_Articulos ? 2 : 0);
         emit OnButtonClick(boton_);
         setFocus();
         boton_->update();

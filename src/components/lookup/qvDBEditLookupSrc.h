@@ -25,6 +25,23 @@ enum TOpciones {
 using TConjuntoOpciones = QSet<TOpciones>;
 enum TSide { sbLeft, sbRight };
 
+// The article search window, which lives in a library above this one: it registers its
+// maker in TCustomQvDBEditLookup::crearVentanaArticulos when the program starts.
+class TqvVentanaArticulos {
+public:
+    virtual ~TqvVentanaArticulos() = default;
+    virtual QDialog* ventana() = 0;
+    virtual void Inicializar(const TqvScanEntradas& e, bool Es_FichaArticulo) = 0;
+    virtual void setOnBotonF6Click(const TOnF6BotonEventoScan& f) = 0;
+    // The result, open and on the chosen row after acceptance, and the value taken with Enter.
+    virtual TqvIBQuery* resultado() = 0;
+    virtual QString valorSeleccionado() const = 0;
+};
+using TqvCrearVentanaArticulos = std::function<std::unique_ptr<TqvVentanaArticulos>(QWidget* parent)>;
+
+// Settings file of the article search window's size.
+inline const QString kFicheroBusquedasScan = QStringLiteral("V7_BUSQUEDAS_SCAN.ini");
+
 struct TDatosAuxiliares {
     QString CodigoTarifaVentas, NombreTarifaVentas, CodigoTarifaCliente, NombreTarifaCliente, CodigoAlmacen,
         NombreAlmacen;
@@ -104,6 +121,12 @@ public:
     TqvScan* ventanaBusqueda() const { return scan_; }
     // Runs instead of the modal loop of the search window (tests answer it with this).
     static std::function<int(TqvScan&)> ejecutarVentana;
+    // Maker of the article search window opened with SuperBusqueda_Articulos; while none is
+    // registered the general search window opens instead.
+    static TqvCrearVentanaArticulos crearVentanaArticulos;
+    // The running article search window (for tests), and what runs instead of its modal loop.
+    TqvVentanaArticulos* ventanaArticulos() const { return articulos_; }
+    static std::function<int(TqvVentanaArticulos&)> ejecutarVentanaArticulos;
 
 signals:
     void OnConfirmarCambios(TCustomQvDBEditLookup* Sender);
@@ -122,7 +145,8 @@ private:
     bool listo() const;
     void TomarRegistro(const QStringList& nombres, const std::vector<data::FieldType>& tipos,
                        const std::vector<int>& tamanos, const std::vector<QVariant>& fila, bool deVentana);
-    void tomarDeVentana(TqvScan& scan);
+    void tomarDeVentana(TqvIBQuery* q, const QString& valorSeleccionado);
+    void abrirBusquedaArticulos(const TqvScanEntradas& e);
     void ponerTextoTomado(const QString& codigo);
     void leerCampo();
     void colocarBoton();
@@ -142,6 +166,7 @@ private:
     int posicionAutocompletar_ = 0;
     bool prefijo_ = false; // OpcionesLocalizar: prefix match during Autocompletar
     TqvScan* scan_ = nullptr;
+    TqvVentanaArticulos* articulos_ = nullptr;
     bool modificado_ = false;
     bool escribiendo_ = false;
 };
