@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTextBlock>
 #include <QDir>
 #include <QLabel>
@@ -65,6 +66,13 @@ struct Articulos : ::testing::Test {
         // An activity with no family: the tree must leave it out.
         db.executeImmediate("INSERT INTO ACTIVIDADESARTICULOS (IDACTIVIDADESARTICULOS, CODIGO, NOMBRE) "
                             "VALUES (900, 'ZZ', 'Sin familias')");
+        // The demo layout has no warehouse stock table; a small one stands in for the panels.
+        db.executeImmediate("CREATE TABLE ARTICULOSALMACEN (ARTICULO INTEGER, ALMACEN INTEGER, "
+                            "STOCKACTUAL1 DOUBLE PRECISION)");
+        db.executeImmediate("INSERT INTO ARTICULOSALMACEN SELECT IDARTICULOS, 1, -2 FROM ARTICULOS WHERE "
+                            "CODIGO = '100001'");
+        db.executeImmediate("INSERT INTO ARTICULOSALMACEN SELECT IDARTICULOS, 2, 7 FROM ARTICULOS WHERE "
+                            "CODIGO = '100001'");
     }
     static void TearDownTestSuite()
     {
@@ -445,4 +453,65 @@ TEST_F(Articulos, EscCierraLaAyudaYLaBusquedaSigueIgual)
     const QStringList l = qvLineasAyudaArticulos();
     ASSERT_EQ(l.size(), 48);
     EXPECT_EQ(l[32], QString(37, ' ') + "\"    F4         por el Nombre -         \"           Nombre.");
+}
+
+TEST_F(Articulos, AlmacenesYTarifasDanSusParametros)
+{
+    e.SQL = {"SELECT A.CODIGO AS CODIGOARTICULO,",
+             "  A.NOMBRE AS NOMBREARTICULO, AA.STOCKACTUAL1, T.NOMBRE AS NOMBRETARIFA",
+             "FROM ARTICULOS A",
+             "LEFT JOIN FAMILIASARTICULOS FA ON (FA.IDFAMILIASARTICULOS = A.FAMILIA)",
+             "LEFT JOIN ARTICULOSALMACEN AA ON (AA.ARTICULO = A.IDARTICULOS AND AA.ALMACEN = :ParAlmacen)",
+             "LEFT JOIN TARIFAS T ON (T.CODIGO = :ParCodigoTarifa)"};
+    e.FormatoCampos = {"CODIGOARTICULO@18@Código", "NOMBREARTICULO@40@Nombre", "STOCKACTUAL1@10@Stock1"};
+    e.ParametrosSQL = {{"ParAlmacen", 2}, {"ParCodigoTarifa", "01"}};
+    e.Usar_Datos_Auxiliares = true;
+    e.CodigoTarifaVentas = "00";
+    e.CodigoTarifaCliente = "ZZZ"; // not among the rates
+    e.TextoInicial = "100001";
+    e.ModoBusqueda = 0;
+    abrir();
+    ASSERT_TRUE(scan->LeeAlmacenes);
+    EXPECT_TRUE(scan->PanelAlmacenes->isVisible());
+    EXPECT_TRUE(scan->CheckBoxTarifaCliente->isVisible());
+    EXPECT_EQ(scan->IdsAlmacenes, (QStringList{"1", "2"}));
+    EXPECT_EQ(scan->ComboBoxAlmacenes->currentText(), "Almacén tienda 0001");
+    EXPECT_EQ(scan->ComboBoxTarifas->itemText(0), "(00)  Tarifa general");
+    EXPECT_EQ(scan->ComboBoxTarifas->currentIndex(), 1);
+    EXPECT_EQ(scan->TarifaVentas, "01"); // the rate the statement was given
+    EXPECT_EQ(columna("STOCKACTUAL1"), QStringList{"7"});
+
+    scan->ElegirAlmacen(0);
+    EXPECT_EQ(columna("STOCKACTUAL1"), QStringList{"-2"});
+    scan->ElegirTarifa(2);
+    EXPECT_EQ(columna("NOMBRETARIFA"), QStringList{"Tarifa de compra"});
+    scan->CheckBoxTarifaCliente->setChecked(true);
+    scan->PulsarTarifaCliente();
+    EXPECT_EQ(scan->ComboBoxTarifas->currentIndex(), 0);
+    EXPECT_EQ(columna("NOMBRETARIFA"), QStringList{""}); // ParCodigoTarifa holds the customer's rate
+    scan->CheckBoxTarifaCliente->setChecked(false);
+    scan->PulsarTarifaCliente();
+    EXPECT_EQ(columna("NOMBRETARIFA"), QStringList{"Tarifa de compra"});
+
+    scan->SplitterIzquierda->setSizes({350, 800});
+    QEvent salir(QEvent::Leave);
+    QApplication::sendEvent(scan->SplitterIzquierda->handle(1), &salir);
+    scan->reject();
+    EXPECT_EQ(ajustes().readInteger("qvScanArticulos", "PanelFondoIzquiedaWidth", 0), 350);
+    EXPECT_EQ(ajustes().readString("qvScanArticulos", "CampoOrdenacionPorDefecto"), "A.CODIGO ASC;");
+}
+
+TEST_F(Articulos, SinParametroDeTarifaLosPanelesFallanConMensaje)
+{
+    e.SQL = {"SELECT A.CODIGO AS CODIGOARTICULO,", "  A.NOMBRE AS NOMBREARTICULO, AA.STOCKACTUAL1",
+             "FROM ARTICULOS A",
+             "LEFT JOIN ARTICULOSALMACEN AA ON (AA.ARTICULO = A.IDARTICULOS AND AA.ALMACEN = :ParAlmacen)"};
+    e.FormatoCampos = {"CODIGOARTICULO@18@Código", "NOMBREARTICULO@40@Nombre"};
+    e.ParametrosSQL = {{"ParAlmacen", 1}};
+    guion.aceptar();
+    abrir();
+    ASSERT_EQ(guion.mostrados().size(), 1u);
+    EXPECT_TRUE(guion.ultimo().texto.contains("ParCodigoTarifa")) << guion.ultimo().texto.toStdString();
+    EXPECT_TRUE(scan->qvQueryScan->active()); // the search stays
+    EXPECT_GT(scan->qvQueryScan->recordCount(), 0);
 }
