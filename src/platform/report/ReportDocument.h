@@ -42,6 +42,7 @@ public:
     ~Document();
 
     QTextDocument& text() { return *doc_; }
+    QString toPlainText() const { return doc_->toPlainText(); }
     int pageCount() const;
     // Page size in layout units (1/96 inch).
     QSizeF pageSize() const;

@@ -849,6 +849,29 @@ std::vector<CajaDemo> maestrosHistorico(fb::Transaction& tr, bool tienda, const 
     return cajas;
 }
 
+// The head office's listing of the delivery notes made from tickets (type 200), in the
+// listing template format of platform/report.
+void listadoAlbaranes(fb::Transaction& tr)
+{
+    static const char* const plantilla =
+        "<h2>Albaranes generados desde tickets</h2>\n"
+        "<p>Fecha: {{FECHA}} {{HORA}}</p>\n"
+        "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\">\n"
+        "<tr><th>Serie</th><th>N\u00ba</th><th>Fecha</th><th>Cliente</th><th>Base Imponible</th>"
+        "<th>Total IVA</th><th>Total Albar\u00e1n</th></tr>\n"
+        "<!--FILAS--><tr><td>{{CODIGOSERIE}}</td><td align=\"right\">{{NUMERO}}</td><td>{{FECHAALBARAN}}</td>"
+        "<td>{{NOMBRECLIENTE}}</td><td align=\"right\">{{BASEIMPONIBLE}}</td>"
+        "<td align=\"right\">{{IMPORTEIVA}}</td><td align=\"right\">{{IMPORTEALBARAN}}</td></tr>\n"
+        "<!--/FILAS-->"
+        "<tr><td colspan=\"4\"><b>Total: {{CUENTA}} albaranes</b></td>"
+        "<td align=\"right\"><b>{{SUMA:BASEIMPONIBLE}}</b></td><td "
+        "align=\"right\"><b>{{SUMA:IMPORTEIVA}}</b></td>"
+        "<td align=\"right\"><b>{{SUMA:IMPORTEALBARAN}}</b></td></tr>\n"
+        "</table>\n";
+    Filas li(tr, "LISTADOS", {"NOMBRELISTADO", "LISTADO", "TIPOLISTADO"});
+    li.add({t("Albaranes de tickets"), QByteArray(plantilla), n(200)});
+}
+
 void ticketsTienda(fb::Transaction& tr, const std::vector<CajaDemo>& cajas, const QDate& ultimoDia)
 {
     const qint64 idTienda = kBaseIdsTienda + 1;
@@ -1062,6 +1085,8 @@ void cargarDemoHistorico(fb::Database& db, TipoSitio tipo, const QDate& fechaBas
         const std::vector<CajaDemo> cajas = maestrosHistorico(tr, tienda, alta);
         if (tienda)
             ticketsTienda(tr, cajas, fechaBase.isValid() ? fechaBase : QDate::currentDate());
+        else
+            listadoAlbaranes(tr);
         tr.commit();
     }
     ajustarGeneradores(db, tienda ? kBaseIdsTienda : 0);

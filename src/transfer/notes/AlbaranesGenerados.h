@@ -1,0 +1,28 @@
+#pragma once
+// "Albaranes Generados": the delivery notes of the last generation run, and the way to print
+// them through a listing template.
+#include <QDialog>
+#include <functional>
+
+class TqvDBGrid;
+class QPushButton;
+namespace data {
+class DataSet;
+class DataSource;
+} // namespace data
+
+class TFormAlbaranesGenerados : public QDialog {
+    Q_OBJECT
+public:
+    // The notes of the run (qvRxMDAlbaranesDeTickets of the reports data module).
+    TFormAlbaranesGenerados(data::DataSource* albaranes, QWidget* owner = nullptr);
+
+    void BitBtnImprimirClick();
+
+    // The print window's run (tests replace it to drive the window they get).
+    std::function<void(class TFormImprimirListado&)> EjecutarImprimirListado;
+
+private:
+    data::DataSource* albaranes_;
+    TqvDBGrid* qvDBGridAlbaranesGenerados_;
+};

@@ -1,0 +1,492 @@
+#include "transfer/notes/GeneracionAlbaranTickets.h"
+#include "components/controls/qvBoton.h"
+#include "components/controls/qvDBDateTimePicker.h"
+#include "components/controls/qvDBGrid.h"
+#include "components/lookup/qvDBEditLookupSrc.h"
+#include "platform/fb/FbError.h"
+#include "services/dialogs/VariosDialogos.h"
+#include "services/system/VariosSistema.h"
+#include "transfer/engine/DatosTraspasos.h"
+#include "transfer/notes/AlbaranesGenerados.h"
+#include <QApplication>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel* etiqueta(const QString& texto, QWidget* padre, const char* nombre = nullptr)
+{
+    auto* l = new QLabel(texto, padre);
+    if (nombre)
+        l->setObjectName(QLatin1String(nombre));
+    return l;
+}
+
+QVariant valorResultado(TCustomQvDBEditLookup* edit, const char* campo)
+{
+    data::DataSet* r = edit->DataSetResultado();
+    const data::Field* f = r && r->active() ? r->findField(QLatin1String(campo)) : nullptr;
+    return f ? f->value() : QVariant();
+}
+
+void mostrarFallo(const std::exception& e)
+{
+    if (dynamic_cast<const fb::FbError*>(&e))
+        MostrarErrorBD(e);
+    else
+        MostrarError(e);
+}
+
+} // namespace
+
+TFormGeneracionAlbaranTickets::TFormGeneracionAlbaranTickets(QWidget* owner)
+    : QDialog(owner), qLineas_(std::make_unique<TqvIBQuery>()),
+      dsL_(std::make_unique<data::DataSource>(qLineas_.get()))
+{
+    setObjectName(QStringLiteral("FormGeneracionAlbaranTickets"));
+    setWindowTitle(QStringLiteral("Generación de Albaranes"));
+    fb::Transaction* historico = DatosTraspasos ? &DatosTraspasos->IBTransactionHistorico : nullptr;
+    qLineas_->setObjectName(QStringLiteral("qLineasTicketHistorico"));
+    qLineas_->setTransaction(historico);
+    qLineas_->setSelectSql(QStringLiteral("select HLT.*\n"
+                                          "from HistoricoLineasTicket HLT\n"
+                                          "where (HLT.TICKET = :IdTicket) \n"
+                                          "order by HLT.NUMEROLINEA;"));
+
+    auto* titulo = etiqueta(QStringLiteral("Generación de Albaranes"), this, "LabelTitulo");
+    QFont ft = titulo->font();
+    ft.setBold(true);
+    ft.setPointSizeF(ft.pointSizeF() * 1.4);
+    titulo->setFont(ft);
+
+    auto lookup = [&](const char* nombre) {
+        auto* e = new TqvDBEditLookup(this);
+        e->setObjectName(QLatin1String(nombre));
+        e->setDataBase(historico);
+        e->setFixedWidth(80);
+        e->AutoScan = false;
+        e->Caption_Ventana = QStringLiteral("Buscar Tienda");
+        return e;
+    };
+    TiendaDesde_ = lookup("TiendaDesde");
+    TiendaHasta_ = lookup("TiendaHasta");
+    for (TqvDBEditLookup* e : {TiendaDesde_, TiendaHasta_}) {
+        e->setSQL({QStringLiteral("SELECT CodigoTienda, "), QStringLiteral("               NombreTienda,"),
+                   QStringLiteral("               IdTiendas"), QStringLiteral("FROM Tiendas")});
+        e->setFormatoCampos(
+            {QStringLiteral("CODIGOTIENDA@4@Código"), QStringLiteral("NOMBRETIENDA@35@Nombre")});
+    }
+    CajaDesde_ = lookup("CajaDesde");
+    CajaHasta_ = lookup("CajaHasta");
+    for (TqvDBEditLookup* e : {CajaDesde_, CajaHasta_}) {
+        e->setSQL({QStringLiteral("SELECT CodigoCaja, "), QStringLiteral("               NombreCaja,"),
+                   QStringLiteral("               IdCajas"), QStringLiteral("FROM Cajas"),
+                   QStringLiteral("WHERE (TIENDA BETWEEN  :ParTiendaInicial AND :ParTiendaFinal)"),
+                   QStringLiteral("ORDER BY Tienda, CodigoCaja; ")});
+        e->setFormatoCampos({QStringLiteral("CODIGOCAJA@4@Código"), QStringLiteral("NOMBRECAJA@35@Nombre")});
+        e->setParametrosSQL({{QStringLiteral("ParTiendaInicial"), 0}, {QStringLiteral("ParTiendaFinal"), 0}});
+        e->setEnabled(false);
+    }
+    LabelNombreTiendaDesde_ = etiqueta({}, this, "LabelNombreTiendaDesde");
+    LabelNombreTiendaHasta_ = etiqueta({}, this, "LabelNombreTiendaHasta");
+    LabelNombreCajaDesde_ = etiqueta({}, this, "LabelNombreCajaDesde");
+    LabelNombreCajaHasta_ = etiqueta({}, this, "LabelNombreCajaHasta");
+    LabelNombreCajaDesde_->setEnabled(false);
+    LabelNombreCajaHasta_->setEnabled(false);
+    for (QLabel* l :
+         {LabelNombreTiendaDesde_, LabelNombreTiendaHasta_, LabelNombreCajaDesde_, LabelNombreCajaHasta_})
+        l->setMinimumWidth(220);
+    CBCajasTodas_ = new QCheckBox(QStringLiteral("Todas"), this);
+    CBCajasTodas_->setObjectName(QStringLiteral("CBCajasTodas"));
+    CBCajasTodas_->setChecked(true);
+
+    auto fecha = [&](const char* nombre) {
+        auto* d = new TqvDBDateTimePicker(this);
+        d->setObjectName(QLatin1String(nombre));
+        d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        d->Epoch = 1950;
+        return d;
+    };
+    FechaDesde_ = fecha("qvDBDateTimePickerFechaDesde");
+    FechaHasta_ = fecha("qvDBDateTimePickerFechaHasta");
+
+    auto rango = [&](const QString& caption, QWidget* desde, QLabel* nDesde, QWidget* hasta, QLabel* nHasta,
+                     QWidget* extra) {
+        auto* g = new QGroupBox(caption, this);
+        auto* l = new QGridLayout(g);
+        l->addWidget(etiqueta(QStringLiteral("Desde"), g), 0, 0);
+        l->addWidget(desde, 0, 1);
+        if (nDesde)
+            l->addWidget(nDesde, 0, 2);
+        l->addWidget(etiqueta(QStringLiteral("Hasta"), g), 1, 0);
+        l->addWidget(hasta, 1, 1);
+        if (nHasta)
+            l->addWidget(nHasta, 1, 2);
+        if (extra)
+            l->addWidget(extra, 0, 3, 2, 1);
+        l->setColumnStretch(2, 1);
+        return g;
+    };
+    auto* filtros = new QHBoxLayout;
+    filtros->addWidget(rango(QStringLiteral("Tiendas"), TiendaDesde_, LabelNombreTiendaDesde_, TiendaHasta_,
+                             LabelNombreTiendaHasta_, nullptr),
+                       3);
+    filtros->addWidget(rango(QStringLiteral(" Cajas "), CajaDesde_, LabelNombreCajaDesde_, CajaHasta_,
+                             LabelNombreCajaHasta_, CBCajasTodas_),
+                       3);
+    filtros->addWidget(rango(QStringLiteral("Fechas"), FechaDesde_, nullptr, FechaHasta_, nullptr, nullptr),
+                       1);
+
+    qvDBGrid_ = new TqvDBGrid(this);
+    qvDBGrid_->setObjectName(QStringLiteral("qvDBGrid"));
+    qvDBGrid_->GuardarColumnas = false;
+    if (DatosInformes)
+        qvDBGrid_->setDataSource(&DatosInformes->dsTickets);
+    qvDBGrid_->setSelected({
+        QStringLiteral("CODIGOCLIENTE\t7\tCód. Cliente\tT"),
+        QStringLiteral("NOMBRECLIENTE\t35\tCliente\tT"),
+        QStringLiteral("CODIGOSERIE\t2\tSerie Ticket\tT"),
+        QStringLiteral("NUMEROTICKET\t10\tNº Ticket\tT"),
+        QStringLiteral("REFERENCIA\t35\tReferencia\tT"),
+        QStringLiteral("TOTALTICKET\t10\tTotal Ticket\tT"),
+        QStringLiteral("TOTALCOBRADO\t10\tCobrado Contado\tT"),
+        QStringLiteral("TOTALCOBRADOCREDITO\t10\tCobrado Créd.\tT"),
+        QStringLiteral("TOTALCOBRADOTARJETA\t10\tCobrado Tarj.\tT"),
+        QStringLiteral("TOTALDESCUENTOS\t10\tDtos.\tT"),
+        QStringLiteral("ENTREGACLIENTE\t10\tEntregado\tT"),
+        QStringLiteral("FECHAALTA\t18\tFecha Ticket\tT"),
+        QStringLiteral("NUMEROFACTURADIRECTA\t10\tNº Fra.\tT"),
+        QStringLiteral("SERIEFACTURADIRECTA\t4\tSerie Fra.\tT"),
+        QStringLiteral("CODIGOCAJA\t4\tCód. Caja\tT"),
+        QStringLiteral("NOMBRECAJA\t35\tCaja\tT"),
+        QStringLiteral("CODIGOTIENDA\t4\tCód. Tienda\tT"),
+        QStringLiteral("NOMBRETIENDA\t35\tTienda\tT"),
+    });
+    qvDBGridDetalle_ = new TqvDBGrid(this);
+    qvDBGridDetalle_->setObjectName(QStringLiteral("qvDBGridDetalle"));
+    qvDBGridDetalle_->GuardarColumnas = false;
+    qvDBGridDetalle_->setDataSource(dsL_.get());
+    qvDBGridDetalle_->setSelected({
+        QStringLiteral("NUMEROLINEA\t7\tNº Línea\tT"),
+        QStringLiteral("CODIGOARTICULO\t16\tCód. Artículo\tT"),
+        QStringLiteral("NOMBREARTICULO\t29\tArtículo\tT"),
+        QStringLiteral("CANTIDAD1\t10\t\tT"),
+        QStringLiteral("CANTIDAD2\t10\t\tT"),
+        QStringLiteral("PRECIO\t10\tPrecio\tT"),
+        QStringLiteral("PRECIOCONIVA\t10\tPrecio(+IVA)\tT"),
+        QStringLiteral("DESCUENTO\t10\tDto.\tT"),
+        QStringLiteral("TOTALLINEA\t10\tTotal\tT"),
+        QStringLiteral("PORCENTAJEIVA\t5\t% IVA\tT"),
+        QStringLiteral("CODIGOEAN\t18\tEAN\tT"),
+        QStringLiteral("NUMEROSERIE\t25\tNº Serie\tT"),
+    });
+    qvDBGridDetalle_->hide();
+    wwExpandButton1_ = new QToolButton(this);
+    wwExpandButton1_->setObjectName(QStringLiteral("wwExpandButton1"));
+    wwExpandButton1_->setText(QStringLiteral("Líneas del ticket"));
+    wwExpandButton1_->setCheckable(true);
+    wwExpandButton1_->setArrowType(Qt::RightArrow);
+    wwExpandButton1_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    connect(wwExpandButton1_, &QToolButton::toggled, this, [this](bool on) { ExpandirLineas(on); });
+    connect(qvDBGrid_, &QAbstractItemView::doubleClicked, wwExpandButton1_, &QToolButton::toggle);
+
+    PieTotales_ = etiqueta({}, this, "PieTotales");
+    PieTotales_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    PieTotales_->setFrameShape(QFrame::StyledPanel);
+
+    auto* qvBotonDetalle = new TqvBoton(this);
+    qvBotonDetalle->setObjectName(QStringLiteral("qvBotonDetalle"));
+    qvBotonDetalle->setCaption(QStringLiteral("Ver Tickets"));
+    qvBotonDetalle->setFixedSize(100, 28);
+    auto* qvBotonAyuda = new TqvBoton(this);
+    qvBotonAyuda->setObjectName(QStringLiteral("qvBotonAyuda"));
+    qvBotonAyuda->setCaption(QStringLiteral("?"));
+    qvBotonAyuda->setFixedSize(28, 28);
+    BitBtnAceptar_ = new QPushButton(QStringLiteral("&Generar Albaranes"), this);
+    BitBtnAceptar_->setObjectName(QStringLiteral("BitBtnAceptar"));
+    auto* BitBtnSalir = new QPushButton(QStringLiteral("&Cerrar"), this);
+    BitBtnSalir->setObjectName(QStringLiteral("BitBtnSalir"));
+    PanelBotones_ = etiqueta({}, this, "PanelBotones");
+
+    auto* botones = new QHBoxLayout;
+    botones->addWidget(qvBotonAyuda);
+    botones->addWidget(qvBotonDetalle);
+    botones->addWidget(PanelBotones_, 1);
+    botones->addWidget(BitBtnAceptar_);
+    botones->addWidget(BitBtnSalir);
+    auto* raiz = new QVBoxLayout(this);
+    raiz->addWidget(titulo);
+    raiz->addLayout(filtros);
+    raiz->addWidget(qvDBGrid_, 3);
+    raiz->addWidget(PieTotales_);
+    raiz->addWidget(wwExpandButton1_, 0, Qt::AlignLeft);
+    raiz->addWidget(qvDBGridDetalle_, 2);
+    raiz->addLayout(botones);
+    resize(1100, 640);
+
+    connect(TiendaDesde_, &TCustomQvDBEditLookup::OnConfirmarCambios, this,
+            &TFormGeneracionAlbaranTickets::TiendaDesdeConfirmarCambios);
+    connect(TiendaHasta_, &TCustomQvDBEditLookup::OnConfirmarCambios, this,
+            &TFormGeneracionAlbaranTickets::TiendaHastaConfirmarCambios);
+    connect(CajaDesde_, &TCustomQvDBEditLookup::OnConfirmarCambios, this,
+            &TFormGeneracionAlbaranTickets::CajaDesdeConfirmarCambios);
+    connect(CajaHasta_, &TCustomQvDBEditLookup::OnConfirmarCambios, this,
+            &TFormGeneracionAlbaranTickets::CajaHastaConfirmarCambios);
+    CajaDesde_->installEventFilter(this);
+    CajaHasta_->installEventFilter(this);
+    connect(CBCajasTodas_, &QCheckBox::clicked, this, [this] { CBCajasTodasClick(); });
+    connect(FechaDesde_, &QDateEdit::dateChanged, this, [this](const QDate& d) { FechaDesde = d; });
+    connect(FechaHasta_, &QDateEdit::dateChanged, this, [this](const QDate& d) { FechaHasta = d; });
+    connect(qvBotonDetalle, &TqvBoton::clicked, this, [this] { qvBotonDetalleClick(); });
+    connect(qvBotonAyuda, &TqvBoton::clicked, this,
+            [] { MostrarAyuda(QStringLiteral("facturaciondetickets.htm")); });
+    connect(BitBtnAceptar_, &QPushButton::clicked, this, [this] { BitBtnAceptarClick(); });
+    connect(BitBtnSalir, &QPushButton::clicked, this, [this] { BitBtnSalirClick(); });
+    EjecutarAlbaranesGenerados = [](TFormAlbaranesGenerados& w) { w.exec(); };
+    qvDBGrid_->setFocus();
+}
+
+TFormGeneracionAlbaranTickets::~TFormGeneracionAlbaranTickets()
+{
+    qLineas_->close();
+}
+
+TFiltroAlbaranes TFormGeneracionAlbaranTickets::Filtro() const
+{
+    TFiltroAlbaranes f;
+    f.CodigoTiendaDesde = CodigoTiendaDesde;
+    f.CodigoTiendaHasta = CodigoTiendaHasta;
+    f.CajasTodas = CBCajasTodas_->isChecked();
+    if (!f.CajasTodas) {
+        f.CodigoCajaDesde = CodigoCajaDesde;
+        f.CodigoCajaHasta = CodigoCajaHasta;
+    }
+    f.FechaDesde = FechaDesde;
+    f.FechaHasta = FechaHasta;
+    return f;
+}
+
+void TFormGeneracionAlbaranTickets::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (mostrado_)
+        return;
+    mostrado_ = true;
+    const QDate hoy = QDate::currentDate();
+    FechaDesde_->setDate(hoy.addDays(-30));
+    FechaHasta_->setDate(hoy);
+    FechaDesde = FechaDesde_->date();
+    FechaHasta = FechaHasta_->date();
+    TiendaDesde_->BuscarSinVentana(QStringLiteral("%"), true, true, false);
+    TiendaHasta_->BuscarSinVentana(QStringLiteral("%"), true, false, true);
+    CodigoCajaDesde.clear();
+    CodigoCajaHasta.clear();
+    qvDBGrid_->setFocus();
+}
+
+void TFormGeneracionAlbaranTickets::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_F10) {
+        CargarTickets();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+void TFormGeneracionAlbaranTickets::TiendaDesdeConfirmarCambios(TCustomQvDBEditLookup* edit)
+{
+    IdTiendaDesde = valorResultado(edit, "IDTIENDAS").toInt();
+    CodigoTiendaDesde = valorResultado(edit, "CODIGOTIENDA").toString();
+    LabelNombreTiendaDesde_->setText(valorResultado(edit, "NOMBRETIENDA").toString());
+    // The range starts as one store.
+    TiendaHasta_->setText(CodigoTiendaDesde);
+    TiendaHasta_->BuscarSinVentana(CodigoTiendaDesde, true, false, false);
+}
+
+void TFormGeneracionAlbaranTickets::TiendaHastaConfirmarCambios(TCustomQvDBEditLookup* edit)
+{
+    IdTiendaHasta = valorResultado(edit, "IDTIENDAS").toInt();
+    CodigoTiendaHasta = valorResultado(edit, "CODIGOTIENDA").toString();
+    LabelNombreTiendaHasta_->setText(valorResultado(edit, "NOMBRETIENDA").toString());
+}
+
+void TFormGeneracionAlbaranTickets::CajaDesdeConfirmarCambios(TCustomQvDBEditLookup* edit)
+{
+    CodigoCajaDesde = valorResultado(edit, "CODIGOCAJA").toString();
+    LabelNombreCajaDesde_->setText(valorResultado(edit, "NOMBRECAJA").toString());
+    CajaHasta_->setText(CodigoCajaDesde);
+    CajaHasta_->BuscarSinVentana(CodigoCajaDesde, true, false, false);
+}
+
+void TFormGeneracionAlbaranTickets::CajaHastaConfirmarCambios(TCustomQvDBEditLookup* edit)
+{
+    CodigoCajaHasta = valorResultado(edit, "CODIGOCAJA").toString();
+    LabelNombreCajaHasta_->setText(valorResultado(edit, "NOMBRECAJA").toString());
+}
+
+// The tills offered are those of the stores whose id lies in the range.
+void TFormGeneracionAlbaranTickets::ParametrosCajas()
+{
+    for (TqvDBEditLookup* e : {CajaDesde_, CajaHasta_}) {
+        if (TqvParametro* p = e->ParamByName(QStringLiteral("ParTiendaInicial")))
+            p->Valor = IdTiendaDesde;
+        if (TqvParametro* p = e->ParamByName(QStringLiteral("ParTiendaFinal")))
+            p->Valor = IdTiendaHasta;
+    }
+}
+
+void TFormGeneracionAlbaranTickets::CBCajasTodasClick()
+{
+    const bool todas = CBCajasTodas_->isChecked();
+    for (TqvDBEditLookup* e : {CajaDesde_, CajaHasta_}) {
+        e->setEnabled(!todas);
+        HabilitarEditLookup(e, todas);
+    }
+    for (QLabel* l : {LabelNombreCajaDesde_, LabelNombreCajaHasta_}) {
+        l->setEnabled(!todas);
+        if (todas)
+            l->clear();
+    }
+    if (todas) {
+        CodigoCajaDesde.clear();
+        CodigoCajaHasta.clear();
+        return;
+    }
+    ParametrosCajas();
+    CajaDesde_->BuscarSinVentana(QString(), true, true, false);
+    CajaHasta_->BuscarSinVentana(QString(), true, false, true);
+}
+
+bool TFormGeneracionAlbaranTickets::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() == QEvent::FocusIn && (o == CajaDesde_ || o == CajaHasta_))
+        ParametrosCajas();
+    return QDialog::eventFilter(o, e);
+}
+
+void TFormGeneracionAlbaranTickets::ActualizarPie(const TTotalesTickets& t)
+{
+    PieTotales_->setText(QStringLiteral("Tickets: %1     Total Ticket: %2     Cobrado Contado: %3     "
+                                        "Cobrado Créd.: %4     Cobrado Tarj.: %5")
+                             .arg(t.NumeroTickets)
+                             .arg(Redondear(t.TotalTicket, 2), Redondear(t.TotalCobrado, 2),
+                                  Redondear(t.TotalCobradoCredito, 2), Redondear(t.TotalCobradoTarjeta, 2)));
+}
+
+void TFormGeneracionAlbaranTickets::CargarTickets()
+{
+    if (!DatosInformes)
+        return;
+    try {
+        wwExpandButton1_->setChecked(false);
+        const TFiltroAlbaranes f = Filtro();
+        DatosInformes->CargarTickets(f);
+        ActualizarPie(DatosInformes->TotalesTickets(f));
+    } catch (const std::exception& e) {
+        mostrarFallo(e);
+    }
+}
+
+void TFormGeneracionAlbaranTickets::qvBotonDetalleClick()
+{
+    CargarTickets();
+}
+
+void TFormGeneracionAlbaranTickets::ExpandirLineas(bool expandir)
+{
+    wwExpandButton1_->setArrowType(expandir ? Qt::DownArrow : Qt::RightArrow);
+    try {
+        qLineas_->close();
+        if (expandir && DatosInformes && DatosInformes->qTickets.active() &&
+            !DatosInformes->qTickets.isEmpty()) {
+            qLineas_->setParam(QStringLiteral("IdTicket"),
+                               DatosInformes->qTickets.fieldByName(QStringLiteral("IDTICKET"))->value());
+            qLineas_->Preparar();
+            qLineas_->open();
+            // The company names its two stock units.
+            const TqvIBQuery& empresas = DatosInformes->qEmpresas;
+            const bool hay = empresas.active() && !empresas.isEmpty();
+            qvDBGridDetalle_->CambiarTituloColumna(
+                QStringLiteral("CANTIDAD1"),
+                hay ? empresas.fieldByName(QStringLiteral("NOMBRESTOCK1"))->asString() : QString());
+            qvDBGridDetalle_->CambiarTituloColumna(
+                QStringLiteral("CANTIDAD2"),
+                hay ? empresas.fieldByName(QStringLiteral("NOMBRESTOCK2"))->asString() : QString());
+        }
+    } catch (const std::exception& e) {
+        mostrarFallo(e);
+    }
+    qvDBGridDetalle_->setVisible(expandir);
+}
+
+void TFormGeneracionAlbaranTickets::Generar(bool conTextos)
+{
+    if (!DatosInformes)
+        return;
+    BitBtnAceptar_->setEnabled(false);
+    if (conTextos)
+        PanelBotones_->setText(QStringLiteral("  Generando albaranes en Vorlan7 SQL ..."));
+    if (!DatosInformes->qTickets.active())
+        CargarTickets();
+    repaint();
+    try {
+        UltimoResultado = DatosInformes->GenerarTodos(Filtro());
+    } catch (const std::exception& e) {
+        UltimoResultado = {};
+        UltimoResultado.ErrorPasada = QString::fromUtf8(e.what());
+        mostrarFallo(e);
+    }
+    if (conTextos)
+        PanelBotones_->setText(QStringLiteral(" Mostrando informe de albaranes generados"));
+    MostrarAlbaranesGenerados();
+    PanelBotones_->clear();
+    BitBtnAceptar_->setEnabled(true);
+    // What the run marked leaves the list.
+    CargarTickets();
+}
+
+void TFormGeneracionAlbaranTickets::BitBtnAceptarClick()
+{
+    Generar(true);
+}
+
+TResultadoAlbaranes TFormGeneracionAlbaranTickets::GenerarDesdeImportacion(const QString& codigoTienda,
+                                                                           const QDate& desde,
+                                                                           const QDate& hasta)
+{
+    CodigoTiendaDesde = CodigoTiendaHasta = codigoTienda;
+    FechaDesde = desde;
+    FechaHasta = hasta;
+    CBCajasTodas_->setChecked(true);
+    CBCajasTodasClick();
+    CargarTickets();
+    repaint();
+    Generar(false);
+    close();
+    return UltimoResultado;
+}
+
+void TFormGeneracionAlbaranTickets::MostrarAlbaranesGenerados()
+{
+    if (!DatosInformes)
+        return;
+    TFormAlbaranesGenerados w(&DatosInformes->dsAlbaranesDeTickets, this);
+    EjecutarAlbaranesGenerados(w);
+}
+
+void TFormGeneracionAlbaranTickets::BitBtnSalirClick()
+{
+    if (DatosInformes) {
+        DatosInformes->qTickets.close();
+        DatosInformes->qTotalesTickets.close();
+    }
+    IrAtras(this);
+}

@@ -1,0 +1,84 @@
+#pragma once
+// "Generación de Albaranes": the head office chooses stores, tills and dates, reviews the
+// pending tickets of the history database with their totals, turns them into delivery notes
+// of the Vorlan7 SQL database and sees the notes written. Works on the two connections of the
+// transfer data module as the main window left them, through the reports data module.
+#include "transfer/notes/DatosInformes.h"
+#include <QDate>
+#include <QDialog>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QToolButton;
+class TqvBoton;
+class TqvDBDateTimePicker;
+class TqvDBEditLookup;
+class TqvDBGrid;
+class TCustomQvDBEditLookup;
+class TFormAlbaranesGenerados;
+
+class TFormGeneracionAlbaranTickets : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFormGeneracionAlbaranTickets(QWidget* owner = nullptr);
+    ~TFormGeneracionAlbaranTickets() override;
+
+    // The filter of the run.
+    QString CodigoTiendaDesde, CodigoTiendaHasta;
+    int IdTiendaDesde = 0, IdTiendaHasta = 0;
+    QString CodigoCajaDesde, CodigoCajaHasta;
+    QDate FechaDesde, FechaHasta;
+    TFiltroAlbaranes Filtro() const;
+
+    // Rebuilds and opens the pending-ticket list and the footer's totals.
+    void CargarTickets();
+    // A whole run for one store without showing the window (the ticket import's button).
+    TResultadoAlbaranes GenerarDesdeImportacion(const QString& codigoTienda, const QDate& desde,
+                                                const QDate& hasta);
+    void MostrarAlbaranesGenerados();
+
+    void BitBtnAceptarClick();
+    void BitBtnSalirClick();
+    void qvBotonDetalleClick();
+    void CBCajasTodasClick();
+    void ExpandirLineas(bool expandir);
+
+    // What the last run did.
+    TResultadoAlbaranes UltimoResultado;
+    // The results window's run (tests replace it).
+    std::function<void(TFormAlbaranesGenerados&)> EjecutarAlbaranesGenerados;
+
+    TqvIBQuery* qLineasTicketHistorico() const { return qLineas_.get(); }
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void TiendaDesdeConfirmarCambios(TCustomQvDBEditLookup* edit);
+    void TiendaHastaConfirmarCambios(TCustomQvDBEditLookup* edit);
+    void CajaDesdeConfirmarCambios(TCustomQvDBEditLookup* edit);
+    void CajaHastaConfirmarCambios(TCustomQvDBEditLookup* edit);
+    void ParametrosCajas();
+    void ActualizarPie(const TTotalesTickets& totales);
+    void Generar(bool conTextos);
+
+    std::unique_ptr<TqvIBQuery> qLineas_;
+    std::unique_ptr<data::DataSource> dsL_;
+    bool mostrado_ = false;
+
+    TqvDBEditLookup *TiendaDesde_, *TiendaHasta_, *CajaDesde_, *CajaHasta_;
+    QLabel *LabelNombreTiendaDesde_, *LabelNombreTiendaHasta_, *LabelNombreCajaDesde_, *LabelNombreCajaHasta_;
+    QCheckBox* CBCajasTodas_;
+    TqvDBDateTimePicker *FechaDesde_, *FechaHasta_;
+    TqvDBGrid* qvDBGrid_;
+    TqvDBGrid* qvDBGridDetalle_;
+    QToolButton* wwExpandButton1_;
+    QPushButton* BitBtnAceptar_;
+    QLabel* PanelBotones_;
+    QLabel* PieTotales_;
+};

@@ -1,0 +1,195 @@
+// links: tramexa_sitiodemo
+// The generation window on the demo head office: its ranges, the pending list and footer,
+// a run that writes notes, shows them and reloads the list, and the screenshot.
+#include "components/lookup/qvDBEditLookupSrc.h"
+#include "services/dialogs/DialogosPrueba.h"
+#include "tools/sitiodemo/SitioDemo.h"
+#include "transfer/engine/Avisos.h"
+#include "transfer/engine/DatosTraspasos.h"
+#include "transfer/notes/AlbaranesGenerados.h"
+#include "transfer/notes/GeneracionAlbaranTickets.h"
+#include "TestSupport.h"
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+class Generacion : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sitiodemo::OpcionesSitio o;
+        o.escriturasForzadas = false;
+        rutas = sitiodemo::crearBasesSitio(home.path(), o);
+        DatosTraspasos = &dt;
+        dt.Desatendido = true;
+        ASSERT_TRUE(dt.ConectarBDV7(rutas.gestion, false));
+        ASSERT_TRUE(dt.ConectarBDHistorico(rutas.historico));
+        informes = std::make_unique<TDatosInformes>(dt);
+        DatosInformes = informes.get();
+    }
+    void TearDown() override
+    {
+        DatosInformes = nullptr;
+        informes.reset();
+        dt.ConectarBDV7(QString(), false);
+        dt.ConectarBDHistorico(QString());
+        DatosTraspasos = nullptr;
+    }
+    QVariant uno(fb::Transaction& tr, const QString& sql)
+    {
+        fb::Statement st(tr);
+        st.prepare(sql);
+        st.execute();
+        return st.fetch() ? st.value(0) : QVariant();
+    }
+    // One ticket of store 0001 (till 1, official series) with one line of a demo article.
+    void ticket(qint64 id, int cliente, double precio, const QDate& dia)
+    {
+        fb::Transaction& tr = dt.IBTransactionHistorico;
+        tr.ensureStarted();
+        const QString codigo = uno(dt.IBTransactionV7SQL,
+                                   "SELECT FIRST 1 CODIGO FROM ARTICULOS ORDER BY IDARTICULOS")
+                                   .toString();
+        fb::Statement c(tr);
+        c.prepare(
+            "INSERT INTO HISTORICOCABECERASTICKET (IDTICKET, TIENDA, CAJA, SERIETICKET, NUMEROTICKET, "
+            "CLIENTE, CODIGOCLIENTE, NOMBRECLIENTE, AGENTEVENTA, FECHAALTA, TOTALTICKET, TOTALCOBRADO, "
+            "TOTALCOBRADOTARJETA, TOTALCOBRADOCREDITO, TOTALDESCUENTOS, ESTADOTICKET) VALUES (:ID, 2, 1, 1, "
+            ":ID, :CLI, :COD, :NOM, 1, :FECHA, :T, :T, 0, 0, 0, 'C')");
+        c.setInt("ID", id);
+        c.setInt("CLI", cliente);
+        c.setString("COD", QString::number(cliente).rightJustified(7, '0'));
+        c.setString("NOM", QStringLiteral("Cliente %1").arg(cliente));
+        c.setDateTime("FECHA", QDateTime(dia, QTime(23, 59, 30)));
+        c.setDouble("T", precio);
+        c.execute();
+        fb::Statement l(tr);
+        l.prepare(
+            "INSERT INTO HISTORICOLINEASTICKET (IDLINEASTICKET, TICKET, NUMEROLINEA, ARTICULO, "
+            "CODIGOARTICULO, "
+            "NOMBREARTICULO, IVA, PORCENTAJEIVA, DOBLESTOCK, DESCUENTO, PRECIO, PRECIOCONIVA, CANTIDAD1, "
+            "CANTIDAD2, PRECIOMEDIOCOSTE) VALUES (:ID, :ID, 1, 7001, :COD, 'Artículo', 1, 21, 0, 0, :P, :P, "
+            "1, "
+            "0, 0)");
+        l.setInt("ID", id);
+        l.setString("COD", codigo);
+        l.setDouble("P", precio);
+        l.execute();
+        tr.commitRetaining();
+    }
+    template <class T> T* control(QWidget& w, const char* nombre)
+    {
+        T* c = w.findChild<T*>(nombre);
+        EXPECT_NE(c, nullptr) << nombre;
+        return c;
+    }
+
+    testsupport::ProgramHome home;
+    sitiodemo::RutasSitio rutas;
+    TDatosTraspasos dt;
+    std::unique_ptr<TDatosInformes> informes;
+    traspasos::TAvisosRegistrados avisos;
+    traspasos::TAvisosInstalados instalado{avisos};
+};
+
+TEST_F(Generacion, RangosPorDefectoYUnaTiendaConfirmadaAcotaElRango)
+{
+    TFormGeneracionAlbaranTickets w;
+    w.show();
+    QApplication::processEvents();
+    EXPECT_EQ(w.FechaDesde, QDate::currentDate().addDays(-30));
+    EXPECT_EQ(w.FechaHasta, QDate::currentDate());
+    EXPECT_EQ(w.CodigoTiendaDesde, "0000");
+    EXPECT_EQ(w.CodigoTiendaHasta, "0001");
+    EXPECT_EQ(control<QLabel>(w, "LabelNombreTiendaHasta")->text(), "Tienda 0001");
+    EXPECT_TRUE(w.Filtro().CajasTodas);
+    // A new first store makes the range that one store.
+    auto* desde = control<TqvDBEditLookup>(w, "TiendaDesde");
+    desde->BuscarSinVentana("0001", true, false, false);
+    EXPECT_EQ(w.CodigoTiendaDesde, "0001");
+    EXPECT_EQ(w.CodigoTiendaHasta, "0001");
+    EXPECT_EQ(w.IdTiendaDesde, 2);
+    // Unticking "Todas" takes the first and last till of the range.
+    auto* todas = control<QCheckBox>(w, "CBCajasTodas");
+    todas->click();
+    EXPECT_FALSE(w.Filtro().CajasTodas);
+    EXPECT_EQ(w.CodigoCajaDesde, "01");
+    EXPECT_EQ(w.CodigoCajaHasta, "02");
+    EXPECT_TRUE(control<TqvDBEditLookup>(w, "CajaDesde")->isEnabled());
+    todas->click();
+    EXPECT_TRUE(w.CodigoCajaDesde.isEmpty());
+    EXPECT_FALSE(control<TqvDBEditLookup>(w, "CajaHasta")->isEnabled());
+}
+
+TEST_F(Generacion, GenerarEscribeLasNotasLasMuestraYRecargaLaLista)
+{
+    const QDate hoy = QDate::currentDate();
+    ticket(1, 1, 121, hoy);
+    ticket(2, 1, 60.5, hoy.addDays(-1));
+    ticket(3, 2, 10, hoy);
+    TFormGeneracionAlbaranTickets w;
+    w.show();
+    QApplication::processEvents();
+    w.CargarTickets();
+    EXPECT_EQ(informes->qTickets.recordCount(), 3);
+    EXPECT_TRUE(control<QLabel>(w, "PieTotales")->text().contains("Total Ticket: 191,5"))
+        << control<QLabel>(w, "PieTotales")->text().toStdString();
+    const QString carpeta = qEnvironmentVariable("TRAMEXA_BUILD_DIR") + "/screenshots";
+    QDir().mkpath(carpeta);
+    EXPECT_TRUE(w.grab().save(carpeta + "/TFormGeneracionAlbaranTickets.png"));
+
+    int notasMostradas = -1;
+    w.EjecutarAlbaranesGenerados = [&](TFormAlbaranesGenerados&) {
+        notasMostradas = informes->qvRxMDAlbaranesDeTickets.recordCount();
+        EXPECT_FALSE(control<QPushButton>(w, "BitBtnAceptar")->isEnabled());
+        EXPECT_EQ(control<QLabel>(w, "PanelBotones")->text(), " Mostrando informe de albaranes generados");
+    };
+    control<QPushButton>(w, "BitBtnAceptar")->click();
+    EXPECT_TRUE(w.UltimoResultado.Correcto()) << w.UltimoResultado.ErrorPasada.toStdString();
+    EXPECT_EQ(notasMostradas, 2); // one note per customer
+    EXPECT_TRUE(control<QPushButton>(w, "BitBtnAceptar")->isEnabled());
+    EXPECT_TRUE(control<QLabel>(w, "PanelBotones")->text().isEmpty());
+    // The list is loaded again: nothing left pending.
+    EXPECT_EQ(informes->qTickets.recordCount(), 0);
+    EXPECT_TRUE(control<QLabel>(w, "PieTotales")->text().contains("Tickets: 0"));
+}
+
+TEST_F(Generacion, LineasDelTicketAlExpandir)
+{
+    ticket(5, 1, 20, QDate::currentDate());
+    TFormGeneracionAlbaranTickets w;
+    w.show();
+    QApplication::processEvents();
+    w.CargarTickets();
+    w.ExpandirLineas(true);
+    EXPECT_TRUE(w.qLineasTicketHistorico()->active());
+    EXPECT_EQ(w.qLineasTicketHistorico()->recordCount(), 1);
+    EXPECT_TRUE(control<QWidget>(w, "qvDBGridDetalle")->isVisible());
+    w.ExpandirLineas(false);
+    EXPECT_FALSE(w.qLineasTicketHistorico()->active());
+}
+
+TEST_F(Generacion, DesdeImportacionGeneraSinMostrarLaVentana)
+{
+    ticket(8, 3, 15, QDate(2026, 2, 1));
+    ticket(9, 3, 15, QDate(2026, 2, 3)); // outside the dates
+    TFormGeneracionAlbaranTickets w;
+    bool mostrada = false;
+    w.EjecutarAlbaranesGenerados = [&](TFormAlbaranesGenerados&) { mostrada = true; };
+    const TResultadoAlbaranes r = w.GenerarDesdeImportacion("0001", QDate(2026, 2, 1), QDate(2026, 2, 2));
+    EXPECT_TRUE(mostrada);
+    EXPECT_EQ(r.AlbaranesEscritos, 1);
+    EXPECT_TRUE(
+        uno(dt.IBTransactionHistorico, "SELECT IDALBARAN FROM HISTORICOCABECERASTICKET WHERE IDTICKET = 8")
+            .isValid());
+    EXPECT_FALSE(
+        uno(dt.IBTransactionHistorico, "SELECT IDALBARAN FROM HISTORICOCABECERASTICKET WHERE IDTICKET = 9")
+            .isValid());
+}
+
+} // namespace

@@ -1,0 +1,215 @@
+// links: tramexa_sitiodemo
+// The generated-notes window and the listing print window on the demo head office: the
+// demo template of type 200 filled with the run's notes, previewed, exported to PDF and
+// printed; and the cases without template.
+#include "platform/data/MemoryDataSet.h"
+#include "platform/report/ReportDocument.h"
+#include "services/dialogs/DialogosPrueba.h"
+#include "tools/sitiodemo/SitioDemo.h"
+#include "transfer/engine/DatosTraspasos.h"
+#include "transfer/notes/AlbaranesGenerados.h"
+#include "transfer/notes/ImprimirListado.h"
+#include "TestSupport.h"
+#include <QApplication>
+#include <QComboBox>
+#include <QSpinBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+namespace {
+
+using dialogos_prueba::GuionDialogos;
+
+void captura(QWidget& w, const QString& clase)
+{
+    const QString carpeta = qEnvironmentVariable("TRAMEXA_BUILD_DIR") + "/screenshots";
+    QDir().mkpath(carpeta);
+    EXPECT_TRUE(w.grab().save(carpeta + "/" + clase + ".png"));
+}
+
+QString textoPdf(const QString& pdf)
+{
+    QProcess p;
+    p.start("pdftotext", {"-layout", pdf, "-"});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class Listados : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sitiodemo::OpcionesSitio o;
+        o.escriturasForzadas = false;
+        rutas = sitiodemo::crearBasesSitio(home.path(), o);
+        DatosTraspasos = &dt;
+        dt.Desatendido = true;
+        ASSERT_TRUE(dt.ConectarBDHistorico(rutas.historico));
+        // Two notes as a run leaves them, the last written first.
+        notas.addField("CODIGOSERIE", data::FieldType::String, 4);
+        notas.addField("NUMERO", data::FieldType::Integer)->setDisplayFormat("#,###");
+        notas.addField("FECHAALBARAN", data::FieldType::DateTime)->setDisplayFormat("dd/mm/yyyy");
+        notas.addField("NOMBRECLIENTE", data::FieldType::String, 35);
+        for (const char* c : {"BASEIMPONIBLE", "IMPORTEIVA", "IMPORTEALBARAN"})
+            notas.addField(c, data::FieldType::Float)->setDisplayFormat("#,##0.00");
+        notas.open();
+        notas.appendRecord(
+            {"A1", 1042, QDateTime(QDate(2026, 3, 10), QTime(9, 0)), "Bar El Rincón", 1000.0, 210.0, 1210.0});
+        notas.appendRecord(
+            {"B1", 7, QDateTime(QDate(2026, 3, 10), QTime(9, 0)), "Hostal Miramar", 50.0, 5.0, 55.0});
+        fuente.setDataSet(&notas);
+        ListadosInformes() = TListadosInformes{};
+    }
+    void TearDown() override
+    {
+        ListadosInformes() = TListadosInformes{};
+        dt.ConectarBDHistorico(QString());
+        DatosTraspasos = nullptr;
+    }
+    void historico(const QString& sql)
+    {
+        fb::Statement st(dt.IBTransactionHistorico);
+        st.prepare(sql);
+        st.execute();
+        dt.IBTransactionHistorico.commitRetaining();
+    }
+    // The print window as the results window's "Imprimir" opens it, driven by `paso`.
+    void imprimir(const std::function<void(TFormImprimirListado&)>& paso)
+    {
+        TFormAlbaranesGenerados resultados(&fuente);
+        resultados.EjecutarImprimirListado = [&](TFormImprimirListado& w) {
+            EXPECT_EQ(w.TipoListado, 200);
+            w.show();
+            QApplication::processEvents();
+            paso(w);
+        };
+        resultados.BitBtnImprimirClick();
+    }
+    void salida(TFormImprimirListado& w, const char* opcion)
+    {
+        for (QRadioButton* b : w.findChildren<QRadioButton*>())
+            if (b->text() == opcion)
+                b->setChecked(true);
+    }
+
+    testsupport::ProgramHome home;
+    sitiodemo::RutasSitio rutas;
+    TDatosTraspasos dt;
+    data::MemoryDataSet notas;
+    data::DataSource fuente;
+};
+
+TEST_F(Listados, PantallaMuestraLaPlantillaDeLaDemoConLasNotasDelRun)
+{
+    QString texto;
+    ListadosInformes().MostrarVistaPrevia = [&](const report::Document& d) { texto = d.toPlainText(); };
+    imprimir([&](TFormImprimirListado& w) {
+        EXPECT_EQ(w.findChild<QComboBox*>("qvDBLookupComboListado")->currentText(), "Albaranes de tickets");
+        captura(w, "TFormImprimirListado");
+        salida(w, "Pantalla");
+        w.BitBtnAceptarClick();
+        EXPECT_EQ(w.result(), QDialog::Accepted);
+    });
+    EXPECT_TRUE(texto.contains("1.042")) << texto.toStdString();
+    EXPECT_TRUE(texto.contains("1.210,00")) << texto.toStdString();
+    EXPECT_TRUE(texto.contains("1.265,00")) << texto.toStdString(); // the total row
+    EXPECT_EQ(ListadosInformes().DatosListado, &notas);
+    EXPECT_EQ(ListadosInformes().NombresDatos,
+              (QStringList{"tTiendas", "tCajas", "qvRxMDAlbaranesDeTickets"}));
+}
+
+TEST_F(Listados, ExportarEscribeUnPdfConElNumeroYElTotal)
+{
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) no está instalado";
+    const QString pdf = home.file("albaranes.pdf");
+    int ofrecido = 0;
+    ListadosInformes().DialogoExportar = [&](int& indice) {
+        ofrecido = indice;
+        return pdf;
+    };
+    imprimir([&](TFormImprimirListado& w) {
+        salida(w, "Exportar");
+        w.BitBtnAceptarClick();
+    });
+    EXPECT_EQ(ofrecido, 2); // PDF first
+    const QString texto = textoPdf(pdf);
+    EXPECT_TRUE(texto.contains("A1") && texto.contains("1.042")) << texto.toStdString();
+    EXPECT_TRUE(texto.contains("1.210,00")) << texto.toStdString();
+    EXPECT_TRUE(texto.contains("Bar El Rincón")) << texto.toStdString();
+}
+
+TEST_F(Listados, ImpresoraUsaLasCopiasElegidas)
+{
+    const QString pdf = home.file("impreso.pdf");
+    int copias = 0;
+    ListadosInformes().AntesDeImprimir = [&](QPrinter& p) {
+        copias = p.copyCount();
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(pdf);
+    };
+    imprimir([&](TFormImprimirListado& w) {
+        w.findChild<QSpinBox*>("RxSpinEditCopias")->setValue(3);
+        w.BitBtnAceptarClick(); // "Impresora" is the output at first
+    });
+    EXPECT_EQ(ListadosInformes().CopiasListado, 3);
+    EXPECT_EQ(copias, 3);
+    EXPECT_TRUE(QFileInfo(pdf).size() > 0);
+}
+
+TEST_F(Listados, SinPlantillasOPlantillaVacia)
+{
+    historico("UPDATE LISTADOS SET LISTADO = ''");
+    {
+        GuionDialogos guion;
+        guion.aceptar();
+        imprimir([&](TFormImprimirListado& w) {
+            salida(w, "Pantalla");
+            w.BitBtnAceptarClick();
+        });
+        ASSERT_EQ(guion.mostrados().size(), 1u);
+        EXPECT_EQ(guion.ultimo().texto, "No existe plantilla asociada ...");
+    }
+    historico("DELETE FROM LISTADOS");
+    GuionDialogos guion;
+    guion.aceptar();
+    imprimir([&](TFormImprimirListado& w) { EXPECT_FALSE(w.isVisible()); });
+    ASSERT_EQ(guion.mostrados().size(), 1u);
+    EXPECT_EQ(guion.ultimo().texto, "No existen listados definidos ...");
+}
+
+TEST_F(Listados, PlantillaMalFormadaSeAvisa)
+{
+    historico("UPDATE LISTADOS SET LISTADO = '<!--FILAS-->{{NUMERO}}'");
+    GuionDialogos guion;
+    guion.aceptar();
+    imprimir([&](TFormImprimirListado& w) {
+        salida(w, "Pantalla");
+        w.BitBtnAceptarClick();
+    });
+    ASSERT_EQ(guion.mostrados().size(), 1u);
+    EXPECT_TRUE(guion.ultimo().texto.startsWith("Error en la carga del listado ...\r\n"));
+}
+
+TEST_F(Listados, VentanaDeAlbaranesGenerados)
+{
+    TFormAlbaranesGenerados w(&fuente);
+    w.show();
+    QApplication::processEvents();
+    captura(w, "TFormAlbaranesGenerados");
+    bool abierta = false;
+    w.EjecutarImprimirListado = [&](TFormImprimirListado&) { abierta = true; };
+    w.findChild<QPushButton*>("BitBtnImprimir")->click();
+    EXPECT_TRUE(abierta);
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    // Every click offers the names again.
+    w.BitBtnImprimirClick();
+    EXPECT_EQ(ListadosInformes().NombresDatos.count("tTiendas"), 2);
+}
+
+} // namespace
