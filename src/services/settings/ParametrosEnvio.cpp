@@ -147,6 +147,20 @@ QStringList LeerCarpetasFTP(const ini::IniFile& f)
     return carpetas;
 }
 
+void GrabarCarpetasFTP(ini::IniFile& f, const QStringList& carpetas)
+{
+    for (int n = 0; n <= MaxCarpetasFTP; ++n)
+        f.deleteKey(kConexion, QStringLiteral("Carpeta%1").arg(n));
+    int n = 0;
+    for (const QString& carpeta : carpetas) {
+        if (carpeta == QLatin1String("PROCESADOS"))
+            continue;
+        if (n > MaxCarpetasFTP)
+            break;
+        f.writeString(kConexion, QStringLiteral("Carpeta%1").arg(n++), carpeta);
+    }
+}
+
 void LeerConfiguracionEnvios()
 {
     const QString ruta = FicheroConfiguracionEnvios();

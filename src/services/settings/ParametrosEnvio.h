@@ -85,6 +85,9 @@ void GrabarFechaUltimoEnvio(ini::IniFile& fichero, const QDateTime& fecha);
 // The store folders: "Carpeta0" upwards to the first missing key (20 at the latest), without
 // the values "PROCESADOS".
 QStringList LeerCarpetasFTP(const ini::IniFile& fichero);
+// Replaces the store folders: the keys "Carpeta0" to "Carpeta20" removed, then the folders
+// (without "PROCESADOS") written under consecutive numbers from 0, at most 21.
+void GrabarCarpetasFTP(ini::IniFile& fichero, const QStringList& carpetas);
 // The default package path: program folder + "/Envio_TPV_" + today as dd-MM-yyyy + ".zip".
 QString NombreFicheroZIPPorDefecto(const QDate& hoy = QDate::currentDate());
 

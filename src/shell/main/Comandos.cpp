@@ -1,4 +1,8 @@
 #include "shell/main/Comandos.h"
+#include "transfer/notes/GeneracionAlbaranTickets.h"
+#include "transfer/engine/DatosTraspasos.h"
+#include "services/settings/ParametrosEnvio.h"
+#include <QCoreApplication>
 #include "services/dialogs/VariosDialogos.h"
 #include "services/progress/Diario.h"
 #include "shell/resend/RepeticionEnvios.h"
@@ -40,7 +44,30 @@ void ImportarTickets(QWidget* principal)
 
 void GenerarAlbaranes(QWidget* principal)
 {
-    NoDisponible(principal, QStringLiteral("Generar Albaranes de Tickets en Vorlan7 SQL"));
+    if (!DatosTraspasos)
+        return;
+    // The reports data module stays for the rest of the run once made: the results table
+    // keeps the notes of the last run.
+    if (!DatosInformes)
+        DatosInformes = new TDatosInformes(*DatosTraspasos, QCoreApplication::instance());
+    TDatosTraspasos& dt = *DatosTraspasos;
+    // The window opens no database: both are connected here (no other command leaves them
+    // open) and closed afterwards, also on error.
+    try {
+        dt.ConectarBDHistorico(ParametrosEnvio.RutaBDHistorico);
+        dt.ConectarBDV7(ParametrosEnvio.RutaBDV7, false);
+        TFormGeneracionAlbaranTickets ventana(principal);
+        ventana.exec();
+    } catch (const std::exception& e) {
+        MostrarErrorBD(e);
+    }
+    AsignarCursorPantalla(crDefault);
+    try {
+        dt.ConectarBDHistorico(QString());
+        dt.ConectarBDV7(QString(), false);
+    } catch (const std::exception& e) {
+        MostrarErrorBD(e);
+    }
 }
 
 void RepeticionEnvios(QWidget* principal)
