@@ -515,3 +515,25 @@ TEST_F(Articulos, SinParametroDeTarifaLosPanelesFallanConMensaje)
     EXPECT_TRUE(scan->qvQueryScan->active()); // the search stays
     EXPECT_GT(scan->qvQueryScan->recordCount(), 0);
 }
+
+TEST_F(Articulos, VentanaGrandeSinTextoAbreVaciaYF6RecibeCodigoVacio)
+{
+    e.Ventana_Scan_Grande = true;
+    abrir();
+    EXPECT_FALSE(scan->qvQueryScan->active());
+    EXPECT_EQ(scan->LabelNumReg->text(), "Nº Reg: ¿?");
+    EXPECT_TRUE(scan->LabelOtrasBusquedas->isVisible());
+    QStringList codigos;
+    QTest::keyClick(scan->wwIncrementalSearchScan, Qt::Key_F6); // no event yet: nothing
+    scan->OnBotonF6Click = [&](QObject* s, const QString& c) {
+        EXPECT_EQ(s, scan->wwIncrementalSearchScan);
+        codigos << c;
+    };
+    QTest::keyClick(scan->wwIncrementalSearchScan, Qt::Key_F6);
+    buscar("100300", Qt::Key_F2);
+    QTest::keyClick(scan->wwIncrementalSearchScan, Qt::Key_F6);
+    EXPECT_EQ(codigos, (QStringList{"", "100300"}));
+    QTest::keyClick(scan->wwIncrementalSearchScan, Qt::Key_Escape);
+    EXPECT_EQ(scan->result(), QDialog::Rejected);
+    EXPECT_TRUE(scan->ValorSeleccionado.isEmpty());
+}
