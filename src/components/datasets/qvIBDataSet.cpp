@@ -131,6 +131,7 @@ bool TqvIBDataSet::HacerRollback(bool Preguntar)
         if (FUltimaOperacion == TUltimaOperacion::Insertar && !isEmpty())
             deleteRecord();
     } catch (const std::exception&) {
+        return false; // the callers say what a failed rollback means for them
     }
     return true;
 }

@@ -89,10 +89,12 @@ public:
 
     // Commits-retaining when the transaction runs, changes are pending and
     // ControlTransacciones is set (else true and nothing happens). Asks TextoAvisoCommit
-    // first when Preguntar; No rolls back and yields false. A failed commit yields false.
+    // first when Preguntar; No rolls back and yields false. A failed commit yields false (the
+    // change stays pending; the callers' messages tell the user).
     bool HacerCommit(bool Preguntar);
     // Rolls back-retaining under the same condition (else false); removes the row of an
-    // insert. Asks TextoAvisoRollback first when Preguntar; No yields false.
+    // insert. Asks TextoAvisoRollback first when Preguntar; No yields false, and so does a
+    // failed rollback.
     bool HacerRollback(bool Preguntar);
     void RellenarAuditoria(int IdUsuario);
     // A field named exactly USUARIOALTA or USUARIOMODIFICACION (case-sensitive).

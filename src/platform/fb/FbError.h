@@ -26,7 +26,8 @@ private:
 
 // Common gds codes the program switches on.
 namespace isc {
-constexpr long update_conflict = 335544336; // lock conflict / update conflict
+constexpr long deadlock = 335544336;        // lock conflict on a row, first code of the status
+constexpr long update_conflict = 335544451; // update conflicts with a concurrent update
 constexpr long io_error_open = 335544344;   // missing file, or opened by another engine
 constexpr long network_error = 335544721;
 constexpr long login = 335544472; // wrong user or password
@@ -35,7 +36,10 @@ constexpr long foreign_key = 335544466;
 constexpr long not_null = 335544347;
 constexpr long dsql_relation_err = 335544580; // table unknown
 constexpr long dsql_field_err = 335544578;    // column unknown
-constexpr long deadlock = 335544336;
+constexpr long unavailable = 335544375;       // no database / server down
+constexpr long no_dup = 335544349;            // duplicate value in a unique index
+constexpr long except = 335544517;            // a user exception raised by a procedure
+constexpr long network_read = 335544741;      // connection lost
 } // namespace isc
 
 } // namespace fb

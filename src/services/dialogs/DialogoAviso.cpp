@@ -1,6 +1,7 @@
 #include "services/dialogs/DialogoAviso.h"
 #include <QEvent>
 #include <QFrame>
+#include "services/dialogs/PanelBotones.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -135,23 +136,12 @@ TFormDialogoAviso::TFormDialogoAviso(QWidget* parent)
     arriba->addWidget(MemoMensaje, 1);
     fondo->addLayout(arriba, 1);
 
-    PanelBotones = new QFrame(PanelFondo);
-    PanelBotones->setObjectName(QStringLiteral("PanelBotones"));
-    auto* botones = new QHBoxLayout(PanelBotones);
-    botones->setContentsMargins(0, 0, 0, 0);
-    botones->addStretch(1);
-    BotonAceptar = new QPushButton(QStringLiteral("&Aceptar"), PanelBotones);
-    BotonAceptar->setObjectName(QStringLiteral("BotonAceptar"));
-    BotonAceptar->setDefault(true);
-    BotonCancelar = new QPushButton(QStringLiteral("&Cancelar"), PanelBotones);
-    BotonCancelar->setObjectName(QStringLiteral("BotonCancelar"));
+    const TPanelBotones panel = CrearPanelBotones(this, PanelFondo, {});
+    PanelBotones = panel.panel;
+    BotonAceptar = panel.aceptar;
+    BotonCancelar = panel.cancelar;
     BotonCancelar->setVisible(false);
-    botones->addWidget(BotonAceptar);
-    botones->addWidget(BotonCancelar);
     fondo->addWidget(PanelBotones);
-
-    connect(BotonAceptar, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BotonCancelar, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TFormDialogoAviso::Preparar()

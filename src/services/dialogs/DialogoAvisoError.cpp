@@ -2,6 +2,7 @@
 #include "services/dialogs/DialogoAviso.h"
 #include <QFrame>
 #include <QGridLayout>
+#include "services/dialogs/PanelBotones.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -60,26 +61,19 @@ TFormDialogoAvisoError::TFormDialogoAvisoError(QWidget* parent) : QDialog(parent
     controles->setColumnStretch(1, 1);
     fondo->addWidget(PanelControles, 1);
 
-    PanelBotones = new QFrame(PanelFondo);
-    PanelBotones->setObjectName(QStringLiteral("PanelBotones"));
-    auto* botones = new QHBoxLayout(PanelBotones);
-    botones->setContentsMargins(0, 5, 0, 0);
-    BotonDetalles = new QPushButton(QStringLiteral("<< Detalles"), PanelBotones);
+    BotonDetalles = new QPushButton(QStringLiteral("<< Detalles"));
     BotonDetalles->setObjectName(QStringLiteral("BotonDetalles"));
     BotonDetalles->setVisible(false);
-    botones->addWidget(BotonDetalles);
-    botones->addStretch(1);
-    BotonAceptar = new QPushButton(QStringLiteral("&Aceptar"), PanelBotones);
-    BotonAceptar->setObjectName(QStringLiteral("BotonAceptar"));
-    BotonAceptar->setDefault(true);
-    BitBtnCancelar = new QPushButton(QStringLiteral("Cancelar"), PanelBotones);
-    BitBtnCancelar->setObjectName(QStringLiteral("BitBtnCancelar"));
-    botones->addWidget(BotonAceptar);
-    botones->addWidget(BitBtnCancelar);
+    TOpcionesPanelBotones opciones;
+    opciones.nombreCancelar = QStringLiteral("BitBtnCancelar");
+    opciones.textoCancelar = QStringLiteral("Cancelar");
+    opciones.margenes = QMargins(0, 5, 0, 0);
+    opciones.izquierda = BotonDetalles;
+    const TPanelBotones panel = CrearPanelBotones(this, PanelFondo, opciones);
+    PanelBotones = panel.panel;
+    BotonAceptar = panel.aceptar;
+    BitBtnCancelar = panel.cancelar;
     fondo->addWidget(PanelBotones);
-
-    connect(BotonAceptar, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BitBtnCancelar, &QPushButton::clicked, this, &QDialog::reject);
     connect(BotonDetalles, &QPushButton::clicked, this, [this] { MostrarDetalles(!Detalles); });
     setFixedSize(420, 140);
 }

@@ -2,6 +2,7 @@
 #include "services/dialogs/DialogoAviso.h"
 #include <QApplication>
 #include <QFrame>
+#include "services/dialogs/PanelBotones.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -42,23 +43,14 @@ TFormConfirmarProceso::TFormConfirmarProceso(QWidget* parent) : QDialog(parent, 
     fila->addWidget(LabelMensaje, 1);
     fondo->addLayout(fila, 1);
 
-    PanelBotones = new QFrame(this);
-    PanelBotones->setObjectName(QStringLiteral("PanelBotones"));
-    auto* botones = new QHBoxLayout(PanelBotones);
-    botones->setContentsMargins(8, 0, 8, 8);
-    botones->addStretch(1);
-    BotonAceptar = new QPushButton(QStringLiteral("&Aceptar"), PanelBotones);
-    BotonAceptar->setObjectName(QStringLiteral("BotonAceptar"));
-    BotonAceptar->setDefault(true);
-    BotonCancelar = new QPushButton(QStringLiteral("&Cancelar"), PanelBotones);
-    BotonCancelar->setObjectName(QStringLiteral("BotonCancelar"));
-    botones->addWidget(BotonAceptar);
-    botones->addWidget(BotonCancelar);
-    botones->addStretch(1);
+    TOpcionesPanelBotones opciones;
+    opciones.margenes = QMargins(8, 0, 8, 8);
+    opciones.centrado = true;
+    const TPanelBotones panel = CrearPanelBotones(this, this, opciones);
+    PanelBotones = panel.panel;
+    BotonAceptar = panel.aceptar;
+    BotonCancelar = panel.cancelar;
     raiz->addWidget(PanelBotones);
-
-    connect(BotonAceptar, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BotonCancelar, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TFormConfirmarProceso::Preparar()

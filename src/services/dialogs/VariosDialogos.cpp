@@ -74,12 +74,12 @@ bool MostrarAviso(const QString& mensajeCorto, const QString& mensajeLargo)
 TextosAviso TextosErrorBD(long codigo, const QString& mensaje)
 {
     switch (codigo) {
-    case 335544344:
+    case fb::isc::io_error_open:
         return {QStringLiteral("Error al abrir la Base de Datos"),
                 QStringLiteral("El sistema no puede hallar la Base de Datos especificada.\r\n"
                                "Compruebe que la ruta es correcta, el fichero existe\r\n"
                                "y el usuario tiene permisos de acceso.")};
-    case 335544349: {
+    case fb::isc::no_dup: {
         static const char* const indices[][2] = {
             {"IDXCLIENTES1", "El Código de Cliente ya está asignado"},
             {"IDXCLIENTES2", "El Nombre del Cliente ya está asignado"},
@@ -91,31 +91,31 @@ TextosAviso TextosErrorBD(long codigo, const QString& mensaje)
                 return {QStringLiteral("Aviso"), QString::fromUtf8(indice[1])};
         return {TextoErrorPorDefecto(codigo), mensaje};
     }
-    case 335544375:
+    case fb::isc::unavailable:
         return {QStringLiteral("No hay acceso a la Base de Datos"),
                 QStringLiteral("La base de datos no existe o \r\n"
                                "el servidor de InterBase está desactivado.")};
-    case 335544472:
+    case fb::isc::login:
         return {QStringLiteral("Se produjo un error"),
                 QStringLiteral("La clave introducida no es correcta.\r\n"
                                "Pudiera ser que no ha dado de alta este código de caja\r\n"
                                "como un usuario normal dentro del Administrador de\r\n"
                                "Vorlan7 SQL con la misma clave de acceso que la caja.")};
-    case 335544517:
+    case fb::isc::except:
         return {QStringLiteral("Aviso"),
                 QStringLiteral("Ya se ha realizado la apertura de esta caja.\r\n"
                                "Si desea realizar otra apertura de caja,\r\n"
                                "debe realizar previamente un cierre de la misma.")};
-    case 335544665:
+    case fb::isc::unique_key_violation:
         return {QStringLiteral("Clave duplicada"),
                 QStringLiteral("Ya hay un registro igual al selecionado.")};
-    case 335544721:
+    case fb::isc::network_error:
         return {QStringLiteral("No hay acceso al equipo servidor"),
                 QStringLiteral("No se ha podido establecer conexión ya que el equipo\r\n"
                                "de destino ha denegado activamente dicha conexión.\r\n"
                                "Compruebe el estado de su red y sus permisos dentro de la "
                                "misma.")};
-    case 335544741:
+    case fb::isc::network_read:
         return {QStringLiteral("Se ha perdido la conexión con el servidor de InterBase"),
                 QStringLiteral("Se perdió la conexión con el servidor de InterBase.\r\n"
                                "Revise el equipo Servidor y compruebe que tiene\r\n"
@@ -169,7 +169,7 @@ bool ConfirmarProceso(const QString& caption, const QString& texto)
     } catch (const dialogos_prueba::DialogoInesperado&) {
         throw;
     } catch (...) {
-        return true; // the guarded step goes ahead when the question cannot be asked
+        return false; // a question that cannot be asked is not a yes
     }
 }
 

@@ -57,7 +57,7 @@ void MostrarErrorBD(const std::exception& error);
 // "Excepción" with the exception's message.
 void MostrarError(const std::exception& error);
 
-// Question with Aceptar/Cancelar; true on Aceptar, and also when the window cannot be shown.
+// Question with Aceptar/Cancelar; true on Aceptar only (false also when the window fails).
 bool ConfirmarProceso(const QString& caption, const QString& texto);
 
 // Message with an icon by Tipo (1 question, 2 and 4 warning, 3 error, else note) and Cancelar

@@ -5,6 +5,24 @@
 #include <QStringView>
 #include <array>
 
+// The table types by name: the index of the id maps and of the import steps. The same
+// number means another table in each package.
+enum TTipoArticulos : int {
+    taActividades = 1,
+    taGruposFamilias,
+    taFamilias,
+    taGamas,
+    taMarcas,
+    taFabricantes,
+    taIvas,
+    taArticulos,
+    taTarifas,
+    taTarifasArticulos,
+    taIntervalos,
+    taFormatos
+};
+enum TTipoClientes : int { tcRegimenesIva = 1, tcTarifas, tcBancos, tcCarteras, tcFormasPago, tcClientes };
+
 inline constexpr std::array<QStringView, 12> TablasArticulos = {u"ACTIVIDADESARTICULOS",
                                                                 u"GRUPOSFAMILIAS",
                                                                 u"FAMILIASARTICULOS",

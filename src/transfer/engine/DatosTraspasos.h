@@ -129,7 +129,7 @@ public:
     void ImportarTabla(int tipo, const QString& tabla, const QString& titulo, const QString& carpeta,
                        bool fotos, bool soloNuevos, bool ofertas);
 
-    // Id maps per table type (index 1..12; 0 unused).
+    // Id maps per table type (TTipoArticulos or TTipoClientes of VariosTablas.h; 0 unused).
     std::array<TRegistroIDs, 13> MapasIds;
 
     // Upserts of one row into the Vorlan7 SQL database; the store's id, 0 when not written.

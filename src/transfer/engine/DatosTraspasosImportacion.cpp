@@ -1,6 +1,7 @@
 // The master-data import driver: one table file per call, rows in id order, each row through
 // the upsert of its table type, the id maps filled and freed as the package order needs.
 #include "transfer/engine/DatosTraspasos.h"
+#include "services/settings/VariosTablas.h"
 #include "transfer/engine/DatosTraspasosAvisos.h"
 #include <algorithm>
 
@@ -22,7 +23,7 @@ void liberarMapas(std::array<TRegistroIDs, 13>& mapas, std::initializer_list<int
 void TDatosTraspasos::ImportarTabla(int tipo, const QString& tabla, const QString& titulo,
                                     const QString& carpeta, bool fotos, bool soloNuevos, bool ofertas)
 {
-    if (tipo < 1 || tipo > 12)
+    if (tipo < taActividades || tipo > taFormatos)
         return;
     // A table that does not come leaves no map of an older package behind.
     TRegistroIDs().swap(MapasIds[size_t(tipo)]);
@@ -60,23 +61,24 @@ void TDatosTraspasos::importarFilas(int tipo, const QString& tabla, const QStrin
                                     const QString& carpeta, bool fotos, bool soloNuevos,
                                     std::vector<TFilaTraspaso>& filas)
 {
-    if (tipo == 8 || tipo == 10 || tipo == 11)
+    if (tipo == taArticulos || tipo == taTarifasArticulos || tipo == taIntervalos)
         CambiarTriggersTransaccionNueva(1);
 
-    const bool clientes = tipo == 6 && tabla != QLatin1String("FABRICANTES");
+    const bool clientes = tipo == tcClientes && tabla != QLatin1String("FABRICANTES");
     const QString columnaId = QStringLiteral("ID") + tabla;
     const int total = RegistrosTabla;
     TRegistroIDs& mapa = MapasIds[size_t(tipo)];
-    if (tipo != 11)
+    if (tipo != taIntervalos)
         mapa.reserve(size_t(total));
     const QString carpetaFotos = carpeta + QLatin1Char('/');
     std::optional<int> anterior;
 
     for (int i = 0; i < total; ++i) {
         const TFilaTraspaso& fila = filas[size_t(i)];
-        if (tipo == 11) {
+        if (tipo == taIntervalos) {
             const QVariant recibido = fila.valor(QStringLiteral("TARIFAARTICULO"));
-            const auto tarifaArticulo = BuscarNuevoId(MapasIds[10], traspasos::IdDe(recibido));
+            const auto tarifaArticulo = BuscarNuevoId(MapasIds[taTarifasArticulos],
+                                                      traspasos::IdDe(recibido));
             if (!tarifaArticulo)
                 throw traspasos::ErrorTraduccion(tabla, QStringLiteral("TARIFAARTICULO"), recibido);
             // 0: its tariff-article was not written here (an error, or only new rows).
@@ -89,13 +91,13 @@ void TDatosTraspasos::importarFilas(int tipo, const QString& tabla, const QStrin
             }
         } else {
             int nuevo = 0;
-            if (tipo == 8)
+            if (tipo == taArticulos)
                 nuevo = ActualizarArticulo(tabla, soloNuevos, fotos, fila, carpetaFotos);
-            else if (tipo == 10)
+            else if (tipo == taTarifasArticulos)
                 nuevo = ActualizarTarifaArticulo(tabla, fila);
             else if (clientes)
                 nuevo = ActualizarCliente(tabla, soloNuevos, fila);
-            else if (tipo == 12 && tabla == QLatin1String("FORMATOS"))
+            else if (tipo == taFormatos && tabla == QLatin1String("FORMATOS"))
                 nuevo = ActualizarFormato(tabla, fila);
             else
                 nuevo = ActualizarRegistroPorId(tabla, fila);
@@ -108,17 +110,20 @@ void TDatosTraspasos::importarFilas(int tipo, const QString& tabla, const QStrin
         IBTransactionV7SQL.commit();
 
     if (clientes) {
-        liberarMapas(MapasIds, {1, 2, 3, 4, 5});
-    } else if (tipo == 8) {
+        liberarMapas(MapasIds, {tcRegimenesIva, tcTarifas, tcBancos, tcCarteras, tcFormasPago});
+    } else if (tipo == taArticulos) {
         CambiarTriggersTransaccionNueva(1);
-        liberarMapas(MapasIds, {1, 2, 3, 4, 5, 6, 7});
-    } else if (tipo == 10) {
+        liberarMapas(MapasIds,
+                     {taActividades, taGruposFamilias, taFamilias, taGamas, taMarcas, taFabricantes, taIvas});
+    } else if (tipo == taTarifasArticulos) {
         CambiarTriggersTransaccionNueva(0);
-        liberarMapas(MapasIds, {9}); // the articles' map serves the formats still
-    } else if (tipo == 11) {
+        liberarMapas(MapasIds, {taTarifas}); // the articles' map serves the formats still
+    } else if (tipo == taIntervalos) {
         CambiarTriggersTransaccionNueva(0);
-        liberarMapas(MapasIds, {1, 2, 3, 4, 5, 6, 7, 9, 10});
-    } else if (tipo == 12 && tabla == QLatin1String("FORMATOS")) {
-        liberarMapas(MapasIds, {8});
+        liberarMapas(MapasIds,
+                     {taActividades, taGruposFamilias, taFamilias, taGamas, taMarcas, taFabricantes, taIvas,
+                      taTarifas, taTarifasArticulos});
+    } else if (tipo == taFormatos && tabla == QLatin1String("FORMATOS")) {
+        liberarMapas(MapasIds, {taArticulos});
     }
 }

@@ -1,6 +1,7 @@
 // Upserts of the master tables: each row is looked up in this database, updated or inserted,
 // its references translated through the id maps of the tables imported before it.
 #include "transfer/engine/DatosTraspasos.h"
+#include "services/settings/VariosTablas.h"
 #include "transfer/engine/DatosTraspasosAvisos.h"
 #include <QDateTime>
 #include <QFile>
@@ -132,7 +133,7 @@ int TDatosTraspasos::ActualizarRegistroPorId(const QString& tabla, const TFilaTr
 
         // References of the tables that have them; the others go as received.
         if (tabla == QLatin1String("FORMASPAGO")) {
-            const auto cartera = BuscarNuevoId(MapasIds[4],
+            const auto cartera = BuscarNuevoId(MapasIds[tcCarteras],
                                                traspasos::IdDe(fila.valor(QStringLiteral("CARTERA"))));
             if (!cartera)
                 throw traspasos::ErrorTraduccion(tabla, QStringLiteral("CARTERA"),
@@ -140,7 +141,7 @@ int TDatosTraspasos::ActualizarRegistroPorId(const QString& tabla, const TFilaTr
             st.setInt(QStringLiteral("CARTERA"), *cartera);
         } else if (tabla == QLatin1String("FAMILIASARTICULOS")) {
             const QVariant grupoRecibido = fila.valor(QStringLiteral("GRUPOFAMILIA"));
-            const auto grupo = BuscarNuevoId(MapasIds[2], traspasos::IdDe(grupoRecibido));
+            const auto grupo = BuscarNuevoId(MapasIds[taGruposFamilias], traspasos::IdDe(grupoRecibido));
             if (actualizar) {
                 st.setInt(QStringLiteral("GRUPOFAMILIA"), grupo && *grupo != 0 ? *grupo : 1);
             } else {
@@ -152,7 +153,8 @@ int TDatosTraspasos::ActualizarRegistroPorId(const QString& tabla, const TFilaTr
             if (esNulo(actividadRecibida)) {
                 st.setNull(QStringLiteral("ACTIVIDAD"));
             } else {
-                const auto actividad = BuscarNuevoId(MapasIds[1], traspasos::IdDe(actividadRecibida));
+                const auto actividad = BuscarNuevoId(MapasIds[taActividades],
+                                                     traspasos::IdDe(actividadRecibida));
                 if (!actividad)
                     throw traspasos::ErrorTraduccion(tabla, QStringLiteral("ACTIVIDAD"), actividadRecibida);
                 st.setInt(QStringLiteral("ACTIVIDAD"), *actividad);
@@ -202,8 +204,11 @@ int TDatosTraspasos::ActualizarArticulo(const QString& tabla, bool soloNuevos, b
             const char* columna;
             int tipo;
         };
-        static const Referencia referencias[] = {
-            {"FAMILIA", 3}, {"GAMA", 4}, {"MARCA", 5}, {"FABRICANTE", 6}, {"IVA", 7}};
+        static const Referencia referencias[] = {{"FAMILIA", taFamilias},
+                                                 {"GAMA", taGamas},
+                                                 {"MARCA", taMarcas},
+                                                 {"FABRICANTE", taFabricantes},
+                                                 {"IVA", taIvas}};
         for (const Referencia& r : referencias) {
             const QString columna = QString::fromLatin1(r.columna);
             const auto nuevo = BuscarNuevoId(MapasIds[size_t(r.tipo)], traspasos::IdDe(fila.valor(columna)));
@@ -283,8 +288,9 @@ int TDatosTraspasos::ActualizarCliente(const QString& tabla, bool soloNuevos, co
             bool unoAlInsertar;
         };
         static const Referencia referencias[] = {
-            {"REGIMENIVA", 1, true}, {"TARIFA", 2, true},    {"BANCOREMESA", 3, false},
-            {"CARTERA", 4, true},    {"FORMAPAGO", 5, true}, {"FORMAPAGOVACACIONES", 5, false}};
+            {"REGIMENIVA", tcRegimenesIva, true}, {"TARIFA", tcTarifas, true},
+            {"BANCOREMESA", tcBancos, false},     {"CARTERA", tcCarteras, true},
+            {"FORMAPAGO", tcFormasPago, true},    {"FORMAPAGOVACACIONES", tcFormasPago, false}};
         for (const Referencia& r : referencias) {
             const QString columna = QString::fromLatin1(r.columna);
             const auto nuevo = BuscarNuevoId(MapasIds[size_t(r.tipo)], traspasos::IdDe(fila.valor(columna)));
@@ -329,10 +335,10 @@ int TDatosTraspasos::ActualizarTarifaArticulo(const QString& tabla, const TFilaT
     // A reference without translation ends the table: it is thrown to the driver.
     const QVariant tarifaRecibida = fila.valor(QStringLiteral("TARIFA"));
     const QVariant articuloRecibido = fila.valor(QStringLiteral("ARTICULO"));
-    const auto tarifa = BuscarNuevoId(MapasIds[9], traspasos::IdDe(tarifaRecibida));
+    const auto tarifa = BuscarNuevoId(MapasIds[taTarifas], traspasos::IdDe(tarifaRecibida));
     if (!tarifa)
         throw traspasos::ErrorTraduccion(tabla, QStringLiteral("TARIFA"), tarifaRecibida);
-    const auto articulo = BuscarNuevoId(MapasIds[8], traspasos::IdDe(articuloRecibido));
+    const auto articulo = BuscarNuevoId(MapasIds[taArticulos], traspasos::IdDe(articuloRecibido));
     if (!articulo)
         throw traspasos::ErrorTraduccion(tabla, QStringLiteral("ARTICULO"), articuloRecibido);
     if (*articulo == 0)
@@ -378,7 +384,8 @@ int TDatosTraspasos::ActualizarFormato(const QString& tabla, const TFilaTraspaso
 {
     // A format belongs to its article: translated, or passed over when its article did not
     // come in this package or was kept as it was.
-    const auto articulo = BuscarNuevoId(MapasIds[8], traspasos::IdDe(fila.valor(QStringLiteral("ARTICULO"))));
+    const auto articulo = BuscarNuevoId(MapasIds[taArticulos],
+                                        traspasos::IdDe(fila.valor(QStringLiteral("ARTICULO"))));
     if (!articulo || *articulo == 0)
         return 0;
     const QString id = QStringLiteral("ID") + tabla;
@@ -414,7 +421,7 @@ int TDatosTraspasos::ActualizarFormato(const QString& tabla, const TFilaTraspaso
 void TDatosTraspasos::ActualizarIntervaloTarifa(const QString& tabla, const TFilaTraspaso& fila)
 {
     const QVariant recibido = fila.valor(QStringLiteral("TARIFAARTICULO"));
-    const auto tarifaArticulo = BuscarNuevoId(MapasIds[10], traspasos::IdDe(recibido));
+    const auto tarifaArticulo = BuscarNuevoId(MapasIds[taTarifasArticulos], traspasos::IdDe(recibido));
     if (!tarifaArticulo)
         throw traspasos::ErrorTraduccion(tabla, QStringLiteral("TARIFAARTICULO"), recibido);
     const double desde = fila.valor(QStringLiteral("DESDE")).toDouble();

@@ -1,6 +1,7 @@
 // The ticket road in the transfer data module: the six table files of a store's send, and
 // their import into the head office's history database.
 #include "transfer/engine/DatosTraspasos.h"
+#include "services/settings/VariosTablas.h"
 #include "transfer/engine/DatosTraspasosAvisos.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataPacket.h"
@@ -428,7 +429,7 @@ int TDatosTraspasos::ActualizarCabeceraTicket(const TFilaTraspaso& cabecera, int
         // The store's customer id means nothing here: the customer of the same code does.
         if (ins.hasParam(QStringLiteral("CLIENTE"))) {
             const int clienteTienda = traspasos::IdDe(cabecera.valor(QStringLiteral("CLIENTE")));
-            const auto cliente = BuscarNuevoId(MapasIds[6], clienteTienda);
+            const auto cliente = BuscarNuevoId(MapasIds[tcClientes], clienteTienda);
             if (cliente && *cliente != 0)
                 ins.setInt(QStringLiteral("CLIENTE"), *cliente);
             else
@@ -568,7 +569,8 @@ TResultadoImportacion TDatosTraspasos::ImportarTickets()
     try {
         ConectarBDV7(ParametrosEnvio.RutaBDV7, false);
         const QString carpeta = QFileInfo(ParametrosEnvio.NombreFicheroZIP).path();
-        ImportarTabla(6, QStringLiteral("CLIENTES"), QStringLiteral("Clientes"), carpeta, false, true, true);
+        ImportarTabla(tcClientes, QStringLiteral("CLIENTES"), QStringLiteral("Clientes"), carpeta, false,
+                      true, true);
 
         if (!IBCDSImportacionTickets || IBCDSImportacionTickets->filas.empty())
             return resultado;

@@ -222,7 +222,13 @@ TEST_F(FbTest, ErrorCodes)
     ua.prepare("UPDATE M SET IDM = IDM WHERE IDM = 1");
     ub.prepare("UPDATE M SET IDM = IDM WHERE IDM = 1");
     ua.execute();
-    EXPECT_EQ(iscOf([&] { ub.execute(); }), isc::update_conflict);
+    try {
+        ub.execute();
+        FAIL() << "no conflict";
+    } catch (const FbError& e) {
+        EXPECT_EQ(e.iscCode(), isc::deadlock);
+        EXPECT_TRUE(e.hasCode(isc::update_conflict)) << e.message().toStdString();
+    }
     a.rollback();
 }
 

@@ -1,8 +1,9 @@
-// links: tramexa_sitiodemo
+// links: tramexa_sitiodemo tramexa_shell_upgrade
 // The statements the module runs, as the windows and data modules write them, prepare and run
 // on the demo databases: every table, column, alias and function they name is in the layouts.
 #include "FbTestDb.h"
 #include "tools/sitiodemo/SitioDemo.h"
+#include "shell/upgrade/ActualizacionBD.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -26,20 +27,11 @@ protected:
         o.fechaBase = QDate(2026, 3, 2);
         o.tipo = TipoSitio::Tienda;
         rutas_ = new RutasSitio(crearBasesSitio(dir_->path(), o));
-        // What the start-up upgrade adds and the send statements use.
+        // What the start-up upgrade adds and the send statements use: the program's own list.
         fb::Database h;
         h.attach(rutas_->historico);
-        for (const char* s :
-             {"CREATE GENERATOR GENIDENVIOS_CENTRAL;",
-              "CREATE TABLE ENVIOS_CENTRAL(IDENVIOS TQVID NOT NULL, REFERENCIA TQVNOMBRE50, "
-              "FECHA_ENVIO TQVFECHA, TOTAL_EFECTIVO TQVCANTIDAD, TOTAL_TARJETA TQVCANTIDAD, "
-              "TOTAL_CREDITO TQVCANTIDAD, TOTAL_TICKETS TQVCANTIDAD, RUTA_FICHERO TQVOBSERVACIONES, "
-              "OBSERVACIONES TQVOBSERVACIONES, RECIBIDOSN TQVLOGICO, "
-              "CONSTRAINT PKENVIOS PRIMARY KEY (IDENVIOS));",
-              "ALTER TABLE HISTORICOCABECERASTICKET ADD ENVIADO TQVLOGICO, ADD NUMERO_ENVIO TQVID;",
-              "ALTER TABLE HISTORICOMOVIMIENTOSCAJA ADD ENVIADO TQVLOGICO, ADD NUMERO_ENVIO TQVID;",
-              "ALTER TABLE TPV_HISTORICOVALES ADD ENVIADO TQVLOGICO, ADD NUMERO_ENVIO TQVID;"})
-            h.executeImmediate(QString::fromLatin1(s));
+        for (const QString& sentencia : SentenciasActualizacionHistorico)
+            h.executeImmediate(sentencia);
     }
     static void TearDownTestSuite()
     {
