@@ -1,0 +1,191 @@
+// links: tramexa_sitiodemo
+#include "TestSupport.h"
+#include "components/controls/qvDBEdit.h"
+#include "components/lookup/qvDBEditLookupSrc.h"
+#include "services/dialogs/DialogosPrueba.h"
+#include "shell/masters/MantenimientoHistorico.h"
+#include "shell/masters/NavegadorDatos.h"
+#include "tools/sitiodemo/SitioDemo.h"
+#include "transfer/engine/DatosTraspasos.h"
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace dialogos_prueba;
+
+namespace {
+
+// The demo head office: stores 0000 (no tills) and 0001 with the tills 01 and 02, each with an
+// official and a proforma series.
+struct Maestros : ::testing::Test {
+    testsupport::ProgramHome home;
+    QTemporaryDir sitio;
+    sitiodemo::RutasSitio rutas;
+    TDatosTraspasos dt;
+    GuionDialogos guion;
+    std::unique_ptr<TFormMantenimientoHistorico> f;
+
+    Maestros()
+    {
+        rutas = sitiodemo::crearBasesSitio(sitio.path(), {sitiodemo::TipoSitio::Central, true, false, {}});
+        DatosTraspasos = &dt;
+        dt.Desatendido = true;
+    }
+    ~Maestros() override
+    {
+        f.reset();
+        dt.ConectarBDHistorico(QString());
+        dt.ConectarBDV7(QString(), false);
+        DatosTraspasos = nullptr;
+    }
+    void abrir()
+    {
+        dt.ConectarBDHistorico(rutas.historico);
+        dt.ConectarBDV7(rutas.gestion, false);
+        dt.tTiendasHistorico.open();
+        dt.AbrirCajasTienda(int(dt.tTiendasHistorico.fieldByName("IDTIENDAS")->asInteger()));
+        f = std::make_unique<TFormMantenimientoHistorico>(nullptr, &dt);
+        f->show();
+        QApplication::processEvents();
+    }
+    QTreeWidgetItem* nodo(const QString& texto) const
+    {
+        const auto l = f->fcDBTreeViewDatos->findItems(texto, Qt::MatchExactly | Qt::MatchRecursive);
+        return l.isEmpty() ? nullptr : l.first();
+    }
+    void pulsar(const QString& texto)
+    {
+        QTreeWidgetItem* n = nodo(texto);
+        ASSERT_NE(n, nullptr) << texto.toStdString();
+        f->fcDBTreeViewDatosMouseDown(n);
+        QApplication::processEvents();
+    }
+    QStringList nombresCaja() const
+    {
+        return {f->qvDBEditLookupAlmacenCajas->text(), f->LabelNombreAlmacenCajas->text(),
+                f->qvDBEditLookupMonedaCajas->text(),  f->LabelNombreMonedaCajas->text(),
+                f->qvDBEditLookupTarifaCajas->text(),  f->LabelNombreTarifaCajas->text()};
+    }
+};
+
+} // namespace
+
+TEST_F(Maestros, LosNivelesDelArbolCambianPaginaYNavegador)
+{
+    abrir();
+    EXPECT_EQ(f->windowTitle(), "Mto. Maestros de Historico");
+    EXPECT_EQ(f->fcDBTreeViewDatos->topLevelItemCount(), 2);
+    EXPECT_EQ(f->PageControlDatos->currentIndex(), 0);
+
+    pulsar("Tienda: Tienda 0001 0001");
+    EXPECT_EQ(f->PageControlDatos->currentIndex(), 0);
+    EXPECT_EQ(f->Navegador->DataSource(), &dt.dsTiendasHistorico);
+    EXPECT_EQ(dt.tCajasHistorico.recordCount(), 2);
+    EXPECT_EQ(nodo("Tienda: Tienda 0001 0001")->childCount(), 2);
+
+    pulsar("Caja: Caja 02");
+    EXPECT_EQ(f->PageControlDatos->currentIndex(), 1);
+    EXPECT_EQ(f->Navegador->DataSource(), &dt.dsCajasHistorico);
+    EXPECT_EQ(dt.tCajasHistorico.fieldByName("CODIGOCAJA")->asString(), "02");
+    EXPECT_EQ(f->qvDBEditCodigoCaja->text(), "02");
+    EXPECT_EQ(dt.tSeriesHistorico.recordCount(), 2);
+    EXPECT_EQ(nombresCaja(),
+              (QStringList{"0001", "Almacén tienda 0001", "EUR", "Euro", "00", "Tarifa general"}));
+    EXPECT_TRUE(f->qvDBEditLookupAlmacenCajas->isReadOnly());
+
+    pulsar("Ticket Serie: Caja 02 proforma (0)");
+    EXPECT_EQ(f->PageControlDatos->currentIndex(), 2);
+    EXPECT_EQ(f->Navegador->DataSource(), &dt.dsSeriesHistorico);
+    EXPECT_EQ(f->qvDBEditCodigoSerie->text(), "B2");
+
+    f->resize(860, 540);
+    const QString carpeta = QString::fromUtf8(qgetenv("TRAMEXA_BUILD_DIR")) + "/screenshots";
+    QDir().mkpath(carpeta);
+    f->PageControlDatos->setCurrentIndex(1);
+    EXPECT_TRUE(f->grab().save(carpeta + "/TFormMantenimientoHistorico.png"));
+    EXPECT_TRUE(guion.mostrados().empty());
+}
+
+TEST_F(Maestros, CajaNuevaConSusValoresPorDefecto)
+{
+    abrir();
+    pulsar("Tienda: Tienda 0001 0001");
+    pulsar("Caja: Caja 01");
+    ASSERT_FALSE(nombresCaja().at(1).isEmpty());
+    f->Navegador->pulsar(TNavegadorDatos::nbInsert);
+    ASSERT_EQ(dt.tCajasHistorico.state(), data::DataSetState::Insert);
+    const auto campo = [&](const char* c) { return dt.tCajasHistorico.fieldByName(c)->value(); };
+    EXPECT_EQ(campo("IMPRIMIRLINEALINEA").toInt(), 1);
+    EXPECT_EQ(campo("PRECIOSCONIVA").toInt(), 1);
+    EXPECT_EQ(campo("VENTACREDITOSN").toInt(), 0);
+    EXPECT_EQ(campo("SERIEFACTURA").toString(), "O");
+    EXPECT_EQ(campo("NUMEROFACTURA").toInt(), 1);
+    EXPECT_EQ(campo("CLAVEACCESOCAJA").toString(), " ");
+    EXPECT_EQ(campo("TIENDA").toInt(), 2);
+    // The lookups open for the new till, without the previous till's masters.
+    EXPECT_FALSE(f->qvDBEditLookupAlmacenCajas->isReadOnly());
+    EXPECT_EQ(nombresCaja(), (QStringList{"", "", "", "", "", ""}));
+
+    f->qvDBEditLookupAlmacenCajas->setText("01");
+    f->qvDBEditLookupAlmacenCajas->ConfirmarCambios();
+    EXPECT_EQ(campo("ALMACEN").toInt(), 1);
+    EXPECT_EQ(f->LabelNombreAlmacenCajas->text(), "Almacén central");
+    dt.tCajasHistorico.fieldByName("CODIGOCAJA")->setAsString("03");
+    dt.tCajasHistorico.fieldByName("NOMBRECAJA")->setAsString("Caja 03");
+    f->Navegador->pulsar(TNavegadorDatos::nbPost);
+    ASSERT_EQ(dt.tCajasHistorico.state(), data::DataSetState::Browse);
+    EXPECT_TRUE(f->qvDBEditLookupAlmacenCajas->isReadOnly());
+    QApplication::processEvents();
+    EXPECT_EQ(nodo("Tienda: Tienda 0001 0001")->childCount(), 3);
+
+    fb::Statement st(dt.IBTransactionHistorico);
+    st.prepare("SELECT TIENDA, ALMACEN, IMPRIMIRLINEALINEA FROM CAJAS WHERE CODIGOCAJA = '03'");
+    st.execute();
+    ASSERT_TRUE(st.fetch());
+    EXPECT_EQ(st.value(0).toInt(), 2);
+    EXPECT_EQ(st.value(1).toInt(), 1);
+    EXPECT_EQ(st.value(2).toInt(), 1);
+    st.closeCursor();
+    EXPECT_TRUE(guion.mostrados().empty());
+}
+
+TEST_F(Maestros, CajaSinIdsMuestraVacioNoLaAnterior)
+{
+    {
+        fb::Database db;
+        db.attach(rutas.historico);
+        db.executeImmediate("UPDATE CAJAS SET TARIFAVENTAS = NULL, MONEDA = NULL WHERE CODIGOCAJA = '02'");
+    }
+    abrir();
+    pulsar("Tienda: Tienda 0001 0001");
+    pulsar("Caja: Caja 01");
+    EXPECT_EQ(nombresCaja(),
+              (QStringList{"0001", "Almacén tienda 0001", "EUR", "Euro", "00", "Tarifa general"}));
+    pulsar("Caja: Caja 02");
+    EXPECT_EQ(nombresCaja(), (QStringList{"0001", "Almacén tienda 0001", "", "", "", ""}));
+}
+
+TEST_F(Maestros, ConfirmarUnBuscadorSinEditarNoEscribeNada)
+{
+    abrir();
+    pulsar("Tienda: Tienda 0001 0001");
+    pulsar("Caja: Caja 01");
+    f->qvDBEditLookupAlmacenCajas->setText("01");
+    f->qvDBEditLookupAlmacenCajas->ConfirmarCambios();
+    EXPECT_EQ(dt.tCajasHistorico.fieldByName("ALMACEN")->asInteger(), 2);
+    EXPECT_EQ(f->LabelNombreAlmacenCajas->text(), "Almacén tienda 0001");
+    EXPECT_EQ(dt.tCajasHistorico.state(), data::DataSetState::Browse);
+
+    f->Navegador->pulsar(TNavegadorDatos::nbEdit);
+    EXPECT_FALSE(f->qvDBEditLookupTarifaCajas->isReadOnly());
+    f->qvDBEditLookupTarifaCajas->setText("01");
+    f->qvDBEditLookupTarifaCajas->ConfirmarCambios();
+    EXPECT_NE(dt.tCajasHistorico.fieldByName("TARIFAVENTAS")->asInteger(), 1); // the wholesale rate's id
+    EXPECT_EQ(f->LabelNombreTarifaCajas->text(), "Tarifa mayorista");
+    f->Navegador->pulsar(TNavegadorDatos::nbCancel);
+    EXPECT_EQ(dt.tCajasHistorico.fieldByName("TARIFAVENTAS")->asInteger(), 1);
+    EXPECT_TRUE(guion.mostrados().empty());
+}
