@@ -1,4 +1,7 @@
 #include "shell/main/Comandos.h"
+#include "transfer/masters/ExportacionArticulosV7SQL.h"
+#include "transfer/masters/ExportacionClientesV7SQL.h"
+#include "transfer/masters/ImportacionDatosV7SQL.h"
 #include "transfer/notes/GeneracionAlbaranTickets.h"
 #include "transfer/engine/DatosTraspasos.h"
 #include "services/settings/ParametrosEnvio.h"
@@ -29,12 +32,14 @@ void MantenimientoHistorico(QWidget* principal)
 
 void ExportarArticulosPrecios(QWidget* principal)
 {
-    NoDisponible(principal, QStringLiteral("Exportar Artículos y Precios"));
+    TFormExportacionArticulosV7SQL ventana(principal);
+    ventana.exec();
 }
 
 void ExportarClientes(QWidget* principal)
 {
-    NoDisponible(principal, QStringLiteral("Exportar Clientes"));
+    TFormExportacionClientesV7SQL ventana(principal);
+    ventana.exec();
 }
 
 void ImportarTickets(QWidget* principal)
@@ -83,11 +88,16 @@ void Creditos(QWidget* principal)
 
 bool ImportarDatos(QWidget* principal, int tipoImportacion, bool automatico)
 {
-    if (!automatico)
-        NoDisponible(principal,
-                     tipoImportacion == 1 ? QStringLiteral("Actualizar Artículos y Precios")
-                                          : QStringLiteral("Actualizar Clientes"));
-    return false;
+    if (automatico) {
+        // The job runs the start button's work without showing the window.
+        TFormImportacionDatosV7SQL ventana(nullptr);
+        ventana.TipoImportacion = tipoImportacion;
+        return ventana.BitBtnIniciarTraspasoClick();
+    }
+    TFormImportacionDatosV7SQL ventana(principal);
+    ventana.TipoImportacion = tipoImportacion;
+    ventana.exec();
+    return ventana.ResultadoTraspaso;
 }
 
 bool ExportarVentas(QWidget* principal, bool automatico, const QDate& desde, const QDate& hasta)

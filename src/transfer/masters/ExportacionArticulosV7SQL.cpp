@@ -1,0 +1,198 @@
+#include "transfer/masters/ExportacionArticulosV7SQL.h"
+#include "transfer/masters/AvisosContados.h"
+#include "transfer/masters/ExportacionComun.h"
+#include "transfer/masters/FicheroDibal.h"
+#include "components/lookup/qvDBEditLookupSrc.h"
+#include "services/delivery/VariosEnvios.h"
+#include "services/dialogs/VariosDialogos.h"
+#include "services/progress/VariosProgreso.h"
+#include "services/settings/ParametrosEnvio.h"
+#include "services/settings/VariosTablas.h"
+#include "services/system/VariosSistema.h"
+#include "transfer/engine/DatosTraspasos.h"
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+const QStringList kFormatoArticulos = {QStringLiteral("CODIGO@18@Código"),
+                                       QStringLiteral("NOMBRE@35@Nombre")};
+const QStringList kFormatoMaestro = {QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Nombre")};
+
+TDefinicionRango maestro(const char* grupo, const char* titulo, const char* todos, const char* tituloTodos,
+                         const char* desde, const char* hasta, const char* tabla,
+                         const QStringList& formato = kFormatoMaestro)
+{
+    const QStringList sql = SentenciaCodigoNombre(QLatin1String(tabla));
+    return {grupo, titulo, todos, tituloTodos, desde, hasta, sql, sql, formato, formato};
+}
+
+} // namespace
+
+TFormExportacionArticulosV7SQL::TFormExportacionArticulosV7SQL(QWidget* parent) : TFormIODatosV7SQL(parent)
+{
+    setObjectName(QStringLiteral("FormExportacionArticulosV7SQL"));
+    const QString titulo = QStringLiteral("Exportación de Artículos/Precios de Vorlan7 SQL");
+    setWindowTitle(titulo);
+    LabelTituloFicha->setText(titulo);
+    Label1->setText(QStringLiteral("Carpeta destino"));
+    MemoInformacion->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    MemoInformacion->setPlainText(QStringLiteral(
+        "\nEste proceso realiza la exportación de Artículos y Precios de Vorlan7 SQL, en ficheros XML.\n"
+        "Si elige la opción \"Exportar fotos\", el proceso tardará más y se creará una subcarpeta \"Fotos\" "
+        "con las fotos de los productos en formato BMP.\n"
+        "- No se traspasa la información de los campos de observaciones, notas, etc.\n"
+        "Se exportan los datos de: Familias de Artículos, Tipos de IVA, Gamas, Artículos, Marcas, Tarifas, \n"
+        "Fabricantes, Enlaces Artículos/Tarifas, Precios de Artículos."));
+    setSizeGripEnabled(true);
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    auto* rejilla = new QGridLayout(Panel1);
+    rejilla->setContentsMargins(0, 0, 0, 0);
+    Articulos = CrearGrupoRango(Panel1,
+                                maestro("GroupBoxArticulos", " Artículos ", "ArticulosTodos", "Todos",
+                                        "ArticulosDesde", "ArticulosHasta", "ARTICULOS", kFormatoArticulos));
+    Familias = CrearGrupoRango(Panel1,
+                               maestro("GroupBoxFamilias", " Familias", "FamiliasTodas", "Todas",
+                                       "FamiliasDesde", "FamiliasHasta", "FAMILIASARTICULOS"));
+    Fabricantes = CrearGrupoRango(Panel1,
+                                  maestro("GroupBoxFabricantes", " Fabricantes", "FabricantesTodos", "Todos",
+                                          "FabricantesDesde", "FabricantesHasta", "FABRICANTES"));
+    Gamas = CrearGrupoRango(
+        Panel1,
+        maestro("GroupBoxGamas", " Gamas ", "GamasTodas", "Todas", "GamasDesde", "GamasHasta", "GAMAS"));
+    Intervalos = CrearGrupoRango(Panel1,
+                                 {"GroupBoxIntervalos",
+                                  " Intervalos ",
+                                  "IntervalosTodos",
+                                  "Todos",
+                                  "IntervalosDesde",
+                                  "IntervalosHasta",
+                                  {QStringLiteral("SELECT DESDE,"), QStringLiteral("  DESDE"),
+                                   QStringLiteral("FROM INTERVALOSTARIFASARTICULOS")},
+                                  {QStringLiteral("SELECT HASTA,"), QStringLiteral("  HASTA"),
+                                   QStringLiteral("FROM INTERVALOSTARIFASARTICULOS")},
+                                  {QStringLiteral("DESDE@7@Desde")},
+                                  {QStringLiteral("HASTA@7@Hasta")}});
+    Marcas = CrearGrupoRango(Panel1,
+                             maestro("GroupBoxMarcas", " Marcas ", "MarcasTodas", "Todas", "MarcasDesde",
+                                     "MarcasHasta", "MARCAS"));
+    Tarifas = CrearGrupoRango(Panel1,
+                              maestro("GroupBoxTarifas", " Tarifas ", "TarifasTodas", "Todos", "TarifasDesde",
+                                      "TarifasHasta", "TARIFAS"));
+    IVAs = CrearGrupoRango(Panel1,
+                           maestro("GroupBoxTablaIVA", "Tipo IVA", "TablaIVAsTodos", "Todos", "IVASDesde",
+                                   "IVASHasta", "TABLAIVA"));
+    GruposFamilias = CrearGrupoRango(Panel1,
+                                     maestro("GroupBox1", "Grupos Familias ", "GruposFamiliasTodos", "Todos",
+                                             "GruposFamiliasDesde", "GruposFamiliasHasta", "GRUPOSFAMILIAS"));
+    Actividades = CrearGrupoRango(Panel1,
+                                  maestro("GroupBoxActividades", " Actividades ", "ActividadesTodas", "Todas",
+                                          "ActividadesDesde", "ActividadesHasta", "ACTIVIDADESARTICULOS"));
+    const TGrupoRango* orden[] = {&Articulos, &Actividades, &GruposFamilias, &Familias, &Gamas,
+                                  &Marcas,    &Fabricantes, &IVAs,           &Tarifas,  &Intervalos};
+    for (int i = 0; i < 10; ++i)
+        rejilla->addWidget(orden[i]->grupo, i / 5, i % 5);
+
+    auto* fecha = new QHBoxLayout();
+    Label2 = new QLabel(QStringLiteral("Fecha Último Envío"), Panel1);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    DateTimeUltimaFecha = new QDateTimeEdit(Panel1);
+    DateTimeUltimaFecha->setObjectName(QStringLiteral("DateTimeUltimaFecha"));
+    DateTimeUltimaFecha->setDisplayFormat(QStringLiteral("dd/MM/yyyy HH:mm"));
+    DateTimeUltimaFecha->setCalendarPopup(true);
+    CheckBox1 = new QCheckBox(QStringLiteral(" Todo"), Panel1);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    fecha->addWidget(Label2);
+    fecha->addWidget(DateTimeUltimaFecha);
+    fecha->addWidget(CheckBox1);
+    fecha->addStretch();
+    rejilla->addLayout(fecha, 2, 0, 1, 5);
+    ZonaDerivada->addWidget(Panel1);
+
+    TimerBlink = new QTimer(this);
+    TimerBlink->setObjectName(QStringLiteral("TimerBlink"));
+    TimerBlink->setInterval(5000);
+    connect(TimerBlink, &QTimer::timeout, BitBtnSalir, &QPushButton::click);
+    connect(CheckBox1, &QCheckBox::toggled, DateTimeUltimaFecha, &QWidget::setDisabled);
+    connect(DateTimeUltimaFecha, &QDateTimeEdit::dateTimeChanged, this,
+            [](const QDateTime& f) { ParametrosEnvio.FechaUltimoEnvio = f; });
+
+    // Commit mode for the export's reads.
+    ReconectarModoCommit();
+    DateTimeUltimaFecha->setDateTime(ParametrosEnvio.FechaUltimoEnvio);
+    resize(900, 560);
+}
+
+void TFormExportacionArticulosV7SQL::FormShow()
+{
+    TFormIODatosV7SQL::FormShow();
+    CBFotosSN->setVisible(true);
+    DateTimeUltimaFecha->setDateTime(ParametrosEnvio.FechaUltimoEnvio);
+}
+
+void TFormExportacionArticulosV7SQL::qvBotonAyudaClick()
+{
+    MostrarAyuda(QStringLiteral("exportaci.ndeart.culos.precios.htm"));
+}
+
+TEstadoExportacionArticulos TFormExportacionArticulosV7SQL::Estado() const
+{
+    TEstadoExportacionArticulos e;
+    e.articulos = Articulos.Estado();
+    e.familias = Familias.Estado();
+    e.fabricantes = Fabricantes.Estado();
+    e.gamas = Gamas.Estado();
+    e.intervalos = Intervalos.Estado();
+    e.marcas = Marcas.Estado();
+    e.tarifas = Tarifas.Estado();
+    e.ivas = IVAs.Estado();
+    e.gruposFamilias = GruposFamilias.Estado();
+    e.actividades = Actividades.Estado();
+    e.todo = CheckBox1->isChecked();
+    e.fechaUltimoEnvio = ParametrosEnvio.FechaUltimoEnvio;
+    return e;
+}
+
+bool TFormExportacionArticulosV7SQL::BitBtnIniciarTraspasoClick()
+{
+    // The time the run starts: what changes from now on goes with the next send.
+    const QDateTime inicio = QDateTime::currentDateTime();
+    TFormIODatosV7SQL::BitBtnIniciarTraspasoClick();
+    const TEstadoExportacionArticulos estado = Estado();
+    TEjecucionExportacion run(*this, QStringLiteral("Articulos_y_Precios.zip"));
+    if (run.Preparar()) {
+        // Files of an earlier run never travel in this package.
+        BorrarFicherosTabla(run.carpeta, TablasArticulosZIP);
+        {
+            traspasos::TEspera espera;
+            for (int p = 1; p <= 12; ++p) {
+                filtros_[size_t(p)] = ConstruirFiltro(estado, p, filtros_);
+                const TConsultaTabla c = ConsultaArticulos(p, filtros_[size_t(p)]);
+                const QString titulo = TablaDeTipo(TitulosArticulos, p);
+                run.Exportar(TablaDeTipo(TablasArticulos, p), titulo, c, filtros_[size_t(p)].parametros,
+                             CBFotosSN->isChecked());
+            }
+            if (ParametrosEnvio.Generar_Fichero_CSV_DIBAL)
+                GenerarFicheroDibal(*DatosTraspasos, estado, run.carpeta);
+        }
+        run.EmpaquetarYEnviar(false, QStringLiteral("Enviando el Fichero al FTP de todas las Tiendas..."));
+    }
+    filtros_ = {};
+    run.Terminar();
+    FicheroGenerado = run.archivo;
+    CarpetasFallidas = run.fallos;
+    if (run.Completa())
+        GuardarFechaUltimoEnvio(inicio);
+    if (run.enviado)
+        TimerBlink->start();
+    return run.Completa();
+}

@@ -1,0 +1,158 @@
+#include "transfer/masters/ExportacionClientesV7SQL.h"
+#include "transfer/masters/ExportacionComun.h"
+#include "services/settings/VariosTablas.h"
+#include "services/system/VariosSistema.h"
+#include "transfer/engine/Avisos.h"
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+TDefinicionRango criterio(const char* grupo, const char* titulo, const char* todos, const char* tituloTodos,
+                          const char* desde, const char* hasta, const char* tabla)
+{
+    const QStringList sql = SentenciaCodigoNombre(QLatin1String(tabla));
+    const QStringList formato = {QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Nombre")};
+    return {grupo, titulo, todos, tituloTodos, desde, hasta, sql, sql, formato, formato};
+}
+
+} // namespace
+
+TFormExportacionClientesV7SQL::TFormExportacionClientesV7SQL(QWidget* parent) : TFormIODatosV7SQL(parent)
+{
+    setObjectName(QStringLiteral("FormExportacionClientesV7SQL"));
+    const QString titulo = QStringLiteral("Exportación de Clientes de Vorlan7 SQL");
+    setWindowTitle(titulo);
+    LabelTituloFicha->setText(titulo);
+    Label1->setText(QStringLiteral("Carpeta destino"));
+    MemoInformacion->setPlainText(QStringLiteral(
+        "Este proceso realiza la exportación de Clientes de Vorlan7 SQL, en ficheros XML.\n\n"
+        "Se exportan los datos de: Regímenes de IVA, Carteras, Tarifas, Formas de Pago, Bancos, "
+        "Clientes\n\n"
+        "Se genera el fichero Clientes.zip en la carpeta indicada."));
+    CBFotosSN->setVisible(false);
+    setSizeGripEnabled(true);
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    auto* rejilla = new QGridLayout(Panel1);
+    rejilla->setContentsMargins(0, 0, 0, 0);
+    TDefinicionRango clientes = criterio("GroupBoxClientes", " Clientes ", "ClientesTodos", "Todos",
+                                         "ClientesDesde", "ClientesHasta", "CLIENTES");
+    clientes.formatoDesde = {QStringLiteral("CODIGO@7@Código"), QStringLiteral("NOMBRE@35@Nombre")};
+    clientes.formatoHasta = {QStringLiteral("CODIGO@18@Código"), QStringLiteral("NOMBRE@35@Nombre")};
+    Clientes = CrearGrupoRango(Panel1, clientes);
+    RegimenesIVA = CrearGrupoRango(Panel1,
+                                   criterio("GroupBoxRegimenesIVA", " Regímenes IVA ", "RegimenesIVATodos",
+                                            "Todos", "RegimenesIVADesde", "RegimenesIVAHasta",
+                                            "REGIMENESIVA"));
+    FormasPago = CrearGrupoRango(Panel1,
+                                 criterio("GroupBoxFormasPago", " Formas Pago ", "FormasPagoTodas", "Todas",
+                                          "FormasPagoDesde", "FormasPagoHasta", "FORMASPAGO"));
+    Bancos = CrearGrupoRango(Panel1,
+                             criterio("GroupBoxBancos", " Bancos ", "BancosTodos", "Todos", "BancosDesde",
+                                      "BancosHasta", "BANCOS"));
+    Carteras = CrearGrupoRango(Panel1,
+                               criterio("GroupBoxCarteras", " Carteras ", "CarterasTodas", "Todas",
+                                        "CarterasDesde", "CarterasHasta", "CARTERAS"));
+    Tarifas = CrearGrupoRango(Panel1,
+                              criterio("GroupBoxTarifas", " Tarifas ", "TarifasTodas", "Todas",
+                                       "TarifasDesde", "TarifasHasta", "TARIFAS"));
+    TiposClientes = CrearGrupoRango(Panel1,
+                                    criterio("GroupBoxTiposClientes", " Tipos Clientes ",
+                                             "TiposClientesTodos", "Todos", "TiposClientesDesde",
+                                             "TiposClientesHasta", "TIPOSCLIENTES"));
+    Zonas = CrearGrupoRango(
+        Panel1,
+        criterio("GroupBoxZonas", " Zonas ", "ZonasTodas", "Todas", "ZonasDesde", "ZonasHasta", "ZONAS"));
+    Agentes = CrearGrupoRango(Panel1,
+                              criterio("GroupBoxAgentes", " Agentes ", "AgentesTodos", "Todos",
+                                       "AgentesDesde", "AgentesHasta", "AGENTESVENTA"));
+    Rutas = CrearGrupoRango(
+        Panel1,
+        criterio("GroupBoxRutas", " Rutas ", "RutasTodas", "Todas", "RutasDesde", "RutasHasta", "RUTAS"));
+    TDefinicionRango cp = criterio("GroupBoxCP", " Código Postal ", "CPTodos", "Todos", "CPsDesde",
+                                   "CPsHasta", "CLIENTES");
+    cp.sqlDesde = cp.sqlHasta = {QStringLiteral("SELECT C.CODIGOPOSTAL,"), QStringLiteral("  C.CODIGOPOSTAL"),
+                                 QStringLiteral("FROM CLIENTES C")};
+    cp.formatoDesde = cp.formatoHasta = {QStringLiteral("CODIGOPOSTAL@6@Código postal")};
+    CP = CrearGrupoRango(Panel1, cp);
+    GruposClientes = CrearGrupoRango(Panel1,
+                                     criterio("GroupBoxGruposClientes", " Grupos Clientes ",
+                                              "GruposClientesTodos", "Todos", "GruposClientesDesde",
+                                              "GruposClientesHasta", "GRUPOSCLIENTES"));
+    const TGrupoRango* orden[] = {&Clientes, &RegimenesIVA,  &FormasPago, &Bancos,  &Carteras,
+                                  &Tarifas,  &TiposClientes, &Zonas,      &Agentes, &Rutas,
+                                  &CP,       &GruposClientes};
+    for (int i = 0; i < 12; ++i)
+        rejilla->addWidget(orden[i]->grupo, i / 6, i % 6);
+    ZonaDerivada->addWidget(Panel1);
+
+    TimerBlink = new QTimer(this);
+    TimerBlink->setObjectName(QStringLiteral("TimerBlink"));
+    TimerBlink->setInterval(5000);
+    connect(TimerBlink, &QTimer::timeout, BitBtnSalir, &QPushButton::click);
+    ReconectarModoCommit();
+    resize(1000, 480);
+}
+
+void TFormExportacionClientesV7SQL::FormShow()
+{
+    TFormIODatosV7SQL::FormShow();
+    CBFotosSN->setVisible(false);
+}
+
+void TFormExportacionClientesV7SQL::qvBotonAyudaClick()
+{
+    MostrarAyuda(QStringLiteral("exportaci.ndeclientes.htm"));
+}
+
+TEstadoExportacionClientes TFormExportacionClientesV7SQL::Estado() const
+{
+    TEstadoExportacionClientes e;
+    e.clientes = Clientes.Estado();
+    e.regimenesIVA = RegimenesIVA.Estado();
+    e.formasPago = FormasPago.Estado();
+    e.bancos = Bancos.Estado();
+    e.carteras = Carteras.Estado();
+    e.tarifas = Tarifas.Estado();
+    e.tiposClientes = TiposClientes.Estado();
+    e.zonas = Zonas.Estado();
+    e.agentes = Agentes.Estado();
+    e.rutas = Rutas.Estado();
+    e.codigosPostales = CP.Estado();
+    e.gruposClientes = GruposClientes.Estado();
+    return e;
+}
+
+bool TFormExportacionClientesV7SQL::BitBtnIniciarTraspasoClick()
+{
+    TFormIODatosV7SQL::BitBtnIniciarTraspasoClick();
+    const TEstadoExportacionClientes estado = Estado();
+    TEjecucionExportacion run(*this, QStringLiteral("Clientes.zip"));
+    if (run.Preparar()) {
+        BorrarFicherosTabla(run.carpeta, TablasClientes);
+        {
+            traspasos::TEspera espera;
+            for (int p = 1; p <= 6; ++p) {
+                filtros_[size_t(p)] = ConstruirFiltro(estado, p, filtros_);
+                run.Exportar(TablaDeTipo(TablasClientes, p), TablaDeTipo(TitulosClientes, p),
+                             ConsultaClientes(p, filtros_[size_t(p)]), filtros_[size_t(p)].parametros,
+                             CBFotosSN->isChecked());
+            }
+        }
+        run.EmpaquetarYEnviar(true, QStringLiteral("Enviando el Fichero al FTP..."));
+    }
+    filtros_ = {};
+    run.Terminar();
+    FicheroGenerado = run.archivo;
+    CarpetasFallidas = run.fallos;
+    if (run.enviado)
+        TimerBlink->start();
+    return run.Completa();
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The steps both export windows share: the folder check, one table after another with its
+// label, packing, the upload to every store folder and the closing texts. A run is complete
+// only when every table was written, the package packed and every store folder reached.
+#include "transfer/masters/AvisosContados.h"
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <array>
+#include <exception>
+
+class TFormIODatosV7SQL;
+struct TConsultaTabla;
+
+class TEjecucionExportacion {
+public:
+    TEjecucionExportacion(TFormIODatosV7SQL& ventana, const QString& nombreArchivo);
+    // Labels and folder; false (after telling the user) when there is no folder or database.
+    bool Preparar();
+    void Exportar(const QString& tabla, const QString& titulo, const TConsultaTabla& consulta,
+                  const QVariantMap& parametros, bool fotos);
+    // Packs the table files and, with FTP delivery on, uploads the archive.
+    void EmpaquetarYEnviar(bool clientes, const QString& textoEnviando);
+    // An error that ended the run (shown with the standard error box).
+    void Abortar(const std::exception& e);
+    // The closing steps, also after an error.
+    void Terminar();
+    bool Completa() const;
+
+    QString carpeta;
+    QString archivo;
+    QStringList fallos; // "folder: reason" of the store folders the upload did not reach
+    bool empaquetado = false;
+    bool ftp = false;
+    bool enviado = false;
+
+private:
+    TFormIODatosV7SQL& ventana_;
+    QString nombreArchivo_;
+    traspasos::TAvisosContados contador_;
+    bool preparada_ = false;
+    bool abortada_ = false;
+};
+
+// Removes a table file, or those of a package list, from the folder whatever the case of
+// their names.
+void BorrarFicheroTabla(const QString& carpeta, const QString& tabla);
+template <std::size_t N>
+void BorrarFicherosTabla(const QString& carpeta, const std::array<QStringView, N>& tablas)
+{
+    for (QStringView t : tablas)
+        BorrarFicheroTabla(carpeta, t.toString());
+}
+
+// "FechaUltimoEnvio" of [Conexion] in "Envio_TPV.ini" (the file only; memory keeps its value).
+void GuardarFechaUltimoEnvio(const QDateTime& fecha);

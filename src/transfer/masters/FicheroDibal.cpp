@@ -1,0 +1,222 @@
+#include "transfer/masters/FicheroDibal.h"
+#include "platform/ini/IniFile.h"
+#include "services/settings/ParametrosEnvio.h"
+#include "transfer/engine/Avisos.h"
+#include "transfer/engine/DatosTraspasos.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+std::runtime_error error(const QString& texto)
+{
+    return std::runtime_error(texto.toStdString());
+}
+
+bool nulo(const QVariant& v)
+{
+    return !v.isValid() || v.isNull();
+}
+
+QString texto(const QVariant& v)
+{
+    return nulo(v) ? QString() : v.toString();
+}
+
+double numero(const QVariant& v)
+{
+    return nulo(v) ? 0.0 : v.toDouble();
+}
+
+QString entero(double v)
+{
+    return QString::number(qint64(std::trunc(v)));
+}
+
+// The statement of the scale file: the articles with the first interval of one rate.
+const char* const kSentenciaDibal =
+    "SELECT A.idarticulos, A.nombre AS NombreArticulo, A.TEXTOTICKET, TI.porcentajeiva,\r\n"
+    "ITA.importeventaconiva, A.doblestock, FA.codigo AS CodigoFamilia, M.codigo AS CodigoMarca,\r\n"
+    "G.CODIGO AS CodigoGama, A.NombreLargo, A.CODIGOEAN, A.PARTNUMBER\r\n"
+    "FROM Articulos A\r\n"
+    "LEFT OUTER JOIN tarifasarticulos TA ON (A.idarticulos = TA.articulo)\r\n"
+    "INNER JOIN intervalostarifasarticulos ITA ON (TA.idtarifasarticulos = ITA.tarifaarticulo and ita.desde "
+    "= "
+    "1)\r\n"
+    "LEFT OUTER JOIN TARIFAS TAR ON (TA.tarifa = TAR.idtarifas)\r\n"
+    "LEFT OUTER JOIN GAMAS G ON (A.gama = G.idgamas)\r\n"
+    "LEFT OUTER JOIN MARCAS M ON (A.MARCA = M.idmarcas)\r\n"
+    "INNER JOIN tablaiva TI ON (A.iva = TI.idtablaiva)\r\n"
+    "LEFT OUTER JOIN FamiliasArticulos FA ON (A.Familia = FA.IdFamiliasArticulos)\r\n"
+    "LEFT OUTER JOIN ActividadesArticulos AA ON (AA.IDACTIVIDADESARTICULOS = FA.ACTIVIDAD)\r\n"
+    "LEFT OUTER JOIN gruposfamilias GF ON (Fa.GRUPOFAMILIA = GF.IDGRUPOSFAMILIAS)\r\n"
+    "LEFT OUTER JOIN Fabricantes F ON (A.Fabricante = F.IdFabricantes)\r\n";
+
+// Characters 0x80..0x9F of Windows-1252.
+const char16_t kAltos[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                             0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                             0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                             0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+} // namespace
+
+QString PrecioDibal(double valor)
+{
+    // The decimals come from the value's shortest text, cut (never rounded) to two.
+    const QString general = QString::number(valor, 'g', 15);
+    const qsizetype punto = general.indexOf(QLatin1Char('.'));
+    QString decimales;
+    if (punto >= 0)
+        for (qsizetype i = punto + 1; i < general.size() && decimales.size() < 2 && general[i].isDigit(); ++i)
+            decimales += general[i];
+    if (decimales.isEmpty())
+        decimales = QStringLiteral("00");
+    return entero(valor) + QLatin1Char('.') + decimales;
+}
+
+QString LineaDibal(const TFilaDibal& fila, const TColumnasDibal& columnas, const QString& delimitador)
+{
+    QString linea;
+    for (int c = 0; c < cdNumeroColumnas; ++c) {
+        if (!columnas[size_t(c)])
+            continue;
+        const QVariant& v = fila.valores[size_t(c)];
+        switch (c) {
+        case cdIdArticulos:
+        case cdIva:
+            linea += entero(numero(v));
+            break;
+        case cdNombre:
+            linea += texto(v).left(24);
+            break;
+        case cdPVP:
+            linea += PrecioDibal(numero(v));
+            break;
+        case cdDobleStock:
+            linea += numero(v) != 0 ? QStringLiteral("0") : QStringLiteral("1");
+            break;
+        default:
+            linea += texto(v);
+            break;
+        }
+        linea += delimitador;
+    }
+    return linea;
+}
+
+TAjustesDibal LeerAjustesDibal()
+{
+    const QString ruta = FicheroConfiguracionEnvios();
+    if (QFileInfo::exists(ruta))
+        LeerSeccionDibal(ini::IniFile(ruta));
+    const TParametrosEnvio& p = ParametrosEnvio;
+    TAjustesDibal a;
+    a.tarifa = p.Tarifa;
+    a.delimitador = p.CampoDelimitador;
+    a.carpetaBascula = p.RutaFicheroCSVDIVBAL;
+    bool ok = false;
+    a.lineasIniciales = p.LineaInicioFichero.trimmed().toInt(&ok);
+    if (!ok || a.lineasIniciales < 0)
+        throw error(QStringLiteral("La línea de inicio del fichero de la báscula (\"%1\") no es un número "
+                                   "entero válido.")
+                        .arg(p.LineaInicioFichero));
+    const QString* flags[cdNumeroColumnas] = {&p.ColumnaIdArticulos,  &p.ColumnaNombre, &p.ColumnaTextoTicket,
+                                              &p.ColumnaIva,          &p.ColumnaPVP,    &p.ColumnaDobleStock,
+                                              &p.ColumnaFamilia,      &p.ColumnaMarca,  &p.ColumnaGama,
+                                              &p.ColumnaNombre_Largo, &p.ColumnaEAN,    &p.ColumnaPartnumber};
+    for (int c = 0; c < cdNumeroColumnas; ++c)
+        a.columnas[size_t(c)] = !flags[c]->isEmpty();
+    return a;
+}
+
+QByteArray TextoWindows1252(const QString& texto)
+{
+    QByteArray r;
+    r.reserve(texto.size());
+    for (QChar ch : texto) {
+        const char16_t u = ch.unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            r.append(char(u));
+            continue;
+        }
+        char b = '?';
+        for (int i = 0; i < 32; ++i)
+            if (kAltos[i] != 0 && kAltos[i] == u)
+                b = char(0x80 + i);
+        r.append(b);
+    }
+    return r;
+}
+
+void CopiarFicheroBascula(const QString& origen, const QString& carpeta)
+{
+    QFile f(origen);
+    if (!f.open(QIODevice::ReadOnly))
+        throw error(QStringLiteral("No se pudo leer el fichero %1").arg(origen));
+    const QByteArray datos = f.readAll();
+    const QString destino = QDir(carpeta).filePath(NombreFicheroBascula);
+    if (carpeta.isEmpty() || !QFileInfo(carpeta).isDir())
+        throw error(QStringLiteral("No existe la carpeta de la báscula %1").arg(carpeta));
+    QSaveFile s(destino);
+    s.setDirectWriteFallback(false);
+    if (!s.open(QIODevice::WriteOnly) || s.write(datos) != datos.size() || !s.commit())
+        throw error(QStringLiteral("No se pudo escribir el fichero %1").arg(destino));
+}
+
+bool GenerarFicheroDibal(TDatosTraspasos& datos, const TEstadoExportacionArticulos& estado,
+                         const QString& carpeta)
+{
+    try {
+        const TAjustesDibal ajustes = LeerAjustesDibal();
+        // Rate, then the window's code ranges; the last-send date, rates and intervals play no part.
+        TFiltro f;
+        f.texto = QStringLiteral("WHERE (TAR.CODIGO = :ParTarifa) ");
+        f.parametros.insert(QStringLiteral("ParTarifa"), ajustes.tarifa);
+        const std::pair<const TRango*, const char*> rangos[] = {
+            {&estado.actividades, "AA.CODIGO"}, {&estado.gruposFamilias, "GF.CODIGO"},
+            {&estado.familias, "FA.CODIGO"},    {&estado.gamas, "G.CODIGO"},
+            {&estado.marcas, "M.CODIGO"},       {&estado.fabricantes, "F.CODIGO"},
+            {&estado.ivas, "TI.CODIGO"},        {&estado.articulos, "A.CODIGO"}};
+        int n = 0;
+        for (const auto& [rango, columna] : rangos)
+            AnadirCondicionesRango(f, QLatin1String(columna), QLatin1String(columna),
+                                   QStringLiteral("Dibal%1").arg(n++), *rango);
+
+        const QString ruta = QDir(carpeta).filePath(NombreFicheroDibal);
+        QSaveFile fichero(ruta);
+        if (!fichero.open(QIODevice::WriteOnly))
+            throw error(QStringLiteral("No se pudo crear el fichero %1").arg(ruta));
+        const QByteArray finLinea("\r\n");
+        for (int i = 0; i < ajustes.lineasIniciales; ++i)
+            fichero.write(finLinea);
+
+        fb::Statement q(datos.IBTransactionV7SQL);
+        q.prepare(QLatin1String(kSentenciaDibal) + f.texto);
+        for (const QString& nombre : q.paramNames())
+            for (auto it = f.parametros.cbegin(); it != f.parametros.cend(); ++it)
+                if (it.key().compare(nombre, Qt::CaseInsensitive) == 0)
+                    q.setValue(nombre, it.value());
+        q.execute();
+        while (q.fetch()) {
+            TFilaDibal fila;
+            const int orden[cdNumeroColumnas] = {cdIdArticulos, cdNombre,      cdTextoTicket, cdIva,
+                                                 cdPVP,         cdDobleStock,  cdFamilia,     cdMarca,
+                                                 cdGama,        cdNombreLargo, cdEAN,         cdPartnumber};
+            for (int c = 0; c < cdNumeroColumnas; ++c)
+                fila.valores[size_t(orden[c])] = q.isNull(c) ? QVariant() : q.value(c);
+            fichero.write(TextoWindows1252(LineaDibal(fila, ajustes.columnas, ajustes.delimitador)) +
+                          finLinea);
+        }
+        if (!fichero.commit())
+            throw error(QStringLiteral("No se pudo escribir el fichero %1").arg(ruta));
+        CopiarFicheroBascula(ruta, ajustes.carpetaBascula);
+        return true;
+    } catch (const std::exception& e) {
+        traspasos::Avisos().Fallo(e);
+        return false;
+    }
+}

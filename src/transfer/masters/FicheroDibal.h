@@ -1,0 +1,68 @@
+#pragma once
+// The scale file: one delimited line per article with its price of one rate, written as
+// "DatosDibal.QV" beside the package's table files (it travels as the member DATOSDIBAL) and
+// copied as "DatosDibal.CSV" into the scale folder.
+#include "transfer/masters/FiltrosTraspaso.h"
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+#include <array>
+
+class TDatosTraspasos;
+
+// The columns in file order; a line holds the selected ones in this order.
+enum TColumnaDibal : int {
+    cdIdArticulos,
+    cdNombre,
+    cdTextoTicket,
+    cdIva,
+    cdPVP,
+    cdDobleStock,
+    cdFamilia,
+    cdMarca,
+    cdGama,
+    cdNombreLargo,
+    cdEAN,
+    cdPartnumber,
+    cdNumeroColumnas
+};
+using TColumnasDibal = std::array<bool, cdNumeroColumnas>;
+
+// One article row of the scale query (nulls as invalid or null variants).
+struct TFilaDibal {
+    std::array<QVariant, cdNumeroColumnas> valores;
+};
+
+// Every selected value followed by the delimiter; "" when no column is selected.
+QString LineaDibal(const TFilaDibal& fila, const TColumnasDibal& columnas, const QString& delimitador);
+// The price as the scale reads it: whole part, ".", at most two decimals cut (12.5, 12.00, 12.99).
+QString PrecioDibal(double valor);
+
+// The scale settings of one run, read once from "Envio_TPV.ini".
+struct TAjustesDibal {
+    QString tarifa = QStringLiteral("00");
+    int lineasIniciales = 1;
+    QString delimitador = QStringLiteral(";");
+    QString carpetaBascula;
+    TColumnasDibal columnas{};
+};
+// Reads [Bascula_Dibal] into ParametrosEnvio and returns its values. A first-line value that is
+// no whole number >= 0 is thrown (std::runtime_error with the Spanish text).
+TAjustesDibal LeerAjustesDibal();
+
+// The scale file's name beside the table files: the member name the packer looks for (the
+// store finds it ignoring case), and the name the scale reads.
+inline const QString NombreFicheroDibal = QStringLiteral("DATOSDIBAL.QV");
+inline const QString NombreFicheroBascula = QStringLiteral("DatosDibal.CSV");
+
+// Windows-1252 text (the scale's code page); characters it lacks become "?".
+QByteArray TextoWindows1252(const QString& texto);
+
+// Replaces carpeta/DatosDibal.CSV by a copy of origen: written beside it under a temporary name
+// and renamed, so the scale never finds half a file or none. Throws std::runtime_error.
+void CopiarFicheroBascula(const QString& origen, const QString& carpeta);
+
+// Writes carpeta/DatosDibal.QV for the export window's ranges and copies it to the scale
+// folder. Errors go to the notices; false when the file could not be made.
+bool GenerarFicheroDibal(TDatosTraspasos& datos, const TEstadoExportacionArticulos& estado,
+                         const QString& carpeta);

@@ -1,0 +1,62 @@
+#include "transfer/masters/GrupoRango.h"
+#include "components/lookup/qvDBEditLookupSrc.h"
+#include "services/system/VariosSistema.h"
+#include "transfer/engine/DatosTraspasos.h"
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+
+QStringList SentenciaCodigoNombre(const QString& tabla)
+{
+    return {QStringLiteral("SELECT CODIGO,"), QStringLiteral("  NOMBRE"), QStringLiteral("FROM ") + tabla};
+}
+
+TRango TGrupoRango::Estado() const
+{
+    TRango r;
+    r.todos = todos->isChecked();
+    r.desde = desde->text().trimmed();
+    r.hasta = hasta->text().trimmed();
+    return r;
+}
+
+TGrupoRango CrearGrupoRango(QWidget* padre, const TDefinicionRango& d)
+{
+    TGrupoRango g;
+    g.grupo = new QGroupBox(QString::fromUtf8(d.titulo), padre);
+    g.grupo->setObjectName(QLatin1String(d.grupo));
+    auto* l = new QGridLayout(g.grupo);
+    l->setContentsMargins(4, 2, 4, 2);
+    l->setVerticalSpacing(2);
+    g.todos = new QCheckBox(QString::fromUtf8(d.tituloTodos), g.grupo);
+    g.todos->setObjectName(QLatin1String(d.todos));
+    auto crear = [&](const char* nombre, const QStringList& sql, const QStringList& formato) {
+        auto* e = new TqvDBEditLookup(g.grupo);
+        e->setObjectName(QLatin1String(nombre));
+        if (DatosTraspasos)
+            e->setDataBase(&DatosTraspasos->IBTransactionV7SQL);
+        e->setSQL(sql);
+        e->setFormatoCampos(formato);
+        e->AutoScan = false;
+        e->setWidthButton(16);
+        return e;
+    };
+    g.desde = crear(d.desde, d.sqlDesde, d.formatoDesde);
+    g.hasta = crear(d.hasta, d.sqlHasta, d.formatoHasta);
+    l->addWidget(g.todos, 0, 0, 1, 2);
+    l->addWidget(new QLabel(QStringLiteral("Desde"), g.grupo), 1, 0);
+    l->addWidget(g.desde, 1, 1);
+    l->addWidget(new QLabel(QStringLiteral("Hasta"), g.grupo), 2, 0);
+    l->addWidget(g.hasta, 2, 1);
+
+    g.todos->setChecked(true);
+    MarcarCheckTodos(g.todos, g.desde, g.hasta);
+    QCheckBox* todos = g.todos;
+    TqvDBEditLookup* desde = g.desde;
+    TqvDBEditLookup* hasta = g.hasta;
+    QObject::connect(todos, &QCheckBox::toggled, todos,
+                     [todos, desde, hasta] { MarcarCheckTodos(todos, desde, hasta); });
+    QObject::connect(desde, &QLineEdit::textChanged, hasta, [hasta](const QString& t) { hasta->setText(t); });
+    return g;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// One range group of the export windows: a "Todos" box and the Desde / Hasta code edits, which
+// search the Vorlan7 SQL database. Typing a Desde code copies it into Hasta.
+#include "transfer/masters/FiltrosTraspaso.h"
+#include <QStringList>
+
+class QCheckBox;
+class QGroupBox;
+class QWidget;
+class TqvDBEditLookup;
+
+struct TDefinicionRango {
+    const char* grupo;
+    const char* titulo;
+    const char* todos;
+    const char* tituloTodos;
+    const char* desde;
+    const char* hasta;
+    QStringList sqlDesde;
+    QStringList sqlHasta;
+    QStringList formatoDesde;
+    QStringList formatoHasta;
+};
+
+struct TGrupoRango {
+    QGroupBox* grupo = nullptr;
+    QCheckBox* todos = nullptr;
+    TqvDBEditLookup* desde = nullptr;
+    TqvDBEditLookup* hasta = nullptr;
+    TRango Estado() const;
+};
+
+// The lookup statement "SELECT CODIGO," / "  NOMBRE" / "FROM " + table.
+QStringList SentenciaCodigoNombre(const QString& tabla);
+
+TGrupoRango CrearGrupoRango(QWidget* padre, const TDefinicionRango& d);

@@ -1,0 +1,328 @@
+// links: tramexa_sitiodemo
+// The master-data windows end to end on the demo sites: the head office's article export
+// uploaded to a local FTP server's store folders, then the store's import of that package, run
+// through the windows' own start routines with the dialogs answered.
+#include "../../support/EntornoAjustes.h"
+#include "../../support/NetServers.h"
+#include "platform/ini/IniFile.h"
+#include "services/dialogs/DialogosDesatendidos.h"
+#include "services/dialogs/DialogosPrueba.h"
+#include "services/settings/ParametrosEnvio.h"
+#include "services/settings/VariosTablas.h"
+#include "tools/sitiodemo/SitioDemo.h"
+#include "transfer/engine/DatosTraspasos.h"
+#include "transfer/masters/ExportacionArticulosV7SQL.h"
+#include "transfer/masters/ExportacionClientesV7SQL.h"
+#include "transfer/masters/ImportacionDatosV7SQL.h"
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <gtest/gtest.h>
+#include <map>
+
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+using dialogos_prueba::GuionDialogos;
+
+// Rows of tables read through a connection of the test's own.
+class Lector {
+public:
+    explicit Lector(const QString& ruta) { db.attach(ruta); }
+    QStringList filas(const QString& sql)
+    {
+        fb::Transaction tr(db);
+        fb::Statement st(tr);
+        st.prepare(sql);
+        st.execute();
+        QStringList r;
+        while (st.fetch()) {
+            QStringList v;
+            for (int i = 0; i < st.columnCount(); ++i)
+                v << (st.isNull(i) ? QStringLiteral("<null>") : st.value(i).toString());
+            r << v.join(QLatin1Char('|'));
+        }
+        tr.commit();
+        return r;
+    }
+    qint64 entero(const QString& sql) { return filas(sql).value(0).toLongLong(); }
+    fb::Database db;
+};
+
+// Article code with its masters' codes and its first price in each rate.
+const QString kArticulos = QStringLiteral(
+    "SELECT A.CODIGO, A.NOMBRE, F.CODIGO, G.CODIGO, M.CODIGO, I.CODIGO, T.CODIGO, ITA.DESDE, "
+    "ITA.IMPORTEVENTACONIVA "
+    "FROM ARTICULOS A LEFT JOIN FAMILIASARTICULOS F ON F.IDFAMILIASARTICULOS = A.FAMILIA "
+    "LEFT JOIN GAMAS G ON G.IDGAMAS = A.GAMA LEFT JOIN MARCAS M ON M.IDMARCAS = A.MARCA "
+    "LEFT JOIN TABLAIVA I ON I.IDTABLAIVA = A.IVA "
+    "LEFT JOIN TARIFASARTICULOS TA ON TA.ARTICULO = A.IDARTICULOS LEFT JOIN TARIFAS T ON T.IDTARIFAS = "
+    "TA.TARIFA "
+    "LEFT JOIN INTERVALOSTARIFASARTICULOS ITA ON ITA.TARIFAARTICULO = TA.IDTARIFASARTICULOS "
+    "ORDER BY 1, 7, 8");
+const QString kInactivos = QStringLiteral(
+    "SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_INACTIVE = 1 AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0");
+
+QStringList foto(Lector& l)
+{
+    QStringList r;
+    for (QStringView t : TablasArticulos) {
+        QStringList filas = l.filas(QStringLiteral("SELECT * FROM %1").arg(t.toString()));
+        filas.sort();
+        r << t.toString() << filas;
+    }
+    return r;
+}
+
+bool hayTablas(const QString& carpeta)
+{
+    for (QStringView t : TablasArticulosZIP)
+        if (!TDatosTraspasos::BuscarFicheroTabla(carpeta, t.toString()).isEmpty())
+            return true;
+    return false;
+}
+
+class RutaVentanas : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ftp.ok()) << ftp.log().toStdString();
+        const QDir d(entorno.carpetaPrograma());
+        intercambioCentral = d.filePath(QStringLiteral("central/XML"));
+        intercambioTienda = d.filePath(QStringLiteral("tienda/XML"));
+        basculaCentral = d.filePath(QStringLiteral("central/Bascula"));
+        basculaTienda = d.filePath(QStringLiteral("tienda/Bascula"));
+        for (const QString& c : {intercambioCentral, intercambioTienda, basculaCentral, basculaTienda})
+            QDir().mkpath(c);
+        sitiodemo::OpcionesSitio o;
+        o.escriturasForzadas = false;
+        central = sitiodemo::crearBasesSitio(d.filePath(QStringLiteral("central")), o);
+        o.tipo = sitiodemo::TipoSitio::Tienda;
+        tienda = sitiodemo::crearBasesSitio(d.filePath(QStringLiteral("tienda")), o);
+        ftp.makeFolder(QStringLiteral("Tienda0001"));
+        ftp.makeFolder(QStringLiteral("Tienda0002"));
+    }
+
+    // The program's settings for one site, scale file on, FTP to the store folders.
+    void sitio(sitiodemo::TipoSitio tipo, const QStringList& carpetasFtp)
+    {
+        const bool esTienda = tipo == sitiodemo::TipoSitio::Tienda;
+        const QString ini = FicheroConfiguracionEnvios();
+        QFile::remove(ini);
+        sitiodemo::escribirEnvioTPV(entorno.carpetaPrograma(), esTienda ? tienda : central, tipo,
+                                    esTienda ? intercambioTienda : intercambioCentral);
+        ini::IniFile f(ini);
+        for (int i = 0; i < carpetasFtp.size(); ++i)
+            f.writeString(QStringLiteral("Conexion"), QStringLiteral("Carpeta%1").arg(i), carpetasFtp[i]);
+        f.writeString(QStringLiteral("Bascula_Dibal"), QStringLiteral("Generar_Fichero_CSV_DIBAL"),
+                      QStringLiteral("1"));
+        f.writeString(QStringLiteral("Bascula_Dibal"), QStringLiteral("RutaFicheroCSVDIVBAL"),
+                      esTienda ? basculaTienda : basculaCentral);
+        const char* columnas[] = {"PVP", "IdArticulos", "Nombre"};
+        for (int i = 0; i < 3; ++i)
+            f.writeString(QStringLiteral("Bascula_Dibal_ListBoxSeleccionados"), QString::number(i),
+                          QLatin1String(columnas[i]));
+        f.save();
+        ParametrosEnvio = TParametrosEnvio();
+        LeerConfiguracionEnviosInicio();
+        ParametrosEnvio.Enviar_FTP = !carpetasFtp.isEmpty();
+        ParametrosEnvio.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(ftp.port());
+        ParametrosEnvio.FTP_Usuario = ftp.account().usuario;
+        ParametrosEnvio.FTP_Clave = ftp.account().clave;
+    }
+
+    QString fechaGuardada() const
+    {
+        return ini::IniFile(FicheroConfiguracionEnvios())
+            .readString(QStringLiteral("Conexion"), QStringLiteral("FechaUltimoEnvio"));
+    }
+
+    // A full article export at the head office (" Todo" ticked).
+    bool exportarArticulos(GuionDialogos& guion, QString* etiqueta = nullptr)
+    {
+        TFormExportacionArticulosV7SQL v;
+        v.CheckBox1->setChecked(true);
+        const bool r = v.BitBtnIniciarTraspasoClick();
+        if (etiqueta)
+            *etiqueta = v.LabelNombreFicheroGenerado->text();
+        return r;
+    }
+
+    bool importar(int tipo)
+    {
+        TFormImportacionDatosV7SQL v;
+        v.TipoImportacion = tipo;
+        return v.BitBtnIniciarTraspasoClick();
+    }
+
+    EntornoAjustes entorno;
+    testsupport::FtpServer ftp;
+    TDatosTraspasos datos;
+    sitiodemo::RutasSitio central, tienda;
+    QString intercambioCentral, intercambioTienda, basculaCentral, basculaTienda;
+};
+
+TEST_F(RutaVentanas, HeadOfficeExportReachesTheStoresAndTheStoreImportsIt)
+{
+    sitio(sitiodemo::TipoSitio::Central, {QStringLiteral("Tienda0001"), QStringLiteral("Tienda0002")});
+    // A table file left by an earlier run must not travel.
+    QFile viejo(QDir(intercambioCentral).filePath(QStringLiteral("MARCAS.QV")));
+    ASSERT_TRUE(viejo.open(QIODevice::WriteOnly));
+    viejo.write("viejo");
+    viejo.close();
+    const QDateTime antes = QDateTime::currentDateTime().addSecs(-1);
+    {
+        GuionDialogos guion;
+        guion.siempre(mrOk);
+        QString etiqueta;
+        ASSERT_TRUE(exportarArticulos(guion, &etiqueta));
+        EXPECT_EQ(etiqueta, "Fichero ENVIADO al FTP de todas las Tiendas");
+        QStringList textos;
+        for (const auto& m : guion.mostrados())
+            textos << m.ventana + QLatin1Char(':') + m.texto.left(40);
+        // The article preview and the notice of the package; nothing failed.
+        ASSERT_EQ(guion.mostrados().size(), 2u) << textos.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(guion.mostrados()[1].texto,
+                  QStringLiteral("Fichero de Traspaso generado: \r\n") +
+                      QDir(intercambioCentral).filePath(QStringLiteral("Articulos_y_Precios.zip")));
+    }
+    const QDateTime guardada = QDateTime::fromString(fechaGuardada(), QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    EXPECT_GE(guardada, antes);
+    EXPECT_LE(guardada, QDateTime::currentDateTime());
+    EXPECT_FALSE(hayTablas(intercambioCentral)); // packed and removed
+    const QString subido = QDir(ftp.root()).filePath(QStringLiteral("Tienda0001/Articulos_y_Precios.zip"));
+    ASSERT_TRUE(QFile::exists(subido));
+    ASSERT_TRUE(
+        QFile::exists(QDir(ftp.root()).filePath(QStringLiteral("Tienda0002/Articulos_y_Precios.zip"))));
+    // The head office's own scale file: a blank first line, then price, id and name per article.
+    QFile csv(QDir(basculaCentral).filePath(QStringLiteral("DatosDibal.CSV")));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QByteArray escala = csv.readAll();
+    csv.close();
+    ASSERT_TRUE(escala.startsWith("\r\n"));
+    const QList<QByteArray> lineas = escala.mid(2).split('\n');
+    ASSERT_GT(lineas.size(), 10);
+    EXPECT_TRUE(lineas[0].endsWith(";\r")) << lineas[0].toStdString();
+    EXPECT_EQ(lineas[0].count(';'), 3);
+
+    // The store, from the package the server holds for it.
+    sitio(sitiodemo::TipoSitio::Tienda, {});
+    const QString paquete = QDir(intercambioTienda).filePath(QStringLiteral("Articulos_y_Precios.zip"));
+    ASSERT_TRUE(QFile::copy(subido, paquete));
+    {
+        GuionDialogos guion;
+        guion.aceptar();
+        ASSERT_TRUE(importar(1));
+        ASSERT_EQ(guion.mostrados().size(), 1u) << guion.ultimo().texto.toStdString();
+        EXPECT_EQ(guion.ultimo().texto, "¡¡ Actualización completada !!");
+    }
+    {
+        Lector c(central.gestion), t(tienda.gestion);
+        EXPECT_EQ(t.filas(kArticulos), c.filas(kArticulos));
+        EXPECT_EQ(t.entero(kInactivos), 0);
+        EXPECT_EQ(
+            t.entero(QStringLiteral("SELECT COUNT(*) FROM (SELECT CODIGO FROM ARTICULOS GROUP BY CODIGO "
+                                    "HAVING COUNT(*) > 1)")),
+            0);
+    }
+    EXPECT_FALSE(hayTablas(intercambioTienda)); // unpacked files gone, the archive stays
+    EXPECT_TRUE(QFile::exists(paquete));
+    QFile csvTienda(QDir(basculaTienda).filePath(QStringLiteral("DatosDibal.CSV")));
+    ASSERT_TRUE(csvTienda.open(QIODevice::ReadOnly));
+    EXPECT_EQ(csvTienda.readAll(), escala);
+    csvTienda.close();
+
+    // The same package again, as job "3" runs it: no box, nothing changes.
+    QStringList antesFoto;
+    {
+        Lector t(tienda.gestion);
+        antesFoto = foto(t);
+    }
+    {
+        QStringList diario;
+        TDialogosDesatendidos desatendido([&](const QString& l) { diario << l; });
+        EXPECT_TRUE(importar(1));
+        EXPECT_EQ(desatendido.errores(), 0) << diario.join(QLatin1Char('\n')).toStdString();
+    }
+    {
+        Lector t(tienda.gestion);
+        EXPECT_EQ(foto(t), antesFoto);
+    }
+
+    // A damaged archive imports nothing, also not the table files lying in the folder.
+    QFile roto(paquete);
+    ASSERT_TRUE(roto.open(QIODevice::ReadWrite));
+    roto.seek(roto.size() / 2);
+    roto.write(QByteArray(4096, 'x'));
+    roto.resize(roto.size() - 100);
+    roto.close();
+    const QString suelto = QDir(intercambioTienda).filePath(QStringLiteral("ARTICULOS.QV"));
+    QFile::copy(QDir(intercambioCentral).filePath(QStringLiteral("Articulos_y_Precios.zip")), suelto);
+    {
+        GuionDialogos guion;
+        guion.siempre(mrOk);
+        EXPECT_FALSE(importar(1));
+        ASSERT_FALSE(guion.mostrados().empty());
+        EXPECT_TRUE(guion.ultimo().texto.startsWith(QStringLiteral("No se ha podido descomprimir")))
+            << guion.ultimo().texto.toStdString();
+    }
+    Lector t(tienda.gestion);
+    EXPECT_EQ(foto(t), antesFoto);
+    EXPECT_EQ(t.entero(kInactivos), 0);
+    EXPECT_FALSE(QFile::exists(suelto));
+}
+
+TEST_F(RutaVentanas, FailedUploadKeepsTheLastSendDateAndSaysWhere)
+{
+    sitio(sitiodemo::TipoSitio::Central, {QStringLiteral("Tienda0001"), QStringLiteral("NoExiste")});
+    const QString fecha = fechaGuardada();
+    GuionDialogos guion;
+    guion.siempre(mrOk);
+    QString etiqueta;
+    EXPECT_FALSE(exportarArticulos(guion, &etiqueta));
+    EXPECT_FALSE(etiqueta.contains(QStringLiteral("ENVIADO"))) << etiqueta.toStdString();
+    EXPECT_TRUE(etiqueta.contains(QStringLiteral("NoExiste"))) << etiqueta.toStdString();
+    EXPECT_EQ(fechaGuardada(), fecha);
+    bool avisado = false;
+    for (const auto& m : guion.mostrados())
+        avisado = avisado || m.texto.contains(QStringLiteral("NoExiste"));
+    EXPECT_TRUE(avisado);
+    // The store that could be reached has its package all the same.
+    EXPECT_TRUE(
+        QFile::exists(QDir(ftp.root()).filePath(QStringLiteral("Tienda0001/Articulos_y_Precios.zip"))));
+}
+
+TEST_F(RutaVentanas, CustomersTravelTheSameRoad)
+{
+    sitio(sitiodemo::TipoSitio::Central, {QStringLiteral("Tienda0001")});
+    {
+        GuionDialogos guion;
+        guion.siempre(mrOk);
+        TFormExportacionClientesV7SQL v;
+        EXPECT_TRUE(v.BitBtnIniciarTraspasoClick());
+        EXPECT_EQ(v.LabelNombreFicheroGenerado->text(), "Fichero ENVIADO al FTP de todas las Tiendas");
+    }
+    const QString subido = QDir(ftp.root()).filePath(QStringLiteral("Tienda0001/Clientes.zip"));
+    ASSERT_TRUE(QFile::exists(subido));
+    sitio(sitiodemo::TipoSitio::Tienda, {});
+    ASSERT_TRUE(QFile::copy(subido, QDir(intercambioTienda).filePath(QStringLiteral("Clientes.zip"))));
+    {
+        GuionDialogos guion;
+        guion.aceptar();
+        EXPECT_TRUE(importar(2));
+        EXPECT_EQ(guion.ultimo().texto, "¡¡ Actualización completada !!");
+    }
+    const QString sql = QStringLiteral("SELECT C.CODIGO, C.NOMBRE, T.CODIGO, F.CODIGO FROM CLIENTES C "
+                                       "LEFT JOIN TARIFAS T ON T.IDTARIFAS = C.TARIFA "
+                                       "LEFT JOIN FORMASPAGO F ON F.IDFORMASPAGO = C.FORMAPAGO "
+                                       "WHERE C.CODIGO <= '0000040' ORDER BY 1");
+    Lector c(central.gestion), t(tienda.gestion);
+    EXPECT_EQ(t.filas(sql), c.filas(sql));
+}
+
+} // namespace

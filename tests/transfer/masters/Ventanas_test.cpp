@@ -1,0 +1,127 @@
+// links: tramexa_sitiodemo
+// The three transfer windows as the user sees them: their controls, the range boxes, the
+// folder edit, and a screenshot of each.
+#include "../../support/TestSupport.h"
+#include "components/lookup/qvDBEditLookupSrc.h"
+#include "services/settings/ParametrosEnvio.h"
+#include "tools/sitiodemo/SitioDemo.h"
+#include "transfer/engine/DatosTraspasos.h"
+#include "transfer/masters/ExportacionArticulosV7SQL.h"
+#include "transfer/masters/ExportacionClientesV7SQL.h"
+#include "transfer/masters/ImportacionDatosV7SQL.h"
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDateTimeEdit>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+void captura(QWidget& w, const QString& clase)
+{
+    w.show();
+    QCoreApplication::processEvents();
+    const QString carpeta =
+        QDir(qEnvironmentVariable("TRAMEXA_BUILD_DIR")).filePath(QStringLiteral("screenshots"));
+    QDir().mkpath(carpeta);
+    EXPECT_TRUE(w.grab().save(QDir(carpeta).filePath(clase + QStringLiteral(".png"))));
+}
+
+class Ventanas : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sitiodemo::OpcionesSitio o;
+        o.escriturasForzadas = false;
+        ParametrosEnvio = TParametrosEnvio();
+        ParametrosEnvio.RutaBDV7 = sitiodemo::crearBasesSitio(home.file(QStringLiteral("sitio")), o).gestion;
+        ParametrosEnvio.NombreFicheroZIP = home.file(QStringLiteral("XML/Envio_TPV_0001"));
+        ParametrosEnvio.FechaUltimoEnvio = QDateTime(QDate(2024, 3, 5), QTime(9, 7, 45));
+    }
+    testsupport::ProgramHome home;
+    TDatosTraspasos datos;
+};
+
+TEST_F(Ventanas, ArticleExportRangesAndScreenshot)
+{
+    TFormExportacionArticulosV7SQL v;
+    EXPECT_EQ(v.windowTitle(), "Exportación de Artículos/Precios de Vorlan7 SQL");
+    EXPECT_EQ(v.DirectorioEnlace->text(), home.file(QStringLiteral("XML/")));
+    EXPECT_TRUE(datos.IBDBVorlan7SQL.connected());
+    auto* todos = v.findChild<QCheckBox*>(QStringLiteral("FamiliasTodas"));
+    auto* desde = v.findChild<TqvDBEditLookup*>(QStringLiteral("FamiliasDesde"));
+    auto* hasta = v.findChild<TqvDBEditLookup*>(QStringLiteral("FamiliasHasta"));
+    ASSERT_TRUE(todos && desde && hasta);
+    EXPECT_TRUE(todos->isChecked());
+    EXPECT_FALSE(desde->isEnabled());
+    todos->setChecked(false);
+    EXPECT_TRUE(desde->isEnabled());
+    desde->setText(QStringLiteral("01"));
+    EXPECT_EQ(hasta->text(), "01"); // one code alone selects exactly that code
+    EXPECT_EQ(v.Estado().familias.desde, "01");
+    EXPECT_EQ(v.Estado().fechaUltimoEnvio, ParametrosEnvio.FechaUltimoEnvio);
+    todos->setChecked(true); // ticking empties both edits
+    EXPECT_TRUE(desde->text().isEmpty());
+    EXPECT_TRUE(hasta->text().isEmpty());
+    v.CheckBox1->setChecked(true);
+    EXPECT_FALSE(v.DateTimeUltimaFecha->isEnabled());
+    for (const char* n : {"GroupBoxArticulos", "GroupBoxIntervalos", "GroupBoxTablaIVA", "GroupBox1",
+                          "GroupBoxActividades", "IVASDesde", "IntervalosHasta", "BitBtnIniciarTraspaso",
+                          "BitBtnSalir", "qvBotonAyuda", "LabelNombreFicheroGenerado", "TimerBlink"})
+        EXPECT_TRUE(v.findChild<QObject*>(QLatin1String(n))) << n;
+    captura(v, QStringLiteral("TFormExportacionArticulosV7SQL"));
+    EXPECT_FALSE(v.LabelUltimoFicheroGenerado->isVisible());
+}
+
+TEST_F(Ventanas, CustomerExportScreenshot)
+{
+    TFormExportacionClientesV7SQL v;
+    EXPECT_EQ(v.LabelTituloFicha->text(), "Exportación de Clientes de Vorlan7 SQL");
+    for (const char* n : {"GroupBoxCP", "CPsDesde", "CPsHasta", "AgentesTodos", "GruposClientesHasta"})
+        EXPECT_TRUE(v.findChild<QObject*>(QLatin1String(n))) << n;
+    v.findChild<QCheckBox*>(QStringLiteral("ZonasTodas"))->setChecked(false);
+    v.findChild<QLineEdit*>(QStringLiteral("ZonasDesde"))->setText(QStringLiteral("Z1"));
+    EXPECT_EQ(v.Estado().zonas.hasta, "Z1");
+    captura(v, QStringLiteral("TFormExportacionClientesV7SQL"));
+    EXPECT_FALSE(v.CBFotosSN->isVisible());
+}
+
+TEST_F(Ventanas, StoreImportOptionsFolderAndScreenshot)
+{
+    TFormImportacionDatosV7SQL v;
+    v.TipoImportacion = 1;
+    EXPECT_TRUE(v.CBImportarOfertas->isChecked());
+    v.CBImportarPrecios->setChecked(false); // no prices: no offers either
+    EXPECT_FALSE(v.CBImportarOfertas->isChecked());
+    EXPECT_FALSE(v.CBImportarOfertas->isEnabled());
+    v.CBImportarPrecios->setChecked(true);
+    EXPECT_TRUE(v.CBImportarOfertas->isEnabled());
+    // Leaving the folder edit adds the separator once; an empty text stays empty.
+    v.DirectorioEnlace->setText(QStringLiteral("/tmp/traspaso"));
+    v.DirectorioEnlaceExit();
+    EXPECT_EQ(v.DirectorioEnlace->text(), "/tmp/traspaso/");
+    v.DirectorioEnlaceExit();
+    EXPECT_EQ(v.DirectorioEnlace->text(), "/tmp/traspaso/");
+    EXPECT_EQ(v.CarpetaTraspaso(), "/tmp/traspaso");
+    v.DirectorioEnlace->clear();
+    v.DirectorioEnlaceExit();
+    EXPECT_TRUE(v.DirectorioEnlace->text().isEmpty());
+    v.DirectorioEnlace->setText(home.file(QStringLiteral("XML/")));
+    captura(v, QStringLiteral("TFormImportacionDatosV7SQL"));
+    EXPECT_EQ(v.LabelTituloFicha->text(), "Importación de Artículos/Precios de Vorlan7 SQL");
+    EXPECT_EQ(v.BitBtnIniciarTraspaso->text(), "Iniciar Importación");
+    // "&Cerrar" closes the management database before the window goes.
+    v.BitBtnSalir->click();
+    EXPECT_FALSE(datos.IBDBVorlan7SQL.connected());
+}
+
+} // namespace
