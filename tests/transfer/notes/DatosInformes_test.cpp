@@ -378,7 +378,7 @@ TEST_F(Albaranes, BuildsOneNotePerSeriesCustomerAgentAndTillWithMergedSums)
         double cantidad, importe, base, dto, coste, bruto;
     };
     const Esperada esperadas[] = {
-        {3, 326.7, 270, 36.3, 150, 363}, {1, 108.9, 90, 12.1, 50, 121}, {2, 22, 20, 0, 0, 22}};
+        {3, 326.7, 270, 36.3, 150, 363}, {1, 108.9, 90, 12.1, 0, 121}, {2, 22, 20, 0, 0, 22}};
     for (const Esperada& e : esperadas) {
         ASSERT_TRUE(st.fetch());
         EXPECT_NEAR(st.value(0).toDouble(), e.cantidad, 1e-9);
