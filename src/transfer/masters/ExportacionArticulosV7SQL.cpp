@@ -109,6 +109,7 @@ TFormExportacionArticulosV7SQL::TFormExportacionArticulosV7SQL(QWidget* parent) 
     DateTimeUltimaFecha->setObjectName(QStringLiteral("DateTimeUltimaFecha"));
     DateTimeUltimaFecha->setDisplayFormat(QStringLiteral("dd/MM/yyyy HH:mm"));
     DateTimeUltimaFecha->setCalendarPopup(true);
+    DateTimeUltimaFecha->setMinimumWidth(150);
     CheckBox1 = new QCheckBox(QStringLiteral(" Todo"), Panel1);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     fecha->addWidget(Label2);

@@ -66,6 +66,7 @@ TFormImportacionDatosV7SQL::TFormImportacionDatosV7SQL(QWidget* parent) : TFormI
     BitBtnIniciarTraspaso->setText(QStringLiteral("Iniciar Importación"));
 
     auto* opciones = new QHBoxLayout();
+    opciones->setContentsMargins(9, 0, 9, 0);
     CBNuevos = new QCheckBox(QStringLiteral("Actualizar sólo los nuevos"), this);
     CBNuevos->setObjectName(QStringLiteral("CBNuevos"));
     CBImportarPrecios = new QCheckBox(QStringLiteral("Incorporar Precios"), this);
@@ -98,7 +99,7 @@ TFormImportacionDatosV7SQL::TFormImportacionDatosV7SQL(QWidget* parent) : TFormI
     BitBtnSalir->setShortcut(QKeySequence(Qt::Key_Escape)); // the cancel button
     connect(CBImportarPrecios, &QCheckBox::toggled, this,
             &TFormImportacionDatosV7SQL::CBImportarPreciosClick);
-    resize(677, 294);
+    resize(800, 320);
 }
 
 void TFormImportacionDatosV7SQL::FormShow()
