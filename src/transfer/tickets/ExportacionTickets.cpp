@@ -204,9 +204,13 @@ TFormExportacionTickets::TFormExportacionTickets(QWidget* parent) : QDialog(pare
         l->setFont(f);
         pies_.insert(QLatin1String(n), l);
     }
-    connect(qvDBGrid->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { colocarPie(); });
-    connect(qvDBGrid->horizontalHeader(), &QHeaderView::geometriesChanged, this, [this] { colocarPie(); });
-    connect(qvDBGrid->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { colocarPie(); });
+    // Queued: placing the footer must not run inside the grid's own geometry update.
+    connect(qvDBGrid->horizontalHeader(), &QHeaderView::sectionResized, this,
+            &TFormExportacionTickets::colocarPie, Qt::QueuedConnection);
+    connect(qvDBGrid->horizontalHeader(), &QHeaderView::geometriesChanged, this,
+            &TFormExportacionTickets::colocarPie, Qt::QueuedConnection);
+    connect(qvDBGrid->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            &TFormExportacionTickets::colocarPie, Qt::QueuedConnection);
 
     // Buttons; the panel's text is the status line.
     PanelBotones = con(new QFrame, "PanelBotones");
@@ -307,14 +311,14 @@ void TFormExportacionTickets::colocarPie()
     const int x0 = qvDBGrid->frameWidth() +
         (qvDBGrid->verticalHeader()->isVisible() ? qvDBGrid->verticalHeader()->width() : 0);
     const int dx = qvDBGrid->geometry().x() - PieRejilla->geometry().x();
-    for (auto it = pies_.begin(); it != pies_.end(); ++it) {
-        it.value()->hide();
+    for (auto it = pies_.cbegin(); it != pies_.cend(); ++it) {
         for (int c = 0; c < qvDBGrid->modeloColumnas()->columnCount(); ++c) {
-            if (qvDBGrid->modeloColumnas()->nombreCampo(c).compare(it.key(), Qt::CaseInsensitive) != 0)
-                continue;
-            it.value()->setGeometry(dx + x0 + h->sectionViewportPosition(c), 0, h->sectionSize(c),
-                                    PieRejilla->height());
-            it.value()->show();
+            if (qvDBGrid->modeloColumnas()->nombreCampo(c).compare(it.key(), Qt::CaseInsensitive) == 0) {
+                const QRect r(dx + x0 + h->sectionViewportPosition(c), 0, h->sectionSize(c),
+                              PieRejilla->height());
+                if (it.value()->geometry() != r)
+                    it.value()->setGeometry(r);
+            }
         }
     }
 }

@@ -64,9 +64,11 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void done(int r) override;
 
+private slots:
+    void colocarPie();
+
 private:
     void estado(const QString& texto);
-    void colocarPie();
     void cerrarHistorico();
 
     QFrame* PanelCabecera;

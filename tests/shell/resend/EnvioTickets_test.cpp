@@ -1,0 +1,301 @@
+// links: tramexa_sitiodemo tramexa_shell_upgrade tramexa_transfer_tickets
+// The whole send of the demo store: to the local FTP and SMTP servers, recorded and marked;
+// its faults, which send and mark nothing; the repetition of a send; and the package loaded
+// at the demo head office.
+#include "../../transfer/tickets/TiendaPrueba.h"
+#include "NetServers.h"
+#include "platform/ini/IniFile.h"
+#include "platform/net/MensajeMime.h"
+#include "services/dialogs/DialogosPrueba.h"
+#include "services/settings/ConfiguracionEMail.h"
+#include "shell/resend/RepeticionEnvios.h"
+#include "transfer/engine/Avisos.h"
+#include "transfer/tickets/ExportacionTickets.h"
+#include "components/lookup/qvDBEditLookupSrc.h"
+#include <QFile>
+#include <QFileInfo>
+
+using namespace tiendaprueba;
+using dialogos_prueba::GuionDialogos;
+
+namespace {
+
+QByteArray leer(const QString& ruta)
+{
+    QFile f(ruta);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class EnvioTickets : public ::testing::Test {
+protected:
+    TiendaDemo tienda;
+    testsupport::FtpServer ftp;
+    testsupport::SmtpSink smtp{testsupport::SmtpSink::Tls::StartTls};
+    GuionDialogos guion;
+    QString carpetaFtp;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(ftp.ok()) << ftp.log().toStdString();
+        ASSERT_TRUE(smtp.ok()) << smtp.log().toStdString();
+        net::tiemposRedPorDefecto() = {3, 5};
+        net::ficheroCAPorDefecto() = smtp.caFile();
+        carpetaFtp = ftp.makeFolder(QStringLiteral("TIENDA0001"));
+        ini::IniFile mail(tienda.home.file(QStringLiteral("Mail.ini")));
+        mail.writeString("Smtp", "ServerName", "127.0.0.1");
+        mail.writeString("Smtp", "ServerPort", QString::number(smtp.port()));
+        mail.writeString("Email", "PersonalEmail", "tienda0001@example.com");
+        mail.save();
+        ParametrosEnvio.EMail = QStringLiteral("central@example.com");
+        ParametrosEnvio.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(ftp.port());
+        ParametrosEnvio.FTP_Carpeta = QStringLiteral("TIENDA0001");
+        guion.registrarSinLanzar();
+    }
+    void TearDown() override
+    {
+        for (const QString& f : guion.fallos())
+            ADD_FAILURE() << "unexpected dialog: " << f.toStdString();
+        net::tiemposRedPorDefecto() = {};
+        net::ficheroCAPorDefecto().clear();
+        ConfiguracionCorreo = TConfiguracionCorreo{};
+        TCustomQvDBEditLookup::ejecutarVentana = nullptr;
+    }
+
+    qint64 marcados() const
+    {
+        return tienda.entero("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE NUMERO_ENVIO IS NOT NULL");
+    }
+
+    bool enviarDia(TFormExportacionTickets& w, std::function<void(TFormInformacionEnvio&)> antes = {})
+    {
+        w.FijarFechas(kUltimoDia, kUltimoDia);
+        w.CargarDatos();
+        ResponderEnvio(std::move(antes));
+        return w.EnviarVentas();
+    }
+
+    // A send that failed: one clear box (after the mail client's own, when it refused),
+    // nothing recorded, nothing marked, nothing in the FTP folder but what was there.
+    void sinEnvio(TFormExportacionTickets& w, const char* fragmento, int cajas = 1)
+    {
+        EXPECT_TRUE(w.FalloEnvio.contains(QString::fromUtf8(fragmento))) << w.FalloEnvio.toStdString();
+        EXPECT_EQ(int(guion.mostrados().size()), cajas);
+        EXPECT_EQ(guion.pendientes(), 0);
+        EXPECT_EQ(tienda.entero("SELECT COUNT(*) FROM ENVIOS_CENTRAL"), 0);
+        EXPECT_EQ(marcados(), 0);
+        EXPECT_EQ(
+            tienda.entero("SELECT COUNT(*) FROM HISTORICOMOVIMIENTOSCAJA WHERE NUMERO_ENVIO IS NOT NULL"), 0);
+        guion.limpiar();
+    }
+};
+
+// Rows of every file, ENVIADO and NUMERO_ENVIO aside (a repetition reads the marked rows).
+std::map<QString, std::vector<QStringList>> contenido(const Paquete& p)
+{
+    std::map<QString, std::vector<QStringList>> c;
+    for (const auto& [nombre, tabla] : p.ficheros) {
+        for (const TFilaTraspaso& f : tabla.filas) {
+            QStringList fila;
+            for (int i = 0; i < f.columnCount(); ++i)
+                if (f.nombre(i).compare("ENVIADO", Qt::CaseInsensitive) != 0 &&
+                    f.nombre(i).compare("NUMERO_ENVIO", Qt::CaseInsensitive) != 0)
+                    fila << f.nombre(i) + "=" + f.valores[size_t(i)].toString();
+            c[nombre].push_back(fila);
+        }
+        if (tabla.filas.empty())
+            c[nombre];
+    }
+    return c;
+}
+
+} // namespace
+
+TEST_F(EnvioTickets, StoreSendsByFtpAndMailAndTheHeadOfficeLoadsIt)
+{
+    TFormExportacionTickets w;
+    ASSERT_TRUE(enviarDia(w)) << w.FalloEnvio.toStdString();
+    EXPECT_TRUE(guion.mostrados().empty());
+    const QString archivo =
+        tienda.valor("SELECT RUTA_FICHERO FROM ENVIOS_CENTRAL WHERE IDENVIOS = 1").toString();
+    const QString nombre = QFileInfo(archivo).fileName();
+    const QByteArray bytes = leer(archivo);
+    ASSERT_FALSE(bytes.isEmpty());
+    EXPECT_EQ(leer(carpetaFtp + "/" + nombre), bytes);
+    const QList<QByteArray> correos = smtp.waitForMessages(1);
+    ASSERT_EQ(correos.size(), 1);
+    const net::MensajeRecibido m = net::analizarMensaje(correos[0]);
+    EXPECT_EQ(m.para, "central@example.com");
+    EXPECT_TRUE(m.asunto.startsWith("Envío de Tickets: Tienda 0001 (")) << m.asunto.toStdString();
+    const auto adjunto = std::find_if(m.partes.begin(), m.partes.end(),
+                                      [](const auto& p) { return p.adjunto; });
+    ASSERT_NE(adjunto, m.partes.end()) << correos[0].left(3000).toStdString();
+    EXPECT_EQ(adjunto->nombreFichero, nombre);
+    EXPECT_EQ(adjunto->datos, bytes);
+    const qint64 delDia = tienda.entero(
+        "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE f_StripTime(FECHAALTA) = '2026-12-10'");
+    EXPECT_EQ(
+        tienda.entero("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE NUMERO_ENVIO = 1 AND ENVIADO = 1"),
+        delDia);
+    EXPECT_EQ(marcados(), delDia);
+
+    // The repetition of send 1 packs the same rows again, records and marks nothing.
+    const Paquete original = LeerPaquete(archivo);
+    QString repetido;
+    TFormInformacionEnvio::ejecutarVentana = [&repetido](TFormInformacionEnvio& f) {
+        f.FormShow();
+        EXPECT_EQ(f.findChild<QLineEdit*>("EditReferencia")->text(), "Envío de Tickets");
+        SinEntregas(f);
+        f.findChild<QLineEdit*>("EditNombreFichero")->setText("Repeticion");
+        f.BitBtn1Click();
+        repetido = f.ArchivoEnviado;
+        return f.result();
+    };
+    {
+        TFormRepeticionEnvios r;
+        r.findChild<QLineEdit*>("qvDBEditLookupBuscarEnvio")->setText("1");
+        guion.aceptar();
+        r.BitBtnAceptarClick();
+        EXPECT_TRUE(r.Repetido);
+        ASSERT_EQ(guion.mostrados().size(), 1u);
+        EXPECT_EQ(guion.ultimo().texto, "Repetición de envío completada");
+        guion.limpiar();
+    }
+    ASSERT_FALSE(repetido.isEmpty());
+    EXPECT_EQ(contenido(LeerPaquete(repetido)), contenido(original));
+    EXPECT_EQ(contenido(original).size(), 6u);
+    EXPECT_EQ(tienda.entero("SELECT COUNT(*) FROM ENVIOS_CENTRAL"), 1);
+    EXPECT_EQ(marcados(), delDia);
+
+    // The head office loads the package it fetched from the FTP folder.
+    traspasos::TAvisosRegistrados avisos;
+    traspasos::TAvisosInstalados instalados(avisos);
+    guion.siempre(mrOk);
+    sitiodemo::OpcionesSitio oc;
+    oc.tipo = sitiodemo::TipoSitio::Central;
+    oc.escriturasForzadas = false;
+    const sitiodemo::RutasSitio central = sitiodemo::crearBasesSitio(tienda.home.file("central"), oc);
+    QTemporaryDir recibido;
+    TUnZip unzip;
+    unzip.setArcName(carpetaFtp + "/" + nombre);
+    unzip.setExtrPath(recibido.path());
+    ASSERT_TRUE(unzip.Execute());
+    tienda.dt.ConectarBDV7(QString(), false);
+    ParametrosEnvio.RutaBDV7 = central.gestion;
+    ParametrosEnvio.RutaBDHistorico = central.historico;
+    ParametrosEnvio.NombreFicheroZIP = recibido.filePath(nombre);
+    ASSERT_TRUE(tienda.dt.ConectarBDHistorico(central.historico));
+    tienda.dt.CargarPaqueteTickets(recibido.path());
+    const TResultadoImportacion r = tienda.dt.ImportarTickets();
+    tienda.dt.ImportarMovimientosCaja();
+    tienda.dt.IBTransactionHistorico.commit();
+    EXPECT_EQ(r.TicketsProcesados, delDia) << avisos.Todo().toStdString();
+    EXPECT_EQ(r.TicketsDescartados, 0);
+    EXPECT_TRUE(r.CajasDesconocidas.isEmpty()) << r.CajasDesconocidas.join(",").toStdString();
+    EXPECT_EQ(tienda.valor("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET", central.historico).toLongLong(),
+              delDia);
+}
+
+TEST_F(EnvioTickets, FailedSendsRecordAndMarkNothing)
+{
+    TFormExportacionTickets w;
+    const QString vivo = ParametrosEnvio.FTP_Direccion;
+
+    // FTP server down (no mail chosen).
+    ParametrosEnvio.EMail.clear();
+    ParametrosEnvio.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(testsupport::freePort());
+    guion.aceptar();
+    EXPECT_FALSE(enviarDia(w));
+    sinEnvio(w, "No se ha podido conectar con el servidor 127.0.0.1:");
+    ParametrosEnvio.FTP_Direccion = vivo;
+
+    // The SMTP server refuses the recipient: its own "ATENCION", then which delivery failed.
+    ParametrosEnvio.EMail = QStringLiteral("no es una dirección");
+    guion.aceptar(2);
+    EXPECT_FALSE(enviarDia(w));
+    sinEnvio(w, "por E-mail", 2);
+    ParametrosEnvio.EMail.clear();
+
+    // The package cannot be written (a folder stands where the archive goes).
+    QDir(tienda.intercambio).mkpath("Bloqueado.zip");
+    guion.aceptar();
+    EXPECT_FALSE(enviarDia(w, [](TFormInformacionEnvio& f) {
+        f.findChild<QLineEdit*>("EditNombreFichero")->setText("Bloqueado");
+    }));
+    sinEnvio(w, "Bloqueado.zip");
+    EXPECT_TRUE(QDir(carpetaFtp).entryList(QDir::Files).isEmpty());
+
+    // A package of the same name the head office has not fetched yet stays as it is.
+    {
+        QFile viejo(carpetaFtp + "/Pendiente.zip");
+        ASSERT_TRUE(viejo.open(QIODevice::WriteOnly));
+        viejo.write("sin recoger");
+    }
+    guion.aceptar();
+    EXPECT_FALSE(enviarDia(w, [](TFormInformacionEnvio& f) {
+        f.findChild<QLineEdit*>("EditNombreFichero")->setText("Pendiente");
+    }));
+    sinEnvio(w, "aún no ha recogido");
+    EXPECT_EQ(leer(carpetaFtp + "/Pendiente.zip"), QByteArray("sin recoger"));
+}
+
+TEST_F(EnvioTickets, TicketRungUpAfterThePackageWasWrittenStaysUnsent)
+{
+    TFormExportacionTickets w;
+    ParametrosEnvio.EMail.clear();
+    TiendaDemo* t = &tienda;
+    ASSERT_TRUE(enviarDia(w, [t](TFormInformacionEnvio& f) {
+        // Once the window has written and packed the files, a ticket is rung up.
+        QObject::connect(&f, &QDialog::finished, [t] {
+            t->ejecutar(
+                "INSERT INTO HISTORICOCABECERASTICKET (IDTICKET, TIENDA, CAJA, SERIETICKET, NUMEROTICKET, "
+                "FECHAALTA, TOTALTICKET, TOTALCOBRADO) SELECT 999999, TIENDA, CAJA, SERIETICKET, 999999, "
+                "FECHAALTA, 1, 1 FROM HISTORICOCABECERASTICKET WHERE IDTICKET = (SELECT MIN(IDTICKET) FROM "
+                "HISTORICOCABECERASTICKET WHERE f_StripTime(FECHAALTA) = '2026-12-10')");
+        });
+    })) << w.FalloEnvio.toStdString();
+    EXPECT_TRUE(
+        tienda.valor("SELECT NUMERO_ENVIO FROM HISTORICOCABECERASTICKET WHERE IDTICKET = 999999").isNull());
+    EXPECT_EQ(marcados(),
+              tienda.entero("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE "
+                            "f_StripTime(FECHAALTA) = '2026-12-10'") -
+                  1);
+    // The next send takes it.
+    w.CargarDatos();
+    EXPECT_EQ(w.qvRxMDatos.recordCount(), 1);
+}
+
+TEST_F(EnvioTickets, RepetitionWindowOpensTheSearchAndShowsTheChosenSend)
+{
+    TFormExportacionTickets w;
+    ParametrosEnvio.EMail.clear();
+    ParametrosEnvio.FTP_Direccion.clear();
+    ASSERT_TRUE(enviarDia(w));
+    int busquedas = 0;
+    TCustomQvDBEditLookup::ejecutarVentana = [&busquedas](TqvScan&) {
+        ++busquedas;
+        return int(QDialog::Rejected);
+    };
+    TFormRepeticionEnvios r;
+    r.show();
+    QApplication::processEvents();
+    EXPECT_EQ(busquedas, 1);
+    tienda.dt.AbrirEnvio(1);
+    QApplication::processEvents();
+    EXPECT_EQ(r.findChild<QLineEdit*>("qvDBEditReferencia")->text(),
+              tienda.valor("SELECT REFERENCIA FROM ENVIOS_CENTRAL").toString());
+    EXPECT_EQ(r.findChild<QLineEdit*>("qvDBEditRuta")->text(),
+              tienda.valor("SELECT RUTA_FICHERO FROM ENVIOS_CENTRAL").toString());
+    const QString dir = qEnvironmentVariable("TRAMEXA_BUILD_DIR", QDir::tempPath()) +
+        QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    EXPECT_TRUE(r.grab().save(dir + QStringLiteral("/TFormRepeticionEnvios.png")));
+
+    // A send number that is no whole number: one error box, nothing sent.
+    r.findChild<QLineEdit*>("qvDBEditLookupBuscarEnvio")->setText("uno");
+    guion.aceptar();
+    r.BitBtnAceptarClick();
+    EXPECT_FALSE(r.Repetido);
+    ASSERT_EQ(guion.mostrados().size(), 1u);
+    EXPECT_TRUE(guion.ultimo().texto.contains("'uno' no es un valor entero válido"))
+        << guion.ultimo().texto.toStdString();
+}

@@ -1,0 +1,189 @@
+// links: tramexa_sitiodemo tramexa_shell_upgrade
+// The ticket export on the demo store: pending days, the package of a range, the send record
+// and the marks, without deliveries (the road test delivers).
+#include "TiendaPrueba.h"
+#include "services/dialogs/DialogosPrueba.h"
+#include "transfer/tickets/ExportacionTickets.h"
+#include <QFileInfo>
+#include <algorithm>
+
+using namespace tiendaprueba;
+
+namespace {
+
+const QString kDia = QStringLiteral("'2026-12-10'");
+
+class ExportacionTickets : public ::testing::Test {
+protected:
+    TiendaDemo tienda;
+    dialogos_prueba::GuionDialogos guion;
+
+    void TearDown() override
+    {
+        for (const auto& d : guion.mostrados())
+            ADD_FAILURE() << "dialog: " << d.titulo.toStdString() << " " << d.texto.toStdString();
+    }
+
+    // Sends the range with no delivery; the package read back.
+    Paquete enviar(TFormExportacionTickets& w, const QDate& desde, const QDate& hasta, bool* ok = nullptr)
+    {
+        w.FijarFechas(desde, hasta);
+        w.CargarDatos();
+        ResponderEnvio(SinEntregas);
+        const bool enviado = w.EnviarVentas();
+        if (ok)
+            *ok = enviado;
+        EXPECT_TRUE(enviado) << w.FalloEnvio.toStdString();
+        const QString ruta =
+            tienda.valor("SELECT RUTA_FICHERO FROM ENVIOS_CENTRAL ORDER BY IDENVIOS DESC ROWS 1").toString();
+        return LeerPaquete(ruta);
+    }
+};
+
+} // namespace
+
+TEST_F(ExportacionTickets, PendingDaysPerSeriesAndTillWithTheirTotals)
+{
+    // One ticket of the day already sent by hand is neither listed nor packed.
+    const qint64 marcado = tienda.entero("SELECT MIN(IDTICKET) FROM HISTORICOCABECERASTICKET WHERE "
+                                         "f_StripTime(FECHAALTA) = " +
+                                         kDia);
+    tienda.ejecutar(
+        QStringLiteral("UPDATE HISTORICOCABECERASTICKET SET ENVIADO = 1 WHERE IDTICKET = %1").arg(marcado));
+    const QString pendientes = "FROM HISTORICOCABECERASTICKET WHERE f_StripTime(FECHAALTA) = " + kDia +
+        " AND IDTICKET <> " + QString::number(marcado);
+    const qint64 grupos = tienda.entero("SELECT COUNT(*) FROM (SELECT DISTINCT SERIETICKET, CAJA " +
+                                        pendientes + ")");
+    ASSERT_GE(grupos, 4); // two tills with two series each on one day
+    TFormExportacionTickets w;
+    w.FijarFechas(kUltimoDia, kUltimoDia);
+    w.CargarDatos();
+    EXPECT_EQ(w.qvRxMDatos.recordCount(), grupos);
+    int tickets = 0;
+    for (w.qvRxMDatos.first(); !w.qvRxMDatos.eof(); w.qvRxMDatos.next()) {
+        EXPECT_EQ(w.qvRxMDatos.fieldByName("FECHAALTA")->asDateTime(), QDateTime(kUltimoDia, QTime(0, 0)));
+        tickets += w.qvRxMDatos.fieldByName("NUMEROTICKETS")->asInteger();
+    }
+    EXPECT_EQ(tickets, tienda.entero("SELECT COUNT(*) " + pendientes));
+    EXPECT_EQ(w.TextoPie("NUMEROTICKETS"), QString::number(tickets));
+    const double total = tienda.valor("SELECT SUM(TOTALTICKET) " + pendientes).toDouble();
+    EXPECT_FALSE(w.TextoPie("TOTALTICKET").isEmpty());
+    EXPECT_NE(w.TextoPie("TOTALTICKET").indexOf(QLatin1Char(',')), -1); // Spanish decimals
+
+    const Paquete p = enviar(w, kUltimoDia, kUltimoDia);
+    const auto ids = p.columna("Cabeceras_Ticket", "IDTICKET");
+    EXPECT_EQ(qint64(ids.size()), tickets);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), QString::number(marcado)), 0);
+    EXPECT_NEAR(tienda.valor("SELECT TOTAL_TICKETS FROM ENVIOS_CENTRAL").toDouble(), total, 0.005);
+    EXPECT_NEAR(
+        tienda.valor("SELECT TOTAL_EFECTIVO + TOTAL_TARJETA + TOTAL_CREDITO FROM ENVIOS_CENTRAL").toDouble(),
+        tienda.valor("SELECT SUM(TOTALCOBRADO + TOTALCOBRADOTARJETA + TOTALCOBRADOCREDITO) " + pendientes)
+            .toDouble(),
+        0.005);
+    // The manual mark stays as it was; the reload shows nothing pending for the day.
+    EXPECT_TRUE(
+        tienda
+            .valor(QStringLiteral("SELECT NUMERO_ENVIO FROM HISTORICOCABECERASTICKET WHERE IDTICKET = %1")
+                       .arg(marcado))
+            .isNull());
+    w.CargarDatos();
+    EXPECT_EQ(w.qvRxMDatos.recordCount(), 0);
+}
+
+TEST_F(ExportacionTickets, RecordNamesThePackageAndMarksEachRowOnce)
+{
+    TFormExportacionTickets w;
+    const Paquete p1 = enviar(w, kUltimoDia, kUltimoDia);
+    const QString ruta =
+        tienda.valor("SELECT RUTA_FICHERO FROM ENVIOS_CENTRAL WHERE IDENVIOS = 1").toString();
+    EXPECT_TRUE(QFileInfo::exists(ruta)) << ruta.toStdString();
+    EXPECT_TRUE(QFileInfo(ruta).fileName().startsWith("Envio_TPV_0001_" +
+                                                      QDate::currentDate().toString("dd-MM-yyyy") + "_"))
+        << ruta.toStdString();
+    EXPECT_EQ(QFileInfo(ruta).absolutePath(), QFileInfo(tienda.intercambio).absoluteFilePath());
+    EXPECT_EQ(tienda.valor("SELECT REFERENCIA FROM ENVIOS_CENTRAL").toString(),
+              "Envío de Tickets: Tienda 0001 (" + QDate::currentDate().toString("dd-MM-yyyy") + ")");
+    EXPECT_EQ(QDir(tienda.intercambio).entryList({"*.QV"}, QDir::Files).size(), 0); // table files removed
+    for (const char* f :
+         {"Clientes", "Vales", "Cabeceras_Ticket", "Lineas_Ticket", "Totales_Ticket", "Movimientos_Caja"})
+        EXPECT_EQ(p1.ficheros.count(QLatin1String(f)), 1u) << f;
+    const QString dia = "f_StripTime(FECHAALTA) = " + kDia;
+    EXPECT_EQ(tienda.entero("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE " + dia +
+                            " AND (NUMERO_ENVIO IS DISTINCT FROM 1 OR ENVIADO IS DISTINCT FROM 1)"),
+              0);
+    EXPECT_EQ(
+        tienda.entero(
+            "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE NUMERO_ENVIO IS NOT NULL AND NOT " + dia),
+        0);
+    const qint64 movimientosDia = tienda.entero(
+        "SELECT COUNT(*) FROM HISTORICOMOVIMIENTOSCAJA WHERE f_StripTime(FECHAMOVIMIENTO) = " + kDia);
+    ASSERT_GT(movimientosDia, 0);
+    EXPECT_EQ(tienda.entero("SELECT COUNT(*) FROM HISTORICOMOVIMIENTOSCAJA WHERE NUMERO_ENVIO = 1"),
+              movimientosDia);
+
+    // A wider range sends the day's cash movements and vouchers again; they keep number 1.
+    const Paquete p2 = enviar(w, kUltimoDia.addDays(-1), kUltimoDia);
+    const qint64 movimientosDosDias = tienda.entero("SELECT COUNT(*) FROM HISTORICOMOVIMIENTOSCAJA WHERE "
+                                                    "f_StripTime(FECHAMOVIMIENTO) >= '2026-12-09' AND "
+                                                    "f_StripTime(FECHAMOVIMIENTO) <= " +
+                                                    kDia);
+    EXPECT_EQ(qint64(p2.columna("Movimientos_Caja", "IDMOVIMIENTOSCAJA").size()), movimientosDosDias);
+    EXPECT_EQ(tienda.entero("SELECT COUNT(*) FROM HISTORICOMOVIMIENTOSCAJA WHERE NUMERO_ENVIO = 1"),
+              movimientosDia);
+    EXPECT_EQ(tienda.entero("SELECT COUNT(*) FROM HISTORICOMOVIMIENTOSCAJA WHERE NUMERO_ENVIO = 2"),
+              movimientosDosDias - movimientosDia);
+    EXPECT_EQ(qint64(p2.columna("Cabeceras_Ticket", "IDTICKET").size()),
+              tienda.entero("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE NUMERO_ENVIO = 2"));
+    EXPECT_EQ(
+        tienda.entero("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE NUMERO_ENVIO = 2 AND " + dia), 0);
+}
+
+TEST_F(ExportacionTickets, EmptyRangeStillSendsAndRecordsZeroTotals)
+{
+    TFormExportacionTickets w;
+    w.FijarFechas(QDate(2020, 1, 1), QDate(2020, 1, 31));
+    w.CargarDatos();
+    EXPECT_EQ(w.qvRxMDatos.recordCount(), 0);
+    const Paquete p = enviar(w, QDate(2020, 1, 1), QDate(2020, 1, 31));
+    EXPECT_EQ(p.ficheros.count("Clientes"), 0u);
+    EXPECT_EQ(p.columna("Cabeceras_Ticket", "IDTICKET").size(), 0u);
+    EXPECT_EQ(p.columna("Totales_Ticket", "NUMEROTICKETS"), std::vector<QString>{"0"});
+    for (const char* c : {"TOTAL_EFECTIVO", "TOTAL_TARJETA", "TOTAL_CREDITO", "TOTAL_TICKETS"})
+        EXPECT_EQ(
+            tienda.valor(QStringLiteral("SELECT %1 FROM ENVIOS_CENTRAL").arg(QLatin1String(c))).toDouble(),
+            0.0)
+            << c;
+}
+
+TEST_F(ExportacionTickets, CancelledSendRecordsAndMarksNothing)
+{
+    TFormExportacionTickets w;
+    w.FijarFechas(kUltimoDia, kUltimoDia);
+    w.CargarDatos();
+    TFormInformacionEnvio::ejecutarVentana = [](TFormInformacionEnvio& f) {
+        f.FormShow();
+        f.reject();
+        return f.result();
+    };
+    EXPECT_FALSE(w.EnviarVentas());
+    EXPECT_EQ(w.FalloEnvio, "Envío cancelado por el usuario");
+    EXPECT_EQ(tienda.entero("SELECT COUNT(*) FROM ENVIOS_CENTRAL"), 0);
+    EXPECT_EQ(tienda.entero("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE NUMERO_ENVIO IS NOT NULL"),
+              0);
+    EXPECT_TRUE(QDir(tienda.intercambio).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(ExportacionTickets, Screenshot)
+{
+    TFormExportacionTickets w;
+    w.show();
+    EXPECT_EQ(w.FechaHasta.date(), QDate::currentDate());
+    EXPECT_EQ(w.FechaDesde.date(), QDate::currentDate().addDays(-15));
+    w.FijarFechas(kUltimoDia.addDays(-4), kUltimoDia);
+    w.CargarDatos();
+    QApplication::processEvents();
+    const QString dir = qEnvironmentVariable("TRAMEXA_BUILD_DIR", QDir::tempPath()) +
+        QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    EXPECT_TRUE(w.grab().save(dir + QStringLiteral("/TFormExportacionTickets.png")));
+}
