@@ -10,6 +10,7 @@
 TParametrosEnvio ParametrosEnvio;
 bool ModoCentral = true;
 QString ErrorClaveEnvios;
+QString ErrorClaveBD;
 
 namespace {
 
@@ -84,6 +85,11 @@ void LeerSeccionConexion(const ini::IniFile& f, bool conCarpetaFTP)
     ErrorClaveEnvios.clear();
     p.FTP_Clave = DecodificarClave(f.readString(kConexion, QStringLiteral("FTP_Clave")), &ErrorClaveEnvios);
     p.FTP_Direccion = f.readString(kConexion, QStringLiteral("FTP_Direccion"));
+    p.UsuarioBD = f.readString(kConexion, QStringLiteral("UsuarioBD")).trimmed();
+    if (p.UsuarioBD.isEmpty())
+        p.UsuarioBD = QStringLiteral("SYSDBA");
+    ErrorClaveBD.clear();
+    p.ClaveBD = DecodificarClave(f.readString(kConexion, QStringLiteral("ClaveBD")), &ErrorClaveBD);
     if (conCarpetaFTP)
         p.FTP_Carpeta = f.readString(kConexion, QStringLiteral("FTP_Carpeta"));
 }

@@ -23,6 +23,10 @@ struct TParametrosEnvio {
     QString FTP_Clave; // in clear for the run; stored protected
     QString FTP_Direccion;
     QString FTP_Carpeta;
+    // Login of both databases: [Conexion] UsuarioBD (default "SYSDBA") and ClaveBD (stored
+    // protected like FTP_Clave; in clear for the run only).
+    QString UsuarioBD = QStringLiteral("SYSDBA");
+    QString ClaveBD;
     bool Sufijo_Fecha = false;
     bool Enviar_Email = false;
     bool Enviar_FTP = false;
@@ -54,6 +58,8 @@ extern bool ModoCentral;
 // Why the stored FTP password of the last reading of the file could not be read, or "" when it
 // could. The password is then empty; the main window tells the user.
 extern QString ErrorClaveEnvios;
+// The same for the stored database password (ClaveBD).
+extern QString ErrorClaveBD;
 
 // The columns of the Dibal scale file, in the order of the configuration lists.
 inline constexpr std::array<const char*, 12> ColumnasDibal = {

@@ -6,7 +6,10 @@
 #include "transfer/engine/DatosTraspasos.h"
 #include "services/settings/ParametrosEnvio.h"
 #include <QCoreApplication>
+#include "services/credits/FormCreditos.h"
 #include "services/dialogs/VariosDialogos.h"
+#include "services/progress/HostPrincipal.h"
+#include "services/skin/SkinQV.h"
 #include "services/progress/Diario.h"
 #include "shell/resend/RepeticionEnvios.h"
 #include "transfer/tickets/ExportacionTickets.h"
@@ -83,7 +86,15 @@ void RepeticionEnvios(QWidget* principal)
 
 void Creditos(QWidget* principal)
 {
-    NoDisponible(principal, QStringLiteral("Créditos"));
+    TFormCreditos creditos(principal);
+    // The window takes the main window's skin, before it shows and again once it closed.
+    auto* skin = HostPrincipal::Actual() ? qobject_cast<TSkinQV*>(HostPrincipal::Actual()->SkinDataQV())
+                                         : nullptr;
+    if (skin)
+        skin->AplicarSkin(&creditos);
+    creditos.exec();
+    if (skin)
+        skin->AplicarSkin(&creditos);
 }
 
 bool ImportarDatos(QWidget* principal, int tipoImportacion, bool automatico)

@@ -1,0 +1,81 @@
+// Program start: the application, the data modules, the main window, then the message loop or
+// the command-line job.
+#include "services/dialogs/DialogoLogin.h"
+#include "services/dialogs/DialogosDesatendidos.h"
+#include "services/dialogs/VariosDialogos.h"
+#include "services/progress/Diario.h"
+#include "shell/main/ArgumentosInicio.h"
+#include "shell/main/FormPrincipal.h"
+#include "shell/main/ManejadorErrores.h"
+#include "transfer/engine/Avisos.h"
+#include "transfer/engine/DatosTraspasos.h"
+
+#include <cstdio>
+
+namespace {
+
+QString nombreTrabajo(TTrabajo t)
+{
+    switch (t) {
+    case TTrabajo::ExportarVentas:
+        return QStringLiteral("Trabajo 2 (exportación de ventas)");
+    case TTrabajo::ImportarArticulos:
+        return QStringLiteral("Trabajo 3 (importación de artículos y precios)");
+    case TTrabajo::ImportarClientes:
+        return QStringLiteral("Trabajo 4 (importación de clientes)");
+    case TTrabajo::Ninguno:
+        break;
+    }
+    return QString();
+}
+
+// A command-line job: no box opens (each becomes a line of "Tramexa.log"), the job's own
+// windows aside (the send window of "2"); the exit code says whether it went well.
+int ejecutarTrabajo(const TArgumentosInicio& argumentos)
+{
+    TDialogosDesatendidos desatendido(EscribirDiario);
+    traspasos::TAvisosDiario diario;
+    traspasos::TAvisosInstalados instalado(diario);
+    const QString nombre = nombreTrabajo(argumentos.Trabajo);
+    EscribirDiario(nombre + QStringLiteral(": inicio"));
+    if (!argumentos.Error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", argumentos.Error.toLocal8Bit().constData());
+        MostrarMensajeDlg(argumentos.Error + QStringLiteral("\r\nEl trabajo no se realiza."), mtError, mbOK);
+        EscribirDiario(nombre + QStringLiteral(": no realizado"));
+        return 2;
+    }
+    DatosTraspasos->Desatendido = true;
+
+    bool correcto = false;
+    {
+        TFormPrincipal principal(argumentos);
+        principal.show();
+        correcto = principal.EjecutarTrabajo() && !principal.ErrorInicio();
+    }
+    correcto = correcto && desatendido.errores() == 0 && diario.Errores() == 0 && ErroresAplicacion() == 0;
+    EscribirDiario(
+        nombre +
+        (correcto ? QStringLiteral(": terminado correctamente") : QStringLiteral(": terminado con errores")));
+    return correcto ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    TAplicacionTramexa aplicacion(argc, argv);
+    InstalarAvisosAplicacion();
+    const TArgumentosInicio argumentos = LeerArgumentos(aplicacion.arguments().mid(1));
+
+    TDatosTraspasos datosTraspasos;
+    // Reports data module (TDatosInformes, transfer/notes): created here, after the transfer
+    // data module and before the main window, once it exists.
+
+    if (argumentos.Trabajo != TTrabajo::Ninguno)
+        return ejecutarTrabajo(argumentos);
+
+    datosTraspasos.PedirLogin = PedirLoginBD;
+    TFormPrincipal principal(argumentos);
+    principal.show();
+    return aplicacion.exec();
+}

@@ -1,0 +1,271 @@
+// links: tramexa_sitiodemo
+// The main window on a head office made for the test: modes and pages, the poll timer around
+// failing commands, the countdown, label hover, start-up errors and the windows menu.
+#include "EntornoAjustes.h"
+#include "components/formcontainer/qvFormContainer.h"
+#include "platform/ini/IniFile.h"
+#include "services/dialogs/DialogosPrueba.h"
+#include "services/progress/HostPrincipal.h"
+#include "services/settings/ParametrosEnvio.h"
+#include "shell/main/FormPrincipal.h"
+#include "shell/main/ManejadorErrores.h"
+#include "services/zip/Zip.h"
+#include "tools/sitiodemo/SitioDemo.h"
+#include "transfer/engine/DatosTraspasos.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace dialogos_prueba;
+
+namespace {
+
+class FormPrincipalTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        entorno_ = new EntornoAjustes;
+        sitiodemo::OpcionesSitio o;
+        o.conDatos = false;
+        o.escriturasForzadas = false;
+        rutas_ = new sitiodemo::RutasSitio(
+            sitiodemo::crearBasesSitio(entorno_->programa(QStringLiteral("bd")), o));
+    }
+    static void TearDownTestSuite()
+    {
+        delete rutas_;
+        delete entorno_;
+    }
+
+    void SetUp() override
+    {
+        QFile::remove(FicheroConfiguracionEnvios());
+        sitiodemo::escribirEnvioTPV(entorno_->carpetaPrograma(), *rutas_, sitiodemo::TipoSitio::Central,
+                                    entorno_->programa(QStringLiteral("intercambio")));
+        ParametrosEnvio = TParametrosEnvio();
+        datos_ = std::make_unique<TDatosTraspasos>();
+    }
+    void TearDown() override
+    {
+        datos_.reset();
+        QFile::remove(FicheroConfiguracionEnvios());
+    }
+
+    static void ajustar(const QString& clave, const QString& valor)
+    {
+        ini::IniFile f(FicheroConfiguracionEnvios());
+        f.writeString(QStringLiteral("Conexion"), clave, valor);
+        f.save();
+    }
+
+    static void captura(QWidget& w, const QString& nombre)
+    {
+        const QString carpeta = qEnvironmentVariable("TRAMEXA_BUILD_DIR") + QStringLiteral("/screenshots");
+        QDir().mkpath(carpeta);
+        w.resize(1100, 640);
+        w.show();
+        EXPECT_TRUE(w.grab().save(carpeta + QLatin1Char('/') + nombre));
+    }
+
+    static TArgumentosInicio tienda() { return LeerArgumentos({QStringLiteral("x")}); }
+
+    static EntornoAjustes* entorno_;
+    static sitiodemo::RutasSitio* rutas_;
+    std::unique_ptr<TDatosTraspasos> datos_;
+};
+
+EntornoAjustes* FormPrincipalTest::entorno_ = nullptr;
+sitiodemo::RutasSitio* FormPrincipalTest::rutas_ = nullptr;
+
+TEST_F(FormPrincipalTest, ModesShowTheirPagesAndRegisterTheHost)
+{
+    {
+        GuionDialogos guion;
+        TFormPrincipal w;
+        EXPECT_EQ(HostPrincipal::Actual(), &w);
+        EXPECT_TRUE(ModoCentral);
+        EXPECT_EQ(w.windowTitle(), "Vorlan7 SQL - Tramexa TPV");
+        auto* paginas = w.findChild<QTabWidget*>("PageControlBotones");
+        ASSERT_NE(paginas, nullptr);
+        EXPECT_EQ(paginas->currentWidget()->objectName(), "TabSheetCENTRAL");
+        EXPECT_TRUE(paginas->isTabVisible(0));
+        EXPECT_TRUE(paginas->isTabVisible(1));
+        EXPECT_EQ(paginas->tabText(0), "   DELEGACION   ");
+        EXPECT_EQ(paginas->tabText(1), "   CENTRAL ");
+        EXPECT_EQ(w.findChild<QLabel*>("fcLabelModo")->text(), "Central        ");
+        EXPECT_EQ(w.findChild<QLabel*>("fcLabelTramexa")->text(), "        Tramexa");
+        EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
+        EXPECT_FALSE(w.ErrorInicio());
+        EXPECT_TRUE(guion.mostrados().empty());
+        captura(w, "TFormPrincipal_central.png");
+    }
+    EXPECT_EQ(HostPrincipal::Actual(), nullptr);
+
+    GuionDialogos guion;
+    TFormPrincipal w(tienda());
+    EXPECT_FALSE(ModoCentral);
+    auto* paginas = w.findChild<QTabWidget*>("PageControlBotones");
+    EXPECT_EQ(paginas->currentWidget()->objectName(), "TabSheetTIENDA");
+    EXPECT_TRUE(paginas->isTabVisible(0));
+    EXPECT_FALSE(paginas->isTabVisible(1));
+    EXPECT_EQ(w.findChild<QLabel*>("fcLabelModo")->text(), "Delegación        ");
+    // The store never polls, whatever its settings say.
+    ParametrosEnvio.Enviar_FTP = true;
+    EXPECT_FALSE(w.RestaurarComprobacionFTP());
+    EXPECT_FALSE(w.tmrComprobarFTP->isActive());
+    captura(w, "TFormPrincipal_tienda.png");
+}
+
+TEST_F(FormPrincipalTest, PollTimerComesBackAfterAFailingCommand)
+{
+    ajustar("Enviar_FTP", "1");
+    ajustar("TiempoComprobacion", "5");
+    GuionDialogos guion;
+    TFormPrincipal w;
+    ASSERT_TRUE(w.tmrComprobarFTP->isActive());
+    EXPECT_EQ(w.tmrComprobarFTP->interval(), 5 * 60000);
+    EXPECT_TRUE(w.findChild<QLabel*>("LabelCuentaAtras")->isVisibleTo(&w));
+
+    // Whatever the command, the timer is off while it runs and on again after it failed.
+    for (const char* texto : {"fallo de una ventana protegida", "fallo de una orden simple"}) {
+        guion.aceptar();
+        bool activoDurante = true;
+        w.EjecutarComando([&] {
+            activoDurante = w.tmrComprobarFTP->isActive();
+            throw std::runtime_error(texto);
+        });
+        EXPECT_FALSE(activoDurante);
+        EXPECT_TRUE(w.tmrComprobarFTP->isActive()) << texto;
+        ASSERT_FALSE(guion.mostrados().empty());
+        EXPECT_EQ(guion.ultimo().ventana, "TFormDialogoAvisoError");
+        EXPECT_TRUE(guion.ultimo().texto.contains(texto)) << guion.ultimo().texto.toStdString();
+    }
+    EXPECT_EQ(guion.pendientes(), 0);
+}
+
+TEST_F(FormPrincipalTest, CountdownStartsFromTheIntervalAndStopsAtZero)
+{
+    ajustar("Enviar_FTP", "1");
+    ajustar("TiempoComprobacion", "5");
+    GuionDialogos guion;
+    TFormPrincipal w;
+    auto* cuenta = w.findChild<QLabel*>("LabelCuentaAtras");
+    EXPECT_EQ(cuenta->text(), "00:05:00");
+    EXPECT_TRUE(w.TimerCuentaAtras->isActive());
+    w.TimerCuentaAtrasTimer();
+    EXPECT_EQ(cuenta->text(), "00:04:59");
+    EXPECT_EQ(w.TiempoRestante(), 299);
+    for (int i = 0; i < 300; ++i)
+        w.TimerCuentaAtrasTimer();
+    EXPECT_EQ(w.TiempoRestante(), -1);
+    EXPECT_EQ(cuenta->text(), "00:00:00");
+    w.ReiniciarCuentaAtras();
+    EXPECT_EQ(cuenta->text(), "00:05:00");
+    EXPECT_EQ(cuenta->toolTip(),
+              "La próxima comprobación de ficheros en el FTP \r\nse realizará en el tiempo que indique el "
+              "contador.");
+
+    w.MostrarCuentaAtras(false);
+    EXPECT_FALSE(cuenta->isVisibleTo(&w));
+    EXPECT_FALSE(w.findChild<QLabel*>("LabelInfoCuentaAtras")->isVisibleTo(&w));
+    EXPECT_FALSE(w.TimerCuentaAtras->isActive());
+}
+
+TEST_F(FormPrincipalTest, LabelsLightUpUnderTheMouse)
+{
+    GuionDialogos guion;
+    TFormPrincipal w;
+    struct Caso {
+        const char* nombre;
+        QColor despues;
+    } casos[] = {{"LabelImportarArticulos", QColor(128, 128, 128)},
+                 {"LabelImportar", QColor(Qt::black)},
+                 {"LabelExportarClientes", QColor(128, 128, 128)}};
+    for (const Caso& c : casos) {
+        auto* l = w.findChild<QLabel*>(c.nombre);
+        ASSERT_NE(l, nullptr) << c.nombre;
+        QEvent entrar(QEvent::Enter);
+        QApplication::sendEvent(l, &entrar);
+        EXPECT_EQ(l->palette().color(QPalette::WindowText), QColor(0, 128, 255)) << c.nombre;
+        EXPECT_EQ(l->cursor().shape(), Qt::PointingHandCursor);
+        QEvent salir(QEvent::Leave);
+        QApplication::sendEvent(l, &salir);
+        EXPECT_EQ(l->palette().color(QPalette::WindowText), c.despues) << c.nombre;
+    }
+    EXPECT_EQ(
+        w.findChild<QLabel*>("LabelImportar")->toolTip(),
+        "Importación de datos de la Central a Vorlan7 SQL:\r\n        - Artículos y Precios\r\n        - "
+        "Clientes");
+}
+
+TEST_F(FormPrincipalTest, StartUpErrorLeavesThePollOffAndSaysWhy)
+{
+    ajustar("Enviar_FTP", "1");
+    ajustar("RutaBDHistorico", entorno_->programa("no-existe/HISTORICO.FDB"));
+    GuionDialogos guion;
+    guion.aceptar();
+    const int antes = ErroresAplicacion();
+    TFormPrincipal w;
+    EXPECT_TRUE(w.ErrorInicio());
+    EXPECT_EQ(ErroresAplicacion(), antes + 1);
+    ASSERT_EQ(guion.mostrados().size(), 1u);
+    EXPECT_EQ(guion.ultimo().ventana, "TFormDialogoAvisoError");
+    EXPECT_FALSE(w.tmrComprobarFTP->isActive());
+    EXPECT_FALSE(w.findChild<QLabel*>("LabelCuentaAtras")->isVisibleTo(&w));
+    EXPECT_TRUE(
+        w.PanelEstado(0)->text().startsWith("La comprobación de tickets en el FTP está desactivada: "))
+        << w.PanelEstado(0)->text().toStdString();
+}
+
+TEST_F(FormPrincipalTest, WindowsMenuListsHeldWindowsAndClosesThem)
+{
+    GuionDialogos guion;
+    TFormPrincipal w;
+    TqvFormContainer* c = w.FormContainer();
+    auto entradas = [&] {
+        w.RxVentanasPopup();
+        QStringList t;
+        for (QAction* a : w.RxVentanas->actions())
+            t << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        return t;
+    };
+    EXPECT_EQ(entradas(), QStringList({"-", "Cerrar Ventanas Abiertas"}));
+    w.VentanaMenuClick(w.RxVentanas->actions().last()); // nothing held: nothing happens
+
+    auto* a = new QWidget;
+    a->setWindowTitle("Primera");
+    auto* b = new QWidget;
+    b->setWindowTitle("Segunda");
+    c->MostrarFormulario(a);
+    c->MostrarFormulario(b);
+    EXPECT_EQ(entradas(), QStringList({"&0 Primera", "&1 Segunda", "-", "Cerrar Ventanas Abiertas"}));
+    w.VentanaMenuClick(w.RxVentanas->actions().at(0));
+    EXPECT_EQ(c->FormularioActual(), a);
+    w.VentanaMenuClick(w.RxVentanas->actions().last());
+    EXPECT_EQ(c->NumeroFormularios(), 0);
+    EXPECT_TRUE(c->Historial.isEmpty());
+    EXPECT_TRUE(guion.mostrados().empty());
+}
+
+TEST(ManejadorErrores, ZipErrorsWithoutTheirOwnHandlerGoToTheWarningBox)
+{
+    InstalarAvisosAplicacion();
+    GuionDialogos guion;
+    guion.aceptar();
+    ASSERT_TRUE(AvisoZipSinManejador);
+    AvisoZipSinManejador("No se puede abrir el fichero ZIP");
+    ASSERT_EQ(guion.mostrados().size(), 1u);
+    EXPECT_EQ(guion.ultimo().caption, "Aviso");
+    EXPECT_EQ(guion.ultimo().texto, "No se puede abrir el fichero ZIP");
+    EXPECT_EQ(guion.ultimo().tipo, int(mtWarning));
+    EXPECT_EQ(guion.ultimo().botones, unsigned(mbOK));
+}
+
+} // namespace
