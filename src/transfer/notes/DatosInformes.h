@@ -152,7 +152,8 @@ public:
     void InsertarNumeroSerieLinea(const QString& numeroSerie, int idLinea);
     // Records the payment also when both amounts are 0.
     void InsertarCobroAlbaran(int idCliente, int idAlbaran, double efectivo, double tarjeta);
-    // Recalculates the note, reopens qAlbaranVenta on it and appends it to the results.
+    // Recalculates the note. With CommitPorLlamada it also reopens qAlbaranVenta on it and
+    // appends it to the results; the building does both once the note has committed.
     void CalcularAlbaranVenta(int idAlbaran);
     void AnadirAlbaranGenerado(const data::DataSet& albaran);
     int IdUsuarioActual();
