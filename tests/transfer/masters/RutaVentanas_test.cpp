@@ -214,6 +214,11 @@ TEST_F(RutaVentanas, HeadOfficeExportReachesTheStoresAndTheStoreImportsIt)
     sitio(sitiodemo::TipoSitio::Tienda, {});
     const QString paquete = QDir(intercambioTienda).filePath(QStringLiteral("Articulos_y_Precios.zip"));
     ASSERT_TRUE(QFile::copy(subido, paquete));
+    // The scale file of an earlier import is replaced by the new one.
+    QFile anterior(QDir(basculaTienda).filePath(QStringLiteral("DatosDibal.CSV")));
+    ASSERT_TRUE(anterior.open(QIODevice::WriteOnly));
+    anterior.write("anterior\r\n");
+    anterior.close();
     {
         GuionDialogos guion;
         guion.aceptar();
