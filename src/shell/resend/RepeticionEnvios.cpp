@@ -154,6 +154,11 @@ TFormRepeticionEnvios::TFormRepeticionEnvios(QWidget* parent) : QDialog(parent)
     qvBotonAyuda = con(new TqvBoton, "qvBotonAyuda");
     qvBotonAyuda->setCaption(QStringLiteral("?"));
     qvBotonAyuda->setFixedSize(28, 28);
+    // Dark caption on the button, whatever the title panel's white text.
+    QPalette pb = qvBotonAyuda->palette();
+    pb.setColor(QPalette::WindowText, Qt::black);
+    pb.setColor(QPalette::ButtonText, Qt::black);
+    qvBotonAyuda->setPalette(pb);
     LabelTituloFicha = con(new QLabel(QStringLiteral("Repetición de Envíos")), "LabelTituloFicha");
     QFont ft = LabelTituloFicha->font();
     ft.setBold(true);

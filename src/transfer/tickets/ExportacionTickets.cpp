@@ -103,6 +103,11 @@ TFormExportacionTickets::TFormExportacionTickets(QWidget* parent) : QDialog(pare
     qvBotonAyuda = con(new TqvBoton, "qvBotonAyuda");
     qvBotonAyuda->setCaption(QStringLiteral("?"));
     qvBotonAyuda->setFixedSize(28, 28);
+    // Dark caption on the button, whatever the title panel's white text.
+    QPalette pb = qvBotonAyuda->palette();
+    pb.setColor(QPalette::WindowText, Qt::black);
+    pb.setColor(QPalette::ButtonText, Qt::black);
+    qvBotonAyuda->setPalette(pb);
     glifoAyuda(qvBotonAyuda);
     LabelTituloFicha = con(new QLabel(QStringLiteral("Exportación de Ventas")), "LabelTituloFicha");
     QFont ft = LabelTituloFicha->font();

@@ -5,6 +5,7 @@
 #include "services/dialogs/DialogosPrueba.h"
 #include "transfer/tickets/ExportacionTickets.h"
 #include <QFileInfo>
+#include <QPushButton>
 #include <algorithm>
 
 using namespace tiendaprueba;
@@ -171,6 +172,23 @@ TEST_F(ExportacionTickets, CancelledSendRecordsAndMarksNothing)
     EXPECT_EQ(tienda.entero("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE NUMERO_ENVIO IS NOT NULL"),
               0);
     EXPECT_TRUE(QDir(tienda.intercambio).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(ExportacionTickets, StartButtonSendsReloadsAndCloses)
+{
+    TFormExportacionTickets w;
+    w.FijarFechas(kUltimoDia, kUltimoDia);
+    ResponderEnvio(SinEntregas);
+    dialogos_prueba::GuionDialogos fin;
+    fin.aceptar();
+    w.findChild<QPushButton*>("BitBtnAceptar")->click();
+    ASSERT_EQ(fin.mostrados().size(), 1u);
+    EXPECT_EQ(fin.ultimo().texto, "Proceso terminado ...");
+    EXPECT_EQ(w.TextoEstado(), "  Proceso terminado ...");
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_TRUE(w.FalloEnvio.isEmpty());
+    EXPECT_EQ(w.qvRxMDatos.recordCount(), 0); // reloaded: nothing left for the day
+    EXPECT_EQ(tienda.entero("SELECT COUNT(*) FROM ENVIOS_CENTRAL"), 1);
 }
 
 TEST_F(ExportacionTickets, Screenshot)
