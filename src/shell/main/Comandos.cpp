@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include "services/credits/FormCreditos.h"
 #include "services/dialogs/VariosDialogos.h"
+#include "shell/config/ConfiguracionEnvios.h"
+#include "shell/masters/MantenimientoHistorico.h"
 #include "services/progress/HostPrincipal.h"
 #include "services/skin/SkinQV.h"
 #include "services/progress/Diario.h"
@@ -25,12 +27,65 @@ void NoDisponible(QWidget*, const QString& ventana)
 
 void ConfigurarEnvios(QWidget* principal)
 {
-    NoDisponible(principal, QStringLiteral("Configuración de envíos"));
+    TDatosTraspasos& dt = *DatosTraspasos;
+    try {
+        // The window is where a wrong path gets mended: it opens also when the history
+        // database cannot be reached (its store lookup then finds nothing).
+        try {
+            dt.ConectarBDHistorico(ParametrosEnvio.RutaBDHistorico);
+        } catch (const std::exception& e) {
+            MostrarErrorBD(e);
+        }
+        TFormConfiguracionEnvios ventana(principal);
+        ventana.CargarConfiguracion(ParametrosEnvio.RutaBDV7, ParametrosEnvio.RutaBDHistorico,
+                                    ParametrosEnvio.CodigoTienda, ParametrosEnvio.NombreTienda);
+        ventana.exec();
+    } catch (const std::exception& e) {
+        MostrarErrorBD(e);
+    }
+    // Both connections are closed after the window, whatever happened in it.
+    try {
+        dt.ConectarBDHistorico(QString());
+    } catch (const std::exception& e) {
+        MostrarErrorBD(e);
+    }
+    try {
+        dt.ConectarBDV7(QString(), false);
+    } catch (const std::exception& e) {
+        MostrarErrorBD(e);
+    }
 }
 
 void MantenimientoHistorico(QWidget* principal)
 {
-    NoDisponible(principal, QStringLiteral("Maestros de Histórico"));
+    TDatosTraspasos& dt = *DatosTraspasos;
+    try {
+        if (dt.ConectarBDHistorico(ParametrosEnvio.RutaBDHistorico) &&
+            dt.ConectarBDV7(ParametrosEnvio.RutaBDV7, false)) {
+            dt.tTiendasHistorico.open();
+            const auto id = [](data::DataSet& ds, const char* campo) {
+                return ds.active() && !ds.isEmpty() ? int(ds.fieldByName(QLatin1String(campo))->asInteger())
+                                                    : 0;
+            };
+            dt.AbrirCajasTienda(id(dt.tTiendasHistorico, "IDTIENDAS"));
+            dt.AbrirSeriesCaja(id(dt.tCajasHistorico, "IDCAJAS"));
+            TFormMantenimientoHistorico ventana(principal, &dt);
+            ventana.exec();
+        }
+    } catch (const std::exception& e) {
+        MostrarErrorBD(e);
+    }
+    // Both connections are closed after the window, whatever happened in it.
+    try {
+        dt.ConectarBDHistorico(QString());
+    } catch (const std::exception& e) {
+        MostrarErrorBD(e);
+    }
+    try {
+        dt.ConectarBDV7(QString(), false);
+    } catch (const std::exception& e) {
+        MostrarErrorBD(e);
+    }
 }
 
 void ExportarArticulosPrecios(QWidget* principal)
