@@ -8,6 +8,7 @@
 #include "services/mail/GestorEMail.h"
 #include "services/settings/ParametrosEnvio.h"
 #include "services/system/VariosSistema.h"
+#include "shell/config/ConfiguracionEnvioBasculasDibal.h"
 #include "transfer/engine/DatosTraspasos.h"
 #include <QApplication>
 #include <QCheckBox>
@@ -673,10 +674,12 @@ void TFormConfiguracionEnvios::SpeedButtonConfiguracionMailClick()
 
 void TFormConfiguracionEnvios::SpeedButtonConfiguracionDibalClick()
 {
-    // TODO(dibal): open TFormConfiguracionEnvioBasculasDibal modally once its window is built.
-    MostrarMensajeDlg(
-        QStringLiteral("La ventana \"Configuración DIBAL\" aún no está disponible en esta versión."),
-        mtInformation, mbOK);
+    try {
+        TFormConfiguracionEnvioBasculasDibal dibal(this);
+        dibal.exec();
+    } catch (const std::exception& e) {
+        MostrarError(e);
+    }
 }
 
 void TFormConfiguracionEnvios::CheckBoxGenerarFicheroCSVDIBALClick()

@@ -80,6 +80,9 @@ TEST_F(Configuracion, PrimeraVezSinFicheroYCaptionPorModo)
     EXPECT_EQ(f->windowTitle(), "Configuración de Envíos a la Central");
     EXPECT_TRUE(f->TiendaDesde->isVisible());
     EXPECT_FALSE(f->SpeedButtonConfiguracionDibal->isEnabled());
+    f->CheckBoxGenerarFicheroCSVDIBAL->setChecked(true);
+    EXPECT_TRUE(f->SpeedButtonConfiguracionDibal->isEnabled());
+    f->CheckBoxGenerarFicheroCSVDIBAL->setChecked(false);
     f->SpinEditTimerSegundos->setValue(5);
     EXPECT_EQ(f->LabelMinutos->text(), "minutos");
 
