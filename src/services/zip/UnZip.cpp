@@ -81,6 +81,14 @@ public:
         desplazamiento_ += n;
         return ::lseek(fd_, off_t(desplazamiento_), SEEK_SET) >= 0 || (error_ = errno, false);
     }
+    // Moves the read position to an absolute offset of the archive.
+    bool irA(uint64_t destino)
+    {
+        pos_ = fin_ = 0;
+        desplazamiento_ = destino;
+        return ::lseek(fd_, off_t(destino), SEEK_SET) >= 0 || (error_ = errno, false);
+    }
+    uint64_t tam() const { return tam_; }
     uint64_t restante() const
     {
         return (tam_ > desplazamiento_ ? tam_ - desplazamiento_ : 0) + (fin_ - pos_);
@@ -249,6 +257,234 @@ bool nombreInseguro(const QString& nombre)
     return partes.contains(QStringLiteral(".."));
 }
 
+// One member as the archive describes it: from the central directory, or from its local
+// header when the archive has no readable central directory.
+struct Entrada {
+    uint16_t flags = 0, metodo = 0, hora = 0, fecha = 0;
+    uint32_t crc = 0;
+    uint64_t tamComprimido = 0, tamOriginal = 0;
+    uint64_t desplazamiento = 0; // of the local header
+    uint16_t largoNombre = 0, largoExtra = 0;
+    QString nombre; // first 255 characters
+};
+
+constexpr uint32_t FirmaLocalizador64 = 0x07064B50;
+constexpr uint32_t FirmaFinal64 = 0x06064B50;
+constexpr uint16_t ExtraZip64 = 0x0001;
+constexpr uint16_t ExtraRutaUnicode = 0x7075;
+
+uint64_t leer64(const uint8_t* p)
+{
+    return uint64_t(leer32(p)) | (uint64_t(leer32(p + 4)) << 32);
+}
+
+uint32_t crcDe(const QByteArray& b)
+{
+    return uint32_t(
+        crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(b.constData()), uInt(b.size())));
+}
+
+// The name as other programs mean it: UTF-8 when flag bit 11 says so, else the Unicode path
+// field when it still belongs to this name (its CRC), else Windows-1252.
+QString decodificarNombre(const QByteArray& bytes, uint16_t flags, const uint8_t* extra, size_t largoExtra)
+{
+    QString nombre;
+    if (flags & 0x0800) {
+        nombre = QString::fromUtf8(bytes);
+    } else {
+        for (size_t i = 0; i + 4 <= largoExtra;) {
+            const uint16_t id = leer16(extra + i), n = leer16(extra + i + 2);
+            if (i + 4 + n > largoExtra)
+                break;
+            if (id == ExtraRutaUnicode && n >= 5 && extra[i + 4] == 1 &&
+                leer32(extra + i + 5) == crcDe(bytes)) {
+                nombre = QString::fromUtf8(reinterpret_cast<const char*>(extra + i + 9), int(n - 5));
+                break;
+            }
+            i += 4 + n;
+        }
+        if (nombre.isNull())
+            nombre = deAnsi(bytes.constData(), int(bytes.size()));
+    }
+    nombre.truncate(255);
+    return nombre;
+}
+
+// The 64-bit values of the ZIP64 field, for the 32-bit fields that hold all ones.
+void leerZip64(Entrada& e, bool original, bool comprimido, bool desplazamiento, const uint8_t* extra,
+               size_t largoExtra)
+{
+    for (size_t i = 0; i + 4 <= largoExtra;) {
+        const uint16_t id = leer16(extra + i), n = leer16(extra + i + 2);
+        if (i + 4 + n > largoExtra)
+            return;
+        if (id == ExtraZip64) {
+            const uint8_t* p = extra + i + 4;
+            size_t k = 0;
+            auto tomar = [&](uint64_t& v) {
+                if (k + 8 <= n) {
+                    v = leer64(p + k);
+                    k += 8;
+                }
+            };
+            if (original)
+                tomar(e.tamOriginal);
+            if (comprimido)
+                tomar(e.tamComprimido);
+            if (desplazamiento)
+                tomar(e.desplazamiento);
+            return;
+        }
+        i += 4 + n;
+    }
+}
+
+// How the central directory read went.
+enum class Directorio { Leido, Ausente, Danado, VariosDiscos };
+
+// Reads the central directory, as other readers do: the end record from the back of the
+// archive, its ZIP64 form when present, then every header. Danado keeps the entries read
+// before the damage.
+Directorio leerDirectorio(Archivo& a, std::vector<Entrada>& entradas)
+{
+    const uint64_t tam = a.tam();
+    if (tam < TamRegistroFinal)
+        return Directorio::Ausente;
+    const uint64_t cola = std::min<uint64_t>(tam, TamRegistroFinal + 65535 + 20);
+    std::vector<uint8_t> c(cola);
+    if (!a.irA(tam - cola) || a.leer(c.data(), cola) != cola)
+        return Directorio::Ausente;
+    int64_t fin = -1;
+    for (int64_t i = int64_t(cola) - TamRegistroFinal; i >= 0; --i)
+        if (leer32(&c[size_t(i)]) == FirmaFinal &&
+            uint64_t(i) + TamRegistroFinal + leer16(&c[size_t(i) + 20]) <= cola) {
+            fin = i;
+            break;
+        }
+    if (fin < 0)
+        return Directorio::Ausente;
+    const uint8_t* r = &c[size_t(fin)];
+    if (leer16(r + 4) != 0 || leer16(r + 6) != 0)
+        return Directorio::VariosDiscos;
+    uint64_t cuenta = leer16(r + 10), tamCentral = leer32(r + 12), inicio = leer32(r + 16);
+    if (fin >= 20 && leer32(&c[size_t(fin) - 20]) == FirmaLocalizador64) {
+        const uint64_t donde = leer64(&c[size_t(fin) - 20 + 8]);
+        uint8_t z[56];
+        if (donde + 56 > tam || !a.irA(donde) || a.leer(z, 56) != 56 || leer32(z) != FirmaFinal64)
+            return Directorio::Danado;
+        if (leer32(z + 16) != 0 || leer32(z + 20) != 0)
+            return Directorio::VariosDiscos;
+        cuenta = leer64(z + 32);
+        tamCentral = leer64(z + 40);
+        inicio = leer64(z + 48);
+    }
+    if (inicio > tam || tamCentral > tam - inicio || cuenta > tamCentral / TamCabeceraCentral + 1)
+        return Directorio::Ausente;
+    std::vector<uint8_t> d(size_t(tamCentral) + 1);
+    if (!a.irA(inicio) || a.leer(d.data(), size_t(tamCentral)) != tamCentral)
+        return Directorio::Ausente;
+    size_t p = 0;
+    for (uint64_t k = 0; k < cuenta; ++k) {
+        if (p + TamCabeceraCentral > tamCentral || leer32(&d[p]) != FirmaCentral)
+            return k == 0 ? Directorio::Ausente : Directorio::Danado;
+        const uint8_t* h = &d[p];
+        Entrada e;
+        e.flags = leer16(h + 8);
+        e.metodo = leer16(h + 10);
+        e.hora = leer16(h + 12);
+        e.fecha = leer16(h + 14);
+        e.crc = leer32(h + 16);
+        e.tamComprimido = leer32(h + 20);
+        e.tamOriginal = leer32(h + 24);
+        e.largoNombre = leer16(h + 28);
+        e.largoExtra = leer16(h + 30);
+        const uint16_t largoComentario = leer16(h + 32);
+        e.desplazamiento = leer32(h + 42);
+        const size_t largo = size_t(TamCabeceraCentral) + e.largoNombre + e.largoExtra + largoComentario;
+        if (p + largo > tamCentral)
+            return k == 0 ? Directorio::Ausente : Directorio::Danado;
+        const QByteArray bytes(reinterpret_cast<const char*>(h + TamCabeceraCentral), e.largoNombre);
+        const uint8_t* extra = h + TamCabeceraCentral + e.largoNombre;
+        leerZip64(e, e.tamOriginal == 0xFFFFFFFFu, e.tamComprimido == 0xFFFFFFFFu,
+                  e.desplazamiento == 0xFFFFFFFFu, extra, e.largoExtra);
+        e.nombre = decodificarNombre(bytes, e.flags, extra, e.largoExtra);
+        entradas.push_back(std::move(e));
+        p += largo;
+    }
+    return Directorio::Leido;
+}
+
+// Without a central directory (a cut archive) the local headers are walked from the start.
+// Returns the text that stopped the walk, empty at a clean end.
+QString recorrerLocales(Archivo& a, const QString& arcName, std::vector<Entrada>& entradas)
+{
+    const QString danado = QStringLiteral("Header missing or damaged in %1").arg(arcName);
+    if (!a.irA(0))
+        return textoErrorES(a.error());
+    uint64_t pos = 0;
+    for (;;) {
+        uint8_t cab[TamCabeceraLocal];
+        size_t n = a.leer(cab, TamCabeceraLocal);
+        if (n == 0 && a.error() == 0)
+            return {};
+        const uint32_t f = n >= 4 ? leer32(cab) : 0;
+        if (f == FirmaCentral || f == FirmaFinal)
+            return {};
+        if (f != FirmaLocal || n != TamCabeceraLocal)
+            return a.error() ? textoErrorES(a.error()) : danado;
+        const CabeceraLocal c = leerCabeceraLocal(cab + 4);
+        QByteArray bytes(c.largoNombre, '\0');
+        std::vector<uint8_t> extra(c.largoExtra);
+        if (a.leer(reinterpret_cast<uint8_t*>(bytes.data()), c.largoNombre) != c.largoNombre ||
+            a.leer(extra.data(), c.largoExtra) != c.largoExtra)
+            return danado;
+        Entrada e;
+        e.flags = c.flags;
+        e.metodo = c.metodo;
+        e.hora = c.hora;
+        e.fecha = c.fecha;
+        e.crc = c.crc;
+        e.tamComprimido = c.tamComprimido;
+        e.tamOriginal = c.tamOriginal;
+        e.largoNombre = c.largoNombre;
+        e.largoExtra = c.largoExtra;
+        e.desplazamiento = pos;
+        leerZip64(e, c.tamOriginal == 0xFFFFFFFFu, c.tamComprimido == 0xFFFFFFFFu, false, extra.data(),
+                  extra.size());
+        e.nombre = decodificarNombre(bytes, e.flags, extra.data(), extra.size());
+        // Sizes that follow the data are only known from the central directory.
+        if (e.flags & 0x0008)
+            return QStringLiteral("El fichero ZIP %1 está incompleto o dañado").arg(arcName);
+        const uint64_t datos = pos + TamCabeceraLocal + c.largoNombre + c.largoExtra;
+        entradas.push_back(std::move(e));
+        if (entradas.back().tamComprimido > a.tam() - std::min(a.tam(), datos))
+            return {}; // the member itself reports the cut
+        pos = datos + entradas.back().tamComprimido;
+        if (!a.irA(pos))
+            return textoErrorES(a.error());
+    }
+}
+
+// Every member of the archive; the text of what stopped the listing short, if anything.
+QString entradasDe(Archivo& a, const QString& arcName, std::vector<Entrada>& entradas, bool& conDirectorio)
+{
+    conDirectorio = false;
+    switch (leerDirectorio(a, entradas)) {
+    case Directorio::Leido:
+        conDirectorio = true;
+        return {};
+    case Directorio::Danado:
+        conDirectorio = true;
+        return QStringLiteral("El directorio central del fichero ZIP %1 está dañado").arg(arcName);
+    case Directorio::VariosDiscos:
+        return QStringLiteral("El fichero ZIP %1 ocupa varios discos: no admitido").arg(arcName);
+    case Directorio::Ausente:
+        break;
+    }
+    entradas.clear();
+    return recorrerLocales(a, arcName, entradas);
+}
+
 } // namespace
 
 class TUnZip::Ejecucion {
@@ -257,10 +493,12 @@ public:
     bool ejecutar();
 
 private:
-    enum class Paso { Siguiente, Parar };
-    Paso extraer(const CabeceraLocal& c, const QString& nombre);
+    void extraer(const Entrada& e);
+    // Where the member's data starts, after its local header; 0 when the header is refused.
+    uint64_t inicioDatos(const Entrada& e);
     TUnZip& z_;
     Archivo a_;
+    bool conDirectorio_ = false;
     bool correcto_ = true;
 };
 
@@ -301,14 +539,17 @@ bool TUnZip::Execute()
 
 bool TUnZip::Ejecucion::ejecutar()
 {
-    if (!QFileInfo::exists(z_.arcName_))
-        return true;
+    if (!QFileInfo(z_.arcName_).isFile()) {
+        z_.error(QStringLiteral("No existe el fichero ZIP %1").arg(z_.arcName_));
+        return false;
+    }
     if (z_.extrPath_.isEmpty())
         return false;
     if (!QDir(z_.extrPath_).exists() && !QDir().mkpath(z_.extrPath_)) {
         z_.error(QStringLiteral("No se pudo crear la carpeta %1").arg(z_.extrPath_));
         return false;
     }
+    const bool sinMascaras = z_.files_.isEmpty();
     QStringList mascaras;
     for (const QString& m : std::as_const(z_.files_))
         mascaras.append(absoluto(m));
@@ -318,91 +559,118 @@ bool TUnZip::Ejecucion::ejecutar()
         z_.error(textoErrorES(a_.error()));
         return false;
     }
-    const QString danado = QStringLiteral("Header missing or damaged in %1").arg(z_.arcName_);
+    std::vector<Entrada> entradas;
+    const QString parada = entradasDe(a_, z_.arcName_, entradas, conDirectorio_);
     const QString nombreMalo = QStringLiteral("¡Nombre de fichero no válido!");
-    for (;;) {
-        uint8_t firma[4];
-        size_t n = a_.leer(firma, 4);
-        if (n == 0 && a_.error() == 0)
-            break; // end of the file
-        uint32_t f = n == 4 ? leer32(firma) : 0;
-        if (f == FirmaCentral || f == FirmaFinal)
-            break;
-        uint8_t cab[26];
-        // After a damaged header everything that follows is guesswork: stop here.
-        if (f != FirmaLocal || a_.leer(cab, 26) != 26) {
-            z_.error(a_.error() ? textoErrorES(a_.error()) : danado);
-            return false;
-        }
-        CabeceraLocal c = leerCabeceraLocal(cab);
-        QByteArray nombreBytes(c.largoNombre, '\0');
-        if (a_.leer(reinterpret_cast<uint8_t*>(nombreBytes.data()), c.largoNombre) != c.largoNombre ||
-            !a_.saltar(c.largoExtra)) {
-            z_.error(danado);
-            return false;
-        }
-        if (c.largoNombre >= 256)
+    for (const Entrada& e : entradas) {
+        if (e.largoNombre >= 256)
             z_.error(nombreMalo);
-        if (c.largoExtra >= 256)
+        if (e.largoExtra >= 256 && !conDirectorio_)
             z_.error(nombreMalo);
-        if (c.tamComprimido > a_.restante()) {
-            z_.error(QStringLiteral("El fichero ZIP %1 está incompleto o dañado").arg(z_.arcName_));
-            return false;
-        }
-        QString nombre = deAnsi(nombreBytes.constData(), std::min<int>(c.largoNombre, 255));
+        QString nombre = e.nombre;
         nombre.replace(QLatin1Char('\\'), QLatin1Char('/'));
         if (nombreInseguro(nombre)) {
             z_.error(QStringLiteral(
                          "El fichero %1 quedaría fuera de la carpeta de destino, pasando al siguiente...")
                          .arg(nombre));
             correcto_ = false;
-            if (!a_.saltar(c.tamComprimido))
-                return false;
             continue;
         }
+        if (nombre.endsWith(QLatin1Char('/')))
+            continue; // folder entries hold no data; folders are made for their files
         const QString propio = absoluto(nombre);
-        bool elegido = !nombre.endsWith(QLatin1Char('/')); // folder entries hold no data
-        if (elegido) {
-            elegido = false;
-            for (const QString& m : std::as_const(mascaras))
-                if (MismoFichero(m, propio)) {
-                    elegido = true;
-                    break;
-                }
-        }
+        bool elegido = false;
+        for (const QString& m : std::as_const(mascaras))
+            if (MismoFichero(m, propio)) {
+                elegido = true;
+                break;
+            }
         if (!elegido) {
-            if (!a_.saltar(c.tamComprimido)) {
-                z_.error(textoErrorES(a_.error() ? a_.error() : EIO));
-                return false;
+            // Asked for everything, the caller must learn that a member was left out.
+            if (sinMascaras && nombre.contains(QLatin1Char('/'))) {
+                z_.error(QStringLiteral("El fichero %1 está en una subcarpeta y no se extrae sin una "
+                                        "máscara que la nombre, pasando al siguiente...")
+                             .arg(nombre));
+                correcto_ = false;
             }
             continue;
         }
-        if (extraer(c, nombre) == Paso::Parar)
-            return false;
+        Entrada copia = e;
+        copia.nombre = nombre;
+        extraer(copia);
+    }
+    if (!parada.isEmpty()) {
+        z_.error(parada);
+        return false;
     }
     return correcto_;
 }
 
-TUnZip::Ejecucion::Paso TUnZip::Ejecucion::extraer(const CabeceraLocal& c, const QString& nombre)
+uint64_t TUnZip::Ejecucion::inicioDatos(const Entrada& e)
 {
-    auto saltar = [&](uint64_t n) {
-        if (a_.saltar(n))
-            return Paso::Siguiente;
-        z_.error(textoErrorES(a_.error() ? a_.error() : EIO));
-        return Paso::Parar;
-    };
-    const int m = c.metodo;
+    const QString incompleto = QStringLiteral("El fichero ZIP %1 está incompleto o dañado").arg(z_.arcName_);
+    uint8_t cab[TamCabeceraLocal];
+    if (!a_.irA(e.desplazamiento) || a_.leer(cab, TamCabeceraLocal) != TamCabeceraLocal) {
+        z_.error(incompleto);
+        return 0;
+    }
+    const CabeceraLocal c = leerCabeceraLocal(cab + 4);
+    if (conDirectorio_) {
+        // The local header must tell the same story as the central directory.
+        const bool descriptor = c.flags & 0x0008;
+        const bool igual = leer32(cab) == FirmaLocal && c.metodo == e.metodo &&
+            (c.flags & 0x0001) == (e.flags & 0x0001) &&
+            (descriptor ||
+             (c.crc == e.crc && (c.tamComprimido == 0xFFFFFFFFu || c.tamComprimido == e.tamComprimido) &&
+              (c.tamOriginal == 0xFFFFFFFFu || c.tamOriginal == e.tamOriginal)));
+        if (!igual) {
+            z_.error(QStringLiteral("La cabecera local de %1 falta o no coincide con el directorio central "
+                                    "de %2, pasando al siguiente...")
+                         .arg(e.nombre, z_.arcName_));
+            return 0;
+        }
+    }
+    const uint64_t datos = e.desplazamiento + TamCabeceraLocal + c.largoNombre + c.largoExtra;
+    if (datos > a_.tam() || e.tamComprimido > a_.tam() - datos || !a_.irA(datos)) {
+        z_.error(incompleto);
+        return 0;
+    }
+    return datos;
+}
+
+void TUnZip::Ejecucion::extraer(const Entrada& e)
+{
+    const QString& nombre = e.nombre;
+    const int m = e.metodo;
+    if (e.flags & 0x0041) {
+        z_.error(
+            QStringLiteral("El fichero %1 está cifrado: no admitido, pasando al siguiente...").arg(nombre));
+        correcto_ = false;
+        return;
+    }
     if (!(m <= 6 || m == 8)) {
         z_.error(QStringLiteral("´Desconocido método de compresión (%1) usado en %2, pasando al siguiente...")
                      .arg(m)
                      .arg(nombre));
         correcto_ = false;
-        return saltar(c.tamComprimido);
+        return;
     }
-    // Written beside the target under a passing name, and put in place only once its CRC
-    // holds, so a damaged member never replaces a good file.
+    if (inicioDatos(e) == 0) {
+        correcto_ = false;
+        return;
+    }
+    // Written beside the target under a passing name, and put in place only once its size
+    // and CRC hold, so a damaged member never replaces a good file.
     const QString destino = z_.extrPath_ + nombre;
+    auto errorDestino = [&](int codigo, bool alCrear) {
+        z_.error(QStringLiteral("%1: %2 (miembro %3)").arg(textoErrorES(codigo, alCrear), destino, nombre));
+        correcto_ = false;
+    };
     const QFileInfo info(destino);
+    if (nombre.contains(QLatin1Char('/')) && !QDir().mkpath(info.path())) {
+        errorDestino(ENOTDIR, true);
+        return;
+    }
     QByteArray temporal;
     int fd = -1;
     for (int intento = 0; fd < 0 && intento < 100; ++intento) {
@@ -415,17 +683,16 @@ TUnZip::Ejecucion::Paso TUnZip::Ejecucion::extraer(const CabeceraLocal& c, const
             break;
     }
     if (fd < 0) {
-        z_.error(textoErrorES(errno, true));
-        correcto_ = false;
-        return saltar(c.tamComprimido);
+        errorDestino(errno, true);
+        return;
     }
     auto descartar = [&]() {
         ::close(fd);
         ::unlink(temporal.constData());
         correcto_ = false;
     };
-    FuenteMiembro fuente(a_, c.tamComprimido, [this](qint16 v) { z_.progreso(v); });
-    SalidaFichero salida(fd, m == 0 ? c.tamComprimido : c.tamOriginal);
+    FuenteMiembro fuente(a_, e.tamComprimido, [this](qint16 v) { z_.progreso(v); });
+    SalidaFichero salida(fd, m == 0 ? e.tamComprimido : e.tamOriginal);
     const unzip::Aviso aviso = [this](const QString& t) { z_.error(t); };
     bool tablas = true;
     switch (m) {
@@ -440,13 +707,13 @@ TUnZip::Ejecucion::Paso TUnZip::Ejecucion::extraer(const CabeceraLocal& c, const
         tablas = unzip::Unshrink(fuente, salida, aviso);
         break;
     case 6:
-        tablas = unzip::Explode(fuente, salida, c.flags, aviso);
+        tablas = unzip::Explode(fuente, salida, e.flags, aviso);
         break;
     case 8: {
-        if (!inflar(fuente, salida, c.tamOriginal) && salida.fallo() == 0) {
+        if (!inflar(fuente, salida, e.tamOriginal) && salida.fallo() == 0) {
             descartar();
             z_.error(QStringLiteral("Los datos comprimidos de %1 están dañados").arg(nombre));
-            return Paso::Parar;
+            return;
         }
         const uint8_t* p; // the whole member is read, as its progress says
         size_t n;
@@ -459,27 +726,33 @@ TUnZip::Ejecucion::Paso TUnZip::Ejecucion::extraer(const CabeceraLocal& c, const
         break;
     }
     salida.vaciar();
-    if (saltar(fuente.restante()) == Paso::Parar) {
-        descartar();
-        return Paso::Parar;
-    }
     if (!tablas) {
         descartar();
-        return Paso::Siguiente;
+        return;
     }
     if (salida.fallo() != 0) {
-        z_.error(textoErrorES(salida.fallo()));
+        const int codigo = salida.fallo();
         descartar();
-        return Paso::Siguiente;
+        errorDestino(codigo, false);
+        return;
     }
-    if (salida.crc() != c.crc) {
+    if (salida.crc() != e.crc) {
         z_.error(QStringLiteral("File %1 has bad CRC! Stored CRC is %2, computed CRC is %3.")
-                     .arg(destino, QString::number(c.crc, 16).toUpper(),
+                     .arg(destino, QString::number(e.crc, 16).toUpper(),
                           QString::number(salida.crc(), 16).toUpper()));
         descartar();
-        return Paso::Siguiente;
+        return;
     }
-    QDateTime fecha = deFechaDos(c.fecha, c.hora);
+    if (salida.escritos() != e.tamOriginal) {
+        z_.error(
+            QStringLiteral("El fichero %1 tiene %2 bytes y el fichero ZIP dice %3, pasando al siguiente...")
+                .arg(destino)
+                .arg(salida.escritos())
+                .arg(e.tamOriginal));
+        descartar();
+        return;
+    }
+    QDateTime fecha = deFechaDos(e.fecha, e.hora);
     if (fecha.isValid()) {
         struct timespec ts[2];
         ts[0].tv_sec = 0;
@@ -489,19 +762,16 @@ TUnZip::Ejecucion::Paso TUnZip::Ejecucion::extraer(const CabeceraLocal& c, const
         ::futimens(fd, ts);
     }
     if (::close(fd) != 0) {
-        int e = errno;
+        int codigo = errno;
         ::unlink(temporal.constData());
-        z_.error(textoErrorES(e));
-        correcto_ = false;
-        return Paso::Siguiente;
+        errorDestino(codigo, false);
+        return;
     }
     if (::rename(temporal.constData(), QFile::encodeName(destino).constData()) != 0) {
-        int e = errno;
+        int codigo = errno;
         ::unlink(temporal.constData());
-        z_.error(textoErrorES(e, true));
-        correcto_ = false;
+        errorDestino(codigo, true);
     }
-    return Paso::Siguiente;
 }
 
 void TUnZip::GetFileList(const QString& archivo, QStringList& lista)
@@ -509,28 +779,21 @@ void TUnZip::GetFileList(const QString& archivo, QStringList& lista)
     Archivo a;
     if (!a.abrir(archivo))
         throw EZipError(a.error(), textoErrorES(a.error()));
+    std::vector<Entrada> entradas;
+    bool conDirectorio;
+    entradasDe(a, archivo, entradas, conDirectorio);
     auto dos = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
-    for (;;) {
-        uint8_t cab[30];
-        if (a.leer(cab, 30) != 30 || leer32(cab) != FirmaLocal)
-            break;
-        CabeceraLocal c = leerCabeceraLocal(cab + 4);
-        QByteArray nombre(c.largoNombre, '\0');
-        if (a.leer(reinterpret_cast<uint8_t*>(nombre.data()), c.largoNombre) != c.largoNombre ||
-            !a.saltar(c.largoExtra))
-            break;
+    for (const Entrada& c : entradas) {
         long ratio = c.tamOriginal == 0
             ? 0
             : long(std::nearbyint(double(c.tamComprimido) / double(c.tamOriginal) * 100.0 - 100.0));
         lista.append(QStringLiteral("%1\t%2\t%3\t%4%\t%5/%6/%7\t%8:%9:%10")
-                         .arg(deAnsi(nombre.constData(), std::min<int>(c.largoNombre, 255)))
+                         .arg(c.nombre)
                          .arg(c.tamOriginal)
                          .arg(c.tamComprimido)
                          .arg(ratio)
                          .arg(dos(c.fecha & 31), dos((c.fecha >> 5) & 15))
                          .arg(1980 + (c.fecha >> 9))
                          .arg(dos(c.hora >> 11), dos((c.hora >> 5) & 63), dos((c.hora & 31) * 2)));
-        if (!a.saltar(c.tamComprimido))
-            break;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // ZIP archive reader: stored, deflate and the older shrink, reduce and implode methods.
-// QtCore only; walks the local headers from the start of the archive.
+// QtCore only; reads the central directory (ZIP64 too), walking the local headers only
+// when an archive has none.
 #include "services/zip/Zip.h"
 
 class TUnZip : public QObject {
@@ -22,10 +23,11 @@ public:
     TZipProgress OnProgress; // percentage of the current member's compressed data read
     TZipError OnError;
 
-    // Extracts the matching members of ArcName into ExtrPath. False when a member failed
-    // its CRC, used an unknown method, could not be written or was refused for its name, when
-    // a damaged header stopped the walk, or on an unexpected error. A missing ArcName is
-    // not an error (True, nothing done).
+    // Extracts the matching members of ArcName into ExtrPath, sub-folders created inside it.
+    // A member is put in place only once its size and CRC match the archive. False when
+    // the archive is missing, a member failed its checks, was encrypted, used an unknown
+    // method, could not be written, was refused for its name or left out as being in a
+    // sub-folder with no masks, when damage stopped the listing, or on an unexpected error.
     bool Execute();
 
     // Appends one line per member: name TAB size TAB packed size TAB ratio "%" TAB

@@ -5,7 +5,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <map>
 #include <memory>
 #include <zlib.h>
@@ -15,17 +19,52 @@ using namespace zipformato;
 namespace {
 
 struct Miembro {
-    QString carpeta; // at most 127 characters
-    QString nombre;  // at most 80 characters
-    QByteArray nombreAnsi;
+    QString carpeta;        // at most 127 characters
+    QString nombre;         // at most 80 characters
+    QByteArray nombreBytes; // Windows-1252 when it holds the name, else UTF-8 (flag bit 11)
+    bool utf8 = false;
+    QByteArray extra; // the Unicode path field of a name that is not plain ASCII
     uint16_t fecha = 0, hora = 0;
 };
 
 struct Escrito {      // what the central directory repeats
     QByteArray local; // the 26 bytes after the signature
     QByteArray nombre;
+    QByteArray extra;
     uint32_t desplazamiento;
 };
+
+// What a worker made of one member.
+struct Comprimido {
+    enum Fallo { Ninguno, NoAbre, Lectura, Grande, Deflate } fallo = Ninguno;
+    int codigo = 0; // errno of a failed read
+    uint32_t crc = 0;
+    uint64_t tam = 0;
+    QByteArray datos;
+    bool listo = false;
+};
+
+void nombreDe(Miembro& m)
+{
+    bool ansi = true, ascii = true;
+    for (QChar c : std::as_const(m.nombre)) {
+        ascii = ascii && c.unicode() < 0x80;
+        ansi = ansi && ansiDe(c) >= 0;
+    }
+    m.utf8 = !ansi;
+    m.nombreBytes = ansi ? aAnsi(m.nombre) : m.nombre.toUtf8();
+    if (!ascii) {
+        const QByteArray u = m.nombre.toUtf8();
+        poner16(m.extra, 0x7075);
+        poner16(m.extra, uint16_t(5 + u.size()));
+        m.extra.append(char(1));
+        poner32(
+            m.extra,
+            uint32_t(crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(m.nombreBytes.constData()),
+                           uInt(m.nombreBytes.size()))));
+        m.extra += u;
+    }
+}
 
 QString absoluto(const QString& nombre)
 {
@@ -85,6 +124,107 @@ void TZip::error(const QString& text)
     zipformato::avisarError(this, OnError, text);
 }
 
+// One member read and deflated, off the calling thread: only plain data, no events.
+static void comprimir(const Miembro& m, Comprimido& r)
+{
+    QFile fuente(m.carpeta + QLatin1Char('/') + m.nombre);
+    if (!fuente.open(QIODevice::ReadOnly)) {
+        r.fallo = Comprimido::NoAbre;
+        return;
+    }
+    errno = 0;
+    const QByteArray datos = fuente.readAll();
+    if (fuente.error() != QFileDevice::NoError) {
+        r.fallo = Comprimido::Lectura;
+        r.codigo = errno ? errno : EIO;
+        return;
+    }
+    r.tam = uint64_t(datos.size());
+    if (r.tam > 0xFFFFFFFFu) {
+        r.fallo = Comprimido::Grande;
+        return;
+    }
+    r.crc = uint32_t(
+        crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(datos.constData()), uInt(datos.size())));
+    if (!deflateCrudo(datos, r.datos))
+        r.fallo = Comprimido::Deflate;
+}
+
+namespace {
+
+// Members compressed side by side, at most one ahead per worker, handed out in order.
+class Taller {
+public:
+    Taller(const std::vector<const Miembro*>& miembros, int hilos)
+        : miembros_(miembros), hechos_(miembros.size()), ventana_(size_t(hilos))
+    {
+        for (int i = 0; i < hilos; ++i)
+            hilos_.emplace_back([this] { trabajar(); });
+    }
+    ~Taller()
+    {
+        {
+            std::lock_guard<std::mutex> l(mx_);
+            parar_ = true;
+        }
+        cv_.notify_all();
+        for (std::thread& t : hilos_)
+            t.join();
+    }
+    // Waits for member i, the next one in order, and hands it over.
+    Comprimido tomar(size_t i)
+    {
+        std::unique_lock<std::mutex> l(mx_);
+        cv_.wait(l, [&] { return hechos_[i].listo; });
+        Comprimido r = std::move(hechos_[i]);
+        entregados_ = i + 1;
+        l.unlock();
+        cv_.notify_all();
+        return r;
+    }
+
+private:
+    void trabajar()
+    {
+        for (;;) {
+            size_t i;
+            {
+                std::unique_lock<std::mutex> l(mx_);
+                cv_.wait(l, [&] {
+                    return parar_ || siguiente_ >= miembros_.size() || siguiente_ < entregados_ + ventana_;
+                });
+                if (parar_ || siguiente_ >= miembros_.size())
+                    return;
+                i = siguiente_++;
+            }
+            Comprimido r;
+            try {
+                comprimir(*miembros_[i], r);
+            } catch (const std::bad_alloc&) {
+                r = Comprimido();
+                r.fallo = Comprimido::Lectura;
+                r.codigo = ENOMEM;
+            }
+            {
+                std::lock_guard<std::mutex> l(mx_);
+                hechos_[i] = std::move(r);
+                hechos_[i].listo = true;
+            }
+            cv_.notify_all();
+        }
+    }
+    const std::vector<const Miembro*>& miembros_;
+    std::vector<Comprimido> hechos_;
+    size_t ventana_;
+    size_t siguiente_ = 0, entregados_ = 0;
+    bool parar_ = false;
+    std::mutex mx_;
+    std::condition_variable cv_;
+    std::vector<std::thread> hilos_;
+};
+
+} // namespace
+
 bool TZip::Execute()
 {
     try {
@@ -97,27 +237,35 @@ bool TZip::Execute()
             error(nada);
             return false;
         }
-        // Member list, sorted byte-wise by name; a later file of the same name replaces it.
-        std::map<QByteArray, Miembro> miembros;
+        // Member list, sorted byte-wise by stored name; a later file of the same name
+        // replaces it. Distinct names keep distinct members.
+        std::map<std::pair<QByteArray, bool>, Miembro> miembros;
         const QString archivo = absoluto(arcName_);
-        bool algunFichero = false;
+        const QString archivoReal = QFileInfo(arcName_).canonicalFilePath();
+        bool algunFichero = false, falta = false;
         for (const QString& linea : std::as_const(files_)) {
             const QFileInfoList encontrados = ficherosDe(linea);
+            if (encontrados.isEmpty() && !tieneComodines(linea)) {
+                error(QStringLiteral("No se encuentra el fichero %1").arg(linea));
+                falta = true;
+            }
             algunFichero = algunFichero || !encontrados.isEmpty();
             for (const QFileInfo& fi : encontrados) {
                 QString ruta = absoluto(fi.filePath());
-                if (MismoFichero(archivo, ruta))
+                if (ruta == archivo || (!archivoReal.isEmpty() && fi.canonicalFilePath() == archivoReal))
                     continue; // never the archive into itself
                 Miembro m;
                 m.carpeta = QFileInfo(ruta).path().left(127);
-                m.nombre = fi.fileName().left(80);
-                m.nombreAnsi = aAnsi(m.nombre);
+                m.nombre = fi.fileName();
+                if (m.nombre.size() > 80)
+                    m.nombre.truncate(m.nombre.at(79).isHighSurrogate() ? 79 : 80);
+                nombreDe(m);
                 aFechaDos(fi.lastModified(), m.fecha, m.hora);
-                miembros[m.nombreAnsi] = m;
+                miembros[{m.nombreBytes, m.utf8}] = m;
             }
         }
-        if (!algunFichero)
-            return false;
+        if (!algunFichero || falta)
+            return false; // an incomplete package is never written
         if (miembros.empty()) {
             error(nada);
             return false;
@@ -135,7 +283,7 @@ bool TZip::Execute()
         }
 
         // Written to a temporary file and put in place whole, so a failed run never leaves
-        // a partial archive under the package's name.
+        // a partial archive under the package's name: the old one stays.
         QSaveFile salida(arcName_);
         errno = 0;
         if (!salida.open(QIODevice::WriteOnly)) {
@@ -148,73 +296,98 @@ bool TZip::Execute()
             error(QStringLiteral("%1 (%2)").arg(textoErrorES(e), arcName_));
             return false;
         };
+        std::vector<const Miembro*> orden;
+        for (const auto& [clave, m] : miembros)
+            orden.push_back(&m);
+        int hilos = hilos_ > 0 ? hilos_ : int(std::thread::hardware_concurrency());
+        hilos = std::clamp(hilos, 1, int(orden.size()));
+        std::unique_ptr<Taller> taller;
+        if (!shrink_ && hilos > 1)
+            taller = std::make_unique<Taller>(orden, hilos);
         bool completo = true;
         uint64_t posicion = 0;
         std::vector<Escrito> escritos;
-        for (const auto& [clave, m] : miembros) {
-            QFile fuente(m.carpeta + QLatin1Char('/') + m.nombre);
-            if (!fuente.open(QIODevice::ReadOnly)) {
+        for (size_t i = 0; i < orden.size(); ++i) {
+            const Miembro& m = *orden[i];
+            Comprimido c;
+            uint16_t metodo = 8;
+            if (taller) {
+                c = taller->tomar(i);
+            } else if (!shrink_) {
+                comprimir(m, c);
+            } else {
+                QFile fuente(m.carpeta + QLatin1Char('/') + m.nombre);
+                c.fallo = Comprimido::NoAbre;
+                if (fuente.open(QIODevice::ReadOnly)) {
+                    const QByteArray datos = fuente.readAll();
+                    c.fallo = Comprimido::Ninguno;
+                    c.tam = uint64_t(datos.size());
+                    c.crc = uint32_t(crc32(crc32(0L, Z_NULL, 0),
+                                           reinterpret_cast<const Bytef*>(datos.constData()),
+                                           uInt(datos.size())));
+                    metodo = shrink->Comprimir(datos, c.datos) ? 1 : 0;
+                    if (metodo == 0)
+                        c.datos = datos;
+                }
+            }
+            switch (c.fallo) {
+            case Comprimido::Ninguno:
+                break;
+            case Comprimido::NoAbre:
                 error(QStringLiteral("No se pudo abrir %1, pasando al siguiente...").arg(m.nombre));
                 completo = false;
                 continue;
-            }
-            errno = 0;
-            const QByteArray datos = fuente.readAll();
-            if (fuente.error() != QFileDevice::NoError) {
-                int e = errno ? errno : EIO;
+            case Comprimido::Lectura:
                 salida.cancelWriting();
-                error(QStringLiteral("%1 (%2)").arg(textoErrorES(e), fuente.fileName()));
+                error(QStringLiteral("%1 (%2)").arg(textoErrorES(c.codigo),
+                                                    m.carpeta + QLatin1Char('/') + m.nombre));
                 return false;
-            }
-            if (uint64_t(datos.size()) > 0xFFFFFFFFu) {
+            case Comprimido::Grande:
                 salida.cancelWriting();
                 error(QStringLiteral("El fichero %1 es demasiado grande para un fichero ZIP").arg(m.nombre));
                 return false;
-            }
-            const uint32_t crc = uint32_t(crc32(
-                crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(datos.constData()), uInt(datos.size())));
-            QByteArray comprimido;
-            uint16_t metodo = 8;
-            if (shrink_) {
-                metodo = shrink->Comprimir(datos, comprimido) ? 1 : 0;
-                if (metodo == 0)
-                    comprimido = datos;
-            } else if (!deflateCrudo(datos, comprimido)) {
+            case Comprimido::Deflate:
                 salida.cancelWriting();
                 error(QStringLiteral("No se pudo comprimir %1").arg(m.nombre));
                 return false;
             }
             if (OnProgress)
                 OnProgress(this, 100);
+            if (!completo)
+                continue; // the archive will not be kept: only the failures still matter
 
             Escrito e;
             poner16(e.local, 20);
-            poner16(e.local, 0);
+            poner16(e.local, m.utf8 ? 0x0800 : 0);
             poner16(e.local, metodo);
             poner16(e.local, m.hora);
             poner16(e.local, m.fecha);
-            poner32(e.local, crc);
-            poner32(e.local, uint32_t(comprimido.size()));
-            poner32(e.local, uint32_t(datos.size()));
-            poner16(e.local, uint16_t(m.nombreAnsi.size()));
-            poner16(e.local, 0);
-            e.nombre = m.nombreAnsi;
+            poner32(e.local, c.crc);
+            poner32(e.local, uint32_t(c.datos.size()));
+            poner32(e.local, uint32_t(c.tam));
+            poner16(e.local, uint16_t(m.nombreBytes.size()));
+            poner16(e.local, uint16_t(m.extra.size()));
+            e.nombre = m.nombreBytes;
+            e.extra = m.extra;
             e.desplazamiento = uint32_t(posicion);
             QByteArray cabecera;
             poner32(cabecera, FirmaLocal);
-            cabecera += e.local + e.nombre;
-            posicion += uint64_t(cabecera.size()) + uint64_t(comprimido.size());
+            cabecera += e.local + e.nombre + e.extra;
+            posicion += uint64_t(cabecera.size()) + uint64_t(c.datos.size());
             if (posicion > 0xFFFFFFFFu) {
                 salida.cancelWriting();
                 error(QStringLiteral("¡El fichero ZIP %1 superaría los 4 GB!").arg(arcName_));
                 return false;
             }
-            if (salida.write(cabecera) != cabecera.size() || salida.write(comprimido) != comprimido.size())
+            if (salida.write(cabecera) != cabecera.size() || salida.write(c.datos) != c.datos.size())
                 return fallaEscritura();
             escritos.push_back(std::move(e));
         }
-        if (escritos.empty())
-            return false; // every file failed to open: the old archive, if any, stays
+        taller.reset();
+        if (!completo || escritos.empty()) {
+            salida.cancelWriting(); // the old archive, if any, stays
+            return false;
+        }
 
         QByteArray central;
         for (const Escrito& e : escritos) {
@@ -226,7 +399,7 @@ bool TZip::Execute()
             poner16(central, 0); // internal attributes
             poner32(central, 0x20);
             poner32(central, e.desplazamiento);
-            central += e.nombre;
+            central += e.nombre + e.extra;
         }
         if (posicion + uint64_t(central.size()) > 0xFFFFFFFFu) {
             salida.cancelWriting();
@@ -250,7 +423,7 @@ bool TZip::Execute()
             error(QStringLiteral("%1 (%2)").arg(textoErrorES(e ? e : EIO), arcName_));
             return false;
         }
-        return completo;
+        return true;
     } catch (const std::bad_alloc&) {
         error(QStringLiteral("¡No hay memoria suficiente para procesar todos los ficheros!"));
         return false;

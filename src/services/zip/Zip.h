@@ -40,11 +40,17 @@ public:
     bool Overwrite() const { return overwrite_; }
     void setOverwrite(bool value) { overwrite_ = value; }
 
+    // Members compressed side by side: 0 (the default) uses one worker per core, 1 packs on
+    // the calling thread alone. The archive is the same byte for byte either way.
+    int Hilos() const { return hilos_; }
+    void setHilos(int value) { hilos_ = value; }
+
     TZipProgress OnProgress; // once per packed member, with 100
     TZipError OnError;
 
-    // Builds ArcName from Files. True only when every file found was packed and the archive
-    // was written whole; any reported error gives False.
+    // Builds ArcName from Files. True only when every listed file was packed and the archive
+    // was written whole; any reported error gives False, and then an archive already under
+    // ArcName stays as it was. Names that Windows-1252 cannot hold are stored as UTF-8.
     bool Execute();
 
 private:
@@ -53,6 +59,7 @@ private:
     QString arcName_;
     QStringList files_;
     bool overwrite_ = false;
+    int hilos_ = 0;
     // Method switch of the writer: deflate, set by the constructor and never changed, so the
     // module's archives hold deflated members only (the Shrink encoder stays unused here).
     bool shrink_ = false;

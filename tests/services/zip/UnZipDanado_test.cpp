@@ -54,13 +54,15 @@ TEST_F(UnZipDanadoTest, TruncatedArchives)
     EXPECT_TRUE(extraer(arc(), destino()).ok);
 }
 
-TEST_F(UnZipDanadoTest, WrongSizesAndSignatureStopTheWalk)
+TEST_F(UnZipDanadoTest, LocalHeadersCheckedAgainstTheCentralDirectory)
 {
-    Miembro corto = b;
-    corto.datos.chop(3); // compressed size too small: the next "header" is garbage
-    corto.datos += QByteArray(3, 'Z');
     QByteArray z = archivo({a, c, b});
-    // Stored C says 3 bytes more than it has: the walk lands in B's header.
+    const QString noCoincide = QString(
+                                   "La cabecera local de C.QV falta o no coincide con el directorio central "
+                                   "de %1, pasando al siguiente...")
+                                   .arg(arc());
+    // Stored C's local header says 3 bytes more than the central directory: C is refused,
+    // the members around it still come out.
     qsizetype inicioC = 30 + 4 + a.datos.size();
     QByteArray mal = z;
     mal[inicioC + 18] = char(mal[inicioC + 18] + 3);
@@ -68,20 +70,28 @@ TEST_F(UnZipDanadoTest, WrongSizesAndSignatureStopTheWalk)
     escribir(arc(), mal);
     Resultado r = extraer(arc(), destino());
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.errores.back(), QString("Header missing or damaged in %1").arg(arc()));
-    EXPECT_FALSE(QFileInfo::exists(destino() + "/B.QV"));
+    EXPECT_EQ(r.errores, QStringList{noCoincide});
+    EXPECT_EQ(ficheros(destino()), (QStringList{"A.QV", "B.QV"}));
 
-    // A damaged signature in the middle: reported, and nothing after it is read.
+    // A damaged local signature: the same, and the next member is found through the directory.
     QDir(destino()).removeRecursively();
     mal = z;
     mal[inicioC + 1] = 'X';
     escribir(arc(), mal);
     r = extraer(arc(), destino());
     EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.errores, QStringList{noCoincide});
+    EXPECT_EQ(ficheros(destino()), (QStringList{"A.QV", "B.QV"}));
+
+    // Without a central directory a damaged signature still stops the walk there.
+    QDir(destino()).removeRecursively();
+    escribir(arc(), mal.left(mal.indexOf(QByteArray("PK\x01\x02", 4))));
+    r = extraer(arc(), destino());
+    EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.errores, QStringList{QString("Header missing or damaged in %1").arg(arc())});
     EXPECT_EQ(ficheros(destino()), QStringList{"A.QV"});
 
-    // Deflated data that does not inflate to its size.
+    // Deflated data that does not inflate to its size: refused, the next member extracted.
     QDir(destino()).removeRecursively();
     Miembro roto = a;
     roto.tamOriginal += 10;
@@ -89,6 +99,19 @@ TEST_F(UnZipDanadoTest, WrongSizesAndSignatureStopTheWalk)
     r = extraer(arc(), destino());
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.errores, QStringList{"Los datos comprimidos de A.QV están dañados"});
+    EXPECT_EQ(ficheros(destino()), QStringList{"C.QV"});
+
+    // A stored member whose size is not the one the archive gives: never put in place.
+    QDir(destino()).removeRecursively();
+    Miembro largo = c;
+    largo.tamOriginal += 1;
+    escribir(arc(), archivo({largo}));
+    r = extraer(arc(), destino());
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.errores,
+              QStringList{QString("El fichero %1 tiene 7 bytes y el fichero ZIP dice 8, pasando al "
+                                  "siguiente...")
+                              .arg(destino() + "/C.QV")});
     EXPECT_TRUE(ficheros(destino()).isEmpty());
 }
 

@@ -98,21 +98,23 @@ TEST_F(UnZipTest, MasksFoldersAndReadOnlyTargets)
     escribir(f("p.zip"),
              archivo({guardado("A.QV", "a"), guardado("EXE/TEST.EXE", "exe"), guardado("B.TXT", "b"),
                       guardado("C.DAT", "c")}));
-    // A member stored under a folder is not extracted when Files is empty.
+    // A member stored under a folder is not extracted when Files is empty, and the run says so.
     escribir(f("o/A.QV"), "viejo, de solo lectura");
     QFile::setPermissions(f("o/A.QV"), QFileDevice::ReadOwner);
     Resultado r = extraer(f("p.zip"), f("o"));
-    ASSERT_TRUE(r.ok) << r.errores.join('\n').toStdString();
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.errores,
+              QStringList{"El fichero EXE/TEST.EXE está en una subcarpeta y no se extrae sin una "
+                          "máscara que la nombre, pasando al siguiente..."});
     EXPECT_EQ(ficheros(f("o")), (QStringList{"A.QV", "B.TXT", "C.DAT"}));
     EXPECT_EQ(leer(f("o/A.QV")), "a");
 
     // Two masks: a member fitting the second only is extracted once, others skipped.
     const QString cwd = QDir::currentPath();
     QDir::setCurrent(dir.path());
-    QDir().mkpath(f("m/EXE"));
     r = extraer(f("p.zip"), f("m"), {"*.TXT", "EXE/*.EXE"});
     QDir::setCurrent(cwd);
-    ASSERT_TRUE(r.ok);
+    ASSERT_TRUE(r.ok) << r.errores.join('\n').toStdString(); // the sub-folder is made inside the target
     EXPECT_EQ(ficheros(f("m")), (QStringList{"B.TXT", "EXE/TEST.EXE"}));
     EXPECT_EQ(r.progreso, (std::vector<int>{0, 33, 67, 0})); // EXE/TEST.EXE (3 bytes), then B.TXT
 }
@@ -132,13 +134,14 @@ TEST_F(UnZipTest, UnknownMethodIsReportedAndTheNextMemberExtracted)
     EXPECT_EQ(leer(f("o/RARO.BIN")), "no se toca");
 }
 
-TEST_F(UnZipTest, MissingArchiveDoesNothing)
+TEST_F(UnZipTest, MissingArchiveIsAFailure)
 {
     Resultado r = extraer(f("no.zip"), f("o"));
-    EXPECT_TRUE(r.ok);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.errores, QStringList{"No existe el fichero ZIP " + f("no.zip")});
     EXPECT_FALSE(QFileInfo::exists(f("o")));
-    r = extraer(f("no.zip"), "");
-    EXPECT_TRUE(r.ok);
+    QDir().mkpath(f("carpeta.zip"));
+    EXPECT_FALSE(extraer(f("carpeta.zip"), f("o")).ok);
     escribir(f("p.zip"), archivo({guardado("A", "a")}));
     EXPECT_FALSE(extraer(f("p.zip"), "").ok);
     // A target folder that cannot be created is reported.

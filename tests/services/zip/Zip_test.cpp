@@ -177,17 +177,20 @@ TEST_F(ZipTest, ReportedProblemsGiveFalse)
     EXPECT_FALSE(e.resultado);
     EXPECT_EQ(e.errores, QStringList{"¡No se seleccionaron ficheros para comprimir!"});
 
-    // No listed file exists: False, no message, nothing written.
+    // No listed file exists: False, nothing written; a plain name is reported, a mask that
+    // fits nothing is not.
     e = empaquetar(f("n.zip"), {f("NOHAY.QV"), f("*.NADA")});
     EXPECT_FALSE(e.resultado);
-    EXPECT_TRUE(e.errores.isEmpty());
+    EXPECT_EQ(e.errores, QStringList{"No se encuentra el fichero " + f("NOHAY.QV")});
     EXPECT_FALSE(QFileInfo::exists(f("n.zip")));
 
-    // A missing line among existing ones is dropped without a message.
-    e = empaquetar(f("n.zip"), {f("NOHAY.QV"), f("A.QV")});
-    EXPECT_TRUE(e.resultado);
-    EXPECT_TRUE(e.errores.isEmpty());
-    EXPECT_EQ(nombresLocales(leer(f("n.zip"))), QStringList{"A.QV"});
+    // A missing file among existing ones: reported, and no incomplete package replaces the old.
+    escribir(f("n.zip"), "paquete bueno");
+    e = empaquetar(f("n.zip"), {f("NOHAY.QV"), f("A.QV")}, true);
+    EXPECT_FALSE(e.resultado);
+    EXPECT_EQ(e.errores, QStringList{"No se encuentra el fichero " + f("NOHAY.QV")});
+    EXPECT_EQ(leer(f("n.zip")), "paquete bueno");
+    QFile::remove(f("n.zip"));
 
     // The archive cannot be created.
     e = empaquetar(f("no/existe/p.zip"), {f("A.QV")});
@@ -197,24 +200,117 @@ TEST_F(ZipTest, ReportedProblemsGiveFalse)
     EXPECT_TRUE(e.errores[0].endsWith(" fichero: " + f("no/existe/p.zip")));
 }
 
-TEST_F(ZipTest, FileThatCannotBeOpenedLeavesAnIncompleteRun)
+TEST_F(ZipTest, FileThatCannotBeOpenedKeepsTheOldArchive)
 {
     // A folder longer than 127 characters is cut, so its file fails to open.
     const QString hondo = f(QString(130, 'x') + "/B.QV");
     escribir(hondo, "b");
     escribir(f("A.QV"), "a");
-    Ejecucion e = empaquetar(f("p.zip"), {hondo, f("A.QV")});
-    EXPECT_FALSE(e.resultado);
-    EXPECT_EQ(e.errores, QStringList{"No se pudo abrir B.QV, pasando al siguiente..."});
-    const QByteArray z = leer(f("p.zip"));
-    EXPECT_EQ(nombresLocales(z), QStringList{"A.QV"});
-    EXPECT_EQ(u16(z, z.size() - 22 + 8), 1);
+    escribir(f("C.QV"), "c");
+    for (int hilos : {1, 0}) {
+        escribir(f("p.zip"), "el paquete de ayer");
+        TZip zip;
+        QStringList errores;
+        zip.setArcName(f("p.zip"));
+        zip.Files() = {hondo, f("A.QV"), f("C.QV")};
+        zip.setOverwrite(true);
+        zip.setHilos(hilos);
+        zip.OnError = [&](QObject*, const QString& t) { errores << t; };
+        EXPECT_FALSE(zip.Execute());
+        EXPECT_EQ(errores, QStringList{"No se pudo abrir B.QV, pasando al siguiente..."});
+        EXPECT_EQ(leer(f("p.zip")), "el paquete de ayer");
+        EXPECT_EQ(ficheros(dir.path()).filter("p.zip"), QStringList{"p.zip"}) << "temporary left";
+    }
+    QFile::remove(f("p.zip"));
+    EXPECT_FALSE(empaquetar(f("p.zip"), {hondo, f("A.QV")}).resultado);
+    EXPECT_FALSE(QFileInfo::exists(f("p.zip")));
+}
 
-    // Nothing could be packed: an archive already there stays as it was.
-    escribir(f("q.zip"), "anterior");
-    e = empaquetar(f("q.zip"), {hondo}, true);
-    EXPECT_FALSE(e.resultado);
-    EXPECT_EQ(leer(f("q.zip")), "anterior");
+TEST_F(ZipTest, NamesOutsideWindows1252AreKeptApart)
+{
+    // Two names that Windows-1252 would both spell "?a.QV", one that it holds, one plain.
+    const QStringList nombres{"Ωa.QV", "Σa.QV", "año.QV", "plano.QV"};
+    QStringList files;
+    for (const QString& n : nombres) {
+        escribir(f("n/" + n), n.toUtf8());
+        files << f("n/" + n);
+    }
+    Ejecucion e = empaquetar(f("p.zip"), files);
+    ASSERT_TRUE(e.resultado) << e.errores.join('\n').toStdString();
+    const QByteArray z = leer(f("p.zip"));
+    // Per local header: flags, stored name, and whether the Unicode path field follows.
+    struct Visto {
+        uint16_t flags;
+        QByteArray nombre;
+        bool campo;
+    };
+    std::vector<Visto> vistos;
+    for (qsizetype p = 0; p + 30 <= z.size() && u32(z, p) == 0x04034B50;
+         p += 30 + u16(z, p + 26) + u16(z, p + 28) + u32(z, p + 18))
+        vistos.push_back({u16(z, p + 6), z.mid(p + 30, u16(z, p + 26)),
+                          u16(z, p + 28) > 0 && u16(z, p + 30 + u16(z, p + 26)) == 0x7075});
+    ASSERT_EQ(vistos.size(), 4u);
+    EXPECT_EQ(vistos[0].nombre, "a\xF1o.QV"); // Windows-1252, as the stores' programs read it
+    EXPECT_EQ(vistos[0].flags, 0);
+    EXPECT_TRUE(vistos[0].campo);
+    EXPECT_EQ(vistos[1].nombre, "plano.QV");
+    EXPECT_FALSE(vistos[1].campo);
+    EXPECT_EQ(vistos[2].nombre, QString("Σa.QV").toUtf8());
+    EXPECT_EQ(vistos[2].flags, 0x0800);
+    EXPECT_TRUE(vistos[2].campo);
+    EXPECT_EQ(vistos[3].nombre, QString("Ωa.QV").toUtf8());
+
+    // Other programs and our own reader see the four names and their contents.
+    QByteArray salida;
+    EXPECT_EQ(ejecutar("unzip", {"-t", f("p.zip")}, &salida), 0) << salida.data();
+    const char* py = "import sys, zipfile\n"
+                     "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+                     "    if i.flag_bits & 0x800: print(i.filename.encode().hex())\n";
+    ASSERT_EQ(ejecutar("/usr/bin/python3", {"-c", py, f("p.zip")}, &salida), 0) << salida.data();
+    EXPECT_EQ(salida, QString("Σa.QV").toUtf8().toHex() + "\n" + QString("Ωa.QV").toUtf8().toHex() + "\n");
+    Resultado r = extraer(f("p.zip"), f("o"));
+    ASSERT_TRUE(r.ok) << r.errores.join('\n').toStdString();
+    for (const QString& n : nombres)
+        EXPECT_EQ(leer(f("o/" + n)), n.toUtf8()) << n.toStdString();
+}
+
+TEST_F(ZipTest, OnlyTheArchiveItselfIsLeftOut)
+{
+    escribir(f("d/A.QV"), "a");
+    escribir(f("d/pack.old.zip"), "copia anterior");
+    escribir(f("d/pack.zipx"), "otro");
+    escribir(f("d/pack.zip"), "el viejo");
+    Ejecucion e = empaquetar(f("d/pack.zip"), {f("d/*.*")}, true);
+    ASSERT_TRUE(e.resultado) << e.errores.join('\n').toStdString();
+    EXPECT_EQ(nombresLocales(leer(f("d/pack.zip"))), (QStringList{"A.QV", "pack.old.zip", "pack.zipx"}));
+}
+
+TEST_F(ZipTest, SideBySideCompressionGivesTheSameBytes)
+{
+    QStringList files;
+    for (int i = 0; i < 10; ++i) {
+        QByteArray d;
+        for (int k = 0; k < 2000 * (i + 1); ++k)
+            d += "<ROW ID=\"" + QByteArray::number(k * (i + 3)) + "\" T=\"" + QByteArray::number(i) + "\"/>";
+        escribir(f(QString("t/T%1.QV").arg(i)), d);
+        files << f(QString("t/T%1.QV").arg(i));
+    }
+    QByteArray uno;
+    for (int hilos : {1, 0, 3, 16}) {
+        TZip zip;
+        zip.setArcName(f("p.zip"));
+        zip.Files() = files;
+        zip.setOverwrite(true);
+        zip.setHilos(hilos);
+        int avisos = 0;
+        zip.OnProgress = [&](QObject*, qint16) { ++avisos; };
+        ASSERT_TRUE(zip.Execute());
+        EXPECT_EQ(avisos, 10);
+        if (hilos == 1)
+            uno = leer(f("p.zip"));
+        else
+            EXPECT_EQ(leer(f("p.zip")), uno) << hilos;
+    }
 }
 
 } // namespace
