@@ -94,6 +94,13 @@ static void preparar(Curl& c, const CuentaFtp& cuenta, const ProgresoRed& progre
     curl_easy_setopt(c.h(), CURLOPT_USERNAME, usuario.constData());
     curl_easy_setopt(c.h(), CURLOPT_PASSWORD, clave.constData());
     curl_easy_setopt(c.h(), CURLOPT_TRANSFERTEXT, 0L);
+    // AUTH TLS whenever the server offers it, so the password never crosses in clear there;
+    // a certificate that does not verify fails the connection instead of falling back.
+    curl_easy_setopt(c.h(), CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    curl_easy_setopt(c.h(), CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
+    const QByteArray ca = ficheroCAPorDefecto().toLocal8Bit();
+    if (!ca.isEmpty())
+        curl_easy_setopt(c.h(), CURLOPT_CAINFO, ca.constData());
 }
 
 void FtpCliente::comprobarCarpeta(const QString& carpeta)

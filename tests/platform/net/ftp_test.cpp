@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <arpa/inet.h>
 #include <curl/curl.h>
@@ -11,6 +13,7 @@
 #include <mutex>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -208,4 +211,97 @@ TEST(FtpCliente, DeadServersFailWithinTheirTimeOuts)
         EXPECT_LT(reloj.elapsed(), 8000);
     }
     close(mudo);
+}
+
+namespace {
+
+// vsftpd that offers TLS and refuses anonymous logins and transfers without it, with a
+// throwaway certificate for 127.0.0.1 made by openssl.
+class FtpTls {
+public:
+    FtpTls()
+    {
+        chmod(QFile::encodeName(dir_.path()).constData(), 0755);
+        const QDir d(dir_.path());
+        d.mkpath(QStringLiteral("root/TIENDA"));
+        d.mkpath(QStringLiteral("empty"));
+        chmod(QFile::encodeName(d.filePath("root")).constData(), 0755);
+        chmod(QFile::encodeName(d.filePath("root/TIENDA")).constData(), 0777);
+        QProcess ssl;
+        ssl.setProcessChannelMode(QProcess::MergedChannels);
+        ssl.start(QStringLiteral("openssl"),
+                  {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
+                   "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", d.filePath("key.pem"), "-out",
+                   caFile()});
+        if (!ssl.waitForFinished(60000) || ssl.exitCode() != 0)
+            return;
+        for (int intento = 0; intento < 5 && port_ == 0; ++intento) {
+            const int port = freePort();
+            const QByteArray conf =
+                "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\nbackground=NO\nwrite_enable=YES\n"
+                "seccomp_sandbox=NO\npasv_enable=YES\npasv_address=127.0.0.1\nxferlog_enable=NO\n"
+                "anonymous_enable=YES\nlocal_enable=NO\nno_anon_password=YES\nanon_upload_enable=YES\n"
+                "anon_other_write_enable=YES\nanon_world_readable_only=NO\nanon_umask=022\n"
+                "ssl_enable=YES\nallow_anon_ssl=YES\nforce_anon_logins_ssl=YES\nforce_anon_data_ssl=YES\n"
+                "ssl_ciphers=HIGH\nrequire_ssl_reuse=NO\n"
+                "rsa_cert_file=" +
+                QFile::encodeName(caFile()) +
+                "\nrsa_private_key_file=" + QFile::encodeName(d.filePath("key.pem")) +
+                "\nanon_root=" + QFile::encodeName(d.filePath("root")) +
+                "\nsecure_chroot_dir=" + QFile::encodeName(d.filePath("empty")) +
+                "\nvsftpd_log_file=" + QFile::encodeName(d.filePath("vsftpd.log")) +
+                "\nlisten_port=" + QByteArray::number(port) + "\n";
+            QFile f(d.filePath("vsftpd.conf"));
+            if (!f.open(QIODevice::WriteOnly) || f.write(conf) != conf.size())
+                return;
+            f.close();
+            if (proc_.start({QStringLiteral("/usr/sbin/vsftpd"), f.fileName()}, port,
+                            d.filePath("server.log")))
+                port_ = port;
+        }
+    }
+    bool ok() const { return port_ > 0; }
+    QString caFile() const { return QDir(dir_.path()).filePath("cert.pem"); }
+    QString tienda() const { return QDir(dir_.path()).filePath("root/TIENDA"); }
+    net::CuentaFtp account() const
+    {
+        net::CuentaFtp c;
+        c.servidor = QStringLiteral("127.0.0.1");
+        c.puerto = port_;
+        return c;
+    }
+
+private:
+    QTemporaryDir dir_;
+    ServerProcess proc_;
+    int port_ = 0;
+};
+
+// Restores the trusted-certificate setting whatever the test does.
+struct CaPrueba {
+    explicit CaPrueba(const QString& f) { net::ficheroCAPorDefecto() = f; }
+    ~CaPrueba() { net::ficheroCAPorDefecto().clear(); }
+};
+
+} // namespace
+
+TEST(FtpCliente, TlsWhenTheServerOffersIt)
+{
+    FtpTls srv;
+    ASSERT_TRUE(srv.ok());
+    QTemporaryDir tmp;
+    const QString local = writeTemp(tmp, QStringLiteral("Paquete.zip"), QByteArray(5000, 'z'));
+    {
+        // This server refuses logins and transfers in clear: they only work over TLS.
+        CaPrueba ca(srv.caFile());
+        FtpCliente ftp(srv.account());
+        ftp.subir(local, QStringLiteral("TIENDA"), QStringLiteral("Paquete.zip"));
+        EXPECT_EQ(readAll(srv.tienda() + QStringLiteral("/Paquete.zip")), QByteArray(5000, 'z'));
+        EXPECT_EQ(ftp.listarNombres(QStringLiteral("TIENDA")), QStringList{"Paquete.zip"});
+    }
+    // A certificate nobody vouches for fails the connection; it never falls back to clear.
+    QFile::remove(srv.tienda() + QStringLiteral("/Paquete.zip"));
+    FtpCliente ftp(srv.account());
+    EXPECT_THROW(ftp.subir(local, QStringLiteral("TIENDA"), QStringLiteral("Paquete.zip")), ErrorRed);
+    EXPECT_FALSE(QFileInfo::exists(srv.tienda() + QStringLiteral("/Paquete.zip")));
 }
