@@ -8,6 +8,9 @@
 #include <QCoreApplication>
 #include "services/credits/FormCreditos.h"
 #include "services/dialogs/VariosDialogos.h"
+#include "services/progress/Diario.h"
+#include "shell/ftp/ComprobacionFTP.h"
+#include "transfer/tickets/ImportacionTickets.h"
 #include "shell/config/ConfiguracionEnvios.h"
 #include "shell/masters/MantenimientoHistorico.h"
 #include "services/progress/HostPrincipal.h"
@@ -102,7 +105,8 @@ void ExportarClientes(QWidget* principal)
 
 void ImportarTickets(QWidget* principal)
 {
-    NoDisponible(principal, QStringLiteral("Importar Cierre de Tienda"));
+    TFormImportacionTickets ventana(principal);
+    ventana.exec();
 }
 
 void GenerarAlbaranes(QWidget* principal)
@@ -180,6 +184,14 @@ bool ExportarVentas(QWidget* principal, bool automatico, const QDate& desde, con
     return enviado;
 }
 
-void ComprobarFTP(QWidget*) {}
+void ComprobarFTP(QWidget*)
+{
+    // Never a box: whatever escapes the poll goes to the log too.
+    try {
+        ComprobarFTPCarpetas();
+    } catch (const std::exception& e) {
+        EscribirDiario(QStringLiteral("Comprobación FTP: ") + QString::fromUtf8(e.what()));
+    }
+}
 
 } // namespace comandos

@@ -13,7 +13,8 @@ TEST(FtpListado, LinesOfUnixAndDosListings)
     };
     const Caso casos[] = {
         {"drwxr-xr-x    2 ftp      ftp          4096 Dec 10 10:00 PROCESADOS", true, true, "PROCESADOS"},
-        {"-rw-r--r--    1 ftp      ftp          1234 Dec 10 10:00 Envio 0001.zip", true, false, "Envio 0001.zip"},
+        {"-rw-r--r--    1 ftp      ftp          1234 Dec 10 10:00 Envio 0001.zip", true, false,
+         "Envio 0001.zip"},
         // A numeric owner and group is still the Unix form.
         {"-rw-r--r--    1 1000     1000         1234 Dec 10 10:00 A.zip", true, false, "A.zip"},
         // Blanks that start a name belong to it; the year form of old files.
@@ -54,7 +55,8 @@ TEST(FtpListado, NamesComeFromTheNameListingAndKindFromTheDetails)
 
 TEST(FtpListado, NamesThatCouldLeaveTheLocalFolderAreRefused)
 {
-    for (const char* malo : {"", "../x.zip", "a/b.zip", "a\\b.zip", "..", ".", "C:x.zip", "x\x01.zip", "x\ty.zip"})
+    for (const char* malo :
+         {"", "../x.zip", "a/b.zip", "a\\b.zip", "..", ".", "C:x.zip", "x\x01.zip", "x\ty.zip"})
         EXPECT_FALSE(net::MotivoNombreRemotoNoValido(QString::fromLatin1(malo)).isEmpty()) << malo;
     for (const char* bueno : {"A.zip", "Envio_TPV_10-12-2026.zip", " con blanco.zip", "Pañería.zip"})
         EXPECT_TRUE(net::MotivoNombreRemotoNoValido(QString::fromUtf8(bueno)).isEmpty()) << bueno;

@@ -1,0 +1,202 @@
+// One FTP poll of 50 store folders holding one ticket package each (200 tickets, 2,000 lines)
+// on a local vsftpd, next to the bare download of the same files over one connection plus
+// the bare ticket import of the same packages, measured in the same run.
+// Goal: the poll costs no more than 1.2 times those two together.
+#include "../tests/support/NetServers.cpp"
+#include "BenchCommon.h"
+#include "platform/ini/IniFile.h"
+#include "services/settings/ParametrosEnvio.h"
+#include "services/zip/UnZip.h"
+#include "services/zip/Zip.h"
+#include "shell/ftp/ComprobacionFTP.h"
+#include "shell/upgrade/ActualizacionBD.h"
+#include "transfer/engine/DatosTraspasos.h"
+#include "transfer/engine/ScriptBD.h"
+#include <QApplication>
+#include <QDir>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int carpetas = argc > 1 ? std::atoi(argv[1]) : 50;
+    const int tickets = 200, lineasPorTicket = 10;
+    const QDir dir(bench::benchFolder());
+    qputenv("TRAMEXA_HOME", dir.path().toLocal8Bit());
+    const auto ruta = [&](const char* n) { return dir.filePath(QString::fromLatin1(n)); };
+    const QString gestion = scriptbd::leerScript(QString::fromLatin1(scriptbd::kScriptGestion));
+    const QString historico = scriptbd::leerScript(QString::fromLatin1(scriptbd::kScriptHistorico));
+    for (const char* n : {"tienda_gestion.fdb", "central_gestion.fdb"})
+        scriptbd::crearBaseDatos(ruta(n), gestion, false);
+    for (const char* n : {"tienda_historico.fdb", "central_simple.fdb", "central_sondeo.fdb"})
+        scriptbd::crearBaseDatos(ruta(n), historico, false);
+
+    TDatosTraspasos dt;
+    DatosTraspasos = &dt;
+    dt.Desatendido = true;
+    for (const char* h : {"tienda_historico.fdb", "central_simple.fdb", "central_sondeo.fdb"}) {
+        ParametrosEnvio.RutaBDHistorico = ruta(h);
+        ActualizarBDHistorico();
+    }
+    const QDate primerDia(2026, 1, 1);
+    dt.ConectarBDHistorico(ruta("tienda_historico.fdb"));
+    dt.IBDBHistorico.executeImmediate(
+        "INSERT INTO TIENDAS (IDTIENDAS, CODIGOTIENDA, NOMBRETIENDA) VALUES (5, '0001', 'Tienda')");
+    dt.IBDBHistorico.executeImmediate(
+        "INSERT INTO SERIESTICKET (IDSERIESTICKET, CODIGOSERIE, OFICIALSN) VALUES (3, 'A', 1)");
+    dt.IBDBHistorico.executeImmediate("INSERT INTO CAJAS (IDCAJAS, CODIGOCAJA, TIENDA, SERIEOFICIAL, "
+                                      "SERIEPRIVADO) VALUES (7, '01', 5, 3, 3)");
+    {
+        fb::Statement cab(dt.IBTransactionHistorico), lin(dt.IBTransactionHistorico);
+        cab.prepare(
+            "INSERT INTO HISTORICOCABECERASTICKET (IDTICKET, TIENDA, CAJA, SERIETICKET, NUMEROTICKET, "
+            "FECHAALTA, TOTALTICKET, TOTALCOBRADO) VALUES (:ID, 5, 7, 3, :ID, :F, 10, 10)");
+        lin.prepare(
+            "INSERT INTO HISTORICOLINEASTICKET (IDLINEASTICKET, TICKET, NUMEROLINEA, CODIGOARTICULO, "
+            "IVA, PORCENTAJEIVA, CANTIDAD1, PRECIO, TOTALLINEA) VALUES (:ID, :T, :N, :C, 1, 21, 1, 1, 1)");
+        for (int k = 0; k < carpetas; ++k)
+            for (int i = 1; i <= tickets; ++i) {
+                const int id = k * tickets + i;
+                cab.setInt("ID", id);
+                cab.setValue("F", QDateTime(primerDia.addDays(k), QTime(10, 0)));
+                cab.execute();
+                for (int l = 1; l <= lineasPorTicket; ++l) {
+                    lin.setInt("ID", id * 100 + l);
+                    lin.setInt("T", id);
+                    lin.setInt("N", l);
+                    lin.setString("C", QStringLiteral("A%1").arg(l));
+                    lin.execute();
+                }
+            }
+        dt.IBTransactionHistorico.commit();
+    }
+    testsupport::FtpServer srv(testsupport::FtpServer::Mode::User);
+    if (!srv.ok()) {
+        std::fprintf(stderr, "vsftpd no arranca\n");
+        return 1;
+    }
+    ParametrosEnvio.CodigoTienda = QStringLiteral("0001");
+    ParametrosEnvio.RutaBDV7 = ruta("tienda_gestion.fdb");
+    QStringList nombres;
+    for (int k = 0; k < carpetas; ++k) {
+        dt.ConectarBDHistorico(ruta("tienda_historico.fdb"));
+        dt.RellenarSentenciasEnvio(primerDia.addDays(k), primerDia.addDays(k));
+        const QString ficheros = dir.filePath(QStringLiteral("f%1").arg(k));
+        QDir().mkpath(ficheros);
+        if (!dt.GenerarFicherosEnvio(ficheros))
+            return 1;
+        const QString carpeta = QStringLiteral("TIENDA%1").arg(k, 2, 10, QLatin1Char('0'));
+        const QString archivo = srv.makeFolder(carpeta) + QStringLiteral("/Envio_%1.zip").arg(k);
+        TZip zip;
+        zip.setArcName(archivo);
+        for (const QString& f : QDir(ficheros).entryList(QDir::Files))
+            zip.Files() << QDir(ficheros).filePath(f);
+        if (!zip.Execute())
+            return 1;
+        QDir(ficheros).removeRecursively();
+        nombres << carpeta + QStringLiteral("/Envio_%1.zip").arg(k);
+    }
+    dt.ConectarBDV7(QString(), false);
+    dt.ConectarBDHistorico(QString());
+
+    // The head office knows the till and the articles.
+    for (const char* h : {"central_simple.fdb", "central_sondeo.fdb"}) {
+        fb::Database db;
+        db.attach(ruta(h));
+        db.executeImmediate("INSERT INTO TIENDAS (IDTIENDAS, CODIGOTIENDA) VALUES (1, '0001')");
+        db.executeImmediate(
+            "INSERT INTO SERIESTICKET (IDSERIESTICKET, CODIGOSERIE, OFICIALSN) VALUES (10, 'A', 1)");
+        db.executeImmediate("INSERT INTO CAJAS (IDCAJAS, CODIGOCAJA, TIENDA, SERIEOFICIAL, SERIEPRIVADO) "
+                            "VALUES (20, '01', 1, 10, 10)");
+        db.detach();
+    }
+    {
+        fb::Database g;
+        g.attach(ruta("central_gestion.fdb"));
+        for (int l = 1; l <= lineasPorTicket; ++l)
+            g.executeImmediate(
+                QStringLiteral("INSERT INTO ARTICULOS (IDARTICULOS, CODIGO) VALUES (%1, 'A%1')").arg(l));
+        g.executeImmediate(QStringLiteral("INSERT INTO TABLAIVA (IDTABLAIVA, PORCENTAJEIVA) VALUES (1, 21)"));
+        g.detach();
+    }
+    ModoCentral = true;
+    ParametrosEnvio.Enviar_FTP = true;
+    ParametrosEnvio.CodigoTienda = QStringLiteral("0000");
+    ParametrosEnvio.RutaBDV7 = ruta("central_gestion.fdb");
+
+    // Bare download over one connection.
+    const QString bajadas = dir.filePath(QStringLiteral("bajadas"));
+    QDir().mkpath(bajadas);
+    bench::Stopwatch swDescarga;
+    {
+        net::FtpCliente ftp(srv.account());
+        for (const QString& n : nombres)
+            ftp.descargar(QLatin1Char('/') + n, QDir(bajadas).filePath(n.section(QLatin1Char('/'), -1)));
+    }
+    const double tDescarga = swDescarga.seconds();
+
+    // Bare import of the same packages.
+    ParametrosEnvio.RutaBDHistorico = ruta("central_simple.fdb");
+    int lineasSimples = 0;
+    bench::Stopwatch swImportacion;
+    for (const QString& n : nombres) {
+        const QString archivo = QDir(bajadas).filePath(n.section(QLatin1Char('/'), -1));
+        const QString carpeta = archivo + QStringLiteral(".d");
+        TUnZip u;
+        u.setArcName(archivo);
+        u.setExtrPath(carpeta);
+        u.Execute();
+        dt.ConectarBDHistorico(ParametrosEnvio.RutaBDHistorico);
+        ParametrosEnvio.NombreFicheroZIP = QDir(carpeta).filePath(QStringLiteral("x.zip"));
+        dt.CargarPaqueteTickets(carpeta);
+        lineasSimples += dt.ImportarTickets().LineasProcesadas;
+        dt.ImportarMovimientosCaja();
+        dt.ConectarBDHistorico(QString());
+    }
+    const double tImportacion = swImportacion.seconds();
+
+    // The poll.
+    {
+        ini::IniFile f(FicheroConfiguracionEnvios());
+        for (int k = 0; k < carpetas && k <= MaxCarpetasFTP; ++k)
+            f.writeString(QStringLiteral("Conexion"), QStringLiteral("Carpeta%1").arg(k),
+                          nombres[k].section(QLatin1Char('/'), 0, 0));
+        f.save();
+    }
+    ParametrosEnvio.RutaBDHistorico = ruta("central_sondeo.fdb");
+    ParametrosEnvio.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
+    ParametrosEnvio.FTP_Usuario = srv.user();
+    ParametrosEnvio.FTP_Clave = srv.password();
+    // The settings file has room for 21 store folders: the poll runs as often as it takes.
+    int importados = 0, vueltas = 0;
+    bench::Stopwatch swSondeo;
+    for (int hechas = 0; hechas < carpetas; hechas += MaxCarpetasFTP + 1, ++vueltas) {
+        if (hechas > 0) {
+            ini::IniFile f(FicheroConfiguracionEnvios());
+            for (int k = 0; k <= MaxCarpetasFTP; ++k) {
+                const int i = hechas + k;
+                if (i < carpetas)
+                    f.writeString(QStringLiteral("Conexion"), QStringLiteral("Carpeta%1").arg(k),
+                                  nombres[i].section(QLatin1Char('/'), 0, 0));
+                else
+                    f.deleteKey(QStringLiteral("Conexion"), QStringLiteral("Carpeta%1").arg(k));
+            }
+            f.save();
+        }
+        importados += ComprobarFTPCarpetas().Importados;
+    }
+    const double tSondeo = swSondeo.seconds();
+    DatosTraspasos = nullptr;
+
+    const double lineas = double(carpetas) * tickets * lineasPorTicket;
+    std::printf("Sondeo FTP: %d carpetas (%d vueltas), %d paquetes importados en %.2f s\n", carpetas, vueltas,
+                importados, tSondeo);
+    std::printf("  paquetes/s:                         %10.2f\n", importados / tSondeo);
+    std::printf("  líneas/s:                           %10.0f\n", lineas / tSondeo);
+    std::printf("  descarga simple (una conexión):     %10.2f s\n", tDescarga);
+    std::printf("  importación simple:                 %10.2f s (%d líneas)\n", tImportacion, lineasSimples);
+    std::printf("  relación sondeo / (descarga + imp.): %9.2f (objetivo <= 1,20)\n",
+                tSondeo / (tDescarga + tImportacion));
+    return importados == carpetas ? 0 : 1;
+}

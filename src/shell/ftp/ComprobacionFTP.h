@@ -1,0 +1,22 @@
+#pragma once
+// One poll of the store folders on the FTP server: every new package is fetched into the
+// program's "XML" folder, imported into the history database, and only after a good import
+// archived in the folder's "PROCESADOS" as name + ".PROCESADO" and deleted from the store
+// folder. Unattended: no box opens; every notice goes to "Tramexa.log" and the status bar
+// with its store folder and package.
+#include <QString>
+#include <QStringList>
+
+struct TResumenComprobacionFTP {
+    bool Conectado = false;
+    int Importados = 0; // imported and archived
+    int Pendientes = 0; // left on the server for a later poll
+    int Errores = 0;    // error and warning lines written
+    QStringList Lineas; // what was written to the log, in order
+};
+
+// The whole poll over one connection, with the settings of "Envio_TPV.ini" and the run.
+TResumenComprobacionFTP ComprobarFTPCarpetas();
+
+// The local folder the packages are fetched into: program folder + "XML".
+QString CarpetaPaquetesFTP();

@@ -1,0 +1,637 @@
+#include "shell/ftp/GestionFTP.h"
+#include "services/delivery/VariosEnvios.h"
+#include "services/zip/UnZip.h"
+#include "transfer/engine/Avisos.h"
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <stdexcept>
+
+namespace {
+
+// A name as it may be shown: control characters become "?".
+QString visible(const QString& nombre)
+{
+    QString r = nombre;
+    for (QChar& c : r)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = QLatin1Char('?');
+    return r;
+}
+
+std::runtime_error fallo(const QString& texto)
+{
+    return std::runtime_error(texto.toStdString());
+}
+
+bool mismoContenido(const QString& a, const QString& b)
+{
+    QFile fa(a), fb(b);
+    if (fa.size() != fb.size() || !fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
+        return false;
+    while (!fa.atEnd())
+        if (fa.read(1 << 16) != fb.read(1 << 16))
+            return false;
+    return true;
+}
+
+// Every member of the archive read whole and its CRC checked; "" when sound, else why not.
+QString comprobarArchivo(const QString& archivo)
+{
+    QTemporaryDir destino;
+    if (!destino.isValid())
+        return QStringLiteral("no se ha podido crear una carpeta temporal");
+    QStringList errores;
+    TUnZip unzip;
+    unzip.OnError = [&errores](QObject*, const QString& t) { errores << t; };
+    unzip.setArcName(archivo);
+    unzip.setExtrPath(destino.path());
+    bool bien = false;
+    try {
+        bien = unzip.Execute();
+    } catch (const std::exception& e) {
+        errores << QString::fromUtf8(e.what());
+    }
+    if (bien && QDir(destino.path()).isEmpty())
+        return QStringLiteral("el archivo no contiene ningún fichero");
+    if (!bien)
+        return errores.isEmpty() ? QStringLiteral("el archivo ZIP está dañado")
+                                 : errores.join(QStringLiteral("; "));
+    return {};
+}
+
+} // namespace
+
+TFormGestionFTP::TFormGestionFTP(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FormGestionFTP"));
+    setWindowTitle(QStringLiteral("FTP cliente"));
+    auto* raiz = new QVBoxLayout(this);
+
+    auto* arriba = new QGridLayout;
+    FtpServerEdit = new QLineEdit(QStringLiteral("ftp.servidor.es"), this);
+    FtpServerEdit->setObjectName(QStringLiteral("FtpServerEdit"));
+    UserIDEdit = new QLineEdit(QStringLiteral("anonymous"), this);
+    UserIDEdit->setObjectName(QStringLiteral("UserIDEdit"));
+    PasswordEdit = new QLineEdit(QStringLiteral("usuario@dominio.es"), this);
+    PasswordEdit->setObjectName(QStringLiteral("PasswordEdit"));
+    PasswordEdit->setEchoMode(QLineEdit::Password);
+    ConnectButton = new QPushButton(QStringLiteral("Conectar"), this);
+    ConnectButton->setObjectName(QStringLiteral("ConnectButton"));
+    ConnectButton->setDefault(true);
+    TraceCheckBox = new QCheckBox(QStringLiteral("Connection trace"), this);
+    TraceCheckBox->setObjectName(QStringLiteral("TraceCheckBox"));
+    TraceCheckBox->setChecked(true);
+    UsePassive = new QCheckBox(QStringLiteral("Usar transferencia pasiva"), this);
+    UsePassive->setObjectName(QStringLiteral("UsePassive"));
+    arriba->addWidget(new QLabel(QStringLiteral("Host FTP"), this), 0, 0);
+    arriba->addWidget(FtpServerEdit, 0, 1);
+    arriba->addWidget(new QLabel(QStringLiteral("Usuario"), this), 0, 2);
+    arriba->addWidget(UserIDEdit, 0, 3);
+    arriba->addWidget(new QLabel(QStringLiteral("Clave"), this), 0, 4);
+    arriba->addWidget(PasswordEdit, 0, 5);
+    arriba->addWidget(ConnectButton, 0, 6);
+    arriba->addWidget(TraceCheckBox, 1, 1);
+    arriba->addWidget(UsePassive, 1, 3);
+    raiz->addLayout(arriba);
+
+    auto* carpeta = new QHBoxLayout;
+    auto* panelCarpeta = new QLabel(QStringLiteral("La carpeta actual es: "), this);
+    panelCarpeta->setObjectName(QStringLiteral("PanelCarpeta"));
+    CurrentDirEdit = new QLineEdit(QStringLiteral("/"), this);
+    CurrentDirEdit->setObjectName(QStringLiteral("CurrentDirEdit"));
+    ChDirButton = new QPushButton(QStringLiteral("Cambiar de carpeta"), this);
+    ChDirButton->setObjectName(QStringLiteral("ChDirButton"));
+    CreateDirButton = new QPushButton(QStringLiteral("Nueva carpeta"), this);
+    CreateDirButton->setObjectName(QStringLiteral("CreateDirButton"));
+    carpeta->addWidget(panelCarpeta);
+    carpeta->addWidget(CurrentDirEdit, 1);
+    carpeta->addWidget(ChDirButton);
+    carpeta->addWidget(CreateDirButton);
+    raiz->addLayout(carpeta);
+
+    CommandPanel = new QWidget(this);
+    CommandPanel->setObjectName(QStringLiteral("CommandPanel"));
+    auto* ordenes = new QHBoxLayout(CommandPanel);
+    ordenes->setContentsMargins(0, 0, 0, 0);
+    const auto boton = [this, ordenes](const char* nombre, const char* texto) {
+        auto* b = new QPushButton(QString::fromUtf8(texto), CommandPanel);
+        b->setObjectName(QLatin1String(nombre));
+        b->setAutoDefault(false);
+        ordenes->addWidget(b);
+        return b;
+    };
+    UploadButton = boton("UploadButton", "Enviar");
+    AbortButton = boton("AbortButton", "Cancelar");
+    AbortButton->hide();
+    BackButton = boton("BackButton", "Atrás");
+    DeleteButton = boton("DeleteButton", "Borrar");
+    DownloadButton = boton("DownloadButton", "Descargar");
+    ordenes->addStretch(1);
+    raiz->addWidget(CommandPanel);
+
+    Splitter1 = new QSplitter(Qt::Vertical, this);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    DirectoryListBox = new QListWidget(Splitter1);
+    DirectoryListBox->setObjectName(QStringLiteral("DirectoryListBox"));
+    DirectoryListBox->setContextMenuPolicy(Qt::CustomContextMenu);
+    QFont fijo(QStringLiteral("Monospace"));
+    fijo.setStyleHint(QFont::TypeWriter);
+    DirectoryListBox->setFont(fijo);
+    DebugListBox = new QListWidget(Splitter1);
+    DebugListBox->setObjectName(QStringLiteral("DebugListBox"));
+    Splitter1->setStretchFactor(0, 3);
+    Splitter1->setStretchFactor(1, 1);
+    raiz->addWidget(Splitter1, 1);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    connect(PopupMenu1->addAction(QStringLiteral("Descargar")), &QAction::triggered, this,
+            &TFormGestionFTP::DirectoryListBoxDblClick);
+    connect(PopupMenu1->addAction(QStringLiteral("Enviar")), &QAction::triggered, this,
+            &TFormGestionFTP::UploadButtonClick);
+    connect(PopupMenu1->addAction(QStringLiteral("Borrar")), &QAction::triggered, this,
+            &TFormGestionFTP::DeleteButtonClick);
+    PopupMenu1->addSeparator();
+    connect(PopupMenu1->addAction(QStringLiteral("Atrás")), &QAction::triggered, this,
+            &TFormGestionFTP::BackButtonClick);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    PanelEstado = new QLabel(StatusBar1);
+    PanelEstado->setMinimumWidth(200);
+    PanelEstado2 = new QLabel(StatusBar1);
+    PanelEstado2->setMinimumWidth(50);
+    ProgressBar1 = new QProgressBar(StatusBar1);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+    StatusBar1->addWidget(PanelEstado);
+    StatusBar1->addWidget(PanelEstado2);
+    StatusBar1->addWidget(ProgressBar1, 1);
+    raiz->addWidget(StatusBar1);
+    resize(860, 600);
+
+    connect(ConnectButton, &QPushButton::clicked, this, [this] { ConnectButtonClick(); });
+    connect(DirectoryListBox, &QListWidget::itemClicked, this, [this] { DirectoryListBoxClick(); });
+    connect(DirectoryListBox, &QListWidget::itemDoubleClicked, this, [this] { DirectoryListBoxDblClick(); });
+    connect(DirectoryListBox, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { PopupMenu1->popup(DirectoryListBox->viewport()->mapToGlobal(p)); });
+    connect(DownloadButton, &QPushButton::clicked, this, [this] { DirectoryListBoxDblClick(); });
+    connect(UploadButton, &QPushButton::clicked, this, [this] { UploadButtonClick(); });
+    connect(DeleteButton, &QPushButton::clicked, this, [this] { DeleteButtonClick(); });
+    connect(BackButton, &QPushButton::clicked, this, [this] { BackButtonClick(); });
+    connect(ChDirButton, &QPushButton::clicked, this, [this] { ChDirButtonClick(); });
+    connect(CreateDirButton, &QPushButton::clicked, this, [this] { CreateDirButtonClick(); });
+    connect(AbortButton, &QPushButton::clicked, this, [this] { AbortButtonClick(); });
+    connect(TraceCheckBox, &QCheckBox::toggled, this, [this] { TraceCheckBoxClick(); });
+
+    HabilitarControles(false);
+}
+
+TFormGestionFTP::~TFormGestionFTP()
+{
+    if (IdFTP1) {
+        IdFTP1->desconectar();
+        IdFTP1.reset();
+    }
+}
+
+void TFormGestionFTP::HabilitarControles(bool habilitar)
+{
+    for (QWidget* w : CommandPanel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w->objectName() != QLatin1String("AbortButton"))
+            w->setEnabled(habilitar);
+    for (QAction* a : PopupMenu1->actions())
+        a->setEnabled(habilitar);
+    ChDirButton->setEnabled(habilitar);
+    CreateDirButton->setEnabled(habilitar);
+}
+
+net::FtpCliente& TFormGestionFTP::cliente()
+{
+    if (!IdFTP1 || !conectado_)
+        throw net::ErrorRed(QStringLiteral("No hay conexión con el servidor FTP."));
+    return *IdFTP1;
+}
+
+QString TFormGestionFTP::resolver(const QString& carpeta) const
+{
+    QString c = carpeta.trimmed();
+    if (c.isEmpty())
+        return carpetaActual_;
+    if (!c.startsWith(QLatin1Char('/')))
+        c = carpetaActual_ + QLatin1Char('/') + c;
+    c = QDir::cleanPath(c);
+    return c.isEmpty() || c == QLatin1String("..") ? QStringLiteral("/") : c;
+}
+
+QString TFormGestionFTP::rutaRemota(const QString& nombre) const
+{
+    return carpetaActual_ == QLatin1String("/") ? QLatin1Char('/') + nombre
+                                                : carpetaActual_ + QLatin1Char('/') + nombre;
+}
+
+void TFormGestionFTP::CambiarCarpeta(const QString& carpeta)
+{
+    HabilitarControles(false);
+    struct AlSalir {
+        TFormGestionFTP* v;
+        ~AlSalir() { v->HabilitarControles(v->conectado_); }
+    } alSalir{this};
+    net::FtpCliente& ftp = cliente();
+    const QString destino = resolver(carpeta);
+    IdFTP1Status(QStringLiteral("CWD %1").arg(destino));
+    ftp.comprobarCarpeta(destino);
+    const QStringList lineas = ftp.listarDetalle(destino);
+    carpetaActual_ = destino;
+    CurrentDirEdit->setText(destino);
+    DirectoryListBox->clear();
+    DirectoryListBox->addItems(lineas);
+}
+
+void TFormGestionFTP::Conectar(const QString& servidor, const QString& usuario, const QString& clave)
+{
+    FtpServerEdit->setText(servidor);
+    UserIDEdit->setText(usuario);
+    PasswordEdit->setText(clave);
+    if (conectado_)
+        alternarConexion(); // a fresh session for these values
+    ConnectButtonClick();
+}
+
+void TFormGestionFTP::ConnectButtonClick()
+{
+    alternarConexion();
+}
+
+void TFormGestionFTP::alternarConexion()
+{
+    ConnectButton->setEnabled(false);
+    if (!conectado_) {
+        struct AlSalir {
+            TFormGestionFTP* v;
+            ~AlSalir()
+            {
+                v->ConnectButton->setEnabled(true);
+                if (v->conectado_) {
+                    v->ConnectButton->setText(QStringLiteral("Desconectar"));
+                    v->ConnectButton->setDefault(false);
+                }
+            }
+        } alSalir{this};
+        net::CuentaFtp cuenta;
+        SepararServidorFTP(FtpServerEdit->text(), cuenta.servidor, cuenta.puerto);
+        cuenta.usuario = UserIDEdit->text();
+        cuenta.clave = PasswordEdit->text();
+        cuenta.tiempos = Tiempos;
+        if (cuenta.servidor.isEmpty())
+            throw net::ErrorRed(QStringLiteral("No se ha indicado el servidor FTP."));
+        auto ftp = std::make_unique<net::FtpCliente>(cuenta);
+        ftp->setProgreso([this](qint64 hecho, qint64 total) {
+            if (transfiriendo_) {
+                if (total > 0 && ProgressBar1->maximum() != int(std::min<qint64>(total, INT_MAX)))
+                    ProgressBar1->setMaximum(int(std::min<qint64>(total, INT_MAX)));
+                IdFTP1Work(hecho);
+            }
+            if (isVisible())
+                QCoreApplication::processEvents();
+            return !abortar_;
+        });
+        IdFTP1Status(QStringLiteral("Conectando con %1:%2...").arg(cuenta.servidor).arg(cuenta.puerto));
+        try {
+            ftp->comprobarCarpeta(CurrentDirEdit->text().isEmpty() ? QStringLiteral("/")
+                                                                   : CurrentDirEdit->text());
+        } catch (const net::ErrorRed& e) {
+            IdFTP1Status(e.texto());
+            throw;
+        }
+        IdFTP1 = std::move(ftp);
+        conectado_ = true;
+        IdFTP1Status(QStringLiteral("Conectado."));
+        CambiarCarpeta(CurrentDirEdit->text());
+        HabilitarControles(true);
+        return;
+    }
+    struct AlSalir {
+        TFormGestionFTP* v;
+        ~AlSalir()
+        {
+            v->CurrentDirEdit->setText(QStringLiteral("/"));
+            v->carpetaActual_ = QStringLiteral("/");
+            v->DirectoryListBox->clear();
+            v->HabilitarControles(false);
+            v->ConnectButton->setText(QStringLiteral("Conectar"));
+            v->ConnectButton->setEnabled(true);
+            v->ConnectButton->setDefault(true);
+        }
+    } alSalir{this};
+    if (transfiriendo_)
+        abortar_ = true; // the running transfer stops at its next progress step
+    conectado_ = false;
+    if (IdFTP1)
+        IdFTP1->desconectar();
+    IdFTP1.reset();
+    IdFTP1Disconnected();
+}
+
+template <class F> void TFormGestionFTP::transferencia(qint64 esperado, bool subida, F&& f)
+{
+    tamanoEsperado_ = esperado;
+    IdFTP1WorkBegin(0, subida);
+    struct AlSalir {
+        TFormGestionFTP* v;
+        ~AlSalir() { v->IdFTP1WorkEnd(); }
+    } alSalir{this};
+    f();
+}
+
+void TFormGestionFTP::DirectoryListBoxClick()
+{
+    if (!conectado_ || !DirectoryListBox->currentItem())
+        return;
+    const net::EntradaListado e = ObtenerNombreListado(DirectoryListBox->currentItem()->text());
+    DownloadButton->setText(e.carpeta ? QStringLiteral("Cambiar de carpeta") : QStringLiteral("Descargar"));
+}
+
+void TFormGestionFTP::DirectoryListBoxDblClick()
+{
+    if (!conectado_ || !DirectoryListBox->currentItem())
+        return;
+    const net::EntradaListado e = ObtenerNombreListado(DirectoryListBox->currentItem()->text());
+    if (!e.valida)
+        return;
+    if (e.carpeta) {
+        CambiarCarpeta(e.nombre);
+        return;
+    }
+    const QString propuesto = net::MotivoNombreRemotoNoValido(e.nombre).isEmpty() ? e.nombre : QString();
+    const QString destino = ElegirFicheroDescarga ? ElegirFicheroDescarga(this, propuesto)
+                                                  : QFileDialog::getSaveFileName(this, QString(), propuesto);
+    if (destino.isEmpty())
+        return;
+    HabilitarControles(false);
+    struct AlSalir {
+        TFormGestionFTP* v;
+        ~AlSalir() { v->HabilitarControles(v->conectado_); }
+    } alSalir{this};
+    const QString remoto = rutaRemota(e.nombre);
+    transferencia(0, false, [&] { cliente().descargar(remoto, destino); });
+}
+
+void TFormGestionFTP::UploadButtonClick()
+{
+    if (!conectado_)
+        return;
+    const QString fichero = ElegirFicheroSubida
+        ? ElegirFicheroSubida(this)
+        : QFileDialog::getOpenFileName(this, QStringLiteral("Upload file...."), QString(),
+                                       QStringLiteral("All files(*.*) (*)"));
+    if (fichero.isEmpty())
+        return;
+    HabilitarControles(false);
+    {
+        struct AlSalir {
+            TFormGestionFTP* v;
+            ~AlSalir() { v->HabilitarControles(v->conectado_); }
+        } alSalir{this};
+        transferencia(QFileInfo(fichero).size(), true,
+                      [&] { cliente().subir(fichero, carpetaActual_, QFileInfo(fichero).fileName()); });
+    }
+    CambiarCarpeta(carpetaActual_);
+}
+
+void TFormGestionFTP::DeleteButtonClick()
+{
+    if (!conectado_ || !DirectoryListBox->currentItem())
+        return;
+    const net::EntradaListado e = ObtenerNombreListado(DirectoryListBox->currentItem()->text());
+    if (!e.valida)
+        return;
+    if (e.carpeta)
+        cliente().borrarCarpeta(rutaRemota(e.nombre));
+    else
+        cliente().borrar(rutaRemota(e.nombre));
+    CambiarCarpeta(carpetaActual_);
+}
+
+void TFormGestionFTP::BackButtonClick()
+{
+    if (conectado_)
+        CambiarCarpeta(QStringLiteral(".."));
+}
+
+void TFormGestionFTP::ChDirButtonClick()
+{
+    if (conectado_)
+        CambiarCarpeta(CurrentDirEdit->text());
+}
+
+void TFormGestionFTP::CreateDirButtonClick()
+{
+    if (!conectado_)
+        return;
+    const QString nombre = PedirNombreCarpeta
+        ? PedirNombreCarpeta(this)
+        : QInputDialog::getText(this, QStringLiteral("Crear nueva carpeta"), QStringLiteral("Nombre"));
+    if (nombre.isEmpty())
+        return;
+    HabilitarControles(false);
+    struct AlSalir {
+        TFormGestionFTP* v;
+        ~AlSalir() { v->HabilitarControles(v->conectado_); }
+    } alSalir{this};
+    cliente().crearCarpeta(rutaRemota(nombre));
+    CambiarCarpeta(CurrentDirEdit->text());
+}
+
+void TFormGestionFTP::TraceCheckBoxClick()
+{
+    DebugListBox->setVisible(TraceCheckBox->isChecked());
+    if (TraceCheckBox->isChecked()) {
+        const int arriba = DirectoryListBox->height();
+        Splitter1->setSizes({arriba - 5 > 0 ? arriba - 5 : arriba, Splitter1->height() - arriba});
+    }
+}
+
+void TFormGestionFTP::IdFTP1Status(const QString& texto)
+{
+    if (TraceCheckBox->isChecked()) {
+        DebugListBox->addItem(texto);
+        DebugListBox->setCurrentRow(DebugListBox->count() - 1);
+    }
+    PanelEstado->setText(texto);
+}
+
+void TFormGestionFTP::IdFTP1Disconnected()
+{
+    PanelEstado->setText(QStringLiteral("Desconectado."));
+}
+
+void TFormGestionFTP::IdFTP1WorkBegin(qint64 total, bool subida)
+{
+    transfiriendo_ = true;
+    subida_ = subida;
+    AbortButton->show();
+    AbortButton->setEnabled(true);
+    abortar_ = false;
+    inicio_ = QDateTime::currentDateTime();
+    const qint64 maximo = total > 0 ? total : tamanoEsperado_;
+    ProgressBar1->setMaximum(maximo > 0 ? int(std::min<qint64>(maximo, INT_MAX)) : 100);
+    velocidad_ = 0;
+}
+
+void TFormGestionFTP::IdFTP1Work(qint64 hecho)
+{
+    const double segundos = inicio_.msecsTo(QDateTime::currentDateTime()) / 1000.0;
+    if (segundos > 0)
+        velocidad_ = double(hecho) / 1024.0 / segundos;
+    const QString v = QString::number(velocidad_, 'f', 2) + QStringLiteral(" KB/s");
+    PanelEstado->setText(
+        (subida_ ? QStringLiteral("Velocidad de Subida ") : QStringLiteral("Velocidad de Bajada ")) + v);
+    ProgressBar1->setValue(int(std::min<qint64>(hecho, ProgressBar1->maximum())));
+}
+
+void TFormGestionFTP::IdFTP1WorkEnd()
+{
+    AbortButton->hide();
+    PanelEstado->setText(QStringLiteral("Transferencia completada."));
+    tamanoEsperado_ = 0;
+    transfiriendo_ = false;
+    ProgressBar1->setValue(0);
+    velocidad_ = 0;
+}
+
+bool TFormGestionFTP::EsPaqueteTienda(const QString& nombre)
+{
+    if (nombre == QLatin1String(".") || nombre == QLatin1String(".."))
+        return false;
+    if (nombre.compare(QLatin1String("Articulos_y_Precios.zip"), Qt::CaseInsensitive) == 0 ||
+        nombre.compare(QLatin1String("Clientes.zip"), Qt::CaseInsensitive) == 0)
+        return false;
+    if (nombre.contains(QLatin1String(".PROCESADO"), Qt::CaseInsensitive))
+        return false;
+    // A store's upload under way travels under its temporary name.
+    if (nombre.startsWith(QLatin1Char('.')) && nombre.endsWith(QLatin1String(".part")))
+        return false;
+    return true;
+}
+
+QList<TPaqueteFTP> TFormGestionFTP::DescargarFicherosCarpeta(const QString& carpeta,
+                                                             const QString& carpetaLocal)
+{
+    QList<TPaqueteFTP> r;
+    CambiarCarpeta(QStringLiteral("/"));
+    try {
+        CambiarCarpeta(carpeta);
+    } catch (const net::ErrorRed& e) {
+        if (e.esDeConexion())
+            throw;
+        cliente().crearCarpeta(resolver(carpeta));
+        CambiarCarpeta(carpeta);
+    }
+    const QString remota = carpetaActual_;
+    QStringList detalle;
+    for (int i = 0; i < DirectoryListBox->count(); ++i)
+        detalle << DirectoryListBox->item(i)->text();
+    const QList<net::EntradaListado> entradas = net::CombinarListados(cliente().listarNombres(remota),
+                                                                      detalle);
+    if (!QDir().mkpath(carpetaLocal))
+        throw fallo(QStringLiteral("No se ha podido crear la carpeta %1.").arg(carpetaLocal));
+
+    for (const net::EntradaListado& e : entradas) {
+        if (e.carpeta || !EsPaqueteTienda(e.nombre))
+            continue;
+        const QString motivo = net::MotivoNombreRemotoNoValido(e.nombre);
+        if (!motivo.isEmpty()) {
+            traspasos::Avisos().Advertencia(QStringLiteral("Se rechaza el fichero \"%1\" del servidor: %2.")
+                                                .arg(visible(e.nombre), motivo));
+            continue;
+        }
+        const QString local = QDir(carpetaLocal).filePath(e.nombre);
+        const QString temporal =
+            QDir(carpetaLocal).filePath(QLatin1Char('.') + e.nombre + QStringLiteral(".descarga"));
+        try {
+            QFile::remove(temporal);
+            const QString origen = remota == QLatin1String("/") ? QLatin1Char('/') + e.nombre
+                                                                : remota + QLatin1Char('/') + e.nombre;
+            IdFTP1Status(QStringLiteral("RETR %1").arg(origen));
+            transferencia(0, false, [&] { cliente().descargar(origen, temporal); });
+            const QString dano = comprobarArchivo(temporal);
+            if (!dano.isEmpty()) {
+                QFile::remove(temporal);
+                traspasos::Avisos().Advertencia(
+                    QStringLiteral("El paquete \"%1\" está dañado (%2); queda en el servidor.")
+                        .arg(e.nombre, dano));
+                continue;
+            }
+            if (QFileInfo::exists(local)) {
+                // A package of that name that was not imported yet is never replaced.
+                const bool igual = mismoContenido(local, temporal);
+                QFile::remove(temporal);
+                if (!igual) {
+                    traspasos::Avisos().Advertencia(
+                        QStringLiteral(
+                            "Ya hay en %1 otro paquete \"%2\" sin importar; el del servidor queda allí.")
+                            .arg(QDir::toNativeSeparators(carpetaLocal), e.nombre));
+                    continue;
+                }
+            } else if (!QFile::rename(temporal, local)) {
+                QFile::remove(temporal);
+                throw fallo(QStringLiteral("No se ha podido guardar el paquete en %1.").arg(local));
+            }
+            r << TPaqueteFTP{remota, e.nombre, local};
+        } catch (const net::ErrorRed& err) {
+            QFile::remove(temporal);
+            if (err.esDeConexion())
+                throw;
+            traspasos::Avisos().Error(err);
+        } catch (const std::exception& err) {
+            QFile::remove(temporal);
+            traspasos::Avisos().Error(err);
+        }
+    }
+    return r;
+}
+
+void TFormGestionFTP::ArchivarPaquete(const TPaqueteFTP& paquete)
+{
+    net::FtpCliente& ftp = cliente();
+    const QString procesados = paquete.carpeta == QLatin1String("/")
+        ? QStringLiteral("/PROCESADOS")
+        : paquete.carpeta + QStringLiteral("/PROCESADOS");
+    try {
+        ftp.comprobarCarpeta(procesados);
+    } catch (const net::ErrorRed& e) {
+        if (e.esDeConexion())
+            throw;
+        ftp.crearCarpeta(procesados);
+    }
+    IdFTP1Status(QStringLiteral("STOR %1/%2.PROCESADO").arg(procesados, paquete.nombre));
+    transferencia(QFileInfo(paquete.rutaLocal).size(), true, [&] {
+        ftp.subir(paquete.rutaLocal, procesados, paquete.nombre + QStringLiteral(".PROCESADO"));
+    });
+    const QString origen = paquete.carpeta == QLatin1String("/")
+        ? QLatin1Char('/') + paquete.nombre
+        : paquete.carpeta + QLatin1Char('/') + paquete.nombre;
+    IdFTP1Status(QStringLiteral("DELE %1").arg(origen));
+    ftp.borrar(origen);
+}

@@ -1,0 +1,595 @@
+#include "transfer/tickets/ImportacionTickets.h"
+#include "components/controls/qvBoton.h"
+#include "components/controls/qvDBGrid.h"
+#include "platform/sys/Sistema.h"
+#include "services/delivery/VariosEnvios.h"
+#include "services/dialogs/VariosDialogos.h"
+#include "services/settings/ParametrosEnvio.h"
+#include "services/settings/VariosTablas.h"
+#include "services/system/VariosSistema.h"
+#include "services/zip/UnZip.h"
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const char* const kTotales = "Totales_Ticket";
+const char* const kCabeceras = "Cabeceras_Ticket";
+const char* const kLineas = "Lineas_Ticket";
+const char* const kClientes = "Clientes";
+const char* const kMovimientos = "Movimientos_Caja";
+const char* const kVales = "Vales";
+
+const QStringList& tablasPaquete()
+{
+    static const QStringList t = {QLatin1String(kTotales), QLatin1String(kCabeceras),
+                                  QLatin1String(kLineas),  QLatin1String(kMovimientos),
+                                  QLatin1String(kVales),   QLatin1String(kClientes)};
+    return t;
+}
+
+QString columna(const char* campo, int ancho, const char* titulo)
+{
+    return QStringLiteral("%1\t%2\t%3\tT")
+        .arg(QLatin1String(campo))
+        .arg(ancho)
+        .arg(QString::fromUtf8(titulo));
+}
+
+QStringList columnasCabeceras()
+{
+    return {columna("CODIGOSERIE", 2, "Serie"),
+            columna("NUMEROTICKET", 10, "Nº Ticket"),
+            columna("TOTALTICKET", 10, "Total Ticket"),
+            columna("FECHAALTA", 18, "Fecha Alta"),
+            columna("TOTALCOBRADO", 10, "Total Efectivo"),
+            columna("TOTALCOBRADOTARJETA", 10, "Total Tarjeta"),
+            columna("TOTALCOBRADOCREDITO", 10, "Total Crédito"),
+            columna("SERIEFACTURADIRECTA", 4, "Serie Fra."),
+            columna("NUMEROFACTURADIRECTA", 10, "Nº Fra."),
+            columna("TOTALDESCUENTOS", 10, "Total Dtos."),
+            columna("TOTALDESCUENTOSPIE", 10, "Total dto. "),
+            columna("FECHACIERRE", 18, "Fecha Cierre"),
+            columna("CODIGOCLIENTE", 7, "Cód. Cliente"),
+            columna("NOMBRECLIENTE", 50, "Cliente"),
+            columna("DIRECCIONCLIENTE", 50, "Dirección"),
+            columna("RAZONSOCIALCLIENTE", 35, "Razón Social"),
+            columna("CPCLIENTE", 10, "C.P."),
+            columna("POBLACIONCLIENTE", 25, "Localidad"),
+            columna("PROVINCIACLIENTE", 25, "Provincia"),
+            columna("NIFCLIENTE", 12, "N.I.F."),
+            columna("TELEFONOCLIENTE", 15, "Teléfono"),
+            columna("NUMERO_ENVIO", 10, "Nº Envío"),
+            columna("CODIGOCAJA", 4, "Cód. Caja"),
+            columna("NOMBRECAJA", 35, "Caja"),
+            columna("CODIGOTIENDA", 4, "Cód. Tienda"),
+            columna("NOMBRETIENDA", 35, "Tienda")};
+}
+
+QStringList columnasLineas()
+{
+    return {columna("NUMEROLINEA", 6, "Nº Línea"),
+            columna("CODIGOARTICULO", 18, "Cód. Articulo"),
+            columna("NOMBREARTICULO", 35, "Articulo"),
+            columna("CANTIDAD1", 10, "Cantidad"),
+            columna("PRECIOCONIVA", 10, "P.V.P. (+IVA)"),
+            columna("DESCUENTO", 6, "Dto."),
+            columna("TOTALLINEA", 10, "Total"),
+            columna("PORCENTAJEIVA", 6, "% IVA"),
+            columna("PRECIOMEDIOCOSTE", 10, "P.M.C."),
+            columna("PRECIOTARIFACONIVA", 10, "Precio Tarifa (+IVA)"),
+            columna("PRECIOTARIFASINIVA", 10, "Precio Tarifa"),
+            columna("CODIGOEAN", 18, "EAN"),
+            columna("PRECIO", 10, "P.V.P."),
+            columna("CANTIDAD2", 10, "Cantidad2")};
+}
+
+QString formato(double v)
+{
+    // "#,##0.00" with the Spanish separators, whatever the machine's locale.
+    QString entero = QString::number(qint64(std::abs(v) + 0.005));
+    for (qsizetype i = entero.size() - 3; i > 0; i -= 3)
+        entero.insert(i, QLatin1Char('.'));
+    const int centimos = int(std::llround(std::abs(v) * 100) % 100);
+    return (v < -0.005 ? QStringLiteral("-") : QString()) + entero + QLatin1Char(',') +
+        QStringLiteral("%1").arg(centimos, 2, 10, QLatin1Char('0'));
+}
+
+bool esFlotante(data::FieldType t)
+{
+    return t == data::FieldType::Float || t == data::FieldType::Currency;
+}
+
+} // namespace
+
+TFormImportacionTickets::TFormImportacionTickets(QWidget* parent)
+    : QDialog(parent), dsCabeceras(&IBCDSCabecerasVista), dsLineas(&IBCDSVisualizacionLineasTicket),
+      nombreFicheroAnterior_(ParametrosEnvio.NombreFicheroZIP)
+{
+    setObjectName(QStringLiteral("FormImportacionTickets"));
+    setWindowTitle(QStringLiteral("Importación de Ventas"));
+    auto* raiz = new QHBoxLayout(this);
+    raiz->setContentsMargins(15, 15, 15, 15);
+
+    Imagen = new QLabel(this);
+    Imagen->setObjectName(QStringLiteral("Imagen"));
+    Imagen->setFixedWidth(8);
+    Imagen->setStyleSheet(QStringLiteral("background-color: #2f5f8f;"));
+    raiz->addWidget(Imagen);
+
+    auto* derecha = new QVBoxLayout;
+    raiz->addLayout(derecha, 1);
+
+    auto* tienda = new QHBoxLayout;
+    LabelTienda = new QLabel(QStringLiteral("  Tienda  "), this);
+    LabelTienda->setObjectName(QStringLiteral("LabelTienda"));
+    LabelTienda->setStyleSheet(QStringLiteral("background-color: #2f5f8f; color: white; font-weight: bold;"));
+    LabelCodigoTienda = new QLabel(this);
+    LabelCodigoTienda->setObjectName(QStringLiteral("LabelCodigoTienda"));
+    LabelNombreTienda = new QLabel(this);
+    LabelNombreTienda->setObjectName(QStringLiteral("LabelNombreTienda"));
+    tienda->addWidget(LabelTienda);
+    tienda->addWidget(LabelCodigoTienda);
+    tienda->addWidget(LabelNombreTienda, 1);
+    qvBotonAyuda = new TqvBoton(this);
+    qvBotonAyuda->setObjectName(QStringLiteral("qvBotonAyuda"));
+    qvBotonAyuda->setCaption(QStringLiteral("?"));
+    qvBotonAyuda->setFixedSize(24, 24);
+    tienda->addWidget(qvBotonAyuda);
+    derecha->addLayout(tienda);
+
+    auto* fichero = new QGridLayout;
+    LabelPasos = new QLabel(QStringLiteral("Paso 1"), this);
+    LabelPasos->setObjectName(QStringLiteral("LabelPasos"));
+    LabelPasos->hide();
+    Label1 = new QLabel(QStringLiteral("Fichero .zip de tickets"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    FilenameEditFicheroZIP = new QLineEdit(this);
+    FilenameEditFicheroZIP->setObjectName(QStringLiteral("FilenameEditFicheroZIP"));
+    BotonBuscarFichero = new QToolButton(this);
+    BotonBuscarFichero->setObjectName(QStringLiteral("BotonBuscarFichero"));
+    BotonBuscarFichero->setText(QStringLiteral("..."));
+    BotonBuscarFichero->setToolTip(QStringLiteral("Buscar fichero de traspaso"));
+    SBPrevisualizar = new QPushButton(QStringLiteral("Previsualizar Tickets"), this);
+    SBPrevisualizar->setObjectName(QStringLiteral("SBPrevisualizar"));
+    SBPrevisualizar->hide();
+    Label2 = new QLabel(QStringLiteral("Paso 2"), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->hide();
+    fichero->addWidget(LabelPasos, 0, 0);
+    fichero->addWidget(Label1, 0, 1);
+    fichero->addWidget(FilenameEditFicheroZIP, 0, 2);
+    fichero->addWidget(BotonBuscarFichero, 0, 3);
+    fichero->addWidget(SBPrevisualizar, 0, 4);
+    fichero->addWidget(Label2, 0, 5);
+    fichero->setColumnStretch(2, 1);
+    derecha->addLayout(fichero);
+
+    LabelTotalTicketsImportacion = new QLabel(QStringLiteral("Nº Tickets: 0"), this);
+    LabelTotalTicketsImportacion->setObjectName(QStringLiteral("LabelTotalTicketsImportacion"));
+    auto* cabGrid = new QHBoxLayout;
+    wwEBLineas = new QToolButton(this);
+    wwEBLineas->setObjectName(QStringLiteral("wwEBLineas"));
+    wwEBLineas->setText(QStringLiteral("+"));
+    wwEBLineas->setToolTip(QStringLiteral("Líneas del ticket"));
+    wwEBLineas->setCheckable(true);
+    cabGrid->addWidget(LabelTotalTicketsImportacion, 1);
+    cabGrid->addWidget(wwEBLineas);
+    derecha->addLayout(cabGrid);
+
+    qvDBGrid = new TqvDBGrid(this);
+    qvDBGrid->setObjectName(QStringLiteral("qvDBGrid"));
+    qvDBGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    qvDBGrid->setDataSource(&dsCabeceras);
+    qvDBGrid->setSelected(columnasCabeceras());
+    derecha->addWidget(qvDBGrid, 3);
+    PieTotales = new QLabel(this);
+    PieTotales->setObjectName(QStringLiteral("PieTotales"));
+    derecha->addWidget(PieTotales);
+
+    qvDBGridLineas = new TqvDBGrid(this);
+    qvDBGridLineas->setObjectName(QStringLiteral("qvDBGridLineas"));
+    qvDBGridLineas->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    qvDBGridLineas->setDataSource(&dsLineas);
+    qvDBGridLineas->setSelected(columnasLineas());
+    qvDBGridLineas->hide();
+    derecha->addWidget(qvDBGridLineas, 2);
+
+    auto* botones = new QHBoxLayout;
+    BitBtnGenerarAlbaranes = new QPushButton(QStringLiteral("&Generar Albaranes"), this);
+    BitBtnGenerarAlbaranes->setObjectName(QStringLiteral("BitBtnGenerarAlbaranes"));
+    BitBtnGenerarAlbaranes->hide();
+    BitBtnImportarTickets = new QPushButton(QStringLiteral("&Iniciar Importación"), this);
+    BitBtnImportarTickets->setObjectName(QStringLiteral("BitBtnImportarTickets"));
+    BitBtnImportarTickets->setDefault(true);
+    BitBtnSalir = new QPushButton(QStringLiteral("&Cerrar"), this);
+    BitBtnSalir->setObjectName(QStringLiteral("BitBtnSalir"));
+    BitBtnSalir->setAutoDefault(false);
+    botones->addStretch(1);
+    botones->addWidget(BitBtnGenerarAlbaranes);
+    botones->addWidget(BitBtnImportarTickets);
+    botones->addWidget(BitBtnSalir);
+    derecha->addLayout(botones);
+    resize(900, 560);
+
+    IBCDSVisualizacionLineasTicket.setReadOnly(true);
+    IBCDSCabecerasVista.setReadOnly(true);
+    IBCDSVisualizacionLineasTicket.onFilterRecord = [this](data::DataSet& ds) {
+        data::Field* ticket = ds.findField(QStringLiteral("TICKET"));
+        data::Field* id = IBCDSCabecerasVista.active()
+            ? IBCDSCabecerasVista.findField(QStringLiteral("IDTICKET"))
+            : nullptr;
+        return ticket && id && !IBCDSCabecerasVista.isEmpty() && ticket->value() == id->value();
+    };
+    connect(&dsCabeceras, &data::DataSource::recordChanged, this, [this] {
+        if (IBCDSVisualizacionLineasTicket.active())
+            IBCDSVisualizacionLineasTicket.refilter();
+    });
+
+    connect(FilenameEditFicheroZIP, &QLineEdit::textChanged, this,
+            &TFormImportacionTickets::FilenameEditFicheroZIPChange);
+    connect(BotonBuscarFichero, &QToolButton::clicked, this, [this] { buscarFichero(); });
+    connect(SBPrevisualizar, &QPushButton::clicked, this, [this] { Previsualizar(); });
+    connect(BitBtnImportarTickets, &QPushButton::clicked, this,
+            &TFormImportacionTickets::BitBtnImportarTicketsClick);
+    connect(BitBtnSalir, &QPushButton::clicked, this, &TFormImportacionTickets::BitBtnSalirClick);
+    connect(BitBtnGenerarAlbaranes, &QPushButton::clicked, this,
+            &TFormImportacionTickets::BitBtnGenerarAlbaranesClick);
+    connect(wwEBLineas, &QToolButton::toggled, this,
+            [this](bool abierto) { abierto ? wwEBLineasBeforeExpand() : wwEBLineasAfterCollapse(); });
+    connect(qvBotonAyuda, &TqvBoton::clicked, this, &TFormImportacionTickets::qvBotonAyudaClick);
+    connect(qvDBGrid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int seccion) {
+        qvDBGridTitleButtonClick(qvDBGrid->modeloColumnas()->nombreCampo(seccion));
+    });
+    qvDBGridUpdateFooter();
+
+    // FormCreate: the history database, whether or not the window is ever shown.
+    if (DatosTraspasos) {
+        try {
+            DatosTraspasos->ConectarBDHistorico(ParametrosEnvio.RutaBDHistorico);
+        } catch (const std::exception& e) {
+            MostrarError(e);
+        }
+    }
+}
+
+TFormImportacionTickets::~TFormImportacionTickets()
+{
+    FormClose();
+}
+
+void TFormImportacionTickets::FilenameEditFicheroZIPChange(const QString& texto)
+{
+    QString t = texto;
+    if (t.startsWith(QLatin1Char('"')))
+        t.remove(0, 1);
+    if (t.endsWith(QLatin1Char('"')))
+        t.chop(1);
+    if (t != texto) {
+        FilenameEditFicheroZIP->setText(t); // raises the change again with the clean text
+        return;
+    }
+    // The engine reads the package folder from here while this window lives; the run's own
+    // setting comes back when the window closes.
+    ParametrosEnvio.NombreFicheroZIP = t;
+    if (cargado_ && QFileInfo(t).absolutePath() != carpetaPaquete())
+        cargado_ = false;
+}
+
+QString TFormImportacionTickets::carpetaPaquete() const
+{
+    return QFileInfo(FilenameEditFicheroZIP->text()).absolutePath();
+}
+
+void TFormImportacionTickets::buscarFichero()
+{
+    const QString carpeta = QFileInfo(FilenameEditFicheroZIP->text().isEmpty()
+                                          ? nombreFicheroAnterior_
+                                          : FilenameEditFicheroZIP->text())
+                                .absolutePath();
+    QString elegido;
+    if (BuscarFichero)
+        elegido = BuscarFichero(this, carpeta);
+    else
+        elegido = QFileDialog::getOpenFileName(this, QStringLiteral("Buscar fichero de traspaso"), carpeta,
+                                               QStringLiteral("Zip (*.zip);;Todos (*.*)"));
+    if (!elegido.isEmpty())
+        FilenameEditFicheroZIP->setText(QDir::toNativeSeparators(elegido));
+}
+
+void TFormImportacionTickets::formatoDecimal(data::DataSet& ds)
+{
+    for (int i = 0; i < ds.fieldCount(); ++i)
+        if (esFlotante(ds.field(i)->type()))
+            ds.field(i)->setDisplayFormat(QStringLiteral("#,##0.00"));
+}
+
+bool TFormImportacionTickets::CargarFicheros()
+{
+    if (FilenameEditFicheroZIP->text().isEmpty())
+        buscarFichero();
+    if (FilenameEditFicheroZIP->text().isEmpty()) {
+        MostrarMensajeDlg(QStringLiteral("Debe seleccionar el fichero zip de traspaso."), mtInformation,
+                          mbOK);
+        return false;
+    }
+    const QString archivo = FilenameEditFicheroZIP->text();
+    const QString carpeta = carpetaPaquete();
+    cargado_ = false;
+    if (!QFileInfo(archivo).isFile()) {
+        MostrarMensajeDlg(QStringLiteral("No existe el fichero %1.").arg(archivo), mtError, mbOK);
+        return false;
+    }
+    QStringList miembros;
+    try {
+        TUnZip lector;
+        QStringList lista;
+        lector.GetFileList(archivo, lista);
+        for (const QString& l : lista)
+            miembros << l.section(QLatin1Char('\t'), 0, 0).section(QLatin1Char('/'), -1).toUpper();
+    } catch (const std::exception& e) {
+        MostrarError(e);
+        return false;
+    }
+    for (const char* necesario : {kTotales, kCabeceras, kLineas})
+        if (!miembros.contains(QString::fromLatin1(necesario).toUpper() + QStringLiteral(".QV"))) {
+            MostrarMensajeDlg(QStringLiteral("El fichero %1 no es un paquete de tickets: le falta %2.QV.")
+                                  .arg(archivo, QLatin1String(necesario)),
+                              mtError, mbOK);
+            return false;
+        }
+    if (!DescomprimirFichero(archivo))
+        return false;
+    // Table files of an earlier package left in the folder are not this package's.
+    for (const QString& t : tablasPaquete())
+        if (!miembros.contains(t.toUpper() + QStringLiteral(".QV"))) {
+            const QString viejo = TDatosTraspasos::BuscarFicheroTabla(carpeta, t);
+            if (!viejo.isEmpty())
+                QFile::remove(viejo);
+        }
+    repaint();
+    if (BitBtnImportarTickets->isEnabled() && isVisible())
+        BitBtnImportarTickets->setFocus();
+
+    try {
+        const auto totales = TDatosTraspasos::LeerFicheroTabla(carpeta, QLatin1String(kTotales));
+        if (!totales || totales->filas.empty())
+            throw std::runtime_error(QStringLiteral("El fichero %1.QV del paquete está vacío.")
+                                         .arg(QLatin1String(kTotales))
+                                         .toStdString());
+        const TFilaTraspaso& t = totales->filas.front();
+        TotalCobrado = t.valor(QStringLiteral("TOTALCOBRADO")).toDouble();
+        TotalTicket = t.valor(QStringLiteral("TOTALTICKET")).toDouble();
+        TotalCobradoTarjeta = t.valor(QStringLiteral("TOTALCOBRADOTARJETA")).toDouble();
+        TotalCobradoCredito = t.valor(QStringLiteral("TOTALCOBRADOCREDITO")).toDouble();
+        LabelTotalTicketsImportacion->setText(QStringLiteral("Nº Tickets: ") +
+                                              t.valor(QStringLiteral("NUMEROTICKETS")).toString());
+
+        IBCDSCabecerasVista.close();
+        IBCDSCabecerasVista.setIndexName(QString());
+        IBCDSCabecerasVista.loadFromFile(
+            TDatosTraspasos::BuscarFicheroTabla(carpeta, QLatin1String(kCabeceras)));
+        IBCDSVisualizacionLineasTicket.close();
+        IBCDSVisualizacionLineasTicket.loadFromFile(
+            TDatosTraspasos::BuscarFicheroTabla(carpeta, QLatin1String(kLineas)));
+        IBCDSVisualizacionLineasTicket.close(); // opened when a ticket's lines are shown
+        if (DatosTraspasos)
+            DatosTraspasos->CargarPaqueteTickets(carpeta);
+    } catch (const std::exception& e) {
+        MostrarError(e);
+        return false;
+    }
+    formatoDecimal(IBCDSCabecerasVista);
+    qvDBGridUpdateFooter();
+    cargado_ = true;
+    return true;
+}
+
+bool TFormImportacionTickets::Previsualizar()
+{
+    BitBtnGenerarAlbaranes->hide();
+    BitBtnImportarTickets->show();
+    const bool r = CargarFicheros();
+    if (r && IBCDSCabecerasVista.active() && !IBCDSCabecerasVista.isEmpty()) {
+        IBCDSCabecerasVista.disableControls();
+        IBCDSCabecerasVista.first();
+        CodigoTiendaCabecera =
+            IBCDSCabecerasVista.fieldByName(QStringLiteral("CODIGOTIENDA"))->value().toString();
+        FechaPrimeraCabecera =
+            IBCDSCabecerasVista.fieldByName(QStringLiteral("FECHAALTA"))->value().toDateTime();
+        IBCDSCabecerasVista.last();
+        FechaUltimaCabecera =
+            IBCDSCabecerasVista.fieldByName(QStringLiteral("FECHAALTA"))->value().toDateTime();
+        IBCDSCabecerasVista.first();
+        IBCDSCabecerasVista.enableControls();
+    }
+    return r;
+}
+
+void TFormImportacionTickets::BitBtnImportarTicketsClick()
+{
+    resultado_ = TResultado();
+    BitBtnImportarTickets->setEnabled(false);
+    struct AlTerminar {
+        TFormImportacionTickets* v;
+        ~AlTerminar()
+        {
+            v->BitBtnImportarTickets->show();
+            v->BitBtnImportarTickets->setEnabled(true);
+        }
+    } alTerminar{this};
+    if (!DatosTraspasos) {
+        resultado_.Motivo = QStringLiteral("El módulo de traspasos no está disponible.");
+        return;
+    }
+    TDatosTraspasos& dt = *DatosTraspasos;
+    try {
+        dt.ConectarBDV7(ParametrosEnvio.RutaBDV7, false);
+    } catch (const std::exception& e) {
+        resultado_.Motivo = QString::fromUtf8(e.what());
+        MostrarError(e);
+        return;
+    }
+    // Only a loaded package is imported: without one, nothing of an earlier one is touched.
+    if (!cargado_ && !Previsualizar()) {
+        resultado_.Motivo = QStringLiteral("No se ha podido cargar el paquete.");
+        return;
+    }
+    const QString carpeta = carpetaPaquete();
+    ParametrosEnvio.NombreFicheroZIP = FilenameEditFicheroZIP->text();
+    try {
+        dt.ImportarTabla(tcClientes, TablasClientes[tcClientes - 1].toString(),
+                         TitulosClientes[tcClientes - 1].toString(), carpeta, false, true, true);
+    } catch (const std::exception& e) {
+        resultado_.ErrorClientes = true;
+        MostrarError(e);
+    }
+    resultado_.Importado = true;
+    resultado_.Tickets = dt.ImportarTickets();
+    resultado_.Movimientos = dt.ImportarMovimientosCaja();
+
+    for (const QString& t : tablasPaquete()) {
+        const QString f = TDatosTraspasos::BuscarFicheroTabla(carpeta, t);
+        if (!f.isEmpty())
+            QFile::remove(f);
+    }
+    cargado_ = false;
+    IBCDSCabecerasVista.close();
+    accept();
+}
+
+void TFormImportacionTickets::BitBtnSalirClick()
+{
+    IBCDSCabecerasVista.close();
+    reject();
+}
+
+void TFormImportacionTickets::BitBtnGenerarAlbaranesClick()
+{
+    // The button is never shown: delivery notes are built from their own window.
+    BitBtnSalirClick();
+}
+
+void TFormImportacionTickets::wwEBLineasBeforeExpand()
+{
+    if (!IBCDSCabecerasVista.active()) {
+        wwEBLineas->setChecked(false);
+        return;
+    }
+    IBCDSVisualizacionLineasTicket.open();
+    formatoDecimal(IBCDSVisualizacionLineasTicket);
+    IBCDSVisualizacionLineasTicket.setFiltered(true);
+    IBCDSVisualizacionLineasTicket.refilter();
+    qvDBGridLineas->show();
+    wwEBLineas->setText(QStringLiteral("-"));
+}
+
+void TFormImportacionTickets::wwEBLineasAfterCollapse()
+{
+    IBCDSVisualizacionLineasTicket.close();
+    qvDBGridLineas->hide();
+    wwEBLineas->setText(QStringLiteral("+"));
+}
+
+void TFormImportacionTickets::qvDBGridUpdateFooter()
+{
+    PieTotales->setText(QStringLiteral("Total Ticket: %1    Total Efectivo: %2    Total Tarjeta: %3    "
+                                       "Total Crédito: %4")
+                            .arg(formato(TotalTicket), formato(TotalCobrado), formato(TotalCobradoTarjeta),
+                                 formato(TotalCobradoCredito)));
+}
+
+void TFormImportacionTickets::qvDBGridTitleButtonClick(const QString& campo)
+{
+    if (campo.isEmpty() || !IBCDSCabecerasVista.active() || !IBCDSCabecerasVista.findField(campo))
+        return;
+    const QString indice = QStringLiteral("Indice_") + campo;
+    if (!IBCDSCabecerasVista.indexNames().contains(indice))
+        IBCDSCabecerasVista.addIndex(indice, campo, data::IndexOptions{true, false});
+    IBCDSCabecerasVista.setIndexName(indice);
+}
+
+void TFormImportacionTickets::qvBotonAyudaClick()
+{
+    MostrarAyuda(QStringLiteral("importaci.ndetickets.htm"));
+}
+
+void TFormImportacionTickets::FormShow()
+{
+    const QString ayuda = sys::programFile(QStringLiteral("ImagenesTPV/AYUDA.BMP"));
+    if (QFile::exists(ayuda)) {
+        const QPixmap p(ayuda);
+        if (!p.isNull())
+            qvBotonAyuda->setGlyph(p);
+    }
+    LabelCodigoTienda->setText(ParametrosEnvio.CodigoTienda);
+    LabelNombreTienda->setText(ParametrosEnvio.NombreTienda);
+    BitBtnGenerarAlbaranes->hide();
+    BitBtnImportarTickets->show();
+    BitBtnImportarTickets->setEnabled(true);
+}
+
+void TFormImportacionTickets::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (!e->spontaneous())
+        FormShow();
+}
+
+void TFormImportacionTickets::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_F10) {
+        CargarFicheros();
+        return;
+    }
+    if (e->key() == Qt::Key_Escape) {
+        IrAtras(this);
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+void TFormImportacionTickets::closeEvent(QCloseEvent* e)
+{
+    FormClose();
+    QDialog::closeEvent(e);
+}
+
+void TFormImportacionTickets::done(int r)
+{
+    FormClose();
+    QDialog::done(r);
+}
+
+void TFormImportacionTickets::FormClose()
+{
+    if (cerrado_)
+        return;
+    cerrado_ = true;
+    IBCDSCabecerasVista.close();
+    IBCDSVisualizacionLineasTicket.close();
+    if (DatosTraspasos) {
+        DatosTraspasos->IBCDSImportacionTickets.reset();
+        DatosTraspasos->IBCDSImportacionLineasTicket.reset();
+        DatosTraspasos->IBCDSImportacionMovCaja.reset();
+        try {
+            DatosTraspasos->ConectarBDHistorico(QString());
+        } catch (const std::exception& e) {
+            MostrarError(e);
+        }
+    }
+    ParametrosEnvio.NombreFicheroZIP = nombreFicheroAnterior_;
+}

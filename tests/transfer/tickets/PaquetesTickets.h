@@ -1,0 +1,86 @@
+#pragma once
+// Demo head office and store "0001" in one folder, and ticket packages of the store written
+// by the engine's package writer and packed with TZip, as the store's send makes them.
+#include "services/settings/ParametrosEnvio.h"
+#include "services/zip/Zip.h"
+#include "shell/upgrade/ActualizacionBD.h"
+#include "tools/sitiodemo/SitioDemo.h"
+#include "transfer/engine/DatosTraspasos.h"
+#include <QDir>
+#include <QFile>
+#include <stdexcept>
+
+namespace paquetes {
+
+inline const QDate kUltimoDia(2026, 12, 10);
+
+struct Sitios {
+    sitiodemo::RutasSitio central, tienda;
+};
+
+inline Sitios crearSitios(const QString& carpeta)
+{
+    sitiodemo::OpcionesSitio o;
+    o.escriturasForzadas = false;
+    o.fechaBase = kUltimoDia;
+    Sitios s;
+    s.central = sitiodemo::crearBasesSitio(QDir(carpeta).filePath(QStringLiteral("central")), o);
+    o.tipo = sitiodemo::TipoSitio::Tienda;
+    s.tienda = sitiodemo::crearBasesSitio(QDir(carpeta).filePath(QStringLiteral("tienda")), o);
+    const TParametrosEnvio antes = ParametrosEnvio;
+    TDatosTraspasos* previo = DatosTraspasos;
+    TDatosTraspasos dt;
+    DatosTraspasos = &dt;
+    for (const QString& h : {s.central.historico, s.tienda.historico}) {
+        ParametrosEnvio.RutaBDHistorico = h;
+        if (!ActualizarBDHistorico().isEmpty())
+            throw std::runtime_error("upgrade of the history database failed");
+    }
+    dt.ConectarBDHistorico(QString());
+    DatosTraspasos = previo;
+    ParametrosEnvio = antes;
+    return s;
+}
+
+// The store's tickets of [desde, hasta] as the package `archivo` (table files packed, then
+// removed). The settings of the run come back afterwards.
+inline void escribirPaquete(TDatosTraspasos& dt, const Sitios& s, const QDate& desde, const QDate& hasta,
+                            const QString& archivo)
+{
+    const TParametrosEnvio antes = ParametrosEnvio;
+    const bool central = ModoCentral;
+    ModoCentral = false;
+    ParametrosEnvio.CodigoTienda = QString::fromLatin1(sitiodemo::kCodigoTienda);
+    ParametrosEnvio.RutaBDV7 = s.tienda.gestion;
+    ParametrosEnvio.RutaBDHistorico = s.tienda.historico;
+    dt.ConectarBDHistorico(s.tienda.historico);
+    dt.RellenarSentenciasEnvio(desde, hasta);
+    const QString carpeta = archivo + QStringLiteral(".ficheros");
+    QDir().mkpath(carpeta);
+    const bool bien = dt.GenerarFicherosEnvio(carpeta);
+    dt.ConectarBDV7(QString(), false);
+    dt.ConectarBDHistorico(QString());
+    ParametrosEnvio = antes;
+    ModoCentral = central;
+    if (!bien)
+        throw std::runtime_error("package files not written");
+    TZip zip;
+    zip.setArcName(archivo);
+    for (const QString& f : QDir(carpeta).entryList(QDir::Files))
+        zip.Files() << QDir(carpeta).filePath(f);
+    if (!zip.Execute())
+        throw std::runtime_error("package not packed");
+    QDir(carpeta).removeRecursively();
+}
+
+// Points the run at the head office.
+inline void ajustesCentral(const Sitios& s)
+{
+    ParametrosEnvio = TParametrosEnvio();
+    ModoCentral = true;
+    ParametrosEnvio.CodigoTienda = QString::fromLatin1(sitiodemo::kCodigoCentral);
+    ParametrosEnvio.RutaBDV7 = s.central.gestion;
+    ParametrosEnvio.RutaBDHistorico = s.central.historico;
+}
+
+} // namespace paquetes
