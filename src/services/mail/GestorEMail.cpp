@@ -2,6 +2,7 @@
 #include "services/settings/ConfiguracionEMail.h"
 #include "services/mail/EditorMsgEMail.h"
 #include "services/mail/SetupEMail.h"
+#include "services/dialogs/DialogosDesatendidos.h"
 #include "services/dialogs/VariosDialogos.h"
 #include "services/progress/VariosProgreso.h"
 #include "services/settings/ConfiguracionEMail.h"
@@ -228,7 +229,24 @@ TFormEmail::TFormEmail(QWidget* owner) : QDialog(owner)
     resize(900, 600);
 
     // FormCreate
-    LeerConfiguracionCorreo();
+    try {
+        LeerConfiguracionCorreo();
+    } catch (const ErrorConversion& e) {
+        // A bad stored port would keep the set-up window that mends it out of reach: it
+        // opens here, with the message, unless nobody is there to answer it.
+        if (TDialogosDesatendidos::activo())
+            throw;
+        QString pop3Puerto, smtpPuerto;
+        LeerMailIni(ConfiguracionCorreo, pop3Puerto, smtpPuerto);
+        MostrarMensajeDlg(e.message() +
+                              QStringLiteral("\r\nCorrija el puerto en la configuración del correo."),
+                          mtError, mbOK);
+        TformSetupEMail setup(this);
+        setup.MostrarPuertos(pop3Puerto, smtpPuerto);
+        if (setup.exec() != QDialog::Accepted)
+            throw;
+        LeerConfiguracionCorreo();
+    }
     if (ConfiguracionCorreo.DireccionReenvio != EMailPorDefecto)
         responderA_ = ConfiguracionCorreo.DireccionReenvio;
     QStringList cuerpo{QString(), QString()};
@@ -318,8 +336,20 @@ void TFormEmail::EnviarCorreo()
     SendExecute();
 }
 
+// A stored password that could not be read is said once, when its account is first used.
+static void avisarClave(QString& error)
+{
+    if (error.isEmpty())
+        return;
+    const QString texto = error;
+    error.clear();
+    MostrarMensajeDlg(texto + QStringLiteral("\r\nEscríbala de nuevo en la configuración del correo."),
+                      mtWarning, mbOK);
+}
+
 void TFormEmail::SendExecute()
 {
+    avisarClave(ConfiguracionCorreo.ErrorClaveSmtp);
     TformMessageEditor editor(this);
     editor.TipoEnvio = TipoEnvio;
     editor.CuerpoMensaje = CuerpoMensaje;
@@ -371,6 +401,7 @@ void TFormEmail::LimpiarCabeceras()
 
 void TFormEmail::CheckMailExecute()
 {
+    avisarClave(ConfiguracionCorreo.ErrorClavePop3);
     ShowBusy(true);
     ShowStatus(QStringLiteral("Conectando...."));
     if (Conectado())

@@ -19,8 +19,9 @@ class QWidget;
 class TFormEmail : public QDialog {
     Q_OBJECT
 public:
-    // Reads "Mail.ini"; throws ErrorConversion (bad port) or ini::IniError, and the manager is
-    // then not created.
+    // Reads "Mail.ini"; throws ini::IniError, and the manager is then not created. A bad
+    // stored port opens the set-up window with a message; ErrorConversion is thrown when it
+    // is not mended there, or at once in an unattended run.
     explicit TFormEmail(QWidget* owner = nullptr);
     ~TFormEmail() override;
 

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <tuple>
 
 static QLineEdit* edit(const char* nombre, bool clave = false)
 {
@@ -86,8 +87,26 @@ void TformSetupEMail::FormCreate()
     MostrarServidor();
 }
 
+void TformSetupEMail::MostrarPuertos(const QString& pop3, const QString& smtp)
+{
+    POPPort_->setText(pop3);
+    SMTPPort_->setText(smtp);
+}
+
 void TformSetupEMail::BitBtn1Click()
 {
+    // A port that is no number would be stored and fail every later start of the manager.
+    for (auto [edit, pestana, nombre] : {std::tuple{POPPort_, 0, "POP3"}, std::tuple{SMTPPort_, 1, "SMTP"}}) {
+        if (PuertoValido(edit->text()) == 0) {
+            MostrarMensajeDlg(
+                QStringLiteral("El puerto %1 «%2» no es válido: escriba un número del 1 al 65535.")
+                    .arg(QLatin1String(nombre), edit->text()),
+                mtError, mbOK);
+            pcSetup_->setCurrentIndex(pestana);
+            edit->setFocus();
+            return;
+        }
+    }
     TConfiguracionCorreo c = ConfiguracionCorreo;
     c.Pop3ServerName = POPServer_->text();
     c.Pop3ServerUser = Account_->text();

@@ -12,8 +12,11 @@ public:
     explicit TformSetupEMail(QWidget* owner = nullptr); // owner: the mail manager, if any
 
     void FormCreate();
-    // Saves and closes with OK; a file that cannot be written is shown and nothing changes.
+    // Saves and closes with OK; a port that is not 1 to 65535 or a file that cannot be
+    // written is shown and nothing changes.
     void BitBtn1Click();
+    // Shows the port texts as stored (a bad stored port opens the window to be mended).
+    void MostrarPuertos(const QString& pop3, const QString& smtp);
     void bbtnAuthenticationClick();
     void MostrarServidor();
 

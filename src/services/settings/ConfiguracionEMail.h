@@ -30,6 +30,9 @@ struct TConfiguracionCorreo {
     QString DireccionReenvio;
     // Why a stored password could not be read ("" when both could); that password is then "".
     QString ErrorClaves;
+    // The same per account, shown once when that account is next used (then cleared).
+    QString ErrorClavePop3;
+    QString ErrorClaveSmtp;
 };
 
 // The mail client's module-wide values, shared by the manager and the set-up window.
@@ -53,6 +56,12 @@ QString FicheroMail();
 // a missing or empty one. Throws ErrorConversion for a bad port, ini::IniError for a file that
 // cannot be read.
 QStringList LeerMailIni(TConfiguracionCorreo& correo);
+// The same, for mending a bad stored port: such a port does not throw, the record takes the
+// protocol's default and the stored texts come back in pop3Puerto and smtpPuerto.
+QStringList LeerMailIni(TConfiguracionCorreo& correo, QString& pop3Puerto, QString& smtpPuerto);
+
+// The typed text of a port: a whole number from 1 to 65535, or 0.
+int PuertoValido(const QString& texto);
 
 // The set-up window's save: writes both accounts (ports as typed, passwords protected), the
 // personal address and the authentication type, and sets the record's ports from the typed

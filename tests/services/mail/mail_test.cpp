@@ -1,6 +1,7 @@
 #include "NetServers.h"
 #include "TestSupport.h"
 #include "services/settings/ConfiguracionEMail.h"
+#include "services/settings/ParametrosEnvio.h"
 #include "services/dialogs/DialogosPrueba.h"
 #include "services/mail/EditorMsgEMail.h"
 #include "services/mail/GestorEMail.h"
@@ -18,6 +19,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QApplication>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -92,9 +95,34 @@ TEST_F(Correo, ManagerCreationReadsTheSettings)
     EXPECT_TRUE(email.FicheroAdjunto.isEmpty());
     EXPECT_FALSE(email.findChild<QAction*>(QStringLiteral("Retrieve"))->isEnabled());
 
-    // A port that is no whole number: no manager.
-    mailIni({{"Pop3", "ServerPort", "abc"}});
+    // A port that is no whole number: said, and the set-up window opens with the stored
+    // texts; closed without mending it, there is no manager.
+    mailIni({{"Pop3", "ServerPort", "abc"}, {"Pop3", "ServerName", "pop.tienda.es"}});
+    guion.aceptar();
+    QString visto;
+    QTimer::singleShot(0, [&] {
+        auto* setup = qobject_cast<TformSetupEMail*>(QApplication::activeModalWidget());
+        ASSERT_NE(setup, nullptr);
+        visto = hijo<QLineEdit>(*setup, "POPPort")->text() + "|" +
+            hijo<QLineEdit>(*setup, "POPServer")->text();
+        setup->reject();
+    });
     EXPECT_THROW(TFormEmail otro, ErrorConversion);
+    EXPECT_EQ(visto, QStringLiteral("abc|pop.tienda.es"));
+    ASSERT_EQ(guion.mostrados().size(), 1u);
+    EXPECT_TRUE(guion.ultimo().texto.contains(QStringLiteral("\"abc\" no es un valor entero válido")));
+
+    // Mended there: the manager is created and the file holds the new port.
+    guion.aceptar();
+    QTimer::singleShot(0, [&] {
+        auto* setup = qobject_cast<TformSetupEMail*>(QApplication::activeModalWidget());
+        ASSERT_NE(setup, nullptr);
+        hijo<QLineEdit>(*setup, "POPPort")->setText(QStringLiteral("1110"));
+        setup->BitBtn1Click();
+    });
+    TFormEmail mendado;
+    EXPECT_EQ(ConfiguracionCorreo.Pop3ServerPort, 1110);
+    EXPECT_EQ(ConfiguracionCorreo.Pop3ServerName, QStringLiteral("pop.tienda.es"));
 }
 
 TEST_F(Correo, SetupWindowSavesAndShowsThePop3Host)
@@ -108,19 +136,30 @@ TEST_F(Correo, SetupWindowSavesAndShowsThePop3Host)
         EXPECT_EQ(hijo<QLineEdit>(setup, "POPServer")->text(), QStringLiteral("pop.viejo.es"));
         EXPECT_EQ(hijo<QLineEdit>(setup, "edtPassword")->echoMode(), QLineEdit::Password);
         hijo<QLineEdit>(setup, "POPServer")->setText(QStringLiteral("pop.nuevo.es"));
-        hijo<QLineEdit>(setup, "SMTPPort")->setText(QStringLiteral("abc"));
         hijo<QComboBox>(setup, "cboAuthType")->setCurrentIndex(1);
+        // Ports outside 1-65535 are refused with a message and nothing is saved.
+        for (const char* malo : {"abc", "0", "65536", ""}) {
+            hijo<QLineEdit>(setup, "SMTPPort")->setText(QLatin1String(malo));
+            guion.aceptar();
+            setup.BitBtn1Click();
+            EXPECT_EQ(
+                guion.ultimo().texto,
+                QString("El puerto SMTP «%1» no es válido: escriba un número del 1 al 65535.").arg(malo));
+            EXPECT_EQ(setup.result(), QDialog::Rejected) << malo;
+        }
+        EXPECT_EQ(ini::IniFile(home.file(QStringLiteral("Mail.ini"))).readString("Pop3", "ServerName"),
+                  QStringLiteral("pop.viejo.es"));
+        hijo<QLineEdit>(setup, "SMTPPort")->setText(QStringLiteral("2525"));
         setup.BitBtn1Click();
         EXPECT_EQ(setup.result(), QDialog::Accepted);
     }
     EXPECT_EQ(hijo<QPushButton>(email, "pnlServerName")->text(), QStringLiteral("pop.nuevo.es"));
-    EXPECT_EQ(ConfiguracionCorreo.SmtpServerPort, 25);
+    EXPECT_EQ(ConfiguracionCorreo.SmtpServerPort, 2525);
     EXPECT_EQ(ConfiguracionCorreo.SMTPAuthenticationType, 1);
     ini::IniFile f(home.file(QStringLiteral("Mail.ini")));
-    EXPECT_EQ(f.readString("Smtp", "ServerPort"), QStringLiteral("abc"));
+    EXPECT_EQ(f.readString("Smtp", "ServerPort"), QStringLiteral("2525"));
     EXPECT_FALSE(f.readString("Smtp", "ServerPassword").contains(QStringLiteral("clave-antigua")));
-    EXPECT_THROW(TFormEmail siguiente, ErrorConversion);
-    EXPECT_TRUE(guion.mostrados().empty());
+    EXPECT_EQ(guion.mostrados().size(), 4u);
 }
 
 TEST_F(Correo, AuthenticationWindowEnablesLoginFields)
@@ -287,4 +326,25 @@ TEST_F(Correo, EmptyMailboxAndWrongPassword)
     EXPECT_TRUE(guion.ultimo().texto.contains(QStringLiteral("rechazado el usuario o la clave")))
         << guion.ultimo().texto.toStdString();
     EXPECT_FALSE(email.Conectado());
+}
+
+TEST_F(Correo, UnreadablePasswordIsShownOnceWhenTheAccountIsUsed)
+{
+    Pop3Server srv;
+    ASSERT_TRUE(srv.ok());
+    mailIni({{"Pop3", "ServerName", "127.0.0.1"},
+             {"Pop3", "ServerPort", QByteArray::number(srv.port()).constData()},
+             {"Pop3", "ServerUser", "buzon"},
+             {"Pop3", "ServerPassword", CodificarClave(QStringLiteral("secreto-pop")).toUtf8().constData()}});
+    QTemporaryDir otroUsuario; // whose key cannot open the stored password
+    qputenv("XDG_CONFIG_HOME", otroUsuario.path().toLocal8Bit());
+    TFormEmail email;
+    EXPECT_TRUE(guion.mostrados().empty()); // not while the manager is only created
+    guion.aceptar();
+    EXPECT_ANY_THROW(email.CheckMailExecute()); // an empty password is refused
+    ASSERT_EQ(guion.mostrados().size(), 1u);
+    EXPECT_TRUE(guion.ultimo().texto.startsWith(QStringLiteral("No es posible leer la clave de Pop3")))
+        << guion.ultimo().texto.toStdString();
+    EXPECT_ANY_THROW(email.CheckMailExecute());
+    EXPECT_EQ(guion.mostrados().size(), 1u);
 }
