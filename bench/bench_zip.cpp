@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
+#include <thread>
 
 namespace {
 
@@ -129,7 +130,8 @@ int main(int argc, char** argv)
     std::printf("%lld bytes in %d table files\n", static_cast<long long>(original), int(std::size(tablas)));
 
     const int rondas = 5;
-    Tiempo zipT, ourZipT, unzipT, ourUnzipT, ourOnTheirsT;
+    Tiempo zipT, ourZipT, ourZip1T, unzipT, ourUnzipT, ourOnTheirsT;
+    const QString uno = dir.filePath("tzip1.zip");
     const QString suyo = dir.filePath("infozip.zip"), nuestro = dir.filePath("tzip.zip");
     for (int r = 0; r < rondas; ++r) {
         QFile::remove(suyo);
@@ -149,6 +151,27 @@ int main(int argc, char** argv)
             return 1;
         }
         ourZipT.anotar(t.seconds(), cpu(RUSAGE_SELF) - c0);
+
+        // The same package on the calling thread alone: the reference bytes.
+        TZip solo;
+        solo.setArcName(uno);
+        solo.setOverwrite(true);
+        solo.setHilos(1);
+        solo.Files() = {fuente + "/*.QV"};
+        c0 = cpu(RUSAGE_SELF);
+        bench::Stopwatch t1;
+        if (!solo.Execute()) {
+            std::fprintf(stderr, "TZip (one thread) failed\n");
+            return 1;
+        }
+        ourZip1T.anotar(t1.seconds(), cpu(RUSAGE_SELF) - c0);
+        {
+            QFile x(nuestro), y(uno);
+            if (!x.open(QIODevice::ReadOnly) || !y.open(QIODevice::ReadOnly) || x.readAll() != y.readAll()) {
+                std::fprintf(stderr, "side-by-side archive differs from the single-threaded one\n");
+                return 1;
+            }
+        }
 
         const QString a = dir.filePath("unzip"), b = dir.filePath("tunzip"), d2 = dir.filePath("tunzip2");
         for (const QString& d : {a, b, d2})
@@ -187,15 +210,20 @@ int main(int argc, char** argv)
     auto linea = [&](const char* que, const Tiempo& t) {
         std::printf("%-22s %7.3f s wall  %7.3f s cpu  %7.1f MB/s\n", que, t.pared, t.cpu, mbs / t.pared);
     };
-    std::printf("best of %d runs; everything single-threaded\n", rondas);
+    std::printf("best of %d runs; TZip packs its members side by side (%u cores), the rest single-threaded\n",
+                rondas, std::thread::hardware_concurrency());
     linea("pack   zip -6", zipT);
     linea("pack   TZip", ourZipT);
+    linea("pack   TZip 1 thread", ourZip1T);
     linea("unpack unzip", unzipT);
     linea("unpack TUnZip", ourUnzipT);
     linea("unpack TUnZip (zip's)", ourOnTheirsT);
     std::printf("archive  zip -6 %lld bytes (%.2f %% of input), TZip %lld bytes (%.2f %%)\n",
                 static_cast<long long>(sz), 100.0 * double(sz) / double(original), static_cast<long long>(nz),
                 100.0 * double(nz) / double(original));
+    std::printf("packing  TZip/zip wall %.2f (target 0.50 or less), one thread/zip cpu %.2f; archives "
+                "byte-identical\n",
+                ourZipT.pared / zipT.pared, ourZip1T.cpu / zipT.cpu);
     std::printf("ratios   TZip/zip  wall %.2f cpu %.2f   TUnZip/unzip  wall %.2f cpu %.2f   size TZip/zip "
                 "%.4f (%+.2f %%)\n",
                 ourZipT.pared / zipT.pared, ourZipT.cpu / zipT.cpu, ourUnzipT.pared / unzipT.pared,
