@@ -9,6 +9,8 @@
 #include "shell/main/ManejadorErrores.h"
 #include "transfer/engine/Avisos.h"
 #include "transfer/engine/DatosTraspasos.h"
+#include "transfer/notes/DatosInformes.h"
+#include "components/search/qvScanArticulos.h"
 
 #include <cstdio>
 
@@ -68,8 +70,10 @@ int main(int argc, char** argv)
     const TArgumentosInicio argumentos = LeerArgumentos(aplicacion.arguments().mid(1));
 
     TDatosTraspasos datosTraspasos;
-    // Reports data module (TDatosInformes, transfer/notes): created here, after the transfer
-    // data module and before the main window, once it exists.
+    TDatosInformes datosInformes(datosTraspasos);
+    DatosInformes = &datosInformes;
+    // Lookup edits marked for articles open the article search window.
+    RegistrarBusquedaArticulos();
 
     if (argumentos.Trabajo != TTrabajo::Ninguno)
         return ejecutarTrabajo(argumentos);
