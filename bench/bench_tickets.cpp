@@ -1,5 +1,7 @@
 // Import of a ticket package (2,000 tickets, 20,000 lines) into a head office's history
-// database with forced writes on, next to the bare per-row-commit insert rate.
+// database with forced writes on. Each ticket is committed whole, so the figure it is measured
+// against is the bare prepared insert of the same rows (one header, its ten lines) into a fresh
+// history database, committed once per ticket, taken in the same run.
 #include "BenchCommon.h"
 #include "services/settings/ParametrosEnvio.h"
 #include "shell/upgrade/ActualizacionBD.h"
@@ -7,6 +9,7 @@
 #include "transfer/engine/ScriptBD.h"
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <cstdio>
 
 namespace {
@@ -14,6 +17,47 @@ namespace {
 void ejecutar(fb::Database& db, const char* sql)
 {
     db.executeImmediate(QString::fromUtf8(sql));
+}
+
+// Lines per second of the bare inserts: each ticket's header and lines, then a commit.
+double bareTickets(const QString& ruta, const QString& script, int tickets, int lineasPorTicket)
+{
+    QFile::remove(ruta);
+    scriptbd::crearBaseDatos(ruta, script, true);
+    fb::Database db;
+    db.attach(ruta);
+    double s = 0;
+    {
+        fb::Transaction tr(db);
+        fb::Statement cab(tr), lin(tr);
+        cab.prepare(
+            "INSERT INTO HISTORICOCABECERASTICKET (IDTICKET, TIENDA, CAJA, SERIETICKET, NUMEROTICKET, "
+            "FECHAALTA, TOTALTICKET, TOTALCOBRADO) VALUES (:ID, 1, 20, 10, :ID, :F, 10, 10)");
+        lin.prepare("INSERT INTO HISTORICOLINEASTICKET (IDLINEASTICKET, TICKET, NUMEROLINEA, CODIGOARTICULO, "
+                    "ARTICULO, IVA, PORCENTAJEIVA, CANTIDAD1, PRECIO, TOTALLINEA) "
+                    "VALUES (:ID, :T, :N, :C, :A, 1, 21, 1, 1, 1)");
+        const QDateTime fecha(QDate(2026, 12, 10), QTime(10, 0));
+        bench::Stopwatch sw;
+        for (int i = 1; i <= tickets; ++i) {
+            cab.setInt("ID", i);
+            cab.setDateTime("F", fecha);
+            cab.execute();
+            for (int l = 1; l <= lineasPorTicket; ++l) {
+                lin.setInt("ID", i * 100 + l);
+                lin.setInt("T", i);
+                lin.setInt("N", l);
+                lin.setString("C", QStringLiteral("A%1").arg(l));
+                lin.setInt("A", l);
+                lin.execute();
+            }
+            tr.commitRetaining();
+        }
+        tr.commit();
+        s = sw.seconds();
+    }
+    db.detach();
+    QFile::remove(ruta);
+    return tickets * lineasPorTicket / s;
 }
 
 } // namespace
@@ -102,7 +146,8 @@ int main(int argc, char** argv)
     ParametrosEnvio.NombreFicheroZIP = QDir(paquete).filePath(QStringLiteral("paquete.zip"));
     dt.CargarPaqueteTickets(paquete);
     // The disk may be shared: the bare rate is taken before and after, and averaged.
-    const double bareAntes = bench::bareInsertRate(dir.path(), 5000, 1);
+    const QString rutaBare = ruta("bare_historico.fdb");
+    const double bareAntes = bareTickets(rutaBare, historico, tickets, lineasPorTicket);
     bench::Stopwatch sw;
     const TResultadoImportacion r = dt.ImportarTickets();
     const double s = sw.seconds();
@@ -110,11 +155,11 @@ int main(int argc, char** argv)
     DatosTraspasos = nullptr;
 
     const double lineas = r.LineasProcesadas / s;
-    const double bare = (bareAntes + bench::bareInsertRate(dir.path(), 5000, 1)) / 2;
+    const double bare = (bareAntes + bareTickets(rutaBare, historico, tickets, lineasPorTicket)) / 2;
     std::printf("Importación de tickets: %d tickets, %d líneas en %.2f s\n", r.TicketsProcesados,
                 r.LineasProcesadas, s);
     std::printf("  líneas/s:                                   %10.0f\n", lineas);
-    std::printf("  inserción simple con commit por fila:        %10.0f filas/s\n", bare);
-    std::printf("  relación:                                   %10.2f\n", lineas / bare);
+    std::printf("  inserción simple con commit por ticket:      %10.0f líneas/s\n", bare);
+    std::printf("  relación (objetivo 0,60 o más):             %10.2f\n", lineas / bare);
     return r.LineasProcesadas == tickets * lineasPorTicket ? 0 : 1;
 }

@@ -71,6 +71,12 @@ struct TResultadoImportacion {
     bool Error = false;
 };
 
+// A VAT type of the head office: id, percentage and surcharge (null when not set).
+struct TTipoIvaCentral {
+    int Id = 0;
+    QVariant Porcentaje, Recargo;
+};
+
 class TDatosTraspasos : public QObject {
     Q_OBJECT
 public:
@@ -126,7 +132,11 @@ public:
 
     // ---- master-data import --------------------------------------------------------------
     // Imports carpeta/TABLA.QV as table type `tipo` (1-based position in its package list).
-    void ImportarTabla(int tipo, const QString& tabla, const QString& titulo, const QString& carpeta,
+    // Only the columns the file and the table share are written: a column the file lacks keeps
+    // what the row has here (a new row gets its default). A file without the column its rows
+    // are looked up by is refused whole. False when the file could not be read or was refused,
+    // or the import of the table stopped on an error (a missing file is no failure).
+    bool ImportarTabla(int tipo, const QString& tabla, const QString& titulo, const QString& carpeta,
                        bool fotos, bool soloNuevos, bool ofertas);
 
     // Id maps per table type (TTipoArticulos or TTipoClientes of VariosTablas.h; 0 unused).
@@ -141,7 +151,11 @@ public:
     int ActualizarTarifaArticulo(const QString& tabla, const TFilaTraspaso& fila);
     // FORMATOS: keyed by article (translated) and code; 0 when its article is not here.
     int ActualizarFormato(const QString& tabla, const TFilaTraspaso& fila);
-    void ActualizarIntervaloTarifa(const QString& tabla, const TFilaTraspaso& fila);
+    // Intervals of a tariff-article are replaced as a whole by the received ones: the driver
+    // deletes them all (BorrarIntervalosTarifaArticulo), writes each received interval (matched
+    // by its lower bound) and commits the tariff-article's intervals together, or rolls them back
+    // when one fails. Neither commits on its own; false when the interval was not written.
+    bool ActualizarIntervaloTarifa(const QString& tabla, const TFilaTraspaso& fila);
     void BorrarIntervalosTarifaArticulo(int idTarifaArticulo);
 
     // The three statements every upsert reuses, bound to a database before a run.
@@ -195,7 +209,15 @@ public:
     TCajaCentral BuscarCajaTienda(const QString& codigoTienda, const QString& codigoCaja);
     int BuscarSerie(const QString& codigoSerie);
     int BuscarArticulo(const QString& codigoArticulo);
+    // A ticket's series: among the till's own two series the one with the code (the official
+    // one first when `oficial`); the till's official or private series when neither has it.
+    int BuscarSerieCaja(const TCajaCentral& caja, const QString& codigoSerie, bool oficial);
+    // A VAT type by its percentage (and surcharge, when one is received): the sender's id only
+    // when it names a type of the same percentage here; 0 when none has it.
     int BuscarIVA(const QVariant& idIva, const QVariant& porcentajeIva);
+    std::vector<TTipoIvaCentral> TiposIva();
+    static int ElegirIVA(const std::vector<TTipoIvaCentral>& tipos, const QVariant& idIva,
+                         const QVariant& porcentajeIva, const QVariant& porcentajeRecargo);
 
     // ---- history masters and sends (DatosTraspasosHistorico.cpp) -----------------------
     TqvIBDataSet tTiendasHistorico;
@@ -230,7 +252,11 @@ private:
     int buscarId(std::unique_ptr<fb::Statement>& st, fb::Transaction& tr, const QString& sql,
                  const QVariant& valor);
     std::unique_ptr<fb::Statement> consultaCaja_, consultaSerie_, consultaArticulo_, consultaIvaId_,
-        consultaIvaPorcentaje_;
+        consultaIvaPorcentaje_, consultaSerieCaja_;
+    // The ticket import's own statements: headers and lines alternate, one ticket at a time.
+    std::unique_ptr<fb::Statement> importacionExiste_, importacionCabecera_, importacionLinea_;
+    void asignarCabecera(fb::Statement& ins, const TFilaTraspaso& cabecera, int tienda, int moneda,
+                         int almacen, int serie, int caja, int cliente);
     void enlazarSentencias(fb::Transaction& tr);
     void cerrarSentencias();
     void asignarParametros(fb::Statement& st, const TFilaTraspaso& fila);
@@ -241,7 +267,13 @@ private:
     int ejecutarUpdate(int idTienda);
     void commitRetainingV7();
     void conectar(fb::Database& db, const QString& ruta);
-    void importarFilas(int tipo, const QString& tabla, const QString& titulo, const QString& carpeta,
+    // The column lists of the current table from the columns the file and the table share,
+    // plus those the table's upsert fills itself on an insert.
+    QStringList columnasClave(int tipo, const QString& tabla);
+    static QStringList columnasFijadasAlInsertar(int tipo, const QString& tabla);
+    void prepararListasCompartidas(int tipo, const QString& tabla, bool ofertas,
+                                   const TColumnasFila& fichero);
+    bool importarFilas(int tipo, const QString& tabla, const QString& titulo, const QString& carpeta,
                        bool fotos, bool soloNuevos, std::vector<TFilaTraspaso>& filas);
 
     std::optional<fb::EndAction> autoParadaV7_ = fb::EndAction::Commit;

@@ -94,7 +94,9 @@ void TDatosTraspasos::ExportarTabla(const QString& tabla, const QString& titulo,
             cuenta.execute();
             RegistrosTabla = cuenta.fetch() ? cuenta.value(0).toInt() : 0;
         }
-        if (RegistrosTabla > 0) {
+        // No rows still writes the table file: an older one left in the folder would be packed
+        // and sent again.
+        {
             IBCDSDatosExportacion.close();
             IBCDSDatosExportacion.setTransaction(&IBTransactionV7SQL);
             IBCDSDatosExportacion.setCommandText(
@@ -109,7 +111,8 @@ void TDatosTraspasos::ExportarTabla(const QString& tabla, const QString& titulo,
             traspasos::Progreso(0, RegistrosTabla, titulo, true);
             IBCDSDatosExportacion.open();
             const QString mayusculas = tabla.toUpper();
-            if (mayusculas == QLatin1String("CLIENTES") || mayusculas == QLatin1String("ARTICULOS")) {
+            if (RegistrosTabla > 0 &&
+                (mayusculas == QLatin1String("CLIENTES") || mayusculas == QLatin1String("ARTICULOS"))) {
                 data::DataSetModel filas(&IBCDSDatosExportacion);
                 traspasos::Avisos().VistaPrevia(&filas, IBCDSDatosExportacion.commandText());
             }
@@ -117,7 +120,7 @@ void TDatosTraspasos::ExportarTabla(const QString& tabla, const QString& titulo,
             IBCDSDatosExportacion.emptyDataSet();
             IBCDSDatosExportacion.close();
 
-            if (fotos && tabla == QLatin1String("ARTICULOS")) {
+            if (RegistrosTabla > 0 && fotos && tabla == QLatin1String("ARTICULOS")) {
                 const QString carpetaFotos = unir(carpeta, QStringLiteral("Fotos"));
                 if (!QFileInfo(carpetaFotos).isDir() && !QDir().mkdir(carpetaFotos))
                     throw std::runtime_error(

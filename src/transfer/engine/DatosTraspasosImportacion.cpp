@@ -20,11 +20,11 @@ void liberarMapas(std::array<TRegistroIDs, 13>& mapas, std::initializer_list<int
 
 } // namespace
 
-void TDatosTraspasos::ImportarTabla(int tipo, const QString& tabla, const QString& titulo,
+bool TDatosTraspasos::ImportarTabla(int tipo, const QString& tabla, const QString& titulo,
                                     const QString& carpeta, bool fotos, bool soloNuevos, bool ofertas)
 {
     if (tipo < taActividades || tipo > taFormatos)
-        return;
+        return true;
     // A table that does not come leaves no map of an older package behind.
     TRegistroIDs().swap(MapasIds[size_t(tipo)]);
     std::optional<TTablaFichero> fichero;
@@ -32,13 +32,23 @@ void TDatosTraspasos::ImportarTabla(int tipo, const QString& tabla, const QStrin
         fichero = LeerFicheroTabla(carpeta, tabla);
     } catch (const std::exception& e) {
         traspasos::MostrarFallo(e);
-        return;
+        return false;
     }
     if (!fichero)
-        return;
+        return true;
 
     try {
         enlazarSentencias(IBTransactionV7SQL);
+        // A file without the columns its rows are found by would insert every row again.
+        for (const QString& clave : columnasClave(tipo, tabla)) {
+            if (fichero->columnas->indice(clave) < 0) {
+                traspasos::Avisos().Error(std::runtime_error(
+                    QStringLiteral("El fichero %1 no tiene la columna %2: la tabla no se ha importado.")
+                        .arg(BuscarFicheroTabla(carpeta, tabla), clave)
+                        .toStdString()));
+                return false;
+            }
+        }
         // The file is walked in the order of its first column (the id column of a master).
         std::stable_sort(fichero->filas.begin(), fichero->filas.end(),
                          [](const TFilaTraspaso& a, const TFilaTraspaso& b) {
@@ -46,18 +56,60 @@ void TDatosTraspasos::ImportarTabla(int tipo, const QString& tabla, const QStrin
                          });
         RegistrosTabla = int(fichero->filas.size());
         if (RegistrosTabla == 0)
-            return;
+            return true;
         SentenciasConstruidas = 0;
-        ListaCamposInsert = ListaCamposTabla(tabla, false, ofertas, true, false);
-        ListaValoresInsert = ListaCamposTabla(tabla, true, ofertas, true, false);
-        ListaAsignacionesUpdate = ListaCamposTabla(tabla, false, ofertas, true, true);
-        importarFilas(tipo, tabla, titulo, carpeta, fotos, soloNuevos, fichero->filas);
+        prepararListasCompartidas(tipo, tabla, ofertas, *fichero->columnas);
+        return importarFilas(tipo, tabla, titulo, carpeta, fotos, soloNuevos, fichero->filas);
     } catch (const std::exception& e) {
         traspasos::MostrarFallo(e);
+        return false;
     }
 }
 
-void TDatosTraspasos::importarFilas(int tipo, const QString& tabla, const QString& titulo,
+QStringList TDatosTraspasos::columnasClave(int tipo, const QString& tabla)
+{
+    if (tipo == taArticulos || (tipo == tcClientes && tabla != QLatin1String("FABRICANTES")))
+        return {QStringLiteral("CODIGO")};
+    if (tipo == taTarifasArticulos)
+        return {QStringLiteral("TARIFA"), QStringLiteral("ARTICULO")};
+    if (tipo == taIntervalos)
+        return {QStringLiteral("TARIFAARTICULO"), QStringLiteral("DESDE"), QStringLiteral("HASTA")};
+    if (tipo == taFormatos && tabla == QLatin1String("FORMATOS"))
+        return {QStringLiteral("ARTICULO"), QStringLiteral("CODIGO")};
+    // The other masters are found by their code, or by their id when the table has no code.
+    const QStringList campos = ListaCamposTabla(tabla, false, true, true, true).split(QLatin1Char(','));
+    if (campos.contains(QStringLiteral("CODIGO=:CODIGO")))
+        return {QStringLiteral("CODIGO")};
+    return {QStringLiteral("ID") + tabla};
+}
+
+void TDatosTraspasos::prepararListasCompartidas(int tipo, const QString& tabla, bool ofertas,
+                                                const TColumnasFila& fichero)
+{
+    const QStringList todas = ListaCamposTabla(tabla, false, ofertas, true, true).split(QLatin1Char(','));
+    const QStringList propias = columnasFijadasAlInsertar(tipo, tabla);
+    const bool conGenerador = tabla.toUpper() != QLatin1String("INTERVALOSTARIFASARTICULOS");
+    QStringList campos, valores, asignaciones;
+    for (int i = 0; i < todas.size(); ++i) {
+        const QString campo = todas.at(i).section(QLatin1Char('='), 0, 0);
+        if (campo.isEmpty())
+            continue;
+        const bool id = i == 0 && conGenerador; // a new row's id comes from its generator
+        const bool enFichero = fichero.indice(campo) >= 0;
+        if (id || enFichero || propias.contains(campo, Qt::CaseInsensitive)) {
+            campos << tabla + QLatin1Char('.') + campo;
+            valores << (id ? QStringLiteral("GEN_ID(GENID") + tabla + QStringLiteral(", 1)")
+                           : QLatin1Char(':') + campo);
+        }
+        if (id || enFichero)
+            asignaciones << campo + QStringLiteral("=:") + campo;
+    }
+    ListaCamposInsert = campos.join(QLatin1Char(','));
+    ListaValoresInsert = valores.join(QLatin1Char(','));
+    ListaAsignacionesUpdate = asignaciones.join(QLatin1Char(','));
+}
+
+bool TDatosTraspasos::importarFilas(int tipo, const QString& tabla, const QString& titulo,
                                     const QString& carpeta, bool fotos, bool soloNuevos,
                                     std::vector<TFilaTraspaso>& filas)
 {
@@ -72,6 +124,18 @@ void TDatosTraspasos::importarFilas(int tipo, const QString& tabla, const QStrin
         mapa.reserve(size_t(total));
     const QString carpetaFotos = carpeta + QLatin1Char('/');
     std::optional<int> anterior;
+    // The intervals of one tariff-article go in together: the old ones deleted and every
+    // received one written, or none of it when one fails.
+    bool grupoFallido = false;
+    const auto cerrarGrupo = [&] {
+        if (!anterior)
+            return;
+        if (grupoFallido)
+            IBTransactionV7SQL.rollbackRetaining();
+        else if (IBTransactionV7SQL.inTransaction())
+            IBTransactionV7SQL.commitRetaining();
+        grupoFallido = false;
+    };
 
     for (int i = 0; i < total; ++i) {
         const TFilaTraspaso& fila = filas[size_t(i)];
@@ -79,15 +143,19 @@ void TDatosTraspasos::importarFilas(int tipo, const QString& tabla, const QStrin
             const QVariant recibido = fila.valor(QStringLiteral("TARIFAARTICULO"));
             const auto tarifaArticulo = BuscarNuevoId(MapasIds[taTarifasArticulos],
                                                       traspasos::IdDe(recibido));
-            if (!tarifaArticulo)
+            if (!tarifaArticulo) {
+                cerrarGrupo();
                 throw traspasos::ErrorTraduccion(tabla, QStringLiteral("TARIFAARTICULO"), recibido);
+            }
             // 0: its tariff-article was not written here (an error, or only new rows).
             if (*tarifaArticulo != 0) {
                 if (anterior != tarifaArticulo) {
-                    BorrarIntervalosTarifaArticulo(*tarifaArticulo);
+                    cerrarGrupo();
                     anterior = tarifaArticulo;
+                    BorrarIntervalosTarifaArticulo(*tarifaArticulo);
                 }
-                ActualizarIntervaloTarifa(tabla, fila);
+                if (!grupoFallido && !ActualizarIntervaloTarifa(tabla, fila))
+                    grupoFallido = true;
             }
         } else {
             int nuevo = 0;
@@ -106,6 +174,7 @@ void TDatosTraspasos::importarFilas(int tipo, const QString& tabla, const QStrin
         traspasos::Progreso(i, total, titulo, false);
     }
 
+    cerrarGrupo();
     if (IBTransactionV7SQL.inTransaction())
         IBTransactionV7SQL.commit();
 
@@ -126,4 +195,5 @@ void TDatosTraspasos::importarFilas(int tipo, const QString& tabla, const QStrin
     } else if (tipo == taFormatos && tabla == QLatin1String("FORMATOS")) {
         liberarMapas(MapasIds, {taArticulos});
     }
+    return true;
 }

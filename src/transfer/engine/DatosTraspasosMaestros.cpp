@@ -11,12 +11,57 @@ namespace {
 
 const QString kCuenta = QStringLiteral("CUENTA");
 
+// Columns an article or customer insert fills itself when the file brings no value.
+struct PorDefecto {
+    const char* columna;
+    QVariant valor;
+};
+const PorDefecto kDefectosArticulo[] = {{"AfectaStock", 1},
+                                        {"PaginaCatalogo", 0},
+                                        {"Concepto", 1},
+                                        {"UsoCompra", 1},
+                                        {"UsoVenta", 1},
+                                        {"FechaUltimaCompra", {}},
+                                        {"TIPODIMENSIONARTICULO", QStringLiteral("A")}};
+const PorDefecto kDefectosCliente[] = {{"AlbaranValorado", 0},    {"FacturaAgrupada", 1},
+                                       {"FacturaAcumulada", 0},   {"FacturaPorAlbaran", 0},
+                                       {"TransporteIncluido", 0}, {"ClienteFuturo", 0},
+                                       {"CopiasFactura", 0},      {"Descuento1", 0.0},
+                                       {"Descuento2", 0.0},       {"Comision", 0.0},
+                                       {"ClienteX", 0},           {"DtoTotalPieFactura", 0.0},
+                                       {"Acceso_Web", 1},         {"Tercero_SalarioMensual", 0.0},
+                                       {"Tercero_TitularSN", 0}};
+// References a new customer takes as 1 when they have no translation.
+const char* const kUnoAlInsertarCliente[] = {"REGIMENIVA", "TARIFA", "CARTERA", "FORMAPAGO"};
+
 bool esNulo(const QVariant& v)
 {
     return !v.isValid() || v.isNull();
 }
 
+// A column the upsert fills itself, when its statement writes it (the file may lack it).
+void fijar(fb::Statement& st, const QString& columna, const QVariant& valor)
+{
+    if (st.hasParam(columna))
+        st.setValue(columna, valor);
+}
+
 } // namespace
+
+QStringList TDatosTraspasos::columnasFijadasAlInsertar(int tipo, const QString& tabla)
+{
+    QStringList r;
+    if (tipo == taArticulos) {
+        for (const PorDefecto& d : kDefectosArticulo)
+            r << QString::fromLatin1(d.columna);
+    } else if (tipo == tcClientes && tabla != QLatin1String("FABRICANTES")) {
+        for (const PorDefecto& d : kDefectosCliente)
+            r << QString::fromLatin1(d.columna);
+        for (const char* c : kUnoAlInsertarCliente)
+            r << QString::fromLatin1(c);
+    }
+    return r;
+}
 
 void TDatosTraspasos::cerrarSentencias()
 {
@@ -132,7 +177,11 @@ int TDatosTraspasos::ActualizarRegistroPorId(const QString& tabla, const TFilaTr
         asignarParametros(st, fila);
 
         // References of the tables that have them; the others go as received.
-        if (tabla == QLatin1String("FORMASPAGO")) {
+        // A reference column the file lacks is left as it is here.
+        const auto trae = [&](const char* columna) {
+            return fila.columnas->indice(QLatin1String(columna)) >= 0;
+        };
+        if (tabla == QLatin1String("FORMASPAGO") && trae("CARTERA")) {
             const auto cartera = BuscarNuevoId(MapasIds[tcCarteras],
                                                traspasos::IdDe(fila.valor(QStringLiteral("CARTERA"))));
             if (!cartera)
@@ -142,7 +191,8 @@ int TDatosTraspasos::ActualizarRegistroPorId(const QString& tabla, const TFilaTr
         } else if (tabla == QLatin1String("FAMILIASARTICULOS")) {
             const QVariant grupoRecibido = fila.valor(QStringLiteral("GRUPOFAMILIA"));
             const auto grupo = BuscarNuevoId(MapasIds[taGruposFamilias], traspasos::IdDe(grupoRecibido));
-            if (actualizar) {
+            if (!trae("GRUPOFAMILIA")) {
+            } else if (actualizar) {
                 st.setInt(QStringLiteral("GRUPOFAMILIA"), grupo && *grupo != 0 ? *grupo : 1);
             } else {
                 if (!grupo)
@@ -150,7 +200,8 @@ int TDatosTraspasos::ActualizarRegistroPorId(const QString& tabla, const TFilaTr
                 st.setInt(QStringLiteral("GRUPOFAMILIA"), *grupo);
             }
             const QVariant actividadRecibida = fila.valor(QStringLiteral("ACTIVIDAD"));
-            if (esNulo(actividadRecibida)) {
+            if (!trae("ACTIVIDAD")) {
+            } else if (esNulo(actividadRecibida)) {
                 st.setNull(QStringLiteral("ACTIVIDAD"));
             } else {
                 const auto actividad = BuscarNuevoId(MapasIds[taActividades],
@@ -212,24 +263,21 @@ int TDatosTraspasos::ActualizarArticulo(const QString& tabla, bool soloNuevos, b
         for (const Referencia& r : referencias) {
             const QString columna = QString::fromLatin1(r.columna);
             const auto nuevo = BuscarNuevoId(MapasIds[size_t(r.tipo)], traspasos::IdDe(fila.valor(columna)));
-            st.setValue(columna, nuevo ? QVariant(*nuevo) : QVariant());
+            fijar(st, columna, nuevo ? QVariant(*nuevo) : QVariant());
         }
-        st.setNull(QStringLiteral("IVA_INTRACOMUNITARIO"));
+        fijar(st, QStringLiteral("IVA_INTRACOMUNITARIO"), QVariant());
         const auto siNulo = [&](const QString& columna, const QVariant& valor) {
             if (fila.esNulo(columna))
-                st.setValue(columna, valor);
+                fijar(st, columna, valor);
         };
-        siNulo(QStringLiteral("AfectaStock"), 1);
-        siNulo(QStringLiteral("PaginaCatalogo"), 0);
-        siNulo(QStringLiteral("Concepto"), 1);
-        siNulo(QStringLiteral("UsoCompra"), 1);
-        siNulo(QStringLiteral("UsoVenta"), 1);
-        siNulo(QStringLiteral("FechaUltimaCompra"), QDateTime::currentDateTime());
-        siNulo(QStringLiteral("TIPODIMENSIONARTICULO"), QStringLiteral("A"));
-        st.setNull(QStringLiteral("PROVEEDORHABITUAL"));
-        st.setNull(QStringLiteral("ALMACENEXCLUSIVO"));
+        for (const PorDefecto& d : kDefectosArticulo) {
+            const QString columna = QString::fromLatin1(d.columna);
+            siNulo(columna, d.valor.isValid() ? d.valor : QVariant(QDateTime::currentDateTime()));
+        }
+        fijar(st, QStringLiteral("PROVEEDORHABITUAL"), QVariant());
+        fijar(st, QStringLiteral("ALMACENEXCLUSIVO"), QVariant());
         for (int i = 1; i <= 10; ++i)
-            st.setNull(QStringLiteral("CARACTERISTICAARTICULO%1").arg(i));
+            fijar(st, QStringLiteral("CARACTERISTICAARTICULO%1").arg(i), QVariant());
 
         if (fotos) {
             const QString ruta = carpeta + QStringLiteral("Fotos/") + codigo + QStringLiteral(".bmp");
@@ -295,28 +343,16 @@ int TDatosTraspasos::ActualizarCliente(const QString& tabla, bool soloNuevos, co
             const QString columna = QString::fromLatin1(r.columna);
             const auto nuevo = BuscarNuevoId(MapasIds[size_t(r.tipo)], traspasos::IdDe(fila.valor(columna)));
             if (existe)
-                st.setValue(columna, nuevo ? QVariant(*nuevo) : QVariant());
+                fijar(st, columna, nuevo ? QVariant(*nuevo) : QVariant());
             else if (nuevo && *nuevo != 0)
-                st.setInt(columna, *nuevo);
+                fijar(st, columna, *nuevo);
             else
-                st.setValue(columna, r.unoAlInsertar ? QVariant(1) : QVariant());
+                fijar(st, columna, r.unoAlInsertar ? QVariant(1) : QVariant());
         }
-        struct PorDefecto {
-            const char* columna;
-            QVariant valor;
-        };
-        static const PorDefecto defectos[] = {{"AlbaranValorado", 0},    {"FacturaAgrupada", 1},
-                                              {"FacturaAcumulada", 0},   {"FacturaPorAlbaran", 0},
-                                              {"TransporteIncluido", 0}, {"ClienteFuturo", 0},
-                                              {"CopiasFactura", 0},      {"Descuento1", 0.0},
-                                              {"Descuento2", 0.0},       {"Comision", 0.0},
-                                              {"ClienteX", 0},           {"DtoTotalPieFactura", 0.0},
-                                              {"Acceso_Web", 1},         {"Tercero_SalarioMensual", 0.0},
-                                              {"Tercero_TitularSN", 0}};
-        for (const PorDefecto& d : defectos) {
+        for (const PorDefecto& d : kDefectosCliente) {
             const QString columna = QString::fromLatin1(d.columna);
             if (fila.esNulo(columna))
-                st.setValue(columna, d.valor);
+                fijar(st, columna, d.valor);
         }
 
         if (!existe)
@@ -418,7 +454,7 @@ int TDatosTraspasos::ActualizarFormato(const QString& tabla, const TFilaTraspaso
     }
 }
 
-void TDatosTraspasos::ActualizarIntervaloTarifa(const QString& tabla, const TFilaTraspaso& fila)
+bool TDatosTraspasos::ActualizarIntervaloTarifa(const QString& tabla, const TFilaTraspaso& fila)
 {
     const QVariant recibido = fila.valor(QStringLiteral("TARIFAARTICULO"));
     const auto tarifaArticulo = BuscarNuevoId(MapasIds[taTarifasArticulos], traspasos::IdDe(recibido));
@@ -437,58 +473,41 @@ void TDatosTraspasos::ActualizarIntervaloTarifa(const QString& tabla, const TFil
                                     .arg(tabla, ListaCamposInsert, ListaValoresInsert),
                                 QStringLiteral("UPDATE %1\r\nSET %2\r\n"
                                                "WHERE (TARIFAARTICULO = :ParTarifaArticulo) AND\r\n"
-                                               "      (DESDE = :ParDesde) AND (HASTA = :ParHasta)")
+                                               "      (DESDE = :ParDesde)")
                                     .arg(tabla, ListaAsignacionesUpdate));
 
-        // Each interval is committed on its own; the statements start the transaction again.
+        // After the purge only an interval received twice (same lower bound) is found: the
+        // later one wins.
         IBSQLSelect->setInt(QStringLiteral("ParTarifaArticulo"), *tarifaArticulo);
         IBSQLSelect->setDouble(QStringLiteral("ParDesde"), desde);
         const int cuenta = buscarExistente();
         fb::Statement& st = cuenta > 0 ? *IBSQLEdit : *IBSQLInsert;
         asignarParametros(st, fila);
         st.setInt(QStringLiteral("TARIFAARTICULO"), *tarifaArticulo);
+        st.setDouble(QStringLiteral("DESDE"), desde);
+        st.setDouble(QStringLiteral("HASTA"), hasta);
         if (cuenta > 0) {
             st.setInt(QStringLiteral("ParTarifaArticulo"), *tarifaArticulo);
             st.setDouble(QStringLiteral("ParDesde"), desde);
-            st.setDouble(QStringLiteral("ParHasta"), hasta);
-        } else {
-            st.setDouble(QStringLiteral("DESDE"), desde);
-            st.setDouble(QStringLiteral("HASTA"), hasta);
-            // A received top interval with another lower bound replaces the one the purge
-            // kept, or the tariff-article would end with two overlapping top intervals.
-            if (!qBorrarTope_ || !qBorrarTope_->prepared()) {
-                qBorrarTope_ = std::make_unique<fb::Statement>(IBTransactionV7SQL);
-                qBorrarTope_->prepare(QStringLiteral(
-                    "DELETE FROM INTERVALOSTARIFASARTICULOS\r\n"
-                    "WHERE (TARIFAARTICULO = :ParTarifaArticulo) AND (HASTA = f_TopeIntervalo())\r\n"
-                    "AND (CAST(:ParHasta AS DOUBLE PRECISION) = f_TopeIntervalo())"));
-            }
-            qBorrarTope_->setInt(QStringLiteral("ParTarifaArticulo"), *tarifaArticulo);
-            qBorrarTope_->setDouble(QStringLiteral("ParHasta"), hasta);
-            qBorrarTope_->execute();
         }
         st.execute();
-        st.transaction().commit();
+        return true;
     } catch (const std::exception& e) {
         traspasos::MostrarFallo(e);
+        return false;
     }
 }
 
 void TDatosTraspasos::BorrarIntervalosTarifaArticulo(int idTarifaArticulo)
 {
-    try {
-        if (!qBorrarIntervalos_ || !qBorrarIntervalos_->prepared()) {
-            qBorrarIntervalos_ = std::make_unique<fb::Statement>(IBTTriggers);
-            qBorrarIntervalos_->prepare(QStringLiteral(
-                "DELETE FROM INTERVALOSTARIFASARTICULOS\r\n"
-                "WHERE (TARIFAARTICULO = :ParTarifaArticulo) AND (HASTA != f_TopeIntervalo())"));
-        }
-        qBorrarIntervalos_->setInt(QStringLiteral("ParTarifaArticulo"), idTarifaArticulo);
-        qBorrarIntervalos_->execute();
-        // Nothing deleted, nothing to commit: the next purge or the trigger switch ends it.
-        if (qBorrarIntervalos_->rowsAffected() > 0)
-            IBTTriggers.commit();
-    } catch (const std::exception& e) {
-        traspasos::MostrarFallo(e);
+    // Every interval, the top one too: the tariff-article ends with exactly the received ones.
+    // Same transaction as the writes that follow, so a failure restores them all.
+    if (!qBorrarIntervalos_ || !qBorrarIntervalos_->prepared() ||
+        &qBorrarIntervalos_->transaction() != &IBTransactionV7SQL) {
+        qBorrarIntervalos_ = std::make_unique<fb::Statement>(IBTransactionV7SQL);
+        qBorrarIntervalos_->prepare(QStringLiteral("DELETE FROM INTERVALOSTARIFASARTICULOS\r\n"
+                                                   "WHERE (TARIFAARTICULO = :ParTarifaArticulo)"));
     }
+    qBorrarIntervalos_->setInt(QStringLiteral("ParTarifaArticulo"), idTarifaArticulo);
+    qBorrarIntervalos_->execute();
 }

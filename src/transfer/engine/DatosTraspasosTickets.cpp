@@ -8,9 +8,13 @@
 #include "services/settings/ParametrosEnvio.h"
 #include "services/system/VariosSistema.h"
 #include <QDir>
+#include <QHash>
 #include <QFileInfo>
 #include <algorithm>
+#include <cmath>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -284,11 +288,47 @@ void TDatosTraspasos::MarcarEnviadosPaquete(int numeroEnvio)
 // ---------------------------------------------------------------------------------------
 // Import at the head office
 
+namespace {
+
+// The columns the existence checks and the till lookups need: without one, every reception
+// would insert the same rows again.
+const char* const kColumnasCabeceras[] = {"IDTICKET", "NUMEROTICKET", "CODIGOTIENDA", "CODIGOCAJA"};
+const char* const kColumnasLineas[] = {"TICKET", "NUMEROLINEA"};
+const char* const kColumnasMovimientos[] = {"CODIGOTIENDA", "CODIGOCAJA", "FECHAMOVIMIENTO",
+                                            "TIPOMOVIMIENTO"};
+
+template <size_t N>
+void comprobarColumnas(const std::optional<TTablaFichero>& t, const QString& fichero,
+                       const char* const (&columnas)[N])
+{
+    if (!t)
+        return;
+    for (const char* c : columnas)
+        if (t->columnas->indice(QLatin1String(c)) < 0)
+            throw std::runtime_error(QStringLiteral("El fichero %1 no tiene la columna %2.")
+                                         .arg(fichero, QLatin1String(c))
+                                         .toStdString());
+}
+
+} // namespace
+
 void TDatosTraspasos::CargarPaqueteTickets(const QString& carpeta)
 {
-    IBCDSImportacionTickets = LeerFicheroTabla(carpeta, QStringLiteral("Cabeceras_Ticket"));
-    IBCDSImportacionLineasTicket = LeerFicheroTabla(carpeta, QStringLiteral("Lineas_Ticket"));
-    IBCDSImportacionMovCaja = LeerFicheroTabla(carpeta, QStringLiteral("Movimientos_Caja"));
+    // Nothing of an earlier package stays loaded, whatever fails below.
+    IBCDSImportacionTickets.reset();
+    IBCDSImportacionLineasTicket.reset();
+    IBCDSImportacionMovCaja.reset();
+    auto cabeceras = LeerFicheroTabla(carpeta, QStringLiteral("Cabeceras_Ticket"));
+    auto lineas = LeerFicheroTabla(carpeta, QStringLiteral("Lineas_Ticket"));
+    auto movimientos = LeerFicheroTabla(carpeta, QStringLiteral("Movimientos_Caja"));
+    comprobarColumnas(cabeceras, BuscarFicheroTabla(carpeta, QStringLiteral("Cabeceras_Ticket")),
+                      kColumnasCabeceras);
+    comprobarColumnas(lineas, BuscarFicheroTabla(carpeta, QStringLiteral("Lineas_Ticket")), kColumnasLineas);
+    comprobarColumnas(movimientos, BuscarFicheroTabla(carpeta, QStringLiteral("Movimientos_Caja")),
+                      kColumnasMovimientos);
+    IBCDSImportacionTickets = std::move(cabeceras);
+    IBCDSImportacionLineasTicket = std::move(lineas);
+    IBCDSImportacionMovCaja = std::move(movimientos);
 }
 
 fb::Statement& TDatosTraspasos::consulta(std::unique_ptr<fb::Statement>& st, fb::Transaction& tr,
@@ -356,16 +396,82 @@ int TDatosTraspasos::BuscarArticulo(const QString& codigoArticulo)
                     codigoArticulo);
 }
 
+int TDatosTraspasos::BuscarSerieCaja(const TCajaCentral& caja, const QString& codigoSerie, bool oficial)
+{
+    const int propia = oficial ? caja.SerieOficial : caja.SeriePrivado;
+    if (codigoSerie.isEmpty())
+        return propia;
+    fb::Statement& q = consulta(
+        consultaSerieCaja_, IBTransactionHistorico,
+        QStringLiteral("SELECT IDSERIESTICKET FROM SERIESTICKET WHERE (CODIGOSERIE = "
+                       ":ParCodigo) AND (IDSERIESTICKET IN (:ParOficial, :ParPrivado))"));
+    q.setString(QStringLiteral("ParCodigo"), codigoSerie);
+    q.setInt(QStringLiteral("ParOficial"), caja.SerieOficial);
+    q.setInt(QStringLiteral("ParPrivado"), caja.SeriePrivado);
+    q.execute();
+    int encontrada = 0;
+    while (q.fetch()) {
+        const int id = traspasos::IdDe(q.value(0));
+        if (encontrada == 0 || id == propia)
+            encontrada = id;
+    }
+    q.closeCursor();
+    // A code the till's series do not have: the till's own series all the same, never one of
+    // another store.
+    return encontrada != 0 ? encontrada : propia;
+}
+
+std::vector<TTipoIvaCentral> TDatosTraspasos::TiposIva()
+{
+    std::vector<TTipoIvaCentral> tipos;
+    fb::Statement q(IBTransactionV7SQL);
+    q.prepare(QStringLiteral("SELECT IDTABLAIVA, PORCENTAJEIVA, PORCENTAJERECARGO FROM TABLAIVA "
+                             "ORDER BY IDTABLAIVA"));
+    q.execute();
+    while (q.fetch())
+        tipos.push_back({traspasos::IdDe(q.value(0)), q.value(1), q.value(2)});
+    return tipos;
+}
+
+int TDatosTraspasos::ElegirIVA(const std::vector<TTipoIvaCentral>& tipos, const QVariant& idIva,
+                               const QVariant& porcentajeIva, const QVariant& porcentajeRecargo)
+{
+    const int idRecibido = traspasos::IdDe(idIva);
+    // Without a percentage there is nothing to check the id against.
+    if (esNulo(porcentajeIva)) {
+        for (const TTipoIvaCentral& t : tipos)
+            if (t.Id == idRecibido && idRecibido != 0)
+                return t.Id;
+        return 0;
+    }
+    const auto igual = [](const QVariant& a, double b) {
+        return std::abs((esNulo(a) ? 0.0 : a.toDouble()) - b) < 1e-6;
+    };
+    const double porcentaje = porcentajeIva.toDouble();
+    const bool conRecargo = !esNulo(porcentajeRecargo);
+    const auto vale = [&](const TTipoIvaCentral& t) {
+        return !esNulo(t.Porcentaje) && igual(t.Porcentaje, porcentaje) &&
+            (!conRecargo || igual(t.Recargo, porcentajeRecargo.toDouble()));
+    };
+    for (const TTipoIvaCentral& t : tipos)
+        if (t.Id == idRecibido && vale(t))
+            return t.Id;
+    // The same percentage under another id; without a surcharge received, a type without one first.
+    int otro = 0;
+    for (const TTipoIvaCentral& t : tipos) {
+        if (!vale(t))
+            continue;
+        if (conRecargo || igual(t.Recargo, 0.0))
+            return t.Id;
+        if (otro == 0)
+            otro = t.Id;
+    }
+    return otro;
+}
+
 int TDatosTraspasos::BuscarIVA(const QVariant& idIva, const QVariant& porcentajeIva)
 {
-    const int id = buscarId(consultaIvaId_, IBTransactionV7SQL,
-                            QStringLiteral("SELECT IDTABLAIVA FROM TABLAIVA WHERE IDTABLAIVA = :ParIva"),
-                            idIva);
-    if (id != 0)
-        return id;
-    return buscarId(consultaIvaPorcentaje_, IBTransactionV7SQL,
-                    QStringLiteral("SELECT IDTABLAIVA FROM TABLAIVA WHERE PORCENTAJEIVA = :ParPorcentaje"),
-                    porcentajeIva);
+    return ElegirIVA(TiposIva(), idIva, porcentajeIva, QVariant());
 }
 
 // Closes the two statements and, for the first row of a table, prepares them.
@@ -398,6 +504,24 @@ int TDatosTraspasos::insertarHistorico()
     return id;
 }
 
+// The header's columns, then what the head office gives it. The store's customer id means
+// nothing here: the customer of the same code does (0: none).
+void TDatosTraspasos::asignarCabecera(fb::Statement& ins, const TFilaTraspaso& cabecera, int tienda,
+                                      int moneda, int almacen, int serie, int caja, int cliente)
+{
+    asignarParametros(ins, cabecera);
+    ins.setInt(QStringLiteral("TIENDA"), tienda);
+    ins.setInt(QStringLiteral("CAJA"), caja);
+    ins.setInt(QStringLiteral("SERIETICKET"), serie);
+    ins.setInt(QStringLiteral("ALMACEN"), almacen);
+    ins.setInt(QStringLiteral("MONEDA"), moneda);
+    for (const char* nulo : {"NUMERO_ENVIO", "IDALBARAN"})
+        if (ins.hasParam(QLatin1String(nulo)))
+            ins.setNull(QLatin1String(nulo));
+    if (ins.hasParam(QStringLiteral("CLIENTE")))
+        ins.setValue(QStringLiteral("CLIENTE"), cliente != 0 ? QVariant(cliente) : QVariant());
+}
+
 int TDatosTraspasos::ActualizarCabeceraTicket(const TFilaTraspaso& cabecera, int tienda, int moneda,
                                               int almacen, int serie, int caja)
 {
@@ -416,25 +540,9 @@ int TDatosTraspasos::ActualizarCabeceraTicket(const TFilaTraspaso& cabecera, int
         if (existeFilaHistorico())
             return 0;
 
-        fb::Statement& ins = *IBSQLInsert;
-        asignarParametros(ins, cabecera);
-        ins.setInt(QStringLiteral("TIENDA"), tienda);
-        ins.setInt(QStringLiteral("CAJA"), caja);
-        ins.setInt(QStringLiteral("SERIETICKET"), serie);
-        ins.setInt(QStringLiteral("ALMACEN"), almacen);
-        ins.setInt(QStringLiteral("MONEDA"), moneda);
-        for (const char* nulo : {"NUMERO_ENVIO", "IDALBARAN"})
-            if (ins.hasParam(QLatin1String(nulo)))
-                ins.setNull(QLatin1String(nulo));
-        // The store's customer id means nothing here: the customer of the same code does.
-        if (ins.hasParam(QStringLiteral("CLIENTE"))) {
-            const int clienteTienda = traspasos::IdDe(cabecera.valor(QStringLiteral("CLIENTE")));
-            const auto cliente = BuscarNuevoId(MapasIds[tcClientes], clienteTienda);
-            if (cliente && *cliente != 0)
-                ins.setInt(QStringLiteral("CLIENTE"), *cliente);
-            else
-                ins.setNull(QStringLiteral("CLIENTE"));
-        }
+        const auto cliente = BuscarNuevoId(MapasIds[tcClientes],
+                                           traspasos::IdDe(cabecera.valor(QStringLiteral("CLIENTE"))));
+        asignarCabecera(*IBSQLInsert, cabecera, tienda, moneda, almacen, serie, caja, cliente ? *cliente : 0);
         return insertarHistorico();
     } catch (const std::exception& e) {
         traspasos::MostrarFallo(e);
@@ -463,9 +571,10 @@ void TDatosTraspasos::ActualizarLineaTicket(const TFilaTraspaso& linea, int idTi
         ins.setInt(QStringLiteral("TICKET"), idTicket);
         ins.setInt(QStringLiteral("ARTICULO"),
                    BuscarArticulo(linea.valor(QStringLiteral("CODIGOARTICULO")).toString()));
-        ins.setInt(
-            QStringLiteral("IVA"),
-            BuscarIVA(linea.valor(QStringLiteral("IVA")), linea.valor(QStringLiteral("PORCENTAJEIVA"))));
+        ins.setInt(QStringLiteral("IVA"),
+                   ElegirIVA(TiposIva(), linea.valor(QStringLiteral("IVA")),
+                             linea.valor(QStringLiteral("PORCENTAJEIVA")),
+                             linea.valor(QStringLiteral("PORCENTAJERECARGO"))));
         insertarHistorico();
     } catch (const std::exception& e) {
         traspasos::MostrarFallo(e);
@@ -569,87 +678,162 @@ TResultadoImportacion TDatosTraspasos::ImportarTickets()
     try {
         ConectarBDV7(ParametrosEnvio.RutaBDV7, false);
         const QString carpeta = QFileInfo(ParametrosEnvio.NombreFicheroZIP).path();
-        ImportarTabla(tcClientes, QStringLiteral("CLIENTES"), QStringLiteral("Clientes"), carpeta, false,
-                      true, true);
+        // Tickets without their customers would be written with the customer lost.
+        if (!ImportarTabla(tcClientes, QStringLiteral("CLIENTES"), QStringLiteral("Clientes"), carpeta, false,
+                           true, true)) {
+            resultado.Error = true;
+            return resultado;
+        }
 
         if (!IBCDSImportacionTickets || IBCDSImportacionTickets->filas.empty())
             return resultado;
+        comprobarColumnas(IBCDSImportacionTickets, QStringLiteral("Cabeceras_Ticket.QV"), kColumnasCabeceras);
+        comprobarColumnas(IBCDSImportacionLineasTicket, QStringLiteral("Lineas_Ticket.QV"), kColumnasLineas);
         std::vector<TFilaTraspaso>& cabeceras = IBCDSImportacionTickets->filas;
         const int total = int(cabeceras.size());
         enlazarSentencias(IBTransactionHistorico);
         SentenciasConstruidas = 0;
-        ListaCamposInsert = ListaCamposTabla(QStringLiteral("HISTORICOCABECERASTICKET"), false, true, false,
-                                             false);
-        ListaValoresInsert = ListaCamposTabla(QStringLiteral("HISTORICOCABECERASTICKET"), true, true, false,
-                                              false);
+        const QString tablaCabeceras = QStringLiteral("HISTORICOCABECERASTICKET");
+        const QString tablaLineas = QStringLiteral("HISTORICOLINEASTICKET");
+        fb::Statement& existe = consulta(
+            importacionExiste_, IBTransactionHistorico,
+            QStringLiteral("SELECT COUNT(IDTICKET) AS CUENTA\r\nFROM HISTORICOCABECERASTICKET\r\n"
+                           "WHERE ((TIENDA = :ParTienda) AND (CAJA = :ParCaja) AND\r\n"
+                           "       (SERIETICKET = :ParSerie) AND (NUMEROTICKET = :ParNumero) )"));
+        fb::Statement& insCabecera = consulta(
+            importacionCabecera_, IBTransactionHistorico,
+            QStringLiteral("INSERT INTO HISTORICOCABECERASTICKET(%1)\r\nVALUES (%2)\r\nRETURNING IDTICKET")
+                .arg(ListaCamposTabla(tablaCabeceras, false, true, false, false),
+                     ListaCamposTabla(tablaCabeceras, true, true, false, false)));
+        fb::Statement& insLinea = consulta(
+            importacionLinea_, IBTransactionHistorico,
+            QStringLiteral("INSERT INTO HISTORICOLINEASTICKET(%1)\r\nVALUES (%2)")
+                .arg(ListaCamposTabla(tablaLineas, false, true, false, false),
+                     ListaCamposTabla(tablaLineas, true, true, false, false)));
 
-        TRegistroIDs mapaTickets;
-        mapaTickets.reserve(size_t(total));
         std::stable_sort(cabeceras.begin(), cabeceras.end(),
                          [](const TFilaTraspaso& a, const TFilaTraspaso& b) {
                              return traspasos::IdDe(a.valor(QStringLiteral("IDTICKET"))) <
                                  traspasos::IdDe(b.valor(QStringLiteral("IDTICKET")));
                          });
+        // The lines of each received ticket, in file order; a line of no header is discarded.
+        std::unordered_map<int, std::vector<const TFilaTraspaso*>> lineasDe;
+        int lineasSinCabecera = 0;
+        if (IBCDSImportacionLineasTicket) {
+            std::unordered_set<int> ids;
+            for (const TFilaTraspaso& c : cabeceras)
+                ids.insert(traspasos::IdDe(c.valor(QStringLiteral("IDTICKET"))));
+            for (const TFilaTraspaso& l : IBCDSImportacionLineasTicket->filas) {
+                const int ticket = traspasos::IdDe(l.valor(QStringLiteral("TICKET")));
+                if (ids.count(ticket))
+                    lineasDe[ticket].push_back(&l);
+                else
+                    ++lineasSinCabecera;
+            }
+        }
+        const std::vector<TTipoIvaCentral> ivas = TiposIva();
+        QHash<QString, int> articulos;
+        QHash<QString, int> series;
         espera.emplace();
 
         CajaEnCurso enCurso;
-        QString ultimaSerie = kMarcaCodigo;
-        int procesados = 0, descartados = 0;
+        int procesados = 0, descartados = 0, lineasProcesadas = 0, lineasDescartadas = lineasSinCabecera;
         for (int i = 0; i < total; ++i) {
             const TFilaTraspaso& c = cabeceras[size_t(i)];
+            traspasos::Progreso(i, total, QStringLiteral("Cabeceras de Ticket"), false);
+            const auto itLineas = lineasDe.find(traspasos::IdDe(c.valor(QStringLiteral("IDTICKET"))));
+            const int numLineas = itLineas == lineasDe.end() ? 0 : int(itLineas->second.size());
             const TCajaCentral caja = enCurso.de(
                 c, resultado, [this](const QString& t, const QString& k) { return BuscarCaja(t, k); });
-            int serie = c.valor(QStringLiteral("OFICIALSN")).toInt() == 1 ? caja.SerieOficial
-                                                                          : caja.SeriePrivado;
-            const QString codigoSerie = c.valor(QStringLiteral("CODIGOSERIE")).toString();
-            if (codigoSerie != ultimaSerie) {
-                ultimaSerie = codigoSerie;
-                serie = BuscarSerie(codigoSerie);
-            }
             // Never written with zeros: the package can come again once the till exists.
-            const int nuevo = caja.IdCaja == 0
-                ? 0
-                : ActualizarCabeceraTicket(c, caja.Tienda, caja.Moneda, caja.Almacen, serie, caja.IdCaja);
-            mapaTickets.push_back({traspasos::IdDe(c.valor(QStringLiteral("IDTICKET"))), nuevo, total});
-            nuevo != 0 ? ++procesados : ++descartados;
-            traspasos::Progreso(i, total, QStringLiteral("Cabeceras de Ticket"), false);
+            if (caja.IdCaja == 0) {
+                ++descartados;
+                continue;
+            }
+            const bool oficial = c.valor(QStringLiteral("OFICIALSN")).toInt() == 1;
+            const QString codigoSerie = c.valor(QStringLiteral("CODIGOSERIE")).toString();
+            const QString claveSerie = QStringLiteral("%1|%2|").arg(caja.IdCaja).arg(int(oficial)) +
+                codigoSerie;
+            auto itSerie = series.find(claveSerie);
+            if (itSerie == series.end())
+                itSerie = series.insert(claveSerie, BuscarSerieCaja(caja, codigoSerie, oficial));
+            const int serie = *itSerie;
+
+            existe.setInt(QStringLiteral("ParTienda"), caja.Tienda);
+            existe.setInt(QStringLiteral("ParCaja"), caja.IdCaja);
+            existe.setInt(QStringLiteral("ParSerie"), serie);
+            existe.setValue(QStringLiteral("ParNumero"), c.valor(QStringLiteral("NUMEROTICKET")));
+            existe.execute();
+            const bool presente = existe.fetch() && existe.value(0).toInt() > 0;
+            existe.closeCursor();
+            if (presente) {
+                ++descartados;
+                continue;
+            }
+            // A customer the package brings but that could not be written here keeps its
+            // ticket out: a corrected package brings both.
+            const QVariant clienteRecibido = c.valor(QStringLiteral("CLIENTE"));
+            const auto cliente = BuscarNuevoId(MapasIds[tcClientes], traspasos::IdDe(clienteRecibido));
+            if (cliente && *cliente == 0 && traspasos::IdDe(clienteRecibido) != 0) {
+                ++descartados;
+                lineasDescartadas += numLineas;
+                continue;
+            }
+
+            // The ticket goes in whole, with all its lines, or not at all.
+            try {
+                asignarCabecera(insCabecera, c, caja.Tienda, caja.Moneda, caja.Almacen, serie, caja.IdCaja,
+                                cliente ? *cliente : 0);
+                insCabecera.execute();
+                const int idTicket = insCabecera.fetch() ? traspasos::IdDe(insCabecera.value(0)) : 0;
+                insCabecera.closeCursor();
+                int escritas = 0;
+                if (numLineas > 0) {
+                    std::unordered_set<qint64> numeros;
+                    for (const TFilaTraspaso* l : itLineas->second) {
+                        const QVariant numero = l->valor(QStringLiteral("NUMEROLINEA"));
+                        // A line number received twice is one line.
+                        if (!esNulo(numero) && !numeros.insert(numero.toLongLong()).second)
+                            continue;
+                        asignarParametros(insLinea, *l);
+                        insLinea.setInt(QStringLiteral("TICKET"), idTicket);
+                        const QString codigo = l->valor(QStringLiteral("CODIGOARTICULO")).toString();
+                        auto itArticulo = articulos.find(codigo);
+                        if (itArticulo == articulos.end())
+                            itArticulo = articulos.insert(codigo, BuscarArticulo(codigo));
+                        insLinea.setInt(QStringLiteral("ARTICULO"), *itArticulo);
+                        insLinea.setInt(QStringLiteral("IVA"),
+                                        ElegirIVA(ivas, l->valor(QStringLiteral("IVA")),
+                                                  l->valor(QStringLiteral("PORCENTAJEIVA")),
+                                                  l->valor(QStringLiteral("PORCENTAJERECARGO"))));
+                        insLinea.execute();
+                        ++escritas;
+                    }
+                }
+                IBTransactionHistorico.commitRetaining();
+                ++procesados;
+                lineasProcesadas += escritas;
+                lineasDescartadas += numLineas - escritas;
+            } catch (const std::exception& e) {
+                insCabecera.closeCursor();
+                IBTransactionHistorico.rollbackRetaining();
+                ++descartados;
+                lineasDescartadas += numLineas;
+                traspasos::MostrarFallo(e);
+            }
         }
         resultado.TicketsProcesados = procesados;
         resultado.TicketsDescartados = descartados;
+        resultado.LineasProcesadas = lineasProcesadas;
+        resultado.LineasDescartadas = lineasDescartadas;
 
         avisarCajasDesconocidas(resultado.CajasDesconocidas, QStringLiteral("tickets"));
         informarCuenta(QStringLiteral("Tickets"), procesados, descartados);
-
-        if (procesados > 0 && IBCDSImportacionLineasTicket) {
-            ConectarBDV7(ParametrosEnvio.RutaBDV7, false);
-            SentenciasConstruidas = 0;
-            ListaCamposInsert = ListaCamposTabla(QStringLiteral("HISTORICOLINEASTICKET"), false, true, false,
-                                                 false);
-            ListaValoresInsert = ListaCamposTabla(QStringLiteral("HISTORICOLINEASTICKET"), true, true, false,
-                                                  false);
-            const std::vector<TFilaTraspaso>& lineas = IBCDSImportacionLineasTicket->filas;
-            const int totalLineas = int(lineas.size());
-            int lineasProcesadas = 0, lineasDescartadas = 0;
-            for (int i = 0; i < totalLineas; ++i) {
-                const TFilaTraspaso& l = lineas[size_t(i)];
-                const auto ticket = BuscarNuevoId(mapaTickets,
-                                                  traspasos::IdDe(l.valor(QStringLiteral("TICKET"))));
-                if (!ticket) {
-                    ++lineasDescartadas;
-                } else if (*ticket != 0) {
-                    ActualizarLineaTicket(l, *ticket);
-                    ++lineasProcesadas;
-                }
-                traspasos::Progreso(i, totalLineas, QStringLiteral("Lineas de Ticket"), false);
-            }
-            resultado.LineasProcesadas = lineasProcesadas;
-            resultado.LineasDescartadas = lineasDescartadas;
-            if (!desatendido())
-                traspasos::Avisos().Aviso(
-                    QStringLiteral("Total Líneas Procesadas : %1\r\nTotal Líneas Descartadas: %2")
-                        .arg(lineasProcesadas)
-                        .arg(lineasDescartadas));
-        }
+        if (procesados > 0 && !desatendido())
+            traspasos::Avisos().Aviso(
+                QStringLiteral("Total Líneas Procesadas : %1\r\nTotal Líneas Descartadas: %2")
+                    .arg(lineasProcesadas)
+                    .arg(lineasDescartadas));
         espera.reset();
         ConectarBDV7(QString(), false);
     } catch (const std::exception& e) {
@@ -667,6 +851,8 @@ TResultadoImportacion TDatosTraspasos::ImportarMovimientosCaja()
     try {
         if (!IBCDSImportacionMovCaja || IBCDSImportacionMovCaja->filas.empty())
             return resultado;
+        comprobarColumnas(IBCDSImportacionMovCaja, QStringLiteral("Movimientos_Caja.QV"),
+                          kColumnasMovimientos);
         const std::vector<TFilaTraspaso>& movimientos = IBCDSImportacionMovCaja->filas;
         const int total = int(movimientos.size());
         enlazarSentencias(IBTransactionHistorico);

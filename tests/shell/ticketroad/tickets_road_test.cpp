@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include "platform/data/DataPacket.h"
 #include <gtest/gtest.h>
 
 using namespace dialogos_prueba;
@@ -227,8 +228,10 @@ protected:
         return archivo;
     }
 
+    // The package unpacked in the reception folder; `cambiar` may alter its files first.
     TResultadoImportacion recibirEnCentral(const QString& archivo,
-                                           TResultadoImportacion* movimientos = nullptr)
+                                           TResultadoImportacion* movimientos = nullptr,
+                                           const std::function<void(const QString&)>& cambiar = {})
     {
         const QString carpeta = ruta("recibido");
         for (const QString& f : QDir(carpeta).entryList(QDir::Files))
@@ -237,6 +240,8 @@ protected:
         unzip.setArcName(archivo);
         unzip.setExtrPath(carpeta);
         EXPECT_TRUE(unzip.Execute());
+        if (cambiar)
+            cambiar(carpeta);
         ParametrosEnvio.RutaBDV7 = ruta("central/gestion.fdb");
         ParametrosEnvio.NombreFicheroZIP = QDir(carpeta).filePath("paquete.zip");
         EXPECT_TRUE(dt.ConectarBDHistorico(ruta("central/historico.fdb")));
@@ -478,4 +483,187 @@ TEST_F(TicketsRoad, HistoryMastersAndPendingDays)
     EXPECT_GT(dt.tCajasHistorico.fieldByName("IDCAJAS")->asInteger(), 0);
     dt.tCajasHistorico.close();
     dt.tTiendasHistorico.close();
+}
+
+namespace {
+
+// Rewrites a table file of the package without one of its columns.
+void quitarColumna(const QString& fichero, const QString& columna)
+{
+    data::Packet p = data::readPacketFile(fichero);
+    size_t i = 0;
+    while (i < p.fields.size() && p.fields[i].name != columna)
+        ++i;
+    ASSERT_LT(i, p.fields.size());
+    p.fields.erase(p.fields.begin() + long(i));
+    std::vector<const data::Row*> filas;
+    for (data::Row& r : p.rows) {
+        r.erase(r.begin() + long(i));
+        filas.push_back(&r);
+    }
+    data::writePacketFile(fichero, p.fields, filas);
+}
+
+} // namespace
+
+TEST_F(TicketsRoad, ATicketGoesInWholeOrNotAtAllAndComesAgainWhenCorrected)
+{
+    GuionDialogos guion;
+    guion.siempre(mrOk);
+    // The head office refuses lines of more than 100 units; ticket 2 has one.
+    conCentral([](fb::Database& db, fb::Transaction&) {
+        db.executeImmediate(
+            "ALTER TABLE HISTORICOLINEASTICKET ADD CONSTRAINT CKPRUEBA CHECK (CANTIDAD1 < 100)");
+    });
+    {
+        fb::Database h;
+        h.attach(ruta("tienda/historico.fdb"));
+        ejecutar(h, {"UPDATE HISTORICOLINEASTICKET SET CANTIDAD1 = 500 WHERE IDLINEASTICKET = 1012"});
+        h.detach();
+    }
+    const QString archivo = enviarDesdeTienda("0001", 1);
+    TResultadoImportacion r = recibirEnCentral(archivo);
+    EXPECT_FALSE(r.Error);
+    EXPECT_EQ(r.TicketsProcesados, 2);
+    EXPECT_EQ(r.TicketsDescartados, 1);
+    EXPECT_EQ(r.LineasProcesadas, 4);
+    EXPECT_EQ(r.LineasDescartadas, 2);
+    const auto cuentas = [&] {
+        qint64 cabeceras = 0, lineas = 0, segundo = 0;
+        conCentral([&](fb::Database&, fb::Transaction& tr) {
+            cabeceras = entero(tr, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET");
+            lineas = entero(tr, "SELECT COUNT(*) FROM HISTORICOLINEASTICKET");
+            segundo = entero(tr,
+                             "SELECT COUNT(*) FROM HISTORICOLINEASTICKET L JOIN HISTORICOCABECERASTICKET C "
+                             "ON L.TICKET = C.IDTICKET WHERE C.NUMEROTICKET = 2");
+        });
+        return std::vector<qint64>{cabeceras, lineas, segundo};
+    };
+    dt.ConectarBDHistorico(QString());
+    EXPECT_EQ(cuentas(), (std::vector<qint64>{2, 4, 0}));
+
+    // The rule is lifted: the same package brings the missing ticket, the others are present.
+    conCentral([](fb::Database& db, fb::Transaction&) {
+        db.executeImmediate("ALTER TABLE HISTORICOLINEASTICKET DROP CONSTRAINT CKPRUEBA");
+    });
+    r = recibirEnCentral(archivo);
+    EXPECT_EQ(r.TicketsProcesados, 1);
+    EXPECT_EQ(r.TicketsDescartados, 2);
+    EXPECT_EQ(r.LineasProcesadas, 2);
+    EXPECT_EQ(r.LineasDescartadas, 0);
+    dt.ConectarBDHistorico(QString());
+    EXPECT_EQ(cuentas(), (std::vector<qint64>{3, 6, 2}));
+}
+
+TEST_F(TicketsRoad, DamagedCustomerFileStopsTheImport)
+{
+    GuionDialogos guion;
+    guion.siempre(mrOk);
+    const TResultadoImportacion r = recibirEnCentral(
+        enviarDesdeTienda("0001", 1), nullptr, [](const QString& c) {
+            QFile f(QDir(c).filePath("Clientes.QV"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIE");
+        });
+    EXPECT_TRUE(r.Error);
+    EXPECT_EQ(r.TicketsProcesados, 0);
+    bool nombrado = false;
+    for (const auto& d : guion.mostrados())
+        nombrado |= (d.titulo + d.texto).contains(QLatin1String("Clientes.QV"));
+    EXPECT_TRUE(nombrado);
+    dt.ConectarBDHistorico(QString());
+    conCentral([](fb::Database&, fb::Transaction& tr) {
+        EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET"), 0);
+        EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOLINEASTICKET"), 0);
+    });
+}
+
+TEST_F(TicketsRoad, SeriesOfTheTicketsOwnTillAndVatByPercentage)
+{
+    GuionDialogos guion;
+    guion.siempre(mrOk);
+    // Store "0002" has series A and B of its own; the head office's VAT id 3 is 10 %.
+    conCentral([](fb::Database& db, fb::Transaction&) {
+        ejecutar(db,
+                 {"INSERT INTO SERIESTICKET (IDSERIESTICKET, CODIGOSERIE, NOMBRESERIE, OFICIALSN, NUMERO) "
+                  "VALUES (12, 'A', 'Oficial Norte', 1, 0)",
+                  "INSERT INTO SERIESTICKET (IDSERIESTICKET, CODIGOSERIE, NOMBRESERIE, OFICIALSN, NUMERO) "
+                  "VALUES (13, 'B', 'Privada Norte', 0, 0)",
+                  "UPDATE CAJAS SET SERIEOFICIAL = 12, SERIEPRIVADO = 13 WHERE IDCAJAS = 21"});
+    });
+    conCentral(
+        [](fb::Database& db, fb::Transaction&) {
+            db.executeImmediate("INSERT INTO TABLAIVA (IDTABLAIVA, CODIGO, PORCENTAJEIVA) "
+                                "VALUES (3, 'R', 10)");
+        },
+        "gestion");
+    {
+        // Tickets of series A, B and A again, sent by store "0002".
+        fb::Database h;
+        h.attach(ruta("tienda/historico.fdb"));
+        ejecutar(h,
+                 {"UPDATE TIENDAS SET CODIGOTIENDA = '0002'",
+                  "UPDATE HISTORICOCABECERASTICKET SET SERIETICKET = 4 WHERE NUMEROTICKET = 2"});
+        h.detach();
+    }
+    const QString archivo = enviarDesdeTienda("0002", 1);
+    TResultadoImportacion r = recibirEnCentral(archivo);
+    EXPECT_EQ(r.TicketsProcesados, 3);
+    dt.ConectarBDHistorico(QString());
+    conCentral([](fb::Database&, fb::Transaction& tr) {
+        EXPECT_EQ(entero(tr,
+                         "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE TIENDA = 2 AND "
+                         "SERIETICKET = (CASE NUMEROTICKET WHEN 2 THEN 13 ELSE 12 END)"),
+                  3);
+        // The store's VAT id 3 is 21 % there: the head office's 21 % type, not its id 3.
+        EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOLINEASTICKET WHERE IVA = 8"), 6);
+    });
+    // Received again: every ticket is recognised as present.
+    r = recibirEnCentral(archivo);
+    EXPECT_EQ(r.TicketsProcesados, 0);
+    EXPECT_EQ(r.TicketsDescartados, 3);
+    dt.ConectarBDHistorico(QString());
+    conCentral([](fb::Database&, fb::Transaction& tr) {
+        EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET"), 3);
+    });
+}
+
+TEST_F(TicketsRoad, HeaderFileWithoutTicketNumbersIsRefusedAndNothingOfTheLastPackageStays)
+{
+    GuionDialogos guion;
+    guion.siempre(mrOk);
+    const QString archivo = enviarDesdeTienda("0001", 1);
+    const QString carpeta = ruta("recibido");
+    TUnZip unzip;
+    unzip.setArcName(archivo);
+    unzip.setExtrPath(carpeta);
+    ASSERT_TRUE(unzip.Execute());
+    dt.CargarPaqueteTickets(carpeta);
+    ASSERT_TRUE(dt.IBCDSImportacionTickets && dt.IBCDSImportacionLineasTicket);
+
+    quitarColumna(QDir(carpeta).filePath("Cabeceras_Ticket.QV"), QStringLiteral("NUMEROTICKET"));
+    try {
+        dt.CargarPaqueteTickets(carpeta);
+        ADD_FAILURE() << "loaded";
+    } catch (const std::exception& e) {
+        const QString texto = QString::fromUtf8(e.what());
+        EXPECT_TRUE(texto.contains(QLatin1String("Cabeceras_Ticket.QV"))) << texto.toStdString();
+        EXPECT_TRUE(texto.contains(QLatin1String("NUMEROTICKET"))) << texto.toStdString();
+    }
+    EXPECT_FALSE(dt.IBCDSImportacionTickets);
+    EXPECT_FALSE(dt.IBCDSImportacionLineasTicket);
+    EXPECT_FALSE(dt.IBCDSImportacionMovCaja);
+
+    // Nothing loaded, nothing written.
+    ParametrosEnvio.RutaBDV7 = ruta("central/gestion.fdb");
+    ParametrosEnvio.NombreFicheroZIP = QDir(carpeta).filePath("paquete.zip");
+    ASSERT_TRUE(dt.ConectarBDHistorico(ruta("central/historico.fdb")));
+    const TResultadoImportacion r = dt.ImportarTickets();
+    dt.ImportarMovimientosCaja();
+    EXPECT_EQ(r.TicketsProcesados, 0);
+    dt.ConectarBDHistorico(QString());
+    conCentral([](fb::Database&, fb::Transaction& tr) {
+        EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET"), 0);
+        EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOMOVIMIENTOSCAJA"), 0);
+    });
 }

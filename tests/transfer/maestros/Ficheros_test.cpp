@@ -66,7 +66,7 @@ TEST_F(Ficheros, ExportWritesTheSelectedRowsWithOffersAndThePhotos)
     EXPECT_FALSE(QFile::exists(QDir(dir.path()).filePath(QStringLiteral("salida/Fotos/A/3.bmp"))));
 }
 
-TEST_F(Ficheros, NothingSelectedWritesNothingAndKeepsTheOlderFile)
+TEST_F(Ficheros, NothingSelectedWritesAnEmptyFileOverTheOlderOne)
 {
     QDir().mkpath(salida);
     QFile viejo(fichero(QStringLiteral("TABLAIVA.QV")));
@@ -77,8 +77,12 @@ TEST_F(Ficheros, NothingSelectedWritesNothingAndKeepsTheOlderFile)
                      QStringLiteral("WHERE (1=1) AND (TablaIva.CODIGO >= :ParDesde) "), QString(),
                      {{QStringLiteral("ParDesde"), QStringLiteral("Z")}}, false);
     EXPECT_EQ(dt.RegistrosTabla, 0);
-    ASSERT_TRUE(viejo.open(QIODevice::ReadOnly));
-    EXPECT_EQ(viejo.readAll(), QByteArray("antiguo"));
+    EXPECT_TRUE(guion.mostrados().empty());
+    // The older file would be packed again: it gives way to the table's columns and no rows.
+    const data::Packet vacio = data::readPacketFile(fichero(QStringLiteral("TABLAIVA.QV")));
+    EXPECT_TRUE(vacio.rows.empty());
+    ASSERT_FALSE(vacio.fields.empty());
+    EXPECT_EQ(vacio.fields.front().name, "IDTABLAIVA");
     // A table name in lower case is previewed all the same, but gets no photos.
     guion.aceptar();
     dt.ExportarTabla(QStringLiteral("articulos"), QStringLiteral("Artículos"), salida, QString(), QString(),
@@ -132,7 +136,7 @@ TEST_F(Ficheros, DamagedOrEmptyTableFilesWriteNothing)
     // A file with its columns and no rows.
     dt.ExportarTabla(QStringLiteral("GAMAS"), QStringLiteral("Gamas"), salida, QString(), QString(), {},
                      false);
-    EXPECT_FALSE(QFile::exists(fichero(QStringLiteral("GAMAS.QV"))));
+    EXPECT_TRUE(data::readPacketFile(fichero(QStringLiteral("GAMAS.QV"))).rows.empty());
     const data::Packet vacio{{{QStringLiteral("IDGAMAS"), data::FieldType::Integer},
                               {QStringLiteral("CODIGO"), data::FieldType::String, 6}},
                              {}};

@@ -311,7 +311,7 @@ TEST_F(Maestros, TariffArticleTranslatesOrEndsTheTable)
     EXPECT_TRUE(guion.mostrados().empty());
 }
 
-TEST_F(Maestros, PurgeKeepsTheTopIntervalAndReceivedOnesAreWritten)
+TEST_F(Maestros, PurgeEmptiesTheTariffArticleAndReceivedOnesAreWrittenByLowerBound)
 {
     ejecutar(
         tr(),
@@ -325,19 +325,12 @@ TEST_F(Maestros, PurgeKeepsTheTopIntervalAndReceivedOnesAreWritten)
              QStringLiteral(
                  "INSERT INTO INTERVALOSTARIFASARTICULOS (TARIFAARTICULO, DESDE, HASTA, IMPORTEVENTACONIVA) "
                  "VALUES (70, 5, 8, 3)"));
-    ejecutar(tr(),
-             QStringLiteral(
-                 "UPDATE INTERVALOSTARIFASARTICULOS SET DESDE = 10, IMPORTEVENTACONIVA = 4 WHERE DESDE = 1"));
-    // Left: [5, 8] and the top interval [10, top] made by the tariff-article's trigger.
+    // [5, 8] and the top interval [1, top] made by the tariff-article's trigger.
     ASSERT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM INTERVALOSTARIFASARTICULOS")), 2);
 
     dt.MapasIds[10] = mapa({{7, 70}});
     dt.BorrarIntervalosTarifaArticulo(70);
-    EXPECT_EQ(entero(tr(),
-                     QStringLiteral(
-                         "SELECT COUNT(*) FROM INTERVALOSTARIFASARTICULOS WHERE HASTA = F_TOPEINTERVALO()")),
-              1);
-    EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM INTERVALOSTARIFASARTICULOS")), 1);
+    EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM INTERVALOSTARIFASARTICULOS")), 0);
 
     prepararTabla(QStringLiteral("INTERVALOSTARIFASARTICULOS"));
     const QString t = QStringLiteral("INTERVALOSTARIFASARTICULOS");
@@ -348,11 +341,13 @@ TEST_F(Maestros, PurgeKeepsTheTopIntervalAndReceivedOnesAreWritten)
                      {"IMPORTEVENTACONIVA", precio},
                      {"IMPORTEOFERTA", QVariant(QMetaType(QMetaType::Double))}});
     };
-    dt.ActualizarIntervaloTarifa(t, intervalo(1, 10, 12.5));
-    dt.ActualizarIntervaloTarifa(t, intervalo(10, 999999999, 10));
-    dt.ActualizarIntervaloTarifa(t, intervalo(1, 4, 99)); // same lower bound, other upper: left
+    EXPECT_TRUE(dt.ActualizarIntervaloTarifa(t, intervalo(1, 10, 12.5)));
+    EXPECT_TRUE(dt.ActualizarIntervaloTarifa(t, intervalo(10, 999999999, 10)));
+    EXPECT_TRUE(dt.ActualizarIntervaloTarifa(t, intervalo(1, 4, 99))); // same lower bound: the later one
     EXPECT_TRUE(guion.mostrados().empty());
-    EXPECT_FALSE(dt.IBTransactionV7SQL.inTransaction()); // every interval committed
+    // The driver commits a tariff-article's intervals together.
+    EXPECT_TRUE(dt.IBTransactionV7SQL.inTransaction());
+    dt.IBTransactionV7SQL.commitRetaining();
 
     fb::Statement st(tr());
     st.prepare(QStringLiteral("SELECT DESDE, HASTA, IMPORTEVENTACONIVA, IMPORTEVENTA, IMPORTEOFERTA "
@@ -360,23 +355,15 @@ TEST_F(Maestros, PurgeKeepsTheTopIntervalAndReceivedOnesAreWritten)
     st.execute();
     ASSERT_TRUE(st.fetch());
     EXPECT_EQ(st.value(0).toDouble(), 1.0);
-    EXPECT_EQ(st.value(1).toDouble(), 10.0);
-    EXPECT_EQ(st.value(2).toDouble(), 12.5);
-    EXPECT_DOUBLE_EQ(st.value(3).toDouble(), 10.0); // the price trigger ran (not switched off here)
+    EXPECT_EQ(st.value(1).toDouble(), 4.0);
+    EXPECT_EQ(st.value(2).toDouble(), 99.0);
+    EXPECT_DOUBLE_EQ(st.value(3).toDouble(), 79.2); // the price trigger ran (not switched off here)
     EXPECT_EQ(st.value(4).toDouble(), 0.0);         // null floating-point goes as 0
     ASSERT_TRUE(st.fetch());
     EXPECT_EQ(st.value(0).toDouble(), 10.0);
     EXPECT_EQ(st.value(2).toDouble(), 10.0);
     EXPECT_FALSE(st.fetch());
-
-    // A top interval with another lower bound replaces the remaining one.
-    dt.BorrarIntervalosTarifaArticulo(70);
-    dt.ActualizarIntervaloTarifa(t, intervalo(1, 999999999, 11));
-    EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM INTERVALOSTARIFASARTICULOS")), 1);
-    EXPECT_EQ(
-        entero(tr(),
-               QStringLiteral("SELECT IMPORTEVENTACONIVA FROM INTERVALOSTARIFASARTICULOS WHERE DESDE = 1")),
-        11);
+    st.closeCursor();
 
     // A tariff-article the map does not know ends the table.
     EXPECT_THROW(

@@ -1,0 +1,240 @@
+// The master-data import with files that differ from the store's tables: columns the file
+// lacks, a missing key column, price intervals that change shape, wall-clock date-times.
+#include "MaestrosPrueba.h"
+#include "platform/data/DataPacket.h"
+#include "services/settings/VariosTablas.h"
+#include <QFile>
+#include <ctime>
+
+using namespace maestros_prueba;
+
+namespace {
+
+struct Columna {
+    const char* nombre;
+    data::FieldType tipo;
+};
+
+// Writes carpeta/TABLA.QV with these columns and rows.
+void escribirTabla(const QString& carpeta, const QString& tabla, std::initializer_list<Columna> columnas,
+                   std::initializer_list<data::Row> filas)
+{
+    std::vector<data::PacketField> campos;
+    for (const Columna& c : columnas) {
+        data::PacketField f;
+        f.name = QString::fromLatin1(c.nombre);
+        f.type = c.tipo;
+        f.size = c.tipo == data::FieldType::String ? 40 : 0;
+        campos.push_back(f);
+    }
+    std::vector<data::Row> guardadas(filas);
+    std::vector<const data::Row*> punteros;
+    for (const data::Row& r : guardadas)
+        punteros.push_back(&r);
+    data::writePacketFile(QDir(carpeta).filePath(tabla + QStringLiteral(".QV")), campos, punteros);
+}
+
+constexpr auto S = data::FieldType::String;
+constexpr auto I = data::FieldType::Integer;
+constexpr auto F = data::FieldType::Float;
+constexpr auto DT = data::FieldType::DateTime;
+
+class ImportacionTablas : public BaseTienda {
+protected:
+    void SetUp() override
+    {
+        BaseTienda::SetUp();
+        carpeta = dir.path();
+    }
+    QString texto(const QString& sql) { return valor(tr(), sql).toString(); }
+    QString carpeta;
+};
+
+} // namespace
+
+TEST_F(ImportacionTablas, ColumnsTheFileLacksKeepTheStoreValues)
+{
+    // The store has a column of its own and names its brand; the file brings neither.
+    tr().commit();
+    dt.IBDBVorlan7SQL.executeImmediate(QStringLiteral("ALTER TABLE MARCAS ADD PROPIA VARCHAR(10)"));
+    dt.IBDBVorlan7SQL.executeImmediate(
+        QStringLiteral("ALTER TABLE ARTICULOS ADD STOCKMINIMOTIENDA INTEGER DEFAULT 7"));
+    ejecutar(tr(),
+             QStringLiteral("INSERT INTO MARCAS (IDMARCAS, CODIGO, NOMBRE, PROPIA) "
+                            "VALUES (3, \"M1\", \"Marca uno\", \"mía\")"));
+    ejecutar(tr(),
+             QStringLiteral("INSERT INTO FAMILIASARTICULOS (IDFAMILIASARTICULOS, CODIGO, GRUPOFAMILIA) "
+                            "VALUES (4, \"F1\", 1)"));
+    ejecutar(tr(),
+             QStringLiteral("INSERT INTO ARTICULOS (IDARTICULOS, CODIGO, NOMBRE, FAMILIA, "
+                            "STOCKMINIMOTIENDA) VALUES (12, \"A1\", \"Pan\", 4, 3)"));
+    escribirTabla(carpeta, QStringLiteral("MARCAS"), {{"IDMARCAS", I}, {"CODIGO", S}},
+                  {{90, QStringLiteral("M1")}, {91, QStringLiteral("M2")}});
+    escribirTabla(carpeta, QStringLiteral("ARTICULOS"),
+                  {{"IDARTICULOS", I}, {"CODIGO", S}, {"PRECIOULTIMACOMPRA", F}},
+                  {{500, QStringLiteral("A1"), 2.5}, {501, QStringLiteral("A2"), 1.0}});
+
+    EXPECT_TRUE(dt.ImportarTabla(taMarcas, QStringLiteral("MARCAS"), QStringLiteral("Marcas"), carpeta, false,
+                                 false, true));
+    EXPECT_TRUE(dt.ImportarTabla(taArticulos, QStringLiteral("ARTICULOS"), QStringLiteral("Artículos"),
+                                 carpeta, false, false, true));
+    dt.ActivarTriggers(0);
+    EXPECT_TRUE(guion.mostrados().empty());
+
+    EXPECT_EQ(texto(QStringLiteral("SELECT NOMBRE FROM MARCAS WHERE CODIGO = \"M1\"")), "Marca uno");
+    EXPECT_EQ(texto(QStringLiteral("SELECT PROPIA FROM MARCAS WHERE CODIGO = \"M1\"")), "mía");
+    EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM MARCAS WHERE CODIGO = \"M2\"")), 1);
+    // The article keeps its name, family and own column; the received price is written.
+    const QVariantList a = fila_prueba::fila(
+        tr(),
+        QStringLiteral("SELECT NOMBRE, FAMILIA, STOCKMINIMOTIENDA, PRECIOULTIMACOMPRA FROM ARTICULOS "
+                       "WHERE CODIGO = \"A1\""));
+    ASSERT_EQ(a.size(), 4);
+    EXPECT_EQ(a[0].toString(), "Pan");
+    EXPECT_EQ(a[1].toInt(), 4);
+    EXPECT_EQ(a[2].toInt(), 3);
+    EXPECT_DOUBLE_EQ(a[3].toDouble(), 2.5);
+    // A new article gets the table's default for what the file lacks, and the insert defaults.
+    const QVariantList n = fila_prueba::fila(
+        tr(), QStringLiteral("SELECT STOCKMINIMOTIENDA, AFECTASTOCK FROM ARTICULOS WHERE CODIGO = \"A2\""));
+    ASSERT_EQ(n.size(), 2);
+    EXPECT_EQ(n[0].toInt(), 7);
+    EXPECT_EQ(n[1].toInt(), 1);
+}
+
+TEST_F(ImportacionTablas, FileWithoutItsKeyColumnIsRefusedWithOneMessage)
+{
+    ejecutar(tr(),
+             QStringLiteral("INSERT INTO MARCAS (IDMARCAS, CODIGO, NOMBRE) VALUES (3, \"M1\", \"Uno\")"));
+    struct Caso {
+        int tipo;
+        const char* tabla;
+        const char* falta;
+    };
+    const Caso casos[] = {{taMarcas, "MARCAS", "CODIGO"},
+                          {taArticulos, "ARTICULOS", "CODIGO"},
+                          {taTarifasArticulos, "TARIFASARTICULOS", "ARTICULO"}};
+    for (const Caso& c : casos) {
+        const QString tabla = QString::fromLatin1(c.tabla);
+        if (tabla == QLatin1String("TARIFASARTICULOS"))
+            escribirTabla(carpeta, tabla, {{"IDTARIFASARTICULOS", I}, {"TARIFA", I}}, {{1, 1}, {2, 1}});
+        else
+            escribirTabla(carpeta, tabla, {{qPrintable(QStringLiteral("ID") + tabla), I}, {"NOMBRE", S}},
+                          {{1, QStringLiteral("Otro")}, {2, QStringLiteral("Más")}});
+        guion.limpiar();
+        guion.aceptar();
+        EXPECT_FALSE(dt.ImportarTabla(c.tipo, tabla, tabla, carpeta, false, false, true)) << c.tabla;
+        ASSERT_EQ(guion.mostrados().size(), 1u) << c.tabla;
+        const QString aviso = guion.ultimo().titulo + guion.ultimo().texto;
+        EXPECT_TRUE(aviso.contains(tabla + QStringLiteral(".QV"))) << aviso.toStdString();
+        EXPECT_TRUE(aviso.contains(QStringLiteral("columna ") + QLatin1String(c.falta)))
+            << aviso.toStdString();
+    }
+    dt.ActivarTriggers(0);
+    EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM MARCAS")), 1);
+    EXPECT_EQ(texto(QStringLiteral("SELECT NOMBRE FROM MARCAS")), "Uno");
+    EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM ARTICULOS")), 0);
+}
+
+TEST_F(ImportacionTablas, ReceivedIntervalsReplaceTheStoreOnesAndASecondImportChangesNothing)
+{
+    // A store rule that makes a wrong interval fail.
+    tr().commit();
+    dt.IBDBVorlan7SQL.executeImmediate(QStringLiteral(
+        "ALTER TABLE INTERVALOSTARIFASARTICULOS ADD CONSTRAINT CKPRUEBA CHECK (HASTA > DESDE)"));
+    ejecutar(tr(),
+             QStringLiteral("INSERT INTO TABLAIVA (IDTABLAIVA, CODIGO, PORCENTAJEIVA) VALUES (1, \"G\", 0)"));
+    ejecutar(tr(), QStringLiteral("INSERT INTO TARIFAS (IDTARIFAS, CODIGO) VALUES (2, \"T2\")"));
+    ejecutar(tr(), QStringLiteral("INSERT INTO ARTICULOS (IDARTICULOS, CODIGO, IVA) VALUES (12, \"A1\", 1)"));
+    ejecutar(tr(), QStringLiteral("INSERT INTO ARTICULOS (IDARTICULOS, CODIGO, IVA) VALUES (13, \"A2\", 1)"));
+    // Tariff-article 70 has one price (the trigger's top interval), 71 has two breaks.
+    for (const char* ta : {"70, 2, 12", "71, 2, 13"})
+        ejecutar(tr(),
+                 QStringLiteral("INSERT INTO TARIFASARTICULOS (IDTARIFASARTICULOS, TARIFA, ARTICULO) "
+                                "VALUES (%1)")
+                     .arg(QLatin1String(ta)));
+    ejecutar(tr(), QStringLiteral("UPDATE INTERVALOSTARIFASARTICULOS SET IMPORTEVENTACONIVA = 5"));
+    ejecutar(tr(),
+             QStringLiteral("UPDATE INTERVALOSTARIFASARTICULOS SET DESDE = 10 WHERE TARIFAARTICULO = 71"));
+    ejecutar(tr(),
+             QStringLiteral("INSERT INTO INTERVALOSTARIFASARTICULOS (TARIFAARTICULO, DESDE, HASTA, "
+                            "IMPORTEVENTACONIVA) VALUES (71, 1, 10, 6)"));
+
+    // One price becomes two breaks, two breaks become one price.
+    escribirTabla(carpeta, QStringLiteral("INTERVALOSTARIFASARTICULOS"),
+                  {{"TARIFAARTICULO", I}, {"DESDE", F}, {"HASTA", F}, {"IMPORTEVENTACONIVA", F}},
+                  {{7, 1.0, 5.0, 3.0}, {7, 5.0, 999999999.0, 2.5}, {8, 1.0, 999999999.0, 4.0}});
+    const auto intervalos = [&] {
+        fb::Statement st(tr());
+        st.prepare(QStringLiteral("SELECT TARIFAARTICULO, DESDE, HASTA, IMPORTEVENTACONIVA "
+                                  "FROM INTERVALOSTARIFASARTICULOS ORDER BY 1, 2"));
+        st.execute();
+        QStringList r;
+        while (st.fetch())
+            r << QStringLiteral("%1:%2-%3=%4")
+                     .arg(st.value(0).toInt())
+                     .arg(QString::number(st.value(1).toDouble(), 'g', 12),
+                          QString::number(st.value(2).toDouble(), 'g', 12),
+                          QString::number(st.value(3).toDouble(), 'g', 12));
+        return r;
+    };
+    const QStringList esperados = {QStringLiteral("70:1-5=3"), QStringLiteral("70:5-999999999=2.5"),
+                                   QStringLiteral("71:1-999999999=4")};
+    for (int vez = 0; vez < 2; ++vez) {
+        dt.MapasIds[taTarifasArticulos] = mapa({{7, 70}, {8, 71}});
+        EXPECT_TRUE(dt.ImportarTabla(taIntervalos, QStringLiteral("INTERVALOSTARIFASARTICULOS"),
+                                     QStringLiteral("Intervalos"), carpeta, false, false, true));
+        dt.ActivarTriggers(0);
+        EXPECT_EQ(intervalos(), esperados) << "import " << vez + 1;
+    }
+    EXPECT_TRUE(guion.mostrados().empty());
+
+    // A received interval that cannot be written leaves its tariff-article as it was.
+    escribirTabla(carpeta, QStringLiteral("INTERVALOSTARIFASARTICULOS"),
+                  {{"TARIFAARTICULO", I}, {"DESDE", F}, {"HASTA", F}, {"IMPORTEVENTACONIVA", F}},
+                  {{7, 1.0, 999999999.0, 9.0}, {8, 1.0, 2.0, 1.0}, {8, 2.0, 1.5, 1.0}});
+    dt.MapasIds[taTarifasArticulos] = mapa({{7, 70}, {8, 71}});
+    guion.aceptar();
+    dt.ImportarTabla(taIntervalos, QStringLiteral("INTERVALOSTARIFASARTICULOS"), QStringLiteral("Intervalos"),
+                     carpeta, false, false, true);
+    dt.ActivarTriggers(0);
+    EXPECT_EQ(guion.mostrados().size(), 1u);
+    EXPECT_EQ(intervalos(),
+              QStringList({QStringLiteral("70:1-999999999=9"), QStringLiteral("71:1-999999999=4")}));
+}
+
+TEST_F(ImportacionTablas, WallClockTimeInsideASummerTimeGapImportsAsWritten)
+{
+    // 29/03/2026 02:30 does not exist in Madrid: the clocks jump from 02:00 to 03:00.
+    const QByteArray antes = qgetenv("TZ");
+    qputenv("TZ", "Europe/Madrid");
+    tzset();
+    if (QDateTime(QDate(2026, 3, 29), QTime(2, 30)).isValid()) {
+        qputenv("TZ", antes);
+        tzset();
+        GTEST_SKIP() << "no summer-time zone data here";
+    }
+    escribirTabla(carpeta, QStringLiteral("MARCAS"), {{"IDMARCAS", I}, {"CODIGO", S}, {"FECHAALTA", DT}},
+                  {{1, QStringLiteral("M1"), QDateTime(QDate(2026, 3, 29), QTime(2, 30), Qt::UTC)}});
+    const std::optional<TTablaFichero> leido = TDatosTraspasos::LeerFicheroTabla(carpeta,
+                                                                                 QStringLiteral("MARCAS"));
+    ASSERT_TRUE(leido);
+    const QDateTime valorLeido = leido->filas.at(0).valor(QStringLiteral("FECHAALTA")).toDateTime();
+    EXPECT_TRUE(valorLeido.isValid());
+    EXPECT_EQ(valorLeido.time(), QTime(2, 30));
+
+    const bool importado = dt.ImportarTabla(taMarcas, QStringLiteral("MARCAS"), QStringLiteral("Marcas"),
+                                            carpeta, false, false, true);
+    qputenv("TZ", antes);
+    tzset();
+    EXPECT_TRUE(importado);
+    EXPECT_TRUE(guion.mostrados().empty());
+    const QVariantList f = fila_prueba::fila(
+        tr(),
+        QStringLiteral("SELECT EXTRACT(DAY FROM FECHAALTA), EXTRACT(HOUR FROM FECHAALTA), "
+                       "EXTRACT(MINUTE FROM FECHAALTA) FROM MARCAS"));
+    ASSERT_EQ(f.size(), 3);
+    EXPECT_EQ(f[0].toInt(), 29);
+    EXPECT_EQ(f[1].toInt(), 2);
+    EXPECT_EQ(f[2].toInt(), 30);
+}
