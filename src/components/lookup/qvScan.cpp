@@ -1,4 +1,5 @@
 #include "components/lookup/qvScan.h"
+#include "components/lookup/qvScanComun.h"
 #include "platform/data/DataError.h"
 #include "platform/data/DataSource.h"
 #include "components/controls/qvBoton.h"
@@ -21,20 +22,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString textoDe(const std::exception& e, bool* deBaseDatos = nullptr)
-{
-    if (const auto* f = dynamic_cast<const fb::FbError*>(&e)) {
-        if (deBaseDatos)
-            *deBaseDatos = true;
-        return f->message();
-    }
-    if (deBaseDatos)
-        *deBaseDatos = false;
-    if (const auto* d = dynamic_cast<const data::DataError*>(&e))
-        return d->message();
-    return QString::fromLocal8Bit(e.what());
-}
 
 // The field name of a column expression ("A.NOMBRE" -> "NOMBRE").
 QString sinCalificador(const QString& s)
@@ -434,7 +421,7 @@ void TqvScan::ConstruirSQL()
     try {
         qvDBGridScan->setSelected(FormatoColumnas);
     } catch (const std::exception& ex) {
-        MensajeDlg(QStringLiteral("Error formateando Campos\r\n") + textoDe(ex), mtError, mbOK);
+        MensajeDlg(QStringLiteral("Error formateando Campos\r\n") + qvTextoError(ex), mtError, mbOK);
     }
 }
 
@@ -464,20 +451,13 @@ void TqvScan::EjecutarBusqueda()
             throw data::DataError(QStringLiteral("La búsqueda no tiene base de datos"));
         ConstruirSQL();
         if (e_.Contar_Registros_Seleccion && corre) {
-            fb::Statement c(*e_.DataBase);
-            c.prepare(sentencia_.Contar);
-            for (const TqvParametro& x : ParametrosScan)
-                if (c.hasParam(x.Nombre))
-                    c.setValue(x.Nombre, x.Valor);
-            if (sentencia_.conFiltro) {
-                c.setString(kParBuscar, sentencia_.parametros.ParBuscar);
-                c.setString(kParBuscarMay, sentencia_.parametros.ParBuscarMay);
-                c.setString(kParBuscarMin, sentencia_.parametros.ParBuscarMin);
-            }
-            c.execute();
-            const QString n = c.fetch() ? c.value(0).toString() : QStringLiteral("0");
-            c.closeCursor();
-            LabelNumReg->setText(QStringLiteral("Nº Reg: ") + n);
+            QList<QPair<QString, QVariant>> filtro;
+            if (sentencia_.conFiltro)
+                filtro = {{kParBuscar, sentencia_.parametros.ParBuscar},
+                          {kParBuscarMay, sentencia_.parametros.ParBuscarMay},
+                          {kParBuscarMin, sentencia_.parametros.ParBuscarMin}};
+            LabelNumReg->setText(QStringLiteral("Nº Reg: ") +
+                                 qvContarScan(*e_.DataBase, sentencia_.Contar, ParametrosScan, filtro));
         } else {
             LabelNumReg->setText(QStringLiteral("Nº Reg: ¿?"));
         }
@@ -491,7 +471,7 @@ void TqvScan::EjecutarBusqueda()
                 qvQueryScan->open();
                 FormatearCampos();
             } catch (const std::exception& ex) {
-                MostrarErrorScan(QStringLiteral("Error en SCAN: ") + textoDe(ex));
+                MostrarErrorScan(QStringLiteral("Error en SCAN: ") + qvTextoError(ex));
                 return;
             }
         }
@@ -501,9 +481,10 @@ void TqvScan::EjecutarBusqueda()
             posicionar(UltimoTextoTecleado);
         }
     } catch (const std::exception& ex) {
-        bool bd = false;
-        const QString t = textoDe(ex, &bd);
-        MostrarErrorScan(bd ? t : QStringLiteral("Error NO base datos: ") + t);
+        TqvOrigenError origen;
+        const QString t = qvTextoError(ex, &origen);
+        MostrarErrorScan(origen == TqvOrigenError::BaseDatos ? t
+                                                             : QStringLiteral("Error NO base datos: ") + t);
     }
 }
 
@@ -512,53 +493,26 @@ void TqvScan::FormatearCampos()
     try {
         qvDBGridScan->setSelected(FormatoColumnas);
     } catch (const std::exception& ex) {
-        MensajeDlg(QStringLiteral("Error formateando Campos\r\n") + textoDe(ex), mtError, mbOK);
+        MensajeDlg(QStringLiteral("Error formateando Campos\r\n") + qvTextoError(ex), mtError, mbOK);
     }
-    if (!qvQueryScan->active())
-        return;
-    for (int i = 0; i < qvQueryScan->fieldCount(); ++i) {
-        data::Field* f = qvQueryScan->field(i);
-        switch (f->type()) {
-        case data::FieldType::Float:
-        case data::FieldType::Currency:
-        case data::FieldType::Bcd:
-        case data::FieldType::Integer:
-        case data::FieldType::LargeInt:
-            f->setDisplayFormat(QStringLiteral("#,##0.##"));
-            break;
-        case data::FieldType::DateTime:
-            f->setDisplayFormat(QStringLiteral("dd/mm/yyyy"));
-            break;
-        default:
-            break;
-        }
-    }
+    qvFormatearCamposScan(*qvQueryScan, false);
 }
 
 void TqvScan::MostrarErrorScan(const QString& texto)
 {
-    MensajeDlg(QStringLiteral("Error en el Scan, detalles:\r\n") + texto, mtError, mbOK);
-    qvQueryScan->close();
+    qvMostrarErrorScan(*qvQueryScan, texto);
 }
 
 void TqvScan::posicionar(const QString& texto)
 {
     if (!qvQueryScan->active() || texto.isEmpty())
         return;
-    const QString campo = qvDBGridScan->modeloColumnas()->nombreCampo(columnaBuscador_);
-    if (campo.isEmpty() || !qvQueryScan->findField(campo))
-        return;
-    data::LocateOptions o;
-    o.caseInsensitive = true;
-    o.partialKey = true;
-    qvQueryScan->locate(campo, texto, o);
+    qvPosicionarScan(*qvQueryScan, qvDBGridScan->modeloColumnas()->nombreCampo(columnaBuscador_), texto);
 }
 
 QString TqvScan::primeraColumna() const
 {
-    return qvQueryScan->active() && qvQueryScan->fieldCount() > 0 && !qvQueryScan->isEmpty()
-        ? qvQueryScan->field(0)->asString()
-        : QString();
+    return qvPrimeraColumna(*qvQueryScan);
 }
 
 void TqvScan::CambiarModoBusqueda(int modo)
@@ -653,7 +607,7 @@ void TqvScan::OrdenarPorCampo(bool descendente)
         FormatearCampos();
     } catch (const std::exception& ex) {
         qvQueryScan->enableControls();
-        MostrarErrorScan(textoDe(ex));
+        MostrarErrorScan(qvTextoError(ex));
     }
 }
 
@@ -679,18 +633,9 @@ bool TqvScan::eventFilter(QObject* o, QEvent* ev)
         }
         if (o == wwIncrementalSearchScan && k->key() == Qt::Key_Backspace)
             BusquedaAlTeclear = false;
-        switch (k->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Escape:
-        case Qt::Key_F2:
-        case Qt::Key_F4:
-        case Qt::Key_F5:
-        case Qt::Key_F6:
+        if (qvTeclaDeVentanaScan(k->key())) {
             keyPressEvent(k);
             return true;
-        default:
-            break;
         }
     }
     return QDialog::eventFilter(o, ev);

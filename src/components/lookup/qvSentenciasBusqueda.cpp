@@ -1,24 +1,38 @@
 #include "components/lookup/qvSentenciasBusqueda.h"
 
-namespace {
-
-QString cortarAntesDeAs(const QString& s)
+QString qvCortarAntesDeAs(const QString& s)
 {
-    const int as = s.indexOf(QLatin1String(" AS "), 0, Qt::CaseInsensitive);
+    const int as = int(s.indexOf(QLatin1String(" AS "), 0, Qt::CaseInsensitive));
     return as >= 0 ? s.left(as) : s;
 }
 
-QString cortarEnComa(const QString& s)
+QString qvCortarEnComa(const QString& s)
 {
-    const int coma = s.indexOf(QLatin1Char(','));
+    const int coma = int(s.indexOf(QLatin1Char(',')));
     return coma >= 0 ? s.left(coma) : s;
 }
 
-bool esMinMax(const QString& columna)
+bool qvEsMinMax(const QString& columna)
 {
     const QString u = columna.toUpper();
     return u.contains(QLatin1String("MIN(")) || u.contains(QLatin1String("MAX("));
 }
+
+void qvApartarOrdenYGrupo(QStringList& lineas, QString* order, QString* group)
+{
+    auto apartar = [&lineas](QLatin1String clave, QString* destino) {
+        for (int i = int(lineas.size()) - 1; i >= 0; --i)
+            if (lineas[i].contains(clave, Qt::CaseInsensitive)) {
+                *destino = lineas[i];
+                lineas[i].clear();
+                return;
+            }
+    };
+    apartar(QLatin1String("ORDER "), order);
+    apartar(QLatin1String("GROUP "), group);
+}
+
+namespace {
 
 bool compraSinCodigo(bool esCompras, const QString& texto)
 {
@@ -80,12 +94,12 @@ QString qvCampoCodigoScan(const QString& linea0)
         const int blanco = s.indexOf(QLatin1Char(' '));
         s = blanco >= 0 ? s.mid(blanco + 1) : QString();
     }
-    return cortarAntesDeAs(cortarEnComa(s)).trimmed();
+    return qvCortarAntesDeAs(qvCortarEnComa(s)).trimmed();
 }
 
 QString qvCampoNombreScan(const QString& linea1)
 {
-    const QString s = cortarAntesDeAs(linea1);
+    const QString s = qvCortarAntesDeAs(linea1);
     QString r;
     for (QChar ch : s) {
         if (ch == QLatin1Char(' '))
@@ -102,18 +116,7 @@ TqvAnalisisScan qvAnalizarScan(const QStringList& sql)
 {
     TqvAnalisisScan a;
     a.LineasSQL = sql;
-    for (int i = int(a.LineasSQL.size()) - 1; i >= 0; --i)
-        if (a.LineasSQL[i].toUpper().contains(QLatin1String("ORDER "))) {
-            a.LineaOrder = a.LineasSQL[i];
-            a.LineasSQL[i].clear();
-            break;
-        }
-    for (int i = int(a.LineasSQL.size()) - 1; i >= 0; --i)
-        if (a.LineasSQL[i].toUpper().contains(QLatin1String("GROUP "))) {
-            a.LineaGroup = a.LineasSQL[i];
-            a.LineasSQL[i].clear();
-            break;
-        }
+    qvApartarOrdenYGrupo(a.LineasSQL, &a.LineaOrder, &a.LineaGroup);
     qvTablaYAlias(sql, &a.TablaFrom, &a.AliasFrom);
     if (!sql.isEmpty())
         a.CampoCodigo = qvCampoCodigoScan(sql[0]);
@@ -160,7 +163,7 @@ TqvSentenciaScan qvConstruirSQLScan(const TqvAnalisisScan& a, const TqvOpcionesS
     auto y = [&hayWhere]() { return hayWhere ? QStringLiteral(" AND (") : QStringLiteral(" WHERE ("); };
 
     const QString todo = a.LineasSQL.join(QLatin1String("\r\n"));
-    if (!esMinMax(o.CampoCodigo)) {
+    if (!qvEsMinMax(o.CampoCodigo)) {
         if (o.ModoBusqueda == 0) {
             extra << conector + QLatin1String(" ( ( (") +
                     comparaciones(o.CampoCodigo, compraSinCodigo(o.Es_Compras, todo)) + QLatin1String(") ) ");
@@ -220,7 +223,7 @@ QString qvObtenerColumnaClave(const QString& linea0)
 {
     if (!linea0.toUpper().contains(QLatin1String("SELECT ")))
         return {};
-    return cortarAntesDeAs(cortarEnComa(linea0.mid(7))).trimmed();
+    return qvCortarAntesDeAs(qvCortarEnComa(linea0.mid(7))).trimmed();
 }
 
 QString qvObtenerCalificador(const QStringList& sql)
@@ -255,7 +258,7 @@ TqvSentenciaSinVentana qvConstruirSQLSinVentana(const QStringList& sql, const Tq
     if (order.isEmpty())
         order = QLatin1String("ORDER BY ") + clave;
 
-    if (!esMinMax(clave)) {
+    if (!qvEsMinMax(clave)) {
         QString f = mayus.contains(QLatin1String("WHERE")) ? QStringLiteral("AND ( ( (")
                                                            : QStringLiteral("WHERE ( ( (");
         f += comparaciones(clave, compraSinCodigo(o.Es_Compras, todo)) + QLatin1String(") ) ");

@@ -17,6 +17,16 @@ struct TqvParametrosBuscar {
 };
 TqvParametrosBuscar qvParametrosBuscar(const QString& texto, bool contiene = false);
 
+// Column text before " AS " (any case); the whole text when it has none.
+QString qvCortarAntesDeAs(const QString& s);
+// Text before the first comma; the whole text when it has none.
+QString qvCortarEnComa(const QString& s);
+// The column is an aggregate MIN( or MAX( (any case).
+bool qvEsMinMax(const QString& columna);
+// Moves the last line containing "ORDER " and the last containing "GROUP " (any case) out of
+// the statement into `order` and `group`, leaving those lines empty.
+void qvApartarOrdenYGrupo(QStringList& lineas, QString* order, QString* group);
+
 // Table name and alias of the first line containing "FROM ". The alias comes with a blank
 // in front; it is the table name when the line names no alias.
 void qvTablaYAlias(const QStringList& sql, QString* tabla, QString* alias);

@@ -1,4 +1,5 @@
 #include "components/search/qvScanArticulos.h"
+#include "components/lookup/qvScanComun.h"
 #include "platform/data/DataError.h"
 #include "platform/data/DataSource.h"
 #include "platform/ini/IniFile.h"
@@ -32,23 +33,6 @@ const QString kSeccionScan = QStringLiteral("qvScanArticulos");
 const QColor kGrisHint(183, 183, 183);
 const QColor kAzul(0, 128, 192);
 const QColor kFondo(224, 224, 224);
-
-QString textoDe(const std::exception& e, bool* deBaseDatos = nullptr)
-{
-    if (const auto* f = dynamic_cast<const fb::FbError*>(&e)) {
-        if (deBaseDatos)
-            *deBaseDatos = true;
-        return f->message();
-    }
-    if (const auto* d = dynamic_cast<const data::DataError*>(&e)) {
-        if (deBaseDatos)
-            *deBaseDatos = true;
-        return d->message();
-    }
-    if (deBaseDatos)
-        *deBaseDatos = false;
-    return QString::fromLocal8Bit(e.what());
-}
 
 struct OtraEntrada {
     const char* texto;
@@ -538,18 +522,9 @@ void TqvScanArticulo::EjecutarBusqueda()
             throw data::DataError(QStringLiteral("La búsqueda no tiene base de datos"));
         ConstruirSQL();
         if (e_.Contar_Registros_Seleccion && corre) {
-            fb::Statement c(*e_.DataBase);
-            c.prepare(sentencia_.Contar);
-            for (const TqvParametro& x : ParametrosScan)
-                if (c.hasParam(x.Nombre))
-                    c.setValue(x.Nombre, x.Valor);
-            for (const auto& p : sentencia_.parametros)
-                if (c.hasParam(p.first))
-                    c.setValue(p.first, p.second);
-            c.execute();
-            const QString n = c.fetch() ? c.value(0).toString() : QStringLiteral("0");
-            c.closeCursor();
-            LabelNumReg->setText(QStringLiteral("Nº Reg: ") + n);
+            LabelNumReg->setText(
+                QStringLiteral("Nº Reg: ") +
+                qvContarScan(*e_.DataBase, sentencia_.Contar, ParametrosScan, sentencia_.parametros));
         } else {
             LabelNumReg->setText(QStringLiteral("Nº Reg: ¿?"));
         }
@@ -562,7 +537,7 @@ void TqvScanArticulo::EjecutarBusqueda()
             try {
                 abrirResultado();
             } catch (const std::exception& ex) {
-                mostrarErrorScan(QStringLiteral("Error en SCAN: ") + textoDe(ex));
+                mostrarErrorScan(QStringLiteral("Error en SCAN: ") + qvTextoError(ex));
                 return;
             }
         }
@@ -572,9 +547,9 @@ void TqvScanArticulo::EjecutarBusqueda()
             posicionar(UltimoTextoTecleado);
         }
     } catch (const std::exception& ex) {
-        bool bd = false;
-        const QString t = textoDe(ex, &bd);
-        mostrarErrorScan(bd ? t : QStringLiteral("Error NO base datos: ") + t);
+        TqvOrigenError origen;
+        const QString t = qvTextoError(ex, &origen);
+        mostrarErrorScan(origen != TqvOrigenError::Otro ? t : QStringLiteral("Error NO base datos: ") + t);
     }
 }
 
@@ -591,54 +566,26 @@ void TqvScanArticulo::FormatearCampos()
         try {
             qvDBGridScan->setSelected(FormatoColumnas);
         } catch (const std::exception& ex) {
-            MensajeDlg(QStringLiteral("Error formateando Campos\r\n") + textoDe(ex), mtError, mbOK);
+            MensajeDlg(QStringLiteral("Error formateando Campos\r\n") + qvTextoError(ex), mtError, mbOK);
         }
         AplicarFormato = false;
     }
-    if (!qvQueryScan->active())
-        return;
-    for (int i = 0; i < qvQueryScan->fieldCount(); ++i) {
-        data::Field* f = qvQueryScan->field(i);
-        switch (f->type()) {
-        case data::FieldType::Float:
-        case data::FieldType::Currency:
-        case data::FieldType::Bcd:
-        case data::FieldType::Integer:
-        case data::FieldType::LargeInt:
-            f->setDisplayFormat(QStringLiteral("#,##0.##"));
-            break;
-        case data::FieldType::DateTime:
-        case data::FieldType::Date:
-            f->setDisplayFormat(QStringLiteral("dd/mm/yyyy"));
-            break;
-        default:
-            break;
-        }
-    }
+    qvFormatearCamposScan(*qvQueryScan, true);
 }
 
 void TqvScanArticulo::mostrarErrorScan(const QString& texto)
 {
-    MensajeDlg(QStringLiteral("Error en el Scan, detalles:\r\n") + texto, mtError, mbOK);
-    qvQueryScan->close();
+    qvMostrarErrorScan(*qvQueryScan, texto);
 }
 
 void TqvScanArticulo::posicionar(const QString& texto)
 {
-    if (!qvQueryScan->active() || texto.isEmpty() || campoIncremental_.isEmpty() ||
-        !qvQueryScan->findField(campoIncremental_))
-        return;
-    data::LocateOptions o;
-    o.caseInsensitive = true;
-    o.partialKey = true;
-    qvQueryScan->locate(campoIncremental_, texto, o);
+    qvPosicionarScan(*qvQueryScan, campoIncremental_, texto);
 }
 
 QString TqvScanArticulo::primeraColumna() const
 {
-    return qvQueryScan->active() && qvQueryScan->fieldCount() > 0 && !qvQueryScan->isEmpty()
-        ? qvQueryScan->field(0)->asString()
-        : QString();
+    return qvPrimeraColumna(*qvQueryScan);
 }
 
 // --- search kinds -------------------------------------------------------------------------
@@ -1178,16 +1125,11 @@ bool TqvScanArticulo::eventFilter(QObject* o, QEvent* ev)
         auto* w = qobject_cast<QWidget*>(o);
         if (w && w->window() == this) {
             auto* k = static_cast<QKeyEvent*>(ev);
-            switch (k->key()) {
-            case Qt::Key_Return:
-            case Qt::Key_Enter:
-            case Qt::Key_Escape:
-            case Qt::Key_F2:
-            case Qt::Key_F4:
-            case Qt::Key_F5:
-            case Qt::Key_F6:
+            if (qvTeclaDeVentanaScan(k->key())) {
                 keyPressEvent(k);
                 return true;
+            }
+            switch (k->key()) {
             case Qt::Key_Down:
                 if (o == wwIncrementalSearchScan) {
                     qvDBGridScan->setFocus();

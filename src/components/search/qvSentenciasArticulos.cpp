@@ -4,24 +4,6 @@
 
 namespace {
 
-QString cortarAntesDeAs(const QString& s)
-{
-    const int as = int(s.indexOf(QLatin1String(" AS "), 0, Qt::CaseInsensitive));
-    return as >= 0 ? s.left(as) : s;
-}
-
-QString cortarEnComa(const QString& s)
-{
-    const int coma = int(s.indexOf(QLatin1Char(',')));
-    return coma >= 0 ? s.left(coma) : s;
-}
-
-bool esMinMax(const QString& columna)
-{
-    const QString u = columna.toUpper();
-    return u.contains(QLatin1String("MIN(")) || u.contains(QLatin1String("MAX("));
-}
-
 // Position of ARTICULOS as a name of its own (not inside FAMILIASARTICULOS), or -1.
 int posicionArticulos(const QString& linea)
 {
@@ -56,13 +38,13 @@ QString qvCampoCodigoArticulos(const QString& linea1)
     static const QRegularExpression first(QStringLiteral("^\\s*FIRST\\s+\\S+\\s+"),
                                           QRegularExpression::CaseInsensitiveOption);
     s.remove(first);
-    return cortarAntesDeAs(cortarEnComa(s)).trimmed();
+    return qvCortarAntesDeAs(qvCortarEnComa(s)).trimmed();
 }
 
 QString qvCampoNombreArticulos(const QString& linea2)
 {
     QString r;
-    for (QChar ch : cortarAntesDeAs(linea2)) {
+    for (QChar ch : qvCortarAntesDeAs(linea2)) {
         if (ch == QLatin1Char(' '))
             continue;
         // Digits belong to column names too (NOMBRE2): the run stops at anything else.
@@ -79,18 +61,7 @@ TqvAnalisisArticulos qvAnalizarArticulos(const QStringList& sql)
 {
     TqvAnalisisArticulos a;
     a.LineasSQL = sql;
-    for (int i = int(a.LineasSQL.size()) - 1; i >= 0; --i)
-        if (a.LineasSQL[i].contains(QLatin1String("ORDER "), Qt::CaseInsensitive)) {
-            a.LineaOrder = a.LineasSQL[i];
-            a.LineasSQL[i].clear();
-            break;
-        }
-    for (int i = int(a.LineasSQL.size()) - 1; i >= 0; --i)
-        if (a.LineasSQL[i].contains(QLatin1String("GROUP "), Qt::CaseInsensitive)) {
-            a.LineaGroup = a.LineasSQL[i];
-            a.LineasSQL[i].clear();
-            break;
-        }
+    qvApartarOrdenYGrupo(a.LineasSQL, &a.LineaOrder, &a.LineaGroup);
     for (const QString& l : sql) {
         const int p = int(l.indexOf(QLatin1String("FROM "), 0, Qt::CaseInsensitive));
         if (p < 0)
@@ -183,7 +154,7 @@ TqvSentenciaArticulos qvConstruirSQLArticulos(const TqvAnalisisArticulos& a, con
         }
         break;
     }
-    if (esMinMax(o.CampoCodigo)) {
+    if (qvEsMinMax(o.CampoCodigo)) {
         r.parametros.clear();
     } else {
         unir(condicion);
