@@ -436,4 +436,137 @@ QString Pop3Server::log() const
                                   readFile(QDir(dir_.path()).filePath(QStringLiteral("dovecot.log"))));
 }
 
+namespace {
+
+const char* const peerScript = R"(import json, socket, sys
+port, rules_file, log_file = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+cfg = json.load(open(rules_file))
+log = open(log_file, 'a')
+srv = socket.socket()
+srv.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+srv.bind(('127.0.0.1', port))
+srv.listen(5)
+def send(c, line):
+    c.sendall((line + '\r\n').encode('latin-1'))
+while True:
+    c, _ = srv.accept()
+    data = None
+    try:
+        f = c.makefile('rb')
+        send(c, cfg['greeting'])
+        for raw in f:
+            cmd = raw.decode('latin-1').rstrip('\r\n')
+            log.write(cmd + '\n')
+            log.flush()
+            up = cmd.upper()
+            if up.startswith('EPSV') or up.startswith('PASV'):
+                data = socket.socket()
+                data.bind(('127.0.0.1', 0))
+                data.listen(1)
+                p = data.getsockname()[1]
+                if up.startswith('EPSV'):
+                    send(c, '229 Entering Extended Passive Mode (|||%d|)' % p)
+                else:
+                    send(c, '227 Entering Passive Mode (127,0,0,1,%d,%d)' % (p >> 8, p & 255))
+                continue
+            reply = cfg['otherwise']
+            for prefix, r in cfg['rules']:
+                if up.startswith(prefix.upper()):
+                    reply = r
+                    break
+            lines = reply.split('|')
+            transfer = up.startswith('DATA') or (data is not None and up[:4] in ('STOR', 'APPE', 'RETR', 'LIST', 'NLST'))
+            if not transfer:
+                for x in lines:
+                    send(c, x)
+            else:
+                send(c, lines[0])
+                if up.startswith('DATA'):
+                    if lines[0].startswith('354'):
+                        for l in f:
+                            if l == b'.\r\n':
+                                break
+                elif lines[0].startswith('1'):
+                    d, _ = data.accept()
+                    while d.recv(65536):
+                        pass
+                    d.close()
+                if data is not None and not up.startswith('DATA'):
+                    data.close()
+                    data = None
+                for x in lines[1:]:
+                    send(c, x)
+            if up.startswith('QUIT'):
+                break
+    except OSError:
+        pass
+    c.close()
+)";
+
+} // namespace
+
+ScriptedPeer::ScriptedPeer(const QByteArray& greeting, const QList<QPair<QByteArray, QByteArray>>& rules,
+                           const QByteArray& otherwise)
+{
+    const QDir d(dir_.path());
+    {
+        QFile f(d.filePath(QStringLiteral("peer.py")));
+        if (!f.open(QIODevice::WriteOnly))
+            return;
+        f.write(peerScript);
+    }
+    {
+        auto json = [](const QByteArray& b) {
+            QByteArray r = "\"";
+            for (char c : b)
+                r += c == '"' || c == '\\' ? QByteArray("\\") + c : QByteArray(1, c);
+            return r + "\"";
+        };
+        QByteArray j = "{\"greeting\": " + json(greeting) + ", \"otherwise\": " + json(otherwise) +
+            ", \"rules\": [";
+        for (qsizetype i = 0; i < rules.size(); ++i)
+            j += (i ? ", [" : "[") + json(rules[i].first) + ", " + json(rules[i].second) + "]";
+        j += "]}";
+        QFile f(d.filePath(QStringLiteral("rules.json")));
+        if (!f.open(QIODevice::WriteOnly))
+            return;
+        f.write(j);
+    }
+    for (int attempt = 0; attempt < 5 && port_ == 0; ++attempt) {
+        const int port = freePort();
+        if (proc_.start({QStringLiteral("/usr/bin/python3"), d.filePath(QStringLiteral("peer.py")),
+                         QString::number(port), d.filePath(QStringLiteral("rules.json")),
+                         d.filePath(QStringLiteral("commands.log"))},
+                        port, d.filePath(QStringLiteral("peer.log"))))
+            port_ = port;
+    }
+}
+
+QString ScriptedPeer::commands() const
+{
+    QFile f(QDir(dir_.path()).filePath(QStringLiteral("commands.log")));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+}
+
+net::CuentaSmtp ScriptedPeer::smtpAccount() const
+{
+    net::CuentaSmtp c;
+    c.servidor = QStringLiteral("127.0.0.1");
+    c.puerto = port_;
+    c.modo = net::ModoTls::Opcional;
+    c.tiempos = {3, 5};
+    return c;
+}
+
+net::CuentaFtp ScriptedPeer::ftpAccount() const
+{
+    net::CuentaFtp c;
+    c.servidor = QStringLiteral("127.0.0.1");
+    c.puerto = port_;
+    c.usuario = QStringLiteral("tienda");
+    c.clave = QStringLiteral("clave");
+    c.tiempos = {3, 5};
+    return c;
+}
+
 } // namespace testsupport

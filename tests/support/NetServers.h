@@ -95,4 +95,25 @@ private:
     int added_ = 0;
 };
 
+// A line-protocol peer (python3) that answers each command with the reply of the first rule
+// whose prefix the command starts with (case aside), or `otherwise`. A reply may hold several
+// lines separated by '|'. For a DATA command (SMTP) the lines after the first are sent once
+// the message has been read; for an FTP transfer (after EPSV/PASV, answered by the peer
+// itself) once the data connection is done. Used to make a server refuse in chosen words.
+class ScriptedPeer {
+public:
+    ScriptedPeer(const QByteArray& greeting, const QList<QPair<QByteArray, QByteArray>>& rules,
+                 const QByteArray& otherwise = "500 unknown");
+    bool ok() const { return port_ > 0; }
+    int port() const { return port_; }
+    QString commands() const; // every command received, one a line
+    net::CuentaSmtp smtpAccount() const;
+    net::CuentaFtp ftpAccount() const;
+
+private:
+    QTemporaryDir dir_;
+    ServerProcess proc_;
+    int port_ = 0;
+};
+
 } // namespace testsupport

@@ -199,6 +199,58 @@ void appendValue(std::string& out, const PacketField& f, const QVariant& v)
     }
 }
 
+// Why a value cannot travel in a table file (the reader would refuse the whole file), or
+// empty when it can.
+QString unstorable(const PacketField& f, const QVariant& v)
+{
+    auto badDate = [](const QDate& d) { return !d.isValid() || d.year() < 1 || d.year() > 9999; };
+    switch (f.type) {
+    case FieldType::String:
+    case FieldType::Memo: {
+        const QString s = v.toString();
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            const char16_t c = s[i].unicode();
+            if (c == 0)
+                return QStringLiteral("el carácter nulo (U+0000)");
+            if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
+                ++i;
+                continue;
+            }
+            if (c >= 0xD800 && c < 0xE000)
+                return QStringLiteral("un carácter UTF-16 suelto (U+%1)")
+                    .arg(unsigned(c), 4, 16, QLatin1Char('0'))
+                    .toUpper();
+        }
+        return {};
+    }
+    case FieldType::SmallInt:
+    case FieldType::Integer: {
+        const qint64 i = v.toLongLong();
+        const qint64 lo = f.type == FieldType::SmallInt ? -32768 : INT32_MIN;
+        const qint64 hi = f.type == FieldType::SmallInt ? 32767 : INT32_MAX;
+        if (i < lo || i > hi)
+            return QStringLiteral("el número %1, fuera del tipo %2").arg(i).arg(fieldTypeName(f.type));
+        return {};
+    }
+    case FieldType::Date:
+        if (badDate(v.toDate()))
+            return QStringLiteral("una fecha fuera de los años 1 a 9999");
+        return {};
+    case FieldType::DateTime: {
+        const QDateTime dt = v.toDateTime();
+        if (!dt.isValid() || badDate(dt.date()))
+            return QStringLiteral("una fecha fuera de los años 1 a 9999");
+        return {};
+    }
+    case FieldType::Time:
+        if (!v.toTime().isValid())
+            return QStringLiteral("una hora no válida");
+        return {};
+    default:
+        return {};
+    }
+}
+
 // --- reading -----------------------------------------------------------------------------
 
 [[noreturn]] void fail(const QString& source, const QString& what)
@@ -379,7 +431,7 @@ FieldType typeFromPacket(const QString& source, const char* type, const char* su
         if (width <= 0)
             fail(source, QStringLiteral("el campo %1 de tipo texto no tiene anchura").arg(name));
         if (t == "string.uni")
-            width = (width + 1) / 2;
+            width = width / 2 + width % 2; // bytes to characters, without overflowing at INT_MAX
         return FieldType::String;
     }
     if (t == "i1" || t == "ui1" || t == "i2")
@@ -550,8 +602,33 @@ QString xmlAttributeName(const QString& name)
     return out;
 }
 
-QByteArray writePacket(const std::vector<PacketField>& fields, const std::vector<const Row*>& rows)
+QByteArray writePacket(const std::vector<PacketField>& fields, const std::vector<const Row*>& rows,
+                       const QString& table)
 {
+    // Refused here, with the place named, rather than written and refused later at the store.
+    const QString shownTable = table.isEmpty() ? QStringLiteral("(sin nombre)") : table;
+    for (const PacketField& f : fields) {
+        PacketField asText = f;
+        asText.type = FieldType::String;
+        const QString why = unstorable(asText, f.name);
+        if (!why.isEmpty())
+            throw DataError(QStringLiteral("No se puede guardar la tabla \"%1\": el nombre de la columna %2 "
+                                           "tiene %3, que un fichero de tabla no admite.")
+                                .arg(shownTable, QString(f.name).replace(QChar(0), u' '), why));
+    }
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t i = 0; i < fields.size() && i < rows[r]->size(); ++i) {
+            const QVariant& v = (*rows[r])[i];
+            if (!v.isValid())
+                continue;
+            const QString why = unstorable(fields[i], v);
+            if (!why.isEmpty())
+                throw DataError(QStringLiteral("No se puede guardar la tabla \"%1\": la fila %2 tiene en la "
+                                               "columna %3 %4, que un fichero de tabla no admite.")
+                                    .arg(shownTable)
+                                    .arg(r + 1)
+                                    .arg(fields[i].name, why));
+        }
     std::string out;
     out.reserve(256 + rows.size() * (fields.size() * 12 + 12));
     out += "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?>"
@@ -610,7 +687,7 @@ QByteArray writePacket(const std::vector<PacketField>& fields, const std::vector
 void writePacketFile(const QString& path, const std::vector<PacketField>& fields,
                      const std::vector<const Row*>& rows)
 {
-    const QByteArray bytes = writePacket(fields, rows);
+    const QByteArray bytes = writePacket(fields, rows, QFileInfo(path).completeBaseName());
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
         throw DataError(QStringLiteral("No se pudo guardar el fichero de tabla \"%1\": %2.")

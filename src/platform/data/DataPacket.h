@@ -44,7 +44,10 @@ struct Packet {
 Packet parsePacket(char* data, size_t size, const QString& source);
 Packet readPacketFile(const QString& path);
 
-QByteArray writePacket(const std::vector<PacketField>& fields, const std::vector<const Row*>& rows);
+// A value no table file can carry (U+0000, a lone surrogate, a year outside 1-9999, a number
+// outside its type) throws a DataError naming the table, the row and the column.
+QByteArray writePacket(const std::vector<PacketField>& fields, const std::vector<const Row*>& rows,
+                       const QString& table = {});
 // Replaces the file atomically: an older file stays whole when the write fails.
 void writePacketFile(const QString& path, const std::vector<PacketField>& fields,
                      const std::vector<const Row*>& rows);

@@ -1,4 +1,6 @@
 #include "platform/net/CurlComun.h"
+#include <QList>
+#include <cctype>
 #include <mutex>
 
 namespace net {
@@ -88,6 +90,32 @@ void Curl::preparar(const TiemposRed& tiempos, const ProgresoRed* progreso)
     curl_easy_setopt(h_, CURLOPT_XFERINFOFUNCTION, &Curl::alProgresar);
     curl_easy_setopt(h_, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(h_, CURLOPT_NOPROGRESS, 0L);
+    respuesta_.clear();
+    // The trace is the one place libcurl hands over every reply line of FTP and SMTP.
+    curl_easy_setopt(h_, CURLOPT_DEBUGFUNCTION, &Curl::alResponder);
+    curl_easy_setopt(h_, CURLOPT_DEBUGDATA, this);
+    curl_easy_setopt(h_, CURLOPT_VERBOSE, 1L);
+}
+
+int Curl::alResponder(CURL*, curl_infotype tipo, char* p, size_t n, void* u)
+{
+    if (tipo != CURLINFO_HEADER_IN)
+        return 0;
+    for (QByteArray l : QByteArray(p, qsizetype(n)).split('\n')) {
+        while (l.endsWith('\r'))
+            l.chop(1);
+        if (l.size() < 3 || !std::isdigit(uchar(l[0])) || !std::isdigit(uchar(l[1])) ||
+            !std::isdigit(uchar(l[2])))
+            continue;
+        // The last refusal stands until a later command goes through; the goodbye to the QUIT
+        // that follows a refusal does not count.
+        QByteArray& r = static_cast<Curl*>(u)->respuesta_;
+        if (l[0] == '4' || l[0] == '5')
+            r = l.left(300);
+        else if ((l[0] == '2' || l[0] == '3') && !l.startsWith("221"))
+            r.clear();
+    }
+    return 0;
 }
 
 void ListaCurl::anadir(const QByteArray& s)
@@ -169,7 +197,13 @@ void comprobar(CURLcode codigo, const Curl& c, const QString& servidor, int puer
     }
     if (!detalle.isEmpty())
         texto += QStringLiteral(" (") + detalle + QLatin1Char(')');
-    throw ErrorRed(texto, int(codigo));
+    // A refusal (4xx, 5xx) in the server's own words on a line of its own.
+    QString respuesta;
+    if (codigo != CURLE_ABORTED_BY_CALLBACK && !c.respuesta().isEmpty()) {
+        respuesta = QString::fromUtf8(c.respuesta()).trimmed();
+        texto += QStringLiteral("\nRespuesta del servidor: ") + respuesta;
+    }
+    throw ErrorRed(texto, int(codigo), respuesta);
 }
 
 void comprobarNombre(const QString& nombre)

@@ -21,12 +21,17 @@ public:
     void preparar(const TiemposRed& tiempos, const ProgresoRed* progreso);
     const char* errorBuf() const { return error_; }
     void setError(const QByteArray& e) { qstrncpy(error_, e.constData(), sizeof error_); }
+    // The server's last refusal (4xx, 5xx) not followed by a success; cleared by preparar.
+    const QByteArray& respuesta() const { return respuesta_; }
+    void setRespuesta(const QByteArray& r) { respuesta_ = r; }
     void cerrar(); // ends the connection (QUIT where the protocol has one)
 
 private:
     CURL* h_ = nullptr;
     char error_[CURL_ERROR_SIZE] = {};
     const ProgresoRed* progreso_ = nullptr;
+    QByteArray respuesta_;
+    static int alResponder(CURL* h, curl_infotype tipo, char* p, size_t n, void* u);
     static int alProgresar(void* p, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,
                            curl_off_t ulNow);
 };

@@ -9,12 +9,15 @@ namespace net {
 // (0 when the failure was found by our own checks) so callers can tell a dead server apart.
 class ErrorRed : public std::runtime_error {
 public:
-    ErrorRed(const QString& texto, int codigo = 0)
-        : std::runtime_error(texto.toStdString()), texto_(texto), codigo_(codigo)
+    ErrorRed(const QString& texto, int codigo = 0, const QString& respuesta = {})
+        : std::runtime_error(texto.toStdString()), texto_(texto), codigo_(codigo), respuesta_(respuesta)
     {
     }
     const QString& texto() const { return texto_; }
     int codigo() const { return codigo_; }
+    // The server's own refusal ("552 ..."), empty when it gave none; texto() ends with it on a
+    // line of its own, so a wrong password, a full disk and a dead server read apart.
+    const QString& respuesta() const { return respuesta_; }
     // The server could not be reached at all (refused, unknown host, no answer in time).
     bool esDeConexion() const;
     // No session could be had: not reachable, or the login was refused.
@@ -23,6 +26,7 @@ public:
 private:
     QString texto_;
     int codigo_;
+    QString respuesta_;
 };
 
 // Connect and idle time-outs of every network call, in seconds. The defaults are sane for

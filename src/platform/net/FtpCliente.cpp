@@ -1,7 +1,10 @@
 #include "platform/net/FtpCliente.h"
 #include "platform/net/CurlComun.h"
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QUrl>
 
@@ -63,9 +66,25 @@ QStringList lineas(const QByteArray& datos)
 FtpCliente::FtpCliente(CuentaFtp cuenta) : cuenta_(std::move(cuenta)), d_(new Impl) {}
 FtpCliente::~FtpCliente() = default;
 
+// ".NAME.yyyyMMddhhmmss-RANDOM.part": the time (UTC, our clock) lets a later upload tell an
+// abandoned left-over from one in progress without asking the server for dates.
 QString FtpCliente::nombreTemporal(const QString& nombre)
 {
-    return QLatin1Char('.') + nombre + QStringLiteral(".part");
+    return QStringLiteral(".%1.%2-%3.part")
+        .arg(nombre, QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddhhmmss")))
+        .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
+}
+
+bool FtpCliente::esTemporalAbandonado(const QString& nombreListado, const QDateTime& ahora)
+{
+    static const QRegularExpression forma(QStringLiteral("^\\..+\\.(\\d{14})-[0-9a-f]{8}\\.part$"));
+    const QRegularExpressionMatch m = forma.match(nombreListado);
+    if (!m.hasMatch())
+        return false;
+    const QDateTime leido = QDateTime::fromString(m.captured(1), QStringLiteral("yyyyMMddhhmmss"));
+    if (!leido.isValid())
+        return false;
+    return QDateTime(leido.date(), leido.time(), Qt::UTC).secsTo(ahora) > 24 * 3600;
 }
 
 QByteArray FtpCliente::url(const QString& carpeta, const QString& nombre) const
@@ -148,12 +167,14 @@ void FtpCliente::subir(const QString& ficheroLocal, const QString& carpeta, cons
     if (r != CURLE_OK) {
         // Leave no partial package behind; a failure here changes nothing for the caller.
         const QByteArray error(c.errorBuf());
+        const QByteArray respuesta = c.respuesta();
         try {
             ordenes(carpeta, {QStringLiteral("*DELE ") + temporal}, temporal);
         } catch (const ErrorRed&) {
         }
         preparar(c, cuenta_, progreso_);
         c.setError(error);
+        c.setRespuesta(respuesta);
         comprobar(r, c, cuenta_.servidor, cuenta_.puerto,
                   carpeta.isEmpty() ? nombre : carpeta + QLatin1Char('/') + nombre);
     }
@@ -167,6 +188,20 @@ QStringList FtpCliente::listarNombres(const QString& carpeta)
     QByteArray datos;
     curl_easy_setopt(c.h(), CURLOPT_URL, u.constData());
     curl_easy_setopt(c.h(), CURLOPT_DIRLISTONLY, 1L);
+    curl_easy_setopt(c.h(), CURLOPT_WRITEFUNCTION, &escribirEnByteArray);
+    curl_easy_setopt(c.h(), CURLOPT_WRITEDATA, &datos);
+    comprobar(curl_easy_perform(c.h()), c, cuenta_.servidor, cuenta_.puerto, carpeta);
+    return lineas(datos);
+}
+
+QStringList FtpCliente::listarNombresOcultos(const QString& carpeta)
+{
+    Curl& c = d_->curl;
+    preparar(c, cuenta_, progreso_);
+    const QByteArray u = url(carpeta);
+    QByteArray datos;
+    curl_easy_setopt(c.h(), CURLOPT_URL, u.constData());
+    curl_easy_setopt(c.h(), CURLOPT_CUSTOMREQUEST, "NLST -a");
     curl_easy_setopt(c.h(), CURLOPT_WRITEFUNCTION, &escribirEnByteArray);
     curl_easy_setopt(c.h(), CURLOPT_WRITEDATA, &datos);
     comprobar(curl_easy_perform(c.h()), c, cuenta_.servidor, cuenta_.puerto, carpeta);

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/net/ErrorRed.h"
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -33,6 +34,9 @@ public:
     // file of that name) only after the whole transfer went through.
     void subir(const QString& ficheroLocal, const QString& carpeta, const QString& nombre);
     QStringList listarNombres(const QString& carpeta); // NLST
+    // NLST -a: names starting with '.' too, on servers that hide them otherwise (a server
+    // that takes no options may answer with nothing or an error).
+    QStringList listarNombresOcultos(const QString& carpeta);
     QStringList listarDetalle(const QString& carpeta); // LIST, one line per entry
     // Writes to a temporary file beside `ficheroLocal`, renamed when complete.
     void descargar(const QString& rutaRemota, const QString& ficheroLocal);
@@ -42,8 +46,11 @@ public:
     void renombrar(const QString& desde, const QString& hasta); // hasta: name in the same folder, or absolute
     void desconectar();                                         // QUIT now
 
-    // Temporary name an upload of `nombre` travels under.
+    // Temporary name an upload of `nombre` travels under, new for every upload, so that two
+    // senders of one name never write into one file.
     static QString nombreTemporal(const QString& nombre);
+    // A temporary name of ours (any file name) left more than a day before `ahora`.
+    static bool esTemporalAbandonado(const QString& nombreListado, const QDateTime& ahora);
 
 private:
     struct Impl;

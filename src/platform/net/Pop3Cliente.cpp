@@ -70,20 +70,13 @@ static QList<QByteArray> lineasRespuesta(const QByteArray& datos)
     return r;
 }
 
-QList<EntradaPop3> Pop3Cliente::listar()
+QList<EntradaPop3> analizarListaPop3(const QByteArray& lista, const QByteArray& uidls)
 {
     QList<EntradaPop3> r;
-    for (const QByteArray& l : lineasRespuesta(orden({}, true))) {
+    for (const QByteArray& l : lineasRespuesta(lista)) {
         const QList<QByteArray> p = l.simplified().split(' ');
         if (p.size() >= 2)
             r.append({p[0].toInt(), p[1].toLongLong(), {}});
-    }
-    QByteArray uidls;
-    try {
-        uidls = orden("UIDL", true);
-    } catch (const ErrorRed& e) {
-        if (!conectado_)
-            throw; // the session died, not just a server without UIDL
     }
     QHash<int, QString> porNumero;
     for (const QByteArray& l : lineasRespuesta(uidls)) {
@@ -94,6 +87,19 @@ QList<EntradaPop3> Pop3Cliente::listar()
     for (EntradaPop3& e : r)
         e.uidl = porNumero.value(e.numero);
     return r;
+}
+
+QList<EntradaPop3> Pop3Cliente::listar()
+{
+    const QByteArray lista = orden({}, true);
+    QByteArray uidls;
+    try {
+        uidls = orden("UIDL", true);
+    } catch (const ErrorRed& e) {
+        if (!conectado_)
+            throw; // the session died, not just a server without UIDL
+    }
+    return analizarListaPop3(lista, uidls);
 }
 
 int Pop3Cliente::numeroDeUidl(const QString& uidl)

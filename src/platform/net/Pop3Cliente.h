@@ -22,6 +22,9 @@ struct EntradaPop3 {
     QString uidl;      // unique id; empty when the server has no UIDL
 };
 
+// The lines of a LIST and a UIDL reply (without their "+OK" line) joined by message number.
+QList<EntradaPop3> analizarListaPop3(const QByteArray& lista, const QByteArray& uidls);
+
 // One POP3 session: deletion marks live until desconectar() (QUIT commits them) or reset().
 class Pop3Cliente {
 public:

@@ -209,8 +209,58 @@ static bool soloBlancos(const QString& s)
     return true;
 }
 
+static QString mostrable(QString s)
+{
+    return s.replace(QLatin1Char('\r'), QLatin1Char(' '))
+        .replace(QLatin1Char('\n'), QLatin1Char(' '))
+        .replace(QChar(0), QLatin1Char(' '));
+}
+
+static bool saltoONulo(const QString& s)
+{
+    return s.contains(QLatin1Char('\r')) || s.contains(QLatin1Char('\n')) || s.contains(QChar(0));
+}
+
+// A typed address is used only when it says one thing: a bare address with no line break,
+// NUL, angle bracket or blank (which would end it early or add envelope parameters), and a
+// display name with no line break and no bracket outside quotes.
+static void comprobarDireccion(const QString& una, bool obligatoria)
+{
+    const QString pura = direccionPura(una);
+    bool mala = saltoONulo(una) || (obligatoria && pura.isEmpty());
+    for (QChar ch : pura)
+        if (ch == QLatin1Char('<') || ch == QLatin1Char('>') || ch.isSpace())
+            mala = true;
+    const qsizetype a = una.lastIndexOf(QLatin1Char('<'));
+    if (a > 0) {
+        const QString nombre = una.left(a).trimmed();
+        const bool entreComillas = nombre.size() > 1 && nombre.startsWith(QLatin1Char('"')) &&
+            nombre.endsWith(QLatin1Char('"'));
+        if (!entreComillas && (nombre.contains(QLatin1Char('<')) || nombre.contains(QLatin1Char('>'))))
+            mala = true;
+    }
+    if (a >= 0 && !una.trimmed().endsWith(QLatin1Char('>')))
+        mala = true; // text after the address
+    if (mala)
+        throw ErrorRed(QStringLiteral("Dirección de correo no válida: %1").arg(mostrable(una)));
+}
+
 void SmtpCliente::enviar(const MensajeSalida& m)
 {
+    for (const QStringList* l : {&m.para, &m.cc, &m.bcc})
+        for (const QString& d : *l)
+            for (const QString& una : separarDirecciones(d))
+                comprobarDireccion(una, true);
+    for (const QString* d : {&m.de, &m.remitente, &m.responderA, &m.acuseA})
+        for (const QString& una : separarDirecciones(*d))
+            comprobarDireccion(una, false);
+    // Header texts with a line break are refused, not flattened into something else.
+    for (const auto& [campo, texto] :
+         {std::pair{"El nombre del remitente", &m.nombreDe}, std::pair{"El asunto", &m.asunto},
+          std::pair{"La organización", &m.organizacion}})
+        if (saltoONulo(*texto))
+            throw ErrorRed(QStringLiteral("%1 no puede tener saltos de línea: %2")
+                               .arg(QString::fromUtf8(campo), mostrable(*texto)));
     const QString id = m.idMensaje.isEmpty() ? nuevoIdMensaje() : m.idMensaje;
     const QList<QByteArray> lineas = cabeceras(m, id);
 

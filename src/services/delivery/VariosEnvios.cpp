@@ -117,8 +117,19 @@ void EnviarFicheroFTP(const QString& fichero, const QString& usuario, const QStr
     try {
         ftp.comprobarCarpeta(QString()); // connect and log in
     } catch (const net::ErrorRed& e) {
-        throw net::ErrorRed(QStringLiteral("No se ha podido conectar con el servidor ") + servidor,
-                            e.codigo());
+        QString texto = QStringLiteral("No se ha podido conectar con el servidor ") + servidor;
+        if (!e.respuesta().isEmpty())
+            texto += QStringLiteral("\nRespuesta del servidor: ") + e.respuesta();
+        throw net::ErrorRed(texto, e.codigo(), e.respuesta());
+    }
+    // Temporary files of ours that an upload cut off more than a day ago; one that is
+    // younger may be another sender's upload in progress. Failing to clear them is no failure.
+    try {
+        const QDateTime ahora = QDateTime::currentDateTimeUtc();
+        for (const QString& n : ftp.listarNombresOcultos(carpeta))
+            if (net::FtpCliente::esTemporalAbandonado(n, ahora))
+                ftp.borrar(carpeta.isEmpty() ? n : carpeta + QLatin1Char('/') + n);
+    } catch (const net::ErrorRed&) {
     }
     ftp.subir(fichero, carpeta, QFileInfo(fichero).fileName());
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -303,3 +303,68 @@ TEST(DataPacket, AFailedSaveNamesTheFileAndLeavesNothingBehind)
     }
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
+
+TEST(DataPacket, HostileValuesEitherReadBackEqualOrAreRefusedAtExportWithTheirPlace)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ARTICULOS.QV");
+    const QByteArray before = "anterior";
+    const char16_t hi = 0xD800, lo = 0xDC00;
+    struct Case {
+        PacketField field;
+        QVariant value;
+        const char* refused; // empty: must read back equal
+    };
+    const Case cases[] = {
+        {{"NOMBRE", FieldType::String, 10}, QString(QChar(0)), "U+0000"},
+        {{"NOMBRE", FieldType::String, 10}, QStringLiteral("a") + QChar(0) + QStringLiteral("b"), "U+0000"},
+        {{"NOTAS", FieldType::Memo}, QString(QChar(hi)), "U+D800"},
+        {{"NOTAS", FieldType::Memo}, QString(QChar(lo)) + QChar(hi), "U+DC00"},
+        {{"NOTAS", FieldType::Memo}, QStringLiteral("x") + QChar(hi), "U+D800"},
+        {{"ALTA", FieldType::Date}, QDate(10000, 1, 1), "9999"},
+        {{"ALTA", FieldType::Date}, QDate(-5, 1, 1), "9999"},
+        {{"ALTA", FieldType::DateTime}, QDateTime(QDate(12026, 5, 1), QTime(1, 2, 3)), "9999"},
+        {{"HORA", FieldType::Time}, QTime(25, 0), "hora"},
+        {{"CANTIDAD", FieldType::SmallInt}, 40000, "40000"},
+        {{"STOCK", FieldType::Integer}, qlonglong(1) << 40, "1099511627776"},
+        // What a table file can carry comes back equal.
+        {{"NOMBRE", FieldType::String, 10}, QString::fromUtf16(u"\U0001F600 \u0001\u001F\t\uFFFD\uFFFF"), ""},
+        {{"NOTAS", FieldType::Memo}, QStringLiteral("&#0; &amp; ]]> <!-- \r \n \r\n"), ""},
+        {{"ALTA", FieldType::Date}, QDate(9999, 12, 31), ""},
+        {{"ALTA", FieldType::Date}, QDate(1, 1, 1), ""},
+        {{"CANTIDAD", FieldType::SmallInt}, -32768, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field.name.toStdString() + " " + c.value.toString().toStdString());
+        writeAll(path, before);
+        Packet p;
+        p.fields = {{"ID", FieldType::Integer}, c.field};
+        p.rows = {{1, QVariant()}, {2, c.value}};
+        try {
+            writePacketFile(path, p.fields, pointers(p));
+            EXPECT_STREQ(c.refused, "") << "written";
+            expectSameRows(p, readPacketFile(path));
+        } catch (const DataError& e) {
+            EXPECT_STRNE(c.refused, "") << e.message().toStdString();
+            const QString m = e.message();
+            EXPECT_TRUE(m.contains("\"ARTICULOS\"") && m.contains("fila 2") && m.contains(c.field.name) &&
+                        m.contains(QString::fromUtf8(c.refused)))
+                << m.toStdString();
+            EXPECT_EQ(readAll(path), before); // the older file stays
+        }
+    }
+    // A column name no file can carry is refused too.
+    Packet p;
+    p.fields = {{QStringLiteral("MAL") + QChar(0), FieldType::Integer}};
+    EXPECT_THROW(writePacket(p.fields, {}, "T"), DataError);
+}
+
+TEST(DataPacket, AHugeWidthOfAWideStringIsReadWithoutOverflow)
+{
+    QByteArray f =
+        "<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"A\" "
+        "fieldtype=\"string.uni\" WIDTH=\"2147483647\"/></FIELDS></METADATA><ROWDATA><ROW "
+        "A=\"x\"/></ROWDATA></DATAPACKET>";
+    const Packet p = parsePacket(f.data(), size_t(f.size()), "ancho.QV");
+    EXPECT_EQ(p.fields[0].size, 1073741824);
+}

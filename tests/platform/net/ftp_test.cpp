@@ -172,6 +172,10 @@ TEST(FtpCliente, LoginWithUserAndPassword)
         EXPECT_TRUE(e.texto().startsWith(
             QStringLiteral("El servidor 127.0.0.1:%1 ha rechazado el usuario o la clave").arg(srv.port())))
             << e.texto().toStdString();
+        // The server's own words on a second line.
+        EXPECT_TRUE(e.respuesta().startsWith(QStringLiteral("530 "))) << e.respuesta().toStdString();
+        EXPECT_TRUE(e.texto().endsWith(QStringLiteral("\nRespuesta del servidor: ") + e.respuesta()))
+            << e.texto().toStdString();
     }
 }
 
@@ -304,4 +308,61 @@ TEST(FtpCliente, TlsWhenTheServerOffersIt)
     FtpCliente ftp(srv.account());
     EXPECT_THROW(ftp.subir(local, QStringLiteral("TIENDA"), QStringLiteral("Paquete.zip")), ErrorRed);
     EXPECT_FALSE(QFileInfo::exists(srv.tienda() + QStringLiteral("/Paquete.zip")));
+}
+
+TEST(FtpCliente, AFullDiskIsReportedInTheServersWords)
+{
+    ScriptedPeer peer("220 peer",
+                      {{"USER", "331 password"},
+                       {"PASS", "230 in"},
+                       {"PWD", "257 \"/\""},
+                       {"CWD", "250 ok"},
+                       {"TYPE", "200 ok"},
+                       {"STOR", "150 go|552 Requested action aborted: disk full"},
+                       {"DELE", "250 deleted"},
+                       {"QUIT", "221 bye"}});
+    ASSERT_TRUE(peer.ok());
+    QTemporaryDir tmp;
+    const QString local = writeTemp(tmp, QStringLiteral("p.zip"), QByteArray(100000, 'p'));
+    FtpCliente ftp(peer.ftpAccount());
+    try {
+        ftp.subir(local, QStringLiteral("T1"), QStringLiteral("p.zip"));
+        ADD_FAILURE() << "reported as sent";
+    } catch (const ErrorRed& e) {
+        EXPECT_EQ(e.respuesta(), QStringLiteral("552 Requested action aborted: disk full"));
+        EXPECT_TRUE(e.texto().endsWith(
+            QStringLiteral("\nRespuesta del servidor: 552 Requested action aborted: disk full")))
+            << e.texto().toStdString();
+    }
+    EXPECT_FALSE(peer.commands().contains("RNTO")) << peer.commands().toStdString();
+}
+
+TEST(FtpCliente, EveryUploadHasATemporaryNameOfItsOwn)
+{
+    const QString a = FtpCliente::nombreTemporal(QStringLiteral("A.zip"));
+    const QString b = FtpCliente::nombreTemporal(QStringLiteral("A.zip"));
+    EXPECT_NE(a, b);
+    // The poll of the stores skips names of this form.
+    EXPECT_TRUE(a.startsWith(QStringLiteral(".A.zip.")) && a.endsWith(QStringLiteral(".part")))
+        << a.toStdString();
+    const QDateTime ahora = QDateTime::currentDateTimeUtc();
+    EXPECT_FALSE(FtpCliente::esTemporalAbandonado(a, ahora));
+    EXPECT_TRUE(FtpCliente::esTemporalAbandonado(a, ahora.addSecs(24 * 3600 + 60)));
+    const QDateTime dia(QDate(2026, 3, 2), QTime(12, 0), Qt::UTC);
+    struct Caso {
+        const char* nombre;
+        bool abandonado;
+    };
+    const Caso casos[] = {
+        {".A.zip.20260301115959-0badcafe.part", true},
+        {".A.zip.20260301120100-0badcafe.part", false}, // younger than a day: maybe in progress
+        {".A.zip.part", false},                         // not of ours
+        {"A.zip.20260101000000-0badcafe.part", false},
+        {".A.zip.20260101000000-0BADCAFE.part", false},
+        {".A.zip.20261399000000-0badcafe.part", false},
+        {".A.zip.20260101000000-0badcafe.part.zip", false},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(FtpCliente::esTemporalAbandonado(QString::fromLatin1(c.nombre), dia), c.abandonado)
+            << c.nombre;
 }

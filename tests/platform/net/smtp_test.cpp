@@ -181,6 +181,27 @@ TEST(SmtpCliente, RefusesBadInputBeforeConnecting)
              x.adjuntos = {{"/nonexistent/x.zip", {}, {}}};
          },
          "fichero adjunto"},
+        {"second address after a line break",
+         [](MensajeSalida& x) { x.para = {"central@example.com\r\n<otro@x>"}; },
+         "Dirección de correo no válida: central@example.com  <otro@x>"},
+        {"envelope parameters", [](MensajeSalida& x) { x.cc = {"central@example.com> NOTIFY=NEVER"}; },
+         "Dirección de correo no válida"},
+        {"blank inside", [](MensajeSalida& x) { x.bcc = {"cen tral@example.com"}; },
+         "Dirección de correo no válida"},
+        {"two bracketed", [](MensajeSalida& x) { x.para = {"<a@x> <b@y>"}; },
+         "Dirección de correo no válida"},
+        {"text after the brackets", [](MensajeSalida& x) { x.para = {"A <a@x> b@y"}; },
+         "Dirección de correo no válida"},
+        {"empty brackets", [](MensajeSalida& x) { x.para = {"Nadie <>"}; }, "Dirección de correo no válida"},
+        {"NUL", [](MensajeSalida& x) { x.para = {QStringLiteral("a") + QChar(0) + QStringLiteral("@x")}; },
+         "Dirección de correo no válida"},
+        {"sender", [](MensajeSalida& x) { x.de = {"tienda@example.com>\r\nRCPT TO:<y@z>"}; },
+         "Dirección de correo no válida"},
+        {"reply-to", [](MensajeSalida& x) { x.responderA = {"a@x\nb"}; }, "Dirección de correo no válida"},
+        {"subject with a line break", [](MensajeSalida& x) { x.asunto = "a\r\nBcc: x@y"; },
+         "El asunto no puede tener saltos de línea"},
+        {"display name with a line break", [](MensajeSalida& x) { x.nombreDe = "Tienda\nBcc: x@y"; },
+         "El nombre del remitente no puede tener saltos de línea"},
         {"dead server", [](MensajeSalida&) {}, "No se ha podido conectar con el servidor 127.0.0.1:"},
     };
     for (const Caso& c : casos) {
@@ -212,4 +233,50 @@ TEST(SmtpCliente, AddressListsAndEncodedHeaders)
         EXPECT_LE(palabra.size(), 75);
     const QByteArray crudo = "Subject: " + c + "\r\n\r\n";
     EXPECT_EQ(analizarMensaje(crudo).asunto.toStdString(), largo.toStdString());
+}
+
+TEST(SmtpCliente, RefusalsOfTheServerGiveItsCodeAndText)
+{
+    // What a typed name with quotes or a plain address turns into still goes out.
+    struct Caso {
+        QByteArray orden, respuesta, esperado;
+    };
+    const Caso casos[] = {
+        {"MAIL", "451 4.3.0 Try again later", "451 4.3.0 Try again later"},
+        {"RCPT", "550 5.1.1 No such user", "550 5.1.1 No such user"},
+        {"DATA", "354 go ahead|552 5.3.4 Message too big", "552 5.3.4 Message too big"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.orden.constData());
+        QList<QPair<QByteArray, QByteArray>> reglas{{"EHLO", "250-peer|250 8BITMIME"},
+                                                    {"MAIL", "250 ok"},
+                                                    {"RCPT", "250 ok"},
+                                                    {"DATA", "354 go ahead|250 queued"},
+                                                    {"QUIT", "221 bye"}};
+        for (auto& r : reglas)
+            if (r.first == c.orden)
+                r.second = c.respuesta;
+        ScriptedPeer peer("220 peer ESMTP", reglas);
+        ASSERT_TRUE(peer.ok());
+        MensajeSalida m = mensajeDePrueba({});
+        m.para = {QStringLiteral("\"Central, S.A.\" <central@example.com>")};
+        m.cc.clear();
+        m.bcc.clear();
+        try {
+            SmtpCliente(peer.smtpAccount()).enviar(m);
+            ADD_FAILURE() << "reported as sent";
+        } catch (const ErrorRed& e) {
+            EXPECT_EQ(e.respuesta(), QString::fromLatin1(c.esperado));
+            const QStringList lineas = e.texto().split(u'\n');
+            ASSERT_EQ(lineas.size(), 2) << e.texto().toStdString();
+            EXPECT_TRUE(lineas[0].contains(QStringLiteral("127.0.0.1:%1").arg(peer.port())))
+                << e.texto().toStdString();
+            EXPECT_EQ(lineas[1],
+                      QStringLiteral("Respuesta del servidor: ") + QString::fromLatin1(c.esperado));
+        }
+        if (c.orden != "MAIL") { // the quoted comma stays inside the name
+            EXPECT_TRUE(peer.commands().contains("RCPT TO:<central@example.com>\n"))
+                << peer.commands().toStdString();
+        }
+    }
 }

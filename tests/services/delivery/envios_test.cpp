@@ -5,6 +5,7 @@
 #include "services/settings/ParametrosEnvio.h"
 #include "services/delivery/VariosEnvios.h"
 #include "platform/ini/IniFile.h"
+#include "platform/net/FtpCliente.h"
 #include "platform/net/MensajeMime.h"
 #include "platform/sys/Sistema.h"
 #include <QApplication>
@@ -95,6 +96,45 @@ TEST_F(Envios, UploadToOneFolderAndItsFailures)
         EXPECT_EQ(e.texto(), QStringLiteral("No se ha podido conectar con el servidor ") + muerto);
     }
     EXPECT_TRUE(guion.mostrados().empty());
+}
+
+TEST_F(Envios, AnUploadClearsOnlyOurOwnLeftOversOlderThanADay)
+{
+    FtpServer srv;
+    ASSERT_TRUE(srv.ok());
+    const QString t1 = srv.makeFolder(QStringLiteral("TIENDA01"));
+    const QString viejo = QStringLiteral(".Articulos_y_Precios.zip.20200101000000-0badcafe.part");
+    const QString joven = net::FtpCliente::nombreTemporal(QStringLiteral("Articulos_y_Precios.zip"));
+    const QStringList ajenos{QStringLiteral(".Articulos_y_Precios.zip.part"), QStringLiteral("notas.txt")};
+    for (const QString& n : QStringList{viejo, joven} + ajenos)
+        escribir(t1 + QLatin1Char('/') + n, "resto");
+    const QString fichero = paquete();
+    EnviarFicheroFTP(fichero, {}, {}, QStringLiteral("127.0.0.1:%1").arg(srv.port()),
+                     QStringLiteral("TIENDA01"));
+    EXPECT_EQ(leer(t1 + QStringLiteral("/Articulos_y_Precios.zip")), QByteArray("PK paquete"));
+    QStringList quedan = QDir(t1).entryList(QDir::Files | QDir::Hidden);
+    quedan.sort();
+    QStringList esperado = QStringList{QStringLiteral("Articulos_y_Precios.zip"), joven} + ajenos;
+    esperado.sort();
+    EXPECT_EQ(quedan, esperado);
+}
+
+TEST_F(Envios, ARefusedLoginGivesTheServersReplyOnASecondLine)
+{
+    net::tiemposRedPorDefecto() = {20, 20}; // the login phase counts as connecting; vsftpd delays refusals
+    FtpServer srv(FtpServer::Mode::User);
+    ASSERT_TRUE(srv.ok()) << srv.log().toStdString();
+    const QString direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
+    try {
+        EnviarFicheroFTP(paquete(), srv.user(), QStringLiteral("mala"), direccion, QString());
+        ADD_FAILURE() << "a wrong password logged in";
+    } catch (const net::ErrorRed& e) {
+        const QStringList lineas = e.texto().split(u'\n');
+        ASSERT_EQ(lineas.size(), 2) << e.texto().toStdString() << " code " << e.codigo();
+        EXPECT_EQ(lineas[0], QStringLiteral("No se ha podido conectar con el servidor ") + direccion);
+        EXPECT_TRUE(lineas[1].startsWith(QStringLiteral("Respuesta del servidor: 530 ")))
+            << e.texto().toStdString();
+    }
 }
 
 TEST_F(Envios, StoreFolderWalkStopsAtGapAndSkipsProcesados)
