@@ -16,10 +16,17 @@
 #include <QDir>
 #include <cstdio>
 
-int main(int argc, char** argv)
+namespace {
+
+int medir(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    // vsftpd first: a child started while a database is attached inherits the engine's
+    // locked file handle and keeps it locked, so the next attach of that file is refused.
+    testsupport::FtpServer srv(testsupport::FtpServer::Mode::User);
+    if (!srv.ok()) {
+        std::fprintf(stderr, "vsftpd no arranca\n");
+        return 1;
+    }
     const int carpetas = argc > 1 ? std::atoi(argv[1]) : 50;
     const int tickets = 200, lineasPorTicket = 10;
     const QDir dir(bench::benchFolder());
@@ -70,11 +77,6 @@ int main(int argc, char** argv)
                 }
             }
         dt.IBTransactionHistorico.commit();
-    }
-    testsupport::FtpServer srv(testsupport::FtpServer::Mode::User);
-    if (!srv.ok()) {
-        std::fprintf(stderr, "vsftpd no arranca\n");
-        return 1;
     }
     ParametrosEnvio.CodigoTienda = QStringLiteral("0001");
     ParametrosEnvio.RutaBDV7 = ruta("tienda_gestion.fdb");
@@ -190,8 +192,9 @@ int main(int argc, char** argv)
     DatosTraspasos = nullptr;
 
     const double lineas = double(carpetas) * tickets * lineasPorTicket;
-    std::printf("Sondeo FTP: %d carpetas (%d vueltas), %d paquetes importados en %.2f s\n", carpetas, vueltas,
-                importados, tSondeo);
+    std::printf("Sondeo FTP: %d carpetas en %d sondeos (hasta %d carpetas por sondeo), %d paquetes "
+                "importados en %.2f s\n",
+                carpetas, vueltas, MaxCarpetasFTP + 1, importados, tSondeo);
     std::printf("  paquetes/s:                         %10.2f\n", importados / tSondeo);
     std::printf("  líneas/s:                           %10.0f\n", lineas / tSondeo);
     std::printf("  descarga simple (una conexión):     %10.2f s\n", tDescarga);
@@ -199,4 +202,19 @@ int main(int argc, char** argv)
     std::printf("  relación sondeo / (descarga + imp.): %9.2f (objetivo <= 1,20)\n",
                 tSondeo / (tDescarga + tImportacion));
     return importados == carpetas ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    try {
+        return medir(argc, argv);
+    } catch (const std::exception& e) {
+        // Caught so the server and the folders are cleaned up.
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
 }
