@@ -1,4 +1,5 @@
 #include "shell/config/ConfiguracionEnvios.h"
+#include "components/controls/GlifoAyuda.h"
 #include "components/controls/qvBoton.h"
 #include "components/controls/qvGroupBox.h"
 #include "components/lookup/qvDBEditLookupSrc.h"
@@ -487,11 +488,8 @@ void TFormConfiguracionEnvios::FormShow()
     TiendaDesde->setVisible(!ModoCentral);
     setWindowTitle(ModoCentral ? QStringLiteral("Configuración de Envíos a las tiendas")
                                : QStringLiteral("Configuración de Envíos a la Central"));
-    const QString ayuda = sys::programFile(QStringLiteral("ImagenesTPV\\AYUDA.BMP"));
-    if (QFileInfo::exists(ayuda)) {
-        qvBotonAyuda->setGlyph(QPixmap(ayuda));
+    if (PonerGlifoAyuda(qvBotonAyuda))
         qvBotonAyuda->setCaption(QString());
-    }
 }
 
 // --- saving -----------------------------------------------------------------------------------

@@ -1,4 +1,5 @@
 #include "shell/masters/MantenimientoHistorico.h"
+#include "components/controls/GlifoAyuda.h"
 #include "components/controls/qvBoton.h"
 #include "components/controls/qvDBEdit.h"
 #include "components/controls/qvDBRadioGroup.h"
@@ -315,11 +316,8 @@ void TFormMantenimientoHistorico::showEvent(QShowEvent* e)
 void TFormMantenimientoHistorico::FormShow()
 {
     PageControlDatos->setCurrentIndex(0);
-    const QString ayuda = sys::programFile(QStringLiteral("ImagenesTPV\\AYUDA.BMP"));
-    if (QFileInfo::exists(ayuda)) {
-        qvBotonAyuda->setGlyph(QPixmap(ayuda));
+    if (PonerGlifoAyuda(qvBotonAyuda))
         qvBotonAyuda->setCaption(QString());
-    }
     RellenarArbol();
     qvDBEditCodigoCajaChange();
 }

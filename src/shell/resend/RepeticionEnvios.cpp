@@ -1,4 +1,5 @@
 #include "shell/resend/RepeticionEnvios.h"
+#include "components/controls/GlifoAyuda.h"
 #include "components/controls/qvBoton.h"
 #include "components/controls/qvDBDateTimePicker.h"
 #include "components/controls/qvDBEdit.h"
@@ -9,6 +10,7 @@
 #include "services/system/VariosSistema.h"
 #include "transfer/engine/DatosTraspasos.h"
 #include "transfer/tickets/InformacionEnvio.h"
+#include "transfer/tickets/PanelTituloFicha.h"
 #include <QApplication>
 #include <QFileInfo>
 #include <QFrame>
@@ -29,20 +31,6 @@ template <typename T> T* con(T* w, const char* nombre)
 {
     w->setObjectName(QLatin1String(nombre));
     return w;
-}
-
-QString carpetaDe(const QString& ruta)
-{
-    const int i = std::max(ruta.lastIndexOf(QLatin1Char('/')), ruta.lastIndexOf(QLatin1Char('\\')));
-    return i < 0 ? QString() : ruta.left(i + 1);
-}
-
-QString nombreDe(const QString& ruta)
-{
-    QString n = ruta.mid(carpetaDe(ruta).size());
-    if (n.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive))
-        n.chop(4);
-    return n;
 }
 
 // The filter line of one list: this store and this send, both as parameters.
@@ -145,28 +133,8 @@ TFormRepeticionEnvios::TFormRepeticionEnvios(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("FormRepeticionEnvios"));
     setWindowTitle(QStringLiteral("Repetición de Envíos"));
 
-    auto* titulo = con(new QFrame, "PanelTitulo");
-    titulo->setAutoFillBackground(true);
-    QPalette pt = titulo->palette();
-    pt.setColor(QPalette::Window, QColor(0, 0, 128));
-    pt.setColor(QPalette::WindowText, Qt::white);
-    titulo->setPalette(pt);
-    qvBotonAyuda = con(new TqvBoton, "qvBotonAyuda");
-    qvBotonAyuda->setCaption(QStringLiteral("?"));
-    qvBotonAyuda->setFixedSize(28, 28);
-    // Dark caption on the button, whatever the title panel's white text.
-    QPalette pb = qvBotonAyuda->palette();
-    pb.setColor(QPalette::WindowText, Qt::black);
-    pb.setColor(QPalette::ButtonText, Qt::black);
-    qvBotonAyuda->setPalette(pb);
-    LabelTituloFicha = con(new QLabel(QStringLiteral("Repetición de Envíos")), "LabelTituloFicha");
-    QFont ft = LabelTituloFicha->font();
-    ft.setBold(true);
-    ft.setPointSize(ft.pointSize() + 4);
-    LabelTituloFicha->setFont(ft);
-    auto* lt = new QHBoxLayout(titulo);
-    lt->addWidget(qvBotonAyuda);
-    lt->addWidget(LabelTituloFicha, 1);
+    QFrame* titulo = CrearPanelTituloFicha(QStringLiteral("Repetición de Envíos"), qvBotonAyuda,
+                                           LabelTituloFicha);
 
     LabelNumeroEnvio = con(new QLabel(QStringLiteral("Nº Envío")), "LabelNumeroEnvio");
     qvDBEditLookupBuscarEnvio = con(new TqvDBEditLookup, "qvDBEditLookupBuscarEnvio");
@@ -256,10 +224,7 @@ void TFormRepeticionEnvios::showEvent(QShowEvent* e)
 
 void TFormRepeticionEnvios::FormShow()
 {
-    const QString bmp = sys::resolveIgnoringCase(sys::programFolder(),
-                                                 QStringLiteral("ImagenesTPV/AYUDA.BMP"));
-    if (!bmp.isEmpty() && QFileInfo::exists(bmp))
-        qvBotonAyuda->setGlyph(QPixmap(bmp));
+    PonerGlifoAyuda(qvBotonAyuda);
     try {
         DatosTraspasos->ConectarBDHistorico(ParametrosEnvio.RutaBDHistorico);
     } catch (const std::exception& e) {
@@ -287,15 +252,8 @@ bool TFormRepeticionEnvios::repetir()
 {
     TFormInformacionEnvio envio(this);
     PrepararConsultasEnvio(numeroEnvio(qvDBEditLookupBuscarEnvio->text()));
-    const QString zip = ParametrosEnvio.NombreFicheroZIP;
-    envio.RutaFichero = carpetaDe(zip);
-    envio.EMail = ParametrosEnvio.EMail;
-    envio.FTPUsuario = ParametrosEnvio.FTP_Usuario;
-    envio.FTPClave = ParametrosEnvio.FTP_Clave;
-    envio.FTPDireccion = ParametrosEnvio.FTP_Direccion;
-    envio.FTPCarpeta = ParametrosEnvio.FTP_Carpeta;
+    envio.TomarParametrosEnvio();
     envio.Referencia = QStringLiteral("Envío de Tickets");
-    envio.NombreFichero = ParametrosEnvio.Sufijo_Fecha ? AnadirSufijoFecha(nombreDe(zip)) : nombreDe(zip);
     if (envio.Ejecutar() == QDialog::Accepted) {
         ParametrosEnvio.EMail = envio.EMail;
         repaint();

@@ -1,4 +1,5 @@
 #include "transfer/tickets/ExportacionTickets.h"
+#include "components/controls/GlifoAyuda.h"
 #include "components/controls/qvBoton.h"
 #include "components/controls/qvDBDateTimePicker.h"
 #include "components/controls/qvDBGrid.h"
@@ -8,6 +9,7 @@
 #include "services/system/VariosSistema.h"
 #include "transfer/engine/DatosTraspasos.h"
 #include "transfer/tickets/InformacionEnvio.h"
+#include "transfer/tickets/PanelTituloFicha.h"
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -36,30 +38,6 @@ template <typename T> T* con(T* w, const char* nombre)
 const QString kFormatoImporte = QStringLiteral("#,###.##");
 const char* const kCamposPie[] = {"TOTALCOBRADO", "TOTALTICKET", "TOTALCOBRADOTARJETA", "TOTALCOBRADOCREDITO",
                                   "NUMEROTICKETS"};
-
-// Folder part of a path, with its separator; "" when it has none.
-QString carpetaDe(const QString& ruta)
-{
-    const int i = std::max(ruta.lastIndexOf(QLatin1Char('/')), ruta.lastIndexOf(QLatin1Char('\\')));
-    return i < 0 ? QString() : ruta.left(i + 1);
-}
-
-// File-name part of the package path; the window adds ".zip" itself.
-QString nombreDe(const QString& ruta)
-{
-    QString n = ruta.mid(carpetaDe(ruta).size());
-    if (n.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive))
-        n.chop(4);
-    return n;
-}
-
-void glifoAyuda(TqvBoton* boton)
-{
-    const QString bmp = sys::resolveIgnoringCase(sys::programFolder(),
-                                                 QStringLiteral("ImagenesTPV/AYUDA.BMP"));
-    if (!bmp.isEmpty() && QFileInfo::exists(bmp))
-        boton->setGlyph(QPixmap(bmp));
-}
 
 } // namespace
 
@@ -94,29 +72,9 @@ TFormExportacionTickets::TFormExportacionTickets(QWidget* parent) : QDialog(pare
 
     // Header: title panel, store, range.
     PanelCabecera = con(new QFrame, "PanelCabecera");
-    auto* titulo = con(new QFrame, "PanelTitulo");
-    titulo->setAutoFillBackground(true);
-    QPalette pt = titulo->palette();
-    pt.setColor(QPalette::Window, QColor(0, 0, 128));
-    pt.setColor(QPalette::WindowText, Qt::white);
-    titulo->setPalette(pt);
-    qvBotonAyuda = con(new TqvBoton, "qvBotonAyuda");
-    qvBotonAyuda->setCaption(QStringLiteral("?"));
-    qvBotonAyuda->setFixedSize(28, 28);
-    // Dark caption on the button, whatever the title panel's white text.
-    QPalette pb = qvBotonAyuda->palette();
-    pb.setColor(QPalette::WindowText, Qt::black);
-    pb.setColor(QPalette::ButtonText, Qt::black);
-    qvBotonAyuda->setPalette(pb);
-    glifoAyuda(qvBotonAyuda);
-    LabelTituloFicha = con(new QLabel(QStringLiteral("Exportación de Ventas")), "LabelTituloFicha");
-    QFont ft = LabelTituloFicha->font();
-    ft.setBold(true);
-    ft.setPointSize(ft.pointSize() + 4);
-    LabelTituloFicha->setFont(ft);
-    auto* lt = new QHBoxLayout(titulo);
-    lt->addWidget(qvBotonAyuda);
-    lt->addWidget(LabelTituloFicha, 1);
+    QFrame* titulo = CrearPanelTituloFicha(QStringLiteral("Exportación de Ventas"), qvBotonAyuda,
+                                           LabelTituloFicha);
+    PonerGlifoAyuda(qvBotonAyuda);
 
     LabelTienda = con(new QLabel(QStringLiteral("  Tienda  ")), "LabelTienda");
     LabelCodigoTienda = con(new QLabel, "LabelCodigoTienda");
@@ -397,20 +355,10 @@ bool TFormExportacionTickets::EnviarVentas()
         TFormInformacionEnvio envio(this);
         // The statements and totals of the range as it stands now.
         PrepararConsultas();
-        const QString zip = ParametrosEnvio.NombreFicheroZIP;
-        envio.RutaFichero = carpetaDe(zip);
-        envio.EMail = ParametrosEnvio.EMail;
-        envio.FTPUsuario = ParametrosEnvio.FTP_Usuario;
-        envio.FTPClave = ParametrosEnvio.FTP_Clave;
-        envio.FTPDireccion = ParametrosEnvio.FTP_Direccion;
-        envio.FTPCarpeta = ParametrosEnvio.FTP_Carpeta;
+        envio.TomarParametrosEnvio();
         envio.Referencia = QStringLiteral("Envío de Tickets: Tienda %1 (%2)")
                                .arg(ParametrosEnvio.CodigoTienda,
                                     QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy")));
-        QString nombre = nombreDe(zip);
-        if (ParametrosEnvio.Sufijo_Fecha)
-            nombre = AnadirSufijoFecha(nombre);
-        envio.NombreFichero = nombre;
 
         if (envio.Ejecutar() != QDialog::Accepted) {
             FalloEnvio = envio.Fallo.isEmpty() ? QStringLiteral("Envío cancelado por el usuario")

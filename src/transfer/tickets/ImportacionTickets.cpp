@@ -1,4 +1,5 @@
 #include "transfer/tickets/ImportacionTickets.h"
+#include "components/controls/GlifoAyuda.h"
 #include "components/controls/qvBoton.h"
 #include "components/controls/qvDBGrid.h"
 #include "platform/sys/Sistema.h"
@@ -529,12 +530,7 @@ void TFormImportacionTickets::qvBotonAyudaClick()
 
 void TFormImportacionTickets::FormShow()
 {
-    const QString ayuda = sys::programFile(QStringLiteral("ImagenesTPV/AYUDA.BMP"));
-    if (QFile::exists(ayuda)) {
-        const QPixmap p(ayuda);
-        if (!p.isNull())
-            qvBotonAyuda->setGlyph(p);
-    }
+    PonerGlifoAyuda(qvBotonAyuda);
     LabelCodigoTienda->setText(ParametrosEnvio.CodigoTienda);
     LabelNombreTienda->setText(ParametrosEnvio.NombreTienda);
     BitBtnGenerarAlbaranes->hide();

@@ -3,6 +3,7 @@
 #include "platform/net/FtpCliente.h"
 #include "services/delivery/VariosEnvios.h"
 #include "services/dialogs/VariosDialogos.h"
+#include "services/settings/ParametrosEnvio.h"
 #include "services/zip/Zip.h"
 #include "transfer/engine/DatosTraspasos.h"
 #include <QApplication>
@@ -66,7 +67,35 @@ QString conSeparador(const QString& carpeta)
     return carpeta + QLatin1Char('/');
 }
 
+// Folder part of a path, with its separator; "" when it has none.
+QString carpetaDe(const QString& ruta)
+{
+    const int i = std::max(ruta.lastIndexOf(QLatin1Char('/')), ruta.lastIndexOf(QLatin1Char('\\')));
+    return i < 0 ? QString() : ruta.left(i + 1);
+}
+
+// File-name part of the package path; the window adds ".zip" itself.
+QString nombreDe(const QString& ruta)
+{
+    QString n = ruta.mid(carpetaDe(ruta).size());
+    if (n.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive))
+        n.chop(4);
+    return n;
+}
+
 } // namespace
+
+void TFormInformacionEnvio::TomarParametrosEnvio()
+{
+    const QString zip = ParametrosEnvio.NombreFicheroZIP;
+    RutaFichero = carpetaDe(zip);
+    EMail = ParametrosEnvio.EMail;
+    FTPUsuario = ParametrosEnvio.FTP_Usuario;
+    FTPClave = ParametrosEnvio.FTP_Clave;
+    FTPDireccion = ParametrosEnvio.FTP_Direccion;
+    FTPCarpeta = ParametrosEnvio.FTP_Carpeta;
+    NombreFichero = ParametrosEnvio.Sufijo_Fecha ? AnadirSufijoFecha(nombreDe(zip)) : nombreDe(zip);
+}
 
 const QStringList& TFormInformacionEnvio::FicherosPaquete()
 {

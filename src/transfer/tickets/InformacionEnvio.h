@@ -41,6 +41,10 @@ public:
     // The package actually written (folder, name, ".zip"), after a good packing.
     QString ArchivoEnviado;
 
+    // Folder, package name (with the date suffix when set) and deliveries from the send
+    // settings; the opener still sets the reference.
+    void TomarParametrosEnvio();
+
     // Shows the window modally; the result is Accepted only when the package was written and
     // every delivery chosen went through.
     int Ejecutar();
