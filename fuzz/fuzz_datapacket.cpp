@@ -1,10 +1,17 @@
 // libFuzzer target for the table-file reader: any bytes either load as a packet whose rows
 // match its fields, or are refused with a DataError; nothing else may happen.
+#include "Semillas.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataPacket.h"
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    semillas::escribirPaquetes();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,0 +1,17 @@
+// libFuzzer target for the POP3 LIST and UIDL replies: the bytes up to the first NUL are the
+// LIST lines, the rest the UIDL lines.
+#include "platform/net/Pop3Cliente.h"
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* d, size_t n)
+{
+    const QByteArray todo(reinterpret_cast<const char*>(d), qsizetype(n));
+    const qsizetype corte = todo.indexOf('\0');
+    const QByteArray lista = corte < 0 ? todo : todo.left(corte);
+    const QByteArray uidls = corte < 0 ? QByteArray() : todo.mid(corte + 1);
+    for (const net::EntradaPop3& e : net::analizarListaPop3(lista, uidls))
+        if (e.uidl.contains(u' ') || e.uidl.contains(u'\n'))
+            std::abort();
+    return 0;
+}

@@ -1,0 +1,144 @@
+// libFuzzer target for the table-file writer: the bytes choose fields and values (any UTF-16
+// unit, any date, any double); what the writer accepts must read back equal, value by value.
+#include "Semillas.h"
+#include "platform/data/DataPacket.h"
+#include <QDate>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+struct Lector {
+    const uint8_t* p;
+    size_t n;
+    template <typename T> T leer()
+    {
+        T v{};
+        const size_t k = std::min(sizeof v, n);
+        std::memcpy(&v, p, k);
+        p += k;
+        n -= k;
+        return v;
+    }
+    QString texto()
+    {
+        const size_t largo = leer<uint8_t>() % 16;
+        QString s;
+        for (size_t i = 0; i < largo && n > 0; ++i)
+            s += QChar(char16_t(leer<uint16_t>()));
+        return s;
+    }
+};
+
+QVariant valor(data::FieldType t, Lector& l)
+{
+    using data::FieldType;
+    switch (t) {
+    case FieldType::String:
+    case FieldType::Memo:
+        return l.texto();
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+        return QVariant(qlonglong(l.leer<int64_t>() >> (l.leer<uint8_t>() % 64)));
+    case FieldType::LargeInt:
+        return QVariant(qlonglong(l.leer<int64_t>()));
+    case FieldType::Float:
+    case FieldType::Currency:
+    case FieldType::Bcd:
+        return l.leer<double>();
+    case FieldType::Date:
+        return QDate::fromJulianDay(l.leer<int32_t>());
+    case FieldType::Time:
+        return QTime::fromMSecsSinceStartOfDay(int(l.leer<uint32_t>() % 86400000u));
+    case FieldType::DateTime:
+        return QDateTime(QDate::fromJulianDay(l.leer<int32_t>()),
+                         QTime::fromMSecsSinceStartOfDay(int(l.leer<uint32_t>() % 86400000u)), Qt::UTC);
+    case FieldType::Boolean:
+        return bool(l.leer<uint8_t>() & 1);
+    case FieldType::Blob: {
+        const size_t largo = std::min<size_t>(l.leer<uint8_t>(), l.n);
+        const QByteArray b(reinterpret_cast<const char*>(l.p), qsizetype(largo));
+        l.p += largo;
+        l.n -= largo;
+        return b;
+    }
+    }
+    return {};
+}
+
+bool iguales(data::FieldType t, const QVariant& a, const QVariant& b)
+{
+    if (a.isValid() != b.isValid())
+        return false;
+    if (!a.isValid())
+        return true;
+    switch (t) {
+    case data::FieldType::SmallInt:
+    case data::FieldType::Integer:
+    case data::FieldType::LargeInt:
+        return a.toLongLong() == b.toLongLong();
+    case data::FieldType::Float:
+    case data::FieldType::Currency:
+    case data::FieldType::Bcd: {
+        const double x = a.toDouble(), y = b.toDouble();
+        return (std::isnan(x) && std::isnan(y)) || std::memcmp(&x, &y, sizeof x) == 0;
+    }
+    case data::FieldType::DateTime: // wall-clock time, whatever zone the value carries
+        return a.toDateTime().date() == b.toDateTime().date() &&
+            a.toDateTime().time() == b.toDateTime().time();
+    case data::FieldType::Blob:
+        return a.toByteArray() == b.toByteArray();
+    default:
+        return a == b;
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    semillas::escribir("tres_campos", QByteArray("\x03\x00\x0b\x0c\x02\x05\x41\x00\x00\x00\x42", 11));
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* d, size_t n)
+{
+    Lector l{d, n};
+    data::Packet p;
+    const int campos = 1 + l.leer<uint8_t>() % 6;
+    static const char* const nombres[] = {"ID", "1 NOMBRE", "PRECIO$", "NOTAS", "ALTA", "Ñ"};
+    for (int i = 0; i < campos; ++i) {
+        const auto t = data::FieldType(l.leer<uint8_t>() % 13);
+        p.fields.push_back({QString::fromUtf8(nombres[i]), t, 10, 2});
+    }
+    while (l.n > 0 && p.rows.size() < 64) {
+        data::Row r;
+        for (const data::PacketField& f : p.fields)
+            r.push_back(l.leer<uint8_t>() % 8 == 0 ? QVariant() : valor(f.type, l));
+        p.rows.push_back(std::move(r));
+    }
+    std::vector<const data::Row*> filas;
+    for (const data::Row& r : p.rows)
+        filas.push_back(&r);
+    QByteArray bytes;
+    try {
+        bytes = data::writePacket(p.fields, filas, QStringLiteral("FUZZ"));
+    } catch (const data::DataError&) {
+        return 0; // refused at export, with its place named
+    }
+    try {
+        const data::Packet q = data::parsePacket(bytes.data(), size_t(bytes.size()),
+                                                 QStringLiteral("FUZZ.QV"));
+        if (q.rows.size() != p.rows.size() || q.fields.size() != p.fields.size())
+            std::abort();
+        for (size_t r = 0; r < p.rows.size(); ++r)
+            for (size_t i = 0; i < p.fields.size(); ++i)
+                if (!iguales(p.fields[i].type, p.rows[r][i], q.rows[r][i]))
+                    std::abort();
+    } catch (const data::DataError&) {
+        std::abort(); // written but refused by our own reader
+    }
+    return 0;
+}
