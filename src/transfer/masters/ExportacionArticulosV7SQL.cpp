@@ -24,15 +24,6 @@ namespace {
 
 const QStringList kFormatoArticulos = {QStringLiteral("CODIGO@18@Código"),
                                        QStringLiteral("NOMBRE@35@Nombre")};
-const QStringList kFormatoMaestro = {QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Nombre")};
-
-TDefinicionRango maestro(const char* grupo, const char* titulo, const char* todos, const char* tituloTodos,
-                         const char* desde, const char* hasta, const char* tabla,
-                         const QStringList& formato = kFormatoMaestro)
-{
-    const QStringList sql = SentenciaCodigoNombre(QLatin1String(tabla));
-    return {grupo, titulo, todos, tituloTodos, desde, hasta, sql, sql, formato, formato};
-}
 
 } // namespace
 
@@ -58,17 +49,20 @@ TFormExportacionArticulosV7SQL::TFormExportacionArticulosV7SQL(QWidget* parent) 
     auto* rejilla = new QGridLayout(Panel1);
     rejilla->setContentsMargins(0, 0, 0, 0);
     Articulos = CrearGrupoRango(Panel1,
-                                maestro("GroupBoxArticulos", " Artículos ", "ArticulosTodos", "Todos",
-                                        "ArticulosDesde", "ArticulosHasta", "ARTICULOS", kFormatoArticulos));
+                                DefinicionCodigoNombre("GroupBoxArticulos", " Artículos ", "ArticulosTodos",
+                                                       "Todos", "ArticulosDesde", "ArticulosHasta",
+                                                       "ARTICULOS", kFormatoArticulos));
     Familias = CrearGrupoRango(Panel1,
-                               maestro("GroupBoxFamilias", " Familias", "FamiliasTodas", "Todas",
-                                       "FamiliasDesde", "FamiliasHasta", "FAMILIASARTICULOS"));
+                               DefinicionCodigoNombre("GroupBoxFamilias", " Familias", "FamiliasTodas",
+                                                      "Todas", "FamiliasDesde", "FamiliasHasta",
+                                                      "FAMILIASARTICULOS"));
     Fabricantes = CrearGrupoRango(Panel1,
-                                  maestro("GroupBoxFabricantes", " Fabricantes", "FabricantesTodos", "Todos",
-                                          "FabricantesDesde", "FabricantesHasta", "FABRICANTES"));
-    Gamas = CrearGrupoRango(
-        Panel1,
-        maestro("GroupBoxGamas", " Gamas ", "GamasTodas", "Todas", "GamasDesde", "GamasHasta", "GAMAS"));
+                                  DefinicionCodigoNombre("GroupBoxFabricantes", " Fabricantes",
+                                                         "FabricantesTodos", "Todos", "FabricantesDesde",
+                                                         "FabricantesHasta", "FABRICANTES"));
+    Gamas = CrearGrupoRango(Panel1,
+                            DefinicionCodigoNombre("GroupBoxGamas", " Gamas ", "GamasTodas", "Todas",
+                                                   "GamasDesde", "GamasHasta", "GAMAS"));
     Intervalos = CrearGrupoRango(Panel1,
                                  {"GroupBoxIntervalos",
                                   " Intervalos ",
@@ -83,20 +77,22 @@ TFormExportacionArticulosV7SQL::TFormExportacionArticulosV7SQL(QWidget* parent) 
                                   {QStringLiteral("DESDE@7@Desde")},
                                   {QStringLiteral("HASTA@7@Hasta")}});
     Marcas = CrearGrupoRango(Panel1,
-                             maestro("GroupBoxMarcas", " Marcas ", "MarcasTodas", "Todas", "MarcasDesde",
-                                     "MarcasHasta", "MARCAS"));
+                             DefinicionCodigoNombre("GroupBoxMarcas", " Marcas ", "MarcasTodas", "Todas",
+                                                    "MarcasDesde", "MarcasHasta", "MARCAS"));
     Tarifas = CrearGrupoRango(Panel1,
-                              maestro("GroupBoxTarifas", " Tarifas ", "TarifasTodas", "Todos", "TarifasDesde",
-                                      "TarifasHasta", "TARIFAS"));
+                              DefinicionCodigoNombre("GroupBoxTarifas", " Tarifas ", "TarifasTodas", "Todos",
+                                                     "TarifasDesde", "TarifasHasta", "TARIFAS"));
     IVAs = CrearGrupoRango(Panel1,
-                           maestro("GroupBoxTablaIVA", "Tipo IVA", "TablaIVAsTodos", "Todos", "IVASDesde",
-                                   "IVASHasta", "TABLAIVA"));
-    GruposFamilias = CrearGrupoRango(Panel1,
-                                     maestro("GroupBox1", "Grupos Familias ", "GruposFamiliasTodos", "Todos",
-                                             "GruposFamiliasDesde", "GruposFamiliasHasta", "GRUPOSFAMILIAS"));
+                           DefinicionCodigoNombre("GroupBoxTablaIVA", "Tipo IVA", "TablaIVAsTodos", "Todos",
+                                                  "IVASDesde", "IVASHasta", "TABLAIVA"));
+    GruposFamilias = CrearGrupoRango(
+        Panel1,
+        DefinicionCodigoNombre("GroupBox1", "Grupos Familias ", "GruposFamiliasTodos", "Todos",
+                               "GruposFamiliasDesde", "GruposFamiliasHasta", "GRUPOSFAMILIAS"));
     Actividades = CrearGrupoRango(Panel1,
-                                  maestro("GroupBoxActividades", " Actividades ", "ActividadesTodas", "Todas",
-                                          "ActividadesDesde", "ActividadesHasta", "ACTIVIDADESARTICULOS"));
+                                  DefinicionCodigoNombre("GroupBoxActividades", " Actividades ",
+                                                         "ActividadesTodas", "Todas", "ActividadesDesde",
+                                                         "ActividadesHasta", "ACTIVIDADESARTICULOS"));
     const TGrupoRango* orden[] = {&Articulos, &Actividades, &GruposFamilias, &Familias, &Gamas,
                                   &Marcas,    &Fabricantes, &IVAs,           &Tarifas,  &Intervalos};
     for (int i = 0; i < 10; ++i)
@@ -119,10 +115,7 @@ TFormExportacionArticulosV7SQL::TFormExportacionArticulosV7SQL(QWidget* parent) 
     rejilla->addLayout(fecha, 2, 0, 1, 5);
     ZonaDerivada->addWidget(Panel1);
 
-    TimerBlink = new QTimer(this);
-    TimerBlink->setObjectName(QStringLiteral("TimerBlink"));
-    TimerBlink->setInterval(5000);
-    connect(TimerBlink, &QTimer::timeout, BitBtnSalir, &QPushButton::click);
+    TimerBlink = CrearTimerBlink(*this);
     connect(CheckBox1, &QCheckBox::toggled, DateTimeUltimaFecha, &QWidget::setDisabled);
     connect(DateTimeUltimaFecha, &QDateTimeEdit::dateTimeChanged, this,
             [](const QDateTime& f) { ParametrosEnvio.FechaUltimoEnvio = f; });

@@ -13,14 +13,6 @@
 
 namespace {
 
-TDefinicionRango criterio(const char* grupo, const char* titulo, const char* todos, const char* tituloTodos,
-                          const char* desde, const char* hasta, const char* tabla)
-{
-    const QStringList sql = SentenciaCodigoNombre(QLatin1String(tabla));
-    const QStringList formato = {QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Nombre")};
-    return {grupo, titulo, todos, tituloTodos, desde, hasta, sql, sql, formato, formato};
-}
-
 } // namespace
 
 TFormExportacionClientesV7SQL::TFormExportacionClientesV7SQL(QWidget* parent) : TFormIODatosV7SQL(parent)
@@ -42,50 +34,51 @@ TFormExportacionClientesV7SQL::TFormExportacionClientesV7SQL(QWidget* parent) : 
     Panel1->setObjectName(QStringLiteral("Panel1"));
     auto* rejilla = new QGridLayout(Panel1);
     rejilla->setContentsMargins(0, 0, 0, 0);
-    TDefinicionRango clientes = criterio("GroupBoxClientes", " Clientes ", "ClientesTodos", "Todos",
-                                         "ClientesDesde", "ClientesHasta", "CLIENTES");
+    TDefinicionRango clientes = DefinicionCodigoNombre("GroupBoxClientes", " Clientes ", "ClientesTodos",
+                                                       "Todos", "ClientesDesde", "ClientesHasta", "CLIENTES");
     clientes.formatoDesde = {QStringLiteral("CODIGO@7@Código"), QStringLiteral("NOMBRE@35@Nombre")};
     clientes.formatoHasta = {QStringLiteral("CODIGO@18@Código"), QStringLiteral("NOMBRE@35@Nombre")};
     Clientes = CrearGrupoRango(Panel1, clientes);
     RegimenesIVA = CrearGrupoRango(Panel1,
-                                   criterio("GroupBoxRegimenesIVA", " Regímenes IVA ", "RegimenesIVATodos",
-                                            "Todos", "RegimenesIVADesde", "RegimenesIVAHasta",
-                                            "REGIMENESIVA"));
+                                   DefinicionCodigoNombre("GroupBoxRegimenesIVA", " Regímenes IVA ",
+                                                          "RegimenesIVATodos", "Todos", "RegimenesIVADesde",
+                                                          "RegimenesIVAHasta", "REGIMENESIVA"));
     FormasPago = CrearGrupoRango(Panel1,
-                                 criterio("GroupBoxFormasPago", " Formas Pago ", "FormasPagoTodas", "Todas",
-                                          "FormasPagoDesde", "FormasPagoHasta", "FORMASPAGO"));
+                                 DefinicionCodigoNombre("GroupBoxFormasPago", " Formas Pago ",
+                                                        "FormasPagoTodas", "Todas", "FormasPagoDesde",
+                                                        "FormasPagoHasta", "FORMASPAGO"));
     Bancos = CrearGrupoRango(Panel1,
-                             criterio("GroupBoxBancos", " Bancos ", "BancosTodos", "Todos", "BancosDesde",
-                                      "BancosHasta", "BANCOS"));
+                             DefinicionCodigoNombre("GroupBoxBancos", " Bancos ", "BancosTodos", "Todos",
+                                                    "BancosDesde", "BancosHasta", "BANCOS"));
     Carteras = CrearGrupoRango(Panel1,
-                               criterio("GroupBoxCarteras", " Carteras ", "CarterasTodas", "Todas",
-                                        "CarterasDesde", "CarterasHasta", "CARTERAS"));
+                               DefinicionCodigoNombre("GroupBoxCarteras", " Carteras ", "CarterasTodas",
+                                                      "Todas", "CarterasDesde", "CarterasHasta", "CARTERAS"));
     Tarifas = CrearGrupoRango(Panel1,
-                              criterio("GroupBoxTarifas", " Tarifas ", "TarifasTodas", "Todas",
-                                       "TarifasDesde", "TarifasHasta", "TARIFAS"));
-    TiposClientes = CrearGrupoRango(Panel1,
-                                    criterio("GroupBoxTiposClientes", " Tipos Clientes ",
-                                             "TiposClientesTodos", "Todos", "TiposClientesDesde",
-                                             "TiposClientesHasta", "TIPOSCLIENTES"));
-    Zonas = CrearGrupoRango(
+                              DefinicionCodigoNombre("GroupBoxTarifas", " Tarifas ", "TarifasTodas", "Todas",
+                                                     "TarifasDesde", "TarifasHasta", "TARIFAS"));
+    TiposClientes = CrearGrupoRango(
         Panel1,
-        criterio("GroupBoxZonas", " Zonas ", "ZonasTodas", "Todas", "ZonasDesde", "ZonasHasta", "ZONAS"));
+        DefinicionCodigoNombre("GroupBoxTiposClientes", " Tipos Clientes ", "TiposClientesTodos", "Todos",
+                               "TiposClientesDesde", "TiposClientesHasta", "TIPOSCLIENTES"));
+    Zonas = CrearGrupoRango(Panel1,
+                            DefinicionCodigoNombre("GroupBoxZonas", " Zonas ", "ZonasTodas", "Todas",
+                                                   "ZonasDesde", "ZonasHasta", "ZONAS"));
     Agentes = CrearGrupoRango(Panel1,
-                              criterio("GroupBoxAgentes", " Agentes ", "AgentesTodos", "Todos",
-                                       "AgentesDesde", "AgentesHasta", "AGENTESVENTA"));
-    Rutas = CrearGrupoRango(
-        Panel1,
-        criterio("GroupBoxRutas", " Rutas ", "RutasTodas", "Todas", "RutasDesde", "RutasHasta", "RUTAS"));
-    TDefinicionRango cp = criterio("GroupBoxCP", " Código Postal ", "CPTodos", "Todos", "CPsDesde",
-                                   "CPsHasta", "CLIENTES");
+                              DefinicionCodigoNombre("GroupBoxAgentes", " Agentes ", "AgentesTodos", "Todos",
+                                                     "AgentesDesde", "AgentesHasta", "AGENTESVENTA"));
+    Rutas = CrearGrupoRango(Panel1,
+                            DefinicionCodigoNombre("GroupBoxRutas", " Rutas ", "RutasTodas", "Todas",
+                                                   "RutasDesde", "RutasHasta", "RUTAS"));
+    TDefinicionRango cp = DefinicionCodigoNombre("GroupBoxCP", " Código Postal ", "CPTodos", "Todos",
+                                                 "CPsDesde", "CPsHasta", "CLIENTES");
     cp.sqlDesde = cp.sqlHasta = {QStringLiteral("SELECT C.CODIGOPOSTAL,"), QStringLiteral("  C.CODIGOPOSTAL"),
                                  QStringLiteral("FROM CLIENTES C")};
     cp.formatoDesde = cp.formatoHasta = {QStringLiteral("CODIGOPOSTAL@6@Código postal")};
     CP = CrearGrupoRango(Panel1, cp);
-    GruposClientes = CrearGrupoRango(Panel1,
-                                     criterio("GroupBoxGruposClientes", " Grupos Clientes ",
-                                              "GruposClientesTodos", "Todos", "GruposClientesDesde",
-                                              "GruposClientesHasta", "GRUPOSCLIENTES"));
+    GruposClientes = CrearGrupoRango(
+        Panel1,
+        DefinicionCodigoNombre("GroupBoxGruposClientes", " Grupos Clientes ", "GruposClientesTodos", "Todos",
+                               "GruposClientesDesde", "GruposClientesHasta", "GRUPOSCLIENTES"));
     const TGrupoRango* orden[] = {&Clientes, &RegimenesIVA,  &FormasPago, &Bancos,  &Carteras,
                                   &Tarifas,  &TiposClientes, &Zonas,      &Agentes, &Rutas,
                                   &CP,       &GruposClientes};
@@ -93,10 +86,7 @@ TFormExportacionClientesV7SQL::TFormExportacionClientesV7SQL(QWidget* parent) : 
         rejilla->addWidget(orden[i]->grupo, i / 6, i % 6);
     ZonaDerivada->addWidget(Panel1);
 
-    TimerBlink = new QTimer(this);
-    TimerBlink->setObjectName(QStringLiteral("TimerBlink"));
-    TimerBlink->setInterval(5000);
-    connect(TimerBlink, &QTimer::timeout, BitBtnSalir, &QPushButton::click);
+    TimerBlink = CrearTimerBlink(*this);
     ReconectarModoCommit();
     resize(1000, 480);
 }

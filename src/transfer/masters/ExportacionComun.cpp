@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
 TEjecucionExportacion::TEjecucionExportacion(TFormIODatosV7SQL& ventana, const QString& nombreArchivo)
     : ventana_(ventana), nombreArchivo_(nombreArchivo)
@@ -150,4 +151,13 @@ void GuardarFechaUltimoEnvio(const QDateTime& fecha)
     } catch (const std::exception& e) {
         MostrarError(e);
     }
+}
+
+QTimer* CrearTimerBlink(TFormIODatosV7SQL& ventana)
+{
+    auto* t = new QTimer(&ventana);
+    t->setObjectName(QStringLiteral("TimerBlink"));
+    t->setInterval(5000);
+    QObject::connect(t, &QTimer::timeout, ventana.BitBtnSalir, &QPushButton::click);
+    return t;
 }

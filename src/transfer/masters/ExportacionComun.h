@@ -10,6 +10,7 @@
 #include <array>
 #include <exception>
 
+class QTimer;
 class TFormIODatosV7SQL;
 struct TConsultaTabla;
 
@@ -52,6 +53,9 @@ void BorrarFicherosTabla(const QString& carpeta, const std::array<QStringView, N
     for (QStringView t : tablas)
         BorrarFicheroTabla(carpeta, t.toString());
 }
+
+// "TimerBlink": five seconds after a good upload it closes the window.
+QTimer* CrearTimerBlink(TFormIODatosV7SQL& ventana);
 
 // "FechaUltimoEnvio" of [Conexion] in "Envio_TPV.ini" (the file only; memory keeps its value).
 void GuardarFechaUltimoEnvio(const QDateTime& fecha);

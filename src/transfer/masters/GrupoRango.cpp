@@ -12,6 +12,20 @@ QStringList SentenciaCodigoNombre(const QString& tabla)
     return {QStringLiteral("SELECT CODIGO,"), QStringLiteral("  NOMBRE"), QStringLiteral("FROM ") + tabla};
 }
 
+const QStringList& FormatoCodigoNombre()
+{
+    static const QStringList f = {QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Nombre")};
+    return f;
+}
+
+TDefinicionRango DefinicionCodigoNombre(const char* grupo, const char* titulo, const char* todos,
+                                        const char* tituloTodos, const char* desde, const char* hasta,
+                                        const char* tabla, const QStringList& formato)
+{
+    const QStringList sql = SentenciaCodigoNombre(QLatin1String(tabla));
+    return {grupo, titulo, todos, tituloTodos, desde, hasta, sql, sql, formato, formato};
+}
+
 TRango TGrupoRango::Estado() const
 {
     TRango r;

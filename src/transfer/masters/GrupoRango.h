@@ -32,5 +32,12 @@ struct TGrupoRango {
 
 // The lookup statement "SELECT CODIGO," / "  NOMBRE" / "FROM " + table.
 QStringList SentenciaCodigoNombre(const QString& tabla);
+// "CODIGO@4@Código", "NOMBRE@35@Nombre".
+const QStringList& FormatoCodigoNombre();
+// A group on a CODIGO/NOMBRE master table: both edits search the table with `formato`.
+TDefinicionRango DefinicionCodigoNombre(const char* grupo, const char* titulo, const char* todos,
+                                        const char* tituloTodos, const char* desde, const char* hasta,
+                                        const char* tabla,
+                                        const QStringList& formato = FormatoCodigoNombre());
 
 TGrupoRango CrearGrupoRango(QWidget* padre, const TDefinicionRango& d);
