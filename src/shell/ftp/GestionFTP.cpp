@@ -2,6 +2,7 @@
 #include "services/delivery/VariosEnvios.h"
 #include "services/zip/UnZip.h"
 #include "transfer/engine/Avisos.h"
+#include <utility>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -24,6 +25,18 @@
 #include <stdexcept>
 
 namespace {
+
+// Runs its action when the scope ends, also when an error leaves it.
+template <class F> class AlSalir {
+public:
+    explicit AlSalir(F f) : f_(std::move(f)) {}
+    ~AlSalir() { f_(); }
+    AlSalir(const AlSalir&) = delete;
+    AlSalir& operator=(const AlSalir&) = delete;
+
+private:
+    F f_;
+};
 
 // A name as it may be shown: control characters become "?".
 QString visible(const QString& nombre)
@@ -253,10 +266,7 @@ QString TFormGestionFTP::rutaRemota(const QString& nombre) const
 void TFormGestionFTP::CambiarCarpeta(const QString& carpeta)
 {
     HabilitarControles(false);
-    struct AlSalir {
-        TFormGestionFTP* v;
-        ~AlSalir() { v->HabilitarControles(v->conectado_); }
-    } alSalir{this};
+    const AlSalir alSalir([this] { HabilitarControles(conectado_); });
     net::FtpCliente& ftp = cliente();
     const QString destino = resolver(carpeta);
     IdFTP1Status(QStringLiteral("CWD %1").arg(destino));
@@ -287,17 +297,13 @@ void TFormGestionFTP::alternarConexion()
 {
     ConnectButton->setEnabled(false);
     if (!conectado_) {
-        struct AlSalir {
-            TFormGestionFTP* v;
-            ~AlSalir()
-            {
-                v->ConnectButton->setEnabled(true);
-                if (v->conectado_) {
-                    v->ConnectButton->setText(QStringLiteral("Desconectar"));
-                    v->ConnectButton->setDefault(false);
-                }
+        const AlSalir alSalir([this] {
+            ConnectButton->setEnabled(true);
+            if (conectado_) {
+                ConnectButton->setText(QStringLiteral("Desconectar"));
+                ConnectButton->setDefault(false);
             }
-        } alSalir{this};
+        });
         net::CuentaFtp cuenta;
         SepararServidorFTP(FtpServerEdit->text(), cuenta.servidor, cuenta.puerto);
         cuenta.usuario = UserIDEdit->text();
@@ -331,19 +337,15 @@ void TFormGestionFTP::alternarConexion()
         HabilitarControles(true);
         return;
     }
-    struct AlSalir {
-        TFormGestionFTP* v;
-        ~AlSalir()
-        {
-            v->CurrentDirEdit->setText(QStringLiteral("/"));
-            v->carpetaActual_ = QStringLiteral("/");
-            v->DirectoryListBox->clear();
-            v->HabilitarControles(false);
-            v->ConnectButton->setText(QStringLiteral("Conectar"));
-            v->ConnectButton->setEnabled(true);
-            v->ConnectButton->setDefault(true);
-        }
-    } alSalir{this};
+    const AlSalir alSalir([this] {
+        CurrentDirEdit->setText(QStringLiteral("/"));
+        carpetaActual_ = QStringLiteral("/");
+        DirectoryListBox->clear();
+        HabilitarControles(false);
+        ConnectButton->setText(QStringLiteral("Conectar"));
+        ConnectButton->setEnabled(true);
+        ConnectButton->setDefault(true);
+    });
     if (transfiriendo_)
         abortar_ = true; // the running transfer stops at its next progress step
     conectado_ = false;
@@ -357,10 +359,7 @@ template <class F> void TFormGestionFTP::transferencia(qint64 esperado, bool sub
 {
     tamanoEsperado_ = esperado;
     IdFTP1WorkBegin(0, subida);
-    struct AlSalir {
-        TFormGestionFTP* v;
-        ~AlSalir() { v->IdFTP1WorkEnd(); }
-    } alSalir{this};
+    const AlSalir alSalir([this] { IdFTP1WorkEnd(); });
     f();
 }
 
@@ -389,10 +388,7 @@ void TFormGestionFTP::DirectoryListBoxDblClick()
     if (destino.isEmpty())
         return;
     HabilitarControles(false);
-    struct AlSalir {
-        TFormGestionFTP* v;
-        ~AlSalir() { v->HabilitarControles(v->conectado_); }
-    } alSalir{this};
+    const AlSalir alSalir([this] { HabilitarControles(conectado_); });
     const QString remoto = rutaRemota(e.nombre);
     transferencia(0, false, [&] { cliente().descargar(remoto, destino); });
 }
@@ -409,10 +405,7 @@ void TFormGestionFTP::UploadButtonClick()
         return;
     HabilitarControles(false);
     {
-        struct AlSalir {
-            TFormGestionFTP* v;
-            ~AlSalir() { v->HabilitarControles(v->conectado_); }
-        } alSalir{this};
+        const AlSalir alSalir([this] { HabilitarControles(conectado_); });
         transferencia(QFileInfo(fichero).size(), true,
                       [&] { cliente().subir(fichero, carpetaActual_, QFileInfo(fichero).fileName()); });
     }
@@ -455,10 +448,7 @@ void TFormGestionFTP::CreateDirButtonClick()
     if (nombre.isEmpty())
         return;
     HabilitarControles(false);
-    struct AlSalir {
-        TFormGestionFTP* v;
-        ~AlSalir() { v->HabilitarControles(v->conectado_); }
-    } alSalir{this};
+    const AlSalir alSalir([this] { HabilitarControles(conectado_); });
     cliente().crearCarpeta(rutaRemota(nombre));
     CambiarCarpeta(CurrentDirEdit->text());
 }
