@@ -19,6 +19,25 @@
 #include "shell/resend/RepeticionEnvios.h"
 #include "transfer/tickets/ExportacionTickets.h"
 
+namespace {
+
+// Both connections are closed after the window, whatever happened in it; each on its own.
+void CerrarConexiones(TDatosTraspasos& dt)
+{
+    try {
+        dt.ConectarBDHistorico(QString());
+    } catch (const std::exception& e) {
+        MostrarErrorBD(e);
+    }
+    try {
+        dt.ConectarBDV7(QString(), false);
+    } catch (const std::exception& e) {
+        MostrarErrorBD(e);
+    }
+}
+
+} // namespace
+
 namespace comandos {
 
 void NoDisponible(QWidget*, const QString& ventana)
@@ -46,17 +65,7 @@ void ConfigurarEnvios(QWidget* principal)
     } catch (const std::exception& e) {
         MostrarErrorBD(e);
     }
-    // Both connections are closed after the window, whatever happened in it.
-    try {
-        dt.ConectarBDHistorico(QString());
-    } catch (const std::exception& e) {
-        MostrarErrorBD(e);
-    }
-    try {
-        dt.ConectarBDV7(QString(), false);
-    } catch (const std::exception& e) {
-        MostrarErrorBD(e);
-    }
+    CerrarConexiones(dt);
 }
 
 void MantenimientoHistorico(QWidget* principal)
@@ -78,17 +87,7 @@ void MantenimientoHistorico(QWidget* principal)
     } catch (const std::exception& e) {
         MostrarErrorBD(e);
     }
-    // Both connections are closed after the window, whatever happened in it.
-    try {
-        dt.ConectarBDHistorico(QString());
-    } catch (const std::exception& e) {
-        MostrarErrorBD(e);
-    }
-    try {
-        dt.ConectarBDV7(QString(), false);
-    } catch (const std::exception& e) {
-        MostrarErrorBD(e);
-    }
+    CerrarConexiones(dt);
 }
 
 void ExportarArticulosPrecios(QWidget* principal)
