@@ -263,8 +263,10 @@ TLineaAlbaran TLineaAlbaran::DesdeDataSet(const data::DataSet& ds)
     l.IMPORTE = Real(v("IMPORTE"));
     l.IMPORTE2 = Real(v("IMPORTE2"));
     l.BASEIMPONIBLE = Real(v("BASEIMPONIBLE"));
+    l.BASEIMPONIBLE2 = Real(v("BASEIMPONIBLE2"));
     l.DESCUENTOS = Real(v("DESCUENTOS"));
     l.COSTO = Real(v("COSTO"));
+    l.COSTO2 = Real(v("COSTO2"));
     l.ALMACEN = v("ALMACEN");
     l.NUMEROSERIE = Texto(v("NUMEROSERIE"));
     return l;
@@ -644,13 +646,13 @@ int TDatosInformes::InsertarLineaAlbaranVenta(int idAlbaran, const TLineaAlbaran
         st.setDouble(QStringLiteral("PARPORCENTAJEIVA"), l.PORCENTAJEIVA);
         st.setDouble(QStringLiteral("PARDESCUENTO1"), l.DESCUENTO1);
         st.setDouble(QStringLiteral("PARIMPORTEDESCUENTOS"), l.DESCUENTOS);
-        st.setDouble(QStringLiteral("PARIMPORTEIVA"), l.IMPORTE - l.BASEIMPONIBLE);
-        st.setDouble(QStringLiteral("PARIMPORTEBRUTO"), l.IMPORTE + l.DESCUENTOS);
-        st.setDouble(QStringLiteral("PARBASEIMPONIBLE"), l.BASEIMPONIBLE);
-        st.setDouble(QStringLiteral("PARIMPORTELINEA"), l.IMPORTE);
-        st.setDouble(QStringLiteral("PARBASECOMISION"), l.BASEIMPONIBLE);
+        st.setDouble(QStringLiteral("PARIMPORTEIVA"), l.ImporteLinea() - l.BaseLinea());
+        st.setDouble(QStringLiteral("PARIMPORTEBRUTO"), l.ImporteLinea() + l.DESCUENTOS);
+        st.setDouble(QStringLiteral("PARBASEIMPONIBLE"), l.BaseLinea());
+        st.setDouble(QStringLiteral("PARIMPORTELINEA"), l.ImporteLinea());
+        st.setDouble(QStringLiteral("PARBASECOMISION"), l.BaseLinea());
         st.setString(QStringLiteral("PARESTADO"), QStringLiteral("P"));
-        st.setDouble(QStringLiteral("PARPRECIOMEDIOCOSTE"), l.COSTO);
+        st.setDouble(QStringLiteral("PARPRECIOMEDIOCOSTE"), l.CosteLinea());
         st.setInt(QStringLiteral("PARALBARANVENTA"), idAlbaran);
         st.setValue(QStringLiteral("PARARTICULO"), articulo);
         st.setValue(QStringLiteral("PARIVA"), l.IVA);
@@ -1103,7 +1105,9 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
             l.IMPORTE = importe(l.UNIDADES);
             l.IMPORTE2 = importe(l.UNIDADES2);
             l.BASEIMPONIBLE = base(l.IMPORTE);
+            l.BASEIMPONIBLE2 = base(l.IMPORTE2);
             l.COSTO = coste * l.UNIDADES;
+            l.COSTO2 = coste * l.UNIDADES2;
             // The line's own discount amount on its quantity column.
             const double cant = l.DOBLESTOCK != 0 ? l.UNIDADES2 : l.UNIDADES;
             l.DESCUENTOS = l.PRECIO * cant * l.DESCUENTO1 / 100;
@@ -1160,7 +1164,9 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
                     u.IMPORTE += l.IMPORTE;
                     u.IMPORTE2 += l.IMPORTE2;
                     u.BASEIMPONIBLE += l.BASEIMPONIBLE;
+                    u.BASEIMPONIBLE2 += l.BASEIMPONIBLE2;
                     u.COSTO += l.COSTO;
+                    u.COSTO2 += l.COSTO2;
                     u.DESCUENTOS += l.DESCUENTOS;
                     continue;
                 }
@@ -1179,7 +1185,7 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
                                                  l.ARTICULO,       QVariant(),
                                                  l.DESCUENTOS,     l.BASEIMPONIBLE,
                                                  l.DOBLESTOCK,     l.IMPORTE2,
-                                                 QVariant(),       QVariant(),
+                                                 l.BASEIMPONIBLE2, l.COSTO2,
                                                  l.UNIDADES2,      l.IVA,
                                                  l.PORCENTAJEIVA,  QVariant(),
                                                  QVariant(),       QVariant(),
@@ -1195,7 +1201,7 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
         traspasos::Avisos().Progreso(hechos, int(grupos.size()), titulo, false);
         double importe = 0, descuentos = 0;
         for (const TLineaAlbaran& l : g.lineas) {
-            importe += l.IMPORTE;
+            importe += l.ImporteLinea();
             descuentos += l.DESCUENTOS;
         }
         const TContextoAlbaran ctx = contextos.value(g.IdCaja);

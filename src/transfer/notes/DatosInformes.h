@@ -44,10 +44,17 @@ struct TLineaAlbaran {
     double IMPORTE = 0;
     double IMPORTE2 = 0;
     double BASEIMPONIBLE = 0;
+    double BASEIMPONIBLE2 = 0;
     double DESCUENTOS = 0;
     double COSTO = 0;
+    double COSTO2 = 0;
     QVariant ALMACEN;
     QString NUMEROSERIE;
+
+    // The amounts of the quantity the price applies to: UNIDADES2 on a double-stock line.
+    double ImporteLinea() const { return DOBLESTOCK != 0 ? IMPORTE2 : IMPORTE; }
+    double BaseLinea() const { return DOBLESTOCK != 0 ? BASEIMPONIBLE2 : BASEIMPONIBLE; }
+    double CosteLinea() const { return DOBLESTOCK != 0 ? COSTO2 : COSTO; }
 
     // The same columns read from the current row of a dataset (names ignoring case; a
     // missing column keeps its default).

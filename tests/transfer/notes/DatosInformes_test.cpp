@@ -23,6 +23,7 @@ struct LineaPrueba {
     double iva = 21;
     QString serie;
     double coste = 0;
+    double cantidad2 = 0; // not 0: a double-stock line priced on it
 };
 
 struct TicketPrueba {
@@ -138,7 +139,7 @@ protected:
             "INSERT INTO HISTORICOLINEASTICKET (IDLINEASTICKET, TICKET, NUMEROLINEA, ARTICULO, "
             "CODIGOARTICULO, NOMBREARTICULO, IVA, PORCENTAJEIVA, DOBLESTOCK, NUMEROSERIE, DESCUENTO, PRECIO, "
             "PRECIOCONIVA, CANTIDAD1, CANTIDAD2, PRECIOMEDIOCOSTE) VALUES (:ID, :T, :N, :A, :COD, :NOM, "
-            ":IVA, :PCT, 0, :NS, :DTO, :P, :P, :C, 0, :COSTE)");
+            ":IVA, :PCT, :DOBLE, :NS, :DTO, :P, :P, :C, :C2, :COSTE)");
         int n = 0;
         for (const LineaPrueba& x : t.lineas) {
             l.setInt("ID", t.id * 100 + ++n);
@@ -153,6 +154,8 @@ protected:
             l.setDouble("DTO", x.descuento);
             l.setDouble("P", x.precio);
             l.setDouble("C", x.cantidad);
+            l.setInt("DOBLE", x.cantidad2 != 0 ? 1 : 0);
+            l.setDouble("C2", x.cantidad2);
             l.setDouble("COSTE", x.coste);
             l.execute();
         }
@@ -435,6 +438,64 @@ TEST_F(Albaranes, BuildsOneNotePerSeriesCustomerAgentAndTillWithMergedSums)
     const TResultadoAlbaranes otra = informes->GenerarAlbaranes(filtro);
     EXPECT_EQ(otra.AlbaranesEscritos, 0);
     EXPECT_EQ(unoGestion("SELECT COUNT(*) FROM ALBARANESVENTA").toInt(), 3);
+}
+
+// A double-stock line is priced on its second quantity (kilos, metres): the note must be worth
+// what its tickets were, not the price times the count of pieces.
+TEST_F(Albaranes, DoubleStockLinesAreWorthTheirSecondQuantity)
+{
+    const QString a = codigoArticulo(0), b = codigoArticulo(1);
+    // 10 a kilo, 10 % off: 0.5 kg is 4.5 and 2.5 kg is 22.5; they merge into 3 kg worth 27.
+    anadir({.id = 1, .cliente = 3, .efectivo = 4.5, .lineas = {{a, 10, 1, 10, 21, {}, 4, 0.5}}});
+    anadir({.id = 2,
+            .cliente = 3,
+            .efectivo = 22.5 + 22,
+            .lineas = {{a, 10, 1, 10, 21, {}, 4, 2.5}, {b, 11, 2, 0, 10}}});
+    // Invoiced, alone: 0.25 kg at 10 is 2.5.
+    anadir({.id = 3,
+            .cliente = 3,
+            .estado = QStringLiteral("F"),
+            .tarjeta = 2.5,
+            .lineas = {{a, 10, 1, 0, 21, {}, 4, 0.25}}});
+
+    const TResultadoAlbaranes r = informes->GenerarTodos(filtro);
+    EXPECT_TRUE(r.Correcto()) << avisos.Todo().toStdString();
+    ASSERT_EQ(r.AlbaranesEscritos, 2);
+
+    fb::Statement st(dt.IBTransactionV7SQL);
+    st.prepare("SELECT L.CANTIDADSTOCK2, L.IMPORTELINEA, L.BASEIMPONIBLE, L.IMPORTEIVA, L.IMPORTEDESCUENTOS, "
+               "L.PRECIOMEDIOCOSTE, L.IMPORTEBRUTO FROM LINEASALBARANESVENTA L JOIN ALBARANESVENTA A ON "
+               "(L.ALBARANVENTA = A.IDALBARANESVENTA) WHERE L.CANTIDADSTOCK2 <> 0 "
+               "ORDER BY A.IDALBARANESVENTA");
+    st.execute();
+    struct Esperada {
+        double cantidad2, importe, base, iva, dto, coste, bruto;
+    };
+    const Esperada esperadas[] = {{3, 27, 27 / 1.21, 27 - 27 / 1.21, 3, 12, 30},
+                                  {0.25, 2.5, 2.5 / 1.21, 2.5 - 2.5 / 1.21, 0, 1, 2.5}};
+    for (const Esperada& e : esperadas) {
+        ASSERT_TRUE(st.fetch());
+        EXPECT_NEAR(st.value(0).toDouble(), e.cantidad2, 1e-9);
+        EXPECT_NEAR(st.value(1).toDouble(), e.importe, 1e-9);
+        EXPECT_NEAR(st.value(2).toDouble(), e.base, 1e-9);
+        EXPECT_NEAR(st.value(3).toDouble(), e.iva, 1e-9);
+        EXPECT_NEAR(st.value(4).toDouble(), e.dto, 1e-9);
+        EXPECT_NEAR(st.value(5).toDouble(), e.coste, 1e-9);
+        EXPECT_NEAR(st.value(6).toDouble(), e.bruto, 1e-9);
+    }
+    EXPECT_FALSE(st.fetch());
+
+    // Each note is worth the tickets it was made from.
+    st.prepare("SELECT IMPORTEALBARAN, IMPORTESATISFECHO, IMPORTEBRUTO FROM ALBARANESVENTA "
+               "ORDER BY IDALBARANESVENTA");
+    st.execute();
+    const double totales[][3] = {{49, 49, 52}, {2.5, 2.5, 2.5}};
+    for (const auto& t : totales) {
+        ASSERT_TRUE(st.fetch());
+        EXPECT_NEAR(st.value(0).toDouble(), t[0], 1e-9);
+        EXPECT_NEAR(st.value(1).toDouble(), t[1], 1e-9);
+        EXPECT_NEAR(st.value(2).toDouble(), t[2], 1e-9);
+    }
 }
 
 TEST_F(Albaranes, InvoicedPassTakesItsOwnTicketsPaymentsAndTheFirstInvoice)
