@@ -528,7 +528,8 @@ TEST_F(Recorrido, HeadOfficeToStoreAndBack)
     const QStringList notas = filas(
         central.historico,
         "SELECT HCT.IDALBARAN, SUM((SELECT SUM(L.TOTALLINEA) FROM HISTORICOLINEASTICKET L "
-        "WHERE L.TICKET = HCT.IDTICKET)), SUM(HCT.TOTALTICKET) " +
+        "WHERE L.TICKET = HCT.IDTICKET)), SUM(HCT.TOTALTICKET), SUM((SELECT COUNT(*) FROM "
+        "HISTORICOLINEASTICKET L WHERE L.TICKET = HCT.IDTICKET)) " +
             pendientes + "GROUP BY 1 ORDER BY 1");
     QStringList numeros;
     for (const QString& n : notas) {
@@ -538,9 +539,10 @@ TEST_F(Recorrido, HeadOfficeToStoreAndBack)
                                        "WHERE IDALBARANESVENTA = " +
                                            QString::number(v[0].toInt()));
         ASSERT_EQ(nota.size(), 1) << n.toStdString();
-        // The note's amount is not compared: it differs from its tickets' lines on the demo
-        // data (open question, see the report of this test's author).
-        (void)v;
+        // The tickets' lines are rounded to cents, the note's are not.
+        const double margen = 0.005 * v[3].toInt() + 1e-6;
+        EXPECT_NEAR(nota[0].split('|')[0].toDouble(), v[2].toDouble(), margen) << n.toStdString();
+        EXPECT_NEAR(v[1].toDouble(), v[2].toDouble(), 1e-6) << n.toStdString();
         numeros << nota[0].split('|')[1];
     }
     if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
