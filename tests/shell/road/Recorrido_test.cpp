@@ -299,6 +299,8 @@ protected:
     }
     void arrancarFtp()
     {
+        // The server is our child: no database file of ours stays open for it to inherit.
+        cerrarBases();
         ASSERT_TRUE(relevo_.start({QStringLiteral("/usr/sbin/vsftpd"), configuracionFtp()}, ftp.port(),
                                   QDir(QFileInfo(ftp.root()).path()).filePath(QStringLiteral("relevo.log"))));
     }
@@ -562,7 +564,7 @@ TEST_F(Recorrido, HeadOfficeToStoreAndBack)
     EXPECT_EQ(despues, llegados);
 }
 
-TEST_F(Recorrido, DISABLED_ServerDownAtTheSendAndAtThePoll)
+TEST_F(Recorrido, ServerDownAtTheSendAndAtThePoll)
 {
     usar(progCentral, true);
     {
