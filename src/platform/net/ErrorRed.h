@@ -13,9 +13,9 @@ public:
         : std::runtime_error(texto.toStdString()), texto_(texto), codigo_(codigo), respuesta_(respuesta)
     {
     }
-    const QString& texto() const { return texto_; }
+    const QString& message() const { return texto_; }
     int codigo() const { return codigo_; }
-    // The server's own refusal ("552 ..."), empty when it gave none; texto() ends with it on a
+    // The server's own refusal ("552 ..."), empty when it gave none; message() ends with it on a
     // line of its own, so a wrong password, a full disk and a dead server read apart.
     const QString& respuesta() const { return respuesta_; }
     // The server could not be reached at all (refused, unknown host, no answer in time).

@@ -155,9 +155,9 @@ bool EnviarFicheroCarpetasFTP(const QString& fichero, QStringList* fallos)
             EnviarFicheroFTP(fichero, ParametrosEnvio.FTP_Usuario, ParametrosEnvio.FTP_Clave,
                              ParametrosEnvio.FTP_Direccion, carpeta);
         } catch (const net::ErrorRed& e) {
-            errores << carpeta + QStringLiteral(": ") + e.texto();
+            errores << carpeta + QStringLiteral(": ") + e.message();
             if (e.sinSesion())
-                servidorCaido = e.texto();
+                servidorCaido = e.message();
         } catch (const std::exception& e) {
             errores << carpeta + QStringLiteral(": ") + QString::fromUtf8(e.what());
         }

@@ -269,7 +269,7 @@ void TformMessageEditor::Enviar()
         // Could not connect: no notice here, the caller learns it. Anything else failed the
         // send itself and is shown too.
         if (!e.sinSesion())
-            MostrarMensajeAviso(QStringLiteral("ATENCION"), e.texto(), 3, 1);
+            MostrarMensajeAviso(QStringLiteral("ATENCION"), e.message(), 3, 1);
         throw;
     }
     SMTPWorkEnd();

@@ -327,7 +327,7 @@ void TFormGestionFTP::alternarConexion()
             ftp->comprobarCarpeta(CurrentDirEdit->text().isEmpty() ? QStringLiteral("/")
                                                                    : CurrentDirEdit->text());
         } catch (const net::ErrorRed& e) {
-            IdFTP1Status(e.texto());
+            IdFTP1Status(e.message());
             throw;
         }
         IdFTP1 = std::move(ftp);

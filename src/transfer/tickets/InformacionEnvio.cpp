@@ -362,8 +362,8 @@ bool TFormInformacionEnvio::enviar()
             EnviarFicheroFTP(archivo, FTPUsuario, FTPClave, FTPDireccion, FTPCarpeta);
         }
     } catch (const net::ErrorRed& e) {
-        Fallo = QStringLiteral("No se ha podido enviar el fichero por %1: %2").arg(via, e.texto());
-        MostrarAviso(QStringLiteral("No se ha podido enviar el fichero por %1").arg(via), e.texto());
+        Fallo = QStringLiteral("No se ha podido enviar el fichero por %1: %2").arg(via, e.message());
+        MostrarAviso(QStringLiteral("No se ha podido enviar el fichero por %1").arg(via), e.message());
         return false;
     } catch (const std::exception& e) {
         Fallo = QStringLiteral("No se ha podido enviar el fichero por %1: %2")

@@ -92,7 +92,7 @@ TEST(FtpCliente, RefusedTransfersLeaveNothingBehind)
             ftp.subir(local, c.carpeta, QStringLiteral("p.zip"));
             ADD_FAILURE() << "upload to " << c.carpeta.toStdString() << " went through";
         } catch (const ErrorRed& e) {
-            EXPECT_EQ(e.codigo(), c.codigo) << e.texto().toStdString();
+            EXPECT_EQ(e.codigo(), c.codigo) << e.message().toStdString();
             EXPECT_FALSE(e.esDeConexion());
         }
     }
@@ -169,13 +169,13 @@ TEST(FtpCliente, LoginWithUserAndPassword)
         ADD_FAILURE() << "a wrong password logged in";
     } catch (const ErrorRed& e) {
         EXPECT_EQ(e.codigo(), CURLE_LOGIN_DENIED);
-        EXPECT_TRUE(e.texto().startsWith(
+        EXPECT_TRUE(e.message().startsWith(
             QStringLiteral("El servidor 127.0.0.1:%1 ha rechazado el usuario o la clave").arg(srv.port())))
-            << e.texto().toStdString();
+            << e.message().toStdString();
         // The server's own words on a second line.
         EXPECT_TRUE(e.respuesta().startsWith(QStringLiteral("530 "))) << e.respuesta().toStdString();
-        EXPECT_TRUE(e.texto().endsWith(QStringLiteral("\nRespuesta del servidor: ") + e.respuesta()))
-            << e.texto().toStdString();
+        EXPECT_TRUE(e.message().endsWith(QStringLiteral("\nRespuesta del servidor: ") + e.respuesta()))
+            << e.message().toStdString();
     }
 }
 
@@ -208,9 +208,9 @@ TEST(FtpCliente, DeadServersFailWithinTheirTimeOuts)
             ftp.comprobarCarpeta(QStringLiteral("x"));
             ADD_FAILURE() << "no error from port " << c.puerto;
         } catch (const ErrorRed& e) {
-            EXPECT_EQ(e.codigo(), c.codigo) << e.texto().toStdString();
+            EXPECT_EQ(e.codigo(), c.codigo) << e.message().toStdString();
             EXPECT_TRUE(e.esDeConexion());
-            EXPECT_TRUE(e.texto().contains(QString::fromUtf8(c.texto))) << e.texto().toStdString();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.texto))) << e.message().toStdString();
         }
         EXPECT_LT(reloj.elapsed(), 8000);
     }
@@ -330,9 +330,9 @@ TEST(FtpCliente, AFullDiskIsReportedInTheServersWords)
         ADD_FAILURE() << "reported as sent";
     } catch (const ErrorRed& e) {
         EXPECT_EQ(e.respuesta(), QStringLiteral("552 Requested action aborted: disk full"));
-        EXPECT_TRUE(e.texto().endsWith(
+        EXPECT_TRUE(e.message().endsWith(
             QStringLiteral("\nRespuesta del servidor: 552 Requested action aborted: disk full")))
-            << e.texto().toStdString();
+            << e.message().toStdString();
     }
     EXPECT_FALSE(peer.commands().contains("RNTO")) << peer.commands().toStdString();
 }

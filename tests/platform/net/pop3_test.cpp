@@ -84,7 +84,7 @@ TEST(Pop3Cliente, WrongPasswordAndDeadServer)
         pop.conectar();
         ADD_FAILURE() << "logged in with a wrong password";
     } catch (const ErrorRed& e) {
-        EXPECT_EQ(e.codigo(), CURLE_LOGIN_DENIED) << e.texto().toStdString();
+        EXPECT_EQ(e.codigo(), CURLE_LOGIN_DENIED) << e.message().toStdString();
     }
     EXPECT_FALSE(pop.conectado());
 

@@ -146,7 +146,7 @@ TEST(SmtpCliente, TlsRulesAgainstRealServers)
             SmtpCliente(c.cuenta).enviar(m);
             EXPECT_EQ(c.codigo, 0) << c.nombre << ": sent";
         } catch (const ErrorRed& e) {
-            EXPECT_EQ(e.codigo(), c.codigo) << c.nombre << ": " << e.texto().toStdString();
+            EXPECT_EQ(e.codigo(), c.codigo) << c.nombre << ": " << e.message().toStdString();
         }
     }
     EXPECT_EQ(plano.waitForMessages(1).size(), 1);
@@ -211,8 +211,8 @@ TEST(SmtpCliente, RefusesBadInputBeforeConnecting)
             SmtpCliente(cuenta).enviar(x);
             ADD_FAILURE() << c.nombre;
         } catch (const ErrorRed& e) {
-            EXPECT_TRUE(e.texto().contains(QString::fromUtf8(c.texto)))
-                << c.nombre << ": " << e.texto().toStdString();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.texto)))
+                << c.nombre << ": " << e.message().toStdString();
         }
     }
     // The subject cannot smuggle a header in either.
@@ -267,10 +267,10 @@ TEST(SmtpCliente, RefusalsOfTheServerGiveItsCodeAndText)
             ADD_FAILURE() << "reported as sent";
         } catch (const ErrorRed& e) {
             EXPECT_EQ(e.respuesta(), QString::fromLatin1(c.esperado));
-            const QStringList lineas = e.texto().split(u'\n');
-            ASSERT_EQ(lineas.size(), 2) << e.texto().toStdString();
+            const QStringList lineas = e.message().split(u'\n');
+            ASSERT_EQ(lineas.size(), 2) << e.message().toStdString();
             EXPECT_TRUE(lineas[0].contains(QStringLiteral("127.0.0.1:%1").arg(peer.port())))
-                << e.texto().toStdString();
+                << e.message().toStdString();
             EXPECT_EQ(lineas[1],
                       QStringLiteral("Respuesta del servidor: ") + QString::fromLatin1(c.esperado));
         }

@@ -86,14 +86,14 @@ TEST_F(Envios, UploadToOneFolderAndItsFailures)
         EnviarFicheroFTP(fichero, {}, {}, direccion, QStringLiteral("NO_EXISTE"));
         ADD_FAILURE() << "a missing folder took the file";
     } catch (const net::ErrorRed& e) {
-        EXPECT_TRUE(e.texto().contains(QStringLiteral("NO_EXISTE"))) << e.texto().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("NO_EXISTE"))) << e.message().toStdString();
     }
     const QString muerto = QStringLiteral("127.0.0.1:%1").arg(freePort());
     try {
         EnviarFicheroFTP(fichero, {}, {}, muerto, QStringLiteral("TIENDA01"));
         ADD_FAILURE() << "a dead server took the file";
     } catch (const net::ErrorRed& e) {
-        EXPECT_EQ(e.texto(), QStringLiteral("No se ha podido conectar con el servidor ") + muerto);
+        EXPECT_EQ(e.message(), QStringLiteral("No se ha podido conectar con el servidor ") + muerto);
     }
     EXPECT_TRUE(guion.mostrados().empty());
 }
@@ -129,11 +129,11 @@ TEST_F(Envios, ARefusedLoginGivesTheServersReplyOnASecondLine)
         EnviarFicheroFTP(paquete(), srv.user(), QStringLiteral("mala"), direccion, QString());
         ADD_FAILURE() << "a wrong password logged in";
     } catch (const net::ErrorRed& e) {
-        const QStringList lineas = e.texto().split(u'\n');
-        ASSERT_EQ(lineas.size(), 2) << e.texto().toStdString() << " code " << e.codigo();
+        const QStringList lineas = e.message().split(u'\n');
+        ASSERT_EQ(lineas.size(), 2) << e.message().toStdString() << " code " << e.codigo();
         EXPECT_EQ(lineas[0], QStringLiteral("No se ha podido conectar con el servidor ") + direccion);
         EXPECT_TRUE(lineas[1].startsWith(QStringLiteral("Respuesta del servidor: 530 ")))
-            << e.texto().toStdString();
+            << e.message().toStdString();
     }
 }
 
