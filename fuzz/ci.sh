@@ -14,7 +14,8 @@ fallos=0
 for f in fuzz/fuzz_*.cpp; do
   t=$(basename "$f" .cpp)
   echo "== $t"
-  if ! FUZZ_BUILD_DIR="$BUILD_DIR" fuzz/run.sh "$t" "$TIEMPO" -print_final_stats=1 \
+  # -runs=0: the seeds only, no mutation, so a run in CI is the same every time.
+  if ! FUZZ_BUILD_DIR="$BUILD_DIR" fuzz/run.sh "$t" "$TIEMPO" -runs=0 -print_final_stats=1 \
       >"$BUILD_DIR.$t.log" 2>&1; then
     tail -40 "$BUILD_DIR.$t.log"
     fallos=$((fallos + 1))

@@ -48,7 +48,8 @@ TEST(UnZipMetodos, FixturesOfOtherProgramsExtract)
         {"sc-Zip.reduce4.zip", "TEST.JPG", 0x088814e3, 40372, nullptr},
         {"sc-Zip.implode.zip", "EXE/TEST.EXE", 0xcfb109c8, 45056, nullptr},
         {"sc-Zip.implode.zip", "JPG/TEST.JPG", 0x088814e3, 40372, nullptr},
-        {"sc-Zip.implode.zip", "\u00e2\u00a5\u00e1\u00e2.txt", 0x9bd160fa, 15498, nullptr},
+        // its Unicode path field names it "ΓÑßΓ.txt"; the CP437 bytes of the header would say otherwise
+        {"sc-Zip.implode.zip", "\u0393\u00d1\u00df\u0393.txt", 0x9bd160fa, 15498, nullptr},
     };
     QTemporaryDir dir;
     const QString cwd = QDir::currentPath();

@@ -134,12 +134,15 @@ TEST(ComprobacionFTP, ThePollImportsTheGoodPackagesAndKeepsTheRestOnTheServer)
     EXPECT_TRUE(diario.contains("Carpeta TIENDA02: paquete Caja desconocida.zip: ")) << diario.toStdString();
     EXPECT_TRUE(diario.contains("\"09\"")) << diario.toStdString();
     EXPECT_TRUE(diario.contains("fuera.zip")) << diario.toStdString();
-    // Nothing was written outside the program folder.
-    QDirIterator it(QFileInfo(home.path()).path(), {"*fuera*"}, QDir::Files, QDirIterator::Subdirectories);
+    // The hostile name was never used as a local path: no such file in the program folder or
+    // beside it (other runs' folders in the same temporary folder are not ours to look into).
+    QDirIterator it(home.path(), {"*fuera*"}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString f = it.next();
         EXPECT_TRUE(f.startsWith(srv.root())) << f.toStdString();
     }
+    for (const QString& junto : QDir(QFileInfo(home.path()).path()).entryList({"*fuera*"}, QDir::Files))
+        ADD_FAILURE() << junto.toStdString();
     const QStringList xml = ficheros(CarpetaPaquetesFTP());
     EXPECT_TRUE(xml.contains("A.zip.PROCESADO") && xml.contains("Caja desconocida.zip"))
         << xml.join(' ').toStdString();
