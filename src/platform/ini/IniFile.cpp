@@ -40,8 +40,14 @@ QString IniFile::decode(const QByteArray& bytes)
     // Stateless: a sequence cut short at the end is an error, not bytes held back.
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8(bytes);
-    if (!utf8.hasError())
-        return text;
+    if (!utf8.hasError()) {
+        // The decoder drops one byte-order mark; a file with several would keep the others at
+        // the start of its first line, which a save and reload would then read differently.
+        qsizetype marcas = 0;
+        while (marcas < text.size() && text.at(marcas) == QChar(0xFEFF))
+            ++marcas;
+        return text.mid(marcas);
+    }
     return fromWindows1252(bytes);
 }
 

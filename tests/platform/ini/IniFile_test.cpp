@@ -69,6 +69,7 @@ TEST_F(IniFileTest, DecodesUtf8OrWindows1252)
                                    "a"),
               QString::fromUtf8("España"));
     EXPECT_EQ(ini::IniFile::decode("\xef\xbb\xbfK=v"), "K=v");               // byte-order mark dropped
+    EXPECT_EQ(ini::IniFile::decode("\xef\xbb\xbf\xef\xbb\xbf[S]"), "[S]");   // and every further one
     EXPECT_EQ(ini::IniFile::decode("K=Pe\xf1"), QString::fromUtf8("K=Peñ")); // cut-short UTF-8
     EXPECT_EQ(ini::IniFile::decode("Espa\xf1"
                                    "a \x80 \x93x\x94"),
