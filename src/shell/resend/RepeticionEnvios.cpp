@@ -40,27 +40,6 @@ QString filtro(const char* columnaEnvio)
         .arg(QLatin1String(columnaEnvio));
 }
 
-const QStringList& unionesCabecera()
-{
-    static const QStringList l = {QStringLiteral("FROM HISTORICOCABECERASTICKET HCT"),
-                                  QStringLiteral("   LEFT OUTER JOIN CAJAS C"),
-                                  QStringLiteral("   ON  (HCT.CAJA = C.IDCAJAS)"),
-                                  QStringLiteral("   LEFT OUTER JOIN TIENDAS T"),
-                                  QStringLiteral("   ON  (HCT.TIENDA = T.IDTIENDAS)"),
-                                  QStringLiteral("   LEFT OUTER JOIN SERIESTICKET ST"),
-                                  QStringLiteral("   ON  (HCT.SERIETICKET = ST.IDSERIESTICKET)")};
-    return l;
-}
-
-const QStringList& seisCodigos()
-{
-    static const QStringList l = {
-        QStringLiteral("       ST.CODIGOSERIE,"), QStringLiteral("       ST.OFICIALSN,"),
-        QStringLiteral("       C.CODIGOCAJA,"),   QStringLiteral("       C.NOMBRECAJA,"),
-        QStringLiteral("       T.CODIGOTIENDA,"), QStringLiteral("       T.NOMBRETIENDA")};
-    return l;
-}
-
 int numeroEnvio(const QString& texto)
 {
     bool ok = false;
@@ -76,55 +55,8 @@ int numeroEnvio(const QString& texto)
 void TFormRepeticionEnvios::PrepararConsultasEnvio(int numero)
 {
     TDatosTraspasos& dt = *DatosTraspasos;
-    dt.SQLTotalesTicket =
-        QStringList{QStringLiteral("SELECT SUM(HCT.TOTALCOBRADO) as TotalCobrado,"),
-                    QStringLiteral("       SUM(HCT.TOTALCOBRADOTARJETA) as TotalCobradoTarjeta,"),
-                    QStringLiteral("       SUM(HCT.TOTALCOBRADOCREDITO) as TotalCobradoCredito,"),
-                    QStringLiteral("       SUM(HCT.TOTALTICKET) as TotalTicket,"),
-                    QStringLiteral("       COUNT(HCT.IDTICKET) as NumeroTickets")} +
-        unionesCabecera() + QStringList{filtro("HCT.NUMERO_ENVIO")};
-    dt.SQLCabecerasTicket = QStringList{QStringLiteral("SELECT HCT.*,")} + seisCodigos() + unionesCabecera() +
-        QStringList{filtro("HCT.NUMERO_ENVIO"),
-                    QStringLiteral("ORDER BY C.CODIGOCAJA, HCT.FechaAlta, HCT.IDTICKET;")};
-    dt.SQLLineasTicket = QStringList{QStringLiteral("SELECT"),
-                                     QStringLiteral("HCT.CLIENTE as IdCliente,"),
-                                     QStringLiteral("HCT.CODIGOCLIENTE as CodigoCliente,"),
-                                     QStringLiteral("HCT.NOMBRECLIENTE as NombreCliente,"),
-                                     QStringLiteral("HCT.AGENTEVENTA as IdAgente,"),
-                                     QStringLiteral("HLT.*"),
-                                     QStringLiteral("FROM HISTORICOLINEASTICKET HLT"),
-                                     QStringLiteral("  INNER JOIN HISTORICOCABECERASTICKET HCT"),
-                                     QStringLiteral("  ON  (HLT.TICKET = HCT.IDTICKET)"),
-                                     QStringLiteral("  INNER JOIN TIENDAS T"),
-                                     QStringLiteral("  ON  (HCT.TIENDA = T.IDTIENDAS)"),
-                                     filtro("HCT.NUMERO_ENVIO"),
-                                     QStringLiteral("ORDER BY HLT.TICKET, HLT.NUMEROLINEA;")};
-    dt.SQLIdsClientes = QStringList{QStringLiteral("SELECT DISTINCT HCT.CLIENTE as IdCliente"),
-                                    QStringLiteral("FROM HISTORICOCABECERASTICKET HCT"),
-                                    QStringLiteral("   LEFT OUTER JOIN TIENDAS T"),
-                                    QStringLiteral("   ON  (HCT.TIENDA = T.IDTIENDAS)"),
-                                    filtro("HCT.NUMERO_ENVIO"),
-                                    QStringLiteral("ORDER BY HCT.CLIENTE;")};
-    dt.SQLVales = QStringList{QStringLiteral("SELECT HVT.*,")} + seisCodigos() +
-        QStringList{QStringLiteral("FROM TPV_HISTORICOVALES HVT"),
-                    QStringLiteral("   LEFT OUTER JOIN CAJAS C"),
-                    QStringLiteral("   ON  (HVT.CAJA_VALE = C.IDCAJAS)"),
-                    QStringLiteral("   LEFT OUTER JOIN TIENDAS T"),
-                    QStringLiteral("   ON  (HVT.TIENDA_VALE = T.IDTIENDAS)"),
-                    QStringLiteral("   LEFT OUTER JOIN SERIESTICKET ST"),
-                    QStringLiteral("   ON  (HVT.SERIEVALE_VALE = ST.IDSERIESTICKET)"),
-                    filtro("HVT.NUMERO_ENVIO"),
-                    QStringLiteral("ORDER BY C.CODIGOCAJA, HVT.FECHAALTA_VALE, HVT.IDVALE_VALE;")};
-    dt.SQLMovimientosCaja = QStringList{QStringLiteral("SELECT HMC.*,")} + seisCodigos() +
-        QStringList{QStringLiteral("FROM HISTORICOMOVIMIENTOSCAJA HMC"),
-                    QStringLiteral("   LEFT OUTER JOIN CAJAS C"),
-                    QStringLiteral("   ON  (HMC.CAJA = C.IDCAJAS)"),
-                    QStringLiteral("   LEFT OUTER JOIN TIENDAS T"),
-                    QStringLiteral("   ON  (HMC.TIENDA = T.IDTIENDAS)"),
-                    QStringLiteral("   LEFT OUTER JOIN SERIESTICKET ST"),
-                    QStringLiteral("   ON  (HMC.SERIETICKET = ST.IDSERIESTICKET)"),
-                    filtro("HMC.NUMERO_ENVIO"),
-                    QStringLiteral("ORDER BY C.CODIGOCAJA, HMC.FECHAMOVIMIENTO, HMC.IDMOVIMIENTOSCAJA;")};
+    dt.RellenarSentenciasPaquete(filtro("HCT.NUMERO_ENVIO"), filtro("HVT.NUMERO_ENVIO"),
+                                 filtro("HMC.NUMERO_ENVIO"));
     dt.NumeroEnvioPaquete = numero;
 }
 

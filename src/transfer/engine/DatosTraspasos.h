@@ -184,6 +184,9 @@ public:
     // Fills the six statements with the store's unsent tickets of a date range (and the
     // vouchers and cash movements of the range), as the ticket export sends them.
     void RellenarSentenciasEnvio(const QDate& desde, const QDate& hasta);
+    // The six lists of a package from the WHERE clauses of its tickets (HCT), vouchers (HVT)
+    // and cash movements (HMC); a send of a range and the repetition of a send share them.
+    void RellenarSentenciasPaquete(const QString& tickets, const QString& vales, const QString& caja);
     // The ids of the headers, cash movements and vouchers the last package holds, so the
     // marking touches exactly those rows and never one that arrived after the package.
     std::vector<qint64> IdsTicketsPaquete, IdsMovimientosPaquete, IdsValesPaquete;

@@ -104,6 +104,13 @@ void TDatosTraspasos::RellenarSentenciasEnvio(const QDate& desde, const QDate& h
                               .arg(tienda, rango.arg(QStringLiteral("HVT.FECHAALTA_VALE"), inicio, fin));
     const QString caja = QStringLiteral("WHERE ((%1 AND\r\n%2))\r\n")
                              .arg(tienda, rango.arg(QStringLiteral("HMC.FECHAMOVIMIENTO"), inicio, fin));
+    RellenarSentenciasPaquete(tickets, vales, caja);
+    NumeroEnvioPaquete = 0;
+}
+
+void TDatosTraspasos::RellenarSentenciasPaquete(const QString& tickets, const QString& vales,
+                                                const QString& caja)
+{
     const QStringList uniones = {QStringLiteral("   LEFT OUTER JOIN CAJAS C"),
                                  QStringLiteral("   ON  (HCT.CAJA = C.IDCAJAS)"),
                                  QStringLiteral("   LEFT OUTER JOIN TIENDAS T"),
@@ -165,7 +172,6 @@ void TDatosTraspasos::RellenarSentenciasEnvio(const QDate& desde, const QDate& h
                     QStringLiteral("   ON  (HMC.SERIETICKET = ST.IDSERIESTICKET)"),
                     caja,
                     QStringLiteral("ORDER BY C.CODIGOCAJA, HMC.FECHAMOVIMIENTO, HMC.IDMOVIMIENTOSCAJA;")};
-    NumeroEnvioPaquete = 0;
 }
 
 std::vector<qint64> TDatosTraspasos::IdsClientesTickets()
