@@ -25,6 +25,7 @@ struct Miembro {
     bool utf8 = false;
     QByteArray extra; // the Unicode path field of a name that is not plain ASCII
     uint16_t fecha = 0, hora = 0;
+    qint64 tam = 0; // as listed
 };
 
 struct Escrito {      // what the central directory repeats
@@ -36,7 +37,7 @@ struct Escrito {      // what the central directory repeats
 
 // What a worker made of one member.
 struct Comprimido {
-    enum Fallo { Ninguno, NoAbre, Lectura, Grande, Deflate } fallo = Ninguno;
+    enum Fallo { Ninguno, NoAbre, Lectura, Grande, Deflate, Cambiado } fallo = Ninguno;
     int codigo = 0; // errno of a failed read
     uint32_t crc = 0;
     uint64_t tam = 0;
@@ -97,20 +98,15 @@ QFileInfoList ficherosDe(const QString& linea)
     return r;
 }
 
-bool deflateCrudo(const QByteArray& datos, QByteArray& salida)
+// Members are deflated in slices of this size, each primed with the 32 KB before it and ended
+// on a byte boundary, so the slices can be made side by side and the archive is the same bytes
+// whatever the number of workers.
+constexpr qint64 TamBloque = qint64(1) << 20;
+constexpr qint64 Diccionario = 32768;
+
+qint64 bloquesDe(const Miembro& m)
 {
-    z_stream z{};
-    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return false;
-    salida.resize(qsizetype(deflateBound(&z, uLong(datos.size()))));
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(datos.constData()));
-    z.avail_in = uInt(datos.size());
-    z.next_out = reinterpret_cast<Bytef*>(salida.data());
-    z.avail_out = uInt(salida.size());
-    int r = deflate(&z, Z_FINISH);
-    salida.resize(qsizetype(z.total_out));
-    deflateEnd(&z);
-    return r == Z_STREAM_END;
+    return std::max<qint64>(1, (m.tam + TamBloque - 1) / TamBloque);
 }
 
 } // namespace
@@ -124,39 +120,69 @@ void TZip::error(const QString& text)
     zipformato::avisarError(this, OnError, text);
 }
 
-// One member read and deflated, off the calling thread: only plain data, no events.
-static void comprimir(const Miembro& m, Comprimido& r)
+// Slice k of a member read and deflated, off the calling thread: only plain data, no events.
+static void comprimirBloque(const Miembro& m, qint64 k, Comprimido& r)
 {
     QFile fuente(m.carpeta + QLatin1Char('/') + m.nombre);
     if (!fuente.open(QIODevice::ReadOnly)) {
         r.fallo = Comprimido::NoAbre;
         return;
     }
+    const qint64 inicio = k * TamBloque, previo = std::min(inicio, Diccionario);
+    const bool ultimo = (k + 1) * TamBloque >= m.tam;
+    const qint64 largo = ultimo ? m.tam - inicio : TamBloque;
     errno = 0;
-    const QByteArray datos = fuente.readAll();
+    QByteArray datos;
+    if (fuente.seek(inicio - previo))
+        datos = fuente.read(previo + largo);
     if (fuente.error() != QFileDevice::NoError) {
         r.fallo = Comprimido::Lectura;
         r.codigo = errno ? errno : EIO;
         return;
     }
-    r.tam = uint64_t(datos.size());
-    if (r.tam > 0xFFFFFFFFu) {
-        r.fallo = Comprimido::Grande;
+    // A table file must not change while it is packed: a slice of another size, or a file that
+    // grew, would make a member that is neither the old file nor the new one.
+    if (datos.size() != previo + largo || (ultimo && fuente.size() != m.tam)) {
+        r.fallo = Comprimido::Cambiado;
         return;
     }
-    r.crc = uint32_t(
-        crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(datos.constData()), uInt(datos.size())));
-    if (!deflateCrudo(datos, r.datos))
+    const Bytef* propio = reinterpret_cast<const Bytef*>(datos.constData()) + previo;
+    r.tam = uint64_t(largo);
+    r.crc = uint32_t(crc32(crc32(0L, Z_NULL, 0), propio, uInt(largo)));
+    z_stream z{};
+    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        r.fallo = Comprimido::Deflate;
+        return;
+    }
+    int ok = Z_OK;
+    if (previo > 0)
+        ok = deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(datos.constData()), uInt(previo));
+    r.datos.resize(qsizetype(deflateBound(&z, uLong(largo)) + 64));
+    z.next_in = const_cast<Bytef*>(propio);
+    z.avail_in = uInt(largo);
+    z.next_out = reinterpret_cast<Bytef*>(r.datos.data());
+    z.avail_out = uInt(r.datos.size());
+    if (ok == Z_OK)
+        ok = deflate(&z, ultimo ? Z_FINISH : Z_SYNC_FLUSH);
+    r.datos.resize(qsizetype(z.total_out));
+    deflateEnd(&z);
+    if (ok != (ultimo ? Z_STREAM_END : Z_OK) || z.avail_in != 0)
         r.fallo = Comprimido::Deflate;
 }
 
 namespace {
 
-// Members compressed side by side, at most one ahead per worker, handed out in order.
+struct Trozo {
+    const Miembro* miembro;
+    qint64 bloque;
+};
+
+// Slices compressed side by side, at most a few per worker ahead of the writer, handed
+// over in archive order.
 class Taller {
 public:
-    Taller(const std::vector<const Miembro*>& miembros, int hilos)
-        : miembros_(miembros), hechos_(miembros.size()), ventana_(size_t(hilos))
+    Taller(const std::vector<Trozo>& trozos, int hilos)
+        : trozos_(trozos), hechos_(trozos.size()), ventana_(size_t(hilos) * 4)
     {
         for (int i = 0; i < hilos; ++i)
             hilos_.emplace_back([this] { trabajar(); });
@@ -171,7 +197,7 @@ public:
         for (std::thread& t : hilos_)
             t.join();
     }
-    // Waits for member i, the next one in order, and hands it over.
+    // Waits for slice i, the next one in order, and hands it over.
     Comprimido tomar(size_t i)
     {
         std::unique_lock<std::mutex> l(mx_);
@@ -191,15 +217,15 @@ private:
             {
                 std::unique_lock<std::mutex> l(mx_);
                 cv_.wait(l, [&] {
-                    return parar_ || siguiente_ >= miembros_.size() || siguiente_ < entregados_ + ventana_;
+                    return parar_ || siguiente_ >= trozos_.size() || siguiente_ < entregados_ + ventana_;
                 });
-                if (parar_ || siguiente_ >= miembros_.size())
+                if (parar_ || siguiente_ >= trozos_.size())
                     return;
                 i = siguiente_++;
             }
             Comprimido r;
             try {
-                comprimir(*miembros_[i], r);
+                comprimirBloque(*trozos_[i].miembro, trozos_[i].bloque, r);
             } catch (const std::bad_alloc&) {
                 r = Comprimido();
                 r.fallo = Comprimido::Lectura;
@@ -213,7 +239,7 @@ private:
             cv_.notify_all();
         }
     }
-    const std::vector<const Miembro*>& miembros_;
+    const std::vector<Trozo>& trozos_;
     std::vector<Comprimido> hechos_;
     size_t ventana_;
     size_t siguiente_ = 0, entregados_ = 0;
@@ -261,6 +287,7 @@ bool TZip::Execute()
                     m.nombre.truncate(m.nombre.at(79).isHighSurrogate() ? 79 : 80);
                 nombreDe(m);
                 aFechaDos(fi.lastModified(), m.fecha, m.hora);
+                m.tam = fi.size();
                 miembros[{m.nombreBytes, m.utf8}] = m;
             }
         }
@@ -299,11 +326,17 @@ bool TZip::Execute()
         std::vector<const Miembro*> orden;
         for (const auto& [clave, m] : miembros)
             orden.push_back(&m);
+        std::vector<Trozo> trozos;
+        for (const Miembro* m : orden)
+            if (m->tam <= qint64(0xFFFFFFFFu))
+                for (qint64 k = 0; k < bloquesDe(*m); ++k)
+                    trozos.push_back({m, k});
         int hilos = hilos_ > 0 ? hilos_ : int(std::thread::hardware_concurrency());
-        hilos = std::clamp(hilos, 1, int(orden.size()));
+        hilos = std::clamp(hilos, 1, int(std::max<size_t>(1, trozos.size())));
         std::unique_ptr<Taller> taller;
         if (!shrink_ && hilos > 1)
-            taller = std::make_unique<Taller>(orden, hilos);
+            taller = std::make_unique<Taller>(trozos, hilos);
+        size_t trozo = 0;
         bool completo = true;
         uint64_t posicion = 0;
         std::vector<Escrito> escritos;
@@ -311,10 +344,26 @@ bool TZip::Execute()
             const Miembro& m = *orden[i];
             Comprimido c;
             uint16_t metodo = 8;
-            if (taller) {
-                c = taller->tomar(i);
+            if (!shrink_ && m.tam > qint64(0xFFFFFFFFu)) {
+                c.fallo = Comprimido::Grande;
             } else if (!shrink_) {
-                comprimir(m, c);
+                for (qint64 k = 0; k < bloquesDe(m); ++k) {
+                    Comprimido b;
+                    if (taller)
+                        b = taller->tomar(trozo++);
+                    else
+                        comprimirBloque(m, k, b);
+                    if (c.fallo != Comprimido::Ninguno)
+                        continue;
+                    if (b.fallo != Comprimido::Ninguno) {
+                        c.fallo = b.fallo;
+                        c.codigo = b.codigo;
+                        continue;
+                    }
+                    c.crc = k == 0 ? b.crc : uint32_t(crc32_combine(c.crc, b.crc, z_off_t(b.tam)));
+                    c.tam += b.tam;
+                    c.datos += b.datos;
+                }
             } else {
                 QFile fuente(m.carpeta + QLatin1Char('/') + m.nombre);
                 c.fallo = Comprimido::NoAbre;
@@ -349,6 +398,10 @@ bool TZip::Execute()
             case Comprimido::Deflate:
                 salida.cancelWriting();
                 error(QStringLiteral("No se pudo comprimir %1").arg(m.nombre));
+                return false;
+            case Comprimido::Cambiado:
+                salida.cancelWriting();
+                error(QStringLiteral("El fichero %1 cambió mientras se comprimía").arg(m.nombre));
                 return false;
             }
             if (OnProgress)

@@ -40,7 +40,7 @@ public:
     bool Overwrite() const { return overwrite_; }
     void setOverwrite(bool value) { overwrite_ = value; }
 
-    // Members compressed side by side: 0 (the default) uses one worker per core, 1 packs on
+    // Members compressed in slices side by side: 0 (the default) uses one worker per core, 1 packs on
     // the calling thread alone. The archive is the same byte for byte either way.
     int Hilos() const { return hilos_; }
     void setHilos(int value) { hilos_ = value; }

@@ -295,6 +295,13 @@ TEST_F(ZipTest, SideBySideCompressionGivesTheSameBytes)
         escribir(f(QString("t/T%1.QV").arg(i)), d);
         files << f(QString("t/T%1.QV").arg(i));
     }
+    // A member of several slices, ending just past one, whose matches cross slice borders.
+    QByteArray grande;
+    for (uint32_t k = 1; grande.size() < (3 << 20) + 7; k = k * 1103515245u + 12345u)
+        grande += "<ROW ID=\"" + QByteArray::number(k % 977) + "\"/>";
+    grande.truncate((3 << 20) + 7);
+    escribir(f("t/GRANDE.QV"), grande);
+    files << f("t/GRANDE.QV");
     QByteArray uno;
     for (int hilos : {1, 0, 3, 16}) {
         TZip zip;
@@ -305,12 +312,16 @@ TEST_F(ZipTest, SideBySideCompressionGivesTheSameBytes)
         int avisos = 0;
         zip.OnProgress = [&](QObject*, qint16) { ++avisos; };
         ASSERT_TRUE(zip.Execute());
-        EXPECT_EQ(avisos, 10);
+        EXPECT_EQ(avisos, 11);
         if (hilos == 1)
             uno = leer(f("p.zip"));
         else
             EXPECT_EQ(leer(f("p.zip")), uno) << hilos;
     }
+    QByteArray salida;
+    EXPECT_EQ(ejecutar("unzip", {"-t", f("p.zip")}, &salida), 0) << salida.data();
+    ASSERT_EQ(ejecutar("unzip", {"-p", f("p.zip"), "GRANDE.QV"}, &salida), 0);
+    EXPECT_TRUE(salida == grande);
 }
 
 } // namespace
