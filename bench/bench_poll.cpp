@@ -15,8 +15,19 @@
 #include <QApplication>
 #include <QDir>
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace {
+
+// CPU seconds of this process (the embedded engine runs in it): next to the wall time, it
+// tells work from waiting.
+double cpu()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+        double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 int medir(int argc, char** argv)
 {
@@ -127,68 +138,68 @@ int medir(int argc, char** argv)
     ParametrosEnvio.CodigoTienda = QStringLiteral("0000");
     ParametrosEnvio.RutaBDV7 = ruta("central_gestion.fdb");
 
-    // Bare download over one connection.
+    // The settings file has room for 21 store folders, so the poll runs as often as it takes.
+    // Each round measures the bare download, the bare import and the poll of the same folders
+    // one after the other, so a change in the machine's load weighs on all three alike.
     const QString bajadas = dir.filePath(QStringLiteral("bajadas"));
     QDir().mkpath(bajadas);
-    bench::Stopwatch swDescarga;
-    {
-        net::FtpCliente ftp(srv.account());
-        for (const QString& n : nombres)
-            ftp.descargar(QLatin1Char('/') + n, QDir(bajadas).filePath(n.section(QLatin1Char('/'), -1)));
-    }
-    const double tDescarga = swDescarga.seconds();
-
-    // Bare import of the same packages.
-    ParametrosEnvio.RutaBDHistorico = ruta("central_simple.fdb");
-    int lineasSimples = 0;
-    bench::Stopwatch swImportacion;
-    for (const QString& n : nombres) {
-        const QString archivo = QDir(bajadas).filePath(n.section(QLatin1Char('/'), -1));
-        const QString carpeta = archivo + QStringLiteral(".d");
-        TUnZip u;
-        u.setArcName(archivo);
-        u.setExtrPath(carpeta);
-        u.Execute();
-        dt.ConectarBDHistorico(ParametrosEnvio.RutaBDHistorico);
-        ParametrosEnvio.NombreFicheroZIP = QDir(carpeta).filePath(QStringLiteral("x.zip"));
-        dt.CargarPaqueteTickets(carpeta);
-        lineasSimples += dt.ImportarTickets().LineasProcesadas;
-        dt.ImportarMovimientosCaja();
-        dt.ConectarBDHistorico(QString());
-    }
-    const double tImportacion = swImportacion.seconds();
-
-    // The poll.
-    {
-        ini::IniFile f(FicheroConfiguracionEnvios());
-        for (int k = 0; k < carpetas && k <= MaxCarpetasFTP; ++k)
-            f.writeString(QStringLiteral("Conexion"), QStringLiteral("Carpeta%1").arg(k),
-                          nombres[k].section(QLatin1Char('/'), 0, 0));
-        f.save();
-    }
-    ParametrosEnvio.RutaBDHistorico = ruta("central_sondeo.fdb");
-    ParametrosEnvio.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
-    ParametrosEnvio.FTP_Usuario = srv.user();
-    ParametrosEnvio.FTP_Clave = srv.password();
-    // The settings file has room for 21 store folders: the poll runs as often as it takes.
-    int importados = 0, vueltas = 0;
-    bench::Stopwatch swSondeo;
+    double tDescarga = 0, tImportacion = 0, tSondeo = 0, cImportacion = 0, cSondeo = 0;
+    int importados = 0, vueltas = 0, lineasSimples = 0;
     for (int hechas = 0; hechas < carpetas; hechas += MaxCarpetasFTP + 1, ++vueltas) {
-        if (hechas > 0) {
+        const QStringList lote = nombres.mid(hechas, MaxCarpetasFTP + 1);
+
+        // Bare download over one connection.
+        bench::Stopwatch swDescarga;
+        {
+            net::FtpCliente ftp(srv.account());
+            for (const QString& n : lote)
+                ftp.descargar(QLatin1Char('/') + n, QDir(bajadas).filePath(n.section(QLatin1Char('/'), -1)));
+        }
+        tDescarga += swDescarga.seconds();
+
+        // Bare import of the same packages.
+        ParametrosEnvio.RutaBDHistorico = ruta("central_simple.fdb");
+        bench::Stopwatch swImportacion;
+        double c0 = cpu();
+        for (const QString& n : lote) {
+            const QString archivo = QDir(bajadas).filePath(n.section(QLatin1Char('/'), -1));
+            const QString carpeta = archivo + QStringLiteral(".d");
+            TUnZip u;
+            u.setArcName(archivo);
+            u.setExtrPath(carpeta);
+            u.Execute();
+            dt.ConectarBDHistorico(ParametrosEnvio.RutaBDHistorico);
+            ParametrosEnvio.NombreFicheroZIP = QDir(carpeta).filePath(QStringLiteral("x.zip"));
+            dt.CargarPaqueteTickets(carpeta);
+            lineasSimples += dt.ImportarTickets().LineasProcesadas;
+            dt.ImportarMovimientosCaja();
+            dt.ConectarBDHistorico(QString());
+        }
+        tImportacion += swImportacion.seconds();
+        cImportacion += cpu() - c0;
+
+        // The poll.
+        {
             ini::IniFile f(FicheroConfiguracionEnvios());
             for (int k = 0; k <= MaxCarpetasFTP; ++k) {
-                const int i = hechas + k;
-                if (i < carpetas)
+                if (k < lote.size())
                     f.writeString(QStringLiteral("Conexion"), QStringLiteral("Carpeta%1").arg(k),
-                                  nombres[i].section(QLatin1Char('/'), 0, 0));
+                                  lote[k].section(QLatin1Char('/'), 0, 0));
                 else
                     f.deleteKey(QStringLiteral("Conexion"), QStringLiteral("Carpeta%1").arg(k));
             }
             f.save();
         }
+        ParametrosEnvio.RutaBDHistorico = ruta("central_sondeo.fdb");
+        ParametrosEnvio.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
+        ParametrosEnvio.FTP_Usuario = srv.user();
+        ParametrosEnvio.FTP_Clave = srv.password();
+        bench::Stopwatch swSondeo;
+        c0 = cpu();
         importados += ComprobarFTPCarpetas().Importados;
+        tSondeo += swSondeo.seconds();
+        cSondeo += cpu() - c0;
     }
-    const double tSondeo = swSondeo.seconds();
     DatosTraspasos = nullptr;
 
     const double lineas = double(carpetas) * tickets * lineasPorTicket;
@@ -199,6 +210,7 @@ int medir(int argc, char** argv)
     std::printf("  líneas/s:                           %10.0f\n", lineas / tSondeo);
     std::printf("  descarga simple (una conexión):     %10.2f s\n", tDescarga);
     std::printf("  importación simple:                 %10.2f s (%d líneas)\n", tImportacion, lineasSimples);
+    std::printf("  CPU de este proceso: sondeo %.2f s, importación simple %.2f s\n", cSondeo, cImportacion);
     std::printf("  relación sondeo / (descarga + imp.): %9.2f (objetivo <= 1,20)\n",
                 tSondeo / (tDescarga + tImportacion));
     return importados == carpetas ? 0 : 1;
