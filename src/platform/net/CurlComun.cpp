@@ -1,6 +1,7 @@
 #include "platform/net/CurlComun.h"
 #include <QList>
 #include <cctype>
+#include <chrono>
 #include <mutex>
 
 namespace net {
@@ -60,6 +61,19 @@ void Curl::cerrar()
 int Curl::alProgresar(void* p, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow)
 {
     auto* self = static_cast<Curl*>(p);
+    // libcurl's low-speed check averages over several seconds, so a transfer that stops after
+    // a burst would only end that much later than the idle time-out.
+    const curl_off_t hechos = dlNow + ulNow;
+    const qint64 ahora = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now().time_since_epoch())
+                             .count();
+    if (hechos != self->hechos_) {
+        self->hechos_ = hechos;
+        self->desde_ = ahora;
+    } else if (hechos > 0 && self->inactividad_ > 0 && ahora - self->desde_ >= self->inactividad_ * 1000LL) {
+        self->sinDatos_ = true;
+        return 1;
+    }
     if (!self->progreso_ || !*self->progreso_)
         return 0;
     const bool subida = ulTotal > 0 || ulNow > 0;
@@ -77,6 +91,10 @@ void Curl::preparar(const TiemposRed& tiempos, const ProgresoRed* progreso)
     curl_easy_reset(h_);
     error_[0] = 0;
     progreso_ = progreso;
+    inactividad_ = tiempos.inactividad;
+    hechos_ = 0;
+    desde_ = 0;
+    sinDatos_ = false;
     curl_easy_setopt(h_, CURLOPT_ERRORBUFFER, error_);
     curl_easy_setopt(h_, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h_, CURLOPT_CONNECTTIMEOUT, long(tiempos.conexion));
@@ -136,6 +154,9 @@ void comprobar(CURLcode codigo, const Curl& c, const QString& servidor, int puer
 {
     if (codigo == CURLE_OK)
         return;
+    const bool parado = codigo == CURLE_ABORTED_BY_CALLBACK && c.sinDatos();
+    if (parado)
+        codigo = CURLE_OPERATION_TIMEDOUT;
     const QString srv = puerto > 0 ? QStringLiteral("%1:%2").arg(servidor).arg(puerto) : servidor;
     QString detalle = QString::fromUtf8(c.errorBuf()).trimmed();
     QString texto;
@@ -148,6 +169,12 @@ void comprobar(CURLcode codigo, const Curl& c, const QString& servidor, int puer
         break;
     case CURLE_OPERATION_TIMEDOUT:
         texto = QStringLiteral("El servidor %1 no responde (tiempo de espera agotado)").arg(srv);
+        if (parado)
+            detalle = QStringLiteral("la transferencia lleva %1 s detenida").arg(c.inactividad());
+        break;
+    case CURLE_PARTIAL_FILE:
+        texto =
+            QStringLiteral("La transferencia con el servidor %1 se ha cortado antes de terminar").arg(srv);
         break;
     case CURLE_LOGIN_DENIED:
         texto = QStringLiteral("El servidor %1 ha rechazado el usuario o la clave").arg(srv);

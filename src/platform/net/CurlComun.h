@@ -24,6 +24,11 @@ public:
     // The server's last refusal (4xx, 5xx) not followed by a success; cleared by preparar.
     const QByteArray& respuesta() const { return respuesta_; }
     void setRespuesta(const QByteArray& r) { respuesta_ = r; }
+    // The call was ended by our own idle check (a transfer that moved bytes, then stopped for
+    // the idle time-out); comprobar reports it as a time-out. Cleared by preparar.
+    bool sinDatos() const { return sinDatos_; }
+    void setSinDatos(bool s) { sinDatos_ = s; }
+    int inactividad() const { return inactividad_; }
     void cerrar(); // ends the connection (QUIT where the protocol has one)
 
 private:
@@ -31,6 +36,10 @@ private:
     char error_[CURL_ERROR_SIZE] = {};
     const ProgresoRed* progreso_ = nullptr;
     QByteArray respuesta_;
+    int inactividad_ = 0;
+    curl_off_t hechos_ = 0;
+    qint64 desde_ = 0; // ms of the monotonic clock when hechos_ last changed
+    bool sinDatos_ = false;
     static int alResponder(CURL* h, curl_infotype tipo, char* p, size_t n, void* u);
     static int alProgresar(void* p, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,
                            curl_off_t ulNow);

@@ -168,6 +168,7 @@ void FtpCliente::subir(const QString& ficheroLocal, const QString& carpeta, cons
         // Leave no partial package behind; a failure here changes nothing for the caller.
         const QByteArray error(c.errorBuf());
         const QByteArray respuesta = c.respuesta();
+        const bool sinDatos = c.sinDatos();
         try {
             ordenes(carpeta, {QStringLiteral("*DELE ") + temporal}, temporal);
         } catch (const ErrorRed&) {
@@ -175,6 +176,7 @@ void FtpCliente::subir(const QString& ficheroLocal, const QString& carpeta, cons
         preparar(c, cuenta_, progreso_);
         c.setError(error);
         c.setRespuesta(respuesta);
+        c.setSinDatos(sinDatos);
         comprobar(r, c, cuenta_.servidor, cuenta_.puerto,
                   carpeta.isEmpty() ? nombre : carpeta + QLatin1Char('/') + nombre);
     }

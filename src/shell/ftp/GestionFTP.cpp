@@ -591,9 +591,14 @@ QList<TPaqueteFTP> TFormGestionFTP::DescargarFicherosCarpeta(const QString& carp
             r << TPaqueteFTP{remota, e.nombre, local};
         } catch (const net::ErrorRed& err) {
             QFile::remove(temporal);
+            // The client's text names the server, not the package the store will ask about.
+            const net::ErrorRed nombrado(
+                QStringLiteral("No se ha podido descargar el paquete \"%1\"; queda en el servidor. %2")
+                    .arg(e.nombre, err.message()),
+                err.codigo(), err.respuesta());
             if (err.esDeConexion())
-                throw;
-            traspasos::Avisos().Error(err);
+                throw nombrado;
+            traspasos::Avisos().Error(nombrado);
         } catch (const std::exception& err) {
             QFile::remove(temporal);
             traspasos::Avisos().Error(err);

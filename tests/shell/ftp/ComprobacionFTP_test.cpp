@@ -3,6 +3,7 @@
 #include "NetServers.h"
 #include "TestSupport.h"
 #include "platform/ini/IniFile.h"
+#include "services/dialogs/DialogosPrueba.h"
 #include "services/progress/Diario.h"
 #include "shell/ftp/ComprobacionFTP.h"
 #include <QDir>
@@ -11,9 +12,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <arpa/inet.h>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 using testsupport::FtpServer;
@@ -53,6 +58,194 @@ QStringList ficheros(const QString& carpeta)
 {
     return QDir(carpeta).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
+
+// An FTP server whose one store folder holds one package, and that dies in the middle of its
+// download: after half of the bytes it closes both connections, or it sends nothing more and
+// keeps them open. vsftpd cannot be made to do either. Just enough FTP for the poll, served by
+// a thread on 127.0.0.1 that the destructor stops and joins.
+class FtpQueSeCorta {
+public:
+    enum class Corte { CierraTodo, DejaDeEnviar };
+
+    FtpQueSeCorta(const QString& carpeta, const QString& nombre, const QByteArray& paquete, Corte corte)
+        : carpeta_('/' + carpeta.toUtf8()), nombre_(nombre.toUtf8()), paquete_(paquete), corte_(corte)
+    {
+        escucha_ = escuchar(port_);
+        if (escucha_ >= 0)
+            hilo_ = std::thread([this] { atender(); });
+    }
+    ~FtpQueSeCorta()
+    {
+        parar_ = true;
+        if (hilo_.joinable())
+            hilo_.join();
+        if (escucha_ >= 0)
+            close(escucha_);
+    }
+    FtpQueSeCorta(const FtpQueSeCorta&) = delete;
+    FtpQueSeCorta& operator=(const FtpQueSeCorta&) = delete;
+
+    bool ok() const { return escucha_ >= 0; }
+    int port() const { return port_; }
+    QStringList ordenes() const
+    {
+        std::lock_guard<std::mutex> l(m_);
+        return ordenes_;
+    }
+
+private:
+    static int escuchar(int& puerto)
+    {
+        const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t n = sizeof a;
+        if (s < 0 || bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(s, 4) != 0 ||
+            getsockname(s, reinterpret_cast<sockaddr*>(&a), &n) != 0) {
+            if (s >= 0)
+                close(s);
+            return -1;
+        }
+        puerto = ntohs(a.sin_port);
+        return s;
+    }
+    // Waits for fd to become readable, for at most ms; false when stopped or out of time.
+    bool esperar(int fd, int ms) const
+    {
+        for (int hecho = 0; hecho < ms && !parar_; hecho += 50) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 50) > 0)
+                return true;
+        }
+        return false;
+    }
+    static void enviar(int fd, const QByteArray& b)
+    {
+        for (qsizetype hecho = 0; hecho < b.size();) {
+            const ssize_t n = send(fd, b.constData() + hecho, size_t(b.size() - hecho), MSG_NOSIGNAL);
+            if (n <= 0)
+                return;
+            hecho += n;
+        }
+    }
+    bool leerLinea(int fd, QByteArray& resto, QByteArray& linea) const
+    {
+        while (!resto.contains('\n')) {
+            if (!esperar(fd, 30000))
+                return false;
+            char b[512];
+            const ssize_t n = recv(fd, b, sizeof b, 0);
+            if (n <= 0)
+                return false;
+            resto.append(b, n);
+        }
+        const qsizetype i = resto.indexOf('\n');
+        linea = resto.left(i).trimmed();
+        resto.remove(0, i + 1);
+        return true;
+    }
+    int aceptarDatos(int& pasivo) const
+    {
+        const int d = pasivo >= 0 && esperar(pasivo, 5000) ? accept4(pasivo, nullptr, nullptr, SOCK_CLOEXEC)
+                                                           : -1;
+        if (pasivo >= 0)
+            close(pasivo);
+        pasivo = -1;
+        return d;
+    }
+    void atender()
+    {
+        while (!parar_) {
+            if (!esperar(escucha_, 1 << 30))
+                return;
+            const int c = accept4(escucha_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (c >= 0)
+                sesion(c);
+        }
+    }
+    void sesion(int c)
+    {
+        QByteArray cwd = "/", resto, linea;
+        int pasivo = -1, colgada = -1;
+        enviar(c, "220 Servidor de prueba\r\n");
+        while (leerLinea(c, resto, linea)) {
+            const qsizetype sp = linea.indexOf(' ');
+            const QByteArray orden = (sp < 0 ? linea : linea.left(sp)).toUpper();
+            const QByteArray arg = sp < 0 ? QByteArray() : linea.mid(sp + 1);
+            {
+                std::lock_guard<std::mutex> l(m_);
+                ordenes_ << QString::fromUtf8(linea);
+            }
+            const QByteArray ruta = arg.startsWith('/') ? arg : (cwd == "/" ? cwd : cwd + '/') + arg;
+            const bool esPaquete = ruta == carpeta_ + '/' + nombre_;
+            if (orden == "USER")
+                enviar(c, "331 Clave\r\n");
+            else if (orden == "PASS")
+                enviar(c, "230 Dentro\r\n");
+            else if (orden == "PWD")
+                enviar(c, "257 \"" + cwd + "\"\r\n");
+            else if (orden == "CWD") {
+                cwd = QDir::cleanPath(QString::fromUtf8(ruta)).toUtf8();
+                enviar(c, "250 Hecho\r\n");
+            } else if (orden == "TYPE" || orden == "NOOP")
+                enviar(c, "200 Hecho\r\n");
+            else if (orden == "EPSV" || orden == "PASV") {
+                int p = 0;
+                if (pasivo >= 0)
+                    close(pasivo);
+                pasivo = escuchar(p);
+                enviar(c,
+                       orden == "EPSV" ? "229 Pasivo (|||" + QByteArray::number(p) + "|)\r\n"
+                                       : "227 Pasivo (127,0,0,1," + QByteArray::number(p >> 8) + ',' +
+                               QByteArray::number(p & 255) + ")\r\n");
+            } else if (orden == "LIST" || orden == "NLST") {
+                enviar(c, "150 Listado\r\n");
+                const int d = aceptarDatos(pasivo);
+                if (cwd == carpeta_)
+                    enviar(d,
+                           orden == "NLST" ? nombre_ + "\r\n"
+                                           : "-rw-r--r--    1 1000     1000     " +
+                                   QByteArray::number(paquete_.size()) + " Dec 10 09:00 " + nombre_ + "\r\n");
+                if (d >= 0)
+                    close(d);
+                enviar(c, "226 Listado enviado\r\n");
+            } else if (orden == "SIZE" && esPaquete)
+                enviar(c, "213 " + QByteArray::number(paquete_.size()) + "\r\n");
+            else if (orden == "RETR" && esPaquete) {
+                enviar(c,
+                       "150 Abriendo conexión BINARY para " + nombre_ + " (" +
+                           QByteArray::number(paquete_.size()) + " bytes)\r\n");
+                const int d = aceptarDatos(pasivo);
+                enviar(d, paquete_.left(paquete_.size() / 2));
+                if (corte_ == Corte::CierraTodo) {
+                    if (d >= 0)
+                        close(d);
+                    break;
+                }
+                if (colgada >= 0)
+                    close(colgada);
+                colgada = d; // open, silent, until the client gives up
+            } else if (orden == "QUIT") {
+                enviar(c, "221 Adiós\r\n");
+                break;
+            } else
+                enviar(c, "550 No\r\n"); // AUTH, MDTM, and every change of the server
+        }
+        for (int fd : {pasivo, colgada, c})
+            if (fd >= 0)
+                close(fd);
+    }
+
+    const QByteArray carpeta_, nombre_, paquete_;
+    const Corte corte_;
+    int escucha_ = -1;
+    int port_ = 0;
+    std::atomic<bool> parar_{false};
+    std::thread hilo_;
+    mutable std::mutex m_;
+    QStringList ordenes_;
+};
 
 } // namespace
 
@@ -182,4 +375,106 @@ TEST(ComprobacionFTP, AServerThatNeverAnswersEndsThePollWithinTheTimeOut)
     EXPECT_TRUE(leer(FicheroDiario()).contains("no responde")) << leer(FicheroDiario()).toStdString();
     close(mudo);
     net::tiemposRedPorDefecto() = {};
+}
+
+TEST(ComprobacionFTP, AServerThatStopsInTheMiddleOfADownloadLeavesThePackageForTheNextPoll)
+{
+    struct Restaurar {
+        ~Restaurar()
+        {
+            DatosTraspasos = nullptr;
+            ModoCentral = false;
+            net::tiemposRedPorDefecto() = {};
+        }
+    } restaurar;
+    QTemporaryDir datos;
+    const paquetes::Sitios sitios = paquetes::crearSitios(datos.path());
+    struct Caso {
+        FtpQueSeCorta::Corte corte;
+        QString nombre;
+        int dia;
+        const char* motivo;
+    };
+    const Caso casos[] = {
+        {FtpQueSeCorta::Corte::CierraTodo, QStringLiteral("Cerrado.zip"), -4,
+         "se ha cortado antes de terminar"},
+        {FtpQueSeCorta::Corte::DejaDeEnviar, QStringLiteral("Callado.zip"), -3, "no responde"},
+    };
+    const QString tickets = QStringLiteral("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre.toStdString());
+        const QString paquete = datos.filePath(c.nombre);
+        {
+            TDatosTraspasos dt;
+            DatosTraspasos = &dt;
+            dt.Desatendido = true;
+            const QDate d = paquetes::kUltimoDia.addDays(c.dia);
+            paquetes::escribirPaquete(dt, sitios, d, d, paquete);
+            DatosTraspasos = nullptr;
+        }
+        QFile f(paquete);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        f.close();
+
+        testsupport::ProgramHome home;
+        escribirCarpetas({QStringLiteral("TIENDA01")});
+        paquetes::ajustesCentral(sitios);
+        TDatosTraspasos dt;
+        DatosTraspasos = &dt;
+        dt.Desatendido = true;
+        const qint64 antes = entero(sitios.central.historico, tickets);
+        {
+            FtpQueSeCorta roto(QStringLiteral("TIENDA01"), c.nombre, bytes, c.corte);
+            ASSERT_TRUE(roto.ok());
+            ParametrosEnvio.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(roto.port());
+            ParametrosEnvio.FTP_Usuario = QStringLiteral("tienda");
+            ParametrosEnvio.FTP_Clave = QStringLiteral("clave");
+            net::tiemposRedPorDefecto() = {2, 2};
+            dialogos_prueba::GuionDialogos guion; // any dialog fails the test
+            QElapsedTimer reloj;
+            reloj.start();
+            const TResumenComprobacionFTP r = ComprobarFTPCarpetas();
+            const qint64 ms = reloj.elapsed();
+            const QString diario = leer(FicheroDiario());
+            // Idle time-out 2 s; libcurl's own low-speed check alone would take some 5 s more.
+            EXPECT_LT(ms, 5000) << diario.toStdString();
+            EXPECT_TRUE(r.Conectado) << diario.toStdString();
+            EXPECT_EQ(r.Importados, 0);
+            EXPECT_GE(r.Errores, 1);
+            EXPECT_TRUE(guion.mostrados().empty());
+            const QString ordenes = roto.ordenes().join('\n');
+            EXPECT_TRUE(ordenes.contains("RETR " + c.nombre)) << ordenes.toStdString();
+            for (const char* cambio : {"DELE", "RNFR", "RNTO", "STOR", "APPE"})
+                EXPECT_FALSE(ordenes.contains(QLatin1String(cambio))) << ordenes.toStdString();
+            // Nothing of the half package is left in the local folder, under its name or another.
+            EXPECT_EQ(ficheros(CarpetaPaquetesFTP()), QStringList());
+            bool nombrado = false;
+            for (const QString& l : diario.split('\n'))
+                nombrado = nombrado ||
+                    (l.contains("Carpeta TIENDA01") && l.contains(c.nombre) &&
+                     l.contains(QLatin1String(c.motivo)));
+            EXPECT_TRUE(nombrado) << diario.toStdString();
+            EXPECT_EQ(entero(sitios.central.historico, tickets), antes);
+        }
+
+        // The same package whole on a healthy server goes in.
+        FtpServer srv(FtpServer::Mode::User);
+        ASSERT_TRUE(srv.ok()) << srv.log().toStdString();
+        const QString t1 = srv.makeFolder(QStringLiteral("TIENDA01"));
+        QFile::copy(paquete, t1 + '/' + c.nombre);
+        QFile::setPermissions(t1 + '/' + c.nombre,
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
+        ParametrosEnvio.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
+        ParametrosEnvio.FTP_Usuario = srv.user();
+        ParametrosEnvio.FTP_Clave = srv.password();
+        net::tiemposRedPorDefecto() = srv.account().tiempos;
+        const TResumenComprobacionFTP r = ComprobarFTPCarpetas();
+        EXPECT_EQ(r.Importados, 1) << leer(FicheroDiario()).toStdString();
+        EXPECT_EQ(entero(sitios.central.historico, tickets), antes + 12);
+        EXPECT_EQ(ficheros(t1), QStringList());
+        EXPECT_EQ(ficheros(t1 + "/PROCESADOS"), QStringList{c.nombre + ".PROCESADO"});
+        EXPECT_EQ(ficheros(CarpetaPaquetesFTP()), QStringList{c.nombre + ".PROCESADO"});
+        DatosTraspasos = nullptr;
+    }
 }
