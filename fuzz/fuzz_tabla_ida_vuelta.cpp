@@ -133,6 +133,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* d, size_t n)
                                                  QStringLiteral("FUZZ.QV"));
         if (q.rows.size() != p.rows.size() || q.fields.size() != p.fields.size())
             std::abort();
+        for (size_t i = 0; i < p.fields.size(); ++i)
+            if (q.fields[i].name != p.fields[i].name || q.fields[i].type != p.fields[i].type)
+                std::abort();
         for (size_t r = 0; r < p.rows.size(); ++r)
             for (size_t i = 0; i < p.fields.size(); ++i)
                 if (!iguales(p.fields[i].type, p.rows[r][i], q.rows[r][i]))

@@ -317,7 +317,16 @@ enum class Bytes { Utf8, Latin1, Decoded };
 
 QString plainText(const char* p, size_t n, Bytes b)
 {
-    return b == Bytes::Latin1 ? QString::fromLatin1(p, qsizetype(n)) : QString::fromUtf8(p, qsizetype(n));
+    if (b == Bytes::Latin1)
+        return QString::fromLatin1(p, qsizetype(n));
+    // fromUtf8 drops a leading byte-order mark, which inside a value is a character like any
+    // other (and every piece between two references starts a new call).
+    QString out;
+    for (; n >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0; p += 3, n -= 3)
+        out += QChar(QChar::ByteOrderMark);
+    if (out.isEmpty())
+        return QString::fromUtf8(p, qsizetype(n));
+    return out + QString::fromUtf8(p, qsizetype(n));
 }
 
 // Text of an attribute value with its entities (&amp; &lt; &gt; &quot; &apos; &#N; &#xH;).
@@ -360,8 +369,13 @@ bool decodeText(const char* p, size_t n, Bytes b, QString& out)
             if (r.ec != std::errc() || r.ptr != e.data() + e.size() || first == r.ptr || code == 0 ||
                 code > 0x10FFFF || (code >= 0xD800 && code < 0xE000))
                 return false;
-            const char32_t c32 = code;
-            out += QString::fromUcs4(&c32, 1);
+            // Not fromUcs4, which would drop U+FEFF as a byte-order mark.
+            if (QChar::requiresSurrogates(code)) {
+                out += QChar(QChar::highSurrogate(code));
+                out += QChar(QChar::lowSurrogate(code));
+            } else {
+                out += QChar(char16_t(code));
+            }
         } else {
             return false;
         }

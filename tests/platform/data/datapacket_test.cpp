@@ -196,6 +196,7 @@ TEST(DataPacket, ReadsWhatTheRealEngineWrites)
         {" encoding=\"ISO-8859-1\"", "&#8364;&#x20AC;&amp;&lt;&gt;&quot;&apos;\xD1&#013;&#010;",
          "€€&<>\"'Ñ\r\n"},
         {" encoding=\"UTF-8\"", "&#8364;\xC3\x91&#128512;", "€Ñ😀"},
+        {" encoding=\"UTF-8\"", "x\xEF\xBB\xBF&amp;\xEF\xBB\xBF\xEF\xBB\xBFy", "x\uFEFF&\uFEFF\uFEFFy"},
         {"", "a&#9;b", "a\tb"},
     };
     for (const Case& k : cases) {
@@ -330,6 +331,12 @@ TEST(DataPacket, HostileValuesEitherReadBackEqualOrAreRefusedAtExportWithTheirPl
         // What a table file can carry comes back equal.
         {{"NOMBRE", FieldType::String, 10}, QString::fromUtf16(u"\U0001F600 \u0001\u001F\t\uFFFD\uFFFF"), ""},
         {{"NOTAS", FieldType::Memo}, QStringLiteral("&#0; &amp; ]]> <!-- \r \n \r\n"), ""},
+        // U+FEFF is a character, wherever it stands (fromUtf16 would drop a leading one here).
+        {{"NOTAS", FieldType::Memo}, QStringView(u"\uFEFF\u0200\u0505I").toString(), ""},
+        {{"NOTAS", FieldType::Memo}, QStringView(u"a\uFEFF\uFEFFb\uFEFF").toString(), ""},
+        {{QStringView(u"\uFEFFNOMBRE").toString(), FieldType::String, 10},
+         QStringView(u"\uFEFF\uFFFE").toString(),
+         ""},
         {{"ALTA", FieldType::Date}, QDate(9999, 12, 31), ""},
         {{"ALTA", FieldType::Date}, QDate(1, 1, 1), ""},
         {{"CANTIDAD", FieldType::SmallInt}, -32768, ""},
