@@ -36,7 +36,7 @@ void TqvDBDateTimePicker::leerCampo()
     if (!f)
         return;
     leyendo_ = true;
-    const QDateTime v = f->asDateTime().toLocalTime();
+    const QDateTime v = f->asDateTime(); // wall clock: its date as written, with no zone conversion
     setDate(v.isValid() ? v.date() : minimumDate());
     leyendo_ = false;
 }
@@ -52,7 +52,8 @@ void TqvDBDateTimePicker::escribir(const QDate& d)
         if (f->type() == data::FieldType::Date)
             f->setValue(d);
         else
-            f->setValue(QDateTime(d, f->asDateTime().isValid() ? f->asDateTime().time() : QTime(0, 0)));
+            f->setValue(
+                QDateTime(d, f->asDateTime().isValid() ? f->asDateTime().time() : QTime(0, 0), Qt::UTC));
     } catch (const std::exception& e) {
         MostrarError(e);
     }

@@ -95,22 +95,40 @@ qint64 toInt(const QVariant& v, FieldType t, const QString& field)
     return i;
 }
 
+// Date-times are wall-clock times without a zone (table files and database alike): held in
+// the UTC spec, where every time of day exists, so that values of one field compare as written
+// whatever spec they were set with.
+QDateTime wallClock(const QDate& d, const QTime& t)
+{
+    return QDateTime(d, t, Qt::UTC);
+}
+
 QDateTime toDateTime(const QVariant& v, FieldType t, const QString& field)
 {
     switch (v.metaType().id()) {
-    case QMetaType::QDateTime:
-        return v.toDateTime();
+    case QMetaType::QDateTime: {
+        const QDateTime d = v.toDateTime();
+        return d.isValid() ? wallClock(d.date(), d.time()) : d;
+    }
     case QMetaType::QDate:
-        return QDateTime(v.toDate(), QTime(0, 0));
+        return wallClock(v.toDate(), QTime(0, 0));
     case QMetaType::QTime:
-        return QDateTime(QDate(1899, 12, 30), v.toTime());
+        return wallClock(QDate(1899, 12, 30), v.toTime());
     case QMetaType::QString: {
         const QString s = v.toString().trimmed();
-        for (const char* f : {"dd/MM/yyyy HH:mm:ss", "dd/MM/yyyy HH:mm", "dd/MM/yyyy",
-                              "yyyy-MM-ddTHH:mm:ss.zzz", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd"}) {
-            const QDateTime d = QDateTime::fromString(s, QString::fromLatin1(f));
-            if (d.isValid())
-                return d;
+        const struct {
+            const char *date, *time;
+        } formats[] = {{"dd/MM/yyyy", "HH:mm:ss"},     {"dd/MM/yyyy", "HH:mm"},    {"dd/MM/yyyy", nullptr},
+                       {"yyyy-MM-dd", "HH:mm:ss.zzz"}, {"yyyy-MM-dd", "HH:mm:ss"}, {"yyyy-MM-dd", nullptr}};
+        // Date and time apart: read as one local time, a time inside a spring gap would not exist.
+        const qsizetype sep = s.indexOf(s.contains(u'/') ? u' ' : u'T');
+        for (const auto& f : formats) {
+            if (!f.time && sep >= 0)
+                continue;
+            const QDate d = QDate::fromString(sep < 0 ? s : s.left(sep), QLatin1String(f.date));
+            const QTime tm = f.time ? QTime::fromString(s.mid(sep + 1), QLatin1String(f.time)) : QTime(0, 0);
+            if (d.isValid() && tm.isValid())
+                return wallClock(d, tm);
         }
         break;
     }

@@ -40,6 +40,26 @@ QTime decodeTime(ISC_TIME t)
     return QTime::fromMSecsSinceStartOfDay(int(t / 10));
 }
 
+// Date-times here are wall-clock times without a zone, as in the table files: read into the
+// UTC spec, where every time of day exists, and written as the value's own date and time, so
+// that nothing shifts across a summer-time change of the machine's zone. (Text goes to the
+// engine, which converts it without any zone.)
+QDateTime wallClock(const QDate& d, const QTime& t)
+{
+    return QDateTime(d, t, Qt::UTC);
+}
+QDateTime wallClockParam(const QVariant& val)
+{
+    switch (val.typeId()) {
+    case QMetaType::QDate:
+        return wallClock(val.toDate(), QTime(0, 0));
+    case QMetaType::QTime:
+        return wallClock(QDate(1858, 11, 17), val.toTime());
+    default:
+        return val.toDateTime();
+    }
+}
+
 double pow10(int n)
 {
     return std::pow(10.0, n);
@@ -454,13 +474,7 @@ void Statement::bindParams()
         case SQL_TIMESTAMP:
         case SQL_TYPE_DATE:
         case SQL_TYPE_TIME: {
-            QDateTime dt;
-            if (typeId == QMetaType::QDate)
-                dt = QDateTime(val.toDate(), QTime(0, 0));
-            else if (typeId == QMetaType::QTime)
-                dt = QDateTime(QDate(1858, 11, 17), val.toTime());
-            else
-                dt = val.toDateTime();
+            const QDateTime dt = wallClockParam(val);
             if (!dt.isValid())
                 throw FbError(
                     0, 0, QStringLiteral("La fecha del parámetro %1 no es válida.").arg(paramNames_.at(i)));
@@ -658,7 +672,7 @@ QVariant Statement::value(int i) const
     case SQL_TIMESTAMP: {
         ISC_TIMESTAMP ts;
         std::memcpy(&ts, p, sizeof ts);
-        return QDateTime(decodeDate(ts.timestamp_date), decodeTime(ts.timestamp_time));
+        return wallClock(decodeDate(ts.timestamp_date), decodeTime(ts.timestamp_time));
     }
     case SQL_TYPE_DATE: {
         ISC_DATE d;

@@ -69,7 +69,7 @@ TEST_F(FbTest, RepeatedParameterAndDialectOneLiterals)
     sel.execute();
     ASSERT_TRUE(sel.fetch());
     EXPECT_EQ(sel.value("nombre").toString(), "uno:dos");
-    EXPECT_EQ(sel.value(2).toDateTime(), QDateTime(QDate(2026, 12, 16), QTime(23, 59, 59)));
+    EXPECT_EQ(sel.value(2).toDateTime(), QDateTime(QDate(2026, 12, 16), QTime(23, 59, 59), Qt::UTC));
     EXPECT_EQ(sel.column(0).relation, "T");
     EXPECT_EQ(sel.column(0).type, FieldType::Integer);
     EXPECT_FALSE(sel.column(0).nullable);
@@ -85,7 +85,7 @@ TEST_F(FbTest, ValuesRoundTrip)
     for (int i = 0; i < 70000; ++i)
         binary.append(char(i % 256));
     const QString notes = QString("Ñandú año café ").repeated(3000);
-    const QDateTime when(QDate(2026, 12, 16), QTime(9, 7, 0, 123));
+    const QDateTime when(QDate(2026, 12, 16), QTime(9, 7, 0, 123), Qt::UTC);
     ins.setInt("ID", 7);
     ins.setString("NOMBRE", QString::fromUtf8("Ñandú año café"));
     ins.setDouble("IMPORTE", 1234.56);
