@@ -135,7 +135,7 @@ TResumenComprobacionFTP ComprobarFTPCarpetas()
         diario.Prefijo(enCarpeta);
         QList<TPaqueteFTP> paquetes;
         try {
-            paquetes = ftp.DescargarFicherosCarpeta(carpeta, local);
+            paquetes = ftp.DescargarFicherosCarpeta(carpeta, local, &resumen.Pendientes);
         } catch (const net::ErrorRed& e) {
             diario.Error(e);
             if (e.esDeConexion())

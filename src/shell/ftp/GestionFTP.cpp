@@ -526,9 +526,13 @@ bool TFormGestionFTP::EsPaqueteTienda(const QString& nombre)
 }
 
 QList<TPaqueteFTP> TFormGestionFTP::DescargarFicherosCarpeta(const QString& carpeta,
-                                                             const QString& carpetaLocal)
+                                                             const QString& carpetaLocal, int* quedan)
 {
     QList<TPaqueteFTP> r;
+    const auto queda = [quedan] {
+        if (quedan)
+            ++*quedan;
+    };
     CambiarCarpeta(QStringLiteral("/"));
     try {
         CambiarCarpeta(carpeta);
@@ -568,6 +572,7 @@ QList<TPaqueteFTP> TFormGestionFTP::DescargarFicherosCarpeta(const QString& carp
             const QString dano = comprobarArchivo(temporal);
             if (!dano.isEmpty()) {
                 QFile::remove(temporal);
+                queda();
                 traspasos::Avisos().Advertencia(
                     QStringLiteral("El paquete \"%1\" está dañado (%2); queda en el servidor.")
                         .arg(e.nombre, dano));
@@ -578,6 +583,7 @@ QList<TPaqueteFTP> TFormGestionFTP::DescargarFicherosCarpeta(const QString& carp
                 const bool igual = mismoContenido(local, temporal);
                 QFile::remove(temporal);
                 if (!igual) {
+                    queda();
                     traspasos::Avisos().Advertencia(
                         QStringLiteral(
                             "Ya hay en %1 otro paquete \"%2\" sin importar; el del servidor queda allí.")
@@ -591,6 +597,7 @@ QList<TPaqueteFTP> TFormGestionFTP::DescargarFicherosCarpeta(const QString& carp
             r << TPaqueteFTP{remota, e.nombre, local};
         } catch (const net::ErrorRed& err) {
             QFile::remove(temporal);
+            queda();
             // The client's text names the server, not the package the store will ask about.
             const net::ErrorRed nombrado(
                 QStringLiteral("No se ha podido descargar el paquete \"%1\"; queda en el servidor. %2")
@@ -601,6 +608,7 @@ QList<TPaqueteFTP> TFormGestionFTP::DescargarFicherosCarpeta(const QString& carp
             traspasos::Avisos().Error(nombrado);
         } catch (const std::exception& err) {
             QFile::remove(temporal);
+            queda();
             traspasos::Avisos().Error(err);
         }
     }

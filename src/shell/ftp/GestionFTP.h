@@ -51,7 +51,10 @@ public:
     // before it takes its name there. A package that cannot be fetched is reported (through
     // the engine's notices) and left on the server; only a lost connection or a folder that
     // cannot be reached nor created is thrown.
-    QList<TPaqueteFTP> DescargarFicherosCarpeta(const QString& carpeta, const QString& carpetaLocal);
+    // Packages that stay on the server (damaged, a download that failed, a name already
+    // waiting here) are added to *quedan.
+    QList<TPaqueteFTP> DescargarFicherosCarpeta(const QString& carpeta, const QString& carpetaLocal,
+                                                int* quedan = nullptr);
     // After a good import: a copy in the folder's "PROCESADOS" as name + ".PROCESADO", then the
     // package is deleted from the store folder. Errors reach the caller.
     void ArchivarPaquete(const TPaqueteFTP& paquete);

@@ -312,7 +312,7 @@ TEST(ComprobacionFTP, ThePollImportsTheGoodPackagesAndKeepsTheRestOnTheServer)
     const QString diario = leer(FicheroDiario());
     EXPECT_TRUE(r.Conectado);
     EXPECT_EQ(r.Importados, 2) << diario.toStdString();
-    EXPECT_EQ(r.Pendientes, 1) << diario.toStdString();
+    EXPECT_EQ(r.Pendientes, 2) << diario.toStdString(); // the damaged one and the unknown till's
     // A and B whole, and the known till's half of C.
     EXPECT_EQ(entero(sitios.central.historico, tickets), antes + 12 + 12 + 6) << diario.toStdString();
 
@@ -341,10 +341,10 @@ TEST(ComprobacionFTP, ThePollImportsTheGoodPackagesAndKeepsTheRestOnTheServer)
         << xml.join(' ').toStdString();
     EXPECT_FALSE(xml.contains("roto.zip"));
 
-    // A second poll brings nothing new; the unknown till's package is tried again.
+    // A second poll brings nothing new; the damaged and the unknown till's are tried again.
     const TResumenComprobacionFTP r2 = ComprobarFTPCarpetas();
     EXPECT_EQ(r2.Importados, 0);
-    EXPECT_EQ(r2.Pendientes, 1);
+    EXPECT_EQ(r2.Pendientes, 2);
     EXPECT_EQ(entero(sitios.central.historico, tickets), antes + 30);
     EXPECT_EQ(ficheros(t2), QStringList{"Caja desconocida.zip"});
     DatosTraspasos = nullptr;
@@ -441,6 +441,7 @@ TEST(ComprobacionFTP, AServerThatStopsInTheMiddleOfADownloadLeavesThePackageForT
             EXPECT_LT(ms, 5000) << diario.toStdString();
             EXPECT_TRUE(r.Conectado) << diario.toStdString();
             EXPECT_EQ(r.Importados, 0);
+            EXPECT_EQ(r.Pendientes, 1);
             EXPECT_GE(r.Errores, 1);
             EXPECT_TRUE(guion.mostrados().empty());
             const QString ordenes = roto.ordenes().join('\n');
