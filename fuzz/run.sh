@@ -9,6 +9,7 @@
 # Undefined behaviour aborts like any other fault, so it leaves a crash file.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+RAIZ=$PWD
 TARGET=${1:-fuzz_unzip}
 shift || true
 TIEMPO=60
@@ -17,6 +18,7 @@ if [[ ${1:-} =~ ^[0-9]+$ ]]; then
   shift
 fi
 BUILD_DIR=${FUZZ_BUILD_DIR:-build-fuzz-$TARGET}
+[[ $BUILD_DIR = /* ]] || BUILD_DIR=$RAIZ/$BUILD_DIR
 FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all"
 # The whole program is instrumented, not just the target's own file.
 CC=clang CXX=clang++ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -26,19 +28,21 @@ CORPUS=$BUILD_DIR/fuzz/corpus
 GENERADAS=$BUILD_DIR/fuzz/seeds
 mkdir -p "$CORPUS" "$GENERADAS" "$BUILD_DIR/fuzz/crashes"
 SEMILLAS=("$GENERADAS")
-[ -d "fuzz/seeds/$TARGET" ] && SEMILLAS+=("fuzz/seeds/$TARGET")
+[ -d "fuzz/seeds/$TARGET" ] && SEMILLAS+=("$RAIZ/fuzz/seeds/$TARGET")
 if [ "$TARGET" = fuzz_unzip ]; then
   for d in tests/fixtures/zip-old-methods tests/fixtures/zip-damaged; do
-    [ -d "$d" ] && SEMILLAS+=("$d")
+    [ -d "$d" ] && SEMILLAS+=("$RAIZ/$d")
   done
 fi
 OPCIONES=(-max_total_time="$TIEMPO" -max_len=65536 -timeout=20 -rss_limit_mb=4096
   -artifact_prefix="$BUILD_DIR/fuzz/crashes/")
 if [ -f "fuzz/dict/$TARGET.dict" ] && [[ " $* " != *" -dict="* ]]; then
-  OPCIONES+=(-dict="fuzz/dict/$TARGET.dict")
+  OPCIONES+=(-dict="$RAIZ/fuzz/dict/$TARGET.dict")
 fi
 export QT_QPA_PLATFORM=offscreen
 export TRAMEXA_FUZZ_SEMILLAS=$GENERADAS
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+# Run from the build folder: -jobs writes its fuzz-N.log files into the working folder.
+cd "$BUILD_DIR/fuzz"
 # Options given on the command line come last and win.
 exec "$BUILD_DIR/fuzz/$TARGET" "${OPCIONES[@]}" "$@" "$CORPUS" "${SEMILLAS[@]}"
