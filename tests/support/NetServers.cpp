@@ -165,7 +165,7 @@ void ServerProcess::stop()
 
 // ---- vsftpd ----
 
-FtpServer::FtpServer(Mode mode) : mode_(mode)
+FtpServer::FtpServer(Mode mode, bool pasivo) : mode_(mode)
 {
     openForAll(dir_);
     const QDir d(dir_.path());
@@ -182,7 +182,9 @@ FtpServer::FtpServer(Mode mode) : mode_(mode)
         const int port = freePort();
         QByteArray conf = "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\n"
                           "background=NO\nwrite_enable=YES\nseccomp_sandbox=NO\n"
-                          "pasv_enable=YES\npasv_address=127.0.0.1\nxferlog_enable=NO\n"
+                          "pasv_enable=" +
+            QByteArray(pasivo ? "YES" : "NO") +
+            "\npasv_address=127.0.0.1\nport_enable=YES\nxferlog_enable=NO\n"
                           "dirlist_enable=YES\ndownload_enable=YES\nuse_localtime=NO\n"
                           "listen_port=" +
             QByteArray::number(port) +

@@ -36,7 +36,8 @@ private:
 class FtpServer {
 public:
     enum class Mode { Anonymous, User };
-    explicit FtpServer(Mode mode = Mode::Anonymous);
+    // pasivo = false: the server refuses passive data connections (active mode only).
+    explicit FtpServer(Mode mode = Mode::Anonymous, bool pasivo = true);
     ~FtpServer();
     bool ok() const { return port_ > 0; }
     int port() const { return port_; }

@@ -113,6 +113,8 @@ static void preparar(Curl& c, const CuentaFtp& cuenta, const ProgresoRed& progre
     curl_easy_setopt(c.h(), CURLOPT_USERNAME, usuario.constData());
     curl_easy_setopt(c.h(), CURLOPT_PASSWORD, clave.constData());
     curl_easy_setopt(c.h(), CURLOPT_TRANSFERTEXT, 0L);
+    // Active mode offers the address of our own end of the control connection.
+    curl_easy_setopt(c.h(), CURLOPT_FTPPORT, cuenta.pasivo ? nullptr : "-");
     // AUTH TLS whenever the server offers it, so the password never crosses in clear there;
     // a certificate that does not verify fails the connection instead of falling back.
     curl_easy_setopt(c.h(), CURLOPT_USE_SSL, long(CURLUSESSL_TRY));

@@ -13,11 +13,13 @@ struct CuentaFtp {
     QString usuario; // empty: anonymous
     QString clave;
     TiemposRed tiempos = tiemposRedPorDefecto();
+    bool pasivo = true; // false: active mode, the server connects back to us
 };
 
 // FTP client over one control connection, kept between calls and closed with QUIT when the
 // client is destroyed. Folders are relative to the login folder unless they start with "/".
-// Transfers use the image type and passive data connections.
+// Transfers use the image type, and passive data connections unless the account asks for
+// active ones.
 class FtpCliente {
 public:
     explicit FtpCliente(CuentaFtp cuenta);
@@ -27,6 +29,7 @@ public:
 
     const CuentaFtp& cuenta() const { return cuenta_; }
     void setProgreso(ProgresoRed p) { progreso_ = std::move(p); }
+    void setPasivo(bool pasivo) { cuenta_.pasivo = pasivo; } // from the next transfer on
 
     // Logs in and enters the folder; throws when either fails.
     void comprobarCarpeta(const QString& carpeta);

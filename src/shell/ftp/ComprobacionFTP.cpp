@@ -7,6 +7,7 @@
 #include "shell/ftp/GestionFTP.h"
 #include "transfer/engine/Avisos.h"
 #include "transfer/tickets/ImportacionTickets.h"
+#include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -120,6 +121,9 @@ TResumenComprobacionFTP ComprobarFTPCarpetas()
     }
 
     TFormGestionFTP ftp;
+    // Nobody is there to tick the window's box: passive, the mode the stores' sends use and
+    // the one that passes the firewalls in front of a head office.
+    ftp.UsePassive->setChecked(true);
     try {
         ftp.Conectar(ParametrosEnvio.FTP_Direccion, ParametrosEnvio.FTP_Usuario, ParametrosEnvio.FTP_Clave);
         resumen.Conectado = true;

@@ -216,6 +216,10 @@ TFormGestionFTP::TFormGestionFTP(QWidget* parent) : QDialog(parent)
     connect(CreateDirButton, &QPushButton::clicked, this, [this] { CreateDirButtonClick(); });
     connect(AbortButton, &QPushButton::clicked, this, [this] { AbortButtonClick(); });
     connect(TraceCheckBox, &QCheckBox::toggled, this, [this] { TraceCheckBoxClick(); });
+    connect(UsePassive, &QCheckBox::toggled, this, [this](bool pasivo) {
+        if (IdFTP1)
+            IdFTP1->setPasivo(pasivo);
+    });
 
     HabilitarControles(false);
 }
@@ -309,6 +313,7 @@ void TFormGestionFTP::alternarConexion()
         cuenta.usuario = UserIDEdit->text();
         cuenta.clave = PasswordEdit->text();
         cuenta.tiempos = Tiempos;
+        cuenta.pasivo = UsePassive->isChecked();
         if (cuenta.servidor.isEmpty())
             throw net::ErrorRed(QStringLiteral("No se ha indicado el servidor FTP."));
         auto ftp = std::make_unique<net::FtpCliente>(cuenta);

@@ -73,6 +73,33 @@ TEST(FtpCliente, UploadListDownloadRenameDeleteOnAnonymousServer)
     EXPECT_FALSE(QFile::exists(tienda + QStringLiteral("/PROCESADOS")));
 }
 
+TEST(FtpCliente, ActiveModeWhereTheServerRefusesPassive)
+{
+    FtpServer srv(FtpServer::Mode::Anonymous, false);
+    ASSERT_TRUE(srv.ok()) << srv.log().toStdString();
+    const QString tienda = srv.makeFolder(QStringLiteral("TIENDA01"));
+    QTemporaryDir tmp;
+    const QString local = writeTemp(tmp, QStringLiteral("Paquete.zip"), QByteArray(70000, 'a'));
+
+    net::CuentaFtp cuenta = srv.account();
+    FtpCliente pasivo(cuenta);
+    EXPECT_THROW(pasivo.subir(local, QStringLiteral("TIENDA01"), QStringLiteral("Paquete.zip")), ErrorRed);
+
+    cuenta.pasivo = false;
+    FtpCliente activo(cuenta);
+    activo.subir(local, QStringLiteral("TIENDA01"), QStringLiteral("Paquete.zip"));
+    EXPECT_EQ(readAll(tienda + QStringLiteral("/Paquete.zip")), QByteArray(70000, 'a'));
+    EXPECT_EQ(activo.listarNombres(QStringLiteral("TIENDA01")), QStringList{"Paquete.zip"});
+    activo.descargar(QStringLiteral("TIENDA01/Paquete.zip"), tmp.filePath(QStringLiteral("b.zip")));
+    EXPECT_EQ(readAll(tmp.filePath(QStringLiteral("b.zip"))), QByteArray(70000, 'a'));
+
+    // The mode changes on a live connection from the next transfer on.
+    activo.setPasivo(true);
+    EXPECT_THROW(activo.listarNombres(QStringLiteral("TIENDA01")), ErrorRed);
+    activo.setPasivo(false);
+    EXPECT_EQ(activo.listarNombres(QStringLiteral("TIENDA01")), QStringList{"Paquete.zip"});
+}
+
 TEST(FtpCliente, RefusedTransfersLeaveNothingBehind)
 {
     FtpServer srv;
