@@ -146,6 +146,13 @@ TqvDBGrid::TqvDBGrid(QWidget* parent) : QTableView(parent), columnas_(&modelo_)
                        "font: bold 9pt \"Verdana\"; }"));
     QFont f(QStringLiteral("Verdana"), 8);
     setFont(f);
+    // Two title lines, so a title wider than its column wraps instead of being cut; cells
+    // stay on one line, as in every list of the program.
+    QFont titulo(QStringLiteral("Verdana"), 9, QFont::Bold);
+    horizontalHeader()->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
+    horizontalHeader()->setFixedHeight(2 * QFontMetrics(titulo).lineSpacing() + 8);
+    setWordWrap(false);
+    verticalHeader()->setDefaultSectionSize(QFontMetrics(f).lineSpacing() + 6);
     QPalette p = palette();
     p.setColor(QPalette::Text, QColor(42, 42, 42));
     setPalette(p);
@@ -194,7 +201,9 @@ void TqvDBGrid::setSelected(const QStringList& c)
 
 int TqvDBGrid::anchoCaracter() const
 {
-    return qMax(1, fontMetrics().averageCharWidth());
+    // Widths count characters; a digit is the widest common one in numbers and dates, and in
+    // some fonts wider than the average.
+    return qMax(1, qMax(fontMetrics().averageCharWidth(), fontMetrics().horizontalAdvance(QLatin1Char('0'))));
 }
 
 void TqvDBGrid::aplicarColumnas()
