@@ -437,8 +437,9 @@ TEST(ComprobacionFTP, AServerThatStopsInTheMiddleOfADownloadLeavesThePackageForT
             const TResumenComprobacionFTP r = ComprobarFTPCarpetas();
             const qint64 ms = reloj.elapsed();
             const QString diario = leer(FicheroDiario());
-            // Idle time-out 2 s; libcurl's own low-speed check alone would take some 5 s more.
-            EXPECT_LT(ms, 5000) << diario.toStdString();
+            // Idle time-out 2 s, and up to 2 s more for the QUIT a silent server never answers;
+            // libcurl's own low-speed check alone took 10 s and more.
+            EXPECT_LT(ms, 7000) << diario.toStdString();
             EXPECT_TRUE(r.Conectado) << diario.toStdString();
             EXPECT_EQ(r.Importados, 0);
             EXPECT_EQ(r.Pendientes, 1);
