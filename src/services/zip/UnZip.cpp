@@ -265,8 +265,10 @@ struct Entrada {
     uint64_t tamComprimido = 0, tamOriginal = 0;
     uint64_t desplazamiento = 0; // of the local header
     uint16_t largoNombre = 0, largoExtra = 0;
-    QString nombre; // first 255 characters
+    QString nombre; // whole; only the first 255 characters count
 };
+
+constexpr int LargoNombreMaximo = 255;
 
 constexpr uint32_t FirmaLocalizador64 = 0x07064B50;
 constexpr uint32_t FirmaFinal64 = 0x06064B50;
@@ -306,7 +308,6 @@ QString decodificarNombre(const QByteArray& bytes, uint16_t flags, const uint8_t
         if (nombre.isNull())
             nombre = deAnsi(bytes.constData(), int(bytes.size()));
     }
-    nombre.truncate(255);
     return nombre;
 }
 
@@ -367,16 +368,43 @@ Directorio leerDirectorio(Archivo& a, std::vector<Entrada>& entradas)
     if (leer16(r + 4) != 0 || leer16(r + 6) != 0)
         return Directorio::VariosDiscos;
     uint64_t cuenta = leer16(r + 10), tamCentral = leer32(r + 12), inicio = leer32(r + 16);
+    // Where the central directory ends: at the record that follows it.
+    uint64_t tras = tam - cola + uint64_t(fin);
     if (fin >= 20 && leer32(&c[size_t(fin) - 20]) == FirmaLocalizador64) {
-        const uint64_t donde = leer64(&c[size_t(fin) - 20 + 8]);
+        uint64_t donde = leer64(&c[size_t(fin) - 20 + 8]);
         uint8_t z[56];
-        if (donde + 56 > tam || !a.irA(donde) || a.leer(z, 56) != 56 || leer32(z) != FirmaFinal64)
-            return Directorio::Danado;
+        auto final64 = [&](uint64_t w) {
+            return tam >= 56 && w <= tam - 56 && a.irA(w) && a.leer(z, 56) == 56 && leer32(z) == FirmaFinal64;
+        };
+        // Bytes put before the archive move the ZIP64 end record too; it lies just before
+        // its locator.
+        if (!final64(donde)) {
+            const uint64_t junto = tras - 20 - 56;
+            if (tras < 20 + 56 || junto <= donde || !final64(junto))
+                return Directorio::Danado;
+            donde = junto;
+        }
         if (leer32(z + 16) != 0 || leer32(z + 20) != 0)
             return Directorio::VariosDiscos;
         cuenta = leer64(z + 32);
         tamCentral = leer64(z + 40);
         inicio = leer64(z + 48);
+        tras = donde;
+    }
+    // A self-extracting stub or other bytes before the archive: the directory is not where
+    // the end record says but that many bytes further on, and so is every member. Read on
+    // shifted, as unzip does.
+    uint64_t prefijo = 0;
+    auto directorioEn = [&](uint64_t w) {
+        uint8_t s[4];
+        return w <= tam - 4 && a.irA(w) && a.leer(s, 4) == 4 && leer32(s) == FirmaCentral;
+    };
+    if (cuenta > 0 && tamCentral <= tras && !directorioEn(inicio)) {
+        const uint64_t real = tras - tamCentral;
+        if (real > inicio && directorioEn(real)) {
+            prefijo = real - inicio;
+            inicio = real;
+        }
     }
     if (inicio > tam || tamCentral > tam - inicio || cuenta > tamCentral / TamCabeceraCentral + 1)
         return Directorio::Ausente;
@@ -407,6 +435,7 @@ Directorio leerDirectorio(Archivo& a, std::vector<Entrada>& entradas)
         const uint8_t* extra = h + TamCabeceraCentral + e.largoNombre;
         leerZip64(e, e.tamOriginal == 0xFFFFFFFFu, e.tamComprimido == 0xFFFFFFFFu,
                   e.desplazamiento == 0xFFFFFFFFu, extra, e.largoExtra);
+        e.desplazamiento += prefijo;
         e.nombre = decodificarNombre(bytes, e.flags, extra, e.largoExtra);
         entradas.push_back(std::move(e));
         p += largo;
@@ -561,12 +590,7 @@ bool TUnZip::Ejecucion::ejecutar()
     }
     std::vector<Entrada> entradas;
     const QString parada = entradasDe(a_, z_.arcName_, entradas, conDirectorio_);
-    const QString nombreMalo = QStringLiteral("¡Nombre de fichero no válido!");
     for (const Entrada& e : entradas) {
-        if (e.largoNombre >= 256)
-            z_.error(nombreMalo);
-        if (e.largoExtra >= 256 && !conDirectorio_)
-            z_.error(nombreMalo);
         QString nombre = e.nombre;
         nombre.replace(QLatin1Char('\\'), QLatin1Char('/'));
         if (nombreInseguro(nombre)) {
@@ -593,6 +617,19 @@ bool TUnZip::Ejecucion::ejecutar()
                              .arg(nombre));
                 correcto_ = false;
             }
+            continue;
+        }
+        // Only the first 255 characters of a name count. Written under the cut name, the
+        // member would land where the archive never put it (over another file, or in a folder
+        // made of half a name) while the run said True: it is left out and the run fails.
+        if (nombre.size() > LargoNombreMaximo) {
+            z_.error(QStringLiteral("¡Nombre de fichero no válido! El nombre del miembro %1 tiene %2 "
+                                    "caracteres, más de %3: no se extrae como %4, pasando al siguiente...")
+                         .arg(nombre)
+                         .arg(nombre.size())
+                         .arg(LargoNombreMaximo)
+                         .arg(z_.extrPath_ + nombre.left(LargoNombreMaximo)));
+            correcto_ = false;
             continue;
         }
         Entrada copia = e;
@@ -788,7 +825,7 @@ void TUnZip::GetFileList(const QString& archivo, QStringList& lista)
             ? 0
             : long(std::nearbyint(double(c.tamComprimido) / double(c.tamOriginal) * 100.0 - 100.0));
         lista.append(QStringLiteral("%1\t%2\t%3\t%4%\t%5/%6/%7\t%8:%9:%10")
-                         .arg(c.nombre)
+                         .arg(c.nombre.left(LargoNombreMaximo))
                          .arg(c.tamOriginal)
                          .arg(c.tamComprimido)
                          .arg(ratio)

@@ -1,7 +1,8 @@
 #pragma once
 // ZIP archive reader: stored, deflate and the older shrink, reduce and implode methods.
-// QtCore only; reads the central directory (ZIP64 too), walking the local headers only
-// when an archive has none.
+// QtCore only; reads the central directory (ZIP64 too, and behind bytes put before the
+// archive, as self-extracting ones have), walking the local headers only when an archive
+// has none.
 #include "services/zip/Zip.h"
 
 class TUnZip : public QObject {
@@ -26,8 +27,9 @@ public:
     // Extracts the matching members of ArcName into ExtrPath, sub-folders created inside it.
     // A member is put in place only once its size and CRC match the archive. False when
     // the archive is missing, a member failed its checks, was encrypted, used an unknown
-    // method, could not be written, was refused for its name or left out as being in a
-    // sub-folder with no masks, when damage stopped the listing, or on an unexpected error.
+    // method, could not be written, was refused for its name (unsafe, or past 255
+    // characters) or left out as being in a sub-folder with no masks, when damage stopped
+    // the listing, or on an unexpected error.
     bool Execute();
 
     // Appends one line per member: name TAB size TAB packed size TAB ratio "%" TAB

@@ -30,6 +30,17 @@ protected:
         QByteArray salida;
         ASSERT_EQ(ejecutar("/usr/bin/python3", {"-c", programa}, &salida, f("z")), 0) << salida.data();
     }
+    // ../z64.zip: both tables in ZIP64 form (the limits lowered so small members take that
+    // form, as members past 4 GB do).
+    void zip64() const
+    {
+        python("import zipfile\n"
+               "zipfile.ZIP64_LIMIT = 8\n"
+               "zipfile.ZIP_FILECOUNT_LIMIT = 1\n"
+               "with zipfile.ZipFile('../z64.zip','w',zipfile.ZIP_DEFLATED) as zf:\n"
+               "  for n in ('TABLA1.QV','TABLA2.QV'):\n"
+               "    with open(n,'rb') as s, zf.open(n,'w',force_zip64=True) as d: d.write(s.read())\n");
+    }
 };
 
 TEST_F(UnZipAjenosTest, SizesAfterTheDataComeFromTheCentralDirectory)
@@ -88,14 +99,8 @@ TEST_F(UnZipAjenosTest, FoldersEncryptionAndZip64)
               QStringList{"El fichero TABLA1.QV está cifrado: no admitido, pasando al siguiente..."});
     EXPECT_EQ(ficheros(f("o")), QStringList{"TABLA2.QV"});
 
-    // ZIP64: sizes and offsets in the ZIP64 field, the end record in its ZIP64 form (the
-    // limits lowered so small members take that form, as members past 4 GB do).
-    python("import zipfile\n"
-           "zipfile.ZIP64_LIMIT = 8\n"
-           "zipfile.ZIP_FILECOUNT_LIMIT = 1\n"
-           "with zipfile.ZipFile('../z64.zip','w',zipfile.ZIP_DEFLATED) as zf:\n"
-           "  for n in ('TABLA1.QV','TABLA2.QV'):\n"
-           "    with open(n,'rb') as s, zf.open(n,'w',force_zip64=True) as d: d.write(s.read())\n");
+    // ZIP64: sizes and offsets in the ZIP64 field, the end record in its ZIP64 form.
+    zip64();
     const QByteArray a = leer(f("z64.zip"));
     ASSERT_GE(a.indexOf(QByteArray("PK\x06\x06", 4)), 0);
     QDir(f("o")).removeRecursively();
@@ -103,6 +108,88 @@ TEST_F(UnZipAjenosTest, FoldersEncryptionAndZip64)
     EXPECT_TRUE(r.ok) << r.errores.join('\n').toStdString();
     EXPECT_EQ(leer(f("o/TABLA1.QV")), z("TABLA1.QV"));
     EXPECT_EQ(leer(f("o/TABLA2.QV")), z("TABLA2.QV"));
+}
+
+TEST_F(UnZipAjenosTest, BytesBeforeTheArchiveAreSkippedAsUnzipDoes)
+{
+    // A self-extracting stub put before the archive: every offset the archive gives is short
+    // by the stub's length. unzip warns and extracts; so do we, and list it the same.
+    QByteArray stub("MZ stub de autoextraccion ");
+    stub = stub.repeated(40);
+    escribir(f("stub.bin"), stub);
+    sh("zip -q ../plano.zip TABLA1.QV TABLA2.QV");
+    sh("zip -q - TABLA1.QV TABLA2.QV | cat > ../tubo.zip");
+    zip64();
+    for (const char* nombre : {"plano.zip", "tubo.zip", "z64.zip"}) {
+        const QString con = f(QString("stub-") + nombre);
+        sh(QString("cat ../stub.bin ../%1 > %2").arg(nombre, con));
+        QByteArray salida;
+        EXPECT_EQ(ejecutar("unzip", {"-t", con}, &salida), 1) << nombre << ": " << salida.data(); // a warning
+        Resultado r = extraer(con, f("o"));
+        EXPECT_TRUE(r.ok) << nombre << r.errores.join('\n').toStdString();
+        EXPECT_TRUE(r.errores.isEmpty()) << nombre << r.errores.join('\n').toStdString();
+        EXPECT_EQ(leer(f("o/TABLA1.QV")), z("TABLA1.QV")) << nombre;
+        EXPECT_EQ(leer(f("o/TABLA2.QV")), z("TABLA2.QV")) << nombre;
+        QStringList lista, sinStub;
+        TUnZip().GetFileList(con, lista);
+        TUnZip().GetFileList(f(nombre), sinStub);
+        EXPECT_EQ(lista, sinStub) << nombre;
+        EXPECT_EQ(lista.size(), 2) << nombre;
+        QDir(f("o")).removeRecursively();
+    }
+    // The bytes between are not a stub when the directory is not where the shift puts it
+    // either: the archive is read as damaged, as before.
+    QByteArray roto = leer(f("stub-plano.zip"));
+    const qsizetype central = roto.indexOf(QByteArray("PK\x01\x02", 4));
+    roto[central + 1] = 'X';
+    escribir(f("roto.zip"), roto);
+    Resultado r = extraer(f("roto.zip"), f("o"));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.errores, QStringList{"Header missing or damaged in " + f("roto.zip")});
+    EXPECT_TRUE(ficheros(f("o")).isEmpty());
+}
+
+TEST_F(UnZipAjenosTest, ArchivesOnSeveralDisksAreNamed)
+{
+    // An archive split by zip -s (its last part), and one-disk archives whose end record says
+    // otherwise: no member is read from a part that is not there.
+    escribir(f("z/ruido.bin"), [] {
+        QByteArray b;
+        for (uint32_t i = 0, x = 1; i < 150000; ++i, x = x * 1103515245u + 12345u)
+            b.append(char(x >> 24));
+        return b;
+    }());
+    sh("zip -q -s 64k ../partido.zip ruido.bin TABLA2.QV");
+    sh("zip -q ../uno.zip TABLA2.QV");
+    zip64();
+    const QByteArray uno = leer(f("uno.zip")), z64 = leer(f("z64.zip"));
+    const qsizetype fin = uno.size() - 22, fin64 = z64.indexOf(QByteArray("PK\x06\x06", 4));
+    ASSERT_GE(fin64, 0);
+    struct Caso {
+        const char* nombre;
+        QByteArray datos;
+        qsizetype disco; // byte patched to 1, or -1
+    } casos[] = {
+        {"partido.zip", leer(f("partido.zip")), -1},
+        {"este-disco.zip", uno, fin + 4},
+        {"disco-del-directorio.zip", uno, fin + 6},
+        {"z64-este-disco.zip", z64, fin64 + 16},
+        {"z64-disco-del-directorio.zip", z64, fin64 + 20},
+    };
+    for (Caso& k : casos) {
+        if (k.disco >= 0)
+            k.datos[k.disco] = 1;
+        escribir(f(k.nombre), k.datos);
+        Resultado r = extraer(f(k.nombre), f("o"));
+        EXPECT_FALSE(r.ok) << k.nombre;
+        EXPECT_EQ(r.errores,
+                  QStringList{"El fichero ZIP " + f(k.nombre) + " ocupa varios discos: no admitido"})
+            << k.nombre;
+        EXPECT_TRUE(ficheros(f("o")).isEmpty()) << k.nombre;
+        QStringList lista;
+        TUnZip().GetFileList(f(k.nombre), lista);
+        EXPECT_TRUE(lista.isEmpty()) << k.nombre;
+    }
 }
 
 TEST_F(UnZipAjenosTest, Utf8NamesAndTheUnicodePathField)

@@ -209,18 +209,94 @@ TEST_F(UnZipDanadoTest, DamagedFixturesNeverEscape)
     EXPECT_GE(vistos, 8);
 }
 
-TEST_F(UnZipDanadoTest, LongNameIsCut)
+TEST_F(UnZipDanadoTest, NamesPast255CharactersAreRefused)
 {
-    const QByteArray largo = QByteArray("N").repeated(300);
-    escribir(arc(), archivo({guardado(largo, "largo")}));
-    Resultado r = extraer(arc(), destino());
-    EXPECT_TRUE(r.ok);
-    EXPECT_EQ(r.errores, QStringList{"¡Nombre de fichero no válido!"});
-    EXPECT_EQ(ficheros(destino()), QStringList{QString(255, 'N')});
-    QStringList lista;
-    TUnZip().GetFileList(arc(), lista);
-    ASSERT_EQ(lista.size(), 1);
-    EXPECT_TRUE(lista[0].startsWith(QString(255, 'N') + "\t5\t5\t0%"));
+    // Only the first 255 characters of a name count. Written under the cut name the member
+    // would replace a file the archive never named: it is left out and the run fails.
+    const QString griego = QString(100, QChar(0x03A9));
+    struct Caso {
+        Miembro m;
+        QStringList masks;
+        bool refused;
+    } casos[] = {
+        {guardado(QByteArray("N").repeated(300), "largo"), {}, true},
+        {guardado(QByteArray("N").repeated(256), "largo"), {}, true},
+        {guardado(QByteArray("N").repeated(255), "justo"), {}, false},
+        // 161 characters in 321 bytes of UTF-8: the characters count, not the bytes.
+        {[&] {
+             Miembro m = guardado((griego + "/" + griego.left(60)).toUtf8(), "griego");
+             m.flags = 0x0800;
+             return m;
+         }(),
+         {griego + "/*"},
+         false},
+    };
+    for (const Caso& k : casos) {
+        const QString nombre = k.m.flags & 0x0800 ? QString::fromUtf8(k.m.nombre) : QString::fromLatin1(k.m.nombre);
+        const QString cortado = nombre.left(255);
+        QDir(destino()).removeRecursively();
+        if (k.refused)
+            escribir(destino() + "/" + cortado, "otro fichero");
+        escribir(arc(), archivo({k.m, c}));
+        const QString cwd = QDir::currentPath();
+        QDir::setCurrent(f("caja"));
+        Resultado r = extraer(arc(), destino(), k.masks.isEmpty() ? k.masks : k.masks + QStringList{"*.*"});
+        QDir::setCurrent(cwd);
+        EXPECT_EQ(r.ok, !k.refused) << nombre.size();
+        if (k.refused) {
+            EXPECT_EQ(r.errores,
+                      QStringList{QString("¡Nombre de fichero no válido! El nombre del miembro %1 tiene %2 "
+                                          "caracteres, más de 255: no se extrae como %3, pasando al "
+                                          "siguiente...")
+                                      .arg(nombre)
+                                      .arg(nombre.size())
+                                      .arg(destino() + "/" + cortado)});
+            EXPECT_EQ(leer(destino() + "/" + cortado), "otro fichero");
+        } else {
+            EXPECT_TRUE(r.errores.isEmpty()) << r.errores.join('\n').toStdString();
+            EXPECT_EQ(leer(destino() + "/" + nombre), k.m.datos);
+        }
+        EXPECT_EQ(leer(destino() + "/C.QV"), "tercero") << nombre.size();
+        // The listing shows the 255 characters that count.
+        QStringList lista;
+        TUnZip().GetFileList(arc(), lista);
+        ASSERT_EQ(lista.size(), 2);
+        EXPECT_TRUE(lista[0].startsWith(cortado + "\t" + QString::number(k.m.datos.size()) + "\t"));
+    }
+}
+
+TEST_F(UnZipDanadoTest, TargetErrorsNameTheMemberAndThePath)
+{
+    // What is in the target folder's way, and what the run must say. The member's temporary
+    // file never stays behind.
+    struct Caso {
+        const char* miembro;
+        const char* estorbo;
+        bool carpeta; // the obstacle is a folder holding a file
+        const char* texto;
+    } casos[] = {
+        {"A.QV/B.QV", "A.QV", false, "Ruta incorrecta"},                // a file where its folder goes
+        {"B.QV", "B.QV", true, "Bad name or path or syntax"},           // a folder where the file goes
+        {"sub/B.QV", "sub/B.QV", true, "Bad name or path or syntax"},   // the same one folder down
+        {"X/Y/Z.QV", "X/Y", false, "Ruta incorrecta"},                  // deeper
+    };
+    for (const Caso& k : casos) {
+        QDir(destino()).removeRecursively();
+        const QString estorbo = destino() + "/" + k.estorbo;
+        escribir(k.carpeta ? estorbo + "/dentro" : estorbo, "estorbo");
+        escribir(arc(), archivo({guardado(k.miembro, "datos"), c}));
+        const QString cwd = QDir::currentPath();
+        QDir::setCurrent(f("caja"));
+        Resultado r = extraer(arc(), destino(), {"*.*", "sub/*.*", "A.QV/*.*", "X/Y/*.*"});
+        QDir::setCurrent(cwd);
+        EXPECT_FALSE(r.ok) << k.miembro;
+        EXPECT_EQ(r.errores, QStringList{QString("%1: %2 (miembro %3)")
+                                             .arg(k.texto, destino() + "/" + k.miembro, k.miembro)})
+            << k.miembro;
+        QStringList esperado{"C.QV", k.carpeta ? QString(k.estorbo) + "/dentro" : QString(k.estorbo)};
+        esperado.sort();
+        EXPECT_EQ(ficheros(destino()), esperado) << k.miembro;
+    }
 }
 
 } // namespace
