@@ -170,10 +170,10 @@ TEST_F(UnZipAjenosTest, ArchivesOnSeveralDisksAreNamed)
         QByteArray datos;
         qsizetype disco; // byte patched to 1, or -1
     } casos[] = {
-        {"partido.zip", leer(f("partido.zip")), -1},
-        {"este-disco.zip", uno, fin + 4},
-        {"disco-del-directorio.zip", uno, fin + 6},
-        {"z64-este-disco.zip", z64, fin64 + 16},
+        {"partido.zip", leer(f("partido.zip")), -1}, // zip -s: its last part
+        {"este-disco.zip", uno, fin + 4},            // the end record's disk
+        {"disco-del-directorio.zip", uno, fin + 6},  // the directory's first disk
+        {"z64-este-disco.zip", z64, fin64 + 16},     // the same in the ZIP64 end record
         {"z64-disco-del-directorio.zip", z64, fin64 + 20},
     };
     for (Caso& k : casos) {

@@ -232,7 +232,8 @@ TEST_F(UnZipDanadoTest, NamesPast255CharactersAreRefused)
          false},
     };
     for (const Caso& k : casos) {
-        const QString nombre = k.m.flags & 0x0800 ? QString::fromUtf8(k.m.nombre) : QString::fromLatin1(k.m.nombre);
+        const QString nombre = k.m.flags & 0x0800 ? QString::fromUtf8(k.m.nombre)
+                                                  : QString::fromLatin1(k.m.nombre);
         const QString cortado = nombre.left(255);
         QDir(destino()).removeRecursively();
         if (k.refused)
@@ -275,10 +276,10 @@ TEST_F(UnZipDanadoTest, TargetErrorsNameTheMemberAndThePath)
         bool carpeta; // the obstacle is a folder holding a file
         const char* texto;
     } casos[] = {
-        {"A.QV/B.QV", "A.QV", false, "Ruta incorrecta"},                // a file where its folder goes
-        {"B.QV", "B.QV", true, "Bad name or path or syntax"},           // a folder where the file goes
-        {"sub/B.QV", "sub/B.QV", true, "Bad name or path or syntax"},   // the same one folder down
-        {"X/Y/Z.QV", "X/Y", false, "Ruta incorrecta"},                  // deeper
+        {"A.QV/B.QV", "A.QV", false, "Ruta incorrecta"},              // a file where its folder goes
+        {"B.QV", "B.QV", true, "Bad name or path or syntax"},         // a folder where the file goes
+        {"sub/B.QV", "sub/B.QV", true, "Bad name or path or syntax"}, // the same one folder down
+        {"X/Y/Z.QV", "X/Y", false, "Ruta incorrecta"},                // deeper
     };
     for (const Caso& k : casos) {
         QDir(destino()).removeRecursively();
@@ -290,8 +291,9 @@ TEST_F(UnZipDanadoTest, TargetErrorsNameTheMemberAndThePath)
         Resultado r = extraer(arc(), destino(), {"*.*", "sub/*.*", "A.QV/*.*", "X/Y/*.*"});
         QDir::setCurrent(cwd);
         EXPECT_FALSE(r.ok) << k.miembro;
-        EXPECT_EQ(r.errores, QStringList{QString("%1: %2 (miembro %3)")
-                                             .arg(k.texto, destino() + "/" + k.miembro, k.miembro)})
+        EXPECT_EQ(
+            r.errores,
+            QStringList{QString("%1: %2 (miembro %3)").arg(k.texto, destino() + "/" + k.miembro, k.miembro)})
             << k.miembro;
         QStringList esperado{"C.QV", k.carpeta ? QString(k.estorbo) + "/dentro" : QString(k.estorbo)};
         esperado.sort();
