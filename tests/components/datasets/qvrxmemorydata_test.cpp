@@ -30,7 +30,8 @@ TEST(TqvRxMemoryData, NewRowsZeroFloatsAndSmallIntegersAfterTheUserEvent)
     EXPECT_EQ(t.fieldByName("LINEAS")->value(), QVariant(0));
     EXPECT_EQ(t.fieldByName("TICKETS")->asInteger(), 4);
     EXPECT_EQ(t.fieldByName("SERIE")->asString(), "A");
-    EXPECT_EQ(t.fieldByName("FECHA")->asDateTime(), hoy);
+    // Set as local time, kept as the same wall clock.
+    EXPECT_EQ(t.fieldByName("FECHA")->asDateTime(), QDateTime(hoy.date(), hoy.time(), Qt::UTC));
     t.post();
     EXPECT_EQ(t.UltimaOperacion(), TUltimaOperacion::Insertar);
     t.edit();

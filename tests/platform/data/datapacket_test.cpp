@@ -79,7 +79,7 @@ Packet everyType()
         bytes.append(char(i));
     p.rows.push_back({QString::fromUtf8("  Ñandú \"<&>' €  "), -32768, INT32_MIN,
                       QVariant(qlonglong(-9007199254740993LL)), 0.1, 8.5, 28.625, QDate(1995, 2, 2),
-                      QTime(10, 0, 0, 7), QDateTime(QDate(2026, 12, 16), QTime(23, 59, 59, 999)), true,
+                      QTime(10, 0, 0, 7), QDateTime(QDate(2026, 12, 16), QTime(23, 59, 59, 999), Qt::UTC), true,
                       QStringLiteral("línea 1\r\nlínea 2\ttab\n"), bytes, -16.0, QString(""), 249200000.0});
     p.rows.push_back({QString(""), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
                       QVariant(), QVariant(), QVariant(), false, QString(""), QByteArray(""), QVariant(),
@@ -171,8 +171,8 @@ TEST(DataPacket, ReadsWhatTheRealEngineWrites)
     EXPECT_EQ(int(p.fields[5].type), int(FieldType::Blob));
     EXPECT_EQ(p.fields[8].size, 20);
     ASSERT_EQ(p.rows.size(), 2u);
-    EXPECT_EQ(p.rows[0][2].toDateTime(), QDateTime(QDate(1988, 12, 28), QTime(0, 0)));
-    EXPECT_EQ(p.rows[1][2].toDateTime(), QDateTime(QDate(1988, 12, 28), QTime(1, 5, 3)));
+    EXPECT_EQ(p.rows[0][2].toDateTime(), QDateTime(QDate(1988, 12, 28), QTime(0, 0), Qt::UTC));
+    EXPECT_EQ(p.rows[1][2].toDateTime(), QDateTime(QDate(1988, 12, 28), QTime(1, 5, 3), Qt::UTC));
     EXPECT_EQ(p.rows[0][4].toString(), "a\r\nb");
     EXPECT_EQ(p.rows[0][5].toByteArray(), QByteArray("\x00\x01\xff", 3));
     EXPECT_FALSE(p.rows[1][3].isValid());
@@ -324,7 +324,7 @@ TEST(DataPacket, HostileValuesEitherReadBackEqualOrAreRefusedAtExportWithTheirPl
         {{"NOTAS", FieldType::Memo}, QStringLiteral("x") + QChar(hi), "U+D800"},
         {{"ALTA", FieldType::Date}, QDate(10000, 1, 1), "9999"},
         {{"ALTA", FieldType::Date}, QDate(-5, 1, 1), "9999"},
-        {{"ALTA", FieldType::DateTime}, QDateTime(QDate(12026, 5, 1), QTime(1, 2, 3)), "9999"},
+        {{"ALTA", FieldType::DateTime}, QDateTime(QDate(12026, 5, 1), QTime(1, 2, 3), Qt::UTC), "9999"},
         {{"HORA", FieldType::Time}, QTime(25, 0), "hora"},
         {{"CANTIDAD", FieldType::SmallInt}, 40000, "40000"},
         {{"STOCK", FieldType::Integer}, qlonglong(1) << 40, "1099511627776"},

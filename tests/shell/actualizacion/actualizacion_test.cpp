@@ -56,7 +56,7 @@ TEST(Actualizacion, TenStatementsRunOnAFreshHistoryDatabase)
     st.prepare("SELECT FECHAALTA, ENVIADO FROM HISTORICOCABECERASTICKET");
     st.execute();
     ASSERT_TRUE(st.fetch());
-    EXPECT_EQ(st.value(0).toDateTime(), QDateTime(QDate::currentDate(), QTime(0, 0)));
+    EXPECT_EQ(st.value(0).toDateTime(), QDateTime(QDate::currentDate(), QTime(0, 0), Qt::UTC));
     EXPECT_EQ(st.value(1).toInt(), 0);
 }
 

@@ -461,7 +461,7 @@ TEST_F(TicketsRoad, HistoryMastersAndPendingDays)
     EXPECT_EQ(q.recordCount(), 4);
     int tickets = 0;
     for (q.first(); !q.eof(); q.next()) {
-        EXPECT_EQ(q.fieldByName("FECHAALTA")->value().toDateTime(), QDateTime(kDia, QTime(0, 0)));
+        EXPECT_EQ(q.fieldByName("FECHAALTA")->value().toDateTime(), QDateTime(kDia, QTime(0, 0), Qt::UTC));
         tickets += q.fieldByName("NUMEROTICKETS")->asInteger();
     }
     EXPECT_EQ(tickets, 5);

@@ -120,8 +120,9 @@ TEST(Layouts, BothCreateCleanlyWithTheirObjects)
         st.setDateTime("D", QDateTime(QDate(2026, 12, 16), QTime(23, 59, 59, 999)));
         st.execute();
         ASSERT_TRUE(st.fetch());
-        EXPECT_EQ(st.value(0).toDateTime(), QDateTime(QDate(2026, 12, 16), QTime(0, 0)));
-        EXPECT_EQ(st.value(1).toDateTime(), QDateTime(QDate::currentDate(), QTime(0, 0)));
+        EXPECT_EQ(st.value(0).toDateTime(), QDateTime(QDate(2026, 12, 16), QTime(0, 0), Qt::UTC));
+        // "NOW" is the engine's local time, read back as a wall clock.
+        EXPECT_EQ(st.value(1).toDateTime(), QDateTime(QDate::currentDate(), QTime(0, 0), Qt::UTC));
     }
 }
 

@@ -62,7 +62,8 @@ TEST_F(ExportacionTickets, PendingDaysPerSeriesAndTillWithTheirTotals)
     EXPECT_EQ(w.qvRxMDatos.recordCount(), grupos);
     int tickets = 0;
     for (w.qvRxMDatos.first(); !w.qvRxMDatos.eof(); w.qvRxMDatos.next()) {
-        EXPECT_EQ(w.qvRxMDatos.fieldByName("FECHAALTA")->asDateTime(), QDateTime(kUltimoDia, QTime(0, 0)));
+        EXPECT_EQ(w.qvRxMDatos.fieldByName("FECHAALTA")->asDateTime(),
+                  QDateTime(kUltimoDia, QTime(0, 0), Qt::UTC));
         tickets += w.qvRxMDatos.fieldByName("NUMEROTICKETS")->asInteger();
     }
     EXPECT_EQ(tickets, tienda.entero("SELECT COUNT(*) " + pendientes));
