@@ -79,8 +79,9 @@ Packet everyType()
         bytes.append(char(i));
     p.rows.push_back({QString::fromUtf8("  Ñandú \"<&>' €  "), -32768, INT32_MIN,
                       QVariant(qlonglong(-9007199254740993LL)), 0.1, 8.5, 28.625, QDate(1995, 2, 2),
-                      QTime(10, 0, 0, 7), QDateTime(QDate(2026, 12, 16), QTime(23, 59, 59, 999), Qt::UTC), true,
-                      QStringLiteral("línea 1\r\nlínea 2\ttab\n"), bytes, -16.0, QString(""), 249200000.0});
+                      QTime(10, 0, 0, 7), QDateTime(QDate(2026, 12, 16), QTime(23, 59, 59, 999), Qt::UTC),
+                      true, QStringLiteral("línea 1\r\nlínea 2\ttab\n"), bytes, -16.0, QString(""),
+                      249200000.0});
     p.rows.push_back({QString(""), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
                       QVariant(), QVariant(), QVariant(), false, QString(""), QByteArray(""), QVariant(),
                       QVariant(), QVariant()});
