@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QRegularExpression>
+#include <utility>
 
 // Working-set trimming after database work is a Windows matter: nothing to do here.
 
@@ -113,7 +114,8 @@ bool TqvIBDataSet::HacerCommit(bool Preguntar)
         FCambiosPendientes = false;
         return true;
     } catch (const std::exception&) {
-        return false; // silent: the pending flag tells the next step to try again
+        FFallo = std::current_exception(); // the change stays pending: the next step retries
+        return false;
     }
 }
 
@@ -131,9 +133,27 @@ bool TqvIBDataSet::HacerRollback(bool Preguntar)
         if (FUltimaOperacion == TUltimaOperacion::Insertar && !isEmpty())
             deleteRecord();
     } catch (const std::exception&) {
-        return false; // the callers say what a failed rollback means for them
+        FFallo = std::current_exception();
+        return false;
     }
     return true;
+}
+
+// The hooks have no caller to hand a failure to, so they tell the user themselves, with the
+// database error routine every data module uses.
+void TqvIBDataSet::commitDeHook(bool Preguntar)
+{
+    FFallo = nullptr;
+    HacerCommit(Preguntar);
+    if (!FFallo)
+        return;
+    const std::exception_ptr fallo = std::exchange(FFallo, nullptr);
+    try {
+        std::rethrow_exception(fallo);
+    } catch (const std::exception& e) {
+        AsignarCursorPantalla(crDefault);
+        MostrarErrorBD(e);
+    }
 }
 
 bool TqvIBDataSet::TieneCamposAuditoria() const
@@ -211,7 +231,7 @@ void TqvIBDataSet::doBeforeEdit()
 {
     FCambiosPendientes = true;
     if (ControlTransacciones && CommitOnPost)
-        HacerCommit(false);
+        commitDeHook(false);
     data::DbDataSet::doBeforeEdit();
 }
 
@@ -238,7 +258,7 @@ void TqvIBDataSet::doAfterPost()
 {
     AsignarCursorPantalla(crDefault);
     if (ControlTransacciones && CommitOnPost)
-        HacerCommit(AvisoCommit);
+        commitDeHook(AvisoCommit);
     data::DbDataSet::doAfterPost();
 }
 
@@ -249,7 +269,7 @@ void TqvIBDataSet::doBeforeDelete()
     FBorrando = true;
     FCambiosPendientes = true;
     if (ControlTransacciones)
-        HacerCommit(false);
+        commitDeHook(false);
     data::DbDataSet::doBeforeDelete();
 }
 
@@ -258,7 +278,7 @@ void TqvIBDataSet::doAfterDelete()
     AsignarCursorPantalla(crDefault);
     FCambiosPendientes = true;
     if (CommitOnDelete && ControlTransacciones)
-        HacerCommit(false);
+        commitDeHook(false);
     FBorrando = false;
     data::DbDataSet::doAfterDelete();
 }
@@ -273,7 +293,7 @@ void TqvIBDataSet::doBeforeScroll()
 {
     data::DbDataSet::doBeforeScroll();
     if (CommitOnScroll && ControlTransacciones && !FBorrando)
-        HacerCommit(AvisoCommit);
+        commitDeHook(AvisoCommit);
 }
 
 void TqvIBDataSet::doAfterClose()

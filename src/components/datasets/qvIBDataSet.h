@@ -13,8 +13,9 @@
 //                         back, and removes a row that was just inserted
 //   ControlAuditoria      stamp UsuarioAlta/FechaAlta or UsuarioModificacion/
 //                         FechaModificacion with IdUsuarioActivo before each post
-// Failed automatic commits are silent and leave CambiosPendientes set, so the next one
-// retries. Closing with ControlTransacciones commits-retaining whatever is pending.
+// A failed automatic commit or rollback is shown with MostrarErrorBD and leaves
+// CambiosPendientes set, so the next one retries. Closing with ControlTransacciones
+// commits-retaining whatever is pending.
 //
 // TqvIBQuery is a read query that commits-retaining its transaction and prepares itself
 // before it opens. TqvIBStoredProc prepares and runs a stored procedure and commits.
@@ -22,6 +23,7 @@
 #include "platform/data/DbDataSet.h"
 #include <QObject>
 #include <QVariant>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -89,8 +91,8 @@ public:
 
     // Commits-retaining when the transaction runs, changes are pending and
     // ControlTransacciones is set (else true and nothing happens). Asks TextoAvisoCommit
-    // first when Preguntar; No rolls back and yields false. A failed commit yields false (the
-    // change stays pending; the callers' messages tell the user).
+    // first when Preguntar; No rolls back and yields false. A failed commit yields false and
+    // the change stays pending; telling the user is the caller's part (the hooks do).
     bool HacerCommit(bool Preguntar);
     // Rolls back-retaining under the same condition (else false); removes the row of an
     // insert. Asks TextoAvisoRollback first when Preguntar; No yields false, and so does a
@@ -124,10 +126,13 @@ protected:
 
 private:
     bool puedeTerminar() const;
+    // HacerCommit for the hooks: a failed commit or rollback is shown to the user.
+    void commitDeHook(bool Preguntar);
 
     bool FCambiosPendientes = false;
     TUltimaOperacion FUltimaOperacion = TUltimaOperacion::Ninguna;
     bool FBorrando = false;
+    std::exception_ptr FFallo; // of the last failed commit or rollback
     bool FPrimeraApertura = true;
     TqvListaCampos FListaCampos;
     const TDiccionarioCampos* FDiccionario = nullptr;

@@ -1,5 +1,6 @@
 #include "FbTestDb.h"
 #include "components/datasets/qvIBDataSet.h"
+#include "services/dialogs/DialogosDesatendidos.h"
 #include "services/dialogs/DialogosPrueba.h"
 #include "../../platform/data/EsquemaPrueba.h"
 #include <QTemporaryDir>
@@ -123,24 +124,76 @@ TEST_F(QvIBDataSetTest, NoToTheQuestionRemovesAnInsertedRowAndKeepsAnEditedOne)
     EXPECT_EQ(st.value(0).toString(), QString::fromUtf8("Palé")); // rolled back
 }
 
-TEST_F(QvIBDataSetTest, AFailedCommitKeepsTheChangesPendingAndTheNextPostRetries)
+TEST_F(QvIBDataSetTest, AFailedCommitIsShownKeepsTheChangesPendingAndTheNextPostRetries)
 {
     // The database refuses to commit while a row holds the code MAL.
-    t.exec("CREATE EXCEPTION NO_SE_PUEDE \"No se puede confirmar\"");
-    t.exec("CREATE TRIGGER TRCONFIRMAR ON TRANSACTION COMMIT AS BEGIN "
-           "IF (EXISTS(SELECT 1 FROM FORMATOS WHERE CODIGO = 'MAL')) THEN EXCEPTION NO_SE_PUEDE; END");
+    t.exec("CREATE TRIGGER TRCONFIRMAR ON TRANSACTION COMMIT AS DECLARE N INTEGER; BEGIN "
+           "IF (EXISTS(SELECT 1 FROM FORMATOS WHERE CODIGO = 'MAL')) THEN N = 1 / 0; END");
     ds.ControlTransacciones = ds.CommitOnPost = true;
     ds.open();
-    GuionDialogos guion; // silent: no dialog
+    GuionDialogos guion;
+    guion.aceptar(2);
     insertar("MAL");
+    ASSERT_EQ(guion.mostrados().size(), 1u); // the database error, as MostrarErrorBD words it
+    EXPECT_EQ(guion.ultimo().ventana, "TFormDialogoAvisoError");
+    EXPECT_TRUE(guion.ultimo().titulo.startsWith("Se produjo el error: "))
+        << guion.ultimo().titulo.toStdString();
+    EXPECT_TRUE(guion.ultimo().texto.contains("TRCONFIRMAR")) << guion.ultimo().texto.toStdString();
+    // Not as if saved: the row is there as typed, pending, and nobody else sees it.
     EXPECT_TRUE(ds.CambiosPendientes());
+    EXPECT_EQ(ds.fieldByName("CODIGO")->asString(), "MAL");
+    EXPECT_EQ(ds.UltimaOperacion(), TUltimaOperacion::Insertar);
     EXPECT_EQ(committed(), QStringList({"CAJ", "PAL"}));
-    EXPECT_FALSE(ds.HacerCommit(false));
-    ds.edit(); // CommitOnPost commits before the edit: fails again
+
+    EXPECT_FALSE(ds.HacerCommit(false)); // called directly the result tells: nothing shown
+    EXPECT_EQ(guion.mostrados().size(), 1u);
+    ds.edit(); // CommitOnPost commits before the edit: fails and is shown again
+    EXPECT_EQ(guion.mostrados().size(), 2u);
     ds.fieldByName("CODIGO")->setValue("BIEN");
-    ds.post(); // and the post retries, now with success
+    ds.post(); // and the post retries, now with success and without a word
+    EXPECT_EQ(guion.mostrados().size(), 2u);
     EXPECT_FALSE(ds.CambiosPendientes());
     EXPECT_EQ(committed(), QStringList({"CAJ", "PAL", "BIEN"}));
+}
+
+// Unattended, the commit question is declined; by then the connection has been cut, so the
+// rollback the No asks for fails. It reaches the log as a database error, and the new row
+// stays pending instead of being dropped as if rolled back.
+TEST_F(QvIBDataSetTest, AFailedRollbackIsShownAndTheRowStaysPending)
+{
+    ds.ControlTransacciones = ds.CommitOnPost = ds.AvisoCommit = true;
+    ds.open();
+    qint64 conexion = 0;
+    {
+        fb::Statement st(t.tr());
+        st.prepare("SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
+        st.execute();
+        ASSERT_TRUE(st.fetch());
+        conexion = st.value(0).toLongLong();
+    }
+    QStringList diario;
+    TDialogosDesatendidos desatendido([&](const QString& linea) {
+        diario << linea;
+        if (diario.size() > 1)
+            return;
+        fb::Database other;
+        other.attach(t.path());
+        fb::Transaction tr(other);
+        fb::Statement st(tr);
+        st.prepare("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :ID");
+        st.setInt("ID", conexion);
+        st.execute();
+        tr.commit();
+    });
+    insertar("NUEVO");
+    ASSERT_EQ(diario.size(), 2) << diario.join('\n').toStdString();
+    EXPECT_EQ(diario[0], QString::fromUtf8("Confirmación: ¿Guardar los cambios?"));
+    EXPECT_TRUE(diario[1].startsWith("Aviso: Se produjo el error: ")) << diario[1].toStdString();
+    EXPECT_EQ(desatendido.errores(), 1);
+    EXPECT_TRUE(ds.CambiosPendientes());
+    EXPECT_EQ(ds.recordCount(), 3);
+    EXPECT_EQ(ds.fieldByName("CODIGO")->asString(), "NUEVO");
+    EXPECT_EQ(committed(), QStringList({"CAJ", "PAL"}));
 }
 
 TEST_F(QvIBDataSetTest, DeleteWhileEditingCancelsFirstAndItsScrollDoesNotCommit)

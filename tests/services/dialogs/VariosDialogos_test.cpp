@@ -2,6 +2,7 @@
 #include "services/dialogs/DialogoAvisoError.h"
 #include "services/dialogs/DialogoConfirmarProceso.h"
 #include "services/dialogs/DialogoSQL.h"
+#include "services/dialogs/DialogosDesatendidos.h"
 #include "services/dialogs/DialogosPrueba.h"
 #include "services/dialogs/VariosDialogos.h"
 #include "platform/data/MemoryDataSet.h"
@@ -18,6 +19,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <functional>
+#include <stdexcept>
 
 using namespace dialogos_prueba;
 
@@ -169,7 +171,7 @@ TEST(GuionDialogos, RespuestasEnOrdenYDialogoInesperado)
     EXPECT_EQ(guion.fallos().size(), 1u);
     EXPECT_EQ(guion.mostrados().size(), 4u);
 
-    // ConfirmarProceso answers True on a failure of its window, but not to the script's alarm.
+    // ConfirmarProceso answers False when its window fails, but lets the script's alarm through.
     EXPECT_THROW(ConfirmarProceso("x", "y"), DialogoInesperado);
 }
 
@@ -263,6 +265,21 @@ TEST(ConfirmarProceso, VentanaReal)
     EXPECT_TRUE(ConfirmarProceso("Cerrar", "¿Desea cerrar la ventana?"));
     AlAbrirse([](QWidget* w) { w->close(); });
     EXPECT_FALSE(ConfirmarProceso("Cerrar", "x"));
+}
+
+// A question that could not be put is no yes: here an unattended run whose log cannot be written.
+TEST(ConfirmarProceso, VentanaQueFallaNoEsUnSi)
+{
+    int escritas = 0;
+    TDialogosDesatendidos desatendido([&](const QString&) {
+        ++escritas;
+        throw std::runtime_error("No queda espacio en el disco");
+    });
+    bool respuesta = true;
+    EXPECT_NO_THROW(respuesta = ConfirmarProceso("Error en Ir atrás", "¿Seguir?"));
+    EXPECT_FALSE(respuesta);
+    EXPECT_EQ(escritas, 1);
+    EXPECT_EQ(FormConfirmarProceso, nullptr); // freed on the way out
 }
 
 TEST(MensajeDlg, BotonesEnEspanolYResultado)
