@@ -13,6 +13,12 @@ bool ErrorRed::esDeConexion() const
         codigo_ == CURLE_GOT_NOTHING;
 }
 
+bool ErrorRed::conexionRota() const
+{
+    return esDeConexion() || codigo_ == CURLE_PARTIAL_FILE || codigo_ == CURLE_RECV_ERROR ||
+        codigo_ == CURLE_SEND_ERROR;
+}
+
 bool ErrorRed::sinSesion() const
 {
     return esDeConexion() || codigo_ == CURLE_LOGIN_DENIED;
@@ -81,7 +87,7 @@ int Curl::alProgresar(void* p, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t 
     return seguir ? 0 : 1;
 }
 
-void Curl::preparar(const TiemposRed& tiempos, const ProgresoRed* progreso)
+void Curl::preparar(const TiemposRed& tiempos, const ProgresoRed* progreso, const TrazaRed* traza)
 {
     if (!h_) {
         h_ = curl_easy_init();
@@ -91,6 +97,7 @@ void Curl::preparar(const TiemposRed& tiempos, const ProgresoRed* progreso)
     curl_easy_reset(h_);
     error_[0] = 0;
     progreso_ = progreso;
+    traza_ = traza && *traza ? traza : nullptr;
     inactividad_ = tiempos.inactividad;
     hechos_ = 0;
     desde_ = 0;
@@ -117,17 +124,32 @@ void Curl::preparar(const TiemposRed& tiempos, const ProgresoRed* progreso)
 
 int Curl::alResponder(CURL*, curl_infotype tipo, char* p, size_t n, void* u)
 {
+    auto* self = static_cast<Curl*>(u);
+    if (tipo == CURLINFO_HEADER_OUT && self->traza_) {
+        for (QByteArray l : QByteArray(p, qsizetype(n)).split('\n')) {
+            while (l.endsWith('\r'))
+                l.chop(1);
+            if (l.isEmpty())
+                continue;
+            if (l.size() >= 4 && qstrnicmp(l.constData(), "PASS", 4) == 0 && (l.size() == 4 || l[4] == ' '))
+                l = "PASS ****";
+            (*self->traza_)(true, QString::fromUtf8(l));
+        }
+        return 0;
+    }
     if (tipo != CURLINFO_HEADER_IN)
         return 0;
     for (QByteArray l : QByteArray(p, qsizetype(n)).split('\n')) {
         while (l.endsWith('\r'))
             l.chop(1);
+        if (self->traza_ && !l.isEmpty())
+            (*self->traza_)(false, QString::fromUtf8(l));
         if (l.size() < 3 || !std::isdigit(uchar(l[0])) || !std::isdigit(uchar(l[1])) ||
             !std::isdigit(uchar(l[2])))
             continue;
         // The last refusal stands until a later command goes through; the goodbye to the QUIT
         // that follows a refusal does not count.
-        QByteArray& r = static_cast<Curl*>(u)->respuesta_;
+        QByteArray& r = self->respuesta_;
         if (l[0] == '4' || l[0] == '5')
             r = l.left(300);
         else if ((l[0] == '2' || l[0] == '3') && !l.startsWith("221"))

@@ -18,7 +18,7 @@ public:
     Curl& operator=(const Curl&) = delete;
     CURL* h() const { return h_; }
     // Clears every option, then sets the error buffer, time-outs and the progress hook.
-    void preparar(const TiemposRed& tiempos, const ProgresoRed* progreso);
+    void preparar(const TiemposRed& tiempos, const ProgresoRed* progreso, const TrazaRed* traza = nullptr);
     const char* errorBuf() const { return error_; }
     void setError(const QByteArray& e) { qstrncpy(error_, e.constData(), sizeof error_); }
     // The server's last refusal (4xx, 5xx) not followed by a success; cleared by preparar.
@@ -35,6 +35,7 @@ private:
     CURL* h_ = nullptr;
     char error_[CURL_ERROR_SIZE] = {};
     const ProgresoRed* progreso_ = nullptr;
+    const TrazaRed* traza_ = nullptr;
     QByteArray respuesta_;
     int inactividad_ = 0;
     curl_off_t hechos_ = 0;

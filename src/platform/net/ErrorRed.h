@@ -22,6 +22,9 @@ public:
     bool esDeConexion() const;
     // No session could be had: not reachable, or the login was refused.
     bool sinSesion() const;
+    // The session is of no more use: not reachable, or the connection broke or stalled in the
+    // middle of a call. Logging in again may mend it.
+    bool conexionRota() const;
 
 private:
     QString texto_;
@@ -42,5 +45,9 @@ QString& ficheroCAPorDefecto();
 // Called while a call waits (also between progress steps). Return false to cancel the call.
 // The services layer passes one that lets the windows repaint.
 using ProgresoRed = std::function<bool(qint64 hecho, qint64 total)>;
+
+// One line of the protocol exchange: a command we sent (salida) or a reply line. A password
+// never reaches it ("PASS ****").
+using TrazaRed = std::function<void(bool salida, const QString& linea)>;
 
 } // namespace net

@@ -105,9 +105,9 @@ QByteArray FtpCliente::url(const QString& carpeta, const QString& nombre) const
     return u;
 }
 
-static void preparar(Curl& c, const CuentaFtp& cuenta, const ProgresoRed& progreso)
+static void preparar(Curl& c, const CuentaFtp& cuenta, const ProgresoRed& progreso, const TrazaRed& traza)
 {
-    c.preparar(cuenta.tiempos, &progreso);
+    c.preparar(cuenta.tiempos, &progreso, &traza);
     const QByteArray usuario = cuenta.usuario.isEmpty() ? QByteArray("anonymous") : cuenta.usuario.toUtf8();
     const QByteArray clave = cuenta.usuario.isEmpty() ? QByteArray("tramexa@") : cuenta.clave.toUtf8();
     curl_easy_setopt(c.h(), CURLOPT_USERNAME, usuario.constData());
@@ -134,7 +134,7 @@ void FtpCliente::ordenes(const QString& carpeta, const QStringList& lista, const
     for (const QString& o : lista)
         comprobarNombre(o);
     Curl& c = d_->curl;
-    preparar(c, cuenta_, progreso_);
+    preparar(c, cuenta_, progreso_, traza_);
     const QByteArray u = url(carpeta);
     ListaCurl post;
     for (const QString& o : lista)
@@ -153,7 +153,7 @@ void FtpCliente::subir(const QString& ficheroLocal, const QString& carpeta, cons
         throw ErrorRed(QStringLiteral("No se ha podido abrir el fichero %1").arg(ficheroLocal));
     const QString temporal = nombreTemporal(nombre);
     Curl& c = d_->curl;
-    preparar(c, cuenta_, progreso_);
+    preparar(c, cuenta_, progreso_, traza_);
     const QByteArray u = url(carpeta, temporal);
     ListaCurl post;
     post.anadir("RNFR " + temporal.toUtf8());
@@ -175,7 +175,7 @@ void FtpCliente::subir(const QString& ficheroLocal, const QString& carpeta, cons
             ordenes(carpeta, {QStringLiteral("*DELE ") + temporal}, temporal);
         } catch (const ErrorRed&) {
         }
-        preparar(c, cuenta_, progreso_);
+        preparar(c, cuenta_, progreso_, traza_);
         c.setError(error);
         c.setRespuesta(respuesta);
         c.setSinDatos(sinDatos);
@@ -187,7 +187,7 @@ void FtpCliente::subir(const QString& ficheroLocal, const QString& carpeta, cons
 QStringList FtpCliente::listarNombres(const QString& carpeta)
 {
     Curl& c = d_->curl;
-    preparar(c, cuenta_, progreso_);
+    preparar(c, cuenta_, progreso_, traza_);
     const QByteArray u = url(carpeta);
     QByteArray datos;
     curl_easy_setopt(c.h(), CURLOPT_URL, u.constData());
@@ -201,7 +201,7 @@ QStringList FtpCliente::listarNombres(const QString& carpeta)
 QStringList FtpCliente::listarNombresOcultos(const QString& carpeta)
 {
     Curl& c = d_->curl;
-    preparar(c, cuenta_, progreso_);
+    preparar(c, cuenta_, progreso_, traza_);
     const QByteArray u = url(carpeta);
     QByteArray datos;
     curl_easy_setopt(c.h(), CURLOPT_URL, u.constData());
@@ -215,7 +215,7 @@ QStringList FtpCliente::listarNombresOcultos(const QString& carpeta)
 QStringList FtpCliente::listarDetalle(const QString& carpeta)
 {
     Curl& c = d_->curl;
-    preparar(c, cuenta_, progreso_);
+    preparar(c, cuenta_, progreso_, traza_);
     const QByteArray u = url(carpeta);
     QByteArray datos;
     curl_easy_setopt(c.h(), CURLOPT_URL, u.constData());
@@ -233,7 +233,7 @@ void FtpCliente::descargar(const QString& rutaRemota, const QString& ficheroLoca
     if (!f.open(QIODevice::WriteOnly))
         throw ErrorRed(QStringLiteral("No se ha podido crear el fichero %1").arg(ficheroLocal));
     Curl& c = d_->curl;
-    preparar(c, cuenta_, progreso_);
+    preparar(c, cuenta_, progreso_, traza_);
     const QByteArray u = url(carpeta, nombre);
     curl_easy_setopt(c.h(), CURLOPT_URL, u.constData());
     curl_easy_setopt(c.h(), CURLOPT_WRITEFUNCTION, &escribirEnFichero);

@@ -29,6 +29,7 @@ public:
 
     const CuentaFtp& cuenta() const { return cuenta_; }
     void setProgreso(ProgresoRed p) { progreso_ = std::move(p); }
+    void setTraza(TrazaRed t) { traza_ = std::move(t); }     // every command and reply line
     void setPasivo(bool pasivo) { cuenta_.pasivo = pasivo; } // from the next transfer on
 
     // Logs in and enters the folder; throws when either fails.
@@ -59,6 +60,7 @@ private:
     struct Impl;
     CuentaFtp cuenta_;
     ProgresoRed progreso_;
+    TrazaRed traza_; // before d_: the QUIT of the handle's clean-up is traced too
     std::unique_ptr<Impl> d_;
     QByteArray url(const QString& carpeta, const QString& nombre = {}) const;
     void ordenes(const QString& carpeta, const QStringList& ordenes, const QString& objeto);

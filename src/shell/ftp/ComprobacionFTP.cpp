@@ -134,22 +134,24 @@ TResumenComprobacionFTP ComprobarFTPCarpetas()
     }
 
     const QString local = CarpetaPaquetesFTP();
+    bool sinServidor = false;
     for (const QString& carpeta : carpetas) {
         const QString enCarpeta = QStringLiteral("Carpeta %1: ").arg(carpeta);
         diario.Prefijo(enCarpeta);
         QList<TPaqueteFTP> paquetes;
         try {
-            paquetes = ftp.DescargarFicherosCarpeta(carpeta, local, &resumen.Pendientes);
+            paquetes = ftp.DescargarFicherosCarpeta(carpeta, local, &resumen.Pendientes, &sinServidor);
         } catch (const net::ErrorRed& e) {
             diario.Error(e);
-            if (e.esDeConexion())
+            if (e.conexionRota())
                 break; // the server is gone: the next poll tries again
             continue;
         } catch (const std::exception& e) {
             diario.Error(e);
             continue;
         }
-        bool sinServidor = false;
+        // Once the server is gone the packages already here are still imported; they stay on
+        // the server and the next poll archives them (the import discards what it has).
         for (const TPaqueteFTP& p : paquetes) {
             diario.Prefijo(enCarpeta + QStringLiteral("paquete %1: ").arg(p.nombre));
             const int erroresAntes = resumen.Errores + desatendido.errores();
@@ -169,6 +171,11 @@ TResumenComprobacionFTP ComprobarFTPCarpetas()
                                        .trimmed());
                 continue;
             }
+            if (sinServidor) {
+                ++resumen.Pendientes;
+                diario.Advertencia(QStringLiteral("importado, pero queda en el servidor: no hay conexión."));
+                continue;
+            }
             try {
                 ftp.ArchivarPaquete(p);
                 marcarImportado(p.rutaLocal);
@@ -182,9 +189,13 @@ TResumenComprobacionFTP ComprobarFTPCarpetas()
                 // import discards the tickets it already has.
                 ++resumen.Pendientes;
                 diario.Error(e);
-                if (e.esDeConexion()) {
-                    sinServidor = true;
-                    break;
+                if (e.conexionRota()) {
+                    try {
+                        ftp.Reconectar();
+                    } catch (const std::exception& otra) {
+                        diario.Error(otra);
+                        sinServidor = true;
+                    }
                 }
             }
         }

@@ -65,9 +65,11 @@ bool mismoContenido(const QString& a, const QString& b)
 }
 
 // Every member of the archive read whole and its CRC checked; "" when sound, else why not.
+// The members are unpacked into a hidden folder beside the archive (inside the program's
+// folder), removed afterwards.
 QString comprobarArchivo(const QString& archivo)
 {
-    QTemporaryDir destino;
+    QTemporaryDir destino(QDir(QFileInfo(archivo).path()).filePath(QStringLiteral(".comprobacion-XXXXXX")));
     if (!destino.isValid())
         return QStringLiteral("no se ha podido crear una carpeta temporal");
     QStringList errores;
@@ -90,6 +92,36 @@ QString comprobarArchivo(const QString& archivo)
 }
 
 } // namespace
+
+// A command on the client. The progress hook lets the window's events in while it runs, so
+// every control that could start another call or close the client stays disabled meanwhile;
+// a disconnection asked for in the middle happens once the client has returned.
+class TFormGestionFTP::Orden {
+public:
+    explicit Orden(TFormGestionFTP& v) : v_(v)
+    {
+        if (v_.ocupado_++ > 0)
+            return;
+        v_.abortar_ = false;
+        v_.HabilitarControles(false);
+        v_.DirectoryListBox->setEnabled(false);
+    }
+    ~Orden()
+    {
+        if (--v_.ocupado_ > 0)
+            return;
+        v_.DirectoryListBox->setEnabled(true);
+        if (v_.desconexionPendiente_)
+            v_.desconectar();
+        else
+            v_.HabilitarControles(v_.conectado_);
+    }
+    Orden(const Orden&) = delete;
+    Orden& operator=(const Orden&) = delete;
+
+private:
+    TFormGestionFTP& v_;
+};
 
 TFormGestionFTP::TFormGestionFTP(QWidget* parent) : QDialog(parent)
 {
@@ -202,6 +234,7 @@ TFormGestionFTP::TFormGestionFTP(QWidget* parent) : QDialog(parent)
     StatusBar1->addWidget(ProgressBar1, 1);
     raiz->addWidget(StatusBar1);
     resize(860, 600);
+    setWindowState(windowState() | Qt::WindowMaximized); // takes effect when shown
 
     connect(ConnectButton, &QPushButton::clicked, this, [this] { ConnectButtonClick(); });
     connect(DirectoryListBox, &QListWidget::itemClicked, this, [this] { DirectoryListBoxClick(); });
@@ -247,6 +280,8 @@ net::FtpCliente& TFormGestionFTP::cliente()
 {
     if (!IdFTP1 || !conectado_)
         throw net::ErrorRed(QStringLiteral("No hay conexión con el servidor FTP."));
+    if (desconexionPendiente_)
+        throw net::ErrorRed(QStringLiteral("Operación cancelada: se ha pedido la desconexión."));
     return *IdFTP1;
 }
 
@@ -269,8 +304,7 @@ QString TFormGestionFTP::rutaRemota(const QString& nombre) const
 
 void TFormGestionFTP::CambiarCarpeta(const QString& carpeta)
 {
-    HabilitarControles(false);
-    const AlSalir alSalir([this] { HabilitarControles(conectado_); });
+    const Orden orden(*this);
     net::FtpCliente& ftp = cliente();
     const QString destino = resolver(carpeta);
     IdFTP1Status(QStringLiteral("CWD %1").arg(destino));
@@ -287,20 +321,82 @@ void TFormGestionFTP::Conectar(const QString& servidor, const QString& usuario, 
     FtpServerEdit->setText(servidor);
     UserIDEdit->setText(usuario);
     PasswordEdit->setText(clave);
+    if (ocupado_ > 0)
+        throw net::ErrorRed(QStringLiteral("La conexión FTP está ocupada con otra orden."));
     if (conectado_)
-        alternarConexion(); // a fresh session for these values
+        desconectar(); // a fresh session for these values
     ConnectButtonClick();
 }
 
 void TFormGestionFTP::ConnectButtonClick()
 {
+    if (ocupado_ > 0) {
+        // The client is inside a call: it stops at its next progress step and is closed
+        // only once it returned.
+        if (conectado_) {
+            abortar_ = true;
+            desconexionPendiente_ = true;
+            ConnectButton->setEnabled(false);
+            IdFTP1Status(QStringLiteral("Desconectando..."));
+        }
+        return;
+    }
     alternarConexion();
+}
+
+void TFormGestionFTP::reject()
+{
+    if (ocupado_ > 0) {
+        abortar_ = true;
+        return;
+    }
+    QDialog::reject();
+}
+
+void TFormGestionFTP::Reconectar()
+{
+    if (!IdFTP1 || !conectado_)
+        throw net::ErrorRed(QStringLiteral("No hay conexión con el servidor FTP."));
+    IdFTP1Status(QStringLiteral("Reconectando con %1...").arg(IdFTP1->cuenta().servidor));
+    IdFTP1->desconectar(); // the next call logs in anew on a fresh connection
+    CambiarCarpeta(carpetaActual_);
+}
+
+void TFormGestionFTP::traza(const QString& linea)
+{
+    if (!TraceCheckBox->isChecked())
+        return;
+    if (DebugListBox->count() >= 5000)
+        delete DebugListBox->takeItem(0);
+    DebugListBox->addItem(linea);
+    DebugListBox->setCurrentRow(DebugListBox->count() - 1);
+}
+
+void TFormGestionFTP::desconectar()
+{
+    desconexionPendiente_ = false;
+    abortar_ = false;
+    conectado_ = false;
+    if (IdFTP1) {
+        IdFTP1->setProgreso({}); // no window events inside the clean-up
+        IdFTP1->desconectar();
+    }
+    IdFTP1.reset();
+    CurrentDirEdit->setText(QStringLiteral("/"));
+    carpetaActual_ = QStringLiteral("/");
+    DirectoryListBox->clear();
+    HabilitarControles(false);
+    ConnectButton->setText(QStringLiteral("Conectar"));
+    ConnectButton->setEnabled(true);
+    ConnectButton->setDefault(true);
+    IdFTP1Disconnected();
 }
 
 void TFormGestionFTP::alternarConexion()
 {
     ConnectButton->setEnabled(false);
     if (!conectado_) {
+        const Orden orden(*this);
         const AlSalir alSalir([this] {
             ConnectButton->setEnabled(true);
             if (conectado_) {
@@ -327,6 +423,7 @@ void TFormGestionFTP::alternarConexion()
                 QCoreApplication::processEvents();
             return !abortar_;
         });
+        ftp->setTraza([this](bool, const QString& linea) { traza(linea); });
         IdFTP1Status(QStringLiteral("Conectando con %1:%2...").arg(cuenta.servidor).arg(cuenta.puerto));
         try {
             ftp->comprobarCarpeta(CurrentDirEdit->text().isEmpty() ? QStringLiteral("/")
@@ -339,25 +436,9 @@ void TFormGestionFTP::alternarConexion()
         conectado_ = true;
         IdFTP1Status(QStringLiteral("Conectado."));
         CambiarCarpeta(CurrentDirEdit->text());
-        HabilitarControles(true);
         return;
     }
-    const AlSalir alSalir([this] {
-        CurrentDirEdit->setText(QStringLiteral("/"));
-        carpetaActual_ = QStringLiteral("/");
-        DirectoryListBox->clear();
-        HabilitarControles(false);
-        ConnectButton->setText(QStringLiteral("Conectar"));
-        ConnectButton->setEnabled(true);
-        ConnectButton->setDefault(true);
-    });
-    if (transfiriendo_)
-        abortar_ = true; // the running transfer stops at its next progress step
-    conectado_ = false;
-    if (IdFTP1)
-        IdFTP1->desconectar();
-    IdFTP1.reset();
-    IdFTP1Disconnected();
+    desconectar();
 }
 
 template <class F> void TFormGestionFTP::transferencia(qint64 esperado, bool subida, F&& f)
@@ -370,7 +451,7 @@ template <class F> void TFormGestionFTP::transferencia(qint64 esperado, bool sub
 
 void TFormGestionFTP::DirectoryListBoxClick()
 {
-    if (!conectado_ || !DirectoryListBox->currentItem())
+    if (!conectado_ || ocupado_ > 0 || !DirectoryListBox->currentItem())
         return;
     const net::EntradaListado e = ObtenerNombreListado(DirectoryListBox->currentItem()->text());
     DownloadButton->setText(e.carpeta ? QStringLiteral("Cambiar de carpeta") : QStringLiteral("Descargar"));
@@ -378,7 +459,7 @@ void TFormGestionFTP::DirectoryListBoxClick()
 
 void TFormGestionFTP::DirectoryListBoxDblClick()
 {
-    if (!conectado_ || !DirectoryListBox->currentItem())
+    if (!conectado_ || ocupado_ > 0 || !DirectoryListBox->currentItem())
         return;
     const net::EntradaListado e = ObtenerNombreListado(DirectoryListBox->currentItem()->text());
     if (!e.valida)
@@ -390,40 +471,37 @@ void TFormGestionFTP::DirectoryListBoxDblClick()
     const QString propuesto = net::MotivoNombreRemotoNoValido(e.nombre).isEmpty() ? e.nombre : QString();
     const QString destino = ElegirFicheroDescarga ? ElegirFicheroDescarga(this, propuesto)
                                                   : QFileDialog::getSaveFileName(this, QString(), propuesto);
-    if (destino.isEmpty())
+    if (destino.isEmpty() || !conectado_ || ocupado_ > 0)
         return;
-    HabilitarControles(false);
-    const AlSalir alSalir([this] { HabilitarControles(conectado_); });
+    const Orden orden(*this);
     const QString remoto = rutaRemota(e.nombre);
     transferencia(0, false, [&] { cliente().descargar(remoto, destino); });
 }
 
 void TFormGestionFTP::UploadButtonClick()
 {
-    if (!conectado_)
+    if (!conectado_ || ocupado_ > 0)
         return;
     const QString fichero = ElegirFicheroSubida
         ? ElegirFicheroSubida(this)
         : QFileDialog::getOpenFileName(this, QStringLiteral("Upload file...."), QString(),
                                        QStringLiteral("All files(*.*) (*)"));
-    if (fichero.isEmpty())
+    if (fichero.isEmpty() || !conectado_ || ocupado_ > 0)
         return;
-    HabilitarControles(false);
-    {
-        const AlSalir alSalir([this] { HabilitarControles(conectado_); });
-        transferencia(QFileInfo(fichero).size(), true,
-                      [&] { cliente().subir(fichero, carpetaActual_, QFileInfo(fichero).fileName()); });
-    }
+    const Orden orden(*this);
+    transferencia(QFileInfo(fichero).size(), true,
+                  [&] { cliente().subir(fichero, carpetaActual_, QFileInfo(fichero).fileName()); });
     CambiarCarpeta(carpetaActual_);
 }
 
 void TFormGestionFTP::DeleteButtonClick()
 {
-    if (!conectado_ || !DirectoryListBox->currentItem())
+    if (!conectado_ || ocupado_ > 0 || !DirectoryListBox->currentItem())
         return;
     const net::EntradaListado e = ObtenerNombreListado(DirectoryListBox->currentItem()->text());
     if (!e.valida)
         return;
+    const Orden orden(*this);
     if (e.carpeta)
         cliente().borrarCarpeta(rutaRemota(e.nombre));
     else
@@ -433,27 +511,26 @@ void TFormGestionFTP::DeleteButtonClick()
 
 void TFormGestionFTP::BackButtonClick()
 {
-    if (conectado_)
+    if (conectado_ && ocupado_ == 0)
         CambiarCarpeta(QStringLiteral(".."));
 }
 
 void TFormGestionFTP::ChDirButtonClick()
 {
-    if (conectado_)
+    if (conectado_ && ocupado_ == 0)
         CambiarCarpeta(CurrentDirEdit->text());
 }
 
 void TFormGestionFTP::CreateDirButtonClick()
 {
-    if (!conectado_)
+    if (!conectado_ || ocupado_ > 0)
         return;
     const QString nombre = PedirNombreCarpeta
         ? PedirNombreCarpeta(this)
         : QInputDialog::getText(this, QStringLiteral("Crear nueva carpeta"), QStringLiteral("Nombre"));
-    if (nombre.isEmpty())
+    if (nombre.isEmpty() || !conectado_ || ocupado_ > 0)
         return;
-    HabilitarControles(false);
-    const AlSalir alSalir([this] { HabilitarControles(conectado_); });
+    const Orden orden(*this);
     cliente().crearCarpeta(rutaRemota(nombre));
     CambiarCarpeta(CurrentDirEdit->text());
 }
@@ -487,7 +564,7 @@ void TFormGestionFTP::IdFTP1WorkBegin(qint64 total, bool subida)
     subida_ = subida;
     AbortButton->show();
     AbortButton->setEnabled(true);
-    abortar_ = false;
+    abortar_ = desconexionPendiente_;
     inicio_ = QDateTime::currentDateTime();
     const qint64 maximo = total > 0 ? total : tamanoEsperado_;
     ProgressBar1->setMaximum(maximo > 0 ? int(std::min<qint64>(maximo, INT_MAX)) : 100);
@@ -531,14 +608,24 @@ bool TFormGestionFTP::EsPaqueteTienda(const QString& nombre)
 }
 
 QList<TPaqueteFTP> TFormGestionFTP::DescargarFicherosCarpeta(const QString& carpeta,
-                                                             const QString& carpetaLocal, int* quedan)
+                                                             const QString& carpetaLocal, int* quedan,
+                                                             bool* sinServidor)
 {
+    const Orden orden(*this);
     QList<TPaqueteFTP> r;
     const auto queda = [quedan] {
         if (quedan)
             ++*quedan;
     };
-    CambiarCarpeta(QStringLiteral("/"));
+    try {
+        CambiarCarpeta(QStringLiteral("/"));
+    } catch (const net::ErrorRed& e) {
+        // A connection that died while the last folder's packages were imported.
+        if (!e.conexionRota())
+            throw;
+        carpetaActual_ = QStringLiteral("/");
+        Reconectar();
+    }
     try {
         CambiarCarpeta(carpeta);
     } catch (const net::ErrorRed& e) {
@@ -608,9 +695,21 @@ QList<TPaqueteFTP> TFormGestionFTP::DescargarFicherosCarpeta(const QString& carp
                 QStringLiteral("No se ha podido descargar el paquete \"%1\"; queda en el servidor. %2")
                     .arg(e.nombre, err.message()),
                 err.codigo(), err.respuesta());
-            if (err.esDeConexion())
-                throw nombrado;
             traspasos::Avisos().Error(nombrado);
+            if (err.conexionRota()) {
+                // One broken download does not end the folder: a fresh session for the rest.
+                try {
+                    Reconectar();
+                } catch (const net::ErrorRed& otra) {
+                    traspasos::Avisos().Error(net::ErrorRed(
+                        QStringLiteral("No se ha podido volver a conectar con el servidor FTP. %1")
+                            .arg(otra.message()),
+                        otra.codigo(), otra.respuesta()));
+                    if (sinServidor)
+                        *sinServidor = true;
+                    return r;
+                }
+            }
         } catch (const std::exception& err) {
             QFile::remove(temporal);
             queda();
@@ -622,6 +721,7 @@ QList<TPaqueteFTP> TFormGestionFTP::DescargarFicherosCarpeta(const QString& carp
 
 void TFormGestionFTP::ArchivarPaquete(const TPaqueteFTP& paquete)
 {
+    const Orden orden(*this);
     net::FtpCliente& ftp = cliente();
     const QString procesados = paquete.carpeta == QLatin1String("/")
         ? QStringLiteral("/PROCESADOS")

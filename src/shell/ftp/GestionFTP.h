@@ -49,12 +49,17 @@ public:
     void Conectar(const QString& servidor, const QString& usuario, const QString& clave);
     // Fetches the new packages of one store folder into the local folder, each checked whole
     // before it takes its name there. A package that cannot be fetched is reported (through
-    // the engine's notices) and left on the server; only a lost connection or a folder that
-    // cannot be reached nor created is thrown.
+    // the engine's notices) and left on the server; when its connection broke, the client logs
+    // in once more and goes on with the next package. When that fails too, it is reported,
+    // *sinServidor is set and the packages fetched so far are returned. A folder that cannot
+    // be reached nor created is thrown.
     // Packages that stay on the server (damaged, a download that failed, a name already
     // waiting here) are added to *quedan.
     QList<TPaqueteFTP> DescargarFicherosCarpeta(const QString& carpeta, const QString& carpetaLocal,
-                                                int* quedan = nullptr);
+                                                int* quedan = nullptr, bool* sinServidor = nullptr);
+    // Drops the connection and logs in again with the same account, in the current folder;
+    // throws when that fails.
+    void Reconectar();
     // After a good import: a copy in the folder's "PROCESADOS" as name + ".PROCESADO", then the
     // package is deleted from the store folder. Errors reach the caller.
     void ArchivarPaquete(const TPaqueteFTP& paquete);
@@ -103,6 +108,7 @@ public:
     void ChDirButtonClick();
     void CreateDirButtonClick();
     void AbortButtonClick() { abortar_ = true; }
+    bool Ocupado() const { return ocupado_ > 0; } // a command runs on the connection
     void TraceCheckBoxClick();
 
     // Events of the connection.
@@ -113,7 +119,12 @@ public:
     void IdFTP1WorkEnd();
     double Velocidad() const { return velocidad_; }
 
+    void reject() override; // during a command: cancels it, the window stays
+
 private:
+    class Orden;
+    void traza(const QString& linea);
+    void desconectar();
     QString rutaRemota(const QString& nombre) const;
     QString resolver(const QString& carpeta) const;
     net::FtpCliente& cliente();
@@ -125,6 +136,8 @@ private:
     QString carpetaActual_ = QStringLiteral("/");
     bool transfiriendo_ = false;
     bool abortar_ = false;
+    int ocupado_ = 0;                   // nesting of the commands running on the client
+    bool desconexionPendiente_ = false; // asked for during a command, done at its end
     bool subida_ = false;
     qint64 tamanoEsperado_ = 0;
     QDateTime inicio_;

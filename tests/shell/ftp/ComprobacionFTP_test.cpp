@@ -20,6 +20,7 @@
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using testsupport::FtpServer;
 
@@ -59,16 +60,21 @@ QStringList ficheros(const QString& carpeta)
     return QDir(carpeta).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
-// An FTP server whose one store folder holds one package, and that dies in the middle of its
-// download: after half of the bytes it closes both connections, or it sends nothing more and
-// keeps them open. vsftpd cannot be made to do either. Just enough FTP for the poll, served by
-// a thread on 127.0.0.1 that the destructor stops and joins.
+// An FTP server whose one store folder holds packages that it serves whole, or dies in the
+// middle of one: after half of its bytes it closes both connections, or it sends nothing more
+// and keeps them open. vsftpd cannot be made to do either. Just enough FTP for the poll
+// (uploads are read and dropped), each session served by its own thread on 127.0.0.1 that the
+// destructor stops and joins.
 class FtpQueSeCorta {
 public:
-    enum class Corte { CierraTodo, DejaDeEnviar };
+    enum class Corte { Ninguno, CierraTodo, DejaDeEnviar };
+    struct Paquete {
+        QByteArray nombre, bytes;
+        Corte corte;
+    };
 
-    FtpQueSeCorta(const QString& carpeta, const QString& nombre, const QByteArray& paquete, Corte corte)
-        : carpeta_('/' + carpeta.toUtf8()), nombre_(nombre.toUtf8()), paquete_(paquete), corte_(corte)
+    FtpQueSeCorta(const QString& carpeta, QList<Paquete> paquetes)
+        : carpeta_('/' + carpeta.toUtf8()), paquetes_(std::move(paquetes))
     {
         escucha_ = escuchar(port_);
         if (escucha_ >= 0)
@@ -79,6 +85,8 @@ public:
         parar_ = true;
         if (hilo_.joinable())
             hilo_.join();
+        for (std::thread& t : sesiones_)
+            t.join();
         if (escucha_ >= 0)
             close(escucha_);
     }
@@ -87,6 +95,7 @@ public:
 
     bool ok() const { return escucha_ >= 0; }
     int port() const { return port_; }
+    int conexiones() const { return conexiones_; } // control connections accepted
     QStringList ordenes() const
     {
         std::lock_guard<std::mutex> l(m_);
@@ -160,9 +169,18 @@ private:
             if (!esperar(escucha_, 1 << 30))
                 return;
             const int c = accept4(escucha_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (c >= 0)
-                sesion(c);
+            if (c >= 0) {
+                ++conexiones_;
+                sesiones_.emplace_back([this, c] { sesion(c); });
+            }
         }
+    }
+    const Paquete* paquete(const QByteArray& ruta) const
+    {
+        for (const Paquete& p : paquetes_)
+            if (ruta == carpeta_ + '/' + p.nombre)
+                return &p;
+        return nullptr;
     }
     void sesion(int c)
     {
@@ -178,7 +196,7 @@ private:
                 ordenes_ << QString::fromUtf8(linea);
             }
             const QByteArray ruta = arg.startsWith('/') ? arg : (cwd == "/" ? cwd : cwd + '/') + arg;
-            const bool esPaquete = ruta == carpeta_ + '/' + nombre_;
+            const Paquete* p = paquete(ruta);
             if (orden == "USER")
                 enviar(c, "331 Clave\r\n");
             else if (orden == "PASS")
@@ -191,34 +209,43 @@ private:
             } else if (orden == "TYPE" || orden == "NOOP")
                 enviar(c, "200 Hecho\r\n");
             else if (orden == "EPSV" || orden == "PASV") {
-                int p = 0;
+                int puerto = 0;
                 if (pasivo >= 0)
                     close(pasivo);
-                pasivo = escuchar(p);
+                pasivo = escuchar(puerto);
                 enviar(c,
-                       orden == "EPSV" ? "229 Pasivo (|||" + QByteArray::number(p) + "|)\r\n"
-                                       : "227 Pasivo (127,0,0,1," + QByteArray::number(p >> 8) + ',' +
-                               QByteArray::number(p & 255) + ")\r\n");
+                       orden == "EPSV" ? "229 Pasivo (|||" + QByteArray::number(puerto) + "|)\r\n"
+                                       : "227 Pasivo (127,0,0,1," + QByteArray::number(puerto >> 8) + ',' +
+                               QByteArray::number(puerto & 255) + ")\r\n");
             } else if (orden == "LIST" || orden == "NLST") {
                 enviar(c, "150 Listado\r\n");
                 const int d = aceptarDatos(pasivo);
                 if (cwd == carpeta_)
-                    enviar(d,
-                           orden == "NLST" ? nombre_ + "\r\n"
-                                           : "-rw-r--r--    1 1000     1000     " +
-                                   QByteArray::number(paquete_.size()) + " Dec 10 09:00 " + nombre_ + "\r\n");
+                    for (const Paquete& q : paquetes_)
+                        enviar(d,
+                               orden == "NLST" ? q.nombre + "\r\n"
+                                               : "-rw-r--r--    1 1000     1000     " +
+                                       QByteArray::number(q.bytes.size()) + " Dec 10 09:00 " + q.nombre +
+                                       "\r\n");
                 if (d >= 0)
                     close(d);
                 enviar(c, "226 Listado enviado\r\n");
-            } else if (orden == "SIZE" && esPaquete)
-                enviar(c, "213 " + QByteArray::number(paquete_.size()) + "\r\n");
-            else if (orden == "RETR" && esPaquete) {
+            } else if (orden == "SIZE" && p)
+                enviar(c, "213 " + QByteArray::number(p->bytes.size()) + "\r\n");
+            else if (orden == "RETR" && p) {
                 enviar(c,
-                       "150 Abriendo conexión BINARY para " + nombre_ + " (" +
-                           QByteArray::number(paquete_.size()) + " bytes)\r\n");
+                       "150 Abriendo conexión BINARY para " + p->nombre + " (" +
+                           QByteArray::number(p->bytes.size()) + " bytes)\r\n");
                 const int d = aceptarDatos(pasivo);
-                enviar(d, paquete_.left(paquete_.size() / 2));
-                if (corte_ == Corte::CierraTodo) {
+                if (p->corte == Corte::Ninguno) {
+                    enviar(d, p->bytes);
+                    if (d >= 0)
+                        close(d);
+                    enviar(c, "226 Enviado\r\n");
+                    continue;
+                }
+                enviar(d, p->bytes.left(p->bytes.size() / 2));
+                if (p->corte == Corte::CierraTodo) {
                     if (d >= 0)
                         close(d);
                     break;
@@ -226,23 +253,38 @@ private:
                 if (colgada >= 0)
                     close(colgada);
                 colgada = d; // open, silent, until the client gives up
-            } else if (orden == "QUIT") {
+            } else if (orden == "STOR") {
+                enviar(c, "150 Adelante\r\n");
+                const int d = aceptarDatos(pasivo);
+                char b[4096];
+                while (d >= 0 && esperar(d, 5000) && recv(d, b, sizeof b, 0) > 0) {
+                }
+                if (d >= 0)
+                    close(d);
+                enviar(c, "226 Recibido\r\n");
+            } else if (orden == "RNFR")
+                enviar(c, "350 Sigue\r\n");
+            else if (orden == "RNTO" || orden == "DELE")
+                enviar(c, "250 Hecho\r\n");
+            else if (orden == "QUIT") {
                 enviar(c, "221 Adiós\r\n");
                 break;
             } else
-                enviar(c, "550 No\r\n"); // AUTH, MDTM, and every change of the server
+                enviar(c, "550 No\r\n"); // AUTH, MDTM, MKD
         }
         for (int fd : {pasivo, colgada, c})
             if (fd >= 0)
                 close(fd);
     }
 
-    const QByteArray carpeta_, nombre_, paquete_;
-    const Corte corte_;
+    const QByteArray carpeta_;
+    const QList<Paquete> paquetes_;
     int escucha_ = -1;
     int port_ = 0;
     std::atomic<bool> parar_{false};
+    std::atomic<int> conexiones_{0};
     std::thread hilo_;
+    std::vector<std::thread> sesiones_; // only the accepting thread adds, joined after it
     mutable std::mutex m_;
     QStringList ordenes_;
 };
@@ -276,6 +318,7 @@ TEST(ComprobacionFTP, ThePollImportsTheGoodPackagesAndKeepsTheRestOnTheServer)
     QFile::copy(datos.filePath("A.zip"), t1 + "/A.zip");
     QFile::copy(datos.filePath("B.zip"), t2 + "/Envio_Clientes.zip"); // only a whole name is skipped
     QFile::copy(datos.filePath("C.zip"), t2 + "/Caja desconocida.zip");
+    QFile::copy(datos.filePath("A.zip"), t2 + "/Espera.zip"); // another of this name waits here
     QFile::copy(datos.filePath("A.zip"), t1 + "/Articulos_y_Precios.zip");
     QFile::copy(datos.filePath("A.zip"), t1 + "/Clientes.zip");
     QFile::copy(datos.filePath("A.zip"), t1 + "/evil\\..\\fuera.zip");
@@ -296,6 +339,13 @@ TEST(ComprobacionFTP, ThePollImportsTheGoodPackagesAndKeepsTheRestOnTheServer)
 
     testsupport::ProgramHome home;
     escribirCarpetas({QStringLiteral("TIENDA01"), QStringLiteral("TIENDA02"), QStringLiteral("NUEVA")});
+    const QString espera = QDir(CarpetaPaquetesFTP()).filePath(QStringLiteral("Espera.zip"));
+    ASSERT_TRUE(QDir().mkpath(CarpetaPaquetesFTP()));
+    {
+        QFile f(espera);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("otro paquete, sin importar");
+    }
     paquetes::ajustesCentral(sitios);
     ParametrosEnvio.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
     ParametrosEnvio.FTP_Usuario = srv.user();
@@ -312,15 +362,18 @@ TEST(ComprobacionFTP, ThePollImportsTheGoodPackagesAndKeepsTheRestOnTheServer)
     const QString diario = leer(FicheroDiario());
     EXPECT_TRUE(r.Conectado);
     EXPECT_EQ(r.Importados, 2) << diario.toStdString();
-    EXPECT_EQ(r.Pendientes, 2) << diario.toStdString(); // the damaged one and the unknown till's
+    // The damaged one, the unknown till's and the one whose name waits here.
+    EXPECT_EQ(r.Pendientes, 3) << diario.toStdString();
     // A and B whole, and the known till's half of C.
     EXPECT_EQ(entero(sitios.central.historico, tickets), antes + 12 + 12 + 6) << diario.toStdString();
 
     EXPECT_EQ(ficheros(t1),
               (QStringList{"Articulos_y_Precios.zip", "Clientes.zip", "evil\\..\\fuera.zip", "roto.zip"}));
     EXPECT_EQ(ficheros(t1 + "/PROCESADOS"), QStringList{"A.zip.PROCESADO"});
-    EXPECT_EQ(ficheros(t2), QStringList{"Caja desconocida.zip"});
+    EXPECT_EQ(ficheros(t2), (QStringList{"Caja desconocida.zip", "Espera.zip"}));
     EXPECT_EQ(ficheros(t2 + "/PROCESADOS"), QStringList{"Envio_Clientes.zip.PROCESADO"});
+    EXPECT_EQ(leer(espera), QStringLiteral("otro paquete, sin importar"));
+    EXPECT_TRUE(diario.contains("\"Espera.zip\" sin importar")) << diario.toStdString();
     EXPECT_TRUE(QDir(srv.root() + "/NUEVA").exists()); // a missing store folder is made
     EXPECT_TRUE(diario.contains("Carpeta TIENDA01, ") || diario.contains("Carpeta TIENDA01: "));
     EXPECT_TRUE(diario.contains("roto.zip")) << diario.toStdString();
@@ -344,9 +397,10 @@ TEST(ComprobacionFTP, ThePollImportsTheGoodPackagesAndKeepsTheRestOnTheServer)
     // A second poll brings nothing new; the damaged and the unknown till's are tried again.
     const TResumenComprobacionFTP r2 = ComprobarFTPCarpetas();
     EXPECT_EQ(r2.Importados, 0);
-    EXPECT_EQ(r2.Pendientes, 2);
+    EXPECT_EQ(r2.Pendientes, 3);
     EXPECT_EQ(entero(sitios.central.historico, tickets), antes + 30);
-    EXPECT_EQ(ficheros(t2), QStringList{"Caja desconocida.zip"});
+    EXPECT_EQ(ficheros(t2), (QStringList{"Caja desconocida.zip", "Espera.zip"}));
+    EXPECT_EQ(leer(espera), QStringLiteral("otro paquete, sin importar"));
     DatosTraspasos = nullptr;
     ModoCentral = false;
 }
@@ -389,33 +443,45 @@ TEST(ComprobacionFTP, AServerThatStopsInTheMiddleOfADownloadLeavesThePackageForT
     } restaurar;
     QTemporaryDir datos;
     const paquetes::Sitios sitios = paquetes::crearSitios(datos.path());
+    // The first package of the folder is whole or breaks; the one after it is whole (its
+    // tickets new, or all there already). One connection serves the whole poll; a broken one
+    // costs one more login.
     struct Caso {
         FtpQueSeCorta::Corte corte;
         QString nombre;
         int dia;
+        QString siguiente;
+        int diaSiguiente;
+        int nuevos; // tickets the poll brings in
         const char* motivo;
     };
+    using Corte = FtpQueSeCorta::Corte;
     const Caso casos[] = {
-        {FtpQueSeCorta::Corte::CierraTodo, QStringLiteral("Cerrado.zip"), -4,
+        {Corte::Ninguno, QStringLiteral("Entero.zip"), 0, QStringLiteral("Otro.zip"), -1, 24, ""},
+        {Corte::CierraTodo, QStringLiteral("Cerrado.zip"), -4, QStringLiteral("Detras.zip"), -3, 12,
          "se ha cortado antes de terminar"},
-        {FtpQueSeCorta::Corte::DejaDeEnviar, QStringLiteral("Callado.zip"), -3, "no responde"},
+        {Corte::DejaDeEnviar, QStringLiteral("Callado.zip"), -2, QStringLiteral("Repetido.zip"), -1, 0,
+         "no responde"},
     };
     const QString tickets = QStringLiteral("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET");
+    qint64 msEntero = 0;
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre.toStdString());
-        const QString paquete = datos.filePath(c.nombre);
-        {
+        const bool roto = c.corte != Corte::Ninguno;
+        const auto escribir = [&](const QString& nombre, int dia) {
+            const QString paquete = datos.filePath(nombre);
             TDatosTraspasos dt;
             DatosTraspasos = &dt;
             dt.Desatendido = true;
-            const QDate d = paquetes::kUltimoDia.addDays(c.dia);
+            const QDate d = paquetes::kUltimoDia.addDays(dia);
             paquetes::escribirPaquete(dt, sitios, d, d, paquete);
             DatosTraspasos = nullptr;
-        }
-        QFile f(paquete);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QByteArray bytes = f.readAll();
-        f.close();
+            QFile f(paquete);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray bytes = escribir(c.nombre, c.dia);
+        const QByteArray siguiente = escribir(c.siguiente, c.diaSiguiente);
+        ASSERT_FALSE(bytes.isEmpty() || siguiente.isEmpty());
 
         testsupport::ProgramHome home;
         escribirCarpetas({QStringLiteral("TIENDA01")});
@@ -425,46 +491,71 @@ TEST(ComprobacionFTP, AServerThatStopsInTheMiddleOfADownloadLeavesThePackageForT
         dt.Desatendido = true;
         const qint64 antes = entero(sitios.central.historico, tickets);
         {
-            FtpQueSeCorta roto(QStringLiteral("TIENDA01"), c.nombre, bytes, c.corte);
-            ASSERT_TRUE(roto.ok());
-            ParametrosEnvio.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(roto.port());
+            FtpQueSeCorta srv(
+                QStringLiteral("TIENDA01"),
+                {{c.nombre.toUtf8(), bytes, c.corte}, {c.siguiente.toUtf8(), siguiente, Corte::Ninguno}});
+            ASSERT_TRUE(srv.ok());
+            ParametrosEnvio.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
             ParametrosEnvio.FTP_Usuario = QStringLiteral("tienda");
             ParametrosEnvio.FTP_Clave = QStringLiteral("clave");
             net::tiemposRedPorDefecto() = {2, 2};
             dialogos_prueba::GuionDialogos guion; // any dialog fails the test
+            // The archive check writes nothing into the system's temporary folder.
+            const QByteArray tmpdir = qgetenv("TMPDIR");
+            if (!roto)
+                qputenv("TMPDIR", QFile::encodeName(datos.filePath(QStringLiteral("no-existe"))));
             QElapsedTimer reloj;
             reloj.start();
             const TResumenComprobacionFTP r = ComprobarFTPCarpetas();
             const qint64 ms = reloj.elapsed();
+            if (tmpdir.isNull())
+                qunsetenv("TMPDIR");
+            else
+                qputenv("TMPDIR", tmpdir);
             const QString diario = leer(FicheroDiario());
-            // Idle time-out 2 s, and up to 2 s more for the QUIT a silent server never answers;
-            // libcurl's own low-speed check alone took 10 s and more.
-            EXPECT_LT(ms, 7000) << diario.toStdString();
+            if (!roto)
+                msEntero = ms;
+            else
+                // Idle time-out 2 s, and up to 2 s more for the QUIT a silent server never
+                // answers, on top of a poll of whole packages; libcurl's own low-speed check
+                // alone took 10 s and more.
+                EXPECT_LT(ms, msEntero + 5000) << diario.toStdString();
             EXPECT_TRUE(r.Conectado) << diario.toStdString();
-            EXPECT_EQ(r.Importados, 0);
-            EXPECT_EQ(r.Pendientes, 1);
-            EXPECT_GE(r.Errores, 1);
+            EXPECT_EQ(srv.conexiones(), roto ? 2 : 1);
+            EXPECT_EQ(r.Importados, roto ? 1 : 2) << diario.toStdString();
+            EXPECT_EQ(r.Pendientes, roto ? 1 : 0) << diario.toStdString();
+            EXPECT_EQ(r.Errores >= 1, roto) << diario.toStdString();
             EXPECT_TRUE(guion.mostrados().empty());
-            const QString ordenes = roto.ordenes().join('\n');
-            EXPECT_TRUE(ordenes.contains("RETR " + c.nombre)) << ordenes.toStdString();
-            for (const char* cambio : {"DELE", "RNFR", "RNTO", "STOR", "APPE"})
-                EXPECT_FALSE(ordenes.contains(QLatin1String(cambio))) << ordenes.toStdString();
+            const QStringList ordenes = srv.ordenes();
+            const QString todas = ordenes.join('\n');
+            EXPECT_TRUE(ordenes.contains("RETR " + c.nombre)) << todas.toStdString();
+            EXPECT_EQ(ordenes.contains("DELE " + c.nombre), !roto) << todas.toStdString();
+            EXPECT_EQ(ordenes.contains("RNTO " + c.nombre + ".PROCESADO"), !roto) << todas.toStdString();
+            EXPECT_TRUE(ordenes.contains("DELE " + c.siguiente)) << todas.toStdString();
             // Nothing of the half package is left in the local folder, under its name or another.
-            EXPECT_EQ(ficheros(CarpetaPaquetesFTP()), QStringList());
+            QStringList locales{c.siguiente + ".PROCESADO"};
+            if (!roto)
+                locales.prepend(c.nombre + ".PROCESADO");
+            EXPECT_EQ(ficheros(CarpetaPaquetesFTP()), locales);
+            EXPECT_EQ(entero(sitios.central.historico, tickets), antes + c.nuevos) << diario.toStdString();
+            if (!roto) {
+                DatosTraspasos = nullptr;
+                continue;
+            }
             bool nombrado = false;
             for (const QString& l : diario.split('\n'))
                 nombrado = nombrado ||
                     (l.contains("Carpeta TIENDA01") && l.contains(c.nombre) &&
                      l.contains(QLatin1String(c.motivo)));
             EXPECT_TRUE(nombrado) << diario.toStdString();
-            EXPECT_EQ(entero(sitios.central.historico, tickets), antes);
         }
 
         // The same package whole on a healthy server goes in.
+        const qint64 antesSano = entero(sitios.central.historico, tickets);
         FtpServer srv(FtpServer::Mode::User);
         ASSERT_TRUE(srv.ok()) << srv.log().toStdString();
         const QString t1 = srv.makeFolder(QStringLiteral("TIENDA01"));
-        QFile::copy(paquete, t1 + '/' + c.nombre);
+        QFile::copy(datos.filePath(c.nombre), t1 + '/' + c.nombre);
         QFile::setPermissions(t1 + '/' + c.nombre,
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
         ParametrosEnvio.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
@@ -473,10 +564,12 @@ TEST(ComprobacionFTP, AServerThatStopsInTheMiddleOfADownloadLeavesThePackageForT
         net::tiemposRedPorDefecto() = srv.account().tiempos;
         const TResumenComprobacionFTP r = ComprobarFTPCarpetas();
         EXPECT_EQ(r.Importados, 1) << leer(FicheroDiario()).toStdString();
-        EXPECT_EQ(entero(sitios.central.historico, tickets), antes + 12);
+        EXPECT_EQ(entero(sitios.central.historico, tickets), antesSano + 12);
         EXPECT_EQ(ficheros(t1), QStringList());
         EXPECT_EQ(ficheros(t1 + "/PROCESADOS"), QStringList{c.nombre + ".PROCESADO"});
-        EXPECT_EQ(ficheros(CarpetaPaquetesFTP()), QStringList{c.nombre + ".PROCESADO"});
+        QStringList locales{c.nombre + ".PROCESADO", c.siguiente + ".PROCESADO"};
+        locales.sort();
+        EXPECT_EQ(ficheros(CarpetaPaquetesFTP()), locales);
         DatosTraspasos = nullptr;
     }
 }
