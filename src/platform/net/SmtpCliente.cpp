@@ -245,6 +245,28 @@ static void comprobarDireccion(const QString& una, bool obligatoria)
         throw ErrorRed(QStringLiteral("Dirección de correo no válida: %1").arg(mostrable(una)));
 }
 
+// libcurl reports a command the server answered with 4xx or 5xx (MAIL, RCPT, DATA, the reply
+// after the data, the greeting) as a send error or an odd reply, which would read as a lost
+// connection and count as one. The server did answer: say it refused, and whether for now.
+static void comprobarRechazo(CURLcode codigo, const Curl& c, const QString& servidor, int puerto)
+{
+    if (codigo != CURLE_SEND_ERROR && codigo != CURLE_RECV_ERROR && codigo != CURLE_WEIRD_SERVER_REPLY &&
+        codigo != CURLE_GOT_NOTHING)
+        return;
+    const QString respuesta = QString::fromUtf8(c.respuesta()).trimmed();
+    if (respuesta.size() < 3 || (respuesta[0] != QLatin1Char('4') && respuesta[0] != QLatin1Char('5')))
+        return;
+    const QString srv = QStringLiteral("%1:%2").arg(servidor).arg(puerto);
+    const QString numero = respuesta.left(3);
+    const QString texto = respuesta[0] == QLatin1Char('4')
+        ? QStringLiteral("El servidor %1 ha rechazado el envío temporalmente (%2). Puede intentarlo de "
+                         "nuevo más tarde.")
+              .arg(srv, numero)
+        : QStringLiteral("El servidor %1 ha rechazado el envío (%2).").arg(srv, numero);
+    throw ErrorRed(texto + QStringLiteral("\nRespuesta del servidor: ") + respuesta, CURLE_UPLOAD_FAILED,
+                   respuesta);
+}
+
 void SmtpCliente::enviar(const MensajeSalida& m)
 {
     for (const QStringList* l : {&m.para, &m.cc, &m.bcc})
@@ -348,7 +370,9 @@ void SmtpCliente::enviar(const MensajeSalida& m)
         curl_mime_type(p, "text/plain; charset=UTF-8");
     }
     curl_easy_setopt(h, CURLOPT_MIMEPOST, mime);
-    comprobar(curl_easy_perform(h), c, cuenta_.servidor, cuenta_.puerto);
+    const CURLcode resultado = curl_easy_perform(h);
+    comprobarRechazo(resultado, c, cuenta_.servidor, cuenta_.puerto);
+    comprobar(resultado, c, cuenta_.servidor, cuenta_.puerto);
 }
 
 } // namespace net

@@ -63,7 +63,9 @@ class SmtpCliente {
 public:
     explicit SmtpCliente(CuentaSmtp cuenta) : cuenta_(std::move(cuenta)) {}
     void setProgreso(ProgresoRed p) { progreso_ = std::move(p); }
-    // Sends one message on its own connection; throws ErrorRed on any failure.
+    // Sends one message on its own connection; throws ErrorRed on any failure. A 4xx or 5xx
+    // reply of the server throws with CURLE_UPLOAD_FAILED and the reply in respuesta(): the
+    // server refused the message, the connection was not lost.
     void enviar(const MensajeSalida& m);
 
     // The header lines a message goes out with (for tests and the editor's preview).

@@ -240,11 +240,14 @@ TEST(SmtpCliente, RefusalsOfTheServerGiveItsCodeAndText)
     // What a typed name with quotes or a plain address turns into still goes out.
     struct Caso {
         QByteArray orden, respuesta, esperado;
+        const char* primera; // first line after "El servidor 127.0.0.1:<port> "
     };
     const Caso casos[] = {
-        {"MAIL", "451 4.3.0 Try again later", "451 4.3.0 Try again later"},
-        {"RCPT", "550 5.1.1 No such user", "550 5.1.1 No such user"},
-        {"DATA", "354 go ahead|552 5.3.4 Message too big", "552 5.3.4 Message too big"},
+        {"MAIL", "451 4.3.0 Try again later", "451 4.3.0 Try again later",
+         "ha rechazado el envío temporalmente (451). Puede intentarlo de nuevo más tarde."},
+        {"RCPT", "550 5.1.1 No such user", "550 5.1.1 No such user", "ha rechazado el envío (550)."},
+        {"DATA", "354 go ahead|552 5.3.4 Message too big", "552 5.3.4 Message too big",
+         "ha rechazado el envío (552)."},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.orden.constData());
@@ -269,10 +272,13 @@ TEST(SmtpCliente, RefusalsOfTheServerGiveItsCodeAndText)
             EXPECT_EQ(e.respuesta(), QString::fromLatin1(c.esperado));
             const QStringList lineas = e.message().split(u'\n');
             ASSERT_EQ(lineas.size(), 2) << e.message().toStdString();
-            EXPECT_TRUE(lineas[0].contains(QStringLiteral("127.0.0.1:%1").arg(peer.port())))
-                << e.message().toStdString();
+            EXPECT_EQ(lineas[0].toStdString(),
+                      QStringLiteral("El servidor 127.0.0.1:%1 ").arg(peer.port()).toStdString() + c.primera);
             EXPECT_EQ(lineas[1],
                       QStringLiteral("Respuesta del servidor: ") + QString::fromLatin1(c.esperado));
+            // The server answered: no lost connection, so nothing retries it as one.
+            EXPECT_EQ(e.codigo(), CURLE_UPLOAD_FAILED);
+            EXPECT_FALSE(e.esDeConexion() || e.sinSesion());
         }
         if (c.orden != "MAIL") { // the quoted comma stays inside the name
             EXPECT_TRUE(peer.commands().contains("RCPT TO:<central@example.com>\n"))
