@@ -227,10 +227,10 @@ QString Field::textOf(const QVariant& v, bool display) const
         return display && !displayFormat_.isEmpty() ? FormatFloat(displayFormat_, v.toDouble())
                                                     : QString::number(v.toLongLong());
     case FieldType::Date:
-        return FormatDateTime(display ? displayFormat_ : QString(), QDateTime(v.toDate(), QTime(0, 0)));
+        return FormatDateTime(display ? displayFormat_ : QString(), QDateTime(v.toDate(), QTime(0, 0), Qt::UTC));
     case FieldType::Time:
         return display && !displayFormat_.isEmpty()
-            ? FormatDateTime(displayFormat_, QDateTime(QDate(1899, 12, 30), v.toTime()))
+            ? FormatDateTime(displayFormat_, QDateTime(QDate(1899, 12, 30), v.toTime(), Qt::UTC))
             : v.toTime().toString(QStringLiteral("HH:mm:ss"));
     case FieldType::DateTime:
         return FormatDateTime(display ? displayFormat_ : QString(), v.toDateTime());

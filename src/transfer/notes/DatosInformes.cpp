@@ -783,8 +783,8 @@ template <typename Destino> void ParametrosPendientes(Destino& d, const TFiltroA
         d.setParam(QStringLiteral("ParCajaFinal"),
                    f.CodigoCajaHasta.isEmpty() ? f.CodigoCajaDesde : f.CodigoCajaHasta);
     }
-    d.setParam(QStringLiteral("ParFechaInicial"), QDateTime(f.FechaDesde, QTime(0, 0)));
-    d.setParam(QStringLiteral("ParFechaFinal"), QDateTime(f.FechaHasta.addDays(1), QTime(0, 0)));
+    d.setParam(QStringLiteral("ParFechaInicial"), QDateTime(f.FechaDesde, QTime(0, 0), Qt::UTC));
+    d.setParam(QStringLiteral("ParFechaFinal"), QDateTime(f.FechaHasta.addDays(1), QTime(0, 0), Qt::UTC));
 }
 
 struct ParametrosSentencia {

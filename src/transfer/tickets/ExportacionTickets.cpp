@@ -46,7 +46,7 @@ TFormExportacionTickets::TFormExportacionTickets(QWidget* parent) : QDialog(pare
     setObjectName(QStringLiteral("FormExportacionTickets"));
     setWindowTitle(QStringLiteral("Exportación de Ventas"));
     // Day 1 of the date scale, until the pickers set the range.
-    FechaDesde = QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+    FechaDesde = QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
     FechaHasta = QDateTime::currentDateTime();
 
     qvRxMDatos.setObjectName(QStringLiteral("qvRxMDatos"));
@@ -235,20 +235,20 @@ void TFormExportacionTickets::FijarFechas(const QDate& desde, const QDate& hasta
 {
     qvDBDateTimePickerFechaDesde->setDate(desde);
     qvDBDateTimePickerFechaHasta->setDate(hasta);
-    FechaDesde = QDateTime(desde, QTime(0, 0));
-    FechaHasta = QDateTime(hasta, QTime(0, 0));
+    FechaDesde = QDateTime(desde, QTime(0, 0), Qt::UTC);
+    FechaHasta = QDateTime(hasta, QTime(0, 0), Qt::UTC);
     LabelCodigoTienda->setText(ParametrosEnvio.CodigoTienda);
     LabelNombreTienda->setText(ParametrosEnvio.NombreTienda);
 }
 
 void TFormExportacionTickets::qvDBDateTimePickerFechaDesdeChange()
 {
-    FechaDesde = QDateTime(qvDBDateTimePickerFechaDesde->date(), QTime(0, 0));
+    FechaDesde = QDateTime(qvDBDateTimePickerFechaDesde->date(), QTime(0, 0), Qt::UTC);
 }
 
 void TFormExportacionTickets::qvDBDateTimePickerFechaHastaChange()
 {
-    FechaHasta = QDateTime(qvDBDateTimePickerFechaHasta->date(), QTime(0, 0));
+    FechaHasta = QDateTime(qvDBDateTimePickerFechaHasta->date(), QTime(0, 0), Qt::UTC);
 }
 
 void TFormExportacionTickets::estado(const QString& texto)
