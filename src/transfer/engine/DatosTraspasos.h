@@ -69,6 +69,8 @@ struct TResultadoImportacion {
     int MovimientosProcesados = 0, MovimientosDescartados = 0;
     QStringList CajasDesconocidas; // one text per store and till
     bool Error = false;
+    // The package's customers could not be imported: nothing of the package was written.
+    bool ClientesFallidos = false;
 };
 
 // A VAT type of the head office: id, percentage and surcharge (null when not set).
@@ -133,8 +135,10 @@ public:
     // ---- master-data import --------------------------------------------------------------
     // Imports carpeta/TABLA.QV as table type `tipo` (1-based position in its package list).
     // Only the columns the file and the table share are written: a column the file lacks keeps
-    // what the row has here (a new row gets its default). A file without the column its rows
-    // are looked up by is refused whole. False when the file could not be read or was refused,
+    // what the row has here (a new row gets its default), and so does a reference of an existing
+    // row to a master whose table file the folder lacks. A file without the column its rows
+    // are looked up by is refused whole. Rows go in the order of their id column (intervals:
+    // of their tariff-article), wherever the file puts it. False when the file could not be read or was refused,
     // or the import of the table stopped on an error (a missing file is no failure).
     bool ImportarTabla(int tipo, const QString& tabla, const QString& titulo, const QString& carpeta,
                        bool fotos, bool soloNuevos, bool ofertas);
@@ -201,7 +205,12 @@ public:
     std::optional<TTablaFichero> IBCDSImportacionTickets, IBCDSImportacionLineasTicket,
         IBCDSImportacionMovCaja;
     void CargarPaqueteTickets(const QString& carpeta);
+    // Imports the package's customers (Clientes.QV) and then its tickets; when the customers
+    // fail nothing is written and the result says so.
     TResultadoImportacion ImportarTickets();
+    // Writes nothing, with Error and ClientesFallidos set, when the loaded package's customers
+    // failed (in ImportarTickets, or its customer file does not read when no ticket import
+    // of this package ran first).
     TResultadoImportacion ImportarMovimientosCaja();
     int ActualizarCabeceraTicket(const TFilaTraspaso& cabecera, int tienda, int moneda, int almacen,
                                  int serie, int caja);
@@ -275,10 +284,14 @@ private:
     QStringList columnasClave(int tipo, const QString& tabla);
     static QStringList columnasFijadasAlInsertar(int tipo, const QString& tabla);
     void prepararListasCompartidas(int tipo, const QString& tabla, bool ofertas,
-                                   const TColumnasFila& fichero);
+                                   const TColumnasFila& fichero, const QString& carpeta);
     bool importarFilas(int tipo, const QString& tabla, const QString& titulo, const QString& carpeta,
                        bool fotos, bool soloNuevos, std::vector<TFilaTraspaso>& filas);
 
+    // Whether the loaded package's customers went in, set by ImportarTickets.
+    enum class EstadoClientes { Pendiente, Importados, Fallidos };
+    EstadoClientes clientesPaquete_ = EstadoClientes::Pendiente;
+    QString carpetaPaquete_;
     std::optional<fb::EndAction> autoParadaV7_ = fb::EndAction::Commit;
     std::unique_ptr<fb::Statement> qBorrarIntervalos_;
     std::unique_ptr<fb::Statement> qBorrarTope_;

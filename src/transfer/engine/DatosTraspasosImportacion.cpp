@@ -12,6 +12,29 @@ qint64 claveOrden(const QVariant& v)
     return !v.isValid() || v.isNull() ? std::numeric_limits<qint64>::min() : v.toLongLong();
 }
 
+// References translated through the map of another master of the same package.
+struct ReferenciaMaestro {
+    const char* tabla;
+    const char* columna;
+    const char* maestro;
+};
+const ReferenciaMaestro kReferencias[] = {
+    {"ARTICULOS", "FAMILIA", "FAMILIASARTICULOS"},
+    {"ARTICULOS", "GAMA", "GAMAS"},
+    {"ARTICULOS", "MARCA", "MARCAS"},
+    {"ARTICULOS", "FABRICANTE", "FABRICANTES"},
+    {"ARTICULOS", "IVA", "TABLAIVA"},
+    {"FAMILIASARTICULOS", "GRUPOFAMILIA", "GRUPOSFAMILIAS"},
+    {"FAMILIASARTICULOS", "ACTIVIDAD", "ACTIVIDADESARTICULOS"},
+    {"FORMASPAGO", "CARTERA", "CARTERAS"},
+    {"CLIENTES", "REGIMENIVA", "REGIMENESIVA"},
+    {"CLIENTES", "TARIFA", "TARIFAS"},
+    {"CLIENTES", "BANCOREMESA", "BANCOS"},
+    {"CLIENTES", "CARTERA", "CARTERAS"},
+    {"CLIENTES", "FORMAPAGO", "FORMASPAGO"},
+    {"CLIENTES", "FORMAPAGOVACACIONES", "FORMASPAGO"},
+};
+
 void liberarMapas(std::array<TRegistroIDs, 13>& mapas, std::initializer_list<int> tipos)
 {
     for (int t : tipos)
@@ -49,16 +72,22 @@ bool TDatosTraspasos::ImportarTabla(int tipo, const QString& tabla, const QStrin
                 return false;
             }
         }
-        // The file is walked in the order of its first column (the id column of a master).
+        // Rows go in the order of the column they are grouped by, wherever the file puts it:
+        // the intervals by their tariff-article (one purge per group), the others by their id
+        // (the map is searched by halving). The first column when the file has neither.
+        const int orden = std::max(0, fichero->columnas->indice(tipo == taIntervalos
+                                                                    ? QStringLiteral("TARIFAARTICULO")
+                                                                    : QStringLiteral("ID") + tabla));
         std::stable_sort(fichero->filas.begin(), fichero->filas.end(),
-                         [](const TFilaTraspaso& a, const TFilaTraspaso& b) {
-                             return claveOrden(a.valores.at(0)) < claveOrden(b.valores.at(0));
+                         [orden](const TFilaTraspaso& a, const TFilaTraspaso& b) {
+                             return claveOrden(a.valores.at(size_t(orden))) <
+                                 claveOrden(b.valores.at(size_t(orden)));
                          });
         RegistrosTabla = int(fichero->filas.size());
         if (RegistrosTabla == 0)
             return true;
         SentenciasConstruidas = 0;
-        prepararListasCompartidas(tipo, tabla, ofertas, *fichero->columnas);
+        prepararListasCompartidas(tipo, tabla, ofertas, *fichero->columnas, carpeta);
         return importarFilas(tipo, tabla, titulo, carpeta, fotos, soloNuevos, fichero->filas);
     } catch (const std::exception& e) {
         traspasos::MostrarFallo(e);
@@ -84,10 +113,17 @@ QStringList TDatosTraspasos::columnasClave(int tipo, const QString& tabla)
 }
 
 void TDatosTraspasos::prepararListasCompartidas(int tipo, const QString& tabla, bool ofertas,
-                                                const TColumnasFila& fichero)
+                                                const TColumnasFila& fichero, const QString& carpeta)
 {
     const QStringList todas = ListaCamposTabla(tabla, false, ofertas, true, true).split(QLatin1Char(','));
     const QStringList propias = columnasFijadasAlInsertar(tipo, tabla);
+    // A reference to a master whose table the package does not bring has no translation:
+    // an existing row keeps what it refers to here (a new one still gets the upsert's value).
+    QStringList conservadas;
+    for (const ReferenciaMaestro& r : kReferencias)
+        if (tabla.compare(QLatin1String(r.tabla), Qt::CaseInsensitive) == 0 &&
+            BuscarFicheroTabla(carpeta, QString::fromLatin1(r.maestro)).isEmpty())
+            conservadas << QString::fromLatin1(r.columna);
     const bool conGenerador = tabla.toUpper() != QLatin1String("INTERVALOSTARIFASARTICULOS");
     QStringList campos, valores, asignaciones;
     for (int i = 0; i < todas.size(); ++i) {
@@ -101,7 +137,7 @@ void TDatosTraspasos::prepararListasCompartidas(int tipo, const QString& tabla, 
             valores << (id ? QStringLiteral("GEN_ID(GENID") + tabla + QStringLiteral(", 1)")
                            : QLatin1Char(':') + campo);
         }
-        if (id || enFichero)
+        if (id || (enFichero && !conservadas.contains(campo, Qt::CaseInsensitive)))
             asignaciones << campo + QStringLiteral("=:") + campo;
     }
     ListaCamposInsert = campos.join(QLatin1Char(','));

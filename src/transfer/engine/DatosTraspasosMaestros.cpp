@@ -177,9 +177,10 @@ int TDatosTraspasos::ActualizarRegistroPorId(const QString& tabla, const TFilaTr
         asignarParametros(st, fila);
 
         // References of the tables that have them; the others go as received.
-        // A reference column the file lacks is left as it is here.
+        // A reference column the file lacks, or one the statement keeps (its master's table
+        // did not come), is left as it is here.
         const auto trae = [&](const char* columna) {
-            return fila.columnas->indice(QLatin1String(columna)) >= 0;
+            return fila.columnas->indice(QLatin1String(columna)) >= 0 && st.hasParam(QLatin1String(columna));
         };
         if (tabla == QLatin1String("FORMASPAGO") && trae("CARTERA")) {
             const auto cartera = BuscarNuevoId(MapasIds[tcCarteras],

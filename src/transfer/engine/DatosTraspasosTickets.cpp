@@ -324,6 +324,8 @@ void TDatosTraspasos::CargarPaqueteTickets(const QString& carpeta)
     IBCDSImportacionTickets.reset();
     IBCDSImportacionLineasTicket.reset();
     IBCDSImportacionMovCaja.reset();
+    clientesPaquete_ = EstadoClientes::Pendiente;
+    carpetaPaquete_ = carpeta;
     auto cabeceras = LeerFicheroTabla(carpeta, QStringLiteral("Cabeceras_Ticket"));
     auto lineas = LeerFicheroTabla(carpeta, QStringLiteral("Lineas_Ticket"));
     auto movimientos = LeerFicheroTabla(carpeta, QStringLiteral("Movimientos_Caja"));
@@ -687,9 +689,12 @@ TResultadoImportacion TDatosTraspasos::ImportarTickets()
         // Tickets without their customers would be written with the customer lost.
         if (!ImportarTabla(tcClientes, QStringLiteral("CLIENTES"), QStringLiteral("Clientes"), carpeta, false,
                            true, true)) {
+            clientesPaquete_ = EstadoClientes::Fallidos;
             resultado.Error = true;
+            resultado.ClientesFallidos = true;
             return resultado;
         }
+        clientesPaquete_ = EstadoClientes::Importados;
 
         if (!IBCDSImportacionTickets || IBCDSImportacionTickets->filas.empty())
             return resultado;
@@ -754,6 +759,7 @@ TResultadoImportacion TDatosTraspasos::ImportarTickets()
             // Never written with zeros: the package can come again once the till exists.
             if (caja.IdCaja == 0) {
                 ++descartados;
+                lineasDescartadas += numLineas;
                 continue;
             }
             const bool oficial = c.valor(QStringLiteral("OFICIALSN")).toInt() == 1;
@@ -857,6 +863,21 @@ TResultadoImportacion TDatosTraspasos::ImportarMovimientosCaja()
     try {
         if (!IBCDSImportacionMovCaja || IBCDSImportacionMovCaja->filas.empty())
             return resultado;
+        // The package's import stopped on its customers: none of it is written. Without a
+        // ticket import of this package first, its customer file must at least read.
+        if (clientesPaquete_ == EstadoClientes::Pendiente) {
+            try {
+                LeerFicheroTabla(carpetaPaquete_, QStringLiteral("CLIENTES"));
+            } catch (const std::exception& e) {
+                clientesPaquete_ = EstadoClientes::Fallidos;
+                traspasos::MostrarFallo(e);
+            }
+        }
+        if (clientesPaquete_ == EstadoClientes::Fallidos) {
+            resultado.Error = true;
+            resultado.ClientesFallidos = true;
+            return resultado;
+        }
         comprobarColumnas(IBCDSImportacionMovCaja, QStringLiteral("Movimientos_Caja.QV"),
                           kColumnasMovimientos);
         const std::vector<TFilaTraspaso>& movimientos = IBCDSImportacionMovCaja->filas;

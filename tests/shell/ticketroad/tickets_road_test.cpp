@@ -377,6 +377,9 @@ TEST_F(TicketsRoad, TwoStoresWithOneTillCodeLandApartAndUnknownTillsAreReported)
     const TResultadoImportacion r = recibirEnCentral(enviarDesdeTienda("0002", 2));
     EXPECT_EQ(r.TicketsProcesados, 3);
     EXPECT_EQ(r.TicketsDescartados, 1);
+    // The unknown till's ticket goes out with its two lines.
+    EXPECT_EQ(r.LineasProcesadas, 6);
+    EXPECT_EQ(r.LineasDescartadas, 2);
     ASSERT_EQ(r.CajasDesconocidas.size(), 1);
     EXPECT_EQ(r.CajasDesconocidas[0], "La central no tiene la caja \"99\" de la tienda \"0002\".");
     bool avisado = false;
@@ -555,18 +558,47 @@ TEST_F(TicketsRoad, ATicketGoesInWholeOrNotAtAllAndComesAgainWhenCorrected)
     EXPECT_EQ(cuentas(), (std::vector<qint64>{3, 6, 2}));
 }
 
+TEST_F(TicketsRoad, ATicketWhoseCustomerCannotBeWrittenGoesOutWithItsLines)
+{
+    GuionDialogos guion;
+    guion.siempre(mrOk);
+    // The head office refuses the new customer C002 (C001 is there already).
+    conCentral(
+        [](fb::Database& db, fb::Transaction&) {
+            db.executeImmediate("ALTER TABLE CLIENTES ADD CONSTRAINT CKPRUEBA CHECK (CODIGO <> 'C002')");
+        },
+        "gestion");
+    const TResultadoImportacion r = recibirEnCentral(enviarDesdeTienda("0001", 1));
+    EXPECT_FALSE(r.Error);
+    EXPECT_EQ(r.TicketsProcesados, 2);
+    EXPECT_EQ(r.TicketsDescartados, 1);
+    EXPECT_EQ(r.LineasProcesadas, 4);
+    EXPECT_EQ(r.LineasDescartadas, 2);
+    dt.ConectarBDHistorico(QString());
+    conCentral([](fb::Database&, fb::Transaction& tr) {
+        EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE CODIGOCLIENTE = 'C002'"), 0);
+        EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOLINEASTICKET"), 4);
+    });
+}
+
 TEST_F(TicketsRoad, DamagedCustomerFileStopsTheImport)
 {
     GuionDialogos guion;
     guion.siempre(mrOk);
+    TResultadoImportacion mov;
     const TResultadoImportacion r = recibirEnCentral(
-        enviarDesdeTienda("0001", 1), nullptr, [](const QString& c) {
+        enviarDesdeTienda("0001", 1), &mov, [](const QString& c) {
             QFile f(QDir(c).filePath("Clientes.QV"));
             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             f.write("<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIE");
         });
     EXPECT_TRUE(r.Error);
+    EXPECT_TRUE(r.ClientesFallidos);
     EXPECT_EQ(r.TicketsProcesados, 0);
+    // The cash movements of the package stay out as well.
+    EXPECT_TRUE(mov.Error);
+    EXPECT_TRUE(mov.ClientesFallidos);
+    EXPECT_EQ(mov.MovimientosProcesados, 0);
     bool nombrado = false;
     for (const auto& d : guion.mostrados())
         nombrado |= (d.titulo + d.texto).contains(QLatin1String("Clientes.QV"));
@@ -575,6 +607,7 @@ TEST_F(TicketsRoad, DamagedCustomerFileStopsTheImport)
     conCentral([](fb::Database&, fb::Transaction& tr) {
         EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET"), 0);
         EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOLINEASTICKET"), 0);
+        EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOMOVIMIENTOSCAJA"), 0);
     });
 }
 

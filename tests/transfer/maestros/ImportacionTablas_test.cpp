@@ -5,6 +5,7 @@
 #include "services/settings/VariosTablas.h"
 #include <QFile>
 #include <ctime>
+#include <functional>
 
 using namespace maestros_prueba;
 
@@ -161,9 +162,17 @@ TEST_F(ImportacionTablas, ReceivedIntervalsReplaceTheStoreOnesAndASecondImportCh
                             "IMPORTEVENTACONIVA) VALUES (71, 1, 10, 6)"));
 
     // One price becomes two breaks, two breaks become one price.
-    escribirTabla(carpeta, QStringLiteral("INTERVALOSTARIFASARTICULOS"),
-                  {{"TARIFAARTICULO", I}, {"DESDE", F}, {"HASTA", F}, {"IMPORTEVENTACONIVA", F}},
-                  {{7, 1.0, 5.0, 3.0}, {7, 5.0, 999999999.0, 2.5}, {8, 1.0, 999999999.0, 4.0}});
+    const auto conTarifaArticuloPrimero = [&] {
+        escribirTabla(carpeta, QStringLiteral("INTERVALOSTARIFASARTICULOS"),
+                      {{"TARIFAARTICULO", I}, {"DESDE", F}, {"HASTA", F}, {"IMPORTEVENTACONIVA", F}},
+                      {{7, 1.0, 5.0, 3.0}, {7, 5.0, 999999999.0, 2.5}, {8, 1.0, 999999999.0, 4.0}});
+    };
+    // The same rows from a file whose first column is DESDE: ordered by it, 7 would come twice.
+    const auto conDesdePrimero = [&] {
+        escribirTabla(carpeta, QStringLiteral("INTERVALOSTARIFASARTICULOS"),
+                      {{"DESDE", F}, {"TARIFAARTICULO", I}, {"HASTA", F}, {"IMPORTEVENTACONIVA", F}},
+                      {{1.0, 7, 5.0, 3.0}, {1.0, 8, 999999999.0, 4.0}, {5.0, 7, 999999999.0, 2.5}});
+    };
     const auto intervalos = [&] {
         fb::Statement st(tr());
         st.prepare(QStringLiteral("SELECT TARIFAARTICULO, DESDE, HASTA, IMPORTEVENTACONIVA "
@@ -180,12 +189,17 @@ TEST_F(ImportacionTablas, ReceivedIntervalsReplaceTheStoreOnesAndASecondImportCh
     };
     const QStringList esperados = {QStringLiteral("70:1-5=3"), QStringLiteral("70:5-999999999=2.5"),
                                    QStringLiteral("71:1-999999999=4")};
-    for (int vez = 0; vez < 2; ++vez) {
-        dt.MapasIds[taTarifasArticulos] = mapa({{7, 70}, {8, 71}});
-        EXPECT_TRUE(dt.ImportarTabla(taIntervalos, QStringLiteral("INTERVALOSTARIFASARTICULOS"),
-                                     QStringLiteral("Intervalos"), carpeta, false, false, true));
-        dt.ActivarTriggers(0);
-        EXPECT_EQ(intervalos(), esperados) << "import " << vez + 1;
+    const std::pair<const char*, std::function<void()>> ficheros[] = {
+        {"TARIFAARTICULO first", conTarifaArticuloPrimero}, {"DESDE first", conDesdePrimero}};
+    for (const auto& [orden, escribir] : ficheros) {
+        escribir();
+        for (int vez = 0; vez < 2; ++vez) {
+            dt.MapasIds[taTarifasArticulos] = mapa({{7, 70}, {8, 71}});
+            EXPECT_TRUE(dt.ImportarTabla(taIntervalos, QStringLiteral("INTERVALOSTARIFASARTICULOS"),
+                                         QStringLiteral("Intervalos"), carpeta, false, false, true));
+            dt.ActivarTriggers(0);
+            EXPECT_EQ(intervalos(), esperados) << orden << ", import " << vez + 1;
+        }
     }
     EXPECT_TRUE(guion.mostrados().empty());
 
@@ -201,6 +215,74 @@ TEST_F(ImportacionTablas, ReceivedIntervalsReplaceTheStoreOnesAndASecondImportCh
     EXPECT_EQ(guion.mostrados().size(), 1u);
     EXPECT_EQ(intervalos(),
               QStringList({QStringLiteral("70:1-999999999=9"), QStringLiteral("71:1-999999999=4")}));
+}
+
+TEST_F(ImportacionTablas, AReferenceToAMasterThePackageDoesNotBringKeepsTheStoreValue)
+{
+    for (const char* sql :
+         {"INSERT INTO MARCAS (IDMARCAS, CODIGO) VALUES (3, \"M1\")",
+          "INSERT INTO MARCAS (IDMARCAS, CODIGO) VALUES (4, \"M2\")",
+          "INSERT INTO ARTICULOS (IDARTICULOS, CODIGO, MARCA) VALUES (12, \"A1\", 3)",
+          "INSERT INTO FAMILIASARTICULOS (IDFAMILIASARTICULOS, CODIGO, GRUPOFAMILIA) VALUES (4, \"F1\", 2)",
+          "INSERT INTO CLIENTES (IDCLIENTES, CODIGO, TARIFA, FORMAPAGO) VALUES (30, \"C1\", 2, 5)"})
+        ejecutar(tr(), QString::fromLatin1(sql));
+    const auto soloArticulos = [&] {
+        escribirTabla(carpeta, QStringLiteral("ARTICULOS"), {{"IDARTICULOS", I}, {"CODIGO", S}, {"MARCA", I}},
+                      {{500, QStringLiteral("A1"), 90}, {501, QStringLiteral("A2"), 90}});
+    };
+    // The brands come, with the code first: the map must still be in id order.
+    const auto conMarcas = [&](int marca) {
+        escribirTabla(carpeta, QStringLiteral("MARCAS"), {{"CODIGO", S}, {"IDMARCAS", I}},
+                      {{QStringLiteral("M1"), 91}, {QStringLiteral("M2"), 90}});
+        escribirTabla(carpeta, QStringLiteral("ARTICULOS"), {{"IDARTICULOS", I}, {"CODIGO", S}, {"MARCA", I}},
+                      {{500, QStringLiteral("A1"), marca}});
+    };
+    struct Caso {
+        const char* que;
+        std::function<void()> paquete;
+        const char* consulta;
+        QVariant esperado;
+    };
+    const Caso casos[] = {
+        {"no brands: the article keeps its brand", soloArticulos,
+         "SELECT MARCA FROM ARTICULOS WHERE CODIGO = \"A1\"", 3},
+        {"no brands: a new article has none", soloArticulos,
+         "SELECT MARCA FROM ARTICULOS WHERE CODIGO = \"A2\"", QVariant()},
+        {"brands in another column order: translated", [&] { conMarcas(90); },
+         "SELECT MARCA FROM ARTICULOS WHERE CODIGO = \"A1\"", 4},
+        {"a brand the package lacks: none", [&] { conMarcas(95); },
+         "SELECT MARCA FROM ARTICULOS WHERE CODIGO = \"A1\"", QVariant()},
+        {"no groups: the family keeps its group",
+         [&] {
+             escribirTabla(carpeta, QStringLiteral("FAMILIASARTICULOS"),
+                           {{"IDFAMILIASARTICULOS", I}, {"CODIGO", S}, {"GRUPOFAMILIA", I}},
+                           {{60, QStringLiteral("F1"), 9}});
+         },
+         "SELECT GRUPOFAMILIA FROM FAMILIASARTICULOS WHERE CODIGO = \"F1\"", 2},
+        {"no tariffs nor payment methods: the customer keeps both",
+         [&] {
+             escribirTabla(carpeta, QStringLiteral("CLIENTES"),
+                           {{"IDCLIENTES", I}, {"CODIGO", S}, {"TARIFA", I}, {"FORMAPAGO", I}},
+                           {{70, QStringLiteral("C1"), 8, 9}});
+         },
+         "SELECT TARIFA * 10 + FORMAPAGO FROM CLIENTES WHERE CODIGO = \"C1\"", 25},
+    };
+    for (const Caso& c : casos) {
+        for (const QString& f : QDir(carpeta).entryList({QStringLiteral("*.QV")}, QDir::Files))
+            QFile::remove(QDir(carpeta).filePath(f));
+        c.paquete();
+        for (int tipo = taActividades; tipo <= taArticulos; ++tipo)
+            EXPECT_TRUE(dt.ImportarTabla(tipo, TablaDeTipo(TablasArticulos, tipo), QString(), carpeta, false,
+                                         false, true))
+                << c.que;
+        EXPECT_TRUE(dt.ImportarTabla(tcClientes, QStringLiteral("CLIENTES"), QString(), carpeta, false, false,
+                                     true))
+            << c.que;
+        dt.ActivarTriggers(0);
+        const QVariant v = valor(tr(), QString::fromLatin1(c.consulta));
+        EXPECT_EQ(v.isNull() ? QVariant() : QVariant(v.toInt()), c.esperado) << c.que;
+    }
+    EXPECT_TRUE(guion.mostrados().empty());
 }
 
 TEST_F(ImportacionTablas, WallClockTimeInsideASummerTimeGapImportsAsWritten)
