@@ -293,7 +293,9 @@ TEST(QvIBDataSetAuditoria, StampsTheColumnsOfTheLayoutAndLeavesOtherTablesAlone)
     ds.IdUsuarioActivo = 7;
     ds.open();
     ASSERT_TRUE(ds.TieneCamposAuditoria());
-    const QDateTime antes = QDateTime::currentDateTime().addSecs(-1);
+    // The stamps are the local wall clock held without a zone, as every stored date-time.
+    const QDateTime ahora = QDateTime::currentDateTime();
+    const QDateTime antes = QDateTime(ahora.date(), ahora.time(), Qt::UTC).addSecs(-1);
     ds.append();
     ds.fieldByName("IDMARCAS")->setValue(1);
     ds.fieldByName("CODIGO")->setValue("M1");
