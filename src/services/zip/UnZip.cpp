@@ -821,9 +821,11 @@ void TUnZip::GetFileList(const QString& archivo, QStringList& lista)
     entradasDe(a, archivo, entradas, conDirectorio);
     auto dos = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
     for (const Entrada& c : entradas) {
+        // ZIP64 sizes can make the share pass what a long holds; the bound keeps it a number.
         long ratio = c.tamOriginal == 0
             ? 0
-            : long(std::nearbyint(double(c.tamComprimido) / double(c.tamOriginal) * 100.0 - 100.0));
+            : long(std::min(1e15,
+                            std::nearbyint(double(c.tamComprimido) / double(c.tamOriginal) * 100.0 - 100.0)));
         lista.append(QStringLiteral("%1\t%2\t%3\t%4%\t%5/%6/%7\t%8:%9:%10")
                          .arg(c.nombre.left(LargoNombreMaximo))
                          .arg(c.tamOriginal)

@@ -108,6 +108,29 @@ TEST_F(UnZipAjenosTest, FoldersEncryptionAndZip64)
     EXPECT_TRUE(r.ok) << r.errores.join('\n').toStdString();
     EXPECT_EQ(leer(f("o/TABLA1.QV")), z("TABLA1.QV"));
     EXPECT_EQ(leer(f("o/TABLA2.QV")), z("TABLA2.QV"));
+
+    // ZIP64 sizes of 1 byte packed into 2^64 - 16 (found by the fuzzer): the member is refused
+    // and the listing's ratio stays a number, not a conversion out of range.
+    QByteArray enorme = a;
+    const qsizetype central = enorme.indexOf(QByteArray("PK\x01\x02", 4));
+    const qsizetype campo = enorme.indexOf(QByteArray("\x01\x00", 2), central + 46 + 9);
+    ASSERT_GT(campo, central);
+    enorme.replace(campo + 4, 16, QByteArray("\x01\0\0\0\0\0\0\0\xf0\xff\xff\xff\xff\xff\xff\xff", 16));
+    escribir(f("z64-enorme.zip"), enorme);
+    QDir(f("o")).removeRecursively();
+    r = extraer(f("z64-enorme.zip"), f("o"));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.errores, QStringList{"El fichero ZIP " + f("z64-enorme.zip") + " está incompleto o dañado"});
+    EXPECT_EQ(ficheros(f("o")), QStringList{"TABLA2.QV"});
+    QStringList lista;
+    TUnZip().GetFileList(f("z64-enorme.zip"), lista);
+    ASSERT_EQ(lista.size(), 2);
+    const QStringList campos = lista[0].split('\t');
+    ASSERT_EQ(campos.size(), 6);
+    EXPECT_EQ(campos[1] + " " + campos[2], "1 18446744073709551600");
+    bool numero = false;
+    EXPECT_GE(campos[3].chopped(1).toLongLong(&numero), 0) << campos[3].toStdString();
+    EXPECT_TRUE(numero);
 }
 
 TEST_F(UnZipAjenosTest, BytesBeforeTheArchiveAreSkippedAsUnzipDoes)
