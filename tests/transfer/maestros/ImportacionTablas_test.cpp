@@ -241,31 +241,31 @@ TEST_F(ImportacionTablas, AReferenceToAMasterThePackageDoesNotBringKeepsTheStore
         const char* que;
         std::function<void()> paquete;
         const char* consulta;
-        QVariant esperado;
+        const char* esperado; // "null" for none
     };
     const Caso casos[] = {
         {"no brands: the article keeps its brand", soloArticulos,
-         "SELECT MARCA FROM ARTICULOS WHERE CODIGO = \"A1\"", 3},
+         "SELECT MARCA FROM ARTICULOS WHERE CODIGO = \"A1\"", "3"},
         {"no brands: a new article has none", soloArticulos,
-         "SELECT MARCA FROM ARTICULOS WHERE CODIGO = \"A2\"", QVariant()},
+         "SELECT MARCA FROM ARTICULOS WHERE CODIGO = \"A2\"", "null"},
         {"brands in another column order: translated", [&] { conMarcas(90); },
-         "SELECT MARCA FROM ARTICULOS WHERE CODIGO = \"A1\"", 4},
+         "SELECT MARCA FROM ARTICULOS WHERE CODIGO = \"A1\"", "4"},
         {"a brand the package lacks: none", [&] { conMarcas(95); },
-         "SELECT MARCA FROM ARTICULOS WHERE CODIGO = \"A1\"", QVariant()},
+         "SELECT MARCA FROM ARTICULOS WHERE CODIGO = \"A1\"", "null"},
         {"no groups: the family keeps its group",
          [&] {
              escribirTabla(carpeta, QStringLiteral("FAMILIASARTICULOS"),
                            {{"IDFAMILIASARTICULOS", I}, {"CODIGO", S}, {"GRUPOFAMILIA", I}},
                            {{60, QStringLiteral("F1"), 9}});
          },
-         "SELECT GRUPOFAMILIA FROM FAMILIASARTICULOS WHERE CODIGO = \"F1\"", 2},
+         "SELECT GRUPOFAMILIA FROM FAMILIASARTICULOS WHERE CODIGO = \"F1\"", "2"},
         {"no tariffs nor payment methods: the customer keeps both",
          [&] {
              escribirTabla(carpeta, QStringLiteral("CLIENTES"),
                            {{"IDCLIENTES", I}, {"CODIGO", S}, {"TARIFA", I}, {"FORMAPAGO", I}},
                            {{70, QStringLiteral("C1"), 8, 9}});
          },
-         "SELECT TARIFA * 10 + FORMAPAGO FROM CLIENTES WHERE CODIGO = \"C1\"", 25},
+         "SELECT TARIFA * 10 + FORMAPAGO FROM CLIENTES WHERE CODIGO = \"C1\"", "25"},
     };
     for (const Caso& c : casos) {
         for (const QString& f : QDir(carpeta).entryList({QStringLiteral("*.QV")}, QDir::Files))
@@ -280,7 +280,9 @@ TEST_F(ImportacionTablas, AReferenceToAMasterThePackageDoesNotBringKeepsTheStore
             << c.que;
         dt.ActivarTriggers(0);
         const QVariant v = valor(tr(), QString::fromLatin1(c.consulta));
-        EXPECT_EQ(v.isNull() ? QVariant() : QVariant(v.toInt()), c.esperado) << c.que;
+        EXPECT_EQ(v.isNull() ? QStringLiteral("null") : QString::number(v.toInt()),
+                  QLatin1String(c.esperado))
+            << c.que;
     }
     EXPECT_TRUE(guion.mostrados().empty());
 }
