@@ -8,6 +8,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
 #include <memory>
 
 // --- model --------------------------------------------------------------------------------
@@ -92,6 +94,46 @@ bool TqvModeloRejilla::setData(const QModelIndex& i, const QVariant& v, int role
     return o.isValid() && base_->setData(o, v, role);
 }
 
+// --- footer -------------------------------------------------------------------------------
+
+// Column count of the grid, titles taken from the footer texts of each column's field.
+class TqvModeloPie : public QAbstractTableModel {
+public:
+    TqvModeloPie(const TqvModeloRejilla* columnas, const QHash<QString, QString>* textos, QObject* parent)
+        : QAbstractTableModel(parent), columnas_(columnas), textos_(textos)
+    {
+    }
+    int rowCount(const QModelIndex&) const override { return 0; }
+    int columnCount(const QModelIndex& p) const override { return p.isValid() ? 0 : columnas_->columnCount(); }
+    QVariant data(const QModelIndex&, int) const override { return {}; }
+    QVariant headerData(int s, Qt::Orientation o, int role) const override
+    {
+        if (o == Qt::Horizontal && role == Qt::DisplayRole)
+            return textos_->value(columnas_->nombreCampo(s));
+        return {};
+    }
+    void reiniciar()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+    void cambiado(int c) { emit headerDataChanged(Qt::Horizontal, c, c); }
+
+private:
+    const TqvModeloRejilla* columnas_;
+    const QHash<QString, QString>* textos_;
+};
+
+namespace {
+
+// The expand button: a 9-pixel box at the left of the cell, centred in height.
+QRect cajaExpansion(const QRect& celda)
+{
+    return {celda.left() + 3, celda.top() + (celda.height() - 9) / 2, 9, 9};
+}
+
+} // namespace
+
 // --- cell editor ----------------------------------------------------------------------------
 
 class TqvDelegadoRejilla : public QStyledItemDelegate {
@@ -116,6 +158,38 @@ public:
             }
         }
         return QStyledItemDelegate::eventFilter(o, e);
+    }
+
+    void paint(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& i) const override
+    {
+        if (grid_->botonExpansion(i).isNull()) {
+            QStyledItemDelegate::paint(p, o, i);
+            return;
+        }
+        // Background over the whole cell, the text beside the button.
+        QStyleOptionViewItem fondo(o);
+        initStyleOption(&fondo, i);
+        fondo.text.clear();
+        fondo.state &= ~QStyle::State_HasFocus;
+        const QWidget* w = o.widget;
+        (w ? w->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &fondo, p, w);
+        const QRect caja = cajaExpansion(o.rect);
+        QStyleOptionViewItem texto(o);
+        texto.rect.setLeft(caja.right() + 3);
+        QStyledItemDelegate::paint(p, texto, i);
+
+        const bool menos = grid_->expandido() && grid_->currentIndex().row() == i.row();
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing, false);
+        p->setPen(QColor(128, 128, 128));
+        p->setBrush(Qt::white);
+        p->drawRect(caja.adjusted(0, 0, -1, -1));
+        p->setPen(QColor(42, 42, 42));
+        const int cx = caja.left() + 4, cy = caja.top() + 4;
+        p->drawLine(caja.left() + 2, cy, caja.right() - 2, cy);
+        if (!menos)
+            p->drawLine(cx, caja.top() + 2, cx, caja.bottom() - 2);
+        p->restore();
     }
 
 protected:
@@ -168,10 +242,37 @@ TqvDBGrid::TqvDBGrid(QWidget* parent) : QTableView(parent), columnas_(&modelo_)
             leerDisposicionVisual();
     });
     connect(&modelo_, &data::DataSetModel::currentRowChanged, this, &TqvDBGrid::filaActualCambiada);
+
+    modeloPie_ = new TqvModeloPie(&columnas_, &textosPie_, this);
+    pie_ = new QHeaderView(Qt::Horizontal, this);
+    pie_->setObjectName(QStringLiteral("Pie"));
+    pie_->setModel(modeloPie_);
+    pie_->setSectionsClickable(false);
+    pie_->setSectionsMovable(false);
+    pie_->setHighlightSections(false);
+    pie_->setSectionResizeMode(QHeaderView::Fixed);
+    pie_->setFocusPolicy(Qt::NoFocus);
+    pie_->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    pie_->setStyleSheet(
+        QStringLiteral("QHeaderView::section { background: rgb(240, 240, 240); color: rgb(42, 42, 42); "
+                       "font: bold 8pt \"Verdana\"; padding: 0px 3px; border: 0px; "
+                       "border-right: 1px solid rgb(190, 190, 190); border-top: 1px solid rgb(190, 190, 190); }"));
+    pie_->setFixedHeight(QFontMetrics(QFont(QStringLiteral("Verdana"), 8, QFont::Bold)).lineSpacing() + 8);
+    pie_->hide();
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int, int, int) { sincronizarPie(); });
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { sincronizarPie(); });
+
+    // The footer takes the new column count before the columns get their widths.
+    connect(&columnas_, &QAbstractItemModel::modelReset, this, [this] { modeloPie_->reiniciar(); });
     connect(&columnas_, &QAbstractItemModel::modelReset, this, [this] {
         aplicarColumnas();
-        if (data::DataSet* d = dataSet(); d && d->active())
+        data::DataSet* d = dataSet();
+        if (d && d->active())
             filaActualCambiada(d->currentRow());
+        if (expandido_ && (!d || !d->active() || columnas_.rowCount() == 0 || columnaDeExpansion() < 0))
+            setExpandido(false);
+        if (pieVisible_)
+            emit OnUpdateFooter();
     });
 }
 
@@ -220,6 +321,150 @@ void TqvDBGrid::aplicarColumnas()
             setColumnWidth(i, ancho * anchoCaracter() + 8);
     }
     aplicando_ = false;
+    sincronizarPie();
+}
+
+void TqvDBGrid::setPieVisible(bool visible)
+{
+    if (visible == pieVisible_)
+        return;
+    pieVisible_ = visible;
+    pie_->setVisible(visible);
+    updateGeometries();
+    if (visible)
+        emit OnUpdateFooter();
+}
+
+void TqvDBGrid::setTextoPie(const QString& campo, const QString& texto)
+{
+    if (textosPie_.value(campo) == texto && textosPie_.contains(campo))
+        return;
+    textosPie_.insert(campo, texto);
+    for (int c = 0; c < columnas_.columnCount(); ++c)
+        if (columnas_.nombreCampo(c) == campo)
+            modeloPie_->cambiado(c);
+}
+
+// Same widths, order and scroll position as the title row.
+void TqvDBGrid::sincronizarPie()
+{
+    if (!pieVisible_)
+        return;
+    QHeaderView* h = horizontalHeader();
+    const int n = qMin(h->count(), pie_->count());
+    for (int l = 0; l < n; ++l) {
+        if (pie_->sectionSize(l) != h->sectionSize(l))
+            pie_->resizeSection(l, h->sectionSize(l));
+        if (pie_->isSectionHidden(l) != h->isSectionHidden(l))
+            pie_->setSectionHidden(l, h->isSectionHidden(l));
+    }
+    for (int v = 0; v < n; ++v) {
+        const int l = h->logicalIndex(v);
+        if (pie_->visualIndex(l) != v)
+            pie_->moveSection(pie_->visualIndex(l), v);
+    }
+    pie_->setOffset(h->offset());
+}
+
+void TqvDBGrid::updateGeometries()
+{
+    QTableView::updateGeometries();
+    if (!pieVisible_)
+        return;
+    // The table view leaves no room below the rows: the footer takes a strip between them and
+    // the horizontal scroll bar.
+    const int alto = pie_->height();
+    const QMargins m = viewportMargins();
+    if (m.bottom() != alto)
+        setViewportMargins(m.left(), m.top(), m.right(), alto);
+    const QRect v = viewport()->geometry();
+    pie_->setGeometry(v.left(), v.bottom() + 1, v.width(), alto);
+    sincronizarPie();
+}
+
+void TqvDBGrid::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    if (dx && pieVisible_)
+        pie_->setOffset(horizontalHeader()->offset());
+}
+
+// --- expand button --------------------------------------------------------------------------
+
+int TqvDBGrid::columnaDeExpansion() const
+{
+    if (columnaExpansion_.isEmpty())
+        return -1;
+    for (int c = 0; c < columnas_.columnCount(); ++c)
+        if (columnas_.nombreCampo(c) == columnaExpansion_)
+            return c;
+    return -1;
+}
+
+void TqvDBGrid::setColumnaExpansion(const QString& campo)
+{
+    if (campo == columnaExpansion_)
+        return;
+    if (expandido_)
+        setExpandido(false);
+    columnaExpansion_ = campo;
+    viewport()->update();
+}
+
+void TqvDBGrid::setExpandido(bool e)
+{
+    const data::DataSet* d = dataSet();
+    if (e && (columnaDeExpansion() < 0 || !d || !d->active() || columnas_.rowCount() == 0))
+        e = false;
+    if (e == expandido_)
+        return;
+    expandido_ = e;
+    viewport()->update();
+    if (e)
+        emit OnExpand();
+    else
+        emit OnCollapse();
+}
+
+QRect TqvDBGrid::botonExpansion(const QModelIndex& celda) const
+{
+    if (!celda.isValid() || celda.column() != columnaDeExpansion())
+        return {};
+    return cajaExpansion(visualRect(celda));
+}
+
+bool TqvDBGrid::enBotonExpansion(const QPoint& p, QModelIndex* celda) const
+{
+    const QModelIndex i = indexAt(p);
+    const QRect caja = botonExpansion(i);
+    if (caja.isNull() || !caja.adjusted(-2, -2, 2, 2).contains(p))
+        return false;
+    if (celda)
+        *celda = i;
+    return true;
+}
+
+void TqvDBGrid::mousePressEvent(QMouseEvent* e)
+{
+    QModelIndex i;
+    if (e->button() == Qt::LeftButton && enBotonExpansion(e->position().toPoint(), &i)) {
+        const bool mismaFila = currentIndex().isValid() && currentIndex().row() == i.row();
+        setCurrentIndex(i);
+        setExpandido(!(expandido_ && mismaFila));
+        e->accept();
+        return;
+    }
+    QTableView::mousePressEvent(e);
+}
+
+void TqvDBGrid::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    // The press already toggled; no cell editor on the button.
+    if (e->button() == Qt::LeftButton && enBotonExpansion(e->position().toPoint())) {
+        e->accept();
+        return;
+    }
+    QTableView::mouseDoubleClickEvent(e);
 }
 
 // The user may have moved or resized columns: the column list follows the header.
@@ -358,6 +603,9 @@ void TqvDBGrid::filaActualCambiada(int fila)
 void TqvDBGrid::currentChanged(const QModelIndex& actual, const QModelIndex& anterior)
 {
     QTableView::currentChanged(actual, anterior);
+    // The "-" goes with the current row.
+    if (expandido_ && actual.row() != anterior.row())
+        viewport()->update();
     data::DataSet* d = dataSet();
     if (moviendo_ || !d || !d->active() || !actual.isValid() || actual.row() == d->currentRow())
         return;
@@ -412,6 +660,11 @@ void TqvDBGrid::keyPressEvent(QKeyEvent* e)
 {
     const int k = e->key();
     const bool shift = e->modifiers() & Qt::ShiftModifier;
+    if ((k == Qt::Key_Plus || k == Qt::Key_Minus) && currentIndex().isValid() &&
+        currentIndex().column() == columnaDeExpansion()) {
+        setExpandido(k == Qt::Key_Plus);
+        return;
+    }
     if (EnterToTab) {
         if ((k == Qt::Key_Tab || k == Qt::Key_Return || k == Qt::Key_Enter) && !shift) {
             paso(false, e->modifiers(), k);

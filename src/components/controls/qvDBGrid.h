@@ -3,9 +3,11 @@
 // title\tflag[\tgroup]", width in characters, flag "T" for a read-only column), each user's
 // layout kept in "Rejillas.ini" of the program folder (section: window name + grid name),
 // Enter and Tab moving between columns, and "." or "," typed as the decimal separator in
-// floating-point columns.
+// floating-point columns. Optionally a footer row under the columns and an expand button in
+// the cells of one column.
 #include "platform/data/DataSetModel.h"
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QPointer>
 #include <QStringList>
 #include <QStyledItemDelegate>
@@ -36,6 +38,9 @@ private:
     data::DataSetModel* base_;
     QStringList columnas_;
 };
+
+class QHeaderView;
+class TqvModeloPie;
 
 class TqvDBGrid : public QTableView {
     Q_OBJECT
@@ -76,9 +81,31 @@ public:
     // Lets the owner colour cells (the search window's navy column and current row).
     std::function<void(QStyleOptionViewItem&, const QModelIndex&)> alPintarCelda;
 
+    // Footer row under the columns, hidden until shown. Its texts go by field, so they stay
+    // under their column when columns move or a stored layout is loaded; OnUpdateFooter asks
+    // the owner for them when the rows are reloaded.
+    void setPieVisible(bool visible);
+    bool pieVisible() const { return pieVisible_; }
+    void setTextoPie(const QString& campo, const QString& texto);
+    QString textoPie(const QString& campo) const { return textosPie_.value(campo); }
+    QHeaderView* pie() const { return pie_; }
+
+    // Expand button in every cell of one column ("" for none): "+", or "-" on the current row
+    // while expanded. A click on it, or "+" and "-" typed on that cell, expand and collapse;
+    // the expanded row is always the current one.
+    void setColumnaExpansion(const QString& campo);
+    QString columnaExpansion() const { return columnaExpansion_; }
+    bool expandido() const { return expandido_; }
+    void setExpandido(bool expandido);
+    // Where the button of a cell is drawn (empty outside the column).
+    QRect botonExpansion(const QModelIndex& celda) const;
+
 signals:
     void OnKeyDown(int key, Qt::KeyboardModifiers modificadores);
     void OnEnter();
+    void OnUpdateFooter();
+    void OnExpand();
+    void OnCollapse();
 
 protected:
     bool event(QEvent* e) override;
@@ -87,6 +114,10 @@ protected:
     void focusOutEvent(QFocusEvent* e) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void currentChanged(const QModelIndex& actual, const QModelIndex& anterior) override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
 
 private:
     friend class TqvDelegadoRejilla;
@@ -97,6 +128,9 @@ private:
     // Tab-like step; false when the key is left to the grid's own handling.
     bool paso(bool atras, Qt::KeyboardModifiers mods, int tecla);
     int anchoCaracter() const;
+    void sincronizarPie();
+    int columnaDeExpansion() const;
+    bool enBotonExpansion(const QPoint& p, QModelIndex* celda = nullptr) const;
 
     data::DataSetModel modelo_;
     TqvModeloRejilla columnas_;
@@ -106,4 +140,10 @@ private:
     bool dentro_ = false;
     bool moviendo_ = false;
     bool aplicando_ = false;
+    TqvModeloPie* modeloPie_ = nullptr;
+    QHeaderView* pie_ = nullptr;
+    QHash<QString, QString> textosPie_;
+    bool pieVisible_ = false;
+    QString columnaExpansion_;
+    bool expandido_ = false;
 };
