@@ -181,25 +181,16 @@ TFormImportacionTickets::TFormImportacionTickets(QWidget* parent)
 
     LabelTotalTicketsImportacion = new QLabel(QStringLiteral("Nº Tickets: 0"), this);
     LabelTotalTicketsImportacion->setObjectName(QStringLiteral("LabelTotalTicketsImportacion"));
-    auto* cabGrid = new QHBoxLayout;
-    wwEBLineas = new QToolButton(this);
-    wwEBLineas->setObjectName(QStringLiteral("wwEBLineas"));
-    wwEBLineas->setText(QStringLiteral("+"));
-    wwEBLineas->setToolTip(QStringLiteral("Líneas del ticket"));
-    wwEBLineas->setCheckable(true);
-    cabGrid->addWidget(LabelTotalTicketsImportacion, 1);
-    cabGrid->addWidget(wwEBLineas);
-    derecha->addLayout(cabGrid);
+    derecha->addWidget(LabelTotalTicketsImportacion);
 
     qvDBGrid = new TqvDBGrid(this);
     qvDBGrid->setObjectName(QStringLiteral("qvDBGrid"));
     qvDBGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     qvDBGrid->setDataSource(&dsCabeceras);
     qvDBGrid->setSelected(columnasCabeceras());
+    qvDBGrid->setColumnaExpansion(QStringLiteral("NUMEROTICKET"));
+    qvDBGrid->setPieVisible(true);
     derecha->addWidget(qvDBGrid, 3);
-    PieTotales = new QLabel(this);
-    PieTotales->setObjectName(QStringLiteral("PieTotales"));
-    derecha->addWidget(PieTotales);
 
     qvDBGridLineas = new TqvDBGrid(this);
     qvDBGridLineas->setObjectName(QStringLiteral("qvDBGridLineas"));
@@ -249,8 +240,9 @@ TFormImportacionTickets::TFormImportacionTickets(QWidget* parent)
     connect(BitBtnSalir, &QPushButton::clicked, this, &TFormImportacionTickets::BitBtnSalirClick);
     connect(BitBtnGenerarAlbaranes, &QPushButton::clicked, this,
             &TFormImportacionTickets::BitBtnGenerarAlbaranesClick);
-    connect(wwEBLineas, &QToolButton::toggled, this,
-            [this](bool abierto) { abierto ? wwEBLineasBeforeExpand() : wwEBLineasAfterCollapse(); });
+    connect(qvDBGrid, &TqvDBGrid::OnExpand, this, &TFormImportacionTickets::wwEBLineasBeforeExpand);
+    connect(qvDBGrid, &TqvDBGrid::OnCollapse, this, &TFormImportacionTickets::wwEBLineasAfterCollapse);
+    connect(qvDBGrid, &TqvDBGrid::OnUpdateFooter, this, &TFormImportacionTickets::qvDBGridUpdateFooter);
     connect(qvBotonAyuda, &TqvBoton::clicked, this, &TFormImportacionTickets::qvBotonAyudaClick);
     connect(qvDBGrid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int seccion) {
         qvDBGridTitleButtonClick(qvDBGrid->modeloColumnas()->nombreCampo(seccion));
@@ -362,8 +354,16 @@ bool TFormImportacionTickets::CargarFicheros()
                 QFile::remove(viejo);
         }
     repaint();
-    if (BitBtnImportarTickets->isEnabled() && isVisible())
-        BitBtnImportarTickets->setFocus();
+    // The unattended poll never shows the window: then nothing is raised, restored or focused.
+    if (isVisible()) {
+        for (QWidget* w = window(); w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
+            if (w->isMinimized())
+                w->showNormal();
+        raise();
+        activateWindow();
+        if (BitBtnImportarTickets->isEnabled())
+            BitBtnImportarTickets->setFocus();
+    }
 
     try {
         const auto totales = TDatosTraspasos::LeerFicheroTabla(carpeta, QLatin1String(kTotales));
@@ -486,31 +486,26 @@ void TFormImportacionTickets::BitBtnGenerarAlbaranesClick()
 
 void TFormImportacionTickets::wwEBLineasBeforeExpand()
 {
-    if (!IBCDSCabecerasVista.active()) {
-        wwEBLineas->setChecked(false);
-        return;
-    }
+    // The grid expands only a loaded package's current ticket.
     IBCDSVisualizacionLineasTicket.open();
     formatoDecimal(IBCDSVisualizacionLineasTicket);
     IBCDSVisualizacionLineasTicket.setFiltered(true);
     IBCDSVisualizacionLineasTicket.refilter();
     qvDBGridLineas->show();
-    wwEBLineas->setText(QStringLiteral("-"));
 }
 
 void TFormImportacionTickets::wwEBLineasAfterCollapse()
 {
     IBCDSVisualizacionLineasTicket.close();
     qvDBGridLineas->hide();
-    wwEBLineas->setText(QStringLiteral("+"));
 }
 
 void TFormImportacionTickets::qvDBGridUpdateFooter()
 {
-    PieTotales->setText(QStringLiteral("Total Ticket: %1    Total Efectivo: %2    Total Tarjeta: %3    "
-                                       "Total Crédito: %4")
-                            .arg(formato(TotalTicket), formato(TotalCobrado), formato(TotalCobradoTarjeta),
-                                 formato(TotalCobradoCredito)));
+    qvDBGrid->setTextoPie(QStringLiteral("TOTALCOBRADO"), formato(TotalCobrado));
+    qvDBGrid->setTextoPie(QStringLiteral("TOTALTICKET"), formato(TotalTicket));
+    qvDBGrid->setTextoPie(QStringLiteral("TOTALCOBRADOTARJETA"), formato(TotalCobradoTarjeta));
+    qvDBGrid->setTextoPie(QStringLiteral("TOTALCOBRADOCREDITO"), formato(TotalCobradoCredito));
 }
 
 void TFormImportacionTickets::qvDBGridTitleButtonClick(const QString& campo)
@@ -575,6 +570,7 @@ void TFormImportacionTickets::FormClose()
     if (cerrado_)
         return;
     cerrado_ = true;
+    qvDBGrid->setExpandido(false);
     IBCDSCabecerasVista.close();
     IBCDSVisualizacionLineasTicket.close();
     if (DatosTraspasos) {

@@ -69,9 +69,9 @@ public:
     QPushButton* BitBtnSalir = nullptr;
     QLabel* LabelTotalTicketsImportacion = nullptr;
     TqvBoton* qvBotonAyuda = nullptr;
+    // The package totals are its footer; its NUMEROTICKET cells carry the expand button
+    // (wwEBLineas) that shows qvDBGridLineas with the lines of the current ticket.
     TqvDBGrid* qvDBGrid = nullptr;
-    QLabel* PieTotales = nullptr;
-    QToolButton* wwEBLineas = nullptr;
     TqvDBGrid* qvDBGridLineas = nullptr;
     QLabel* Imagen = nullptr;
 

@@ -8,11 +8,13 @@
 #include "transfer/tickets/ImportacionTickets.h"
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
-#include <QToolButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace dialogos_prueba;
@@ -32,6 +34,14 @@ qint64 entero(const QString& bd, const char* sql)
     tr.commit();
     db.detach();
     return v;
+}
+
+int columnaDe(TqvDBGrid* g, const char* campo)
+{
+    for (int c = 0; c < g->model()->columnCount(); ++c)
+        if (g->modeloColumnas()->nombreCampo(c) == QLatin1String(campo))
+            return c;
+    return -1;
 }
 
 class ImportacionTicketsTest : public ::testing::Test {
@@ -135,8 +145,7 @@ TEST_F(ImportacionTicketsTest, PreviewShowsThePackageAndTheImportWritesIt)
         EXPECT_EQ(v.IBCDSCabecerasVista.recordCount(), 12);
         EXPECT_EQ(v.CodigoTiendaCabecera, QStringLiteral("0001"));
         EXPECT_EQ(v.FechaPrimeraCabecera.date(), paquetes::kUltimoDia);
-        EXPECT_TRUE(v.PieTotales->text().contains(QStringLiteral("Total Ticket: ")));
-        v.wwEBLineas->setChecked(true);
+        v.qvDBGrid->setExpandido(true);
         EXPECT_TRUE(v.qvDBGridLineas->isVisible());
         EXPECT_GT(v.IBCDSVisualizacionLineasTicket.recordCount(), 0);
         v.qvDBGridTitleButtonClick(QStringLiteral("NUMEROTICKET"));
@@ -188,4 +197,112 @@ TEST_F(ImportacionTicketsTest, APackageWithoutItsTotalsIsAClearMessage)
         << guion.mostrados()[0].texto.toStdString();
     EXPECT_FALSE(v.Resultado().Importado);
     EXPECT_EQ(ticketsCentral(), antes);
+}
+
+TEST_F(ImportacionTicketsTest, ThePackageTotalsAreTheFootersOfTheirColumns)
+{
+    TFormImportacionTickets v; // not shown, as the FTP poll uses it
+    v.FilenameEditFicheroZIP->setText(paquete);
+    ASSERT_TRUE(v.Previsualizar()) << avisos.Todo().toStdString();
+    EXPECT_FALSE(v.isVisible()); // loading a package neither shows nor raises a hidden window
+
+    TqvDBGrid* g = v.qvDBGrid;
+    QHeaderView* pie = g->pie();
+    ASSERT_TRUE(g->pieVisible());
+    const auto textoPie = [&](const char* campo) {
+        return pie->model()->headerData(columnaDe(g, campo), Qt::Horizontal).toString();
+    };
+    struct Caso {
+        const char* campo;
+        QString texto;
+    };
+    const Caso casos[] = {{"TOTALTICKET", "638,16"},
+                          {"TOTALCOBRADO", "165,98"},
+                          {"TOTALCOBRADOTARJETA", "152,81"},
+                          {"TOTALCOBRADOCREDITO", "319,37"},
+                          {"NUMEROTICKET", ""},
+                          {"TOTALDESCUENTOS", ""}};
+    for (const Caso& c : casos)
+        EXPECT_EQ(textoPie(c.campo), c.texto) << c.campo;
+
+    // Shown: the footer lies under the rows, and each footer stays under its column when the
+    // user moves one and when the rows scroll sideways.
+    v.resize(700, 500);
+    v.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(pie->isVisible());
+    EXPECT_EQ(pie->geometry().top(), g->viewport()->geometry().bottom() + 1);
+    QHeaderView* titulos = g->horizontalHeader();
+    titulos->moveSection(titulos->visualIndex(columnaDe(g, "TOTALCOBRADOCREDITO")), 0);
+    QApplication::processEvents();
+    EXPECT_EQ(g->modeloColumnas()->nombreCampo(0), QStringLiteral("TOTALCOBRADOCREDITO"));
+    EXPECT_EQ(textoPie("TOTALCOBRADOCREDITO"), QStringLiteral("319,37"));
+    g->horizontalScrollBar()->setValue(g->horizontalScrollBar()->maximum() / 2);
+    QApplication::processEvents();
+    EXPECT_GT(titulos->offset(), 0);
+    for (const Caso& c : casos) {
+        const int l = columnaDe(g, c.campo);
+        EXPECT_EQ(pie->sectionViewportPosition(l), titulos->sectionViewportPosition(l)) << c.campo;
+        EXPECT_EQ(pie->sectionSize(l), titulos->sectionSize(l)) << c.campo;
+    }
+}
+
+TEST_F(ImportacionTicketsTest, TheTicketNumberCellExpandsAndCollapsesTheTicketsLines)
+{
+    TFormImportacionTickets v;
+    v.resize(900, 560);
+    v.show();
+    v.FilenameEditFicheroZIP->setText(paquete);
+    ASSERT_TRUE(v.Previsualizar()) << avisos.Todo().toStdString();
+    TqvDBGrid* g = v.qvDBGrid;
+    QApplication::processEvents();
+    EXPECT_FALSE(v.qvDBGridLineas->isVisible());
+    EXPECT_FALSE(v.IBCDSVisualizacionLineasTicket.active());
+
+    // Only the lines of the current ticket, some of them.
+    const auto lineasDelTicketActual = [&] {
+        data::ClientDataSet& l = v.IBCDSVisualizacionLineasTicket;
+        const QVariant id = v.IBCDSCabecerasVista.fieldByName(QStringLiteral("IDTICKET"))->value();
+        if (!l.active() || l.recordCount() == 0)
+            return false;
+        for (l.first(); !l.eof(); l.next())
+            if (l.fieldByName(QStringLiteral("TICKET"))->value() != id)
+                return false;
+        return true;
+    };
+    const int col = columnaDe(g, "NUMEROTICKET");
+    const auto boton = [&](int fila) { return g->botonExpansion(g->model()->index(fila, col)).center(); };
+    ASSERT_FALSE(g->botonExpansion(g->model()->index(2, col)).isNull());
+    EXPECT_TRUE(g->botonExpansion(g->model()->index(2, col + 1)).isNull());
+
+    // A click beside the button only selects the cell.
+    const QRect celda = g->visualRect(g->model()->index(1, col));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, QPoint(celda.right() - 3, celda.center().y()));
+    EXPECT_FALSE(g->expandido());
+    EXPECT_EQ(v.IBCDSCabecerasVista.recNo(), 2);
+
+    // The button of another row: that ticket becomes current and its lines show.
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, boton(2));
+    EXPECT_TRUE(g->expandido());
+    EXPECT_EQ(v.IBCDSCabecerasVista.recNo(), 3);
+    EXPECT_TRUE(v.qvDBGridLineas->isVisible());
+    EXPECT_TRUE(lineasDelTicketActual());
+
+    // Expanded, the lines follow the current ticket.
+    g->setCurrentIndex(g->model()->index(4, col));
+    EXPECT_EQ(v.IBCDSCabecerasVista.recNo(), 5);
+    EXPECT_TRUE(lineasDelTicketActual());
+
+    // "-" on the cell collapses, "+" expands, and a click on the current row's "-" collapses.
+    QTest::keyClick(g, Qt::Key_Minus);
+    EXPECT_FALSE(g->expandido());
+    EXPECT_FALSE(v.qvDBGridLineas->isVisible());
+    EXPECT_FALSE(v.IBCDSVisualizacionLineasTicket.active());
+    QTest::keyClick(g, Qt::Key_Plus);
+    EXPECT_TRUE(g->expandido());
+    EXPECT_TRUE(lineasDelTicketActual());
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, boton(4));
+    EXPECT_FALSE(g->expandido());
+    EXPECT_FALSE(v.qvDBGridLineas->isVisible());
+    EXPECT_FALSE(v.IBCDSVisualizacionLineasTicket.active());
 }
