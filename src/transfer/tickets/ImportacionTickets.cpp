@@ -451,15 +451,11 @@ void TFormImportacionTickets::BitBtnImportarTicketsClick()
     }
     const QString carpeta = carpetaPaquete();
     ParametrosEnvio.NombreFicheroZIP = FilenameEditFicheroZIP->text();
-    try {
-        dt.ImportarTabla(tcClientes, TablasClientes[tcClientes - 1].toString(),
-                         TitulosClientes[tcClientes - 1].toString(), carpeta, false, true, true);
-    } catch (const std::exception& e) {
-        resultado_.ErrorClientes = true;
-        MostrarError(e);
-    }
+    // The ticket import brings the package's customers in first, with the same switches, and
+    // stops when they fail: importing them here as well only showed each failure twice.
     resultado_.Importado = true;
     resultado_.Tickets = dt.ImportarTickets();
+    resultado_.ErrorClientes = resultado_.Tickets.ClientesFallidos;
     resultado_.Movimientos = dt.ImportarMovimientosCaja();
 
     for (const QString& t : tablasPaquete()) {
