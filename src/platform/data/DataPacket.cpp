@@ -1,4 +1,5 @@
 #include "platform/data/DataPacket.h"
+#include "platform/fb/FbStatement.h"
 #include "platform/data/ZonaHoraria.h"
 #include <QDir>
 #include <QFile>
@@ -576,7 +577,7 @@ bool convert(FieldType type, const char* v, Bytes bytes, QVariant& out)
         if (n > 8 && (v[8] != 'T' || !parseTime(v + 9, n - 9, t)))
             return false;
         // A wall-clock time without a zone: kept as written, even inside a summer-time gap.
-        out = QDateTime(d, t, Qt::UTC);
+        out = fb::wallClock(d, t);
         return true;
     }
     case FieldType::Boolean:

@@ -1,4 +1,5 @@
 #include "platform/data/Field.h"
+#include "platform/fb/FbStatement.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Formato.h"
 
@@ -54,6 +55,8 @@ bool isNumeric(FieldType t)
 
 namespace {
 
+using fb::wallClock;
+
 [[noreturn]] void badValue(const QVariant& v, FieldType t, const QString& field)
 {
     throw DataError(QStringLiteral("\"%1\" no es un valor válido de tipo %2 para el campo %3.")
@@ -93,14 +96,6 @@ qint64 toInt(const QVariant& v, FieldType t, const QString& field)
     if (!ok)
         badValue(v, t, field);
     return i;
-}
-
-// Date-times are wall-clock times without a zone (table files and database alike): held in
-// the UTC spec, where every time of day exists, so that values of one field compare as written
-// whatever spec they were set with.
-QDateTime wallClock(const QDate& d, const QTime& t)
-{
-    return QDateTime(d, t, Qt::UTC);
 }
 
 QDateTime toDateTime(const QVariant& v, FieldType t, const QString& field)
@@ -227,10 +222,10 @@ QString Field::textOf(const QVariant& v, bool display) const
         return display && !displayFormat_.isEmpty() ? FormatFloat(displayFormat_, v.toDouble())
                                                     : QString::number(v.toLongLong());
     case FieldType::Date:
-        return FormatDateTime(display ? displayFormat_ : QString(), QDateTime(v.toDate(), QTime(0, 0), Qt::UTC));
+        return FormatDateTime(display ? displayFormat_ : QString(), wallClock(v.toDate(), QTime(0, 0)));
     case FieldType::Time:
         return display && !displayFormat_.isEmpty()
-            ? FormatDateTime(displayFormat_, QDateTime(QDate(1899, 12, 30), v.toTime(), Qt::UTC))
+            ? FormatDateTime(displayFormat_, wallClock(QDate(1899, 12, 30), v.toTime()))
             : v.toTime().toString(QStringLiteral("HH:mm:ss"));
     case FieldType::DateTime:
         return FormatDateTime(display ? displayFormat_ : QString(), v.toDateTime());

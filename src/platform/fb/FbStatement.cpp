@@ -40,14 +40,9 @@ QTime decodeTime(ISC_TIME t)
     return QTime::fromMSecsSinceStartOfDay(int(t / 10));
 }
 
-// Date-times here are wall-clock times without a zone, as in the table files: read into the
-// UTC spec, where every time of day exists, and written as the value's own date and time, so
-// that nothing shifts across a summer-time change of the machine's zone. (Text goes to the
-// engine, which converts it without any zone.)
-QDateTime wallClock(const QDate& d, const QTime& t)
-{
-    return QDateTime(d, t, Qt::UTC);
-}
+// Parameters are written as the value's own date and time, so that nothing shifts across a
+// summer-time change of the machine's zone. (Text goes to the engine, which converts it
+// without any zone.)
 QDateTime wallClockParam(const QVariant& val)
 {
     switch (val.typeId()) {
@@ -728,6 +723,11 @@ std::vector<RelationField> relationFields(Transaction& tr, const QString& relati
         fields.push_back(
             {st.value(0).toString().trimmed(), st.value(1).toString().trimmed(), st.value(2).toInt()});
     return fields;
+}
+
+QDateTime wallClock(const QDate& d, const QTime& t)
+{
+    return QDateTime(d, t, Qt::UTC);
 }
 
 } // namespace fb

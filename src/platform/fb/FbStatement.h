@@ -8,6 +8,11 @@
 
 namespace fb {
 
+// Date-times are wall-clock times without a zone, in the database and the table files alike:
+// held in UTC, where every time of day exists, so values compare as written whatever zone
+// they were set in.
+QDateTime wallClock(const QDate& d, const QTime& t);
+
 enum class FieldType {
     SmallInt,
     Integer,

@@ -94,7 +94,7 @@ TEST(FbStatement, WallClockDateTimesCrossSummerTimeChangesUnchanged)
         ASSERT_TRUE(w.isValid()) << c.name;
         ins.setInt("ID", ++id);
         ins.setDateTime("TS", w);
-        // Another spec, and text: each writes its own date and time.
+        // Another zone, and text: each writes its own date and time.
         ins.setDateTime("TSO", QDateTime(c.date, c.time, QTimeZone(5 * 3600)));
         ins.setString("TST", QDateTime(c.date, c.time, Qt::UTC).toString("yyyy-MM-dd HH:mm:ss.zzz"));
         ins.setValue("D", c.date);
