@@ -107,6 +107,23 @@ int freePort()
     return port;
 }
 
+int listenLocal(int& port)
+{
+    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    if (s < 0 || bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(s, 4) != 0 ||
+        getsockname(s, reinterpret_cast<sockaddr*>(&a), &n) != 0) {
+        if (s >= 0)
+            close(s);
+        return -1;
+    }
+    port = ntohs(a.sin_port);
+    return s;
+}
+
 bool ServerProcess::start(const QStringList& argv, int port, const QString& logFile)
 {
     stop();

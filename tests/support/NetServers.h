@@ -14,6 +14,8 @@
 namespace testsupport {
 
 int freePort(); // a port on 127.0.0.1 nobody listens on right now
+// A socket listening on a free port of 127.0.0.1 (its port in `port`), or -1.
+int listenLocal(int& port);
 
 // A child process, killed (SIGTERM, then SIGKILL) and reaped by its PID.
 class ServerProcess {

@@ -210,14 +210,9 @@ TEST(FtpCliente, DeadServersFailWithinTheirTimeOuts)
 {
     // A closed port answers at once; a server that never greets runs into the idle time-out.
     const int cerrado = freePort();
-    const int mudo = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(mudo, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    listen(mudo, 4);
-    socklen_t n = sizeof a;
-    getsockname(mudo, reinterpret_cast<sockaddr*>(&a), &n);
+    int puerto = 0;
+    const int mudo = testsupport::listenLocal(puerto);
+    ASSERT_GE(mudo, 0);
 
     struct Caso {
         int puerto;
@@ -226,7 +221,7 @@ TEST(FtpCliente, DeadServersFailWithinTheirTimeOuts)
     };
     for (const Caso& c :
          {Caso{cerrado, CURLE_COULDNT_CONNECT, "No se ha podido conectar con el servidor 127.0.0.1:"},
-          Caso{ntohs(a.sin_port), CURLE_OPERATION_TIMEDOUT, "no responde (tiempo de espera agotado)"}}) {
+          Caso{puerto, CURLE_OPERATION_TIMEDOUT, "no responde (tiempo de espera agotado)"}}) {
         net::CuentaFtp cuenta{QStringLiteral("127.0.0.1"), c.puerto, {}, {}, {2, 1}};
         FtpCliente ftp(cuenta);
         QElapsedTimer reloj;

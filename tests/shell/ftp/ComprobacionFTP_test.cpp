@@ -76,7 +76,7 @@ public:
     FtpQueSeCorta(const QString& carpeta, QList<Paquete> paquetes)
         : carpeta_('/' + carpeta.toUtf8()), paquetes_(std::move(paquetes))
     {
-        escucha_ = escuchar(port_);
+        escucha_ = testsupport::listenLocal(port_);
         if (escucha_ >= 0)
             hilo_ = std::thread([this] { atender(); });
     }
@@ -103,22 +103,6 @@ public:
     }
 
 private:
-    static int escuchar(int& puerto)
-    {
-        const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t n = sizeof a;
-        if (s < 0 || bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(s, 4) != 0 ||
-            getsockname(s, reinterpret_cast<sockaddr*>(&a), &n) != 0) {
-            if (s >= 0)
-                close(s);
-            return -1;
-        }
-        puerto = ntohs(a.sin_port);
-        return s;
-    }
     // Waits for fd to become readable, for at most ms; false when stopped or out of time.
     bool esperar(int fd, int ms) const
     {
@@ -212,7 +196,7 @@ private:
                 int puerto = 0;
                 if (pasivo >= 0)
                     close(pasivo);
-                pasivo = escuchar(puerto);
+                pasivo = testsupport::listenLocal(puerto);
                 enviar(c,
                        orden == "EPSV" ? "229 Pasivo (|||" + QByteArray::number(puerto) + "|)\r\n"
                                        : "227 Pasivo (127,0,0,1," + QByteArray::number(puerto >> 8) + ',' +
@@ -407,19 +391,14 @@ TEST(ComprobacionFTP, ThePollImportsTheGoodPackagesAndKeepsTheRestOnTheServer)
 
 TEST(ComprobacionFTP, AServerThatNeverAnswersEndsThePollWithinTheTimeOut)
 {
-    const int mudo = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(mudo, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    listen(mudo, 4);
-    socklen_t n = sizeof a;
-    getsockname(mudo, reinterpret_cast<sockaddr*>(&a), &n);
+    int puerto = 0;
+    const int mudo = testsupport::listenLocal(puerto);
+    ASSERT_GE(mudo, 0);
 
     testsupport::ProgramHome home;
     escribirCarpetas({QStringLiteral("TIENDA01")});
     ParametrosEnvio = TParametrosEnvio();
-    ParametrosEnvio.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(ntohs(a.sin_port));
+    ParametrosEnvio.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(puerto);
     net::tiemposRedPorDefecto() = {2, 1};
     QElapsedTimer reloj;
     reloj.start();
