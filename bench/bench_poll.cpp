@@ -4,6 +4,7 @@
 // Goal: the poll costs no more than 1.2 times those two together.
 #include "../tests/support/NetServers.cpp"
 #include "BenchCommon.h"
+#include "TiendaBench.h"
 #include "platform/ini/IniFile.h"
 #include "services/settings/ParametrosEnvio.h"
 #include "services/zip/UnZip.h"
@@ -59,36 +60,7 @@ int medir(int argc, char** argv)
     }
     const QDate primerDia(2026, 1, 1);
     dt.ConectarBDHistorico(ruta("tienda_historico.fdb"));
-    dt.IBDBHistorico.executeImmediate(
-        "INSERT INTO TIENDAS (IDTIENDAS, CODIGOTIENDA, NOMBRETIENDA) VALUES (5, '0001', 'Tienda')");
-    dt.IBDBHistorico.executeImmediate(
-        "INSERT INTO SERIESTICKET (IDSERIESTICKET, CODIGOSERIE, OFICIALSN) VALUES (3, 'A', 1)");
-    dt.IBDBHistorico.executeImmediate("INSERT INTO CAJAS (IDCAJAS, CODIGOCAJA, TIENDA, SERIEOFICIAL, "
-                                      "SERIEPRIVADO) VALUES (7, '01', 5, 3, 3)");
-    {
-        fb::Statement cab(dt.IBTransactionHistorico), lin(dt.IBTransactionHistorico);
-        cab.prepare(
-            "INSERT INTO HISTORICOCABECERASTICKET (IDTICKET, TIENDA, CAJA, SERIETICKET, NUMEROTICKET, "
-            "FECHAALTA, TOTALTICKET, TOTALCOBRADO) VALUES (:ID, 5, 7, 3, :ID, :F, 10, 10)");
-        lin.prepare(
-            "INSERT INTO HISTORICOLINEASTICKET (IDLINEASTICKET, TICKET, NUMEROLINEA, CODIGOARTICULO, "
-            "IVA, PORCENTAJEIVA, CANTIDAD1, PRECIO, TOTALLINEA) VALUES (:ID, :T, :N, :C, 1, 21, 1, 1, 1)");
-        for (int k = 0; k < carpetas; ++k)
-            for (int i = 1; i <= tickets; ++i) {
-                const int id = k * tickets + i;
-                cab.setInt("ID", id);
-                cab.setValue("F", QDateTime(primerDia.addDays(k), QTime(10, 0)));
-                cab.execute();
-                for (int l = 1; l <= lineasPorTicket; ++l) {
-                    lin.setInt("ID", id * 100 + l);
-                    lin.setInt("T", id);
-                    lin.setInt("N", l);
-                    lin.setString("C", QStringLiteral("A%1").arg(l));
-                    lin.execute();
-                }
-            }
-        dt.IBTransactionHistorico.commit();
-    }
+    bench::ticketsDeTienda(dt, primerDia, carpetas, tickets, lineasPorTicket);
     ParametrosEnvio.CodigoTienda = QStringLiteral("0001");
     ParametrosEnvio.RutaBDV7 = ruta("tienda_gestion.fdb");
     QStringList nombres;

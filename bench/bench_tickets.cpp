@@ -3,6 +3,7 @@
 // against is the bare prepared insert of the same rows (one header, its ten lines) into a fresh
 // history database, committed once per ticket, taken in the same run.
 #include "BenchCommon.h"
+#include "TiendaBench.h"
 #include "services/settings/ParametrosEnvio.h"
 #include "shell/upgrade/ActualizacionBD.h"
 #include "transfer/engine/DatosTraspasos.h"
@@ -89,34 +90,7 @@ int main(int argc, char** argv)
 
     // The store's tickets.
     dt.ConectarBDHistorico(ruta("tienda_historico.fdb"));
-    fb::Database& t = dt.IBDBHistorico;
-    ejecutar(t, "INSERT INTO TIENDAS (IDTIENDAS, CODIGOTIENDA, NOMBRETIENDA) VALUES (5, '0001', 'Tienda')");
-    ejecutar(t, "INSERT INTO SERIESTICKET (IDSERIESTICKET, CODIGOSERIE, OFICIALSN) VALUES (3, 'A', 1)");
-    ejecutar(t,
-             "INSERT INTO CAJAS (IDCAJAS, CODIGOCAJA, TIENDA, SERIEOFICIAL, SERIEPRIVADO) VALUES (7, '01', "
-             "5, 3, 3)");
-    {
-        fb::Statement cab(dt.IBTransactionHistorico), lin(dt.IBTransactionHistorico);
-        cab.prepare(
-            "INSERT INTO HISTORICOCABECERASTICKET (IDTICKET, TIENDA, CAJA, SERIETICKET, NUMEROTICKET, "
-            "FECHAALTA, TOTALTICKET, TOTALCOBRADO) VALUES (:ID, 5, 7, 3, :ID, '10.12.2026 10:00:00', 10, "
-            "10)");
-        lin.prepare(
-            "INSERT INTO HISTORICOLINEASTICKET (IDLINEASTICKET, TICKET, NUMEROLINEA, CODIGOARTICULO, "
-            "IVA, PORCENTAJEIVA, CANTIDAD1, PRECIO, TOTALLINEA) VALUES (:ID, :T, :N, :C, 1, 21, 1, 1, 1)");
-        for (int i = 1; i <= tickets; ++i) {
-            cab.setInt("ID", i);
-            cab.execute();
-            for (int l = 1; l <= lineasPorTicket; ++l) {
-                lin.setInt("ID", i * 100 + l);
-                lin.setInt("T", i);
-                lin.setInt("N", l);
-                lin.setString("C", QStringLiteral("A%1").arg(l));
-                lin.execute();
-            }
-        }
-        dt.IBTransactionHistorico.commit();
-    }
+    bench::ticketsDeTienda(dt, QDate(2026, 12, 10), 1, tickets, lineasPorTicket);
     ParametrosEnvio.CodigoTienda = QStringLiteral("0001");
     ParametrosEnvio.RutaBDV7 = ruta("tienda_gestion.fdb");
     dt.RellenarSentenciasEnvio(QDate(2026, 12, 10), QDate(2026, 12, 10));
