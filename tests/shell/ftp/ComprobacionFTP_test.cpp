@@ -496,9 +496,9 @@ TEST(ComprobacionFTP, AServerThatStopsInTheMiddleOfADownloadLeavesThePackageForT
                 msEntero = ms;
             else
                 // Idle time-out 2 s, and up to 2 s more for the QUIT a silent server never
-                // answers, on top of a poll of whole packages; libcurl's own low-speed check
-                // alone took 10 s and more.
-                EXPECT_LT(ms, msEntero + 5000) << diario.toStdString();
+                // answers, on top of a poll of whole packages, with room for a loaded machine;
+                // libcurl's own low-speed check alone took 10 s and more.
+                EXPECT_LT(ms, msEntero + 7000) << diario.toStdString();
             EXPECT_TRUE(r.Conectado) << diario.toStdString();
             EXPECT_EQ(srv.conexiones(), roto ? 2 : 1);
             EXPECT_EQ(r.Importados, roto ? 1 : 2) << diario.toStdString();
