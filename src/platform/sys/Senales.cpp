@@ -96,6 +96,13 @@ QString signalName(int signal)
     }
 }
 
+bool processRunning(qint64 pid)
+{
+    if (pid <= 0)
+        return false;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
 void disableCoreDumps()
 {
     const struct rlimit nada = {0, 0};

@@ -32,6 +32,9 @@ int stopSignal();
 // "SIGTERM", "SIGINT", "SIGHUP", or the number.
 QString signalName(int signal);
 
+// Whether a process of this id runs (or ran and was not yet reaped).
+bool processRunning(qint64 pid);
+
 // No core file for this process: it holds passwords in memory.
 void disableCoreDumps();
 
