@@ -577,8 +577,7 @@ TEST_F(TicketsRoad, ATicketWhoseCustomerCannotBeWrittenGoesOutWithItsLines)
     EXPECT_EQ(r.LineasDescartadas, 2);
     dt.ConectarBDHistorico(QString());
     conCentral([](fb::Database&, fb::Transaction& tr) {
-        EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE CODIGOCLIENTE = 'C002'"),
-                  0);
+        EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE CODIGOCLIENTE = 'C002'"), 0);
         EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOLINEASTICKET"), 4);
     });
 }
