@@ -129,6 +129,7 @@ TEST(Senales, EachStopSignalEndsTheWindowAndEveryJobCleanly)
                 EXPECT_EQ(p.exitCode(), 0) << caso; // as through "Salir"
             } else {
                 EXPECT_EQ(p.exitCode(), 1) << caso << "\n" << diario.toStdString();
+                EXPECT_FALSE(diario.contains("cancelado por el usuario")) << caso;
                 EXPECT_TRUE(diario.trimmed().endsWith(QStringLiteral(": detenido por una señal (%1)")
                                                           .arg(senal == SIGTERM      ? "SIGTERM"
                                                                    : senal == SIGINT ? "SIGINT"
