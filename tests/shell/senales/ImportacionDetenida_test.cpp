@@ -2,6 +2,7 @@
 // Job "3" of the real program on a package of several thousand articles, stopped while it has
 // the price triggers off: by SIGTERM it stops at its next row and switches them on itself; by
 // SIGKILL it leaves them off, and the next use of the management database switches them on.
+#include "ProcesoTramexa.h"
 #include "services/dialogs/DialogosPrueba.h"
 #include "services/settings/ParametrosEnvio.h"
 #include "tools/sitiodemo/SitioDemo.h"
@@ -93,13 +94,7 @@ protected:
     std::pair<int, QString> importarYDetener(int senal, int esperaMs = 300)
     {
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("TRAMEXA_HOME", tienda);
-        env.insert("XDG_CONFIG_HOME", tienda + "/config");
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(tienda);
-        p.start(qEnvironmentVariable("TRAMEXA_BUILD_DIR") + "/tramexa", {"3"});
+        testsupport::iniciarTramexa(p, tienda, {"3"});
         EXPECT_TRUE(p.waitForStarted());
         QElapsedTimer t;
         t.start();

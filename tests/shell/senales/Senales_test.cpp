@@ -2,6 +2,7 @@
 // The real program, window and jobs, stopped by SIGTERM, SIGINT and SIGHUP: it ends within
 // seconds on its own, a job says so in its log with exit code 1, no core file can be written,
 // and both databases open cleanly afterwards.
+#include "ProcesoTramexa.h"
 #include "platform/fb/Fb.h"
 #include "tools/sitiodemo/SitioDemo.h"
 #include <QDir>
@@ -96,13 +97,7 @@ TEST(Senales, EachStopSignalEndsTheWindowAndEveryJobCleanly)
             const QString carpeta = c.central ? sitio.central : sitio.tienda;
             QFile::remove(carpeta + "/Tramexa.log");
             QProcess p;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert("QT_QPA_PLATFORM", "offscreen");
-            env.insert("TRAMEXA_HOME", carpeta);
-            env.insert("XDG_CONFIG_HOME", carpeta + "/config");
-            p.setProcessEnvironment(env);
-            p.setWorkingDirectory(carpeta);
-            p.start(qEnvironmentVariable("TRAMEXA_BUILD_DIR") + "/tramexa", c.argumentos);
+            testsupport::iniciarTramexa(p, carpeta, c.argumentos);
             ASSERT_TRUE(p.waitForStarted()) << caso;
             QElapsedTimer t;
             t.start();
