@@ -11,6 +11,9 @@
 #include "transfer/engine/DatosTraspasos.h"
 #include "transfer/notes/DatosInformes.h"
 #include "components/search/qvScanArticulos.h"
+#include "platform/fb/FbMotor.h"
+#include "platform/sys/Senales.h"
+#include "transfer/engine/DatosTraspasosAvisos.h"
 
 #include <cstdio>
 
@@ -49,10 +52,17 @@ int ejecutarTrabajo(const TArgumentosInicio& argumentos)
     DatosTraspasos->Desatendido = true;
 
     bool correcto = false;
-    {
+    try {
         TFormPrincipal principal(argumentos);
         principal.show();
-        correcto = principal.EjecutarTrabajo() && !principal.ErrorInicio();
+        // A signal during the start-up: the job does not begin.
+        correcto = sys::stopSignal() == 0 && principal.EjecutarTrabajo() && !principal.ErrorInicio();
+    } catch (const traspasos::TDetenido&) {
+        correcto = false;
+    }
+    if (const int senal = sys::stopSignal()) {
+        EscribirDiario(nombre + QStringLiteral(": detenido por una señal (%1)").arg(sys::signalName(senal)));
+        return 1;
     }
     correcto = correcto && desatendido.errores() == 0 && diario.Errores() == 0 && ErroresAplicacion() == 0;
     EscribirDiario(
@@ -61,11 +71,33 @@ int ejecutarTrabajo(const TArgumentosInicio& argumentos)
     return correcto ? 0 : 1;
 }
 
-} // namespace
+// No core file: the process holds the FTP, mail and database passwords in memory.
+void desactivarVolcados()
+{
+    sys::disableCoreDumps();
+}
 
-int main(int argc, char** argv)
+// SIGTERM, SIGINT and SIGHUP stop the run politely. The database library puts its own handlers
+// in at its first connection (and then never ends the program), so it is made to do that now
+// and ours go back in after it; the window closes as through "Salir" and a job stops at its
+// next row or step.
+void atenderSenales(sys::StopSignals& senales)
+{
+    fb::loadEngine();
+    sys::StopSignals::take();
+    QObject::connect(&senales, &sys::StopSignals::received, &senales, [](int) {
+        if (FormPrincipal)
+            FormPrincipal->Detener();
+        // Also ends a modal window's loop (the send window of job "2").
+        QCoreApplication::exit(0);
+    });
+}
+
+int ejecutar(int argc, char** argv)
 {
     TAplicacionTramexa aplicacion(argc, argv);
+    sys::StopSignals senales;
+    atenderSenales(senales);
     InstalarAvisosAplicacion();
     const TArgumentosInicio argumentos = LeerArgumentos(aplicacion.arguments().mid(1));
 
@@ -82,4 +114,17 @@ int main(int argc, char** argv)
     TFormPrincipal principal(argumentos);
     principal.show();
     return aplicacion.exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    desactivarVolcados();
+    // Recorded from the first line on; the event loop hears of it once it runs.
+    sys::StopSignals::take();
+    const int codigo = ejecutar(argc, argv);
+    // Every connection is closed by now: the embedded engine ends cleanly too.
+    fb::shutdownEngine();
+    return codigo;
 }

@@ -1,4 +1,5 @@
 #include "shell/main/Comandos.h"
+#include "platform/sys/Senales.h"
 #include "transfer/masters/ExportacionArticulosV7SQL.h"
 #include "transfer/masters/ExportacionClientesV7SQL.h"
 #include "transfer/masters/ImportacionDatosV7SQL.h"
@@ -178,7 +179,8 @@ bool ExportarVentas(QWidget* principal, bool automatico, const QDate& desde, con
     ventana.FijarFechas(desde, hasta);
     ventana.CargarDatos();
     const bool enviado = ventana.EnviarVentas();
-    if (!enviado)
+    // A stop signal closed the send window: the log says so, not that the user cancelled.
+    if (!enviado && !sys::stopSignal())
         EscribirDiario(QStringLiteral("Exportación de ventas no realizada: ") + ventana.FalloEnvio);
     return enviado;
 }

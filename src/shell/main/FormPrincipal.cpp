@@ -699,6 +699,14 @@ void TFormPrincipal::SalirClick()
     close();
 }
 
+void TFormPrincipal::Detener()
+{
+    tmrComprobarFTP->stop();
+    MostrarCuentaAtras(false);
+    CerrarVentanas();
+    close();
+}
+
 void TFormPrincipal::CerrarVentanas()
 {
     if (FormContainer_->NumeroFormularios() > 0)

@@ -72,6 +72,9 @@ public:
     void EMail1Click();
     void Crditos1Click();
     void SalirClick();
+    // A stop signal: the poll and its countdown stop, the windows close and the main window
+    // closes as through "Salir"; work under way ends at its next row or step.
+    void Detener();
     void CerrarVentanas();
 
     // ---- windows menu and help -----------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "shell/main/ManejadorErrores.h"
 #include "services/dialogs/VariosDialogos.h"
 #include "services/zip/Zip.h"
+#include "transfer/engine/DatosTraspasosAvisos.h"
 
 namespace {
 int errores = 0;
@@ -36,6 +37,10 @@ bool TAplicacionTramexa::notify(QObject* receptor, QEvent* evento)
         return QApplication::notify(receptor, evento);
     } catch (const std::exception& e) {
         ManejarErrorAplicacion(e);
+        return false;
+    } catch (const traspasos::TDetenido&) {
+        // A stop signal ended the work of this event: the run ends, no error to show.
+        QCoreApplication::exit(0);
         return false;
     }
 }

@@ -128,10 +128,10 @@ QStringList ActualizarBDHistorico()
         }
         bool aplicada = false;
         const QString r = ejecutar(SentenciasActualizacionHistorico.at(i), &aplicada);
-        if (!vacio(r)) {
+        // A statement an interrupted run already applied is done, not failed.
+        if (!vacio(r) && !aplicada) {
             fallos << r;
-            if (!aplicada)
-                completa = false;
+            completa = false;
         }
     }
     if (!fallos.isEmpty()) {

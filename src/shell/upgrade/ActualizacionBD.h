@@ -18,5 +18,6 @@ bool ActualizacionPendiente();
 QString EjecutarSQLHistorico(const QString& sentencia);
 // Runs the upgrade when it is pending. The marker row is written only when every other
 // statement succeeded or was already applied, so a failed upgrade runs again at the next
-// start. Failures are written to the log and shown. Returns the failures of this run.
+// start. A statement already applied (by a run that was interrupted) is no failure. Failures
+// are written to the log and shown. Returns the failures of this run.
 QStringList ActualizarBDHistorico();

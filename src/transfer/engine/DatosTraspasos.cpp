@@ -1,5 +1,6 @@
 #include "transfer/engine/DatosTraspasos.h"
 #include "transfer/engine/DatosTraspasosAvisos.h"
+#include "transfer/engine/TriggersPendientes.h"
 #include <QRegularExpression>
 
 TDatosTraspasos* DatosTraspasos = nullptr;
@@ -112,6 +113,14 @@ bool TDatosTraspasos::ConectarBDV7(const QString& ruta, bool modoCommit)
             IBTransactionV7SQL.setDefaultAction(fb::EndAction::CommitRetaining);
         }
         conectar(IBDBVorlan7SQL, ruta);
+        if (traspasos::TriggersDejadosDesactivados(ruta)) {
+            // An import was killed with the price triggers off.
+            try {
+                ActivarTriggers(0);
+            } catch (const std::exception& e) {
+                traspasos::MostrarFallo(e);
+            }
+        }
     }
     return IBDBVorlan7SQL.connected();
 }
@@ -152,6 +161,9 @@ void TDatosTraspasos::ActivarTriggers(short desactivar)
                 cambiar.push_back(nombre);
         }
     }
+    const QString ruta = IBDBVorlan7SQL.path();
+    if (desactivar && !cambiar.empty())
+        traspasos::MarcarTriggersDesactivados(ruta);
     for (const QString& nombre : cambiar) {
         fb::Statement alter(IBTTriggers);
         alter.prepare(QStringLiteral("ALTER TRIGGER %1 %2")
@@ -160,6 +172,8 @@ void TDatosTraspasos::ActivarTriggers(short desactivar)
     }
     if (IBTTriggers.inTransaction())
         IBTTriggers.commit();
+    if (!desactivar)
+        traspasos::BorrarMarcaTriggers(ruta);
 }
 
 void TDatosTraspasos::CambiarTriggersTransaccionNueva(short desactivar)

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the engine units: progress and failures through the notice receiver, and the
 // error of a reference without translation.
+#include "platform/sys/Senales.h"
 #include "transfer/engine/Avisos.h"
 #include <QString>
 #include <QVariant>
@@ -9,8 +10,17 @@
 
 namespace traspasos {
 
+// A stop signal came in: the run ends at the step that sees it. Not a std::exception, so the
+// handlers that report a failed row or table and go on with the next let it through.
+struct TDetenido {
+    int senal = 0;
+};
+
+// Every row of a run passes here, so a stop signal ends the run between two rows.
 inline void Progreso(int indice, int total, const QString& titulo, bool exportando)
 {
+    if (const int senal = sys::stopSignal())
+        throw TDetenido{senal};
     Avisos().Progreso(indice, total, titulo, exportando);
 }
 

@@ -2,6 +2,7 @@
 #include "platform/fb/FbError.h"
 #include "transfer/engine/Avisos.h"
 #include "transfer/engine/DatosTraspasos.h"
+#include "transfer/engine/DatosTraspasosAvisos.h"
 #include <QHash>
 #include <QRegularExpression>
 #include <cmath>
@@ -1198,7 +1199,8 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
     int hechos = 0;
     int ultimoId = 0;
     for (const Grupo& g : grupos) {
-        traspasos::Avisos().Progreso(hechos, int(grupos.size()), titulo, false);
+        // A stop signal ends the run here, between two notes with their marks.
+        traspasos::Progreso(hechos, int(grupos.size()), titulo, false);
         double importe = 0, descuentos = 0;
         for (const TLineaAlbaran& l : g.lineas) {
             importe += l.ImporteLinea();

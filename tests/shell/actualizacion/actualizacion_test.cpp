@@ -2,9 +2,14 @@
 // The history layout is the one before the start-up upgrade: its ten statements all run,
 // and the statements that later use what they add work on the upgraded store database.
 #include "FbTestDb.h"
+#include "services/dialogs/DialogosPrueba.h"
+#include "services/settings/ParametrosEnvio.h"
 #include "shell/upgrade/ActualizacionBD.h"
+#include "transfer/engine/DatosTraspasos.h"
 #include "transfer/engine/ScriptBD.h"
 #include "tools/sitiodemo/SitioDemo.h"
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -58,6 +63,39 @@ TEST(Actualizacion, TenStatementsRunOnAFreshHistoryDatabase)
     ASSERT_TRUE(st.fetch());
     EXPECT_EQ(st.value(0).toDateTime(), QDateTime(QDate::currentDate(), QTime(0, 0), Qt::UTC));
     EXPECT_EQ(st.value(1).toInt(), 0);
+}
+
+TEST(Actualizacion, StatementsAnInterruptedRunAppliedAreNoFailures)
+{
+    // A run killed after its first n statements: the next start runs the list again, without
+    // a failure, a box or a log, and writes the marker.
+    const int total = int(SentenciasActualizacionHistorico.size());
+    for (int n = 1; n < total; ++n) {
+        QTemporaryDir dir;
+        const QString ruta = dir.filePath("historico.fdb");
+        {
+            fb::Database db;
+            db.create(ruta, {8192, false});
+            scriptbd::ejecutarScript(db, scriptbd::leerScript(scriptbd::kScriptHistorico));
+            for (int i = 0; i < n; ++i)
+                db.executeImmediate(SentenciasActualizacionHistorico.at(i));
+            db.detach();
+        }
+        TDatosTraspasos dt;
+        DatosTraspasos = &dt;
+        ParametrosEnvio.RutaBDHistorico = ruta;
+        const QString anterior = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        dialogos_prueba::GuionDialogos guion; // no box expected
+        QStringList fallos;
+        EXPECT_NO_THROW(fallos = ActualizarBDHistorico()) << n;
+        EXPECT_TRUE(fallos.isEmpty()) << n << ": " << fallos.join('\n').toStdString();
+        EXPECT_FALSE(QFile::exists(dir.filePath(FicheroLogActualizacion))) << n;
+        EXPECT_FALSE(ActualizacionPendiente()) << n;
+        QDir::setCurrent(anterior);
+        dt.ConectarBDHistorico(QString());
+        DatosTraspasos = nullptr;
+    }
 }
 
 TEST(Actualizacion, StoreTicketsBecomeUnsentAndTheSendStatementsWork)

@@ -1,6 +1,7 @@
 // links: tramexa_sitiodemo
 // The command-line jobs run as the real program: exit code and "Tramexa.log", no window left
 // waiting for a user.
+#include "ProcesoTramexa.h"
 #include "tools/sitiodemo/SitioDemo.h"
 #include <QDateTime>
 #include <QDir>
@@ -19,13 +20,7 @@ struct Resultado {
 Resultado tramexa(const QString& carpeta, const QStringList& argumentos)
 {
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("TRAMEXA_HOME", carpeta);
-    env.insert("XDG_CONFIG_HOME", carpeta + "/config");
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(carpeta);
-    p.start(qEnvironmentVariable("TRAMEXA_BUILD_DIR") + "/tramexa", argumentos);
+    testsupport::iniciarTramexa(p, carpeta, argumentos);
     const bool termino = p.waitForFinished(120000);
     if (!termino) {
         p.kill();

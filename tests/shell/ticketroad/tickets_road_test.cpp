@@ -425,8 +425,8 @@ TEST_F(TicketsRoad, UpgradeRunsOnceAndAgainAfterAFailure)
     EXPECT_EQ(guion.mostrados().size(), 1u);
     EXPECT_TRUE(ActualizacionPendiente());
 
-    // Once the table is there, the rerun logs the statements already applied, counts them as
-    // done and writes the marker.
+    // Once the table is there, the rerun counts the statements already applied as done (no
+    // failure, no box) and writes the marker.
     {
         dt.ConectarBDHistorico(QString());
         fb::Database db;
@@ -435,7 +435,8 @@ TEST_F(TicketsRoad, UpgradeRunsOnceAndAgainAfterAFailure)
         db.detach();
     }
     fallos = ActualizarBDHistorico();
-    EXPECT_FALSE(fallos.isEmpty());
+    EXPECT_TRUE(fallos.isEmpty()) << fallos.join('\n').toStdString();
+    EXPECT_EQ(guion.mostrados().size(), 1u);
     EXPECT_FALSE(ActualizacionPendiente());
     QDir::setCurrent(anterior);
 }

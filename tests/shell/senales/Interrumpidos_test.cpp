@@ -1,0 +1,92 @@
+// links: tramexa_sitiodemo
+// A process killed while the import has the price triggers off: the next use of the management
+// database switches them back on, but not while the process that switched them off still runs.
+#include "platform/fb/Fb.h"
+#include "tools/sitiodemo/SitioDemo.h"
+#include "transfer/engine/DatosTraspasos.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+const char* const kHijo = "TRAMEXA_PRUEBA_HIJO_TRIGGERS";
+
+// Price triggers of the three families that are off.
+int inactivos(TDatosTraspasos& dt)
+{
+    fb::Statement q(dt.IBTransactionV7SQL);
+    q.prepare("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE COALESCE(RDB$TRIGGER_INACTIVE, 0) <> 0 AND "
+              "(RDB$TRIGGER_NAME LIKE 'TRINTERVALOSTARIFASARTICULOS%' OR "
+              "RDB$TRIGGER_NAME LIKE 'TRTARIFASARTICULOS2%' OR RDB$TRIGGER_NAME LIKE 'TRARTICULOS6%')");
+    q.execute();
+    const int n = q.fetch() ? q.value(0).toInt() : -1;
+    q.closeCursor();
+    return n;
+}
+
+int marcas(const QString& carpeta)
+{
+    return int(QDir(carpeta).entryList({"TriggersDesactivados_*"}, QDir::Files).size());
+}
+
+} // namespace
+
+// Run by the test below as its own process: the triggers go off as at the start of an import,
+// the database is closed (the embedded engine lets one process in at a time) and the process
+// waits to be killed.
+TEST(Interrumpidos, HijoApagaLosTriggers)
+{
+    const QString ruta = qEnvironmentVariable(kHijo);
+    if (ruta.isEmpty())
+        GTEST_SKIP() << "only as the child of KilledImportLeavesNoTriggerOff";
+    TDatosTraspasos dt;
+    ASSERT_TRUE(dt.ConectarBDV7(ruta, false));
+    dt.CambiarTriggersTransaccionNueva(1);
+    dt.ConectarBDV7(QString(), false);
+    std::printf("apagados\n");
+    std::fflush(stdout);
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
+TEST(Interrumpidos, KilledImportLeavesNoTriggerOff)
+{
+    QTemporaryDir dir;
+    sitiodemo::OpcionesSitio o;
+    o.tipo = sitiodemo::TipoSitio::Tienda;
+    o.escriturasForzadas = false;
+    const QString ruta = sitiodemo::crearBasesSitio(dir.filePath("bd"), o).gestion;
+    qputenv("TRAMEXA_HOME", dir.path().toUtf8());
+
+    QProcess hijo;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kHijo, ruta);
+    hijo.setProcessEnvironment(env);
+    hijo.start(QCoreApplication::applicationFilePath(),
+               {"--gtest_filter=Interrumpidos.HijoApagaLosTriggers"});
+    ASSERT_TRUE(hijo.waitForStarted());
+    QByteArray salida;
+    while (!salida.contains("apagados") && hijo.waitForReadyRead(60000))
+        salida += hijo.readAllStandardOutput();
+    ASSERT_TRUE(salida.contains("apagados")) << salida.toStdString();
+    EXPECT_EQ(marcas(dir.path()), 1);
+
+    TDatosTraspasos dt;
+    {
+        // The import that switched them off still runs: they stay off.
+        ASSERT_TRUE(dt.ConectarBDV7(ruta, false));
+        EXPECT_GT(inactivos(dt), 0);
+        dt.ConectarBDV7(QString(), false);
+    }
+    hijo.kill(); // SIGKILL: nothing of the import runs after this
+    ASSERT_TRUE(hijo.waitForFinished());
+    ASSERT_TRUE(dt.ConectarBDV7(ruta, false));
+    EXPECT_EQ(inactivos(dt), 0);
+    EXPECT_EQ(marcas(dir.path()), 0);
+    qunsetenv("TRAMEXA_HOME");
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The real program started on a program folder as a scheduler or a user starts it: offscreen,
+// its settings, log and per-user files in that folder.
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+namespace testsupport {
+
+inline void iniciarTramexa(QProcess& p, const QString& carpeta, const QStringList& argumentos)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("TRAMEXA_HOME"), carpeta);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), carpeta + QStringLiteral("/config"));
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(carpeta);
+    p.start(qEnvironmentVariable("TRAMEXA_BUILD_DIR") + QStringLiteral("/tramexa"), argumentos);
+}
+
+} // namespace testsupport
