@@ -1,5 +1,6 @@
 #include "transfer/notes/DatosInformes.h"
 #include "platform/fb/FbError.h"
+#include "services/progress/VariosProgreso.h"
 #include "transfer/engine/Avisos.h"
 #include "transfer/engine/DatosTraspasos.h"
 #include <QHash>
@@ -1322,12 +1323,13 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
                                                  QVariant(),       l.NUMEROSERIE});
     }
 
-    const QString titulo = facturado ? QStringLiteral("Albaranes de tickets facturados")
-                                     : QStringLiteral("Albaranes de tickets");
+    const QString titulo = facturado ? QStringLiteral("Generando albaranes de tickets facturados")
+                                     : QStringLiteral("Generando albaranes de tickets");
+    const int total = int(grupos.size());
     int hechos = 0;
     int ultimoId = 0;
     for (const Grupo& g : grupos) {
-        traspasos::Avisos().Progreso(hechos, int(grupos.size()), titulo, false);
+        MostrarEstado(titulo, QStringLiteral("Nº Registro: %1 de %2").arg(hechos + 1).arg(total));
         double importe = 0, descuentos = 0;
         for (const TLineaAlbaran& l : g.lineas) {
             importe = Centimos(importe + l.ImporteLinea());
@@ -1403,7 +1405,9 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
         ++hechos;
         emit AlbaranTerminado(hechos);
     }
-    traspasos::Avisos().Progreso(hechos, int(grupos.size()), titulo, false);
+    if (total > 0)
+        MostrarEstado(QStringLiteral("Albaranes generados: %1 de %2").arg(res.AlbaranesEscritos).arg(total),
+                      QStringLiteral("Nº Registro: %1 de %1").arg(total));
     if (ultimoId != 0) {
         try {
             qAlbaranVenta.close();
