@@ -200,6 +200,6 @@ int main(int argc, char** argv)
     std::printf("  %.0f notas/s, %.0f lineas/s\n", r.AlbaranesEscritos / s, r.LineasEscritas / s);
     std::printf("  llamadas desnudas (un commit por nota): %.0f notas/s, %.0f lineas/s\n", desnuda,
                 desnuda * kLineas);
-    std::printf("  proporcion: %.2f (objetivo 0,70 o mas)\n", (r.AlbaranesEscritos / s) / desnuda);
+    std::printf("  proporcion: %.2f (objetivo 0,80 o mas)\n", (r.AlbaranesEscritos / s) / desnuda);
     return r.Correcto() && r.AlbaranesEscritos == tickets ? 0 : 1;
 }
