@@ -860,9 +860,10 @@ TTotalesTickets TDatosInformes::TotalesTickets(const TFiltroAlbaranes& filtro)
 
 namespace {
 
-// Runs `hacer` for the ids in slices, with their values as parameters.
+// Runs `hacer` for the ids in slices, with their values as parameters of "columna IN (...)".
 template <typename F>
-void PorTramos(fb::Transaction& tr, const QString& cabeza, const std::vector<qint64>& ids, F&& hacer)
+void PorTramos(fb::Transaction& tr, const QString& cabeza, const std::vector<qint64>& ids, F&& hacer,
+               const QString& columna = QStringLiteral("HCT.IDTICKET"))
 {
     constexpr size_t kTramo = 200;
     for (size_t i = 0; i < ids.size(); i += kTramo) {
@@ -871,7 +872,8 @@ void PorTramos(fb::Transaction& tr, const QString& cabeza, const std::vector<qin
         for (size_t k = 0; k < n; ++k)
             marcas << QStringLiteral(":Id%1").arg(k);
         fb::Statement st(tr);
-        st.prepare(cabeza + QStringLiteral(" WHERE HCT.IDTICKET IN (") + marcas.join(u',') + u')');
+        st.prepare(cabeza + QStringLiteral(" WHERE ") + columna + QStringLiteral(" IN (") +
+                   marcas.join(u',') + u')');
         for (size_t k = 0; k < n; ++k)
             st.setInt(QStringLiteral("Id%1").arg(k), ids[i + k]);
         hacer(st);
@@ -1016,21 +1018,14 @@ int TDatosInformes::ReconciliarMarcas(const TFiltroAlbaranes& filtro)
     // The notes of those marks that exist.
     QSet<qint64> existen;
     v7.ensureStarted();
-    constexpr size_t kTramo = 200;
-    for (size_t i = 0; i < notas.size(); i += kTramo) {
-        const size_t n = std::min(kTramo, notas.size() - i);
-        QStringList marcas;
-        for (size_t k = 0; k < n; ++k)
-            marcas << QStringLiteral(":Id%1").arg(k);
-        fb::Statement st(v7);
-        st.prepare(QStringLiteral("SELECT IDALBARANESVENTA FROM ALBARANESVENTA WHERE IDALBARANESVENTA IN (") +
-                   marcas.join(u',') + u')');
-        for (size_t k = 0; k < n; ++k)
-            st.setInt(QStringLiteral("Id%1").arg(k), notas[i + k]);
-        st.execute();
-        while (st.fetch())
-            existen.insert(st.value(0).toLongLong());
-    }
+    PorTramos(
+        v7, QStringLiteral("SELECT IDALBARANESVENTA FROM ALBARANESVENTA"), notas,
+        [&](fb::Statement& st) {
+            st.execute();
+            while (st.fetch())
+                existen.insert(st.value(0).toLongLong());
+        },
+        QStringLiteral("IDALBARANESVENTA"));
     int limpiados = 0;
     fb::Statement up(hist);
     up.prepare(QStringLiteral("UPDATE HISTORICOCABECERASTICKET SET IDALBARAN = NULL, SERIEALBARAN = NULL,\r\n"
