@@ -2,11 +2,14 @@
 // The delivery-note writer and building on the demo head office's real databases: the
 // procedure parameters, the notes made from sets of tickets, the failures that must leave
 // no half note, and a second run that writes nothing.
+#include "services/progress/HostPrincipal.h"
 #include "tools/sitiodemo/SitioDemo.h"
 #include "transfer/engine/Avisos.h"
 #include "transfer/engine/DatosTraspasos.h"
 #include "transfer/notes/DatosInformes.h"
+#include <QLabel>
 #include <QLocale>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cmath>
@@ -775,6 +778,30 @@ TEST_F(Albaranes, ANoteCutOffBetweenItsTwoCommitsIsWrittenOnceByTheNextRun)
                   1)
             << m.toString().toStdString();
     EXPECT_EQ(informes->GenerarTodos(filtro).AlbaranesEscritos, 0);
+}
+
+// The status bar says what the run does and counts its notes, never past the last one.
+TEST_F(Albaranes, StatusBarCountsTheNotesBeingGenerated)
+{
+    struct Host : HostPrincipal {
+        QStatusBar barra;
+        PanelesEstado paneles = CrearPanelesEstado(&barra);
+        Host() { Registrar(this); }
+        QStatusBar* StatusBarPrincipal() override { return &barra; }
+        QLabel* PanelEstado(int panel) override { return panel == 0 ? paneles.primero : paneles.segundo; }
+    } host;
+    const QString a = codigoArticulo(0);
+    anadir({.id = 71, .cliente = 2, .lineas = {{a, 1, 1}}});
+    anadir({.id = 72, .cliente = 3, .lineas = {{a, 1, 1}}});
+    QStringList vistos;
+    QObject::connect(informes.get(), &TDatosInformes::AlbaranTerminado,
+                     [&] { vistos << host.paneles.primero->text() + " | " + host.paneles.segundo->text(); });
+    EXPECT_EQ(informes->GenerarAlbaranes(filtro).AlbaranesEscritos, 2);
+    vistos << host.paneles.primero->text() + " | " + host.paneles.segundo->text();
+    EXPECT_EQ(vistos,
+              (QStringList{"Generando albaranes de tickets | Nº Registro: 1 de 2",
+                           "Generando albaranes de tickets | Nº Registro: 2 de 2",
+                           "Albaranes generados: 2 de 2 | Nº Registro: 2 de 2"}));
 }
 
 TEST_F(Albaranes, PendingListAndItsTotalsOverEveryGroup)
