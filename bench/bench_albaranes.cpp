@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -171,11 +172,18 @@ int main(int argc, char** argv)
     o.tipo = sitiodemo::TipoSitio::Central;
     const sitiodemo::RutasSitio rutas = sitiodemo::crearBasesSitio(dir.filePath("notas"), o);
     prepararDatos(rutas, tickets);
-    // The bare calls run on a copy taken before any note exists.
-    QDir(dir.path()).mkpath("desnudo");
-    const sitiodemo::RutasSitio copia = sitiodemo::rutasSitio(dir.filePath("desnudo"));
-    QFile::copy(rutas.gestion, copia.gestion);
-    const double desnuda = tasaDesnuda(copia, tickets);
+    // The bare calls run on copies taken before any note exists, once before the building and
+    // once after it; the faster of the two is the reference, so a machine that is busy for
+    // one of them does not flatter the ratio.
+    sitiodemo::RutasSitio copias[2];
+    for (int i = 0; i < 2; ++i) {
+        const QString carpeta = QStringLiteral("desnudo%1").arg(i + 1);
+        QDir(dir.path()).mkpath(carpeta);
+        copias[i] = sitiodemo::rutasSitio(dir.filePath(carpeta));
+        QFile::remove(copias[i].gestion);
+        QFile::copy(rutas.gestion, copias[i].gestion);
+    }
+    const double desnudaAntes = tasaDesnuda(copias[0], tickets);
 
     TDatosTraspasos dt;
     DatosTraspasos = &dt;
@@ -194,12 +202,15 @@ int main(int argc, char** argv)
     const double s = reloj.seconds();
     dt.ConectarBDV7(QString(), false);
     dt.ConectarBDHistorico(QString());
+    const double desnudaDespues = tasaDesnuda(copias[1], tickets);
+    const double desnuda = std::max(desnudaAntes, desnudaDespues);
 
     std::printf("albaranes: %d notas, %d lineas, %d tickets marcados, %zu fallos en %.2f s\n",
                 r.AlbaranesEscritos, r.LineasEscritas, r.TicketsMarcados, r.Fallos.size(), s);
     std::printf("  %.0f notas/s, %.0f lineas/s\n", r.AlbaranesEscritos / s, r.LineasEscritas / s);
-    std::printf("  llamadas desnudas (un commit por nota): %.0f notas/s, %.0f lineas/s\n", desnuda,
-                desnuda * kLineas);
-    std::printf("  proporcion: %.2f (objetivo 0,70 o mas)\n", (r.AlbaranesEscritos / s) / desnuda);
+    std::printf(
+        "  llamadas desnudas (un commit por nota): %.0f notas/s, %.0f lineas/s (antes %.0f, despues %.0f)\n",
+        desnuda, desnuda * kLineas, desnudaAntes, desnudaDespues);
+    std::printf("  proporcion: %.2f (objetivo 0,80 o mas)\n", (r.AlbaranesEscritos / s) / desnuda);
     return r.Correcto() && r.AlbaranesEscritos == tickets ? 0 : 1;
 }

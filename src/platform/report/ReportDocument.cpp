@@ -153,4 +153,38 @@ void Document::exportTo(const QString& file, ExportFormat format) const
     }
 }
 
+namespace {
+// First line of the file: the kind and version, then the page orientation.
+const QByteArray kNativeHeader = QByteArrayLiteral("TRAMEXA-INFORME 1");
+} // namespace
+
+const QString& Document::nativeExtension()
+{
+    static const QString ext = QStringLiteral("qrp");
+    return ext;
+}
+
+void Document::save(const QString& file) const
+{
+    const QByteArray bytes = kNativeHeader + (landscape_ ? " apaisado" : " vertical") + "\n" +
+        doc_->toHtml().toUtf8();
+    writeAtomically(file, bytes);
+}
+
+std::unique_ptr<Document> Document::load(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        throw ExportError(QStringLiteral("No se ha podido leer el fichero %1").arg(file));
+    const QByteArray bytes = f.readAll();
+    const qsizetype fin = bytes.indexOf('\n');
+    const QByteArray cabecera = fin < 0 ? bytes : bytes.left(fin);
+    const QList<QByteArray> partes = cabecera.trimmed().split(' ');
+    if (partes.size() != 3 || partes[0] + ' ' + partes[1] != kNativeHeader ||
+        (partes[2] != "apaisado" && partes[2] != "vertical"))
+        throw ExportError(
+            QStringLiteral("El fichero %1 no es un informe guardado por el programa").arg(file));
+    return std::make_unique<Document>(QString::fromUtf8(bytes.mid(fin + 1)), partes[2] == "apaisado");
+}
+
 } // namespace report

@@ -57,6 +57,13 @@ public:
     // The files exportTo writes for that name (several for image pages).
     QStringList exportedFiles(const QString& file, ExportFormat format) const;
 
+    // The program's own report file (extension "qrp"): the filled listing as it stands, to
+    // be opened again later. save throws ExportError; load throws it too, for a file that
+    // cannot be read or is not such a report.
+    static const QString& nativeExtension();
+    void save(const QString& file) const;
+    static std::unique_ptr<Document> load(const QString& file);
+
 private:
     std::unique_ptr<QTextDocument> doc_;
     bool landscape_;

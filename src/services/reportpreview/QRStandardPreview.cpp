@@ -1,7 +1,9 @@
 #include "services/reportpreview/QRStandardPreview.h"
 #include "platform/ini/IniFile.h"
+#include "platform/sys/Sistema.h"
 #include "services/dialogs/VariosDialogos.h"
 #include "services/mail/GestorEMail.h"
+#include "services/progress/VariosProgreso.h"
 #include "services/settings/ConfiguracionEMail.h"
 #include "services/system/VariosSistema.h"
 #include <QAction>
@@ -26,29 +28,34 @@ const QString kSinPermisoGuardar = QStringLiteral(
 const QString kSinPermisoImprimir = QStringLiteral(
     "No tiene permisos para imprimir el informe.\r\nConsulte con su Administrador de Vorlan7 SQL");
 
-QString filtros()
+const QString kFiltroInforme = QStringLiteral("Informe de Tramexa (*.qrp)");
+
+QStringList filtros(bool conInforme)
 {
     QStringList l;
+    if (conInforme)
+        l << kFiltroInforme;
     for (const report::ExportFormatInfo& f : report::exportFormats())
         l << QStringLiteral("%1 (*.%2)").arg(f.name, f.extension);
-    return l.join(QStringLiteral(";;"));
+    return l;
 }
 
 } // namespace
 
-QString DialogoGuardarInforme(QWidget* padre, const QString& propuesto, int& indice)
+QString DialogoGuardarInforme(QWidget* padre, const QString& propuesto, int& indice, bool conInforme)
 {
     const auto& formatos = report::exportFormats();
     QFileDialog d(padre, QStringLiteral("Guardar Informe"));
     d.setAcceptMode(QFileDialog::AcceptSave);
-    d.setNameFilters(filtros().split(QStringLiteral(";;")));
-    const int i = indice >= 1 && indice <= int(formatos.size()) ? indice : 1;
-    d.selectNameFilter(d.nameFilters().at(i - 1));
-    d.setDefaultSuffix(formatos[size_t(i - 1)].extension);
+    d.setNameFilters(filtros(conInforme));
+    const int primero = conInforme ? 0 : 1;
+    const int i = indice >= primero && indice <= int(formatos.size()) ? indice : 1;
+    d.selectNameFilter(d.nameFilters().at(i - primero));
+    d.setDefaultSuffix(i == 0 ? report::Document::nativeExtension() : formatos[size_t(i - 1)].extension);
     d.selectFile(propuesto);
     if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
         return {};
-    indice = int(d.nameFilters().indexOf(d.selectedNameFilter())) + 1;
+    indice = int(d.nameFilters().indexOf(d.selectedNameFilter())) + primero;
     return d.selectedFiles().first();
 }
 
@@ -76,7 +83,8 @@ TQRStandardPreview::TQRStandardPreview(std::shared_ptr<const report::Document> d
     setWindowState(Qt::WindowMaximized);
 
     barra_ = new QToolBar(this);
-    barra_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // Texts under the icons: the whole bar, "&Cerrar" too, fits a 1024-pixel screen.
+    barra_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     auto accion = [this](const char* nombre, const QString& texto, QStyle::StandardPixmap icono,
                          void (TQRStandardPreview::*m)()) {
         QAction* a = barra_->addAction(style()->standardIcon(icono), texto);
@@ -95,12 +103,15 @@ TQRStandardPreview::TQRStandardPreview(std::shared_ptr<const report::Document> d
         ->setEnabled(false);
     accion("SaveReport", QStringLiteral("Guardar"), QStyle::SP_DialogSaveButton,
            &TQRStandardPreview::SaveClick);
+    accion("LoadReport", QStringLiteral("Cargar"), QStyle::SP_DialogOpenButton,
+           &TQRStandardPreview::LoadClick);
     accion("SendMail", QStringLiteral("Enviar por e-mail"), QStyle::SP_ArrowForward,
            &TQRStandardPreview::SendMailClick);
     barra_->addSeparator();
     QAction* cerrar = barra_->addAction(style()->standardIcon(QStyle::SP_DialogCloseButton),
                                         QStringLiteral("&Cerrar"));
     cerrar->setObjectName(QStringLiteral("ExitButton"));
+    cerrar->setShortcut(QKeySequence(QStringLiteral("Alt+C"))); // tool buttons drop the "&" key
     connect(cerrar, &QAction::triggered, this, &QDialog::reject);
 
     area_ = new QScrollArea(this);
@@ -134,11 +145,22 @@ TQRStandardPreview::TQRStandardPreview(std::shared_ptr<const report::Document> d
     if (!impresora.isEmpty())
         impresora_.setPrinterName(impresora);
     DialogoGuardar = [this](const QString& propuesto, int& indice) {
-        return DialogoGuardarInforme(this, propuesto, indice);
+        return DialogoGuardarInforme(this, propuesto, indice, true);
+    };
+    DialogoCargar = [this] {
+        return QFileDialog::getOpenFileName(this, QStringLiteral("Cargar Informe"), sys::programFolder(),
+                                            kFiltroInforme);
     };
     DialogoImpresora = [this](QPrinter& p) { return QPrintDialog(&p, this).exec() == QDialog::Accepted; };
     AbrirGestorCorreo = [this](const QString& adjunto) { abrirGestorCorreo(this, adjunto); };
+    // Whether the page making shows its progress, read before the pages are made.
+    const QString lista = FicheroListaDireccionesEMail();
+    if (QFileInfo::exists(lista))
+        MostrarImprimir = ini::IniFile(lista).readInteger(kSeccion, QStringLiteral("MostrarImprimir"), 1) ==
+            1;
     MostrarPaginas();
+    if (MostrarImprimir)
+        MostrarEstado(QString(), QString());
 }
 
 TQRStandardPreview::~TQRStandardPreview() = default;
@@ -154,12 +176,19 @@ void TQRStandardPreview::MostrarPaginas()
         delete i->widget();
         delete i;
     }
-    for (int p = 0; p < documento_->pageCount(); ++p) {
+    const int total = documento_->pageCount();
+    for (int p = 0; p < total; ++p) {
+        if (MostrarImprimir && !completo_)
+            MostrarEstado(QStringLiteral("Generando informe ..."),
+                          QStringLiteral("Página %1 de %2").arg(p + 1).arg(total));
         auto* l = new QLabel(paginas_);
         l->setObjectName(QStringLiteral("Pagina%1").arg(p + 1));
         l->setPixmap(QPixmap::fromImage(documento_->page(p, zoom_)));
         l->setFrameShape(QFrame::Box);
         listaPaginas_->addWidget(l, 0, Qt::AlignHCenter);
+        // A page added to a shown window would only show later: sized now it would count as
+        // 0 x 0 and leave the view blank.
+        l->show();
     }
     paginas_->adjustSize();
 }
@@ -281,10 +310,37 @@ void TQRStandardPreview::SaveClick()
     int indice = f.readInteger(kSeccion, QStringLiteral("IndiceFiltroQRDefecto"), 1);
     const QString fichero = DialogoGuardar(QFileInfo(NombreArchivo).fileName(), indice);
     const auto& formatos = report::exportFormats();
-    if (fichero.isEmpty() || indice < 1 || indice > int(formatos.size()))
+    if (fichero.isEmpty() || indice < 0 || indice > int(formatos.size()))
         return;
+    if (indice == 0) {
+        // The program's own report file: no export file to hand over.
+        try {
+            documento_->save(fichero);
+        } catch (const report::ExportError& e) {
+            MostrarMensajeDlg(QStringLiteral("No se ha podido guardar el informe.\r\n") + e.text(), mtError,
+                              mbOK);
+        }
+        return;
+    }
     if (Exportar(fichero, formatos[size_t(indice - 1)].format))
         NombreArchivo = fichero;
+}
+
+void TQRStandardPreview::LoadClick()
+{
+    const QString fichero = DialogoCargar();
+    if (fichero.isEmpty())
+        return;
+    try {
+        documento_ = report::Document::load(fichero);
+    } catch (const report::ExportError& e) {
+        MostrarMensajeDlg(QStringLiteral("No se ha podido cargar el informe.\r\n") + e.text(), mtError, mbOK);
+        return;
+    }
+    if (Accion(QStringLiteral("ZoomFit"))->isChecked())
+        ZoomFitClick();
+    else
+        MostrarPaginas();
 }
 
 void TQRStandardPreview::SendMailClick()

@@ -7,7 +7,9 @@
 // saving/exporting/e-mailing; "NombreArchivo" is the export file; "GestionDocumental" 1 makes
 // the preview export to that file once and close by itself; "AjustarPantalla" 1 zooms to fit
 // on every activation; "IndiceFiltroQRDefecto" (default 1) is the format the save dialog
-// offers first (1 HTML, 2 PDF, ...). Printing goes to the program's own printer choice
+// offers first (1 HTML, 2 PDF, ...) after the program's own report file, which "Cargar"
+// opens again; "MostrarImprimir" (default 1) 0 hides the progress of the page making.
+// Printing goes to the program's own printer choice
 // (ImpresoraSeleccionada); the machine's default printer is never changed.
 #include "platform/report/ReportDocument.h"
 #include <QDialog>
@@ -34,6 +36,7 @@ public:
     int GestionDocumental = 0;
     int AjustarPantalla = 0;
     bool PrimeraActivacion = true;
+    bool MostrarImprimir = true; // progress while the pages are made
 
     // The printer "Imprimir" uses; copies and printer set by the caller or the set-up dialog.
     QPrinter& Impresora() { return impresora_; }
@@ -45,6 +48,7 @@ public:
     void PrintSetupClick();
     void PrintClick();
     void SaveClick();
+    void LoadClick();
     void SendMailClick();
     // Exports to NombreArchivo by its extension (exact, as written); false when nothing was
     // written (no format of that extension, or the export failed and was reported).
@@ -54,10 +58,13 @@ public:
     QAction* Accion(const QString& nombre) const;
 
     // Replaceable dialogs (tests answer them): the save dialog gets the proposed name and the
-    // 1-based format to preselect and returns the chosen file ("" to cancel) and its format;
+    // format to preselect (0 the program's report file, 1.. the export formats) and returns
+    // the chosen file ("" to cancel) and its format; the load dialog returns a report file;
     // the printer set-up returns false when cancelled; the mail manager gets the file to attach.
     std::function<QString(const QString& propuesto, int& indiceFormato)> DialogoGuardar;
+    std::function<QString()> DialogoCargar;
     std::function<bool(QPrinter&)> DialogoImpresora;
+    const report::Document& Documento() const { return *documento_; }
     std::function<void(const QString& adjunto)> AbrirGestorCorreo;
 
 protected:
@@ -82,8 +89,9 @@ private:
 };
 
 // The save dialog "Guardar Informe" over the export formats, indice (1-based) preselected;
-// the chosen file ("" when cancelled) and in indice its format.
-QString DialogoGuardarInforme(QWidget* padre, const QString& propuesto, int& indice);
+// the chosen file ("" when cancelled) and in indice its format. With the program's report
+// file it is listed first as format 0.
+QString DialogoGuardarInforme(QWidget* padre, const QString& propuesto, int& indice, bool conInforme = false);
 
 // Shows the document in a modal preview.
 void PrevisualizarDocumento(std::shared_ptr<const report::Document> documento, QWidget* parent = nullptr);

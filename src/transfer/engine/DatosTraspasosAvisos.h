@@ -16,11 +16,17 @@ struct TDetenido {
     int senal = 0;
 };
 
-// Every row of a run passes here, so a stop signal ends the run between two rows.
-inline void Progreso(int indice, int total, const QString& titulo, bool exportando)
+// Ends the run at this step when a stop signal came in.
+inline void ComprobarDetencion()
 {
     if (const int senal = sys::stopSignal())
         throw TDetenido{senal};
+}
+
+// Every row of a run passes here, so a stop signal ends the run between two rows.
+inline void Progreso(int indice, int total, const QString& titulo, bool exportando)
+{
+    ComprobarDetencion();
     Avisos().Progreso(indice, total, titulo, exportando);
 }
 

@@ -1,10 +1,12 @@
 #include "transfer/notes/DatosInformes.h"
 #include "platform/fb/FbError.h"
+#include "services/progress/VariosProgreso.h"
 #include "transfer/engine/Avisos.h"
 #include "transfer/engine/DatosTraspasos.h"
 #include "transfer/engine/DatosTraspasosAvisos.h"
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <cmath>
 
 TDatosInformes* DatosInformes = nullptr;
@@ -608,8 +610,7 @@ int TDatosInformes::InsertarAlbaranVenta(int idCliente, int idAlmacen, double im
 
 int TDatosInformes::InsertarLineaAlbaranVenta(int idAlbaran, const TLineaAlbaran& l)
 {
-    if (!l.ARTICULO.isValid() || l.ARTICULO.isNull())
-        return 0;
+    // A line without article still carries money the till charged: it goes in by name.
     d_->comprobarConexiones(datos_);
     fb::Transaction& tr = datos_.IBTransactionV7SQL;
     tr.ensureStarted();
@@ -627,8 +628,7 @@ int TDatosInformes::InsertarLineaAlbaranVenta(int idAlbaran, const TLineaAlbaran
                 articulo = b.value(0);
             d_->articulos.insert(l.CODIGOARTICULO, articulo);
         }
-        const double cantidad = l.DOBLESTOCK != 0 ? l.UNIDADES2 : l.UNIDADES;
-        const double precio = cantidad != 0 ? l.PRECIO : 0;
+        const double precio = l.CantidadLinea() != 0 ? l.PRECIO : 0;
 
         fb::Statement& st = d_->linea.preparado(tr);
         st.clearParams();
@@ -653,7 +653,7 @@ int TDatosInformes::InsertarLineaAlbaranVenta(int idAlbaran, const TLineaAlbaran
         st.setDouble(QStringLiteral("PARIMPORTELINEA"), l.ImporteLinea());
         st.setDouble(QStringLiteral("PARBASECOMISION"), l.BaseLinea());
         st.setString(QStringLiteral("PARESTADO"), QStringLiteral("P"));
-        st.setDouble(QStringLiteral("PARPRECIOMEDIOCOSTE"), l.CosteLinea());
+        st.setDouble(QStringLiteral("PARPRECIOMEDIOCOSTE"), l.CosteUnitario());
         st.setInt(QStringLiteral("PARALBARANVENTA"), idAlbaran);
         st.setValue(QStringLiteral("PARARTICULO"), articulo);
         st.setValue(QStringLiteral("PARIVA"), l.IVA);
@@ -809,6 +809,9 @@ void TDatosInformes::CargarTickets(const TFiltroAlbaranes& filtro)
 {
     if (datos_.IBTransactionHistorico.inTransaction())
         datos_.IBTransactionHistorico.commitRetaining();
+    // Tickets of a note that never committed are pending again before they are listed.
+    if (datos_.IBDBVorlan7SQL.connected() && datos_.IBDBHistorico.connected())
+        ReconciliarMarcas(filtro);
     qTotalesTickets.close();
     qTotalesTickets.unprepare();
     qTotalesTickets.clearParams();
@@ -858,9 +861,10 @@ TTotalesTickets TDatosInformes::TotalesTickets(const TFiltroAlbaranes& filtro)
 
 namespace {
 
-// Runs `hacer` for the ids in slices, with their values as parameters.
+// Runs `hacer` for the ids in slices, with their values as parameters of "columna IN (...)".
 template <typename F>
-void PorTramos(fb::Transaction& tr, const QString& cabeza, const std::vector<qint64>& ids, F&& hacer)
+void PorTramos(fb::Transaction& tr, const QString& cabeza, const std::vector<qint64>& ids, F&& hacer,
+               const QString& columna = QStringLiteral("HCT.IDTICKET"))
 {
     constexpr size_t kTramo = 200;
     for (size_t i = 0; i < ids.size(); i += kTramo) {
@@ -869,7 +873,8 @@ void PorTramos(fb::Transaction& tr, const QString& cabeza, const std::vector<qin
         for (size_t k = 0; k < n; ++k)
             marcas << QStringLiteral(":Id%1").arg(k);
         fb::Statement st(tr);
-        st.prepare(cabeza + QStringLiteral(" WHERE HCT.IDTICKET IN (") + marcas.join(u',') + u')');
+        st.prepare(cabeza + QStringLiteral(" WHERE ") + columna + QStringLiteral(" IN (") +
+                   marcas.join(u',') + u')');
         for (size_t k = 0; k < n; ++k)
             st.setInt(QStringLiteral("Id%1").arg(k), ids[i + k]);
         hacer(st);
@@ -947,22 +952,129 @@ int TDatosInformes::MarcarTicketsConAlbaran(const std::vector<qint64>& idsTicket
 
 // ---- building -------------------------------------------------------------------------------
 
+namespace {
+
+// Money to the cent, halves away from zero as a till does: 0,375 kg at 9,51 is 3,57 even
+// though the double nearest 3,56625 lies just below it.
+double Centimos(double v)
+{
+    const double c = v * 100.0;
+    return std::round(c + std::copysign(1e-7 * std::max(1.0, std::fabs(c)), c)) / 100.0;
+}
+
+// The marked tickets of the ranges (the same ranges as the pending ones).
+QString CondicionesMarcadas(const TFiltroAlbaranes& f)
+{
+    QString w = CondicionesPendientes(f);
+    w.replace(QStringLiteral("(HCT.IDALBARAN IS NULL)"), QStringLiteral("(HCT.IDALBARAN IS NOT NULL)"));
+    return w;
+}
+
+// The amounts of one ticket line as the till charged them, with base and VAT that add up.
+void ImportesLinea(TLineaAlbaran& l, bool preciosConIva, const QVariant& totalLinea)
+{
+    const double pct = l.PORCENTAJEIVA / 100;
+    auto calcular = [&](double cant, bool esLinea, double& importe, double& base) {
+        const double bruto = l.PRECIO * cant;
+        const double neto = bruto - bruto * l.DESCUENTO1 / 100;
+        if (preciosConIva) {
+            // What the ticket line charged; its own total when the till stored one.
+            importe = esLinea && totalLinea.isValid() && !totalLinea.isNull()
+                ? Centimos(totalLinea.toDouble())
+                : Centimos(neto);
+            base = Centimos(importe / (1 + pct));
+        } else {
+            // Prices without VAT: the net is the base, the VAT of the line's rate goes on top.
+            base = Centimos(neto);
+            importe = Centimos(base + Centimos(base * pct));
+        }
+    };
+    const bool doble = l.DOBLESTOCK != 0;
+    calcular(l.UNIDADES, !doble, l.IMPORTE, l.BASEIMPONIBLE);
+    calcular(l.UNIDADES2, doble, l.IMPORTE2, l.BASEIMPONIBLE2);
+    const double bruto = Centimos(l.PRECIO * l.CantidadLinea());
+    l.DESCUENTOS = Centimos(bruto - (preciosConIva ? l.ImporteLinea() : l.BaseLinea()));
+}
+
+} // namespace
+
+int TDatosInformes::ReconciliarMarcas(const TFiltroAlbaranes& filtro)
+{
+    fb::Transaction& hist = datos_.IBTransactionHistorico;
+    fb::Transaction& v7 = datos_.IBTransactionV7SQL;
+    hist.ensureStarted();
+    std::vector<qint64> notas;
+    {
+        fb::Statement st(hist);
+        st.prepare(QStringLiteral("SELECT DISTINCT HCT.IDALBARAN\r\n") + kFuentesPendientes +
+                   CondicionesMarcadas(filtro));
+        ParametrosSentencia p{st};
+        ParametrosPendientes(p, filtro);
+        st.execute();
+        while (st.fetch())
+            notas.push_back(st.value(0).toLongLong());
+    }
+    if (notas.empty())
+        return 0;
+    // The notes of those marks that exist.
+    QSet<qint64> existen;
+    v7.ensureStarted();
+    PorTramos(
+        v7, QStringLiteral("SELECT IDALBARANESVENTA FROM ALBARANESVENTA"), notas,
+        [&](fb::Statement& st) {
+            st.execute();
+            while (st.fetch())
+                existen.insert(st.value(0).toLongLong());
+        },
+        QStringLiteral("IDALBARANESVENTA"));
+    int limpiados = 0;
+    fb::Statement up(hist);
+    up.prepare(QStringLiteral("UPDATE HISTORICOCABECERASTICKET SET IDALBARAN = NULL, SERIEALBARAN = NULL,\r\n"
+                              "  NUMEROALBARAN = NULL, FECHAALBARAN = NULL WHERE IDALBARAN = :ParIdAlbaran"));
+    for (qint64 id : notas) {
+        if (existen.contains(id))
+            continue;
+        up.setInt(QStringLiteral("ParIdAlbaran"), id);
+        up.execute();
+        limpiados += int(up.rowsAffected());
+    }
+    if (hist.inTransaction())
+        hist.commitRetaining();
+    return limpiados;
+}
+
+void TDatosInformes::avisarSinCliente(const QStringList& tickets)
+{
+    if (tickets.isEmpty())
+        return;
+    traspasos::Avisos().Advertencia(
+        QStringLiteral("%1 ticket(s) sin cliente no pasan a albarán y siguen pendientes hasta que se les "
+                       "asigne un cliente:\r\n%2")
+            .arg(tickets.size())
+            .arg(tickets.join(QStringLiteral(", "))));
+}
+
 TResultadoAlbaranes TDatosInformes::GenerarTodos(const TFiltroAlbaranes& filtro)
 {
     VaciarAlbaranesGenerados();
-    TResultadoAlbaranes r = GenerarAlbaranes(filtro);
-    r += GenerarAlbaranesFacturados(filtro);
+    TResultadoAlbaranes r = generarPasada(filtro, false);
+    r += generarPasada(filtro, true);
+    avisarSinCliente(r.TicketsSinCliente);
     return r;
 }
 
 TResultadoAlbaranes TDatosInformes::GenerarAlbaranes(const TFiltroAlbaranes& filtro)
 {
-    return generarPasada(filtro, false);
+    TResultadoAlbaranes r = generarPasada(filtro, false);
+    avisarSinCliente(r.TicketsSinCliente);
+    return r;
 }
 
 TResultadoAlbaranes TDatosInformes::GenerarAlbaranesFacturados(const TFiltroAlbaranes& filtro)
 {
-    return generarPasada(filtro, true);
+    TResultadoAlbaranes r = generarPasada(filtro, true);
+    avisarSinCliente(r.TicketsSinCliente);
+    return r;
 }
 
 TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro, bool facturado)
@@ -997,6 +1109,8 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
             v7.commitRetaining();
         if (hist.inTransaction())
             hist.commitRetaining();
+        // Marks of a note cut off between its two commits go back to pending first.
+        res.MarcasHuerfanas = ReconciliarMarcas(filtro);
 
         // The note context of every till of the ranges.
         {
@@ -1017,6 +1131,8 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
             }
         }
 
+        // Every ticket of the ranges with its lines; a ticket without lines comes once, with
+        // null line columns, so its payment and mark are not lost.
         fb::Statement st(hist);
         st.prepare(
             QStringLiteral(
@@ -1026,12 +1142,13 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
                 "  HCT.NUMEROFACTURADIRECTA, C.PRECIOSCONIVA, HLT.ARTICULO, HLT.IVA, HLT.PORCENTAJEIVA,\r\n"
                 "  HLT.DOBLESTOCK, HLT.CODIGOARTICULO, HLT.NOMBREARTICULO, HLT.NUMEROSERIE, "
                 "HLT.DESCUENTO,\r\n"
-                "  HLT.PRECIO, HLT.PRECIOCONIVA, HLT.CANTIDAD1, HLT.CANTIDAD2, HLT.PRECIOMEDIOCOSTE\r\n"
-                "FROM HISTORICOLINEASTICKET HLT\r\n"
-                "  INNER JOIN HISTORICOCABECERASTICKET HCT ON (HLT.TICKET = HCT.IDTICKET)\r\n"
+                "  HLT.PRECIO, HLT.PRECIOCONIVA, HLT.CANTIDAD1, HLT.CANTIDAD2, HLT.PRECIOMEDIOCOSTE,\r\n"
+                "  HLT.IDLINEASTICKET, HLT.TOTALLINEA\r\n"
+                "FROM HISTORICOCABECERASTICKET HCT\r\n"
                 "  INNER JOIN CAJAS C ON (HCT.CAJA = C.IDCAJAS)\r\n"
                 "  INNER JOIN TIENDAS T ON (HCT.TIENDA = T.IDTIENDAS)\r\n"
-                "  INNER JOIN SERIESTICKET ST ON (HCT.SERIETICKET = ST.IDSERIESTICKET)\r\n") +
+                "  INNER JOIN SERIESTICKET ST ON (HCT.SERIETICKET = ST.IDSERIESTICKET)\r\n"
+                "  LEFT OUTER JOIN HISTORICOLINEASTICKET HLT ON (HLT.TICKET = HCT.IDTICKET)\r\n") +
             CondicionesPendientes(filtro) +
             (facturado ? QStringLiteral("  AND (HCT.ESTADOTICKET = \"F\")\r\n")
                        : QStringLiteral("  AND (HCT.ESTADOTICKET <> \"F\")\r\n")) +
@@ -1040,24 +1157,41 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
         ParametrosPendientes(p, filtro);
         st.execute();
 
-        // Groups: one note per series kind, customer, agent and till.
+        // One note per series kind, customer and agent. Tills of the ranges share a note
+        // unless they differ in what its header holds once: company, note series and
+        // whether the prices include VAT.
         struct Clave {
-            int oficial, cliente, agente, caja;
+            int oficial, cliente, agente, empresa, serie, conIva;
             bool operator==(const Clave&) const = default;
         };
         struct HashClave {
             size_t operator()(const Clave& c) const
             {
-                return qHashMulti(0, c.oficial, c.cliente, c.agente, c.caja);
+                return qHashMulti(0, c.oficial, c.cliente, c.agente, c.empresa, c.serie, c.conIva);
             }
         };
         std::unordered_map<Clave, size_t, HashClave> indice;
+        qint64 sinClienteUltimo = 0;
         while (st.fetch()) {
+            const qint64 idTicket = st.value(6).toLongLong();
+            if (st.isNull(2)) {
+                // No customer, no note: named once and left pending.
+                if (idTicket != sinClienteUltimo)
+                    res.TicketsSinCliente << NombreTicket(Texto(st.value(10)), st.value(11));
+                sinClienteUltimo = idTicket;
+                continue;
+            }
             const int oficial = Entero(st.value(0));
             const int cliente = Entero(st.value(2));
             const int agente = Entero(st.value(5));
             const int caja = Entero(st.value(7));
-            const Clave k{oficial, cliente, agente, caja};
+            const TContextoAlbaran ctx = contextos.value(caja);
+            const Clave k{oficial,
+                          cliente,
+                          agente,
+                          ctx.Empresa,
+                          oficial == 1 ? ctx.SerieAlbaranOficial : ctx.SerieAlbaranPrivado,
+                          ctx.PreciosConIVA};
             auto it = indice.find(k);
             if (it == indice.end()) {
                 Grupo g;
@@ -1073,7 +1207,6 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
                 it = indice.emplace(k, grupos.size() - 1).first;
             }
             Grupo& g = grupos[it->second];
-            const qint64 idTicket = st.value(6).toLongLong();
             if (g.tickets.empty() || g.tickets.back() != idTicket) {
                 g.tickets.push_back(idTicket);
                 g.nombresTickets << NombreTicket(Texto(st.value(10)), st.value(11));
@@ -1084,6 +1217,8 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
                     g.NumeroFactura = st.value(15);
                 }
             }
+            if (st.isNull(30))
+                continue; // a ticket without lines
             TLineaAlbaran l;
             l.ALMACEN = st.value(1);
             l.ARTICULO = st.value(17);
@@ -1098,20 +1233,9 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
             l.UNIDADES = Real(st.value(27));
             l.UNIDADES2 = Real(st.value(28));
             const double coste = Real(st.value(29));
-            const bool conIva = Entero(st.value(16)) == 1;
-            auto importe = [&](double cant) {
-                return l.PRECIO * cant - l.PRECIO * cant * l.DESCUENTO1 / 100;
-            };
-            auto base = [&](double imp) { return conIva ? imp / (1 + l.PORCENTAJEIVA / 100) : imp; };
-            l.IMPORTE = importe(l.UNIDADES);
-            l.IMPORTE2 = importe(l.UNIDADES2);
-            l.BASEIMPONIBLE = base(l.IMPORTE);
-            l.BASEIMPONIBLE2 = base(l.IMPORTE2);
             l.COSTO = coste * l.UNIDADES;
             l.COSTO2 = coste * l.UNIDADES2;
-            // The line's own discount amount on its quantity column.
-            const double cant = l.DOBLESTOCK != 0 ? l.UNIDADES2 : l.UNIDADES;
-            l.DESCUENTOS = l.PRECIO * cant * l.DESCUENTO1 / 100;
+            ImportesLinea(l, Entero(st.value(16)) == 1, st.value(31));
             g.lineas.push_back(l);
         }
     } catch (const std::exception& e) {
@@ -1120,8 +1244,8 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
         return res;
     }
 
-    // Official series first, then customer code, then agent (then store and till).
-    std::stable_sort(grupos.begin(), grupos.end(), [](const Grupo& a, const Grupo& b) {
+    // Official series first, then customer code, then agent (then the header's context).
+    std::stable_sort(grupos.begin(), grupos.end(), [&](const Grupo& a, const Grupo& b) {
         if (a.OficialSN != b.OficialSN)
             return a.OficialSN > b.OficialSN;
         if (a.CodigoCliente != b.CodigoCliente)
@@ -1160,15 +1284,16 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
                     u.CODIGOARTICULO == l.CODIGOARTICULO && u.ARTICULO == l.ARTICULO &&
                     u.PRECIO == l.PRECIO && u.DESCUENTO1 == l.DESCUENTO1 && u.IVA == l.IVA &&
                     u.PORCENTAJEIVA == l.PORCENTAJEIVA && u.DOBLESTOCK == l.DOBLESTOCK) {
+                    // Cents added up stay cents.
                     u.UNIDADES += l.UNIDADES;
                     u.UNIDADES2 += l.UNIDADES2;
-                    u.IMPORTE += l.IMPORTE;
-                    u.IMPORTE2 += l.IMPORTE2;
-                    u.BASEIMPONIBLE += l.BASEIMPONIBLE;
-                    u.BASEIMPONIBLE2 += l.BASEIMPONIBLE2;
+                    u.IMPORTE = Centimos(u.IMPORTE + l.IMPORTE);
+                    u.IMPORTE2 = Centimos(u.IMPORTE2 + l.IMPORTE2);
+                    u.BASEIMPONIBLE = Centimos(u.BASEIMPONIBLE + l.BASEIMPONIBLE);
+                    u.BASEIMPONIBLE2 = Centimos(u.BASEIMPONIBLE2 + l.BASEIMPONIBLE2);
                     u.COSTO += l.COSTO;
                     u.COSTO2 += l.COSTO2;
-                    u.DESCUENTOS += l.DESCUENTOS;
+                    u.DESCUENTOS = Centimos(u.DESCUENTOS + l.DESCUENTOS);
                     continue;
                 }
             }
@@ -1194,17 +1319,19 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
                                                  QVariant(),       l.NUMEROSERIE});
     }
 
-    const QString titulo = facturado ? QStringLiteral("Albaranes de tickets facturados")
-                                     : QStringLiteral("Albaranes de tickets");
+    const QString titulo = facturado ? QStringLiteral("Generando albaranes de tickets facturados")
+                                     : QStringLiteral("Generando albaranes de tickets");
+    const int total = int(grupos.size());
     int hechos = 0;
     int ultimoId = 0;
     for (const Grupo& g : grupos) {
         // A stop signal ends the run here, between two notes with their marks.
-        traspasos::Progreso(hechos, int(grupos.size()), titulo, false);
+        traspasos::ComprobarDetencion();
+        MostrarEstado(titulo, QStringLiteral("Nº Registro: %1 de %2").arg(hechos + 1).arg(total));
         double importe = 0, descuentos = 0;
         for (const TLineaAlbaran& l : g.lineas) {
-            importe += l.ImporteLinea();
-            descuentos += l.DESCUENTOS;
+            importe = Centimos(importe + l.ImporteLinea());
+            descuentos = Centimos(descuentos + l.DESCUENTOS);
         }
         const TContextoAlbaran ctx = contextos.value(g.IdCaja);
         Contexto = ctx;
@@ -1222,17 +1349,21 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
             if (idAlbaran == 0)
                 throw ErrorAlbaran(
                     QStringLiteral("El cliente %1 no existe en Vorlan7 SQL.").arg(g.IdCliente));
-            for (const TLineaAlbaran& l : g.lineas)
-                if (InsertarLineaAlbaranVenta(idAlbaran, l) != 0)
-                    ++lineasEscritas;
+            for (const TLineaAlbaran& l : g.lineas) {
+                InsertarLineaAlbaranVenta(idAlbaran, l);
+                ++lineasEscritas;
+            }
             InsertarCobroAlbaran(g.IdCliente, idAlbaran, g.Cobrado, g.CobradoTarjeta);
             CalcularAlbaranVenta(idAlbaran);
             const int marcados = MarcarTicketsConAlbaran(g.tickets, idAlbaran);
             if (marcados != int(g.tickets.size()))
                 throw ErrorAlbaran(QStringLiteral("Otro proceso ha marcado ya alguno de sus tickets."));
-            // The note and its marks stay together: the note first, then the marks.
-            v7.commitRetaining();
+            // The marks first: a note cut off after them leaves marks of a note that does
+            // not exist, which the next run clears; the other order would write it twice.
             hist.commitRetaining();
+            if (AntesDeConfirmarAlbaran)
+                AntesDeConfirmarAlbaran(idAlbaran);
+            v7.commitRetaining();
             ++res.AlbaranesEscritos;
             res.LineasEscritas += lineasEscritas;
             res.TicketsMarcados += marcados;
@@ -1272,7 +1403,9 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
         ++hechos;
         emit AlbaranTerminado(hechos);
     }
-    traspasos::Avisos().Progreso(hechos, int(grupos.size()), titulo, false);
+    if (total > 0)
+        MostrarEstado(QStringLiteral("Albaranes generados: %1 de %2").arg(res.AlbaranesEscritos).arg(total),
+                      QStringLiteral("Nº Registro: %1 de %1").arg(total));
     if (ultimoId != 0) {
         try {
             qAlbaranVenta.close();

@@ -8,6 +8,14 @@
 // and both are committed only when the whole note went through. A failed note is rolled back
 // in both databases (nothing of it stays, none of its tickets is marked), reported through
 // traspasos::Avisos() with its customer and tickets, and the run goes on with the next note.
+//
+// The two databases have no common commit: the marks commit first, the note second. A failure
+// between the two leaves tickets marked with a note id that never committed (ids come from a
+// generator and are never reused), and every run starts by clearing such marks in its ranges,
+// so each ticket ends in exactly one note.
+//
+// Amounts are cents: each ticket line is worth what the till charged (rounded to the cent),
+// its base and VAT add up to it, and a note is the exact sum of its lines.
 // Engine code: no widgets, no boxes.
 #include "components/datasets/qvIBDataSet.h"
 #include "components/datasets/qvRxMemoryData.h"
@@ -18,6 +26,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -31,7 +40,7 @@ class Statement;
 
 // One line handed to the writer (the columns the building's statements give it).
 struct TLineaAlbaran {
-    QVariant ARTICULO; // history article id; a null ARTICULO writes nothing
+    QVariant ARTICULO; // history article id; null for an article the store could not map
     QString CODIGOARTICULO;
     QString NOMBREARTICULO;
     double UNIDADES = 0;
@@ -46,7 +55,7 @@ struct TLineaAlbaran {
     double BASEIMPONIBLE = 0;
     double BASEIMPONIBLE2 = 0;
     double DESCUENTOS = 0;
-    double COSTO = 0;
+    double COSTO = 0; // total cost of the quantity (unit cost times UNIDADES)
     double COSTO2 = 0;
     QVariant ALMACEN;
     QString NUMEROSERIE;
@@ -55,6 +64,10 @@ struct TLineaAlbaran {
     double ImporteLinea() const { return DOBLESTOCK != 0 ? IMPORTE2 : IMPORTE; }
     double BaseLinea() const { return DOBLESTOCK != 0 ? BASEIMPONIBLE2 : BASEIMPONIBLE; }
     double CosteLinea() const { return DOBLESTOCK != 0 ? COSTO2 : COSTO; }
+    double CantidadLinea() const { return DOBLESTOCK != 0 ? UNIDADES2 : UNIDADES; }
+    // Cost of one unit of the quantity column, what the note line's PRECIOMEDIOCOSTE holds
+    // (as the article's own PRECIOMEDIOCOSTE does).
+    double CosteUnitario() const { return CantidadLinea() != 0 ? CosteLinea() / CantidadLinea() : 0; }
 
     // The same columns read from the current row of a dataset (names ignoring case; a
     // missing column keeps its default).
@@ -113,6 +126,11 @@ struct TResultadoAlbaranes {
     int LineasEscritas = 0;
     int TicketsMarcados = 0;
     std::vector<TFalloAlbaran> Fallos;
+    // Tickets left out because they have no customer ("serie/número"): still pending, named
+    // once per run.
+    QStringList TicketsSinCliente;
+    // Marks of notes that never committed, cleared at the start of the run.
+    int MarcasHuerfanas = 0;
     // A failure outside any note (the line statement, the connection): the pass stopped.
     QString ErrorPasada;
 
@@ -149,8 +167,9 @@ public:
     // Reads the current rows of tTiendasHistorico and tCajasHistorico as the note context.
     int InsertarAlbaranVenta(int idCliente, int idAlmacen, double importe, double descuentos, bool oficial,
                              const QString& referencia);
-    // One line and its serial number; the id of the line, 0 for a line without article.
-    // Errors reach the caller (the building reports the note as failed).
+    // One line and its serial number; the id of the line. A line without article is written
+    // with its name and amount and no article. Errors reach the caller (the building reports
+    // the note as failed).
     int InsertarLineaAlbaranVenta(int idAlbaran, const TLineaAlbaran& linea);
     int InsertarLineaAlbaranVenta(int idAlbaran, const data::DataSet& linea)
     {
@@ -213,6 +232,13 @@ public:
     // Writes the note (id, series code, number and date of qAlbaranVenta) into exactly
     // these tickets; the number of tickets marked.
     int MarcarTicketsConAlbaran(const std::vector<qint64>& idsTickets, int idAlbaran);
+    // Clears the marks of the tickets of the ranges whose note does not exist in Vorlan7 SQL
+    // and commits; the number of tickets cleared.
+    int ReconciliarMarcas(const TFiltroAlbaranes& filtro);
+
+    // Runs after a note's ticket marks committed and before the note commits (tests make
+    // the second commit fail here).
+    std::function<void(int idAlbaran)> AntesDeConfirmarAlbaran;
 
 signals:
     // After each note of a run (written or failed): notes done so far of the pass.
@@ -220,6 +246,7 @@ signals:
 
 private:
     TResultadoAlbaranes generarPasada(const TFiltroAlbaranes& filtro, bool facturado);
+    void avisarSinCliente(const QStringList& tickets);
     // Appends the committed note to the results table.
     void anadirResultado(int idAlbaran);
 

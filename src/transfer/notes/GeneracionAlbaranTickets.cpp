@@ -3,9 +3,11 @@
 #include "components/controls/qvDBDateTimePicker.h"
 #include "components/controls/qvDBGrid.h"
 #include "components/lookup/qvDBEditLookupSrc.h"
+#include "platform/data/Formato.h"
 #include "platform/fb/FbError.h"
 #include "services/dialogs/VariosDialogos.h"
 #include "services/system/VariosSistema.h"
+#include "transfer/engine/Avisos.h"
 #include "transfer/engine/DatosTraspasos.h"
 #include "transfer/notes/AlbaranesGenerados.h"
 #include <QApplication>
@@ -35,6 +37,21 @@ QVariant valorResultado(TCustomQvDBEditLookup* edit, const char* campo)
     data::DataSet* r = edit->DataSetResultado();
     const data::Field* f = r && r->active() ? r->findField(QLatin1String(campo)) : nullptr;
     return f ? f->value() : QVariant();
+}
+
+const QString kSinTickets = QStringLiteral(
+    "No hay tickets pendientes en las tiendas, cajas y fechas elegidas.");
+
+// Amounts with two decimals and the thousands point; quantities keep the grams.
+void formatos(data::DataSet& ds, const QStringList& cantidades)
+{
+    for (int i = 0; i < ds.fieldCount(); ++i) {
+        data::Field* f = ds.field(i);
+        if (f->type() != data::FieldType::Float)
+            continue;
+        f->setDisplayFormat(cantidades.contains(f->name(), Qt::CaseInsensitive) ? QStringLiteral("#,##0.###")
+                                                                                : QStringLiteral("#,##0.00"));
+    }
 }
 
 void mostrarFallo(const std::exception& e)
@@ -197,10 +214,20 @@ TFormGeneracionAlbaranTickets::TFormGeneracionAlbaranTickets(QWidget* owner)
     wwExpandButton1_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     connect(wwExpandButton1_, &QToolButton::toggled, this, [this](bool on) { ExpandirLineas(on); });
     connect(qvDBGrid_, &QAbstractItemView::doubleClicked, wwExpandButton1_, &QToolButton::toggle);
+    // The lines shown are those of the current ticket.
+    if (DatosInformes)
+        connect(&DatosInformes->qTickets, &data::DataSet::recordChanged, this, [this] {
+            if (!lineasVisibles_ || !DatosInformes->qTickets.active() || DatosInformes->qTickets.isEmpty())
+                return;
+            if (DatosInformes->qTickets.fieldByName(QStringLiteral("IDTICKET"))->value() != ticketDetalle_)
+                ExpandirLineas(true);
+        });
 
-    PieTotales_ = etiqueta({}, this, "PieTotales");
-    PieTotales_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    PieTotales_->setFrameShape(QFrame::StyledPanel);
+    // The totals stand under their columns.
+    qvDBGrid_->setPieVisible(true);
+    LabelSinTickets_ = etiqueta(kSinTickets, this, "LabelSinTickets");
+    LabelSinTickets_->setAlignment(Qt::AlignCenter);
+    LabelSinTickets_->hide();
 
     auto* qvBotonDetalle = new TqvBoton(this);
     qvBotonDetalle->setObjectName(QStringLiteral("qvBotonDetalle"));
@@ -226,11 +253,11 @@ TFormGeneracionAlbaranTickets::TFormGeneracionAlbaranTickets(QWidget* owner)
     raiz->addWidget(titulo);
     raiz->addLayout(filtros);
     raiz->addWidget(qvDBGrid_, 3);
-    raiz->addWidget(PieTotales_);
+    raiz->addWidget(LabelSinTickets_);
     raiz->addWidget(wwExpandButton1_, 0, Qt::AlignLeft);
     raiz->addWidget(qvDBGridDetalle_, 2);
     raiz->addLayout(botones);
-    resize(1100, 640);
+    resize(1000, 640); // fits a 1024x768 screen
 
     connect(TiendaDesde_, &TCustomQvDBEditLookup::OnConfirmarCambios, this,
             &TFormGeneracionAlbaranTickets::TiendaDesdeConfirmarCambios);
@@ -374,11 +401,14 @@ bool TFormGeneracionAlbaranTickets::eventFilter(QObject* o, QEvent* e)
 
 void TFormGeneracionAlbaranTickets::ActualizarPie(const TTotalesTickets& t)
 {
-    PieTotales_->setText(QStringLiteral("Tickets: %1     Total Ticket: %2     Cobrado Contado: %3     "
-                                        "Cobrado Créd.: %4     Cobrado Tarj.: %5")
-                             .arg(t.NumeroTickets)
-                             .arg(Redondear(t.TotalTicket, 2), Redondear(t.TotalCobrado, 2),
-                                  Redondear(t.TotalCobradoCredito, 2), Redondear(t.TotalCobradoTarjeta, 2)));
+    auto importe = [](double v) { return data::FormatFloat(QStringLiteral("#,##0.00"), v); };
+    qvDBGrid_->setTextoPie(QStringLiteral("NOMBRECLIENTE"),
+                           QStringLiteral("Tickets: %1").arg(t.NumeroTickets));
+    qvDBGrid_->setTextoPie(QStringLiteral("TOTALTICKET"), importe(t.TotalTicket));
+    qvDBGrid_->setTextoPie(QStringLiteral("TOTALCOBRADO"), importe(t.TotalCobrado));
+    qvDBGrid_->setTextoPie(QStringLiteral("TOTALCOBRADOCREDITO"), importe(t.TotalCobradoCredito));
+    qvDBGrid_->setTextoPie(QStringLiteral("TOTALCOBRADOTARJETA"), importe(t.TotalCobradoTarjeta));
+    LabelSinTickets_->setVisible(t.NumeroTickets == 0);
 }
 
 void TFormGeneracionAlbaranTickets::CargarTickets()
@@ -389,6 +419,7 @@ void TFormGeneracionAlbaranTickets::CargarTickets()
         wwExpandButton1_->setChecked(false);
         const TFiltroAlbaranes f = Filtro();
         DatosInformes->CargarTickets(f);
+        formatos(DatosInformes->qTickets, {});
         ActualizarPie(DatosInformes->TotalesTickets(f));
     } catch (const std::exception& e) {
         mostrarFallo(e);
@@ -403,14 +434,17 @@ void TFormGeneracionAlbaranTickets::qvBotonDetalleClick()
 void TFormGeneracionAlbaranTickets::ExpandirLineas(bool expandir)
 {
     wwExpandButton1_->setArrowType(expandir ? Qt::DownArrow : Qt::RightArrow);
+    lineasVisibles_ = expandir;
     try {
         qLineas_->close();
+        ticketDetalle_ = QVariant();
         if (expandir && DatosInformes && DatosInformes->qTickets.active() &&
             !DatosInformes->qTickets.isEmpty()) {
-            qLineas_->setParam(QStringLiteral("IdTicket"),
-                               DatosInformes->qTickets.fieldByName(QStringLiteral("IDTICKET"))->value());
+            ticketDetalle_ = DatosInformes->qTickets.fieldByName(QStringLiteral("IDTICKET"))->value();
+            qLineas_->setParam(QStringLiteral("IdTicket"), ticketDetalle_);
             qLineas_->Preparar();
             qLineas_->open();
+            formatos(*qLineas_, {QStringLiteral("CANTIDAD1"), QStringLiteral("CANTIDAD2")});
             // The company names its two stock units.
             const TqvIBQuery& empresas = DatosInformes->qEmpresas;
             const bool hay = empresas.active() && !empresas.isEmpty();
@@ -438,6 +472,14 @@ void TFormGeneracionAlbaranTickets::Generar(bool conTextos)
         CargarTickets();
     repaint();
     try {
+        // Nothing pending: said once, no empty run and no empty listing.
+        if (DatosInformes->TotalesTickets(Filtro()).NumeroTickets == 0) {
+            UltimoResultado = {};
+            traspasos::Avisos().Aviso(kSinTickets);
+            PanelBotones_->clear();
+            BitBtnAceptar_->setEnabled(true);
+            return;
+        }
         UltimoResultado = DatosInformes->GenerarTodos(Filtro());
     } catch (const std::exception& e) {
         UltimoResultado = {};

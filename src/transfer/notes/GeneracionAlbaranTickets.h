@@ -80,5 +80,7 @@ private:
     QToolButton* wwExpandButton1_;
     QPushButton* BitBtnAceptar_;
     QLabel* PanelBotones_;
-    QLabel* PieTotales_;
+    QLabel* LabelSinTickets_;
+    QVariant ticketDetalle_; // IDTICKET of the lines shown
+    bool lineasVisibles_ = false;
 };

@@ -66,6 +66,13 @@ std::unique_ptr<report::Document> cargar(const QVariant& plantilla)
     return nullptr;
 }
 
+// The printer the program prints on: its own choice, else the system's default.
+QString NombreImpresora()
+{
+    const QString impresora = ImpresoraSeleccionada();
+    return impresora.isEmpty() ? QStringLiteral("Sin impresora predeterminada") : impresora;
+}
+
 class CursorNormalAlFinal {
 public:
     ~CursorNormalAlFinal() { AsignarCursorPantalla(crDefault); }
@@ -120,7 +127,18 @@ bool ImprimirListado(const QVariant& plantilla)
         MostrarAviso(kAviso, QStringLiteral("Error al imprimir el Listado ... "));
         return false;
     }
-    doc->print(impresora);
+    // The printer may still fail once it starts (a file it cannot write, a queue that
+    // refuses the job): that is said too, not taken for a printed listing.
+    try {
+        doc->print(impresora);
+    } catch (const std::exception&) {
+        MostrarAviso(kAviso, QStringLiteral("Error en la impresión del listado ..."));
+        return false;
+    }
+    if (impresora.printerState() == QPrinter::Error || impresora.printerState() == QPrinter::Aborted) {
+        MostrarAviso(kAviso, QStringLiteral("Error en la impresión del listado ..."));
+        return false;
+    }
     return true;
 }
 
@@ -176,7 +194,7 @@ TFormImprimirListado::TFormImprimirListado(QWidget* owner)
     qvBotonOpcionesImpresora_->setFixedSize(90, 26);
     auto* LabelImpresora = new QLabel(QStringLiteral("Impresora: "), this);
     LabelImpresora->setObjectName(QStringLiteral("LabelImpresora"));
-    LabelImpresoraSeleccionada_ = new QLabel(QStringLiteral("Predeterminada de windows"), this);
+    LabelImpresoraSeleccionada_ = new QLabel(NombreImpresora(), this);
     LabelImpresoraSeleccionada_->setObjectName(QStringLiteral("LabelImpresoraSeleccionada"));
     auto* LabelCopias = new QLabel(QStringLiteral("Nº Copias"), this);
     LabelCopias->setObjectName(QStringLiteral("LabelCopias"));
@@ -260,9 +278,7 @@ void TFormImprimirListado::showEvent(QShowEvent* e)
         RxSpinEditCopias_->setValue(CopiasIniciales);
     // The program's own printer choice; the machine's default stays as it is.
     IndiceImpresora = IndiceImpresoraSeleccionada();
-    const QString impresora = ImpresoraSeleccionada();
-    LabelImpresoraSeleccionada_->setText(impresora.isEmpty() ? QStringLiteral("Predeterminada de windows")
-                                                             : impresora);
+    LabelImpresoraSeleccionada_->setText(NombreImpresora());
 }
 
 void TFormImprimirListado::qvBotonOpcionesImpresoraClick()

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTest>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 namespace {
@@ -65,6 +66,17 @@ struct Vista {
         QApplication::processEvents();
     }
 };
+
+// Dark pixels of a grabbed page: the ink of its text.
+int tinta(const QImage& img)
+{
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qGray(img.pixel(x, y)) < 100)
+                ++n;
+    return n;
+}
 
 // What each button does under the rights of the hand-over file.
 TEST(VistaPrevia, PermisosDelFicheroDeTraspaso)
@@ -216,10 +228,82 @@ TEST(VistaPrevia, AjustarPantallaEncuadraLaPaginaAlActivarse)
     QTest::qWait(400);
     EXPECT_TRUE(v.w.Accion("ZoomFit")->isChecked());
     EXPECT_LT(v.w.Zoom(), 1.0);
-    EXPECT_LE(v.w.findChild<QWidget*>("Pagina1")->height(), v.w.findChild<QWidget*>("QRPreview")->height());
+    QWidget* pagina = v.w.findChild<QWidget*>("Pagina1");
+    EXPECT_LE(pagina->height(), v.w.findChild<QWidget*>("QRPreview")->height());
+    // The fitted page is there on the screen, with its text: not a blank or empty page.
+    EXPECT_TRUE(pagina->isVisible());
+    EXPECT_GT(pagina->height(), 200);
+    EXPECT_GT(tinta(pagina->grab().toImage()), 100);
+    // Activated again, fitted again, still with its text.
+    v.w.FormActivate();
+    QTest::qWait(400);
+    EXPECT_GT(tinta(v.w.findChild<QWidget*>("Pagina1")->grab().toImage()), 100);
     const QString carpeta = qEnvironmentVariable("TRAMEXA_BUILD_DIR") + "/screenshots";
     QDir().mkpath(carpeta);
     EXPECT_TRUE(v.w.grab().save(carpeta + "/TQRStandardPreview.png"));
+}
+
+// The first entry of the save dialog keeps the listing in the program's own file, which
+// "Cargar" opens again; a file of another kind is refused with a message.
+TEST(VistaPrevia, GuardarComoInformeYCargarloDeNuevo)
+{
+    testsupport::ProgramHome home;
+    handOver(home, {{"MostrarImprimir", "0"}});
+    Vista v(home);
+    EXPECT_FALSE(v.w.MostrarImprimir);
+    v.respuestaGuardar = home.file("albaranes.qrp");
+    v.formatoRespuesta = 0;
+    v.mostrar();
+    v.w.SaveClick();
+    EXPECT_TRUE(QFileInfo::exists(home.file("albaranes.qrp")));
+    EXPECT_TRUE(v.w.NombreArchivo.isEmpty()) << "no export file to hand over";
+
+    TQRStandardPreview otra(std::make_shared<report::Document>("<p>Otro listado</p>"));
+    EXPECT_TRUE(otra.MostrarImprimir == false);
+    QString cargar = home.file("albaranes.qrp");
+    otra.DialogoCargar = [&] { return cargar; };
+    otra.show();
+    QApplication::processEvents();
+    otra.LoadClick();
+    EXPECT_TRUE(otra.Documento().toPlainText().contains("A1/1.234 Total 1.508,50"))
+        << otra.Documento().toPlainText().toStdString();
+    EXPECT_GT(tinta(otra.findChild<QWidget*>("Pagina1")->grab().toImage()), 100);
+
+    // Not a report of the program: said, and the listing shown stays.
+    QFile html(home.file("hoja.html"));
+    ASSERT_TRUE(html.open(QIODevice::WriteOnly));
+    html.write("<p>hola</p>");
+    html.close();
+    cargar = home.file("hoja.html");
+    GuionDialogos guion;
+    guion.aceptar();
+    otra.LoadClick();
+    ASSERT_EQ(guion.mostrados().size(), 1u);
+    EXPECT_TRUE(guion.ultimo().texto.startsWith("No se ha podido cargar el informe."))
+        << guion.ultimo().texto.toStdString();
+    EXPECT_TRUE(otra.Documento().toPlainText().contains("1.508,50"));
+}
+
+// At 1024 pixels the whole tool bar shows, "&Cerrar" included.
+TEST(VistaPrevia, LaBarraCabeEnUnaPantallaDe1024)
+{
+    testsupport::ProgramHome home;
+    Vista v(home);
+    EXPECT_TRUE(v.w.MostrarImprimir) << "without hand-over file the progress shows";
+    v.w.setWindowState(Qt::WindowNoState);
+    v.w.resize(1024, 768);
+    v.mostrar();
+    auto* barra = v.w.findChild<QToolBar*>();
+    ASSERT_NE(barra, nullptr);
+    for (const char* nombre :
+         {"ZoomFit", "PrintSetup", "Print", "SaveReport", "LoadReport", "SendMail", "ExitButton"}) {
+        QWidget* boton = barra->widgetForAction(v.w.Accion(nombre));
+        ASSERT_NE(boton, nullptr) << nombre;
+        EXPECT_TRUE(boton->isVisible()) << nombre;
+        EXPECT_LE(boton->geometry().right(), barra->width()) << nombre;
+    }
+    EXPECT_EQ(v.w.Accion("ExitButton")->text(), "&Cerrar");
+    EXPECT_EQ(v.w.Accion("ExitButton")->shortcut(), QKeySequence("Alt+C"));
 }
 
 } // namespace

@@ -472,8 +472,9 @@ TEST_F(Recorrido, HeadOfficeToStoreAndBack)
         "WHERE T.CODIGOTIENDA = '0001' AND HCT.FECHAALTA >= '2026-11-10' AND HCT.FECHAALTA < '2026-12-16' "
         "AND HCT.ESTADOTICKET IS NOT NULL AND EXISTS (SELECT 1 FROM HISTORICOLINEASTICKET L WHERE L.TICKET = "
         "HCT.IDTICKET) ");
-    // One note per series kind, customer, agent and till (and invoiced or not).
-    const QString grupo = QStringLiteral("ST.OFICIALSN, HCT.CLIENTE, HCT.AGENTEVENTA, HCT.CAJA, CASE WHEN "
+    // One note per series kind, customer and agent (and invoiced or not): the demo's two tills
+    // share company, note series and prices with VAT, so they share the notes.
+    const QString grupo = QStringLiteral("ST.OFICIALSN, HCT.CLIENTE, HCT.AGENTEVENTA, CASE WHEN "
                                          "HCT.ESTADOTICKET = 'F' THEN 1 ELSE 0 END");
     const qint64 grupos = filas(central.historico,
                                 "SELECT COUNT(*) " + pendientes + "AND HCT.IDALBARAN IS NULL GROUP BY " +
@@ -541,8 +542,8 @@ TEST_F(Recorrido, HeadOfficeToStoreAndBack)
                                        "WHERE IDALBARANESVENTA = " +
                                            QString::number(v[0].toInt()));
         ASSERT_EQ(nota.size(), 1) << n.toStdString();
-        // The tickets' lines are rounded to cents, the note's are not.
-        const double margen = 0.005 * v[3].toInt() + 1e-6;
+        // To the cent: the note is the sum of its tickets.
+        const double margen = 1e-6;
         EXPECT_NEAR(nota[0].split('|')[0].toDouble(), v[2].toDouble(), margen) << n.toStdString();
         EXPECT_NEAR(v[1].toDouble(), v[2].toDouble(), 1e-6) << n.toStdString();
         numeros << nota[0].split('|')[1];

@@ -2,14 +2,18 @@
 // The delivery-note writer and building on the demo head office's real databases: the
 // procedure parameters, the notes made from sets of tickets, the failures that must leave
 // no half note, and a second run that writes nothing.
+#include "services/progress/HostPrincipal.h"
 #include "tools/sitiodemo/SitioDemo.h"
 #include "transfer/engine/Avisos.h"
 #include "transfer/engine/DatosTraspasos.h"
 #include "transfer/notes/DatosInformes.h"
+#include <QLabel>
 #include <QLocale>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -23,7 +27,8 @@ struct LineaPrueba {
     double iva = 21;
     QString serie;
     double coste = 0;
-    double cantidad2 = 0; // not 0: a double-stock line priced on it
+    double cantidad2 = 0;     // not 0: a double-stock line priced on it
+    bool sinArticulo = false; // an article the store's import could not map
 };
 
 struct TicketPrueba {
@@ -38,6 +43,7 @@ struct TicketPrueba {
     QDate dia = kDia;
     QString serieFactura;
     QVariant numeroFactura;
+    std::optional<double> total; // TOTALTICKET, else cash plus card
 };
 
 class Albaranes : public ::testing::Test {
@@ -127,7 +133,7 @@ protected:
         c.setString("NOMCLI", "Cliente " + codigo);
         c.setValue("AGE", t.agente);
         c.setDateTime("FECHA", QDateTime(t.dia, QTime(23, 59, 30)));
-        c.setDouble("TOTAL", t.efectivo + t.tarjeta);
+        c.setDouble("TOTAL", t.total.value_or(t.efectivo + t.tarjeta));
         c.setDouble("EF", t.efectivo);
         c.setDouble("TA", t.tarjeta);
         c.setValue("ESTADO", t.estado);
@@ -145,7 +151,7 @@ protected:
             l.setInt("ID", t.id * 100 + ++n);
             l.setInt("T", t.id);
             l.setInt("N", n);
-            l.setInt("A", 7000 + n);
+            l.setValue("A", x.sinArticulo ? QVariant() : QVariant(7000 + n));
             l.setString("COD", x.codigo);
             l.setString("NOM", "Artículo " + x.codigo);
             l.setInt("IVA", x.iva == 10 ? 2 : 1);
@@ -305,7 +311,7 @@ TEST_F(Albaranes, LineTakesItsArticleSerialAndPriceRules)
                   .toString(),
               "SN-1");
 
-    // Unknown code: no article; empty serial: no serial row; null article: nothing at all.
+    // Unknown code: no article; empty serial: no serial row.
     l.CODIGOARTICULO = QStringLiteral("NO-EXISTE");
     l.NUMEROSERIE.clear();
     l.UNIDADES = 2;
@@ -315,12 +321,17 @@ TEST_F(Albaranes, LineTakesItsArticleSerialAndPriceRules)
                                .arg(otra))
                     .isNull());
     EXPECT_EQ(unoGestion("SELECT COUNT(*) FROM NUMEROSSERIELINEASVENTA").toInt(), 1);
+    // A line without article keeps its money: written with its name and amount.
     l.ARTICULO = QVariant();
-    EXPECT_EQ(informes->InsertarLineaAlbaranVenta(id, l), 0);
-    EXPECT_EQ(unoGestion(
-                  QStringLiteral("SELECT COUNT(*) FROM LINEASALBARANESVENTA WHERE ALBARANVENTA = %1").arg(id))
-                  .toInt(),
-              2);
+    l.IMPORTE = 7;
+    const int sin = informes->InsertarLineaAlbaranVenta(id, l);
+    ASSERT_GT(sin, 0);
+    EXPECT_EQ(
+        unoGestion(
+            QStringLiteral("SELECT IMPORTELINEA FROM LINEASALBARANESVENTA WHERE IDLINEASALBARANESVENTA = %1")
+                .arg(sin))
+            .toDouble(),
+        7.0);
 }
 
 TEST_F(Albaranes, PaymentTextIgnoresTheLocale)
@@ -334,7 +345,7 @@ TEST_F(Albaranes, PaymentTextIgnoresTheLocale)
 
 // ---- building -------------------------------------------------------------------------------
 
-TEST_F(Albaranes, BuildsOneNotePerSeriesCustomerAgentAndTillWithMergedSums)
+TEST_F(Albaranes, BuildsOneNotePerSeriesCustomerAndAgentWithMergedSums)
 {
     const QString a = codigoArticulo(0), b = codigoArticulo(1);
     // Customer 3, agent 1, official series of till 1: two tickets, equal lines merge.
@@ -381,7 +392,7 @@ TEST_F(Albaranes, BuildsOneNotePerSeriesCustomerAgentAndTillWithMergedSums)
         double cantidad, importe, base, dto, coste, bruto;
     };
     const Esperada esperadas[] = {
-        {3, 326.7, 270, 36.3, 150, 363}, {1, 108.9, 90, 12.1, 0, 121}, {2, 22, 20, 0, 0, 22}};
+        {3, 326.7, 270, 36.3, 50, 363}, {1, 108.9, 90, 12.1, 0, 121}, {2, 22, 20, 0, 0, 22}};
     for (const Esperada& e : esperadas) {
         ASSERT_TRUE(st.fetch());
         EXPECT_NEAR(st.value(0).toDouble(), e.cantidad, 1e-9);
@@ -471,8 +482,10 @@ TEST_F(Albaranes, DoubleStockLinesAreWorthTheirSecondQuantity)
     struct Esperada {
         double cantidad2, importe, base, iva, dto, coste, bruto;
     };
-    const Esperada esperadas[] = {{3, 27, 27 / 1.21, 27 - 27 / 1.21, 3, 12, 30},
-                                  {0.25, 2.5, 2.5 / 1.21, 2.5 - 2.5 / 1.21, 0, 1, 2.5}};
+    // Base and VAT of each ticket line in cents, adding up to its amount; the cost is the
+    // cost of one kilo.
+    const Esperada esperadas[] = {{3, 27, 3.72 + 18.60, 27 - 3.72 - 18.60, 3, 4, 30},
+                                  {0.25, 2.5, 2.07, 0.43, 0, 4, 2.5}};
     for (const Esperada& e : esperadas) {
         ASSERT_TRUE(st.fetch());
         EXPECT_NEAR(st.value(0).toDouble(), e.cantidad2, 1e-9);
@@ -590,8 +603,12 @@ TEST_F(Albaranes, AFailedNoteLeavesNothingMarksNothingAndTheRunGoesOn)
 
     const TResultadoAlbaranes r = informes->GenerarTodos(filtro);
     EXPECT_EQ(r.AlbaranesEscritos, 1);
-    ASSERT_EQ(r.Fallos.size(), 3u);
-    EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tError), 3);
+    ASSERT_EQ(r.Fallos.size(), 2u);
+    EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tError), 2);
+    // The ticket without customer is no failed note: one warning names it, it stays pending.
+    EXPECT_EQ(r.TicketsSinCliente, QStringList{"A1/33"});
+    EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tAdvertencia), 1);
+    EXPECT_TRUE(avisos.Todo().contains("A1/33")) << avisos.Todo().toStdString();
     EXPECT_EQ(gestion("SELECT CLIENTE FROM ALBARANESVENTA"), (QVariantList{3}));
     EXPECT_EQ(gestion("SELECT COUNT(*) FROM LINEASALBARANESVENTA").front().toInt(), 1);
     EXPECT_EQ(gestion("SELECT COUNT(*) FROM MOVIMIENTOSCOBRO").front().toInt(), 1);
@@ -614,6 +631,177 @@ TEST_F(Albaranes, AFailedNoteLeavesNothingMarksNothingAndTheRunGoesOn)
     const TResultadoAlbaranes otra = informes->GenerarTodos(filtro);
     EXPECT_EQ(otra.AlbaranesEscritos, 1);
     EXPECT_EQ(gestion("SELECT CLIENTE FROM ALBARANESVENTA ORDER BY IDALBARANESVENTA"), (QVariantList{3, 2}));
+    EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tAdvertencia), 2) << "named once per run";
+}
+
+// The hand-made set a clerk would check: weighed articles, a return, a zero line, a line
+// without article, a ticket without lines, and a till of another store that prices without
+// VAT, with two rates. Every note is worth its tickets to the cent, and its base and VAT add
+// up to it.
+TEST_F(Albaranes, NotesAddUpToTheirTicketsToTheCent)
+{
+    ejecutarHistorico(
+        "INSERT INTO CAJAS (IDCAJAS, CODIGOCAJA, NOMBRECAJA, TIENDA, SERIEOFICIAL, SERIEPRIVADO, "
+        "ALMACEN, PRECIOSCONIVA, SERIEALBARANOFICIAL, SERIEALBARANPRIVADO) "
+        "VALUES (3, '01', 'Caja central', 1, 1, 2, 1, 0, 2, 2)");
+    const QString a = codigoArticulo(0), b = codigoArticulo(1), c = codigoArticulo(2);
+    LineaPrueba sinArticulo{QStringLiteral("ZZ"), 5, 1};
+    sinArticulo.sinArticulo = true;
+    // Till 1 and till 2 of store 0001 (prices with VAT) share customer 3's note.
+    anadir({.id = 51,
+            .cliente = 3,
+            .efectivo = 28.37,
+            .lineas = {{a, 9.51, 1, 0, 21, {}, 4, 0.375}, // 3,56625: 3,57
+                       {b, 11, 2, 10},                    // 19,80
+                       sinArticulo,                       // 5,00
+                       {c, 0, 1}},                        // zero
+            .total = 28.37});
+    anadir({.id = 52,
+            .caja = 2,
+            .serie = 3,
+            .cliente = 3,
+            .lineas = {{a, 9.51, 1, 0, 21, {}, 4, 0.615}, // 5,84865: 5,85
+                       {b, 11, -1}},                      // a return
+            .total = -5.15});
+    anadir({.id = 53, .cliente = 4, .efectivo = 3.21, .lineas = {{a, 1.15, 3, 7}}, .total = 3.21}); // 3,2085
+    anadir({.id = 54, .cliente = 4, .tarjeta = 2, .total = 0}); // no lines: its payment, its mark
+    // Till 3 prices without VAT: 30 + 6,30 and 3,33 + 0,33; 3,57 + 0,75.
+    anadir({.id = 55,
+            .caja = 3,
+            .cliente = 3,
+            .lineas = {{b, 10, 3, 0, 21}, {c, 3.33, 1, 0, 10}},
+            .total = 39.96});
+    anadir({.id = 56, .caja = 3, .cliente = 4, .lineas = {{a, 9.51, 1, 0, 21, {}, 4, 0.375}}, .total = 4.32});
+
+    const TResultadoAlbaranes r = informes->GenerarTodos(filtro);
+    EXPECT_TRUE(r.Correcto()) << avisos.Todo().toStdString();
+    EXPECT_EQ(r.AlbaranesEscritos, 4);
+    EXPECT_EQ(r.TicketsMarcados, 6);
+
+    struct Nota {
+        int cliente, serie;
+        double importe, iva;
+    };
+    const Nota notas[] = {{3, 1, 23.22, 23.22 - (2.95 + 4.83 + 16.36 + 4.13 - 9.09)},
+                          {4, 1, 3.21, 3.21 - 2.65},
+                          {3, 2, 39.96, 6.30 + 0.33},
+                          {4, 2, 4.32, 0.75}};
+    for (const Nota& n : notas) {
+        fb::Statement st(dt.IBTransactionV7SQL);
+        st.prepare("SELECT IDALBARANESVENTA, IMPORTEALBARAN, BASEIMPONIBLE, IMPORTEIVA, IMPORTESATISFECHO "
+                   "FROM ALBARANESVENTA WHERE CLIENTE = :C AND SERIEDOCUMENTO = :S");
+        st.setInt("C", n.cliente);
+        st.setInt("S", n.serie);
+        st.execute();
+        ASSERT_TRUE(st.fetch()) << n.cliente << "/" << n.serie;
+        const int id = st.value(0).toInt();
+        const double importe = st.value(1).toDouble(), base = st.value(2).toDouble(),
+                     iva = st.value(3).toDouble();
+        EXPECT_NEAR(importe, n.importe, 1e-9) << n.cliente << "/" << n.serie;
+        EXPECT_NEAR(iva, n.iva, 1e-9) << n.cliente << "/" << n.serie;
+        EXPECT_NEAR(base + iva, importe, 1e-9);
+        EXPECT_NEAR(st.value(4).toDouble(), importe, 1e-9);
+        EXPECT_FALSE(st.fetch()) << "one note per customer and context";
+        // The same sum from the history side: the tickets marked with this note.
+        const QVariant tickets =
+            historico(
+                QStringLiteral("SELECT SUM(TOTALTICKET) FROM HISTORICOCABECERASTICKET WHERE IDALBARAN = %1")
+                    .arg(id))
+                .front();
+        EXPECT_NEAR(tickets.toDouble(), importe, 1e-9) << n.cliente << "/" << n.serie;
+    }
+    // The weighed lines of customer 3 merged into 0,99 kg worth 3,57 + 5,85, not 0,99 x 9,51.
+    EXPECT_NEAR(
+        unoGestion("SELECT IMPORTELINEA FROM LINEASALBARANESVENTA WHERE CANTIDADSTOCK2 > 0.9").toDouble(),
+        9.42, 1e-9);
+    // The line without article is there with its name and amount.
+    EXPECT_NEAR(unoGestion("SELECT IMPORTELINEA FROM LINEASALBARANESVENTA WHERE ARTICULO IS NULL AND "
+                           "NOMBREARTICULO = 'Artículo ZZ'")
+                    .toDouble(),
+                5, 1e-9);
+    // The ticket without lines paid by card: its payment went on customer 4's note.
+    EXPECT_NEAR(unoGestion("SELECT SUM(IMPORTEMOVIMIENTO) FROM MOVIMIENTOSCOBRO M JOIN ALBARANESVENTA A "
+                           "ON A.IDALBARANESVENTA = M.ALBARANORIGEN WHERE A.CLIENTE = 4 AND "
+                           "A.SERIEDOCUMENTO = 1")
+                    .toDouble(),
+                5.21, 1e-9);
+    EXPECT_EQ(
+        historico("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE IDALBARAN IS NULL").front().toInt(),
+        0);
+}
+
+// The note's two commits cut apart: the marks committed, the note did not. The list shows the
+// tickets pending again and the next run writes each of them into exactly one note.
+TEST_F(Albaranes, ANoteCutOffBetweenItsTwoCommitsIsWrittenOnceByTheNextRun)
+{
+    const QString a = codigoArticulo(0);
+    anadir({.id = 61, .cliente = 2, .efectivo = 1, .lineas = {{a, 1, 1}}});
+    anadir({.id = 62, .cliente = 3, .efectivo = 2, .lineas = {{a, 2, 1}}});
+    anadir({.id = 63, .cliente = 3, .efectivo = 3, .lineas = {{a, 3, 1}}});
+    int cortado = 0;
+    informes->AntesDeConfirmarAlbaran = [&](int id) {
+        if (cortado == 0) {
+            cortado = id;
+            throw std::runtime_error("Conexión perdida con Vorlan7 SQL");
+        }
+    };
+    // The not-invoiced pass alone: the next pass would already clear the marks.
+    const TResultadoAlbaranes r = informes->GenerarAlbaranes(filtro);
+    EXPECT_EQ(r.AlbaranesEscritos, 1);
+    ASSERT_EQ(r.Fallos.size(), 1u);
+    ASSERT_NE(cortado, 0);
+    EXPECT_EQ(
+        gestion(
+            QStringLiteral("SELECT COUNT(*) FROM ALBARANESVENTA WHERE IDALBARANESVENTA = %1").arg(cortado))
+            .front()
+            .toInt(),
+        0);
+    EXPECT_EQ(historico(QStringLiteral("SELECT IDTICKET FROM HISTORICOCABECERASTICKET WHERE IDALBARAN = %1")
+                            .arg(cortado)),
+              (QVariantList{61}))
+        << "the marks went first";
+
+    informes->AntesDeConfirmarAlbaran = nullptr;
+    informes->CargarTickets(filtro);
+    EXPECT_EQ(informes->qTickets.recordCount(), 1) << "listed as pending again";
+
+    const TResultadoAlbaranes otra = informes->GenerarTodos(filtro);
+    EXPECT_TRUE(otra.Correcto()) << avisos.Todo().toStdString();
+    EXPECT_EQ(otra.AlbaranesEscritos, 1);
+    EXPECT_EQ(gestion("SELECT CLIENTE FROM ALBARANESVENTA ORDER BY IDALBARANESVENTA"), (QVariantList{3, 2}));
+    // Every ticket in exactly one note that exists.
+    const QVariantList marcas = historico("SELECT IDALBARAN FROM HISTORICOCABECERASTICKET ORDER BY IDTICKET");
+    ASSERT_EQ(marcas.size(), 3);
+    for (const QVariant& m : marcas)
+        EXPECT_EQ(unoGestion("SELECT COUNT(*) FROM ALBARANESVENTA WHERE IDALBARANESVENTA = " + m.toString())
+                      .toInt(),
+                  1)
+            << m.toString().toStdString();
+    EXPECT_EQ(informes->GenerarTodos(filtro).AlbaranesEscritos, 0);
+}
+
+// The status bar says what the run does and counts its notes, never past the last one.
+TEST_F(Albaranes, StatusBarCountsTheNotesBeingGenerated)
+{
+    struct Host : HostPrincipal {
+        QStatusBar barra;
+        PanelesEstado paneles = CrearPanelesEstado(&barra);
+        Host() { Registrar(this); }
+        QStatusBar* StatusBarPrincipal() override { return &barra; }
+        QLabel* PanelEstado(int panel) override { return panel == 0 ? paneles.primero : paneles.segundo; }
+    } host;
+    const QString a = codigoArticulo(0);
+    anadir({.id = 71, .cliente = 2, .lineas = {{a, 1, 1}}});
+    anadir({.id = 72, .cliente = 3, .lineas = {{a, 1, 1}}});
+    QStringList vistos;
+    QObject::connect(informes.get(), &TDatosInformes::AlbaranTerminado,
+                     [&] { vistos << host.paneles.primero->text() + " | " + host.paneles.segundo->text(); });
+    EXPECT_EQ(informes->GenerarAlbaranes(filtro).AlbaranesEscritos, 2);
+    vistos << host.paneles.primero->text() + " | " + host.paneles.segundo->text();
+    EXPECT_EQ(vistos,
+              (QStringList{"Generando albaranes de tickets | Nº Registro: 1 de 2",
+                           "Generando albaranes de tickets | Nº Registro: 2 de 2",
+                           "Albaranes generados: 2 de 2 | Nº Registro: 2 de 2"}));
 }
 
 TEST_F(Albaranes, PendingListAndItsTotalsOverEveryGroup)

@@ -1,6 +1,7 @@
 // links: tramexa_sitiodemo
 // The generation window on the demo head office: its ranges, the pending list and footer,
 // a run that writes notes, shows them and reloads the list, and the screenshot.
+#include "components/controls/qvDBGrid.h"
 #include "components/lookup/qvDBEditLookupSrc.h"
 #include "services/dialogs/DialogosPrueba.h"
 #include "tools/sitiodemo/SitioDemo.h"
@@ -73,9 +74,9 @@ protected:
             "INSERT INTO HISTORICOLINEASTICKET (IDLINEASTICKET, TICKET, NUMEROLINEA, ARTICULO, "
             "CODIGOARTICULO, "
             "NOMBREARTICULO, IVA, PORCENTAJEIVA, DOBLESTOCK, DESCUENTO, PRECIO, PRECIOCONIVA, CANTIDAD1, "
-            "CANTIDAD2, PRECIOMEDIOCOSTE) VALUES (:ID, :ID, 1, 7001, :COD, 'Artículo', 1, 21, 0, 0, :P, :P, "
-            "1, "
-            "0, 0)");
+            "CANTIDAD2, PRECIOMEDIOCOSTE, TOTALLINEA) VALUES (:ID, :ID, 1, 7001, :COD, 'Artículo', 1, 21, 0, "
+            "0, "
+            ":P, :P, 1, 0, 0, :P)");
         l.setInt("ID", id);
         l.setString("COD", codigo);
         l.setDouble("P", precio);
@@ -129,7 +130,7 @@ TEST_F(Generacion, RangosPorDefectoYUnaTiendaConfirmadaAcotaElRango)
 TEST_F(Generacion, GenerarEscribeLasNotasLasMuestraYRecargaLaLista)
 {
     const QDate hoy = QDate::currentDate();
-    ticket(1, 1, 121, hoy);
+    ticket(1, 1, 1210, hoy);
     ticket(2, 1, 60.5, hoy.addDays(-1));
     ticket(3, 2, 10, hoy);
     TFormGeneracionAlbaranTickets w;
@@ -137,8 +138,18 @@ TEST_F(Generacion, GenerarEscribeLasNotasLasMuestraYRecargaLaLista)
     QApplication::processEvents();
     w.CargarTickets();
     EXPECT_EQ(informes->qTickets.recordCount(), 3);
-    EXPECT_TRUE(control<QLabel>(w, "PieTotales")->text().contains("Total Ticket: 191,5"))
-        << control<QLabel>(w, "PieTotales")->text().toStdString();
+    // The totals stand under their columns, with two decimals and the thousands point.
+    auto* grid = control<TqvDBGrid>(w, "qvDBGrid");
+    EXPECT_TRUE(grid->pieVisible());
+    EXPECT_EQ(grid->textoPie("TOTALTICKET"), "1.280,50");
+    EXPECT_EQ(grid->textoPie("TOTALCOBRADO"), "1.280,50");
+    EXPECT_EQ(grid->textoPie("TOTALCOBRADOTARJETA"), "0,00");
+    EXPECT_EQ(grid->textoPie("NOMBRECLIENTE"), "Tickets: 3");
+    EXPECT_FALSE(control<QLabel>(w, "LabelSinTickets")->isVisible());
+    informes->qTickets.last();
+    EXPECT_EQ(informes->qTickets.fieldByName("TOTALTICKET")->displayText(), "10,00");
+    informes->qTickets.prior();
+    EXPECT_EQ(informes->qTickets.fieldByName("TOTALTICKET")->displayText(), "1.210,00");
     const QString carpeta = qEnvironmentVariable("TRAMEXA_BUILD_DIR") + "/screenshots";
     QDir().mkpath(carpeta);
     EXPECT_TRUE(w.grab().save(carpeta + "/TFormGeneracionAlbaranTickets.png"));
@@ -154,14 +165,23 @@ TEST_F(Generacion, GenerarEscribeLasNotasLasMuestraYRecargaLaLista)
     EXPECT_EQ(notasMostradas, 2); // one note per customer
     EXPECT_TRUE(control<QPushButton>(w, "BitBtnAceptar")->isEnabled());
     EXPECT_TRUE(control<QLabel>(w, "PanelBotones")->text().isEmpty());
-    // The list is loaded again: nothing left pending.
+    // The list is loaded again: nothing left pending, and it says so.
     EXPECT_EQ(informes->qTickets.recordCount(), 0);
-    EXPECT_TRUE(control<QLabel>(w, "PieTotales")->text().contains("Tickets: 0"));
+    EXPECT_EQ(grid->textoPie("NOMBRECLIENTE"), "Tickets: 0");
+    EXPECT_TRUE(control<QLabel>(w, "LabelSinTickets")->isVisible());
+
+    // A second run with nothing pending says so once and shows no empty listing.
+    notasMostradas = -1;
+    control<QPushButton>(w, "BitBtnAceptar")->click();
+    EXPECT_EQ(notasMostradas, -1);
+    EXPECT_TRUE(avisos.Todo().contains("No hay tickets pendientes")) << avisos.Todo().toStdString();
+    EXPECT_TRUE(control<QPushButton>(w, "BitBtnAceptar")->isEnabled());
 }
 
 TEST_F(Generacion, LineasDelTicketAlExpandir)
 {
     ticket(5, 1, 20, QDate::currentDate());
+    ticket(6, 2, 30, QDate::currentDate());
     TFormGeneracionAlbaranTickets w;
     w.show();
     QApplication::processEvents();
@@ -169,7 +189,15 @@ TEST_F(Generacion, LineasDelTicketAlExpandir)
     w.ExpandirLineas(true);
     EXPECT_TRUE(w.qLineasTicketHistorico()->active());
     EXPECT_EQ(w.qLineasTicketHistorico()->recordCount(), 1);
+    EXPECT_EQ(w.qLineasTicketHistorico()->fieldByName("TICKET")->asInteger(), 5);
     EXPECT_TRUE(control<QWidget>(w, "qvDBGridDetalle")->isVisible());
+    // The lines follow the current ticket.
+    informes->qTickets.next();
+    EXPECT_EQ(w.qLineasTicketHistorico()->fieldByName("TICKET")->asInteger(), 6);
+    EXPECT_EQ(w.qLineasTicketHistorico()->fieldByName("TOTALLINEA")->displayText(), "30,00");
+    const QString carpeta = qEnvironmentVariable("TRAMEXA_BUILD_DIR") + "/screenshots";
+    QDir().mkpath(carpeta);
+    EXPECT_TRUE(w.grab().save(carpeta + "/TFormGeneracionAlbaranTickets_lineas.png"));
     w.ExpandirLineas(false);
     EXPECT_FALSE(w.qLineasTicketHistorico()->active());
 }

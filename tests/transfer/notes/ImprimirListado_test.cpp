@@ -15,6 +15,7 @@
 #include <QSpinBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -160,6 +161,24 @@ TEST_F(Listados, ImpresoraUsaLasCopiasElegidas)
     EXPECT_EQ(ListadosInformes().CopiasListado, 3);
     EXPECT_EQ(copias, 3);
     EXPECT_TRUE(QFileInfo(pdf).size() > 0);
+}
+
+TEST_F(Listados, UnaImpresionQueFallaLoDice)
+{
+    // A printer that passes the check and then cannot write its output.
+    ListadosInformes().AntesDeImprimir = [&](QPrinter& p) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(home.file("no-existe/impreso.pdf"));
+    };
+    GuionDialogos guion;
+    guion.aceptar();
+    imprimir([&](TFormImprimirListado& w) {
+        // The printer line names a real printer (or says there is none), never a design text.
+        EXPECT_FALSE(w.findChild<QLabel*>("LabelImpresoraSeleccionada")->text().contains("windows"));
+        w.BitBtnAceptarClick();
+    });
+    ASSERT_EQ(guion.mostrados().size(), 1u);
+    EXPECT_EQ(guion.ultimo().texto, "Error en la impresión del listado ...");
 }
 
 TEST_F(Listados, SinPlantillasOPlantillaVacia)
