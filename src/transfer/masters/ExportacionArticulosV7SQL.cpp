@@ -175,8 +175,11 @@ bool TFormExportacionArticulosV7SQL::BitBtnIniciarTraspasoClick()
                 run.Exportar(TablaDeTipo(TablasArticulos, p), titulo, c, filtros_[size_t(p)].parametros,
                              CBFotosSN->isChecked());
             }
-            if (ParametrosEnvio.Generar_Fichero_CSV_DIBAL)
-                GenerarFicheroDibal(*DatosTraspasos, estado, run.carpeta);
+            // Without its scale file the package would give the tills new prices and leave the
+            // scales on the old ones: it does not go out.
+            if (ParametrosEnvio.Generar_Fichero_CSV_DIBAL &&
+                !GenerarFicheroDibal(*DatosTraspasos, estado, run.carpeta))
+                run.Detener();
         }
         run.EmpaquetarYEnviar(false, QStringLiteral("Enviando el Fichero al FTP de todas las Tiendas..."));
     }
