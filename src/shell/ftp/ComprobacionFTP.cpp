@@ -40,18 +40,21 @@ public:
     void Advertencia(const QString& texto) override
     {
         resumen_.Lineas << prefijo_ + texto;
+        resumen_.Fallos << prefijo_ + texto;
         ++resumen_.Errores;
         TAvisosDiario::Advertencia(texto);
     }
     void Error(const std::exception& e) override
     {
         resumen_.Lineas << prefijo_ + QString::fromUtf8(e.what());
+        resumen_.Fallos << prefijo_ + QString::fromUtf8(e.what());
         ++resumen_.Errores;
         TAvisosDiario::Error(e);
     }
     void ErrorBD(const std::exception& e) override
     {
         resumen_.Lineas << prefijo_ + QString::fromUtf8(e.what());
+        resumen_.Fallos << prefijo_ + QString::fromUtf8(e.what());
         ++resumen_.Errores;
         TAvisosDiario::ErrorBD(e);
     }
@@ -119,6 +122,9 @@ TResumenComprobacionFTP ComprobarFTPCarpetas()
     } catch (const std::exception& e) {
         diario.Prefijo(QStringLiteral("Comprobación FTP: "));
         diario.Error(e);
+        diario.Prefijo(QString());
+        diario.Linea(QStringLiteral("Comprobación FTP terminada sin conexión con el servidor: no se ha "
+                                    "revisado ninguna carpeta."));
         return resumen;
     }
 

@@ -14,6 +14,7 @@ struct TResumenComprobacionFTP {
     int Errores = 0;        // error and warning lines written
     QStringList SinVisitar; // store folders not reached once the server was lost
     QStringList Lineas;     // what was written to the log, in order
+    QStringList Fallos;     // the error and warning lines among them
 };
 
 // The whole poll over one connection, with the settings of "Envio_TPV.ini" and the run.

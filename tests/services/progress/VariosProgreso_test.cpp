@@ -45,6 +45,16 @@ TEST(MostrarProgresoTraspaso, TextosDeImportacionYExportacion)
 
     MostrarEstado("uno", "dos");
     EXPECT_EQ(host.paneles.segundo->text(), "dos");
+    EXPECT_EQ(host.paneles.segundo->toolTip(), "");
+
+    // A text longer than its panel is cut with "…" and reads whole as the tooltip.
+    const QString largo = QStringLiteral("Carpeta TIENDA01: paquete Envio_0001_20261210.zip: ").repeated(6);
+    MostrarEstado(largo, largo);
+    for (QLabel* p : {host.paneles.primero, host.paneles.segundo}) {
+        EXPECT_TRUE(p->text().endsWith(QChar(0x2026))) << p->text().toStdString();
+        EXPECT_LE(p->fontMetrics().horizontalAdvance(p->text()), p->width());
+        EXPECT_EQ(p->toolTip(), largo);
+    }
 }
 
 TEST(MostrarProgresoTraspaso, TotalCeroVaciaLaBarraYNoLaVentana)
