@@ -4,7 +4,9 @@
 #include "services/progress/HostPrincipal.h"
 #include "components/distbar/DistBar.h"
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QStatusBar>
 
 void MostrarEstado(const QString& texto1, const QString& texto2)
@@ -49,11 +51,19 @@ void MostrarProgresoTraspaso(int indice, int total, const QString& caption, bool
     }
 }
 
+void CentrarEnPantalla(QWidget* ventana)
+{
+    QScreen* s = ventana->screen() ? ventana->screen() : QGuiApplication::primaryScreen();
+    if (s)
+        ventana->move(s->availableGeometry().center() - ventana->rect().center());
+}
+
 void MostrarEspera()
 {
     if (FormEspera)
         return;
     FormEspera = new TFormEspera;
+    CentrarEnPantalla(FormEspera);
     FormEspera->IniciarAnimacion();
     FormEspera->show();
     // Let the new window reach the screen before the caller's long step starts; user input

@@ -47,7 +47,7 @@ TFormExportacionArticulosV7SQL::TFormExportacionArticulosV7SQL(QWidget* parent) 
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     auto* rejilla = new QGridLayout(Panel1);
-    rejilla->setContentsMargins(0, 0, 0, 0);
+    rejilla->setContentsMargins(9, 0, 9, 0); // in line with the folder edit above
     Articulos = CrearGrupoRango(Panel1,
                                 DefinicionCodigoNombre("GroupBoxArticulos", " Artículos ", "ArticulosTodos",
                                                        "Todos", "ArticulosDesde", "ArticulosHasta",
@@ -123,7 +123,7 @@ TFormExportacionArticulosV7SQL::TFormExportacionArticulosV7SQL(QWidget* parent) 
     // Commit mode for the export's reads.
     ReconectarModoCommit();
     DateTimeUltimaFecha->setDateTime(ParametrosEnvio.FechaUltimoEnvio);
-    resize(900, 560);
+    AjustarTamanoInicial(QSize(900, 560));
 }
 
 void TFormExportacionArticulosV7SQL::FormShow()

@@ -207,6 +207,11 @@ void TFormIODatosV7SQL::DirectorioEnlaceExit()
         DirectorioEnlace->setText(t + QLatin1Char('/'));
 }
 
+void TFormIODatosV7SQL::AjustarTamanoInicial(const QSize& minimo)
+{
+    resize(sizeHint().expandedTo(minimo).boundedTo(QSize(1024, 740)).expandedTo(minimumSizeHint()));
+}
+
 QString TFormIODatosV7SQL::CarpetaTraspaso() const
 {
     QString t = DirectorioEnlace->text().trimmed();

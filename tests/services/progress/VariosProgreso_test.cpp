@@ -4,6 +4,7 @@
 #include "services/progress/VariosProgreso.h"
 #include <QApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QStatusBar>
 #include <gtest/gtest.h>
 
@@ -62,6 +63,10 @@ TEST(MostrarProgresoTraspaso, TotalCeroVaciaLaBarraYNoLaVentana)
     HostDePrueba host;
     MostrarEspera();
     ASSERT_NE(FormEspera, nullptr);
+    if (const QScreen* s = FormEspera->screen()) { // in the middle of the screen
+        EXPECT_LE((FormEspera->frameGeometry().center() - s->availableGeometry().center()).manhattanLength(),
+                  40);
+    }
     MostrarProgresoTraspaso(9, 20, "Tickets", false);
     EXPECT_EQ(FormEspera->windowTitle(), "Importando datos de Tickets");
     EXPECT_EQ(FormEspera->PanelInformacion->text(), "Nº Registro: 10 de 20");
