@@ -46,15 +46,17 @@ public:
     }
     void Error(const std::exception& e) override
     {
-        resumen_.Lineas << prefijo_ + QString::fromUtf8(e.what());
-        resumen_.Fallos << prefijo_ + QString::fromUtf8(e.what());
+        // The texts of the log: a database error in Spanish, not in the engine's English.
+        resumen_.Lineas << prefijo_ + traspasos::TextoFallo(e);
+        resumen_.Fallos << prefijo_ + traspasos::TextoFallo(e);
         ++resumen_.Errores;
         TAvisosDiario::Error(e);
     }
     void ErrorBD(const std::exception& e) override
     {
-        resumen_.Lineas << prefijo_ + QString::fromUtf8(e.what());
-        resumen_.Fallos << prefijo_ + QString::fromUtf8(e.what());
+        // The texts of the log: a database error in Spanish, not in the engine's English.
+        resumen_.Lineas << prefijo_ + traspasos::TextoFallo(e);
+        resumen_.Fallos << prefijo_ + traspasos::TextoFallo(e);
         ++resumen_.Errores;
         TAvisosDiario::ErrorBD(e);
     }

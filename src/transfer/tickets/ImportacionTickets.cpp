@@ -496,6 +496,11 @@ void TFormImportacionTickets::BitBtnImportarTicketsClick()
     } catch (const std::exception& e) {
         resultado_.Motivo = QString::fromUtf8(e.what());
         MostrarError(e);
+        // Nothing of a loaded package stays unpacked; a new try unpacks it again.
+        if (cargado_) {
+            borrarFicherosPaquete(carpetaPaquete());
+            cargado_ = false;
+        }
         return;
     }
     // Only a loaded package is imported: without one, nothing of an earlier one is touched.

@@ -262,6 +262,52 @@ TEST_F(ImportacionTicketsTest, APackageWithoutItsTotalsIsAClearMessage)
     EXPECT_EQ(ticketsCentral(), antes);
 }
 
+TEST_F(ImportacionTicketsTest, AFailedImportLeavesNoUnpackedTableFiles)
+{
+    // A package whose headers do not read, and a sound one whose database is not there.
+    const QString carpeta = home.file(QStringLiteral("roto"));
+    QDir().mkpath(carpeta);
+    {
+        TUnZip u;
+        u.setArcName(paquete);
+        u.setExtrPath(carpeta);
+        ASSERT_TRUE(u.Execute());
+        QFile c(TDatosTraspasos::BuscarFicheroTabla(carpeta, QStringLiteral("Cabeceras_Ticket")));
+        ASSERT_TRUE(c.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        c.write("<DATAPACKET Version=\"2.0\"><METADATA>");
+    }
+    TZip zip;
+    zip.setArcName(home.file(QStringLiteral("in/cabecerasrotas.zip")));
+    for (const QString& f : QDir(carpeta).entryList({"*.QV"}, QDir::Files))
+        zip.Files() << QDir(carpeta).filePath(f);
+    ASSERT_TRUE(zip.Execute());
+    struct Caso {
+        const char* nombre;
+        QString archivo;
+        bool sinBaseDeDatos;
+    };
+    for (const Caso& c : {Caso{"damaged headers", home.file(QStringLiteral("in/cabecerasrotas.zip")), false},
+                          Caso{"no database", paquete, true}}) {
+        SCOPED_TRACE(c.nombre);
+        const QString ruta = ParametrosEnvio.RutaBDV7;
+        if (c.sinBaseDeDatos)
+            ParametrosEnvio.RutaBDV7 = home.file(QStringLiteral("no-existe/VORLAN7.FDB"));
+        const qint64 antes = ticketsCentral();
+        {
+            TFormImportacionTickets v;
+            v.FilenameEditFicheroZIP->setText(c.archivo);
+            GuionDialogos guion;
+            guion.siempre(mrOk);
+            v.Previsualizar();
+            v.BitBtnImportarTickets->click();
+            EXPECT_FALSE(v.Resultado().Importado);
+        }
+        ParametrosEnvio.RutaBDV7 = ruta;
+        EXPECT_EQ(ticketsCentral(), antes);
+        EXPECT_EQ(QDir(home.file(QStringLiteral("in"))).entryList({"*.QV"}, QDir::Files), QStringList());
+    }
+}
+
 TEST_F(ImportacionTicketsTest, ThePackageTotalsAreTheFootersOfTheirColumns)
 {
     TFormImportacionTickets v; // not shown, as the FTP poll uses it
