@@ -57,6 +57,17 @@ QString leer(const QString& fichero)
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
+// The head office of the sites, polling the server.
+void apuntarAlServidor(const paquetes::Sitios& sitios, const FtpServer& srv)
+{
+    paquetes::ajustesCentral(sitios);
+    ParametrosEnvio.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
+    ParametrosEnvio.FTP_Usuario = srv.user();
+    ParametrosEnvio.FTP_Clave = srv.password();
+    ParametrosEnvio.Enviar_FTP = true;
+    net::tiemposRedPorDefecto() = srv.account().tiempos;
+}
+
 QStringList ficheros(const QString& carpeta)
 {
     return QDir(carpeta).entryList(QDir::Files | QDir::Hidden, QDir::Name);
@@ -346,12 +357,7 @@ TEST(ComprobacionFTP, ThePollImportsTheGoodPackagesAndKeepsTheRestOnTheServer)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("otro paquete, sin importar");
     }
-    paquetes::ajustesCentral(sitios);
-    ParametrosEnvio.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
-    ParametrosEnvio.FTP_Usuario = srv.user();
-    ParametrosEnvio.FTP_Clave = srv.password();
-    ParametrosEnvio.Enviar_FTP = true;
-    net::tiemposRedPorDefecto() = srv.account().tiempos;
+    apuntarAlServidor(sitios, srv);
     TDatosTraspasos dt;
     DatosTraspasos = &dt;
     dt.Desatendido = true;
@@ -665,12 +671,7 @@ TEST(ComprobacionFTP, OddButHarmlessNamesAreFetchedImportedAndArchived)
 
     testsupport::ProgramHome home;
     escribirCarpetas({QStringLiteral("TIENDA01")});
-    paquetes::ajustesCentral(sitios);
-    ParametrosEnvio.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
-    ParametrosEnvio.FTP_Usuario = srv.user();
-    ParametrosEnvio.FTP_Clave = srv.password();
-    ParametrosEnvio.Enviar_FTP = true;
-    net::tiemposRedPorDefecto() = srv.account().tiempos;
+    apuntarAlServidor(sitios, srv);
     TDatosTraspasos dt;
     DatosTraspasos = &dt;
     dt.Desatendido = true;

@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace dialogos_prueba;
@@ -35,6 +36,23 @@ qint64 entero(const QString& bd, const char* sql)
     tr.commit();
     db.detach();
     return v;
+}
+
+// The package unpacked into `carpeta`, changed there by `cambiar`, and packed again as `destino`.
+void reempaquetar(const QString& paquete, const QString& carpeta, const QString& destino,
+                  const std::function<void(const QString&)>& cambiar)
+{
+    QDir().mkpath(carpeta);
+    TUnZip u;
+    u.setArcName(paquete);
+    u.setExtrPath(carpeta);
+    ASSERT_TRUE(u.Execute());
+    cambiar(carpeta);
+    TZip zip;
+    zip.setArcName(destino);
+    for (const QString& f : QDir(carpeta).entryList({"*.QV"}, QDir::Files))
+        zip.Files() << QDir(carpeta).filePath(f);
+    ASSERT_TRUE(zip.Execute());
 }
 
 int columnaDe(TqvDBGrid* g, const char* campo)
@@ -234,20 +252,11 @@ TEST_F(ImportacionTicketsTest, TheSummaryCountsInSingularAndPlural)
 TEST_F(ImportacionTicketsTest, APackageWithoutItsTotalsIsAClearMessage)
 {
     // The same package without Totales_Ticket.QV.
-    const QString carpeta = home.file(QStringLiteral("roto"));
-    QDir().mkpath(carpeta);
-    {
-        TUnZip u;
-        u.setArcName(paquete);
-        u.setExtrPath(carpeta);
-        ASSERT_TRUE(u.Execute());
-    }
-    TZip zip;
-    zip.setArcName(home.file(QStringLiteral("in/sintotales.zip")));
-    for (const QString& f : QDir(carpeta).entryList({"*.QV"}, QDir::Files))
-        if (f.compare(QLatin1String("Totales_Ticket.QV"), Qt::CaseInsensitive) != 0)
-            zip.Files() << QDir(carpeta).filePath(f);
-    ASSERT_TRUE(zip.Execute());
+    reempaquetar(paquete, home.file(QStringLiteral("roto")), home.file(QStringLiteral("in/sintotales.zip")),
+                 [](const QString& carpeta) {
+                     QFile::remove(
+                         TDatosTraspasos::BuscarFicheroTabla(carpeta, QStringLiteral("Totales_Ticket")));
+                 });
 
     const qint64 antes = ticketsCentral();
     TFormImportacionTickets v;
@@ -265,22 +274,13 @@ TEST_F(ImportacionTicketsTest, APackageWithoutItsTotalsIsAClearMessage)
 TEST_F(ImportacionTicketsTest, AFailedImportLeavesNoUnpackedTableFiles)
 {
     // A package whose headers do not read, and a sound one whose database is not there.
-    const QString carpeta = home.file(QStringLiteral("roto"));
-    QDir().mkpath(carpeta);
-    {
-        TUnZip u;
-        u.setArcName(paquete);
-        u.setExtrPath(carpeta);
-        ASSERT_TRUE(u.Execute());
-        QFile c(TDatosTraspasos::BuscarFicheroTabla(carpeta, QStringLiteral("Cabeceras_Ticket")));
-        ASSERT_TRUE(c.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        c.write("<DATAPACKET Version=\"2.0\"><METADATA>");
-    }
-    TZip zip;
-    zip.setArcName(home.file(QStringLiteral("in/cabecerasrotas.zip")));
-    for (const QString& f : QDir(carpeta).entryList({"*.QV"}, QDir::Files))
-        zip.Files() << QDir(carpeta).filePath(f);
-    ASSERT_TRUE(zip.Execute());
+    reempaquetar(paquete, home.file(QStringLiteral("roto")),
+                 home.file(QStringLiteral("in/cabecerasrotas.zip")), [](const QString& carpeta) {
+                     QFile c(
+                         TDatosTraspasos::BuscarFicheroTabla(carpeta, QStringLiteral("Cabeceras_Ticket")));
+                     ASSERT_TRUE(c.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                     c.write("<DATAPACKET Version=\"2.0\"><METADATA>");
+                 });
     struct Caso {
         const char* nombre;
         QString archivo;
