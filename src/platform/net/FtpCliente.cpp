@@ -2,6 +2,7 @@
 #include <QHash>
 #include <QStringDecoder>
 #include "platform/net/CurlComun.h"
+#include "platform/net/FtpListado.h"
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -75,8 +76,13 @@ QStringList lineas(const QByteArray& datos, QHash<QString, QByteArray>* crudos =
             continue;
         }
         const QString texto = QString::fromLatin1(t);
-        if (crudos)
+        if (crudos) {
             crudos->insert(texto, t);
+            // A LIST line: its name too, whose bytes Latin-1 gives back unchanged.
+            const EntradaListado e = AnalizarLineaListado(texto);
+            if (e.valida && !e.nombre.isEmpty())
+                crudos->insert(e.nombre, e.nombre.toLatin1());
+        }
         r << texto;
     }
     return r;
@@ -251,7 +257,7 @@ QStringList FtpCliente::listarDetalle(const QString& carpeta)
     curl_easy_setopt(c.h(), CURLOPT_WRITEFUNCTION, &escribirEnByteArray);
     curl_easy_setopt(c.h(), CURLOPT_WRITEDATA, &datos);
     comprobar(curl_easy_perform(c.h()), c, cuenta_.servidor, cuenta_.puerto, carpeta);
-    return lineas(datos);
+    return lineas(datos, &d_->crudos);
 }
 
 void FtpCliente::descargar(const QString& rutaRemota, const QString& ficheroLocal)
