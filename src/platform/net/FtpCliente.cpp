@@ -1,5 +1,8 @@
 #include "platform/net/FtpCliente.h"
+#include <QHash>
+#include <QStringDecoder>
 #include "platform/net/CurlComun.h"
+#include "platform/net/FtpListado.h"
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +17,10 @@ using namespace detalle;
 
 struct FtpCliente::Impl {
     Curl curl;
+    // Names the server listed in bytes that are not UTF-8 (Latin-1 servers), shown decoded as
+    // Latin-1 and sent back with the server's own bytes.
+    QHash<QString, QByteArray> crudos;
+    QByteArray bytes(const QString& nombre) const { return crudos.value(nombre, nombre.toUtf8()); }
 };
 
 namespace {
@@ -50,13 +57,33 @@ void separar(const QString& ruta, QString& carpeta, QString& nombre)
     }
 }
 
-QStringList lineas(const QByteArray& datos)
+bool esUtf8(const QByteArray& b)
+{
+    QStringDecoder d(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    (void)QString(d(b));
+    return !d.hasError();
+}
+
+QStringList lineas(const QByteArray& datos, QHash<QString, QByteArray>* crudos = nullptr)
 {
     QStringList r;
     for (const QByteArray& l : datos.split('\n')) {
         const QByteArray t = l.endsWith('\r') ? l.left(l.size() - 1) : l;
-        if (!t.isEmpty())
+        if (t.isEmpty())
+            continue;
+        if (esUtf8(t)) {
             r << QString::fromUtf8(t);
+            continue;
+        }
+        const QString texto = QString::fromLatin1(t);
+        if (crudos) {
+            crudos->insert(texto, t);
+            // A LIST line: its name too, whose bytes Latin-1 gives back unchanged.
+            const EntradaListado e = AnalizarLineaListado(texto);
+            if (e.valida && !e.nombre.isEmpty())
+                crudos->insert(e.nombre, e.nombre.toLatin1());
+        }
+        r << texto;
     }
     return r;
 }
@@ -68,11 +95,16 @@ FtpCliente::~FtpCliente() = default;
 
 // ".NAME.yyyyMMddhhmmss-RANDOM.part": the time (UTC, our clock) lets a later upload tell an
 // abandoned left-over from one in progress without asking the server for dates.
+// A long NAME is cut so the whole stays within the 255 bytes of a file name.
 QString FtpCliente::nombreTemporal(const QString& nombre)
 {
-    return QStringLiteral(".%1.%2-%3.part")
-        .arg(nombre, QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddhhmmss")))
-        .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
+    const QString cola = QStringLiteral(".%1-%2.part")
+                             .arg(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddhhmmss")))
+                             .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
+    QString base = nombre;
+    while (base.size() > 1 && (QLatin1Char('.') + base + cola).toUtf8().size() > 255)
+        base.chop(1);
+    return QLatin1Char('.') + base + cola;
 }
 
 bool FtpCliente::esTemporalAbandonado(const QString& nombreListado, const QDateTime& ahora)
@@ -99,9 +131,9 @@ QByteArray FtpCliente::url(const QString& carpeta, const QString& nombre) const
         c = c.mid(1);
     }
     for (const QString& parte : c.split(QLatin1Char('/'), Qt::SkipEmptyParts))
-        u += QUrl::toPercentEncoding(parte) + '/';
+        u += d_->bytes(parte).toPercentEncoding() + '/';
     if (!nombre.isEmpty())
-        u += QUrl::toPercentEncoding(nombre);
+        u += d_->bytes(nombre).toPercentEncoding();
     return u;
 }
 
@@ -137,8 +169,11 @@ void FtpCliente::ordenes(const QString& carpeta, const QStringList& lista, const
     preparar(c, cuenta_, progreso_, traza_);
     const QByteArray u = url(carpeta);
     ListaCurl post;
-    for (const QString& o : lista)
-        post.anadir(o.toUtf8());
+    for (const QString& o : lista) {
+        // "VERB name": the name in the bytes the server gave it.
+        const qsizetype sp = o.indexOf(QLatin1Char(' '));
+        post.anadir(sp < 0 ? o.toUtf8() : o.left(sp + 1).toUtf8() + d_->bytes(o.mid(sp + 1)));
+    }
     curl_easy_setopt(c.h(), CURLOPT_URL, u.constData());
     curl_easy_setopt(c.h(), CURLOPT_NOBODY, 1L);
     if (!lista.isEmpty())
@@ -156,8 +191,8 @@ void FtpCliente::subir(const QString& ficheroLocal, const QString& carpeta, cons
     preparar(c, cuenta_, progreso_, traza_);
     const QByteArray u = url(carpeta, temporal);
     ListaCurl post;
-    post.anadir("RNFR " + temporal.toUtf8());
-    post.anadir("RNTO " + nombre.toUtf8());
+    post.anadir("RNFR " + d_->bytes(temporal));
+    post.anadir("RNTO " + d_->bytes(nombre));
     Lector lector{&f};
     curl_easy_setopt(c.h(), CURLOPT_URL, u.constData());
     curl_easy_setopt(c.h(), CURLOPT_UPLOAD, 1L);
@@ -195,7 +230,7 @@ QStringList FtpCliente::listarNombres(const QString& carpeta)
     curl_easy_setopt(c.h(), CURLOPT_WRITEFUNCTION, &escribirEnByteArray);
     curl_easy_setopt(c.h(), CURLOPT_WRITEDATA, &datos);
     comprobar(curl_easy_perform(c.h()), c, cuenta_.servidor, cuenta_.puerto, carpeta);
-    return lineas(datos);
+    return lineas(datos, &d_->crudos);
 }
 
 QStringList FtpCliente::listarNombresOcultos(const QString& carpeta)
@@ -209,7 +244,7 @@ QStringList FtpCliente::listarNombresOcultos(const QString& carpeta)
     curl_easy_setopt(c.h(), CURLOPT_WRITEFUNCTION, &escribirEnByteArray);
     curl_easy_setopt(c.h(), CURLOPT_WRITEDATA, &datos);
     comprobar(curl_easy_perform(c.h()), c, cuenta_.servidor, cuenta_.puerto, carpeta);
-    return lineas(datos);
+    return lineas(datos, &d_->crudos);
 }
 
 QStringList FtpCliente::listarDetalle(const QString& carpeta)
@@ -222,7 +257,7 @@ QStringList FtpCliente::listarDetalle(const QString& carpeta)
     curl_easy_setopt(c.h(), CURLOPT_WRITEFUNCTION, &escribirEnByteArray);
     curl_easy_setopt(c.h(), CURLOPT_WRITEDATA, &datos);
     comprobar(curl_easy_perform(c.h()), c, cuenta_.servidor, cuenta_.puerto, carpeta);
-    return lineas(datos);
+    return lineas(datos, &d_->crudos);
 }
 
 void FtpCliente::descargar(const QString& rutaRemota, const QString& ficheroLocal)

@@ -87,8 +87,9 @@ QString MotivoNombreRemotoNoValido(const QString& nombre)
         return QStringLiteral("nombre vacío");
     if (nombre.contains(QLatin1Char('/')) || nombre.contains(QLatin1Char('\\')))
         return QStringLiteral("el nombre contiene una barra");
-    if (nombre.contains(QStringLiteral("..")) || nombre == QLatin1String("."))
-        return QStringLiteral("el nombre contiene \"..\"");
+    // With no slash in it, only a whole "." or ".." could leave the folder.
+    if (nombre == QLatin1String("..") || nombre == QLatin1String("."))
+        return QStringLiteral("el nombre es \"..\" o \".\"");
     if (nombre.contains(QLatin1Char(':')))
         return QStringLiteral("el nombre contiene una unidad o \":\"");
     for (QChar c : nombre)

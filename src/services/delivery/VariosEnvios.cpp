@@ -62,20 +62,23 @@ bool ComprimirFicherosTraspaso(const QString& archivo, bool clientes)
     return hecho;
 }
 
-bool DescomprimirFichero(const QString& archivo)
+bool DescomprimirFichero(const QString& archivo, bool visible)
 {
     QStringList lista;
     auto progreso = std::make_unique<TFormProgresoZIP>(nullptr);
     struct AlSalir {
         std::unique_ptr<TFormProgresoZIP>& p;
+        bool visible;
         ~AlSalir()
         {
             p.reset();
-            TraerAplicacionAlFrente();
+            if (visible)
+                TraerAplicacionAlFrente();
         }
-    } alSalir{progreso};
+    } alSalir{progreso, visible};
     progreso->Preparar(1, archivo, false, lista);
-    progreso->show();
+    if (visible)
+        progreso->show();
     return progreso->Ejecutar();
 }
 

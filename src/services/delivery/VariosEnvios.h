@@ -13,7 +13,8 @@ bool ComprimirFicherosTraspaso(const QString& archivo, bool clientes);
 
 // Unpacks the archive into its own folder; errors reach the caller. False when a member could
 // not be extracted (already shown by the progress window), so no caller loads stale files.
-bool DescomprimirFichero(const QString& archivo);
+// Not visible (the FTP poll): no progress window, and the main window stays as it is.
+bool DescomprimirFichero(const QString& archivo, bool visible = true);
 
 // Uploads one file to one folder of an FTP server under its own name (through a temporary
 // name, renamed once complete). The address may carry a port ("host:2121"), else 21. Throws

@@ -1,4 +1,5 @@
 #include "services/progresozip/ProgresoZIP.h"
+#include "services/progress/VariosProgreso.h"
 #include "services/dialogs/VariosDialogos.h"
 #include <QDir>
 #include <QFile>
@@ -116,6 +117,9 @@ void TFormProgresoZIP::Preparar(int numero, const QString& archivo, bool comprim
     }
     if (NumeroFicheros != 0)
         PorcentajeFichero = 100 / NumeroFicheros;
+    setWindowTitle(comprimir ? QStringLiteral("Generando fichero ZIP")
+                             : QStringLiteral("Descomprimiendo fichero ZIP"));
+    CentrarEnPantalla(this);
 }
 
 bool TFormProgresoZIP::Ejecutar()

@@ -40,18 +40,23 @@ public:
     void Advertencia(const QString& texto) override
     {
         resumen_.Lineas << prefijo_ + texto;
+        resumen_.Fallos << prefijo_ + texto;
         ++resumen_.Errores;
         TAvisosDiario::Advertencia(texto);
     }
     void Error(const std::exception& e) override
     {
-        resumen_.Lineas << prefijo_ + QString::fromUtf8(e.what());
+        // The texts of the log: a database error in Spanish, not in the engine's English.
+        resumen_.Lineas << prefijo_ + traspasos::TextoFallo(e);
+        resumen_.Fallos << prefijo_ + traspasos::TextoFallo(e);
         ++resumen_.Errores;
         TAvisosDiario::Error(e);
     }
     void ErrorBD(const std::exception& e) override
     {
-        resumen_.Lineas << prefijo_ + QString::fromUtf8(e.what());
+        // The texts of the log: a database error in Spanish, not in the engine's English.
+        resumen_.Lineas << prefijo_ + traspasos::TextoFallo(e);
+        resumen_.Fallos << prefijo_ + traspasos::TextoFallo(e);
         ++resumen_.Errores;
         TAvisosDiario::ErrorBD(e);
     }
@@ -62,29 +67,28 @@ private:
 };
 
 // The imported package's local copy takes the archived name, so a later package of the same
-// name from another store finds the place free; an older copy is never replaced.
-void marcarImportado(const QString& local)
+// name from another store finds the place free; an older copy is never replaced. Returns the
+// new path (the old one when the rename failed).
+QString marcarImportado(const QString& local)
 {
-    QString destino = local + QStringLiteral(".PROCESADO");
+    const QFileInfo fi(local);
+    const QDir carpeta = fi.dir();
+    const auto nombre = [&](const QString& base) {
+        return carpeta.filePath(TFormGestionFTP::NombreArchivado(base));
+    };
+    QString destino = nombre(fi.fileName());
     if (QFileInfo::exists(destino))
-        destino = AnadirSufijoFecha(local) + QStringLiteral(".PROCESADO");
+        destino = nombre(QFileInfo(AnadirSufijoFecha(local)).fileName());
     for (int i = 2; QFileInfo::exists(destino); ++i)
-        destino = AnadirSufijoFecha(local) + QStringLiteral("_%1.PROCESADO").arg(i);
-    QFile::rename(local, destino);
+        destino = nombre(QFileInfo(AnadirSufijoFecha(local)).fileName() + QStringLiteral("_%1").arg(i));
+    return QFile::rename(local, destino) ? destino : local;
 }
 
 QString porQue(const TFormImportacionTickets::TResultado& r)
 {
-    QStringList m;
     if (!r.Importado)
-        m << (r.Motivo.isEmpty() ? QStringLiteral("no se ha podido cargar") : r.Motivo);
-    m << r.Tickets.CajasDesconocidas;
-    for (const QString& c : r.Movimientos.CajasDesconocidas)
-        if (!m.contains(c))
-            m << c;
-    if (r.Tickets.Error || r.Movimientos.Error || r.ErrorClientes)
-        m << QStringLiteral("la importación ha fallado");
-    return m.join(QLatin1Char(' '));
+        return r.Motivo.isEmpty() ? QStringLiteral("No se ha podido cargar.") : r.Motivo;
+    return r.Resumen();
 }
 
 } // namespace
@@ -97,16 +101,6 @@ QString CarpetaPaquetesFTP()
 TResumenComprobacionFTP ComprobarFTPCarpetas()
 {
     TResumenComprobacionFTP resumen;
-    // The engine keeps its count boxes back only in the unattended reception.
-    struct Desatendida {
-        bool modo = ModoCentral, ftp = ParametrosEnvio.Enviar_FTP;
-        Desatendida() { ModoCentral = ParametrosEnvio.Enviar_FTP = true; }
-        ~Desatendida()
-        {
-            ModoCentral = modo;
-            ParametrosEnvio.Enviar_FTP = ftp;
-        }
-    } desatendida;
     TDiarioComprobacion diario(resumen);
     traspasos::TAvisosInstalados instalado(diario);
     TDialogosDesatendidos desatendido([&diario](const QString& linea) { diario.Linea(linea); });
@@ -130,12 +124,21 @@ TResumenComprobacionFTP ComprobarFTPCarpetas()
     } catch (const std::exception& e) {
         diario.Prefijo(QStringLiteral("Comprobación FTP: "));
         diario.Error(e);
+        diario.Prefijo(QString());
+        diario.Linea(QStringLiteral("Comprobación FTP terminada sin conexión con el servidor: no se ha "
+                                    "revisado ninguna carpeta."));
         return resumen;
     }
 
     const QString local = CarpetaPaquetesFTP();
     bool sinServidor = false;
-    for (const QString& carpeta : carpetas) {
+    QStringList sinVisitar;
+    for (qsizetype n = 0; n < carpetas.size(); ++n) {
+        const QString& carpeta = carpetas[n];
+        if (sinServidor) {
+            sinVisitar << carpeta;
+            continue;
+        }
         const QString enCarpeta = QStringLiteral("Carpeta %1: ").arg(carpeta);
         diario.Prefijo(enCarpeta);
         QList<TPaqueteFTP> paquetes;
@@ -143,8 +146,10 @@ TResumenComprobacionFTP ComprobarFTPCarpetas()
             paquetes = ftp.DescargarFicherosCarpeta(carpeta, local, &resumen.Pendientes, &sinServidor);
         } catch (const net::ErrorRed& e) {
             diario.Error(e);
-            if (e.conexionRota())
-                break; // the server is gone: the next poll tries again
+            if (e.conexionRota()) {
+                sinServidor = true; // the server is gone: the next poll tries again
+                sinVisitar << carpeta;
+            }
             continue;
         } catch (const std::exception& e) {
             diario.Error(e);
@@ -166,24 +171,28 @@ TResumenComprobacionFTP ComprobarFTPCarpetas()
             const bool limpio = resumen.Errores + desatendido.errores() == erroresAntes;
             if (!r.Completo() || !limpio) {
                 ++resumen.Pendientes;
+                // It stays on the server for the next poll: a copy here under its own name
+                // would only stand in the way of the next package of that name.
+                QFile::remove(p.rutaLocal);
                 diario.Advertencia(QStringLiteral("no se ha importado del todo; queda en el servidor. %1")
                                        .arg(porQue(r))
                                        .trimmed());
                 continue;
             }
+            // Renamed before the server is touched: however the poll ends from here on, no copy
+            // is left under the package's own name.
+            TPaqueteFTP importado = p;
+            importado.rutaLocal = marcarImportado(p.rutaLocal);
             if (sinServidor) {
                 ++resumen.Pendientes;
-                diario.Advertencia(QStringLiteral("importado, pero queda en el servidor: no hay conexión."));
+                diario.Advertencia(QStringLiteral("importado, pero queda en el servidor: no hay conexión. %1")
+                                       .arg(r.Resumen()));
                 continue;
             }
             try {
-                ftp.ArchivarPaquete(p);
-                marcarImportado(p.rutaLocal);
+                ftp.ArchivarPaquete(importado);
                 ++resumen.Importados;
-                diario.Aviso(QStringLiteral("importado: %1 tickets, %2 líneas, %3 movimientos de caja.")
-                                 .arg(r.Tickets.TicketsProcesados)
-                                 .arg(r.Tickets.LineasProcesadas)
-                                 .arg(r.Movimientos.MovimientosProcesados));
+                diario.Aviso(r.Resumen());
             } catch (const net::ErrorRed& e) {
                 // Imported but still on the server: the next poll fetches it again and the
                 // import discards the tickets it already has.
@@ -199,12 +208,19 @@ TResumenComprobacionFTP ComprobarFTPCarpetas()
                 }
             }
         }
-        if (sinServidor)
-            break;
     }
     diario.Prefijo(QString());
-    diario.Linea(QStringLiteral("Comprobación FTP terminada: %1 paquetes importados, %2 pendientes.")
-                     .arg(resumen.Importados)
-                     .arg(resumen.Pendientes));
+    QString cierre = QStringLiteral("Comprobación FTP terminada: %1, %2.")
+                         .arg(TFormImportacionTickets::Cuenta(resumen.Importados,
+                                                              QStringLiteral("paquete importado"),
+                                                              QStringLiteral("paquetes importados")),
+                              TFormImportacionTickets::Cuenta(resumen.Pendientes, QStringLiteral("pendiente"),
+                                                              QStringLiteral("pendientes")));
+    // Folders the lost server kept us from: their packages wait there, uncounted.
+    if (!sinVisitar.isEmpty())
+        cierre += QStringLiteral(" Sin revisar por falta de conexión: %1.")
+                      .arg(sinVisitar.join(QStringLiteral(", ")));
+    resumen.SinVisitar = sinVisitar;
+    diario.Linea(cierre);
     return resumen;
 }

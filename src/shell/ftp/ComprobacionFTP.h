@@ -9,10 +9,12 @@
 
 struct TResumenComprobacionFTP {
     bool Conectado = false;
-    int Importados = 0; // imported and archived
-    int Pendientes = 0; // left on the server for a later poll
-    int Errores = 0;    // error and warning lines written
-    QStringList Lineas; // what was written to the log, in order
+    int Importados = 0;     // imported and archived
+    int Pendientes = 0;     // left on the server for a later poll
+    int Errores = 0;        // error and warning lines written
+    QStringList SinVisitar; // store folders not reached once the server was lost
+    QStringList Lineas;     // what was written to the log, in order
+    QStringList Fallos;     // the error and warning lines among them
 };
 
 // The whole poll over one connection, with the settings of "Envio_TPV.ini" and the run.

@@ -643,7 +643,11 @@ QList<TPaqueteFTP> TFormGestionFTP::DescargarFicherosCarpeta(const QString& carp
     if (!QDir().mkpath(carpetaLocal))
         throw fallo(QStringLiteral("No se ha podido crear la carpeta %1.").arg(carpetaLocal));
 
-    for (const net::EntradaListado& e : entradas) {
+    // One short temporary name: a long package name plus a suffix would pass the file
+    // system's limit, and only one download runs at a time.
+    const QString temporal = QDir(carpetaLocal).filePath(QStringLiteral(".descarga-en-curso"));
+    for (qsizetype i = 0; i < entradas.size(); ++i) {
+        const net::EntradaListado& e = entradas[i];
         if (e.carpeta || !EsPaqueteTienda(e.nombre))
             continue;
         const QString motivo = net::MotivoNombreRemotoNoValido(e.nombre);
@@ -653,21 +657,25 @@ QList<TPaqueteFTP> TFormGestionFTP::DescargarFicherosCarpeta(const QString& carp
             continue;
         }
         const QString local = QDir(carpetaLocal).filePath(e.nombre);
-        const QString temporal =
-            QDir(carpetaLocal).filePath(QLatin1Char('.') + e.nombre + QStringLiteral(".descarga"));
+        const QString origen = remota == QLatin1String("/") ? QLatin1Char('/') + e.nombre
+                                                            : remota + QLatin1Char('/') + e.nombre;
         try {
             QFile::remove(temporal);
-            const QString origen = remota == QLatin1String("/") ? QLatin1Char('/') + e.nombre
-                                                                : remota + QLatin1Char('/') + e.nombre;
             IdFTP1Status(QStringLiteral("RETR %1").arg(origen));
             transferencia(0, false, [&] { cliente().descargar(origen, temporal); });
-            const QString dano = comprobarArchivo(temporal);
+            QString dano = comprobarArchivo(temporal);
             if (!dano.isEmpty()) {
                 QFile::remove(temporal);
                 queda();
+                // The reader's texts name the file it read: the package's own name instead.
+                dano.replace(QDir::toNativeSeparators(temporal), e.nombre)
+                    .replace(temporal, e.nombre)
+                    .replace(QFileInfo(temporal).fileName(), e.nombre);
                 traspasos::Avisos().Advertencia(
-                    QStringLiteral("El paquete \"%1\" está dañado (%2); queda en el servidor.")
-                        .arg(e.nombre, dano));
+                    QStringLiteral(
+                        "paquete %1: paquete dañado: pida a la tienda que lo reenvíe (%2); queda en "
+                        "el servidor.")
+                        .arg(visible(e.nombre), dano));
                 continue;
             }
             if (QFileInfo::exists(local)) {
@@ -689,6 +697,12 @@ QList<TPaqueteFTP> TFormGestionFTP::DescargarFicherosCarpeta(const QString& carp
             r << TPaqueteFTP{remota, e.nombre, local};
         } catch (const net::ErrorRed& err) {
             QFile::remove(temporal);
+            if (!err.conexionRota() && !sigueEnServidor(remota, e.nombre)) {
+                // Taken away between the listing and the download: nothing waits for a poll.
+                traspasos::Avisos().Aviso(
+                    QStringLiteral("El paquete \"%1\" ya no está en el servidor.").arg(visible(e.nombre)));
+                continue;
+            }
             queda();
             // The client's text names the server, not the package the store will ask about.
             const net::ErrorRed nombrado(
@@ -707,6 +721,11 @@ QList<TPaqueteFTP> TFormGestionFTP::DescargarFicherosCarpeta(const QString& carp
                         otra.codigo(), otra.respuesta()));
                     if (sinServidor)
                         *sinServidor = true;
+                    // What the listing still had stays there for the next poll.
+                    for (qsizetype j = i + 1; j < entradas.size(); ++j)
+                        if (!entradas[j].carpeta && EsPaqueteTienda(entradas[j].nombre) &&
+                            net::MotivoNombreRemotoNoValido(entradas[j].nombre).isEmpty())
+                            queda();
                     return r;
                 }
             }
@@ -717,6 +736,27 @@ QList<TPaqueteFTP> TFormGestionFTP::DescargarFicherosCarpeta(const QString& carp
         }
     }
     return r;
+}
+
+bool TFormGestionFTP::sigueEnServidor(const QString& carpeta, const QString& nombre)
+{
+    // When the folder cannot be listed either, the package is taken as still there.
+    try {
+        return cliente().listarNombres(carpeta).contains(nombre);
+    } catch (const std::exception&) {
+        return true;
+    }
+}
+
+QString TFormGestionFTP::NombreArchivado(const QString& nombre, int maximo)
+{
+    // File names of the servers and of our own disk end at 255 bytes: a long name is cut, so
+    // that the archived copy still gets its place and the package leaves the store folder.
+    const QString sufijo = QStringLiteral(".PROCESADO");
+    QString base = nombre;
+    while (!base.isEmpty() && (base + sufijo).toUtf8().size() > maximo)
+        base.chop(1);
+    return base + sufijo;
 }
 
 void TFormGestionFTP::ArchivarPaquete(const TPaqueteFTP& paquete)
@@ -733,10 +773,10 @@ void TFormGestionFTP::ArchivarPaquete(const TPaqueteFTP& paquete)
             throw;
         ftp.crearCarpeta(procesados);
     }
-    IdFTP1Status(QStringLiteral("STOR %1/%2.PROCESADO").arg(procesados, paquete.nombre));
-    transferencia(QFileInfo(paquete.rutaLocal).size(), true, [&] {
-        ftp.subir(paquete.rutaLocal, procesados, paquete.nombre + QStringLiteral(".PROCESADO"));
-    });
+    const QString archivado = NombreArchivado(paquete.nombre);
+    IdFTP1Status(QStringLiteral("STOR %1/%2").arg(procesados, archivado));
+    transferencia(QFileInfo(paquete.rutaLocal).size(), true,
+                  [&] { ftp.subir(paquete.rutaLocal, procesados, archivado); });
     const QString origen = paquete.carpeta == QLatin1String("/")
         ? QLatin1Char('/') + paquete.nombre
         : paquete.carpeta + QLatin1Char('/') + paquete.nombre;

@@ -64,6 +64,10 @@ public:
     // package is deleted from the store folder. Errors reach the caller.
     void ArchivarPaquete(const TPaqueteFTP& paquete);
 
+    // The archived copy's name: name + ".PROCESADO", the name cut so the whole stays within
+    // `maximo` bytes.
+    static QString NombreArchivado(const QString& nombre, int maximo = 255);
+
     // Whether a name of a store folder is one the poll fetches (not the head office's own
     // packages, an archived copy, an upload still under way or a folder entry).
     static bool EsPaqueteTienda(const QString& nombre);
@@ -128,6 +132,7 @@ private:
     QString rutaRemota(const QString& nombre) const;
     QString resolver(const QString& carpeta) const;
     net::FtpCliente& cliente();
+    bool sigueEnServidor(const QString& carpeta, const QString& nombre);
     void alternarConexion();
     template <class F> void transferencia(qint64 esperado, bool subida, F&& f);
 

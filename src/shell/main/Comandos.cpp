@@ -185,13 +185,16 @@ bool ExportarVentas(QWidget* principal, bool automatico, const QDate& desde, con
     return enviado;
 }
 
-void ComprobarFTP(QWidget*)
+TFinComprobacionFTP ComprobarFTP(QWidget*)
 {
     // Never a box: whatever escapes the poll goes to the log too.
     try {
-        ComprobarFTPCarpetas();
+        const TResumenComprobacionFTP r = ComprobarFTPCarpetas();
+        return {r.Lineas.isEmpty() ? QString() : r.Lineas.last(), r.Fallos};
     } catch (const std::exception& e) {
-        EscribirDiario(QStringLiteral("Comprobación FTP: ") + QString::fromUtf8(e.what()));
+        const QString linea = QStringLiteral("Comprobación FTP: ") + QString::fromUtf8(e.what());
+        EscribirDiario(linea);
+        return {linea, {}};
     }
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <QStringList>
 // The working windows the main window opens, one function each. Each creates its window,
 // shows it modally (or runs it unattended), and frees it, also when it fails. The main window
 // keeps the rules around them (poll timer, closing the form container, cursor).
@@ -31,7 +32,12 @@ bool ImportarDatos(QWidget* principal, int tipoImportacion, bool automatico);
 bool ExportarVentas(QWidget* principal, bool automatico, const QDate& desde, const QDate& hasta);
 
 // One FTP poll of the store folders (the main window's timer and its button). Never opens a
-// box: notices go to the log and the status bar.
-void ComprobarFTP(QWidget* principal);
+// box: notices go to the log and the status bar. Returns the poll's closing line and its
+// failures, for the button's notice.
+struct TFinComprobacionFTP {
+    QString Cierre;
+    QStringList Fallos;
+};
+TFinComprobacionFTP ComprobarFTP(QWidget* principal);
 
 } // namespace comandos

@@ -1,5 +1,6 @@
 #include "shell/main/FormPrincipal.h"
 #include "components/formcontainer/qvFormContainer.h"
+#include "platform/fb/FbError.h"
 #include "services/delivery/VariosEnvios.h"
 #include "services/dialogs/VariosDialogos.h"
 #include "services/progress/Diario.h"
@@ -326,7 +327,7 @@ QWidget* TFormPrincipal::crearPaginaCentral()
     auto* boton = new QPushButton(QStringLiteral("Comprobar Tickets FTP"), pagina);
     boton->setObjectName(QStringLiteral("Button1"));
     boton->setMinimumSize(200, 30);
-    connect(boton, &QPushButton::clicked, this, [this] { ComprobarFTP(); });
+    connect(boton, &QPushButton::clicked, this, [this] { ComprobarFTP(true); });
     g->addWidget(boton, 5, 1, Qt::AlignLeft);
     g->setRowStretch(7, 1);
     g->setColumnStretch(2, 1);
@@ -417,6 +418,21 @@ void TFormPrincipal::crearPaneles()
 
 // ---- start-up ----------------------------------------------------------------------------
 
+QString TFormPrincipal::TextoEstadoError(const std::exception& e)
+{
+    // The engine speaks English: the Spanish text chosen by its code first, its own after.
+    const QString original = QString::fromUtf8(e.what()).simplified();
+    const auto* bd = dynamic_cast<const fb::FbError*>(&e);
+    if (!bd)
+        return original;
+    const TextosAviso t = TextosErrorBD(bd->iscCode(), bd->message());
+    QString espanol = t.corto;
+    const QString largo = QString(t.largo).replace(QLatin1Char('\r'), QLatin1Char(' ')).simplified();
+    if (!largo.isEmpty() && largo != original && largo != bd->message().simplified())
+        espanol += QStringLiteral(". ") + largo;
+    return espanol + QStringLiteral(" (") + original + QLatin1Char(')');
+}
+
 void TFormPrincipal::FormCreate()
 {
     ModoCentral = true;
@@ -445,7 +461,7 @@ void TFormPrincipal::FormCreate()
     } catch (const std::exception& e) {
         errorInicio_ = true;
         ManejarErrorAplicacion(e);
-        const QString motivo = QString::fromUtf8(e.what());
+        const QString motivo = TextoEstadoError(e);
         MostrarEstado(ModoCentral
                           ? QStringLiteral("La comprobación de tickets en el FTP está desactivada: ") + motivo
                           : QStringLiteral("Error al iniciar: ") + motivo,
@@ -561,20 +577,28 @@ void TFormPrincipal::TimerCuentaAtrasTimer()
     mostrarCuentaAtrasTexto();
 }
 
-void TFormPrincipal::ComprobarFTP()
+void TFormPrincipal::ComprobarFTP(bool aPeticion)
 {
     tmrComprobarFTP->stop();
     MostrarCuentaAtras(false);
+    comandos::TFinComprobacionFTP fin;
     try {
-        comandos::ComprobarFTP(this);
+        fin = comandos::ComprobarFTP(this);
     } catch (const std::exception& e) {
         // Nobody may be at the screen: the log and the status bar say why reception stopped.
         EscribirDiario(
-            QStringLiteral("Comprobación de tickets en el FTP: ") + QString::fromUtf8(e.what()) +
+            QStringLiteral("Comprobación de tickets en el FTP: ") + TextoEstadoError(e) +
             QStringLiteral(". La comprobación automática queda desactivada hasta el próximo comando."));
         return;
     }
     RestaurarComprobacionFTP();
+    // The timer's poll stays silent; the clerk who pressed the button reads how it ended.
+    if (aPeticion) {
+        if (fin.Fallos.isEmpty())
+            MostrarMensajeDlg(fin.Cierre, mtInformation, mbOK);
+        else
+            MostrarAviso(fin.Cierre, fin.Fallos.join(QStringLiteral("\r\n")));
+    }
 }
 
 // ---- commands --------------------------------------------------------------------------

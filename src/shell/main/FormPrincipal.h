@@ -5,6 +5,8 @@
 #include "services/progress/HostPrincipal.h"
 #include "shell/main/ArgumentosInicio.h"
 #include <QHash>
+#include <QString>
+#include <exception>
 #include <QMainWindow>
 #include <functional>
 
@@ -52,7 +54,11 @@ public:
     // One tick of the countdown.
     void TimerCuentaAtrasTimer();
     // One poll, from the timer or the button: timer and countdown off while it runs.
-    void ComprobarFTP();
+    // An error for the status bar and the log: a database error in Spanish, the engine's own
+    // text after it.
+    static QString TextoEstadoError(const std::exception& e);
+    // aPeticion: the button was pressed, so someone is there to read how the poll ended.
+    void ComprobarFTP(bool aPeticion = false);
 
     // Runs a command the way every command of the menu and the pages runs: poll timer off
     // while it runs and restored afterwards, also when it fails; the error is reported.

@@ -5,6 +5,7 @@
 #include "transfer/engine/DatosTraspasosAvisos.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataPacket.h"
+#include "services/dialogs/DialogosDesatendidos.h"
 #include "services/settings/ParametrosEnvio.h"
 #include "services/system/VariosSistema.h"
 #include <QDir>
@@ -75,9 +76,11 @@ QString listaIds(const std::vector<qint64>& ids, size_t desde, size_t hasta)
     return partes.join(QLatin1Char(','));
 }
 
+// Only the FTP poll imports with nobody at the screen; a hand import at a head office that
+// receives by FTP still has its clerk there to read the counts.
 bool desatendido()
 {
-    return ModoCentral && ParametrosEnvio.Enviar_FTP;
+    return TDialogosDesatendidos::activo() != nullptr;
 }
 
 } // namespace

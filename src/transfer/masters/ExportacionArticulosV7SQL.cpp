@@ -47,7 +47,7 @@ TFormExportacionArticulosV7SQL::TFormExportacionArticulosV7SQL(QWidget* parent) 
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     auto* rejilla = new QGridLayout(Panel1);
-    rejilla->setContentsMargins(0, 0, 0, 0);
+    rejilla->setContentsMargins(9, 0, 9, 0); // in line with the folder edit above
     Articulos = CrearGrupoRango(Panel1,
                                 DefinicionCodigoNombre("GroupBoxArticulos", " Artículos ", "ArticulosTodos",
                                                        "Todos", "ArticulosDesde", "ArticulosHasta",
@@ -123,7 +123,7 @@ TFormExportacionArticulosV7SQL::TFormExportacionArticulosV7SQL(QWidget* parent) 
     // Commit mode for the export's reads.
     ReconectarModoCommit();
     DateTimeUltimaFecha->setDateTime(ParametrosEnvio.FechaUltimoEnvio);
-    resize(900, 560);
+    AjustarTamanoInicial(QSize(900, 560));
 }
 
 void TFormExportacionArticulosV7SQL::FormShow()
@@ -175,8 +175,11 @@ bool TFormExportacionArticulosV7SQL::BitBtnIniciarTraspasoClick()
                 run.Exportar(TablaDeTipo(TablasArticulos, p), titulo, c, filtros_[size_t(p)].parametros,
                              CBFotosSN->isChecked());
             }
-            if (ParametrosEnvio.Generar_Fichero_CSV_DIBAL)
-                GenerarFicheroDibal(*DatosTraspasos, estado, run.carpeta);
+            // Without its scale file the package would give the tills new prices and leave the
+            // scales on the old ones: it does not go out.
+            if (ParametrosEnvio.Generar_Fichero_CSV_DIBAL &&
+                !GenerarFicheroDibal(*DatosTraspasos, estado, run.carpeta))
+                run.Detener();
         }
         run.EmpaquetarYEnviar(false, QStringLiteral("Enviando el Fichero al FTP de todas las Tiendas..."));
     }

@@ -33,7 +33,7 @@ TFormExportacionClientesV7SQL::TFormExportacionClientesV7SQL(QWidget* parent) : 
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     auto* rejilla = new QGridLayout(Panel1);
-    rejilla->setContentsMargins(0, 0, 0, 0);
+    rejilla->setContentsMargins(9, 0, 9, 0); // in line with the folder edit above
     TDefinicionRango clientes = DefinicionCodigoNombre("GroupBoxClientes", " Clientes ", "ClientesTodos",
                                                        "Todos", "ClientesDesde", "ClientesHasta", "CLIENTES");
     clientes.formatoDesde = {QStringLiteral("CODIGO@7@Código"), QStringLiteral("NOMBRE@35@Nombre")};
@@ -88,7 +88,7 @@ TFormExportacionClientesV7SQL::TFormExportacionClientesV7SQL(QWidget* parent) : 
 
     TimerBlink = CrearTimerBlink(*this);
     ReconectarModoCommit();
-    resize(1000, 480);
+    AjustarTamanoInicial(QSize(1000, 480));
 }
 
 void TFormExportacionClientesV7SQL::FormShow()

@@ -63,6 +63,12 @@ void TEjecucionExportacion::Abortar(const std::exception& e)
     MostrarError(e);
 }
 
+void TEjecucionExportacion::Detener()
+{
+    abortada_ = true;
+    OcultarEspera();
+}
+
 void TEjecucionExportacion::EmpaquetarYEnviar(bool clientes, const QString& textoEnviando)
 {
     if (abortada_)
@@ -98,6 +104,18 @@ void TEjecucionExportacion::EmpaquetarYEnviar(bool clientes, const QString& text
     if (enviado) {
         ventana_.LabelNombreFicheroGenerado->setText(
             QStringLiteral("Fichero ENVIADO al FTP de todas las Tiendas"));
+        ventana_.Repintar();
+        // The window closes itself after the run: the result is read here first (the failed
+        // folders have had their own notice from the upload).
+        int tiendas = 0;
+        try {
+            tiendas = int(LeerCarpetasFTP(ini::IniFile(FicheroConfiguracionEnvios())).size());
+        } catch (const std::exception&) {
+        }
+        MostrarMensajeDlg(QStringLiteral("Fichero ENVIADO al FTP de %1 %2")
+                              .arg(tiendas)
+                              .arg(tiendas == 1 ? QStringLiteral("tienda") : QStringLiteral("tiendas")),
+                          mtInformation, mbOK);
     } else {
         QStringList carpetas;
         for (const QString& f : fallos)
@@ -145,6 +163,7 @@ void BorrarFicheroTabla(const QString& carpeta, const QString& tabla)
 void GuardarFechaUltimoEnvio(const QDateTime& fecha)
 {
     try {
+        ParametrosEnvio.FechaUltimoEnvio = fecha;
         ini::IniFile f(FicheroConfiguracionEnvios());
         GrabarFechaUltimoEnvio(f, fecha);
         f.save();

@@ -25,6 +25,8 @@ public:
     void EmpaquetarYEnviar(bool clientes, const QString& textoEnviando);
     // An error that ended the run (shown with the standard error box).
     void Abortar(const std::exception& e);
+    // Ends the run after a step that has told the user why already: nothing is packed or sent.
+    void Detener();
     // The closing steps, also after an error.
     void Terminar();
     bool Completa() const;
@@ -57,5 +59,6 @@ void BorrarFicherosTabla(const QString& carpeta, const std::array<QStringView, N
 // "TimerBlink": five seconds after a good upload it closes the window.
 QTimer* CrearTimerBlink(TFormIODatosV7SQL& ventana);
 
-// "FechaUltimoEnvio" of [Conexion] in "Envio_TPV.ini" (the file only; memory keeps its value).
+// "FechaUltimoEnvio" of [Conexion] in "Envio_TPV.ini", and in memory: a second export of the
+// same run sends only what changed since this one.
 void GuardarFechaUltimoEnvio(const QDateTime& fecha);

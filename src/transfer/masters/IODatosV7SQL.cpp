@@ -1,5 +1,6 @@
 #include "transfer/masters/IODatosV7SQL.h"
 #include "components/controls/qvBoton.h"
+#include "platform/sys/Sistema.h"
 #include "services/dialogs/VariosDialogos.h"
 #include "services/settings/ParametrosEnvio.h"
 #include "services/system/VariosSistema.h"
@@ -151,14 +152,13 @@ TFormIODatosV7SQL::TFormIODatosV7SQL(QWidget* parent) : QDialog(parent)
         w->installEventFilter(this);
     BitBtnIniciarTraspaso->setFocus();
 
-    // The folder of the package setting, with its trailing separator.
+    // The folder of the package setting, with its trailing separator; without a setting, the
+    // program's own "XML" folder (the design text is a folder of another system).
     const QString zip = ParametrosEnvio.NombreFicheroZIP;
-    if (!zip.isEmpty()) {
-        QString carpeta = QFileInfo(zip).path();
-        if (!terminaEnSeparador(carpeta))
-            carpeta += QLatin1Char('/');
-        DirectorioEnlace->setText(carpeta);
-    }
+    QString carpeta = zip.isEmpty() ? sys::programFile(QStringLiteral("XML")) : QFileInfo(zip).path();
+    if (!terminaEnSeparador(carpeta))
+        carpeta += QLatin1Char('/');
+    DirectorioEnlace->setText(carpeta);
     if (DatosTraspasos) {
         try {
             DatosTraspasos->ConectarBDV7(ParametrosEnvio.RutaBDV7, false);
@@ -205,6 +205,11 @@ void TFormIODatosV7SQL::DirectorioEnlaceExit()
     const QString t = DirectorioEnlace->text();
     if (!t.isEmpty() && !terminaEnSeparador(t))
         DirectorioEnlace->setText(t + QLatin1Char('/'));
+}
+
+void TFormIODatosV7SQL::AjustarTamanoInicial(const QSize& minimo)
+{
+    resize(sizeHint().expandedTo(minimo).boundedTo(QSize(1024, 740)).expandedTo(minimumSizeHint()));
 }
 
 QString TFormIODatosV7SQL::CarpetaTraspaso() const

@@ -57,6 +57,8 @@ public:
     virtual void qvBotonAyudaClick() {}
     void BitBtnSalirClick();
     void DirectorioEnlaceExit();
+    // Opens at least at `minimo` and large enough for every control, within a 1024x768 screen.
+    void AjustarTamanoInicial(const QSize& minimo);
     // The folder of the run: the edit's text without one trailing separator.
     QString CarpetaTraspaso() const;
     bool Animacion() const { return animacion_; }

@@ -4,7 +4,9 @@
 #include "components/controls/qvDBGrid.h"
 #include "platform/sys/Sistema.h"
 #include "services/delivery/VariosEnvios.h"
+#include "services/dialogs/DialogosDesatendidos.h"
 #include "services/dialogs/VariosDialogos.h"
+#include "services/progress/Diario.h"
 #include "services/settings/ParametrosEnvio.h"
 #include "services/settings/VariosTablas.h"
 #include "services/system/VariosSistema.h"
@@ -115,6 +117,41 @@ bool esFlotante(data::FieldType t)
 }
 
 } // namespace
+
+QString TFormImportacionTickets::Cuenta(int n, const QString& singular, const QString& plural)
+{
+    return QString::number(n) + QLatin1Char(' ') + (n == 1 ? singular : plural);
+}
+
+QString TFormImportacionTickets::TResultado::Resumen() const
+{
+    const auto parte = [](int hechos, int descartados, const char* singular, const char* plural,
+                          const char* descartado, const char* descartados_) {
+        QString t = Cuenta(hechos, QString::fromUtf8(singular), QString::fromUtf8(plural));
+        if (descartados > 0)
+            t += QStringLiteral(" (%1)").arg(
+                Cuenta(descartados, QString::fromUtf8(descartado), QString::fromUtf8(descartados_)));
+        return t;
+    };
+    QStringList partes{parte(Tickets.TicketsProcesados, Tickets.TicketsDescartados, "ticket", "tickets",
+                             "descartado", "descartados"),
+                       parte(Tickets.LineasProcesadas, Tickets.LineasDescartadas, "línea", "líneas",
+                             "descartada", "descartadas"),
+                       parte(Movimientos.MovimientosProcesados, Movimientos.MovimientosDescartados,
+                             "movimiento de caja", "movimientos de caja", "descartado", "descartados")};
+    QString t = QStringLiteral("importado: ") + partes.join(QStringLiteral(", ")) + QLatin1Char('.');
+    QStringList cajas = Tickets.CajasDesconocidas;
+    for (const QString& c : Movimientos.CajasDesconocidas)
+        if (!cajas.contains(c))
+            cajas << c;
+    if (!cajas.isEmpty())
+        t += QLatin1Char(' ') + cajas.join(QLatin1Char(' '));
+    if (ErrorClientes)
+        t += QStringLiteral(" Los clientes del paquete no se han podido importar.");
+    else if (Tickets.Error || Movimientos.Error)
+        t += QStringLiteral(" La importación ha fallado.");
+    return t;
+}
 
 TFormImportacionTickets::TFormImportacionTickets(QWidget* parent)
     : QDialog(parent), dsCabeceras(&IBCDSCabecerasVista), dsLineas(&IBCDSVisualizacionLineasTicket),
@@ -278,7 +315,8 @@ void TFormImportacionTickets::FilenameEditFicheroZIPChange(const QString& texto)
     // The engine reads the package folder from here while this window lives; the run's own
     // setting comes back when the window closes.
     ParametrosEnvio.NombreFicheroZIP = t;
-    if (cargado_ && QFileInfo(t).absolutePath() != carpetaPaquete())
+    // Another package named after F10: the one loaded is not the one the window names.
+    if (cargado_ && t != archivoCargado_)
         cargado_ = false;
 }
 
@@ -301,6 +339,15 @@ void TFormImportacionTickets::buscarFichero()
                                                QStringLiteral("Zip (*.zip);;Todos (*.*)"));
     if (!elegido.isEmpty())
         FilenameEditFicheroZIP->setText(QDir::toNativeSeparators(elegido));
+}
+
+void TFormImportacionTickets::borrarFicherosPaquete(const QString& carpeta) const
+{
+    for (const QString& t : tablasPaquete()) {
+        const QString f = TDatosTraspasos::BuscarFicheroTabla(carpeta, t);
+        if (!f.isEmpty())
+            QFile::remove(f);
+    }
 }
 
 void TFormImportacionTickets::formatoDecimal(data::DataSet& ds)
@@ -344,8 +391,11 @@ bool TFormImportacionTickets::CargarFicheros()
                               mtError, mbOK);
             return false;
         }
-    if (!DescomprimirFichero(archivo))
+    // Shown only to someone at the window: the poll's window stays hidden.
+    if (!DescomprimirFichero(archivo, isVisible())) {
+        borrarFicherosPaquete(carpeta); // half a package is never loaded later
         return false;
+    }
     // Table files of an earlier package left in the folder are not this package's.
     for (const QString& t : tablasPaquete())
         if (!miembros.contains(t.toUpper() + QStringLiteral(".QV"))) {
@@ -390,12 +440,16 @@ bool TFormImportacionTickets::CargarFicheros()
         if (DatosTraspasos)
             DatosTraspasos->CargarPaqueteTickets(carpeta);
     } catch (const std::exception& e) {
+        IBCDSCabecerasVista.close();
+        IBCDSVisualizacionLineasTicket.close();
+        borrarFicherosPaquete(carpeta);
         MostrarError(e);
         return false;
     }
     formatoDecimal(IBCDSCabecerasVista);
     qvDBGridUpdateFooter();
     cargado_ = true;
+    archivoCargado_ = archivo;
     return true;
 }
 
@@ -442,10 +496,15 @@ void TFormImportacionTickets::BitBtnImportarTicketsClick()
     } catch (const std::exception& e) {
         resultado_.Motivo = QString::fromUtf8(e.what());
         MostrarError(e);
+        // Nothing of a loaded package stays unpacked; a new try unpacks it again.
+        if (cargado_) {
+            borrarFicherosPaquete(carpetaPaquete());
+            cargado_ = false;
+        }
         return;
     }
     // Only a loaded package is imported: without one, nothing of an earlier one is touched.
-    if (!cargado_ && !Previsualizar()) {
+    if ((!cargado_ || archivoCargado_ != FilenameEditFicheroZIP->text()) && !Previsualizar()) {
         resultado_.Motivo = QStringLiteral("No se ha podido cargar el paquete.");
         return;
     }
@@ -457,12 +516,12 @@ void TFormImportacionTickets::BitBtnImportarTicketsClick()
     resultado_.Tickets = dt.ImportarTickets();
     resultado_.ErrorClientes = resultado_.Tickets.ClientesFallidos;
     resultado_.Movimientos = dt.ImportarMovimientosCaja();
+    // The poll writes its own line; a hand import leaves its counts in the log as well.
+    if (!TDialogosDesatendidos::activo())
+        EscribirDiario(QStringLiteral("Importación de Ventas: paquete %1: %2")
+                           .arg(QFileInfo(FilenameEditFicheroZIP->text()).fileName(), resultado_.Resumen()));
 
-    for (const QString& t : tablasPaquete()) {
-        const QString f = TDatosTraspasos::BuscarFicheroTabla(carpeta, t);
-        if (!f.isEmpty())
-            QFile::remove(f);
-    }
+    borrarFicherosPaquete(carpeta);
     cargado_ = false;
     IBCDSCabecerasVista.close();
     accept();

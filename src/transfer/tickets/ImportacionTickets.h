@@ -34,6 +34,9 @@ public:
         TResultadoImportacion Tickets, Movimientos;
         bool ErrorClientes = false;
         QString Motivo; // why nothing was imported, when it was not
+        // "importado: 12 tickets, 84 líneas (36 descartadas), 1 movimiento de caja" and the
+        // unknown tills: the line of the log and of the poll.
+        QString Resumen() const;
         bool Completo() const
         {
             return Importado && !ErrorClientes && !Tickets.Error && !Movimientos.Error &&
@@ -41,6 +44,9 @@ public:
         }
     };
     const TResultado& Resultado() const { return resultado_; }
+
+    // "1 paquete", "2 paquetes": a count with its noun in singular or plural.
+    static QString Cuenta(int n, const QString& singular, const QString& plural);
 
     // The browse dialog of the file edit; tests replace it. Returns "" when cancelled.
     std::function<QString(QWidget* padre, const QString& carpeta)> BuscarFichero;
@@ -98,8 +104,10 @@ private:
     void buscarFichero();
     QString carpetaPaquete() const;
     void formatoDecimal(data::DataSet& ds);
+    void borrarFicherosPaquete(const QString& carpeta) const;
 
     bool cargado_ = false;
+    QString archivoCargado_; // the archive whose files the datasets hold
     bool cerrado_ = false;
     QString nombreFicheroAnterior_; // the package setting of the run, given back on close
     TResultado resultado_;

@@ -58,6 +58,7 @@ TEST(FtpListado, NamesThatCouldLeaveTheLocalFolderAreRefused)
     for (const char* malo :
          {"", "../x.zip", "a/b.zip", "a\\b.zip", "..", ".", "C:x.zip", "x\x01.zip", "x\ty.zip"})
         EXPECT_FALSE(net::MotivoNombreRemotoNoValido(QString::fromLatin1(malo)).isEmpty()) << malo;
-    for (const char* bueno : {"A.zip", "Envio_TPV_10-12-2026.zip", " con blanco.zip", "Pañería.zip"})
+    for (const char* bueno : {"A.zip", "Envio_TPV_10-12-2026.zip", " con blanco.zip", "Pañería.zip",
+                              "Envio..diciembre.zip", "...zip"})
         EXPECT_TRUE(net::MotivoNombreRemotoNoValido(QString::fromUtf8(bueno)).isEmpty()) << bueno;
 }

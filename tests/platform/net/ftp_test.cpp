@@ -370,6 +370,11 @@ TEST(FtpCliente, EveryUploadHasATemporaryNameOfItsOwn)
     const QDateTime ahora = QDateTime::currentDateTimeUtc();
     EXPECT_FALSE(FtpCliente::esTemporalAbandonado(a, ahora));
     EXPECT_TRUE(FtpCliente::esTemporalAbandonado(a, ahora.addSecs(24 * 3600 + 60)));
+    // A long name is cut so that the temporary one still fits a file name of 255 bytes.
+    const QString largo = FtpCliente::nombreTemporal(QString(250, QChar(0xf1)));
+    EXPECT_LE(largo.toUtf8().size(), 255);
+    EXPECT_TRUE(largo.endsWith(QStringLiteral(".part")));
+    EXPECT_TRUE(FtpCliente::esTemporalAbandonado(largo, ahora.addSecs(24 * 3600 + 60)));
     const QDateTime dia(QDate(2026, 3, 2), QTime(12, 0), Qt::UTC);
     struct Caso {
         const char* nombre;

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMainWindow>
 #include <QProcess>
 #include <QTimer>
 #include <QWidget>
@@ -210,7 +211,28 @@ TEST_F(Envios, PackingReportsItsResultAndUnpackingRestoresTheFiles)
     EXPECT_FALSE(QFile::exists(carpeta + QStringLiteral("/ARTICULOS.QV")));
     EXPECT_TRUE(QFile::exists(carpeta + QStringLiteral("/CLIENTES.QV")));
 
+    // Unpacking for someone at the screen shows the progress window and brings the main window
+    // back; the FTP poll's unpacking (not visible) does neither.
+    struct VentanasMostradas : QObject {
+        int progreso = 0;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::Show && o->inherits("TFormProgresoZIP"))
+                ++progreso;
+            return false;
+        }
+    } mostradas;
+    qApp->installEventFilter(&mostradas);
+    QMainWindow principal;
+    principal.showMinimized();
+    EXPECT_TRUE(DescomprimirFichero(zip, false));
+    EXPECT_EQ(mostradas.progreso, 0);
+    EXPECT_TRUE(principal.isMinimized());
+    QFile::remove(carpeta + QStringLiteral("/DATOSDIBAL.QV"));
     EXPECT_TRUE(DescomprimirFichero(zip));
+    EXPECT_EQ(mostradas.progreso, 1);
+    EXPECT_FALSE(principal.isMinimized());
+    qApp->removeEventFilter(&mostradas);
     EXPECT_EQ(leer(carpeta + QStringLiteral("/DATOSDIBAL.QV")), QByteArray("<DATAPACKET/>DATOSDIBAL"));
 
     // An archive that cannot be written is a failure the caller hears of.

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -139,7 +140,12 @@ TEST_F(Carpeta, DesempaquetarCuentaOnceYNoBorra)
     EXPECT_EQ(miembros.size(), 2);
     EXPECT_EQ(w.NumeroFicheros, 11);
     EXPECT_EQ(w.PorcentajeFichero, 9);
+    // Its caption says what it does, and it opens in the middle of the screen.
+    EXPECT_EQ(w.windowTitle(), "Descomprimiendo fichero ZIP");
     w.show();
+    if (const QScreen* s = w.screen()) {
+        EXPECT_LE((w.frameGeometry().center() - s->availableGeometry().center()).manhattanLength(), 40);
+    }
     EXPECT_TRUE(w.Ejecutar());
     ASSERT_GE(valores.size(), 2u);
     EXPECT_TRUE(std::find(valores.begin(), valores.end(), 9) != valores.end());

@@ -4,6 +4,7 @@
 #include "services/progress/VariosProgreso.h"
 #include <QApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QStatusBar>
 #include <gtest/gtest.h>
 
@@ -45,6 +46,16 @@ TEST(MostrarProgresoTraspaso, TextosDeImportacionYExportacion)
 
     MostrarEstado("uno", "dos");
     EXPECT_EQ(host.paneles.segundo->text(), "dos");
+    EXPECT_EQ(host.paneles.segundo->toolTip(), "");
+
+    // A text longer than its panel is cut with "…" and reads whole as the tooltip.
+    const QString largo = QStringLiteral("Carpeta TIENDA01: paquete Envio_0001_20261210.zip: ").repeated(6);
+    MostrarEstado(largo, largo);
+    for (QLabel* p : {host.paneles.primero, host.paneles.segundo}) {
+        EXPECT_TRUE(p->text().endsWith(QChar(0x2026))) << p->text().toStdString();
+        EXPECT_LE(p->fontMetrics().horizontalAdvance(p->text()), p->width());
+        EXPECT_EQ(p->toolTip(), largo);
+    }
 }
 
 TEST(MostrarProgresoTraspaso, TotalCeroVaciaLaBarraYNoLaVentana)
@@ -52,6 +63,10 @@ TEST(MostrarProgresoTraspaso, TotalCeroVaciaLaBarraYNoLaVentana)
     HostDePrueba host;
     MostrarEspera();
     ASSERT_NE(FormEspera, nullptr);
+    if (const QScreen* s = FormEspera->screen()) { // in the middle of the screen
+        EXPECT_LE((FormEspera->frameGeometry().center() - s->availableGeometry().center()).manhattanLength(),
+                  40);
+    }
     MostrarProgresoTraspaso(9, 20, "Tickets", false);
     EXPECT_EQ(FormEspera->windowTitle(), "Importando datos de Tickets");
     EXPECT_EQ(FormEspera->PanelInformacion->text(), "Nº Registro: 10 de 20");

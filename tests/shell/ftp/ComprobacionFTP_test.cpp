@@ -6,6 +6,7 @@
 #include "services/dialogs/DialogosPrueba.h"
 #include "services/progress/Diario.h"
 #include "shell/ftp/ComprobacionFTP.h"
+#include "shell/ftp/GestionFTP.h"
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -19,6 +20,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -55,6 +57,17 @@ QString leer(const QString& fichero)
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
+// The head office of the sites, polling the server.
+void apuntarAlServidor(const paquetes::Sitios& sitios, const FtpServer& srv)
+{
+    paquetes::ajustesCentral(sitios);
+    ParametrosEnvio.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
+    ParametrosEnvio.FTP_Usuario = srv.user();
+    ParametrosEnvio.FTP_Clave = srv.password();
+    ParametrosEnvio.Enviar_FTP = true;
+    net::tiemposRedPorDefecto() = srv.account().tiempos;
+}
+
 QStringList ficheros(const QString& carpeta)
 {
     return QDir(carpeta).entryList(QDir::Files | QDir::Hidden, QDir::Name);
@@ -67,7 +80,9 @@ QStringList ficheros(const QString& carpeta)
 // destructor stops and joins.
 class FtpQueSeCorta {
 public:
-    enum class Corte { Ninguno, CierraTodo, DejaDeEnviar };
+    // Desaparece: listed once, then gone (RETR 550, no longer listed). CierraYMuere: the cut
+    // of CierraTodo, and the server accepts no connection after it.
+    enum class Corte { Ninguno, CierraTodo, DejaDeEnviar, Desaparece, CierraYMuere };
     struct Paquete {
         QByteArray nombre, bytes;
         Corte corte;
@@ -106,7 +121,7 @@ private:
     // Waits for fd to become readable, for at most ms; false when stopped or out of time.
     bool esperar(int fd, int ms) const
     {
-        for (int hecho = 0; hecho < ms && !parar_; hecho += 50) {
+        for (int hecho = 0; hecho < ms && !parar_ && !(fd == escucha_ && muerto_); hecho += 50) {
             pollfd p{fd, POLLIN, 0};
             if (::poll(&p, 1, 50) > 0)
                 return true;
@@ -149,20 +164,24 @@ private:
     }
     void atender()
     {
-        while (!parar_) {
-            if (!esperar(escucha_, 1 << 30))
-                return;
+        while (!parar_ && !muerto_) {
+            if (!esperar(escucha_, 1 << 30) || muerto_)
+                break;
             const int c = accept4(escucha_, nullptr, nullptr, SOCK_CLOEXEC);
             if (c >= 0) {
                 ++conexiones_;
                 sesiones_.emplace_back([this, c] { sesion(c); });
             }
         }
+        if (muerto_) { // refused from now on
+            close(escucha_);
+            escucha_ = -1;
+        }
     }
     const Paquete* paquete(const QByteArray& ruta) const
     {
         for (const Paquete& p : paquetes_)
-            if (ruta == carpeta_ + '/' + p.nombre)
+            if (ruta == carpeta_ + '/' + p.nombre && p.corte != Corte::Desaparece)
                 return &p;
         return nullptr;
     }
@@ -206,17 +225,21 @@ private:
                 const int d = aceptarDatos(pasivo);
                 if (cwd == carpeta_)
                     for (const Paquete& q : paquetes_)
-                        enviar(d,
-                               orden == "NLST" ? q.nombre + "\r\n"
-                                               : "-rw-r--r--    1 1000     1000     " +
-                                       QByteArray::number(q.bytes.size()) + " Dec 10 09:00 " + q.nombre +
-                                       "\r\n");
+                        if (!(q.corte == Corte::Desaparece && retirado_))
+                            enviar(d,
+                                   orden == "NLST" ? q.nombre + "\r\n"
+                                                   : "-rw-r--r--    1 1000     1000     " +
+                                           QByteArray::number(q.bytes.size()) + " Dec 10 09:00 " + q.nombre +
+                                           "\r\n");
                 if (d >= 0)
                     close(d);
                 enviar(c, "226 Listado enviado\r\n");
             } else if (orden == "SIZE" && p)
                 enviar(c, "213 " + QByteArray::number(p->bytes.size()) + "\r\n");
-            else if (orden == "RETR" && p) {
+            else if ((orden == "RETR" || orden == "SIZE") && !p) {
+                retirado_ = true; // someone took it away
+                enviar(c, "550 No existe\r\n");
+            } else if (orden == "RETR" && p) {
                 enviar(c,
                        "150 Abriendo conexión BINARY para " + p->nombre + " (" +
                            QByteArray::number(p->bytes.size()) + " bytes)\r\n");
@@ -229,9 +252,11 @@ private:
                     continue;
                 }
                 enviar(d, p->bytes.left(p->bytes.size() / 2));
-                if (p->corte == Corte::CierraTodo) {
+                if (p->corte == Corte::CierraTodo || p->corte == Corte::CierraYMuere) {
                     if (d >= 0)
                         close(d);
+                    if (p->corte == Corte::CierraYMuere)
+                        muerto_ = true;
                     break;
                 }
                 if (colgada >= 0)
@@ -267,6 +292,8 @@ private:
     int port_ = 0;
     std::atomic<bool> parar_{false};
     std::atomic<int> conexiones_{0};
+    std::atomic<bool> retirado_{false}; // the vanishing package was asked for
+    std::atomic<bool> muerto_{false};
     std::thread hilo_;
     std::vector<std::thread> sesiones_; // only the accepting thread adds, joined after it
     mutable std::mutex m_;
@@ -330,12 +357,7 @@ TEST(ComprobacionFTP, ThePollImportsTheGoodPackagesAndKeepsTheRestOnTheServer)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("otro paquete, sin importar");
     }
-    paquetes::ajustesCentral(sitios);
-    ParametrosEnvio.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
-    ParametrosEnvio.FTP_Usuario = srv.user();
-    ParametrosEnvio.FTP_Clave = srv.password();
-    ParametrosEnvio.Enviar_FTP = true;
-    net::tiemposRedPorDefecto() = srv.account().tiempos;
+    apuntarAlServidor(sitios, srv);
     TDatosTraspasos dt;
     DatosTraspasos = &dt;
     dt.Desatendido = true;
@@ -373,10 +395,19 @@ TEST(ComprobacionFTP, ThePollImportsTheGoodPackagesAndKeepsTheRestOnTheServer)
     }
     for (const QString& junto : QDir(QFileInfo(home.path()).path()).entryList({"*fuera*"}, QDir::Files))
         ADD_FAILURE() << junto.toStdString();
-    const QStringList xml = ficheros(CarpetaPaquetesFTP());
-    EXPECT_TRUE(xml.contains("A.zip.PROCESADO") && xml.contains("Caja desconocida.zip"))
-        << xml.join(' ').toStdString();
-    EXPECT_FALSE(xml.contains("roto.zip"));
+    // Only the imported ones are kept here, under their archived names: what stays on the
+    // server leaves no copy under its own name, and no unpacked table file is left behind.
+    EXPECT_EQ(ficheros(CarpetaPaquetesFTP()),
+              (QStringList{"A.zip.PROCESADO", "Envio_Clientes.zip.PROCESADO", "Espera.zip"}));
+    // The lines say what the import left out, the damaged package by its own name and what to do.
+    EXPECT_TRUE(diario.contains("Carpeta TIENDA02: paquete Caja desconocida.zip: no se ha importado del "
+                                "todo; queda en el servidor. importado: 6 tickets (6 descartados)"))
+        << diario.toStdString();
+    EXPECT_TRUE(diario.contains("paquete roto.zip: paquete dañado: pida a la tienda que lo reenvíe"))
+        << diario.toStdString();
+    EXPECT_FALSE(diario.contains(".descarga")) << diario.toStdString();
+    EXPECT_TRUE(diario.contains("Comprobación FTP terminada: 2 paquetes importados, 3 pendientes."))
+        << diario.toStdString();
 
     // A second poll brings nothing new; the damaged and the unknown till's are tried again.
     const TResumenComprobacionFTP r2 = ComprobarFTPCarpetas();
@@ -551,4 +582,114 @@ TEST(ComprobacionFTP, AServerThatStopsInTheMiddleOfADownloadLeavesThePackageForT
         EXPECT_EQ(ficheros(CarpetaPaquetesFTP()), locales);
         DatosTraspasos = nullptr;
     }
+}
+
+TEST(ComprobacionFTP, APackageTakenAwayIsGoneAndADeadServerLeavesEveryPackageCounted)
+{
+    struct Restaurar {
+        ~Restaurar() { net::tiemposRedPorDefecto() = {}; }
+    } restaurar;
+    using Corte = FtpQueSeCorta::Corte;
+    const QByteArray bytes(4000, 'x');
+    struct Caso {
+        const char* nombre;
+        QList<FtpQueSeCorta::Paquete> paquetes;
+        int pendientes;
+        QStringList sinVisitar;
+        QString linea;
+    };
+    const Caso casos[] = {
+        {"taken away",
+         {{"Retirado.zip", bytes, Corte::Desaparece}},
+         0,
+         {},
+         "Retirado.zip\" ya no está en el servidor"},
+        {"server dies",
+         {{"Muere.zip", bytes, Corte::CierraYMuere},
+          {"Detras.zip", bytes, Corte::Ninguno},
+          {"Otro.zip", bytes, Corte::Ninguno}},
+         3,
+         {"TIENDA02"},
+         "Comprobación FTP terminada: 0 paquetes importados, 3 pendientes. Sin revisar por falta de "
+         "conexión: "
+         "TIENDA02."},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        testsupport::ProgramHome home;
+        escribirCarpetas({QStringLiteral("TIENDA01"), QStringLiteral("TIENDA02")});
+        FtpQueSeCorta srv(QStringLiteral("TIENDA01"), c.paquetes);
+        ASSERT_TRUE(srv.ok());
+        ParametrosEnvio = TParametrosEnvio();
+        ParametrosEnvio.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
+        ParametrosEnvio.FTP_Usuario = QStringLiteral("tienda");
+        ParametrosEnvio.FTP_Clave = QStringLiteral("clave");
+        net::tiemposRedPorDefecto() = {2, 2};
+        const TResumenComprobacionFTP r = ComprobarFTPCarpetas();
+        const QString diario = leer(FicheroDiario());
+        EXPECT_EQ(r.Importados, 0) << diario.toStdString();
+        EXPECT_EQ(r.Pendientes, c.pendientes) << diario.toStdString();
+        EXPECT_EQ(r.SinVisitar, c.sinVisitar) << diario.toStdString();
+        EXPECT_TRUE(diario.contains(c.linea)) << diario.toStdString();
+        EXPECT_EQ(ficheros(CarpetaPaquetesFTP()), QStringList());
+    }
+}
+
+TEST(ComprobacionFTP, OddButHarmlessNamesAreFetchedImportedAndArchived)
+{
+    QTemporaryDir datos;
+    const paquetes::Sitios sitios = paquetes::crearSitios(datos.path());
+    // Two dots inside a name, a name so long that its archived and temporary names must be
+    // cut, and a name the server keeps in Latin-1 bytes.
+    const QString largo = QString(242, QLatin1Char('L')) + QStringLiteral(".zip");
+    struct Caso {
+        QByteArray enServidor; // the bytes of the name on the server's disk
+        QString nombre;        // as the poll shows it
+        int dia;
+    };
+    const Caso casos[] = {{"Envio..diciembre.zip", QStringLiteral("Envio..diciembre.zip"), -4},
+                          {largo.toUtf8(), largo, -3},
+                          {"Env\xedo.zip", QStringLiteral("Envío.zip"), -2}};
+    FtpServer srv(FtpServer::Mode::User);
+    ASSERT_TRUE(srv.ok()) << srv.log().toStdString();
+    const QString t1 = srv.makeFolder(QStringLiteral("TIENDA01"));
+    {
+        TDatosTraspasos dt;
+        DatosTraspasos = &dt;
+        dt.Desatendido = true;
+        for (const Caso& c : casos) {
+            const QDate d = paquetes::kUltimoDia.addDays(c.dia);
+            const QString zip = datos.filePath(QStringLiteral("p%1.zip").arg(-c.dia));
+            paquetes::escribirPaquete(dt, sitios, d, d, zip);
+            const QByteArray destino = QFile::encodeName(t1) + '/' + c.enServidor;
+            ASSERT_EQ(::rename(QFile::encodeName(zip).constData(), destino.constData()), 0)
+                << c.enServidor.constData();
+            ::chmod(destino.constData(), 0644);
+        }
+        DatosTraspasos = nullptr;
+    }
+
+    testsupport::ProgramHome home;
+    escribirCarpetas({QStringLiteral("TIENDA01")});
+    apuntarAlServidor(sitios, srv);
+    TDatosTraspasos dt;
+    DatosTraspasos = &dt;
+    dt.Desatendido = true;
+    const TResumenComprobacionFTP r = ComprobarFTPCarpetas();
+    const QString diario = leer(FicheroDiario());
+    EXPECT_EQ(r.Importados, 3) << diario.toStdString();
+    EXPECT_EQ(r.Pendientes, 0) << diario.toStdString();
+    EXPECT_EQ(ficheros(t1), QStringList()) << diario.toStdString();
+    const QStringList archivados = ficheros(t1 + "/PROCESADOS");
+    EXPECT_EQ(archivados.size(), 3) << archivados.join('\n').toStdString();
+    EXPECT_TRUE(archivados.contains("Envio..diciembre.zip.PROCESADO"));
+    EXPECT_TRUE(archivados.contains(TFormGestionFTP::NombreArchivado(largo)));
+    EXPECT_EQ(TFormGestionFTP::NombreArchivado(largo).toUtf8().size(), 255);
+    EXPECT_TRUE(diario.contains("paquete Envío.zip: importado: 12 tickets")) << diario.toStdString();
+    // Here too every copy has its archived name.
+    for (const QString& f : ficheros(CarpetaPaquetesFTP()))
+        EXPECT_TRUE(f.endsWith(".PROCESADO")) << f.toStdString();
+    DatosTraspasos = nullptr;
+    ModoCentral = false;
+    net::tiemposRedPorDefecto() = {};
 }

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -219,9 +220,34 @@ TEST_F(FormPrincipalTest, StartUpErrorLeavesThePollOffAndSaysWhy)
     EXPECT_EQ(guion.ultimo().ventana, "TFormDialogoAvisoError");
     EXPECT_FALSE(w.tmrComprobarFTP->isActive());
     EXPECT_FALSE(w.findChild<QLabel*>("LabelCuentaAtras")->isVisibleTo(&w));
-    EXPECT_TRUE(
-        w.PanelEstado(0)->text().startsWith("La comprobación de tickets en el FTP está desactivada: "))
-        << w.PanelEstado(0)->text().toStdString();
+    const QLabel* panel = w.PanelEstado(0);
+    const QString entero = panel->toolTip().isEmpty() ? panel->text() : panel->toolTip();
+    EXPECT_TRUE(entero.startsWith("La comprobación de tickets en el FTP está desactivada: "))
+        << entero.toStdString();
+    // The engine's English text comes after the Spanish one, in parentheses.
+    const QString motivo = entero.mid(entero.indexOf(": ") + 2);
+    EXPECT_FALSE(motivo.startsWith('(')) << entero.toStdString();
+    EXPECT_TRUE(motivo.contains(" (") && motivo.endsWith(')')) << entero.toStdString();
+}
+
+TEST_F(FormPrincipalTest, ThePollsButtonEndsWithANoticeAndTheTimersPollStaysSilent)
+{
+    // A server that cannot be reached: the poll fails at once.
+    ajustar("Enviar_FTP", "1");
+    ajustar("FTP_Direccion", "");
+    GuionDialogos guion;
+    TFormPrincipal w;
+    guion.aceptar();
+    w.ComprobarFTP(); // the timer's
+    EXPECT_TRUE(guion.mostrados().empty());
+    auto* boton = w.findChild<QPushButton*>("Button1");
+    ASSERT_NE(boton, nullptr);
+    boton->click();
+    ASSERT_EQ(guion.mostrados().size(), 1u);
+    const QString texto = guion.ultimo().titulo + '\n' + guion.ultimo().texto;
+    EXPECT_TRUE(texto.contains("Comprobación FTP terminada sin conexión con el servidor"))
+        << texto.toStdString();
+    EXPECT_TRUE(texto.contains("No se ha indicado el servidor FTP.")) << texto.toStdString();
 }
 
 TEST_F(FormPrincipalTest, WindowsMenuListsHeldWindowsAndClosesThem)

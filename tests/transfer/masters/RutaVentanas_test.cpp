@@ -5,6 +5,7 @@
 #include "../../support/EntornoAjustes.h"
 #include "../../support/NetServers.h"
 #include "platform/ini/IniFile.h"
+#include "platform/sys/Sistema.h"
 #include "services/dialogs/DialogosDesatendidos.h"
 #include "services/dialogs/DialogosPrueba.h"
 #include "services/settings/ParametrosEnvio.h"
@@ -15,6 +16,7 @@
 #include "transfer/masters/ExportacionClientesV7SQL.h"
 #include "transfer/masters/ImportacionDatosV7SQL.h"
 #include <QCheckBox>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -185,15 +187,25 @@ TEST_F(RutaVentanas, HeadOfficeExportReachesTheStoresAndTheStoreImportsIt)
         QStringList textos;
         for (const auto& m : guion.mostrados())
             textos << m.ventana + QLatin1Char(':') + m.texto.left(40);
-        // The article preview and the notice of the package; nothing failed.
-        ASSERT_EQ(guion.mostrados().size(), 2u) << textos.join(QLatin1Char('\n')).toStdString();
+        // The article preview, the notice of the package and the upload's result, read before
+        // the window closes itself; nothing failed.
+        ASSERT_EQ(guion.mostrados().size(), 3u) << textos.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(guion.mostrados()[1].texto,
                   QStringLiteral("Fichero de Traspaso generado: \r\n") +
                       QDir(intercambioCentral).filePath(QStringLiteral("Articulos_y_Precios.zip")));
+        EXPECT_EQ(guion.mostrados()[2].texto, QStringLiteral("Fichero ENVIADO al FTP de 2 tiendas"));
     }
     const QDateTime guardada = QDateTime::fromString(fechaGuardada(), QStringLiteral("dd/MM/yyyy HH:mm:ss"));
     EXPECT_GE(guardada, antes);
     EXPECT_LE(guardada, QDateTime::currentDateTime());
+    // The run's own date moves on too: a second export sends only what changed since.
+    EXPECT_EQ(ParametrosEnvio.FechaUltimoEnvio.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
+              fechaGuardada());
+    {
+        TFormExportacionArticulosV7SQL otra;
+        EXPECT_EQ(otra.DateTimeUltimaFecha->dateTime().toSecsSinceEpoch() / 60,
+                  ParametrosEnvio.FechaUltimoEnvio.toSecsSinceEpoch() / 60);
+    }
     EXPECT_FALSE(hayTablas(intercambioCentral)); // packed and removed
     const QString subido = QDir(ftp.root()).filePath(QStringLiteral("Tienda0001/Articulos_y_Precios.zip"));
     ASSERT_TRUE(QFile::exists(subido));
@@ -302,6 +314,53 @@ TEST_F(RutaVentanas, FailedUploadKeepsTheLastSendDateAndSaysWhere)
         QFile::exists(QDir(ftp.root()).filePath(QStringLiteral("Tienda0001/Articulos_y_Precios.zip"))));
 }
 
+TEST_F(RutaVentanas, AScaleFileThatCannotBeMadeStopsThePackageBeforeItLeaves)
+{
+    struct Caso {
+        const char* nombre;
+        const char* clave;
+        QString valor;
+        const char* motivo;
+    };
+    const Caso casos[] = {
+        {"bad first line", "LineaInicioFichero", QStringLiteral("x"), "no es un número"},
+        {"no scale folder", "RutaFicheroCSVDIVBAL", QStringLiteral("/no/existe/bascula"),
+         "No existe la carpeta"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        sitio(sitiodemo::TipoSitio::Central, {QStringLiteral("Tienda0001")});
+        {
+            ini::IniFile f(FicheroConfiguracionEnvios());
+            f.writeString(QStringLiteral("Bascula_Dibal"), QLatin1String(c.clave), c.valor);
+            f.save();
+        }
+        const QString fecha = fechaGuardada();
+        const QDateTime enMemoria = ParametrosEnvio.FechaUltimoEnvio;
+        GuionDialogos guion;
+        guion.siempre(mrOk);
+        EXPECT_FALSE(exportarArticulos(guion));
+        bool dicho = false;
+        for (const auto& m : guion.mostrados())
+            dicho = dicho || m.texto.contains(QString::fromUtf8(c.motivo));
+        EXPECT_TRUE(dicho) << guion.ultimo().texto.toStdString();
+        EXPECT_FALSE(
+            QFile::exists(QDir(intercambioCentral).filePath(QStringLiteral("Articulos_y_Precios.zip"))));
+        EXPECT_FALSE(
+            QFile::exists(QDir(ftp.root()).filePath(QStringLiteral("Tienda0001/Articulos_y_Precios.zip"))));
+        EXPECT_EQ(fechaGuardada(), fecha);
+        EXPECT_EQ(ParametrosEnvio.FechaUltimoEnvio, enMemoria);
+    }
+}
+
+TEST_F(RutaVentanas, WithoutAPackageNameTheExportGoesToTheProgramsXmlFolder)
+{
+    sitio(sitiodemo::TipoSitio::Central, {});
+    ParametrosEnvio.NombreFicheroZIP.clear();
+    TFormExportacionArticulosV7SQL v;
+    EXPECT_EQ(v.CarpetaTraspaso(), sys::programFile(QStringLiteral("XML")));
+}
+
 TEST_F(RutaVentanas, CustomersTravelTheSameRoad)
 {
     sitio(sitiodemo::TipoSitio::Central, {QStringLiteral("Tienda0001")});
@@ -311,6 +370,7 @@ TEST_F(RutaVentanas, CustomersTravelTheSameRoad)
         TFormExportacionClientesV7SQL v;
         EXPECT_TRUE(v.BitBtnIniciarTraspasoClick());
         EXPECT_EQ(v.LabelNombreFicheroGenerado->text(), "Fichero ENVIADO al FTP de todas las Tiendas");
+        EXPECT_EQ(guion.ultimo().texto, QStringLiteral("Fichero ENVIADO al FTP de 1 tienda"));
     }
     const QString subido = QDir(ftp.root()).filePath(QStringLiteral("Tienda0001/Clientes.zip"));
     ASSERT_TRUE(QFile::exists(subido));

@@ -30,6 +30,22 @@ void captura(QWidget& w, const QString& clase)
 {
     w.show();
     QCoreApplication::processEvents();
+    // At its opening size every group box is whole inside the window, and the window fits
+    // a 1024x768 screen.
+    EXPECT_LE(w.width(), 1024);
+    EXPECT_LE(w.height(), 740);
+    for (const QGroupBox* g : w.findChildren<QGroupBox*>()) {
+        if (!g->isVisible())
+            continue;
+        // With a margin to the window's edge, and every control whole inside its box.
+        const QRect r(g->mapTo(&w, QPoint(0, 0)), g->size());
+        EXPECT_TRUE(w.rect().adjusted(4, 0, -4, 0).contains(r))
+            << g->objectName().toStdString() << " " << r.right() << " of " << w.width();
+        for (const QWidget* c : g->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (c->isVisible()) {
+                EXPECT_TRUE(g->rect().contains(c->geometry())) << c->objectName().toStdString();
+            }
+    }
     const QString carpeta =
         QDir(qEnvironmentVariable("TRAMEXA_BUILD_DIR")).filePath(QStringLiteral("screenshots"));
     QDir().mkpath(carpeta);

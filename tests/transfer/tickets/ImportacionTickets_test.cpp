@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "components/controls/qvDBGrid.h"
 #include "services/dialogs/DialogosPrueba.h"
+#include "services/progress/Diario.h"
 #include "transfer/engine/Avisos.h"
 #include "services/zip/UnZip.h"
 #include "transfer/tickets/ImportacionTickets.h"
@@ -15,6 +16,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace dialogos_prueba;
@@ -36,6 +38,23 @@ qint64 entero(const QString& bd, const char* sql)
     return v;
 }
 
+// The package unpacked into `carpeta`, changed there by `cambiar`, and packed again as `destino`.
+void reempaquetar(const QString& paquete, const QString& carpeta, const QString& destino,
+                  const std::function<void(const QString&)>& cambiar)
+{
+    QDir().mkpath(carpeta);
+    TUnZip u;
+    u.setArcName(paquete);
+    u.setExtrPath(carpeta);
+    ASSERT_TRUE(u.Execute());
+    cambiar(carpeta);
+    TZip zip;
+    zip.setArcName(destino);
+    for (const QString& f : QDir(carpeta).entryList({"*.QV"}, QDir::Files))
+        zip.Files() << QDir(carpeta).filePath(f);
+    ASSERT_TRUE(zip.Execute());
+}
+
 int columnaDe(TqvDBGrid* g, const char* campo)
 {
     for (int c = 0; c < g->model()->columnCount(); ++c)
@@ -55,6 +74,9 @@ protected:
         dt.Desatendido = true;
         paquetes::escribirPaquete(dt, *sitios_, paquetes::kUltimoDia, paquetes::kUltimoDia,
                                   dir_->filePath(QStringLiteral("dia.zip")));
+        paquetes::escribirPaquete(dt, *sitios_, paquetes::kUltimoDia.addDays(-1),
+                                  paquetes::kUltimoDia.addDays(-1),
+                                  dir_->filePath(QStringLiteral("ayer.zip")));
         DatosTraspasos = nullptr;
     }
     static void TearDownTestSuite()
@@ -168,23 +190,73 @@ TEST_F(ImportacionTicketsTest, PreviewShowsThePackageAndTheImportWritesIt)
     EXPECT_EQ(QDir(home.file(QStringLiteral("in"))).entryList({"*.QV"}, QDir::Files), QStringList());
 }
 
+TEST_F(ImportacionTicketsTest, ThePackageTheWindowNamesIsTheOneImportedAndItsCountsAreShown)
+{
+    // A head office that receives by FTP: the clerk at the window still hears the counts.
+    ModoCentral = true;
+    ParametrosEnvio.Enviar_FTP = true;
+    const QString ayer = home.file(QStringLiteral("in/ayer.zip"));
+    ASSERT_TRUE(QFile::copy(dir_->filePath(QStringLiteral("ayer.zip")), ayer));
+    const auto delDia = [&](const QDate& d) {
+        const QByteArray sql = QStringLiteral("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE FECHAALTA "
+                                              "BETWEEN '%1 00:00:00' AND '%1 23:59:59'")
+                                   .arg(d.toString(Qt::ISODate))
+                                   .toLatin1();
+        return entero(sitios_->central.historico, sql.constData());
+    };
+    const QDate hoy = paquetes::kUltimoDia, antesDeHoy = hoy.addDays(-1);
+    const qint64 deHoy = delDia(hoy), deAyer = delDia(antesDeHoy);
+    {
+        TFormImportacionTickets v;
+        v.show();
+        v.FilenameEditFicheroZIP->setText(paquete);
+        QTest::keyClick(&v, Qt::Key_F10); // the clerk looks at one package...
+        EXPECT_EQ(v.IBCDSCabecerasVista.recordCount(), 12);
+        v.FilenameEditFicheroZIP->setText(ayer); // ...and then chooses another one
+        v.BitBtnImportarTickets->click();
+        EXPECT_EQ(v.FechaPrimeraCabecera.date(), antesDeHoy);
+        EXPECT_EQ(v.Resultado().Tickets.TicketsProcesados, 12) << avisos.Todo().toStdString();
+    }
+    EXPECT_EQ(delDia(hoy), deHoy);
+    EXPECT_EQ(delDia(antesDeHoy), deAyer + 12);
+    const QString todo = avisos.Todo();
+    EXPECT_TRUE(todo.contains(QStringLiteral("Total Tickets Procesados : 12"))) << todo.toStdString();
+    QFile diario(FicheroDiario());
+    ASSERT_TRUE(diario.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(
+        QString::fromUtf8(diario.readAll())
+            .contains(QStringLiteral("Importación de Ventas: paquete ayer.zip: importado: 12 tickets, ")));
+    // Nothing of either package is left unpacked.
+    EXPECT_EQ(QDir(home.file(QStringLiteral("in"))).entryList({"*.QV"}, QDir::Files), QStringList());
+    ParametrosEnvio.Enviar_FTP = false;
+}
+
+TEST_F(ImportacionTicketsTest, TheSummaryCountsInSingularAndPlural)
+{
+    TFormImportacionTickets::TResultado r;
+    r.Importado = true;
+    r.Tickets.TicketsProcesados = 1;
+    r.Tickets.LineasProcesadas = 0;
+    r.Tickets.LineasDescartadas = 36;
+    r.Tickets.TicketsDescartados = 1;
+    r.Movimientos.MovimientosProcesados = 2;
+    r.Tickets.CajasDesconocidas << QStringLiteral(
+        "La central no tiene la caja \"09\" de la tienda \"0001\".");
+    EXPECT_EQ(r.Resumen(),
+              QStringLiteral("importado: 1 ticket (1 descartado), 0 líneas (36 descartadas), 2 "
+                             "movimientos de caja. La central no tiene la caja \"09\" de la tienda "
+                             "\"0001\"."));
+    EXPECT_EQ(TFormImportacionTickets::Cuenta(1, "paquete", "paquetes"), QStringLiteral("1 paquete"));
+}
+
 TEST_F(ImportacionTicketsTest, APackageWithoutItsTotalsIsAClearMessage)
 {
     // The same package without Totales_Ticket.QV.
-    const QString carpeta = home.file(QStringLiteral("roto"));
-    QDir().mkpath(carpeta);
-    {
-        TUnZip u;
-        u.setArcName(paquete);
-        u.setExtrPath(carpeta);
-        ASSERT_TRUE(u.Execute());
-    }
-    TZip zip;
-    zip.setArcName(home.file(QStringLiteral("in/sintotales.zip")));
-    for (const QString& f : QDir(carpeta).entryList({"*.QV"}, QDir::Files))
-        if (f.compare(QLatin1String("Totales_Ticket.QV"), Qt::CaseInsensitive) != 0)
-            zip.Files() << QDir(carpeta).filePath(f);
-    ASSERT_TRUE(zip.Execute());
+    reempaquetar(paquete, home.file(QStringLiteral("roto")), home.file(QStringLiteral("in/sintotales.zip")),
+                 [](const QString& carpeta) {
+                     QFile::remove(
+                         TDatosTraspasos::BuscarFicheroTabla(carpeta, QStringLiteral("Totales_Ticket")));
+                 });
 
     const qint64 antes = ticketsCentral();
     TFormImportacionTickets v;
@@ -197,6 +269,43 @@ TEST_F(ImportacionTicketsTest, APackageWithoutItsTotalsIsAClearMessage)
         << guion.mostrados()[0].texto.toStdString();
     EXPECT_FALSE(v.Resultado().Importado);
     EXPECT_EQ(ticketsCentral(), antes);
+}
+
+TEST_F(ImportacionTicketsTest, AFailedImportLeavesNoUnpackedTableFiles)
+{
+    // A package whose headers do not read, and a sound one whose database is not there.
+    reempaquetar(paquete, home.file(QStringLiteral("roto")),
+                 home.file(QStringLiteral("in/cabecerasrotas.zip")), [](const QString& carpeta) {
+                     QFile c(
+                         TDatosTraspasos::BuscarFicheroTabla(carpeta, QStringLiteral("Cabeceras_Ticket")));
+                     ASSERT_TRUE(c.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                     c.write("<DATAPACKET Version=\"2.0\"><METADATA>");
+                 });
+    struct Caso {
+        const char* nombre;
+        QString archivo;
+        bool sinBaseDeDatos;
+    };
+    for (const Caso& c : {Caso{"damaged headers", home.file(QStringLiteral("in/cabecerasrotas.zip")), false},
+                          Caso{"no database", paquete, true}}) {
+        SCOPED_TRACE(c.nombre);
+        const QString ruta = ParametrosEnvio.RutaBDV7;
+        if (c.sinBaseDeDatos)
+            ParametrosEnvio.RutaBDV7 = home.file(QStringLiteral("no-existe/VORLAN7.FDB"));
+        const qint64 antes = ticketsCentral();
+        {
+            TFormImportacionTickets v;
+            v.FilenameEditFicheroZIP->setText(c.archivo);
+            GuionDialogos guion;
+            guion.siempre(mrOk);
+            v.Previsualizar();
+            v.BitBtnImportarTickets->click();
+            EXPECT_FALSE(v.Resultado().Importado);
+        }
+        ParametrosEnvio.RutaBDV7 = ruta;
+        EXPECT_EQ(ticketsCentral(), antes);
+        EXPECT_EQ(QDir(home.file(QStringLiteral("in"))).entryList({"*.QV"}, QDir::Files), QStringList());
+    }
 }
 
 TEST_F(ImportacionTicketsTest, ThePackageTotalsAreTheFootersOfTheirColumns)
@@ -216,12 +325,9 @@ TEST_F(ImportacionTicketsTest, ThePackageTotalsAreTheFootersOfTheirColumns)
         const char* campo;
         QString texto;
     };
-    const Caso casos[] = {{"TOTALTICKET", "638,16"},
-                          {"TOTALCOBRADO", "165,98"},
-                          {"TOTALCOBRADOTARJETA", "152,81"},
-                          {"TOTALCOBRADOCREDITO", "319,37"},
-                          {"NUMEROTICKET", ""},
-                          {"TOTALDESCUENTOS", ""}};
+    const Caso casos[] = {
+        {"TOTALTICKET", "638,16"},         {"TOTALCOBRADO", "165,98"}, {"TOTALCOBRADOTARJETA", "152,81"},
+        {"TOTALCOBRADOCREDITO", "319,37"}, {"NUMEROTICKET", ""},       {"TOTALDESCUENTOS", ""}};
     for (const Caso& c : casos)
         EXPECT_EQ(textoPie(c.campo), c.texto) << c.campo;
 
