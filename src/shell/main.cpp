@@ -6,12 +6,15 @@
 #include "services/progress/Diario.h"
 #include "shell/main/ArgumentosInicio.h"
 #include "shell/main/FormPrincipal.h"
+#include "shell/main/InicioPrograma.h"
 #include "shell/main/ManejadorErrores.h"
 #include "transfer/engine/Avisos.h"
 #include "transfer/engine/DatosTraspasos.h"
 #include "transfer/notes/DatosInformes.h"
 #include "components/search/qvScanArticulos.h"
 
+#include "platform/sys/Sistema.h"
+#include <QLockFile>
 #include <cstdio>
 
 namespace {
@@ -61,11 +64,26 @@ int ejecutarTrabajo(const TArgumentosInicio& argumentos)
     return correcto ? 0 : 1;
 }
 
+// One interactive copy per program folder: two would share its settings and databases. The
+// jobs run beside the open program (scheduled), so they take no lock.
+std::unique_ptr<QLockFile> bloquearCarpeta(bool& otraCopia)
+{
+    QString mensaje;
+    std::unique_ptr<QLockFile> bloqueo = BloquearCarpetaPrograma(sys::programFolder(), mensaje);
+    otraCopia = !bloqueo && !mensaje.isEmpty();
+    if (otraCopia) {
+        std::fprintf(stderr, "%s\n", mensaje.toLocal8Bit().constData());
+        MostrarMensajeDlg(mensaje, mtError, mbOK);
+    }
+    return bloqueo;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     TAplicacionTramexa aplicacion(argc, argv);
+    InstalarIdiomaEspanol(aplicacion);
     InstalarAvisosAplicacion();
     const TArgumentosInicio argumentos = LeerArgumentos(aplicacion.arguments().mid(1));
 
@@ -78,6 +96,10 @@ int main(int argc, char** argv)
     if (argumentos.Trabajo != TTrabajo::Ninguno)
         return ejecutarTrabajo(argumentos);
 
+    bool otraCopia = false;
+    const std::unique_ptr<QLockFile> bloqueo = bloquearCarpeta(otraCopia);
+    if (otraCopia)
+        return 1;
     datosTraspasos.PedirLogin = PedirLoginBD;
     TFormPrincipal principal(argumentos);
     principal.show();
