@@ -7,6 +7,7 @@
 #include "services/dialogs/DialogosPrueba.h"
 #include "services/progress/HostPrincipal.h"
 #include "services/settings/ParametrosEnvio.h"
+#include "shell/main/Comandos.h"
 #include "shell/main/FormPrincipal.h"
 #include "shell/main/ManejadorErrores.h"
 #include "services/zip/Zip.h"
@@ -222,6 +223,20 @@ TEST_F(FormPrincipalTest, StartUpErrorLeavesThePollOffAndSaysWhy)
     EXPECT_TRUE(
         w.PanelEstado(0)->text().startsWith("La comprobación de tickets en el FTP está desactivada: "))
         << w.PanelEstado(0)->text().toStdString();
+}
+
+TEST_F(FormPrincipalTest, HistoryMastersWithoutAPathSayWhichIsMissing)
+{
+    ParametrosEnvio.RutaBDHistorico = rutas_->historico;
+    ParametrosEnvio.RutaBDV7.clear();
+    GuionDialogos guion;
+    guion.aceptar();
+    comandos::MantenimientoHistorico(nullptr);
+    ASSERT_EQ(guion.mostrados().size(), 1u);
+    EXPECT_EQ(guion.ultimo().texto,
+              "No se pueden abrir los Maestros de Histórico: falta la ruta de la base de "
+              "datos de gestión (Vorlan7 SQL).\r\nIndíquela en la configuración de envíos.");
+    EXPECT_FALSE(datos_->IBDBHistorico.connected());
 }
 
 TEST_F(FormPrincipalTest, WindowsMenuListsHeldWindowsAndClosesThem)
