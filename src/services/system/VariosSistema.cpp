@@ -1,4 +1,5 @@
 #include "services/system/VariosSistema.h"
+#include "services/system/FormAyuda.h"
 
 #include "services/settings/ParametrosEnvio.h"
 #include "services/progress/HostPrincipal.h"
@@ -20,6 +21,7 @@
 #include <QWidget>
 
 #include <charconv>
+#include <stdexcept>
 #include <cmath>
 #include <malloc.h>
 
@@ -122,13 +124,20 @@ void MostrarAyuda(const QString& pagina)
             GrabarConfiguracion(kSeccionTPV, QStringLiteral("Navegador"), navegador, false);
         }
         const QString fichero = sys::programFile(QStringLiteral("Ayuda/") + pagina);
-        // "IExplore" is the family's Windows default: here the desktop chooses the browser.
+        if (!QFileInfo(fichero).isFile()) {
+            MostrarAviso(QStringLiteral("Error"),
+                         QStringLiteral("No se encuentra la página de ayuda %1")
+                             .arg(QDir::toNativeSeparators(fichero)));
+            return;
+        }
+        // "IExplore" is the family's Windows default, always there; here the program's own help
+        // window stands in, as a desktop may have no browser at all.
         const QString nombre = QFileInfo(navegador).completeBaseName();
         if (navegador.trimmed().isEmpty() ||
             nombre.compare(QLatin1String("IExplore"), Qt::CaseInsensitive) == 0)
-            sys::openWithDesktop(fichero);
-        else
-            sys::startProgram(navegador, {fichero}, sys::programFolder());
+            TFormAyuda::Mostrar(fichero);
+        else if (!sys::startProgram(navegador, {fichero}, sys::programFolder()))
+            throw std::runtime_error("no se pudo iniciar el navegador");
     } catch (const std::exception&) {
         MostrarAviso(QStringLiteral("Error"),
                      QStringLiteral("No es posible visualizar el fichero de Ayuda ..."));

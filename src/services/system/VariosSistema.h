@@ -38,8 +38,9 @@ QVariant LeerRegistro(const QString& rutaClave, const QString& nombreValor);
 
 // --- help and windows -------------------------------------------------------------------
 
-// Opens program folder + "Ayuda/" + pagina: with the desktop's handler, or with the program the
-// setting [ConfiguracionTPV] "Navegador" names (page as its only argument, no shell).
+// Opens program folder + "Ayuda/" + pagina: in the program's help window, or with the program
+// the setting [ConfiguracionTPV] "Navegador" names (page as its only argument, no shell). A
+// page that is not there, or a browser that does not start, is told in a notice.
 void MostrarAyuda(const QString& pagina);
 
 // Leaves a working window: closes it when the main window's form container (HostPrincipal)
