@@ -348,11 +348,12 @@ QString ObtenerInfoVersion(const QString& fichero, const QString& clave)
                    mtInformation, mbOK);
         return QString();
     }
-    // Windows version numbers have four parts.
-    QStringList partes = sys::version().split(QLatin1Char('.'));
-    while (partes.size() < 4)
-        partes << QStringLiteral("0");
-    const QString version = partes.join(QLatin1Char('.'));
+    // The family's four parts: the databases' layout version (BDV7.VERSION of db/historico.sql,
+    // 1.0) first, then the program's major and minor version.
+    QStringList programa = sys::version().split(QLatin1Char('.'));
+    while (programa.size() < 2)
+        programa << QStringLiteral("0");
+    const QString version = QStringLiteral("1.0.%1.%2").arg(programa.at(0), programa.at(1));
     const std::pair<const char*, QString> datos[] = {
         {"FileVersion", version},
         {"ProductVersion", version},

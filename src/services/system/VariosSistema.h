@@ -85,7 +85,8 @@ bool FijarImpresoraPorDefectoWinIni(int indice);
 // --- system -----------------------------------------------------------------------------
 
 // One text of a file's version information. Only the program's own executable has one
-// ("FileVersion", "ProductVersion", "ProductName", "FileDescription", "Comments", ...); for
+// ("FileVersion", "ProductVersion", "ProductName", "FileDescription", "Comments", ...; the file
+// version is database major.minor then program major.minor, "1.0.0.1" for program 0.1); for
 // other files, or a key it lacks, the message is shown and "" returned.
 QString ObtenerInfoVersion(const QString& fichero, const QString& clave);
 bool EsWindowsNT();    // false: this is no Windows system

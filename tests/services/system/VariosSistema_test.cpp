@@ -322,7 +322,9 @@ TEST(ObtenerInfoVersion, OnlyTheProgramItselfHasVersionTexts)
     const QString programa = QCoreApplication::applicationFilePath();
     GuionDialogos guion;
     EXPECT_EQ(ObtenerInfoVersion(programa, "FileVersion").split('.').size(), 4);
-    EXPECT_TRUE(ObtenerInfoVersion(programa, "FileVersion").startsWith(TRAMEXA_VERSION));
+    // Database layout 1.0, then the program's major and minor version.
+    const QStringList propia = QString(TRAMEXA_VERSION).split('.');
+    EXPECT_EQ(ObtenerInfoVersion(programa, "FileVersion"), "1.0." + propia.at(0) + "." + propia.at(1));
     EXPECT_EQ(ObtenerInfoVersion(programa, "ProductName"), "Tramexa");
     EXPECT_TRUE(guion.mostrados().empty());
 
