@@ -1,6 +1,10 @@
 // The program folder's lock and the Spanish texts of Qt's own widgets.
 #include "shell/main/InicioPrograma.h"
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QFileDialog>
+#include <QLabel>
+#include <QToolButton>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -60,4 +64,24 @@ TEST(InstalarIdiomaEspanol, StandardButtonsAndDatesInSpanish)
     QDialogButtonBox botones(QDialogButtonBox::Save | QDialogButtonBox::Cancel);
     EXPECT_EQ(botones.button(QDialogButtonBox::Save)->text().remove('&'), QStringLiteral("Guardar"));
     EXPECT_EQ(botones.button(QDialogButtonBox::Cancel)->text().remove('&'), QStringLiteral("Cancelar"));
+
+    // What a user sees of Qt's own windows: the calendar and the file dialog.
+    const QString carpeta = qEnvironmentVariable("TRAMEXA_BUILD_DIR") + QStringLiteral("/screenshots");
+    QDir().mkpath(carpeta);
+    QCalendarWidget calendario;
+    calendario.setSelectedDate(QDate(2026, 12, 16));
+    calendario.show();
+    EXPECT_TRUE(
+        calendario.findChild<QToolButton*>("qt_calendar_monthbutton")->text().startsWith("diciembre"));
+    EXPECT_TRUE(calendario.grab().save(carpeta + QStringLiteral("/QtCalendario_es.png")));
+    QTemporaryDir bases;
+    QFile(bases.filePath(QStringLiteral("VORLAN7.FDB"))).open(QIODevice::WriteOnly);
+    QFileDialog dialogo(nullptr, QStringLiteral("Seleccione la Base de Datos"), bases.path());
+    dialogo.setOption(QFileDialog::DontUseNativeDialog);
+    dialogo.setAcceptMode(QFileDialog::AcceptSave);
+    dialogo.resize(700, 420);
+    dialogo.show();
+    QApplication::processEvents();
+    EXPECT_EQ(dialogo.findChild<QLabel*>("lookInLabel")->text().remove('&'), QStringLiteral("Ver en:"));
+    EXPECT_TRUE(dialogo.grab().save(carpeta + QStringLiteral("/QtFicheros_es.png")));
 }
