@@ -218,6 +218,8 @@ TEST_F(FormPrincipalTest, StartUpErrorLeavesThePollOffAndSaysWhy)
     EXPECT_EQ(ErroresAplicacion(), antes + 1);
     ASSERT_EQ(guion.mostrados().size(), 1u);
     EXPECT_EQ(guion.ultimo().ventana, "TFormDialogoAvisoError");
+    EXPECT_EQ(guion.ultimo().titulo,
+              "No existe el fichero de la base de datos " + entorno_->programa("no-existe/HISTORICO.FDB"));
     EXPECT_FALSE(w.tmrComprobarFTP->isActive());
     EXPECT_FALSE(w.findChild<QLabel*>("LabelCuentaAtras")->isVisibleTo(&w));
     EXPECT_TRUE(
