@@ -264,3 +264,18 @@ TEST_F(Maestros, EliminarPreguntaAntes)
     EXPECT_EQ(guion.mostrados()[0].texto, "¿Eliminar registro?");
     EXPECT_EQ(guion.mostrados()[0].botones, unsigned(mbYesNo));
 }
+
+TEST_F(Maestros, ConfirmarGuardaLoTecleadoEnElCampoConElFoco)
+{
+    abrir();
+    pulsar("Tienda: Tienda 0001 0001");
+    f->activateWindow();
+    f->qvDBEditNombreTienda->setFocus();
+    f->qvDBEditNombreTienda->selectAll();
+    QTest::keyClicks(f->qvDBEditNombreTienda, "Tienda centro");
+    ASSERT_TRUE(f->qvDBEditNombreTienda->hasFocus());
+    f->Navegador->pulsar(TNavegadorDatos::nbPost);
+    EXPECT_EQ(dt.tTiendasHistorico.state(), data::DataSetState::Browse);
+    EXPECT_EQ(dt.tTiendasHistorico.fieldByName("NOMBRETIENDA")->asString(), "Tienda centro");
+    EXPECT_TRUE(guion.mostrados().empty());
+}
