@@ -3,7 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/deps.sh
-./scripts/build.sh
+# The program and the demo only: the tests are built by ./test.sh.
+./scripts/build.sh tramexa tramexa_demo
 BUILD_DIR=${BUILD_DIR:-build}
 # Demo installation (head office and store 0001) in $BUILD_DIR/demo, used as the program
 # folder unless one is chosen (TRAMEXA_HOME) or the build folder has its own Envio_TPV.ini.
@@ -33,7 +34,9 @@ fi
 VNC_DIR=$(mktemp -d "${TMPDIR:-/tmp}/tramexa-vnc.XXXXXX")
 chmod 700 "$VNC_DIR"
 XVNC_PID=""
+WM_PID=""
 terminar() {
+  if [ -n "$WM_PID" ]; then kill "$WM_PID" 2>/dev/null || true; wait "$WM_PID" 2>/dev/null || true; fi
   if [ -n "$XVNC_PID" ]; then kill "$XVNC_PID" 2>/dev/null || true; wait "$XVNC_PID" 2>/dev/null || true; fi
   rm -rf "$VNC_DIR"
 }
@@ -53,8 +56,13 @@ for n in $(seq 20 99); do
     sleep 0.1
   done
   if [ -S "/tmp/.X11-unix/X$n" ] && kill -0 "$XVNC_PID" 2>/dev/null; then
+    # A window manager gives the dialogs title bars to move them by, and maximises the main window.
+    if command -v openbox >/dev/null; then
+      DISPLAY=":$n" openbox >"$VNC_DIR/openbox.log" 2>&1 &
+      WM_PID=$!
+    fi
     echo "Sin pantalla: el programa se muestra por VNC en 127.0.0.1:$puerto (solo desde esta máquina)."
-    echo "  vncviewer -passwd $VNC_DIR/passwd 127.0.0.1::$puerto"
+    echo "  vncviewer -passwd $VNC_DIR/passwd 127.0.0.1::$puerto   (visor: paquete tigervnc-viewer)"
     echo "  (la clave está en $VNC_DIR/clave; desde otra máquina: ssh -L $puerto:127.0.0.1:$puerto ...)"
     DISPLAY=":$n" "$BUILD_DIR/tramexa" "$@"
     exit $?

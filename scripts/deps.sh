@@ -4,11 +4,11 @@ set -euo pipefail
 PKGS=(
   cmake g++ ninja-build pkg-config clang libclang-rt-14-dev
   firebird3.0-server firebird3.0-server-core firebird3.0-utils libfbclient2 firebird-dev
-  qt6-base-dev xvfb xauth imagemagick fonts-dejavu-core
+  qt6-base-dev qt6-translations-l10n xvfb xauth imagemagick fonts-dejavu-core
   libcurl4-openssl-dev vsftpd python3-aiosmtpd dovecot-pop3d
   zlib1g-dev libpugixml-dev libssl-dev libgmime-3.0-dev libgtest-dev libgmock-dev libbenchmark-dev
   zip unzip python3 xdg-utils openssl ccache clang-format poppler-utils
-  tigervnc-standalone-server tigervnc-tools
+  tigervnc-standalone-server tigervnc-tools openbox
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -6,6 +6,7 @@
 #include "services/progress/Diario.h"
 #include "shell/main/ArgumentosInicio.h"
 #include "shell/main/FormPrincipal.h"
+#include "shell/main/InicioPrograma.h"
 #include "shell/main/ManejadorErrores.h"
 #include "transfer/engine/Avisos.h"
 #include "transfer/engine/DatosTraspasos.h"
@@ -15,6 +16,8 @@
 #include "platform/sys/Senales.h"
 #include "transfer/engine/DatosTraspasosAvisos.h"
 
+#include "platform/sys/Sistema.h"
+#include <QLockFile>
 #include <cstdio>
 
 namespace {
@@ -77,6 +80,20 @@ void desactivarVolcados()
     sys::disableCoreDumps();
 }
 
+// One interactive copy per program folder: two would share its settings and databases. The
+// jobs run beside the open program (scheduled), so they take no lock.
+std::unique_ptr<QLockFile> bloquearCarpeta(bool& otraCopia)
+{
+    QString mensaje;
+    std::unique_ptr<QLockFile> bloqueo = BloquearCarpetaPrograma(sys::programFolder(), mensaje);
+    otraCopia = !bloqueo && !mensaje.isEmpty();
+    if (otraCopia) {
+        std::fprintf(stderr, "%s\n", mensaje.toLocal8Bit().constData());
+        MostrarMensajeDlg(mensaje, mtError, mbOK);
+    }
+    return bloqueo;
+}
+
 // SIGTERM, SIGINT and SIGHUP stop the run politely. The database library puts its own handlers
 // in at its first connection (and then never ends the program), so it is made to do that now
 // and ours go back in after it; the window closes as through "Salir" and a job stops at its
@@ -96,6 +113,7 @@ void atenderSenales(sys::StopSignals& senales)
 int ejecutar(int argc, char** argv)
 {
     TAplicacionTramexa aplicacion(argc, argv);
+    InstalarIdiomaEspanol(aplicacion);
     sys::StopSignals senales;
     atenderSenales(senales);
     InstalarAvisosAplicacion();
@@ -110,6 +128,10 @@ int ejecutar(int argc, char** argv)
     if (argumentos.Trabajo != TTrabajo::Ninguno)
         return ejecutarTrabajo(argumentos);
 
+    bool otraCopia = false;
+    const std::unique_ptr<QLockFile> bloqueo = bloquearCarpeta(otraCopia);
+    if (otraCopia)
+        return 1;
     datosTraspasos.PedirLogin = PedirLoginBD;
     TFormPrincipal principal(argumentos);
     principal.show();

@@ -34,6 +34,23 @@ int uso()
     return 2;
 }
 
+// The help pages the build put beside this tool, into the site's "Ayuda" folder (program files:
+// a newer page replaces the one there).
+void copiarAyuda(const QString& sitio)
+{
+    const QDir origen(QCoreApplication::applicationDirPath() + QStringLiteral("/Ayuda"));
+    const QDir destino(QDir(sitio).filePath(QStringLiteral("Ayuda")));
+    if (!origen.exists() || !QDir().mkpath(destino.path())) {
+        escribir(stderr, QStringLiteral("No se copian las páginas de ayuda a %1").arg(destino.path()));
+        return;
+    }
+    for (const QString& pagina : origen.entryList(QDir::Files)) {
+        QFile::remove(destino.filePath(pagina));
+        if (!QFile::copy(origen.filePath(pagina), destino.filePath(pagina)))
+            escribir(stderr, QStringLiteral("No se pudo copiar la página de ayuda %1").arg(pagina));
+    }
+}
+
 struct Sitio {
     TipoSitio tipo;
     const char* carpeta;
@@ -138,6 +155,7 @@ int main(int argc, char** argv)
             escribir(stderr, QString::fromLocal8Bit(e.what()));
             resultado = 1;
         }
+        copiarAyuda(dir);
     }
     return resultado;
 }

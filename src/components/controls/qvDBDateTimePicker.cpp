@@ -3,7 +3,9 @@
 #include "services/dialogs/VariosDialogos.h"
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QTimer>
 
 TqvDBDateTimePicker::TqvDBDateTimePicker(QWidget* parent)
     : QDateEdit(parent), TqvControlEnlazado(this, [this] { leerCampo(); })
@@ -12,6 +14,17 @@ TqvDBDateTimePicker::TqvDBDateTimePicker(QWidget* parent)
     setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     PopupYearStart = QDate::currentDate().year() - 10;
     connect(this, &QDateEdit::dateChanged, this, &TqvDBDateTimePicker::escribir);
+    lineEdit()->installEventFilter(this);
+}
+
+bool TqvDBDateTimePicker::eventFilter(QObject* objeto, QEvent* e)
+{
+    // The click left the cursor inside a full part, where a digit has no room: select the part
+    // instead (a drag keeps its own selection).
+    if (objeto == static_cast<QObject*>(lineEdit()) && e->type() == QEvent::MouseButtonRelease &&
+        !lineEdit()->hasSelectedText())
+        QTimer::singleShot(0, this, [this] { setSelectedSection(currentSection()); });
+    return QDateEdit::eventFilter(objeto, e);
 }
 
 QDateTime TqvDBDateTimePicker::dateTimeFromText(const QString& text) const

@@ -1,6 +1,7 @@
 #pragma once
 // Data-aware date picker: Enter and Down move on to the next control, Up back, F3 opens the
-// calendar; the tied labels turn red and bold while it has the focus.
+// calendar; the tied labels turn red and bold while it has the focus. A click selects the part
+// of the date under it, so the digits typed next replace that part.
 #include "components/controls/qvControlEnlazado.h"
 #include <QDateEdit>
 
@@ -24,6 +25,7 @@ protected:
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     QDateTime dateTimeFromText(const QString& text) const override;
+    bool eventFilter(QObject* objeto, QEvent* e) override;
 
 private:
     void leerCampo();

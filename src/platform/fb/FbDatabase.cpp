@@ -11,10 +11,18 @@ void check(const ISC_STATUS* status)
     if (!(status[0] == 1 && status[1] != 0))
         return;
     std::vector<long> codes;
+    std::vector<QString> strings;
+    int osError = 0;
     for (const ISC_STATUS* p = status; *p != isc_arg_end;) {
         const ISC_STATUS kind = *p++;
         if (kind == isc_arg_gds)
             codes.push_back(long(*p));
+        else if (kind == isc_arg_string)
+            strings.push_back(QString::fromLocal8Bit(reinterpret_cast<const char*>(*p)));
+        else if (kind == isc_arg_cstring)
+            strings.push_back(QString::fromLocal8Bit(reinterpret_cast<const char*>(p[1]), int(p[0])));
+        else if (kind == isc_arg_unix && osError == 0)
+            osError = int(*p);
         if (kind == isc_arg_cstring)
             p += 2;
         else
@@ -30,7 +38,7 @@ void check(const ISC_STATUS* status)
             message += QLatin1Char('\n');
         message += QString::fromLatin1(buffer);
     }
-    throw FbError(primary, sqlCode, message, std::move(codes));
+    throw FbError(primary, sqlCode, message, std::move(codes), std::move(strings), osError);
 }
 
 QByteArray toLatin1Checked(const QString& text)

@@ -1,11 +1,13 @@
 #include "platform/fb/FbError.h"
 #include <algorithm>
+#include <cerrno>
 
 namespace fb {
 
-FbError::FbError(long iscCode, int sqlCode, const QString& message, std::vector<long> codes)
+FbError::FbError(long iscCode, int sqlCode, const QString& message, std::vector<long> codes,
+                 std::vector<QString> strings, int osError)
     : std::runtime_error(message.toStdString()), iscCode_(iscCode), sqlCode_(sqlCode), message_(message),
-      codes_(std::move(codes))
+      codes_(std::move(codes)), strings_(std::move(strings)), osError_(osError)
 {
     if (codes_.empty() && iscCode_ != 0)
         codes_.push_back(iscCode_);
@@ -14,6 +16,32 @@ FbError::FbError(long iscCode, int sqlCode, const QString& message, std::vector<
 bool FbError::hasCode(long code) const
 {
     return std::find(codes_.begin(), codes_.end(), code) != codes_.end();
+}
+
+// An I/O error carries the operation ("open", "lock", ...) and the file as its first two strings.
+bool FbError::fileMissing() const
+{
+    return iscCode_ == isc::io_error_open && osError_ == ENOENT && !strings_.empty() &&
+        strings_.front() == QLatin1String("open");
+}
+
+bool FbError::fileInUse() const
+{
+    if (hasCode(isc::already_opened))
+        return true;
+    return iscCode_ == isc::io_error_open && !strings_.empty() &&
+        (strings_.front() == QLatin1String("lock") || osError_ == EBUSY || osError_ == ETXTBSY ||
+         osError_ == EAGAIN);
+}
+
+bool FbError::loginRefused() const
+{
+    return hasCode(isc::login);
+}
+
+QString FbError::fileName() const
+{
+    return iscCode_ == isc::io_error_open && strings_.size() >= 2 ? strings_.at(1) : QString();
 }
 
 } // namespace fb

@@ -9,19 +9,33 @@ namespace fb {
 // engine's whole message are kept for the details.
 class FbError : public std::runtime_error {
 public:
-    FbError(long iscCode, int sqlCode, const QString& message, std::vector<long> codes = {});
+    FbError(long iscCode, int sqlCode, const QString& message, std::vector<long> codes = {},
+            std::vector<QString> strings = {}, int osError = 0);
 
     long iscCode() const { return iscCode_; } // first gds code of the status vector
     int sqlCode() const { return sqlCode_; }
     const QString& message() const { return message_; }       // every line of the engine's message
     const std::vector<long>& codes() const { return codes_; } // all gds codes, in order
     bool hasCode(long code) const;
+    const std::vector<QString>& strings() const { return strings_; } // string arguments, in order
+    int osError() const { return osError_; }                         // errno the engine reported, 0 when none
+
+    // The database file does not exist (on this machine or on the server).
+    bool fileMissing() const;
+    // The file is held by another engine instance or another program.
+    bool fileInUse() const;
+    // The server refused the user name or password.
+    bool loginRefused() const;
+    // The file an I/O error names, "" for other errors.
+    QString fileName() const;
 
 private:
     long iscCode_;
     int sqlCode_;
     QString message_;
     std::vector<long> codes_;
+    std::vector<QString> strings_;
+    int osError_;
 };
 
 // Common gds codes the program switches on.
@@ -40,6 +54,8 @@ constexpr long unavailable = 335544375;       // no database / server down
 constexpr long no_dup = 335544349;            // duplicate value in a unique index
 constexpr long except = 335544517;            // a user exception raised by a procedure
 constexpr long network_read = 335544741;      // connection lost
+constexpr long io_open_err = 335544734;       // second code of a failed open
+constexpr long already_opened = 335545107;    // file opened by an incompatible engine instance
 } // namespace isc
 
 } // namespace fb

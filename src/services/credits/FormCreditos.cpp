@@ -10,16 +10,24 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace {
 
-// Where the links lead; the product's pages and the remote-support downloads.
-const char* const kWeb = "https://www.vorlan7sql.example/";
-const char* const kBoletines = "https://www.vorlan7sql.example/actualizaciones/";
-const char* const kSoporte1 = "https://www.vorlan7sql.example/soporte/SoporteOnline.exe";
-const char* const kSoporte2 = "https://www.vorlan7sql.example/soporte/AsistenciaRemota.exe";
+// Where the links lead: settings of [ConfiguracionTPV] (per-user file, else machine-wide); a
+// link without its target is not shown, so no dead address is offered.
+const char* const kSeccion = "ConfiguracionTPV";
+const char* const kWeb = "WebProducto";
+const char* const kBoletines = "WebBoletines";
+const char* const kSoporte1 = "WebSoporteOnline";
+const char* const kSoporte2 = "WebAsistenciaRemota";
+
+QString destino(const char* clave)
+{
+    return LeerConfiguracion(QLatin1String(kSeccion), QLatin1String(clave), false).toString().trimmed();
+}
 
 const int kEtiquetaPropia = 9999; // keeps its own look under the skin
 
@@ -72,28 +80,39 @@ TFormCreditos::TFormCreditos(QWidget* parent) : QDialog(parent)
     versiones->setColumnStretch(1, 1);
     v->addLayout(versiones);
 
-    v->addWidget(enlace(QStringLiteral("LabelWeb"), QStringLiteral("www.vorlan7sql.example"),
-                        QString::fromUtf8(kWeb)));
+    const QString web = destino(kWeb);
+    QString textoWeb = web;
+    textoWeb.remove(QRegularExpression(QStringLiteral("^[a-zA-Z][a-zA-Z0-9+.-]*://")))
+        .remove(QRegularExpression(QStringLiteral("/$")));
+    v->addWidget(enlace(QStringLiteral("LabelWeb"), textoWeb, web));
+    const QString boletines = destino(kBoletines);
     v->addWidget(enlace(QStringLiteral("LabelBoletines"),
-                        QStringLiteral("Boletines de Ultimas Actualizaciones"),
-                        QString::fromUtf8(kBoletines)));
-    v->addWidget(texto(this,
-                       QStringLiteral("Conecta con la página web de Vorlan7 SQL, donde aparecen las últimas "
-                                      "actualizaciones."),
-                       12));
-    v->addSpacing(6);
-    v->addWidget(texto(this, QStringLiteral("Soporte Técnico On-Line"), 14, true));
-    v->addWidget(texto(this, QStringLiteral("Descargue y ejecute el fichero "), 12));
-    v->addWidget(enlace(QStringLiteral("Label1"), QStringLiteral("1) Soporte Tecnico Online"),
-                        QString::fromUtf8(kSoporte1)));
-    v->addWidget(enlace(QStringLiteral("Label2"), QStringLiteral("2) Asistencia Remota"),
-                        QString::fromUtf8(kSoporte2)));
-    v->addWidget(
-        texto(this,
-              QStringLiteral("Con el programa de soporte en ejecución, nuestro servicio técnico podrá "
-                             "ver su pantalla y ayudarle, siempre con su permiso y solo mientras el "
-                             "programa esté abierto."),
-              12));
+                        QStringLiteral("Boletines de Ultimas Actualizaciones"), boletines));
+    QLabel* textoBoletines = texto(
+        this,
+        QStringLiteral("Conecta con la página web de Vorlan7 SQL, donde aparecen las "
+                       "últimas actualizaciones."),
+        12);
+    textoBoletines->setVisible(!boletines.isEmpty());
+    v->addWidget(textoBoletines);
+    const QString soporte1 = destino(kSoporte1);
+    const QString soporte2 = destino(kSoporte2);
+    const bool haySoporte = !soporte1.isEmpty() || !soporte2.isEmpty();
+    QList<QLabel*> soporte;
+    soporte << texto(this, QStringLiteral("Soporte Técnico On-Line"), 14, true)
+            << texto(this, QStringLiteral("Descargue y ejecute el fichero "), 12);
+    for (QLabel* l : soporte)
+        v->addWidget(l);
+    v->addWidget(enlace(QStringLiteral("Label1"), QStringLiteral("1) Soporte Tecnico Online"), soporte1));
+    v->addWidget(enlace(QStringLiteral("Label2"), QStringLiteral("2) Asistencia Remota"), soporte2));
+    soporte << texto(this,
+                     QStringLiteral("Con el programa de soporte en ejecución, nuestro servicio técnico podrá "
+                                    "ver su pantalla y ayudarle, siempre con su permiso y solo mientras el "
+                                    "programa esté abierto."),
+                     12);
+    v->addWidget(soporte.last());
+    for (QLabel* l : soporte)
+        l->setVisible(haySoporte);
 
     auto* pie = new QHBoxLayout;
     CheckBoxVerCreditos = new QCheckBox(QStringLiteral("Ver esta pantalla en el inicio "), this);
@@ -119,6 +138,7 @@ QLabel* TFormCreditos::enlace(const QString& nombre, const QString& t, const QSt
     l->setStyleSheet(QStringLiteral("color: #0000c0; text-decoration: underline;"));
     l->setCursor(Qt::PointingHandCursor);
     l->installEventFilter(this);
+    l->setVisible(!destino.isEmpty());
     return l;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // "Créditos de Vorlan7 SQL": the program's and the database's versions from the program's
-// version information, links to the product's pages and remote support, and whether the user
-// wants the window at start ([ConfiguracionTPV] VerCreditos of the per-user settings).
+// version information, links to the product's pages and remote support (targets from
+// [ConfiguracionTPV] WebProducto, WebBoletines, WebSoporteOnline, WebAsistenciaRemota; a link
+// without one is hidden), and whether the user wants the window at start ([ConfiguracionTPV]
+// VerCreditos of the per-user settings).
 #include <QDialog>
 
 class QCheckBox;

@@ -13,10 +13,12 @@ TDialogoLogin::TDialogoLogin(const QString& ruta, const QString& usuario, QWidge
     setObjectName(QStringLiteral("DialogoLogin"));
     setWindowTitle(QStringLiteral("Conexión con la base de datos"));
     auto* v = new QVBoxLayout(this);
-    auto* aviso = new QLabel(QStringLiteral("No se pudo abrir la base de datos\n%1\ncon el usuario guardado. "
-                                            "Escriba el usuario y la clave:")
-                                 .arg(ruta),
-                             this);
+    // Only a refused login opens this window.
+    auto* aviso = new QLabel(
+        QStringLiteral("El servidor no acepta el usuario o la clave guardados para la base "
+                       "de datos\n%1\nEscriba el usuario y la clave:")
+            .arg(ruta),
+        this);
     aviso->setObjectName(QStringLiteral("LabelRuta"));
     aviso->setWordWrap(true);
     v->addWidget(aviso);

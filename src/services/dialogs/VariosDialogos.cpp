@@ -126,6 +126,20 @@ TextosAviso TextosErrorBD(long codigo, const QString& mensaje)
     }
 }
 
+TextosAviso TextosErrorBD(const fb::FbError& error)
+{
+    const QString fichero = error.fileName();
+    if (error.fileMissing())
+        return {QStringLiteral("No existe el fichero de la base de datos %1").arg(fichero),
+                QStringLiteral("Compruebe la ruta de la base de datos en la configuración de envíos.")};
+    if (error.fileInUse())
+        return {QStringLiteral("La base de datos %1 está abierta por otro programa").arg(fichero),
+                QStringLiteral("Otro programa u otra copia del motor de base de datos tiene abierto el "
+                               "fichero\r\n%1.\r\nCiérrelo y vuelva a intentarlo.")
+                    .arg(fichero)};
+    return TextosErrorBD(error.iscCode(), error.message());
+}
+
 void MostrarErrorBD(const std::exception& error)
 {
     auto* bd = dynamic_cast<const fb::FbError*>(&error);
@@ -133,7 +147,7 @@ void MostrarErrorBD(const std::exception& error)
         MostrarError(error);
         return;
     }
-    const TextosAviso t = TextosErrorBD(bd->iscCode(), bd->message());
+    const TextosAviso t = TextosErrorBD(*bd);
     MostrarAviso(t.corto, t.largo);
 }
 

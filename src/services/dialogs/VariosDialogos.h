@@ -83,9 +83,16 @@ void MostrarSQL(QAbstractItemModel* filas, const QString& sentencia = {});
 void MostrarSQL(data::DataSet* dataset);
 
 // The texts MostrarErrorBD and MostrarError choose (short text, details).
+namespace fb {
+class FbError;
+}
+
 struct TextosAviso {
     QString corto;
     QString largo;
 };
 TextosAviso TextosErrorBD(long codigo, const QString& mensaje);
+// The same for a whole error: a missing file or one held by another program says so and names
+// the file before the texts by code.
+TextosAviso TextosErrorBD(const fb::FbError& error);
 TextosAviso TextosError(const std::exception& error);

@@ -1,4 +1,5 @@
 #include "services/system/VariosSistema.h"
+#include "services/system/FormAyuda.h"
 
 #include "services/settings/ParametrosEnvio.h"
 #include "services/progress/HostPrincipal.h"
@@ -20,6 +21,7 @@
 #include <QWidget>
 
 #include <charconv>
+#include <stdexcept>
 #include <cmath>
 #include <malloc.h>
 
@@ -122,13 +124,20 @@ void MostrarAyuda(const QString& pagina)
             GrabarConfiguracion(kSeccionTPV, QStringLiteral("Navegador"), navegador, false);
         }
         const QString fichero = sys::programFile(QStringLiteral("Ayuda/") + pagina);
-        // "IExplore" is the family's Windows default: here the desktop chooses the browser.
+        if (!QFileInfo(fichero).isFile()) {
+            MostrarAviso(QStringLiteral("Error"),
+                         QStringLiteral("No se encuentra la página de ayuda %1")
+                             .arg(QDir::toNativeSeparators(fichero)));
+            return;
+        }
+        // "IExplore" is the family's Windows default, always there; here the program's own help
+        // window stands in, as a desktop may have no browser at all.
         const QString nombre = QFileInfo(navegador).completeBaseName();
         if (navegador.trimmed().isEmpty() ||
             nombre.compare(QLatin1String("IExplore"), Qt::CaseInsensitive) == 0)
-            sys::openWithDesktop(fichero);
-        else
-            sys::startProgram(navegador, {fichero}, sys::programFolder());
+            TFormAyuda::Mostrar(fichero);
+        else if (!sys::startProgram(navegador, {fichero}, sys::programFolder()))
+            throw std::runtime_error("no se pudo iniciar el navegador");
     } catch (const std::exception&) {
         MostrarAviso(QStringLiteral("Error"),
                      QStringLiteral("No es posible visualizar el fichero de Ayuda ..."));
@@ -339,11 +348,12 @@ QString ObtenerInfoVersion(const QString& fichero, const QString& clave)
                    mtInformation, mbOK);
         return QString();
     }
-    // Windows version numbers have four parts.
-    QStringList partes = sys::version().split(QLatin1Char('.'));
-    while (partes.size() < 4)
-        partes << QStringLiteral("0");
-    const QString version = partes.join(QLatin1Char('.'));
+    // The family's four parts: the databases' layout version (BDV7.VERSION of db/historico.sql,
+    // 1.0) first, then the program's major and minor version.
+    QStringList programa = sys::version().split(QLatin1Char('.'));
+    while (programa.size() < 2)
+        programa << QStringLiteral("0");
+    const QString version = QStringLiteral("1.0.%1.%2").arg(programa.at(0), programa.at(1));
     const std::pair<const char*, QString> datos[] = {
         {"FileVersion", version},
         {"ProductVersion", version},

@@ -38,8 +38,9 @@ QVariant LeerRegistro(const QString& rutaClave, const QString& nombreValor);
 
 // --- help and windows -------------------------------------------------------------------
 
-// Opens program folder + "Ayuda/" + pagina: with the desktop's handler, or with the program the
-// setting [ConfiguracionTPV] "Navegador" names (page as its only argument, no shell).
+// Opens program folder + "Ayuda/" + pagina: in the program's help window, or with the program
+// the setting [ConfiguracionTPV] "Navegador" names (page as its only argument, no shell). A
+// page that is not there, or a browser that does not start, is told in a notice.
 void MostrarAyuda(const QString& pagina);
 
 // Leaves a working window: closes it when the main window's form container (HostPrincipal)
@@ -84,7 +85,8 @@ bool FijarImpresoraPorDefectoWinIni(int indice);
 // --- system -----------------------------------------------------------------------------
 
 // One text of a file's version information. Only the program's own executable has one
-// ("FileVersion", "ProductVersion", "ProductName", "FileDescription", "Comments", ...); for
+// ("FileVersion", "ProductVersion", "ProductName", "FileDescription", "Comments", ...; the file
+// version is database major.minor then program major.minor, "1.0.0.1" for program 0.1); for
 // other files, or a key it lacks, the message is shown and "" returned.
 QString ObtenerInfoVersion(const QString& fichero, const QString& clave);
 bool EsWindowsNT();    // false: this is no Windows system

@@ -71,6 +71,17 @@ void ConfigurarEnvios(QWidget* principal)
 
 void MantenimientoHistorico(QWidget* principal)
 {
+    // Without a path the connection would just stay closed and the window never open.
+    for (const auto& [ruta, nombre] : {std::pair{ParametrosEnvio.RutaBDHistorico, "de Histórico"},
+                                       std::pair{ParametrosEnvio.RutaBDV7, "de gestión (Vorlan7 SQL)"}})
+        if (ruta.trimmed().isEmpty()) {
+            MostrarMensajeDlg(QStringLiteral("No se pueden abrir los Maestros de Histórico: falta la ruta de "
+                                             "la base de datos %1.\r\nIndíquela en la configuración de "
+                                             "envíos.")
+                                  .arg(QString::fromUtf8(nombre)),
+                              mtWarning, mbOK);
+            return;
+        }
     TDatosTraspasos& dt = *DatosTraspasos;
     try {
         if (dt.ConectarBDHistorico(ParametrosEnvio.RutaBDHistorico) &&

@@ -331,6 +331,39 @@ void TFormMantenimientoHistorico::keyPressEvent(QKeyEvent* e)
     QDialog::keyPressEvent(e); // Esc closes
 }
 
+bool TFormMantenimientoHistorico::GuardarCambiosPendientes()
+{
+    // What is typed in the edit with the focus is not in the record yet.
+    if (auto* edit = qobject_cast<TqvDBEdit*>(QApplication::focusWidget()))
+        edit->actualizarRegistro();
+    for (data::DataSet* ds : {&dt_.tSeriesHistorico, &dt_.tCajasHistorico, &dt_.tTiendasHistorico}) {
+        if (!ds->active() || !ds->editing())
+            continue;
+        switch (MensajeDlg(QStringLiteral("¿Guardar los cambios?"), mtConfirmation, mbYesNoCancel)) {
+        case mrYes:
+            try {
+                ds->post();
+            } catch (const std::exception& e) {
+                MostrarErrorBD(e);
+                return false;
+            }
+            break;
+        case mrNo:
+            ds->cancel();
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+void TFormMantenimientoHistorico::done(int resultado)
+{
+    if (GuardarCambiosPendientes())
+        QDialog::done(resultado);
+}
+
 void TFormMantenimientoHistorico::qvBotonAyudaClick()
 {
     MostrarAyuda(QStringLiteral("mantenimientodehist.rico.htm"));

@@ -60,6 +60,13 @@ public:
     // The tree again from the datasets (after they changed).
     void RellenarArbol();
 
+    // A store, till or series being edited or inserted: "¿Guardar los cambios?" posts it (Sí),
+    // cancels it (No) or keeps the window open (Cancelar, or a post that failed). False when
+    // the window stays.
+    bool GuardarCambiosPendientes();
+    // Every way out (Aceptar, Salir, Esc, the close box) asks first.
+    void done(int resultado) override;
+
 protected:
     void showEvent(QShowEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;

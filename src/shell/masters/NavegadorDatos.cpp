@@ -1,5 +1,7 @@
 #include "shell/masters/NavegadorDatos.h"
+#include "components/controls/qvDBEdit.h"
 #include "services/dialogs/VariosDialogos.h"
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QToolButton>
 
@@ -76,12 +78,17 @@ void TNavegadorDatos::pulsar(Boton b)
             d->insert();
             break;
         case nbDelete:
+            if (MensajeDlg(QStringLiteral("¿Eliminar registro?"), mtConfirmation, mbYesNo) != mrYes)
+                return;
             d->deleteRecord();
             break;
         case nbEdit:
             d->edit();
             break;
         case nbPost:
+            // The text typed in the edit with the focus goes into the record first.
+            if (auto* edit = qobject_cast<TqvDBEdit*>(QApplication::focusWidget()))
+                edit->actualizarRegistro();
             d->post();
             break;
         case nbCancel:

@@ -223,6 +223,10 @@ void TFormRepeticionEnvios::qvBotonAyudaClick()
 
 void TFormRepeticionEnvios::keyPressEvent(QKeyEvent* e)
 {
+    if (e->key() == Qt::Key_F1) {
+        qvBotonAyudaClick();
+        return;
+    }
     if (e->key() == Qt::Key_Escape) {
         close();
         return;

@@ -14,7 +14,7 @@ TReceptorAvisos* instalado = nullptr;
 TextosAviso TextosFallo(const std::exception& e)
 {
     if (auto* bd = dynamic_cast<const fb::FbError*>(&e); bd && bd->iscCode() != 0)
-        return TextosErrorBD(bd->iscCode(), bd->message());
+        return TextosErrorBD(*bd);
     return TextosError(e);
 }
 

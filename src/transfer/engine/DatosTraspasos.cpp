@@ -71,9 +71,10 @@ void TDatosTraspasos::conectar(fb::Database& db, const QString& ruta)
     try {
         db.attach(ruta, UsuarioBD, ClaveBD);
         return;
-    } catch (const std::exception&) {
-        // Another login is only asked for when someone is there to type it.
-        if (Desatendido || !PedirLogin)
+    } catch (const fb::FbError& e) {
+        // Another login is only asked for when the server refused this one and someone is there
+        // to type it: a missing or busy file is no matter of passwords.
+        if (!e.loginRefused() || Desatendido || !PedirLogin)
             throw;
         QString usuario = UsuarioBD;
         QString clave = ClaveBD;

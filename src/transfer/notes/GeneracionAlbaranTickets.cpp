@@ -321,6 +321,11 @@ void TFormGeneracionAlbaranTickets::showEvent(QShowEvent* e)
 
 void TFormGeneracionAlbaranTickets::keyPressEvent(QKeyEvent* e)
 {
+    if (e->key() == Qt::Key_F1) {
+        if (auto* ayuda = findChild<TqvBoton*>(QStringLiteral("qvBotonAyuda")))
+            emit ayuda->clicked();
+        return;
+    }
     if (e->key() == Qt::Key_F10) {
         CargarTickets();
         return;

@@ -479,6 +479,10 @@ void TFormExportacionTickets::qvDBGridTitleButtonClick(int columna)
 
 void TFormExportacionTickets::keyPressEvent(QKeyEvent* e)
 {
+    if (e->key() == Qt::Key_F1) {
+        qvBotonAyudaClick();
+        return;
+    }
     if (e->key() == Qt::Key_F10) {
         CargarDatos();
         return;

@@ -597,6 +597,10 @@ void TFormImportacionTickets::showEvent(QShowEvent* e)
 
 void TFormImportacionTickets::keyPressEvent(QKeyEvent* e)
 {
+    if (e->key() == Qt::Key_F1) {
+        qvBotonAyudaClick();
+        return;
+    }
     if (e->key() == Qt::Key_F10) {
         CargarFicheros();
         return;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -177,4 +178,35 @@ TEST_F(Formulario, ComboDeBusquedaEscribeLaClaveElegida)
     EXPECT_EQ(combo->currentText(), "Albaranes");
     EXPECT_EQ(destino.fieldByName("LISTADO")->asInteger(), 7);
     EXPECT_TRUE(combo->hasFocus());
+}
+
+TEST_F(Formulario, SelectorDeFechaTomaLasCifrasTecleadasTrasUnClic)
+{
+    // A click on a part of the date, then digits: they replace that part, whatever its place.
+    w.resize(300, 200);
+    QApplication::processEvents();
+    auto* texto = fecha->findChild<QLineEdit*>();
+    ASSERT_NE(texto, nullptr);
+    const QFontMetrics fm(texto->font());
+    const auto clic = [&](const char* antes) {
+        QTest::mouseClick(texto, Qt::LeftButton, {},
+                          QPoint(2 + fm.horizontalAdvance(antes), texto->height() / 2));
+        QApplication::processEvents();
+    };
+    const auto teclear = [&](const char* cifras) {
+        for (const char* c = cifras; *c; ++c) {
+            QTest::keyClick(fecha, *c);
+            QApplication::processEvents();
+        }
+    };
+    clic("05/12/20");
+    teclear("2027");
+    EXPECT_EQ(fecha->date(), QDate(2027, 12, 16)) << fecha->text().toStdString();
+    clic("0");
+    teclear("05");
+    EXPECT_EQ(fecha->date(), QDate(2027, 12, 5)) << fecha->text().toStdString();
+    clic("05/1");
+    teclear("3");
+    EXPECT_EQ(fecha->date(), QDate(2027, 3, 5)) << fecha->text().toStdString();
+    EXPECT_EQ(ds.fieldByName("FECHA")->asDateTime().date(), QDate(2027, 3, 5));
 }

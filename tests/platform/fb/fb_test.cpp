@@ -1,5 +1,8 @@
 #include "FbTestDb.h"
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 using namespace fb;
@@ -230,6 +233,60 @@ TEST_F(FbTest, ErrorCodes)
         EXPECT_TRUE(e.hasCode(isc::update_conflict)) << e.message().toStdString();
     }
     a.rollback();
+}
+
+TEST_F(FbTest, FileErrorsSayWhichFileAndWhy)
+{
+    const QString falta = QDir(t.folder()).filePath("no_existe.fdb");
+    try {
+        Database none;
+        none.attach(falta);
+        FAIL();
+    } catch (const FbError& e) {
+        EXPECT_TRUE(e.fileMissing());
+        EXPECT_FALSE(e.fileInUse());
+        EXPECT_FALSE(e.loginRefused());
+        EXPECT_EQ(e.fileName(), falta);
+    }
+
+    // Held by another program: the engine of an isql session of its own.
+    const QString isql = QStandardPaths::findExecutable("isql-fb");
+    if (isql.isEmpty())
+        GTEST_SKIP() << "isql-fb is not installed";
+    const QString otra = QDir(t.folder()).filePath("otra.fdb");
+    {
+        Database db;
+        db.create(otra);
+    }
+    QProcess sesion;
+    sesion.setProcessChannelMode(QProcess::MergedChannels);
+    sesion.start(isql, {"-q", otra});
+    ASSERT_TRUE(sesion.waitForStarted());
+    // It answers once it holds the file.
+    sesion.write("SELECT 'ABIERTA' FROM RDB$DATABASE;\n");
+    QByteArray salida;
+    for (QDeadlineTimer plazo(30000); !salida.contains("ABIERTA") && !plazo.hasExpired();)
+        if (sesion.waitForReadyRead(1000))
+            salida += sesion.readAll();
+    ASSERT_TRUE(salida.contains("ABIERTA")) << salida.toStdString();
+    bool ocupada = false;
+    QString fichero;
+    try {
+        Database db;
+        db.attach(otra);
+        ADD_FAILURE() << "attached a file another engine holds";
+    } catch (const FbError& e) {
+        ocupada = e.fileInUse();
+        fichero = e.fileName();
+        EXPECT_FALSE(e.fileMissing());
+        EXPECT_TRUE(ocupada) << e.message().toStdString();
+    }
+    sesion.closeWriteChannel();
+    if (!sesion.waitForFinished(10000))
+        sesion.kill();
+    sesion.waitForFinished();
+    EXPECT_TRUE(ocupada);
+    EXPECT_EQ(fichero, otra);
 }
 
 TEST_F(FbTest, DetachEndsTransactionsAndCatalogueListsFields)

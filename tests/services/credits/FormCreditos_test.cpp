@@ -49,3 +49,37 @@ TEST(FormCreditos, VerCreditosIsReadOnShowAndWrittenOnClose)
     }
     EXPECT_TRUE(guion.mostrados().empty());
 }
+
+TEST(FormCreditos, RealVersionAndOnlyLinksWithATarget)
+{
+    EntornoAjustes entorno;
+    entorno.crearDocumentos();
+    dialogos_prueba::GuionDialogos guion;
+    const QStringList propia = QString(TRAMEXA_VERSION).split('.');
+    const QStringList enlaces = {"LabelWeb", "LabelBoletines", "Label1", "Label2"};
+    {
+        TFormCreditos w;
+        w.show();
+        EXPECT_EQ(w.LabelVersionPrograma2->text(), propia.at(0) + "." + propia.at(1) + " de Tramexa");
+        EXPECT_EQ(w.LabelVersionBD2->text(), "1.0");
+        for (const QString& n : enlaces)
+            EXPECT_TRUE(w.findChild<QLabel*>(n)->isHidden()) << n.toStdString();
+        w.accept();
+    }
+    GrabarConfiguracion("ConfiguracionTPV", "WebProducto", "https://tramexa.test/", false);
+    GrabarConfiguracion("ConfiguracionTPV", "WebSoporteOnline", "https://tramexa.test/soporte.sh", false);
+    TFormCreditos w;
+    w.show();
+    auto* web = w.findChild<QLabel*>("LabelWeb");
+    EXPECT_FALSE(web->isHidden());
+    EXPECT_EQ(web->text(), "tramexa.test");
+    EXPECT_EQ(web->property("HelpKeyword").toString(), "https://tramexa.test/");
+    EXPECT_FALSE(w.findChild<QLabel*>("Label1")->isHidden());
+    EXPECT_TRUE(w.findChild<QLabel*>("Label2")->isHidden());
+    EXPECT_TRUE(w.findChild<QLabel*>("LabelBoletines")->isHidden());
+    const QString carpeta = qEnvironmentVariable("TRAMEXA_BUILD_DIR") + "/screenshots";
+    QDir().mkpath(carpeta);
+    EXPECT_TRUE(w.grab().save(carpeta + "/TFormCreditos_enlaces.png"));
+    w.accept();
+    EXPECT_TRUE(guion.mostrados().empty());
+}

@@ -2,6 +2,7 @@
 #include "services/dialogs/DialogoLogin.h"
 #include "services/dialogs/DialogosDesatendidos.h"
 #include "services/dialogs/DialogosPrueba.h"
+#include <QDir>
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
@@ -23,4 +24,8 @@ TEST(DialogoLogin, NotAskedInUnattendedRunsOrUnderATestScript)
     EXPECT_EQ(d.EditUsuario->text(), "SYSDBA");
     EXPECT_EQ(d.EditClave->echoMode(), QLineEdit::Password);
     EXPECT_TRUE(d.EditClave->text().isEmpty());
+    const QString carpeta = qEnvironmentVariable("TRAMEXA_BUILD_DIR") + "/screenshots";
+    QDir().mkpath(carpeta);
+    d.show();
+    EXPECT_TRUE(d.grab().save(carpeta + "/DialogoLogin.png"));
 }

@@ -6,6 +6,7 @@
 #include "services/dialogs/DialogosPrueba.h"
 #include "services/dialogs/VariosDialogos.h"
 #include "platform/data/MemoryDataSet.h"
+#include "platform/fb/FbDatabase.h"
 #include "platform/fb/FbError.h"
 #include <QApplication>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTextEdit>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <functional>
@@ -112,6 +114,30 @@ TEST(MostrarErrorBD, TextosPorCodigo)
                              "la caja."));
     EXPECT_EQ(ErrorBDMostrado(335544517, servidor).titulo, "Aviso");
     EXPECT_EQ(ErrorBDMostrado(335544721, servidor).titulo, "No hay acceso al equipo servidor");
+}
+
+TEST(MostrarErrorBD, FicheroQueFaltaUOcupadoPorSuNombre)
+{
+    QTemporaryDir dir;
+    const QString falta = dir.filePath(QStringLiteral("NOHAY.FDB"));
+    GuionDialogos guion;
+    guion.aceptar(2);
+    try {
+        fb::Database db;
+        db.attach(falta);
+        FAIL();
+    } catch (const fb::FbError& e) {
+        MostrarErrorBD(e);
+    }
+    // As the engine reports a file held by another engine instance.
+    MostrarErrorBD(fb::FbError(335544344, -902, QStringLiteral("I/O error during \"lock\" operation"),
+                               {335544344, 335545107},
+                               {QStringLiteral("lock"), QStringLiteral("/d/V7.FDB")}));
+    ASSERT_EQ(guion.mostrados().size(), 2u);
+    EXPECT_EQ(guion.mostrados()[0].titulo,
+              QStringLiteral("No existe el fichero de la base de datos ") + falta);
+    EXPECT_EQ(guion.mostrados()[1].titulo, "La base de datos /d/V7.FDB está abierta por otro programa");
+    EXPECT_TRUE(guion.mostrados()[1].texto.contains("/d/V7.FDB"));
 }
 
 TEST(MostrarErrorBD, SinCodigoPasaAMostrarError)

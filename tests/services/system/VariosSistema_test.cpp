@@ -1,6 +1,7 @@
 #include "EntornoAjustes.h"
 #include "services/dialogs/DialogosPrueba.h"
 #include "services/progress/HostPrincipal.h"
+#include "services/system/FormAyuda.h"
 #include "services/system/VariosSistema.h"
 #include "services/settings/VariosTablas.h"
 #include "components/formcontainer/qvFormContainer.h"
@@ -15,6 +16,9 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTextBrowser>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
@@ -89,16 +93,33 @@ TEST(ConfiguracionUsuario, ProtectedValuesAreStoredProtected)
 
 // --- help -------------------------------------------------------------------------------
 
-TEST(MostrarAyuda, WithoutBrowserSettingOpensWithTheDesktopAndRecordsIExplore)
+TEST(MostrarAyuda, WithoutBrowserSettingShowsThePageInItsWindowAndRecordsIExplore)
 {
     EntornoAjustes entorno;
     GrabarConfiguracion(kTPV, "Navegador", "", false);
+    QDir().mkpath(entorno.programa("Ayuda"));
+    EntornoAjustes::escribir(entorno.programa("Ayuda/hh_start.htm"),
+                             "<html><head><title>Inicio</title></head><body><h1>Tramexa</h1>"
+                             "<a href=\"otra.htm\">Otra</a></body></html>");
+    EntornoAjustes::escribir(entorno.programa("Ayuda/otra.htm"),
+                             "<html><head><title>Otra</title></head><body>Segunda</body></html>");
     Escritorio escritorio;
     GuionDialogos guion;
     MostrarAyuda("hh_start.htm");
-    ASSERT_EQ(escritorio.abiertas.size(), 1);
-    EXPECT_EQ(escritorio.abiertas[0].toLocalFile(), entorno.programa("Ayuda/hh_start.htm"));
+    QPointer<TFormAyuda> ventana = qobject_cast<TFormAyuda*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(ventana);
+    EXPECT_TRUE(ventana->isVisible());
+    EXPECT_EQ(ventana->windowTitle(), "Ayuda - Inicio");
+    EXPECT_TRUE(ventana->VisorAyuda->toPlainText().contains("Tramexa"));
+    // A second page goes to the same window; links stay inside it.
+    MostrarAyuda("otra.htm");
+    EXPECT_EQ(QApplication::activeModalWidget(), ventana.data());
+    EXPECT_EQ(ventana->windowTitle(), "Ayuda - Otra");
+    EXPECT_TRUE(escritorio.abiertas.isEmpty());
     EXPECT_EQ(ini::IniFile(FicheroConfiguracionUsuario()).readString(kTPV, "Navegador"), "IExplore");
+    ventana->BitBtnCerrar->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(ventana);
     EXPECT_TRUE(guion.mostrados().empty());
 }
 
@@ -106,18 +127,36 @@ TEST(MostrarAyuda, ANamedProgramGetsThePageAsItsOnlyArgument)
 {
     EntornoAjustes entorno;
     QDir().mkpath(entorno.programa("Ayuda"));
-    // "touch" makes the file it is given: proof of the argument, untouched by a shell.
+    const QString pagina = entorno.programa("Ayuda/repetici.ndeenv.os;$(x).htm");
+    EntornoAjustes::escribir(pagina, "<html></html>");
+    // "rm" removes the file it is given: proof of the argument, untouched by a shell.
     EntornoAjustes::escribir(entorno.maquina(),
                              "[Software\\Quivra Inform\xc3\xa1tica\\Vorlan7 SQL]\r\n"
-                             "Navegador=touch\r\n");
+                             "Navegador=rm\r\n");
     Escritorio escritorio;
     MostrarAyuda("repetici.ndeenv.os;$(x).htm");
-    const QString pagina = entorno.programa("Ayuda/repetici.ndeenv.os;$(x).htm");
-    for (int i = 0; i < 100 && !QFileInfo::exists(pagina); ++i)
+    for (int i = 0; i < 100 && QFileInfo::exists(pagina); ++i)
         QThread::msleep(50);
-    EXPECT_TRUE(QFileInfo::exists(pagina));
+    EXPECT_FALSE(QFileInfo::exists(pagina));
     EXPECT_TRUE(escritorio.abiertas.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(FicheroConfiguracionUsuario())); // nothing written
+}
+
+TEST(MostrarAyuda, AMissingPageOrBrowserIsToldInANotice)
+{
+    EntornoAjustes entorno;
+    GuionDialogos guion;
+    guion.aceptar(2);
+    MostrarAyuda("no_existe.htm");
+    QDir().mkpath(entorno.programa("Ayuda"));
+    EntornoAjustes::escribir(entorno.programa("Ayuda/hh_start.htm"), "<html></html>");
+    GrabarConfiguracion(kTPV, "Navegador", "/no/hay/navegador", false);
+    MostrarAyuda("hh_start.htm");
+    ASSERT_EQ(guion.mostrados().size(), 2u);
+    EXPECT_EQ(guion.mostrados()[0].titulo, "Error");
+    EXPECT_EQ(guion.mostrados()[0].texto,
+              "No se encuentra la página de ayuda " + entorno.programa("Ayuda/no_existe.htm"));
+    EXPECT_EQ(guion.mostrados()[1].texto, "No es posible visualizar el fichero de Ayuda ...");
 }
 
 TEST(MostrarAyuda, AFailureIsShownAsANotice)
@@ -283,7 +322,9 @@ TEST(ObtenerInfoVersion, OnlyTheProgramItselfHasVersionTexts)
     const QString programa = QCoreApplication::applicationFilePath();
     GuionDialogos guion;
     EXPECT_EQ(ObtenerInfoVersion(programa, "FileVersion").split('.').size(), 4);
-    EXPECT_TRUE(ObtenerInfoVersion(programa, "FileVersion").startsWith(TRAMEXA_VERSION));
+    // Database layout 1.0, then the program's major and minor version.
+    const QStringList propia = QString(TRAMEXA_VERSION).split('.');
+    EXPECT_EQ(ObtenerInfoVersion(programa, "FileVersion"), "1.0." + propia.at(0) + "." + propia.at(1));
     EXPECT_EQ(ObtenerInfoVersion(programa, "ProductName"), "Tramexa");
     EXPECT_TRUE(guion.mostrados().empty());
 

@@ -7,6 +7,7 @@
 #include "services/dialogs/DialogosPrueba.h"
 #include "services/progress/HostPrincipal.h"
 #include "services/settings/ParametrosEnvio.h"
+#include "shell/main/Comandos.h"
 #include "shell/main/FormPrincipal.h"
 #include "shell/main/ManejadorErrores.h"
 #include "services/zip/Zip.h"
@@ -218,6 +219,8 @@ TEST_F(FormPrincipalTest, StartUpErrorLeavesThePollOffAndSaysWhy)
     EXPECT_EQ(ErroresAplicacion(), antes + 1);
     ASSERT_EQ(guion.mostrados().size(), 1u);
     EXPECT_EQ(guion.ultimo().ventana, "TFormDialogoAvisoError");
+    EXPECT_EQ(guion.ultimo().titulo,
+              "No existe el fichero de la base de datos " + entorno_->programa("no-existe/HISTORICO.FDB"));
     EXPECT_FALSE(w.tmrComprobarFTP->isActive());
     EXPECT_FALSE(w.findChild<QLabel*>("LabelCuentaAtras")->isVisibleTo(&w));
     const QLabel* panel = w.PanelEstado(0);
@@ -248,6 +251,20 @@ TEST_F(FormPrincipalTest, ThePollsButtonEndsWithANoticeAndTheTimersPollStaysSile
     EXPECT_TRUE(texto.contains("Comprobación FTP terminada sin conexión con el servidor"))
         << texto.toStdString();
     EXPECT_TRUE(texto.contains("No se ha indicado el servidor FTP.")) << texto.toStdString();
+}
+
+TEST_F(FormPrincipalTest, HistoryMastersWithoutAPathSayWhichIsMissing)
+{
+    ParametrosEnvio.RutaBDHistorico = rutas_->historico;
+    ParametrosEnvio.RutaBDV7.clear();
+    GuionDialogos guion;
+    guion.aceptar();
+    comandos::MantenimientoHistorico(nullptr);
+    ASSERT_EQ(guion.mostrados().size(), 1u);
+    EXPECT_EQ(guion.ultimo().texto,
+              "No se pueden abrir los Maestros de Histórico: falta la ruta de la base de "
+              "datos de gestión (Vorlan7 SQL).\r\nIndíquela en la configuración de envíos.");
+    EXPECT_FALSE(datos_->IBDBHistorico.connected());
 }
 
 TEST_F(FormPrincipalTest, WindowsMenuListsHeldWindowsAndClosesThem)

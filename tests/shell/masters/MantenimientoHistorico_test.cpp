@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QTabWidget>
+#include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -187,5 +189,93 @@ TEST_F(Maestros, ConfirmarUnBuscadorSinEditarNoEscribeNada)
     EXPECT_EQ(f->LabelNombreTarifaCajas->text(), "Tarifa mayorista");
     f->Navegador->pulsar(TNavegadorDatos::nbCancel);
     EXPECT_EQ(dt.tCajasHistorico.fieldByName("TARIFAVENTAS")->asInteger(), 1);
+    EXPECT_TRUE(guion.mostrados().empty());
+}
+
+TEST_F(Maestros, SalirConCambiosSinConfirmarPregunta)
+{
+    // Each way out with each answer: Sí writes the typed name, No drops it, Cancelar stays open.
+    struct Caso {
+        const char* salida;
+        TModalResult respuesta;
+        bool guardada, cerrada;
+    } casos[] = {
+        {"Aceptar", mrYes, true, true},
+        {"Salir", mrNo, false, true},
+        {"Esc", mrCancel, false, false},
+        {"Salir", mrYes, true, true},
+    };
+    QString enBase = QStringLiteral("Tienda 0001");
+    int n = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.salida) + " " + std::to_string(int(c.respuesta)));
+        const QString tecleado = QStringLiteral("Tienda %1").arg(++n);
+        abrir();
+        pulsar("Tienda: " + enBase + " 0001");
+        f->activateWindow();
+        f->qvDBEditNombreTienda->setFocus();
+        f->qvDBEditNombreTienda->selectAll();
+        QTest::keyClicks(f->qvDBEditNombreTienda, tecleado);
+        ASSERT_EQ(dt.tTiendasHistorico.state(), data::DataSetState::Edit);
+        guion.limpiar();
+        guion.responder(c.respuesta);
+        if (std::string(c.salida) == "Aceptar")
+            f->BitBtnAceptar->click();
+        else if (std::string(c.salida) == "Salir")
+            f->BitBtnSalir->click();
+        else
+            QTest::keyClick(f->qvDBEditNombreTienda, Qt::Key_Escape);
+        ASSERT_EQ(guion.mostrados().size(), 1u);
+        EXPECT_EQ(guion.ultimo().texto, "¿Guardar los cambios?");
+        EXPECT_EQ(guion.ultimo().botones, unsigned(mbYesNoCancel));
+        EXPECT_EQ(f->isVisible(), !c.cerrada);
+        EXPECT_EQ(dt.tTiendasHistorico.editing(), !c.cerrada);
+        if (!c.cerrada) {
+            dt.tTiendasHistorico.cancel();
+            f->BitBtnSalir->click(); // nothing pending now: no question
+            EXPECT_EQ(guion.mostrados().size(), 1u);
+            EXPECT_FALSE(f->isVisible());
+        }
+        if (c.guardada)
+            enBase = tecleado;
+        fb::Statement st(dt.IBTransactionHistorico);
+        st.prepare("SELECT NOMBRETIENDA FROM TIENDAS WHERE CODIGOTIENDA = '0001'");
+        st.execute();
+        ASSERT_TRUE(st.fetch());
+        EXPECT_EQ(st.value(0).toString().trimmed(), enBase);
+        st.closeCursor();
+        f.reset();
+    }
+}
+
+TEST_F(Maestros, EliminarPreguntaAntes)
+{
+    abrir();
+    pulsar("Tienda: Tienda 0001 0001");
+    pulsar("Caja: Caja 02");
+    pulsar("Ticket Serie: Caja 02 proforma (0)");
+    ASSERT_EQ(dt.tSeriesHistorico.recordCount(), 2);
+    guion.responder(mrNo).responder(mrYes);
+    f->Navegador->pulsar(TNavegadorDatos::nbDelete);
+    EXPECT_EQ(dt.tSeriesHistorico.recordCount(), 2);
+    f->Navegador->pulsar(TNavegadorDatos::nbDelete);
+    EXPECT_EQ(dt.tSeriesHistorico.recordCount(), 1);
+    ASSERT_EQ(guion.mostrados().size(), 2u);
+    EXPECT_EQ(guion.mostrados()[0].texto, "¿Eliminar registro?");
+    EXPECT_EQ(guion.mostrados()[0].botones, unsigned(mbYesNo));
+}
+
+TEST_F(Maestros, ConfirmarGuardaLoTecleadoEnElCampoConElFoco)
+{
+    abrir();
+    pulsar("Tienda: Tienda 0001 0001");
+    f->activateWindow();
+    f->qvDBEditNombreTienda->setFocus();
+    f->qvDBEditNombreTienda->selectAll();
+    QTest::keyClicks(f->qvDBEditNombreTienda, "Tienda centro");
+    ASSERT_TRUE(f->qvDBEditNombreTienda->hasFocus());
+    f->Navegador->pulsar(TNavegadorDatos::nbPost);
+    EXPECT_EQ(dt.tTiendasHistorico.state(), data::DataSetState::Browse);
+    EXPECT_EQ(dt.tTiendasHistorico.fieldByName("NOMBRETIENDA")->asString(), "Tienda centro");
     EXPECT_TRUE(guion.mostrados().empty());
 }

@@ -64,39 +64,26 @@ TEST_F(Conexiones, EmptyPathOnlyClosesAndReopeningCommits)
     EXPECT_FALSE(dt.IBDBVorlan7SQL.connected());
 }
 
-TEST_F(Conexiones, SecondLoginOnlyWhenSomeoneCanTypeIt)
+TEST_F(Conexiones, MissingFileNeverAsksForALogin)
 {
     const QString falta = QDir(dir.path()).filePath(QStringLiteral("NOHAY.FDB"));
     int preguntas = 0;
-    dt.PedirLogin = [&](const QString& r, QString& usuario, QString& clave) {
-        ++preguntas;
-        EXPECT_EQ(r, falta);
-        usuario = QStringLiteral("OTRO");
-        clave = QStringLiteral("x");
-        return true;
-    };
-    // Interactive: asked once, the second failure reaches the caller.
-    EXPECT_THROW(dt.ConectarBDV7(falta, false), fb::FbError);
-    EXPECT_EQ(preguntas, 1);
-
-    // Unattended: no question, the first failure says why.
-    dt.Desatendido = true;
-    try {
-        dt.ConectarBDV7(falta, false);
-        FAIL() << "opened a missing database";
-    } catch (const fb::FbError& e) {
-        EXPECT_EQ(e.iscCode(), fb::isc::io_error_open);
-    }
-    EXPECT_EQ(preguntas, 1);
-
-    // A cancelled prompt gives the first failure too.
-    dt.Desatendido = false;
     dt.PedirLogin = [&](const QString&, QString&, QString&) {
         ++preguntas;
-        return false;
+        return true;
     };
-    EXPECT_THROW(dt.ConectarBDV7(falta, false), fb::FbError);
-    EXPECT_EQ(preguntas, 2);
+    // Interactive or not, a missing file is no matter of passwords: the first failure says why.
+    for (bool desatendido : {false, true}) {
+        dt.Desatendido = desatendido;
+        try {
+            dt.ConectarBDV7(falta, false);
+            FAIL() << "opened a missing database";
+        } catch (const fb::FbError& e) {
+            EXPECT_TRUE(e.fileMissing()) << e.message().toStdString();
+            EXPECT_EQ(e.fileName(), falta);
+        }
+    }
+    EXPECT_EQ(preguntas, 0);
     EXPECT_FALSE(dt.IBDBVorlan7SQL.connected());
 }
 

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -221,3 +222,15 @@ TEST_F(Generacion, DesdeImportacionGeneraSinMostrarLaVentana)
 }
 
 } // namespace
+
+TEST_F(Generacion, F1AbreSuPaginaDeAyuda)
+{
+    TFormGeneracionAlbaranTickets w;
+    w.show();
+    dialogos_prueba::GuionDialogos guion;
+    guion.aceptar(); // the test's program folder has no help pages
+    QTest::keyClick(&w, Qt::Key_F1);
+    ASSERT_EQ(guion.mostrados().size(), 1u);
+    EXPECT_TRUE(guion.ultimo().texto.endsWith("Ayuda/facturaciondetickets.htm"))
+        << guion.ultimo().texto.toStdString();
+}

@@ -6,6 +6,7 @@
 #include "transfer/tickets/ExportacionTickets.h"
 #include <QFileInfo>
 #include <QPushButton>
+#include <QTest>
 #include <algorithm>
 
 using namespace tiendaprueba;
@@ -205,4 +206,16 @@ TEST_F(ExportacionTickets, Screenshot)
         QStringLiteral("/screenshots");
     QDir().mkpath(dir);
     EXPECT_TRUE(w.grab().save(dir + QStringLiteral("/TFormExportacionTickets.png")));
+}
+
+TEST_F(ExportacionTickets, F1OpensItsHelpPage)
+{
+    TFormExportacionTickets w;
+    w.show();
+    guion.aceptar(); // the test's program folder has no help pages
+    QTest::keyClick(&w, Qt::Key_F1);
+    ASSERT_EQ(guion.mostrados().size(), 1u);
+    EXPECT_TRUE(guion.ultimo().texto.endsWith("Ayuda/exportaci.ndetickets.htm"))
+        << guion.ultimo().texto.toStdString();
+    guion.limpiar();
 }

@@ -412,3 +412,15 @@ TEST_F(ImportacionTicketsTest, TheTicketNumberCellExpandsAndCollapsesTheTicketsL
     EXPECT_FALSE(v.qvDBGridLineas->isVisible());
     EXPECT_FALSE(v.IBCDSVisualizacionLineasTicket.active());
 }
+
+TEST_F(ImportacionTicketsTest, F1OpensItsHelpPage)
+{
+    TFormImportacionTickets w;
+    w.show();
+    dialogos_prueba::GuionDialogos guion;
+    guion.aceptar(); // the test's program folder has no help pages
+    QTest::keyClick(&w, Qt::Key_F1);
+    ASSERT_EQ(guion.mostrados().size(), 1u);
+    EXPECT_TRUE(guion.ultimo().texto.endsWith("Ayuda/importaci.ndetickets.htm"))
+        << guion.ultimo().texto.toStdString();
+}
