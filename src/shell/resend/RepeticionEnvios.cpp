@@ -4,6 +4,7 @@
 #include "components/controls/qvDBDateTimePicker.h"
 #include "components/controls/qvDBEdit.h"
 #include "components/lookup/qvDBEditLookupSrc.h"
+#include "platform/fb/FbStatement.h"
 #include "platform/sys/Sistema.h"
 #include "services/dialogs/VariosDialogos.h"
 #include "services/settings/ParametrosEnvio.h"
@@ -47,6 +48,22 @@ int numeroEnvio(const QString& texto)
     if (!ok)
         throw std::invalid_argument(
             QStringLiteral("'%1' no es un valor entero válido").arg(texto).toStdString());
+    return n;
+}
+
+// Tickets of this store carried by the send.
+qint64 ticketsDelEnvio(int numero)
+{
+    fb::Statement st(DatosTraspasos->IBTransactionHistorico);
+    st.prepare(QStringLiteral(
+        "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET HCT\r\n"
+        "  INNER JOIN TIENDAS T ON (HCT.TIENDA = T.IDTIENDAS)\r\n"
+        "WHERE ((T.CODIGOTIENDA = :ParCodigoTienda) AND (HCT.NUMERO_ENVIO = :ParNumeroEnvio))"));
+    st.setString(QStringLiteral("ParCodigoTienda"), ParametrosEnvio.CodigoTienda);
+    st.setInt(QStringLiteral("ParNumeroEnvio"), numero);
+    st.execute();
+    const qint64 n = st.fetch() ? st.value(0).toLongLong() : 0;
+    st.closeCursor();
     return n;
 }
 
@@ -182,8 +199,15 @@ void TFormRepeticionEnvios::qvDBEditLookupBuscarEnvioConfirmarCambios(TCustomQvD
 
 bool TFormRepeticionEnvios::repetir()
 {
+    const int numero = numeroEnvio(qvDBEditLookupBuscarEnvio->text());
+    // A send of another store, or none: six empty table files would be no repetition.
+    if (ticketsDelEnvio(numero) == 0) {
+        MostrarMensajeDlg(QStringLiteral("El envío %1 no tiene tickets de esta tienda").arg(numero),
+                          mtWarning, mbOK);
+        return false;
+    }
     TFormInformacionEnvio envio(this);
-    PrepararConsultasEnvio(numeroEnvio(qvDBEditLookupBuscarEnvio->text()));
+    PrepararConsultasEnvio(numero);
     envio.TomarParametrosEnvio();
     envio.Referencia = QStringLiteral("Envío de Tickets");
     if (envio.Ejecutar() == QDialog::Accepted) {
