@@ -82,6 +82,8 @@ public:
     TqvRxMemoryData* DataSetResultado() const { return resultado_.get(); }
     TDatosAuxiliares Datos_Auxiliares;
     QString Caption_Ventana;
+    // Date-time columns of the search window in this format ("" for the date alone).
+    QString Formato_Fechas_Ventana;
     bool Ventana_Scan_Grande = true;
     bool Funcionamiento_Grande = false;
     bool Control_En_Rejilla = false;

@@ -496,6 +496,10 @@ void TqvScan::FormatearCampos()
         MensajeDlg(QStringLiteral("Error formateando Campos\r\n") + qvTextoError(ex), mtError, mbOK);
     }
     qvFormatearCamposScan(*qvQueryScan, false);
+    if (!e_.Formato_Fechas.isEmpty() && qvQueryScan->active())
+        for (int i = 0; i < qvQueryScan->fieldCount(); ++i)
+            if (qvQueryScan->field(i)->type() == data::FieldType::DateTime)
+                qvQueryScan->field(i)->setDisplayFormat(e_.Formato_Fechas);
 }
 
 void TqvScan::MostrarErrorScan(const QString& texto)

@@ -91,7 +91,9 @@ TFormRepeticionEnvios::TFormRepeticionEnvios(QWidget* parent) : QDialog(parent)
                                        QStringLiteral("FECHA_ENVIO"), QStringLiteral("FROM ENVIOS_CENTRAL")});
     qvDBEditLookupBuscarEnvio->setFormatoCampos({QStringLiteral("IDENVIOS@10@Nº Envío"),
                                                  QStringLiteral("REFERENCIA@25@Referencia"),
-                                                 QStringLiteral("FECHA_ENVIO@13@Fecha de Envío")});
+                                                 QStringLiteral("FECHA_ENVIO@19@Fecha de Envío")});
+    // Sends of the same day told apart by their time.
+    qvDBEditLookupBuscarEnvio->Formato_Fechas_Ventana = QStringLiteral("dd/mm/yyyy hh:nn:ss");
     qvDBEditLookupBuscarEnvio->setAlignment(Qt::AlignRight);
     qvDBEditLookupBuscarEnvio->setEtiqueta1(LabelNumeroEnvio);
     if (DatosTraspasos)

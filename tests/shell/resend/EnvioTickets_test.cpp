@@ -321,14 +321,22 @@ TEST_F(EnvioTickets, RepetitionWindowOpensTheSearchAndShowsTheChosenSend)
     ParametrosEnvio.FTP_Direccion.clear();
     ASSERT_TRUE(enviarDia(w));
     int busquedas = 0;
-    TCustomQvDBEditLookup::ejecutarVentana = [&busquedas](TqvScan&) {
+    QString fecha;
+    TCustomQvDBEditLookup::ejecutarVentana = [&busquedas, &fecha](TqvScan& s) {
         ++busquedas;
+        s.show(); // runs the first search
+        if (const data::Field* f = s.qvQueryScan->findField("FECHA_ENVIO"))
+            fecha = f->displayText();
         return int(QDialog::Rejected);
     };
     TFormRepeticionEnvios r;
     r.show();
     QApplication::processEvents();
     EXPECT_EQ(busquedas, 1);
+    // Date and time: two sends of one day are told apart.
+    EXPECT_EQ(
+        fecha,
+        tienda.valor("SELECT FECHA_ENVIO FROM ENVIOS_CENTRAL").toDateTime().toString("dd/MM/yyyy HH:mm:ss"));
     tienda.dt.AbrirEnvio(1);
     QApplication::processEvents();
     EXPECT_EQ(r.findChild<QLineEdit*>("qvDBEditReferencia")->text(),
