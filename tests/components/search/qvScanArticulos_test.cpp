@@ -216,7 +216,8 @@ TEST_F(Articulos, BusquedasPorCodigoNombreYOtraColumna)
     for (const QString& m : marcas)
         EXPECT_EQ(m, "Casa Nostra");
     EXPECT_EQ(scan->windowTitle(), "Artículos Scan por Marca");
-    EXPECT_TRUE(scan->sentenciaResultado().contains("(UPPER(MARCA.NOMBRE) LIKE :ParBuscarMay)"));
+    EXPECT_TRUE(scan->sentenciaResultado().contains(
+        "(UPPER(MARCA.NOMBRE) LIKE CAST(:ParBuscarMay AS VARCHAR(1000)))"));
 
     buscar("leche", Qt::Key_F4); // back to the name column
     EXPECT_EQ(scan->windowTitle(), "Artículos Scan por Nombre");
