@@ -75,6 +75,13 @@ QString carpetaDe(const QString& ruta)
     return i < 0 ? QString() : ruta.left(i + 1);
 }
 
+// A delivery error as the user reads it.
+QString textoError(const std::exception& e)
+{
+    const auto* red = dynamic_cast<const net::ErrorRed*>(&e);
+    return red ? red->message() : QString::fromUtf8(e.what());
+}
+
 // File-name part of the package path; the window adds ".zip" itself.
 QString nombreDe(const QString& ruta)
 {
@@ -368,8 +375,7 @@ bool TFormInformacionEnvio::enviar()
             EnviarFicheroFTP(archivo, FTPUsuario, FTPClave, FTPDireccion, FTPCarpeta);
         }
     } catch (const std::exception& e) {
-        const auto* red = dynamic_cast<const net::ErrorRed*>(&e);
-        const QString motivo = red ? red->message() : QString::fromUtf8(e.what());
+        const QString motivo = textoError(e);
         // The tickets stay unsent and go in the next package: this one is not kept.
         QFile::remove(archivo);
         ArchivoEnviado.clear();
@@ -415,8 +421,7 @@ bool TFormInformacionEnvio::comprobarAntesDeEnviar(const QString& archivo)
     try {
         return comprobarPaqueteFTP(archivo);
     } catch (const std::exception& e) {
-        const auto* red = dynamic_cast<const net::ErrorRed*>(&e);
-        const QString motivo = red ? red->message() : QString::fromUtf8(e.what());
+        const QString motivo = textoError(e);
         return rechazar(QStringLiteral("No se ha podido enviar el fichero por FTP"),
                         QStringLiteral("No se ha podido enviar el fichero por FTP: ") + motivo +
                             QStringLiteral("\r\nNo se ha enviado nada."));

@@ -42,6 +42,17 @@ Resultado tramexa(const QString& carpeta, const QStringList& argumentos)
     return r;
 }
 
+// The demo store with its settings in the program folder.
+sitiodemo::RutasSitio tiendaDemo(const QTemporaryDir& dir)
+{
+    sitiodemo::OpcionesSitio o;
+    o.tipo = sitiodemo::TipoSitio::Tienda;
+    o.escriturasForzadas = false;
+    const sitiodemo::RutasSitio rutas = sitiodemo::crearBasesSitio(dir.filePath("bd"), o);
+    sitiodemo::escribirEnvioTPV(dir.path(), rutas, sitiodemo::TipoSitio::Tienda, dir.filePath("intercambio"));
+    return rutas;
+}
+
 } // namespace
 
 TEST(Trabajos, RefusedJobsSayWhyAndEndWithAnError)
@@ -83,11 +94,7 @@ TEST(Trabajos, RefusedJobsSayWhyAndEndWithAnError)
 TEST(Trabajos, ImportOnTheDemoStoreUpgradesTheHistoryAndReportsItsOutcome)
 {
     QTemporaryDir dir;
-    sitiodemo::OpcionesSitio o;
-    o.tipo = sitiodemo::TipoSitio::Tienda;
-    o.escriturasForzadas = false;
-    const sitiodemo::RutasSitio rutas = sitiodemo::crearBasesSitio(dir.filePath("bd"), o);
-    sitiodemo::escribirEnvioTPV(dir.path(), rutas, sitiodemo::TipoSitio::Tienda, dir.filePath("intercambio"));
+    const sitiodemo::RutasSitio rutas = tiendaDemo(dir);
 
     const Resultado r = tramexa(dir.path(), {"3"});
     ASSERT_TRUE(r.codigo == 0 || r.codigo == 1) << r.codigo << "\n" << r.diario.toStdString();
@@ -135,11 +142,7 @@ qint64 contar(const QString& bd, const QString& sql)
 TEST(Trabajos, JobsStopAtAFailedStartAndSendNothingWhenThereIsNothingToSend)
 {
     QTemporaryDir dir;
-    sitiodemo::OpcionesSitio o;
-    o.tipo = sitiodemo::TipoSitio::Tienda;
-    o.escriturasForzadas = false;
-    const sitiodemo::RutasSitio rutas = sitiodemo::crearBasesSitio(dir.filePath("bd"), o);
-    sitiodemo::escribirEnvioTPV(dir.path(), rutas, sitiodemo::TipoSitio::Tienda, dir.filePath("intercambio"));
+    const sitiodemo::RutasSitio rutas = tiendaDemo(dir);
 
     // A range without unsent tickets: nothing sent, nothing recorded, said in the log.
     Resultado r = tramexa(dir.path(), {"2", "01/01/2020", "31/01/2020"});
