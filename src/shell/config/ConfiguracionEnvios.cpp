@@ -28,7 +28,6 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScreen>
 #include <QSpinBox>
 #include <QToolButton>
