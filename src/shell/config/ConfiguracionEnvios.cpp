@@ -384,9 +384,10 @@ TFormConfiguracionEnvios::TFormConfiguracionEnvios(QWidget* parent, fb::Transact
     connect(qvBotonAyuda, &TqvBoton::clicked, this, &TFormConfiguracionEnvios::qvBotonAyudaClick);
     connect(TiendaDesde, &TCustomQvDBEditLookup::OnConfirmarCambios, this,
             &TFormConfiguracionEnvios::TiendaDesdeConfirmarCambios);
+    // A new history path: the store lookup searches it (a failure is told when searching).
     connect(FilenameEditBDHistorico, &TEditRuta::cambiada, this, [this] {
-        if (!conectarTiendas() && !falloTiendas_.isEmpty())
-            mensaje(falloTiendas_);
+        if (isVisible())
+            conectarTiendas();
     });
     // A pasted or dropped name obeys the same rule as the typed keys.
     connect(EditNombreFicheroZIP, &QLineEdit::textEdited, this, [this](const QString& t) {

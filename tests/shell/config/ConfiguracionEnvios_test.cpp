@@ -411,3 +411,20 @@ TEST_F(Configuracion, TiendaDelHistoricoRecienIndicado)
     EXPECT_EQ(ParametrosEnvio.RutaBDHistorico, rutas.historico);
     f.reset();
 }
+
+// A database on a server is typed: it has no file here to check, and it is saved as typed.
+TEST_F(Configuracion, RutaEnServidorTecleada)
+{
+    abrir();
+    for (TEditRuta* e : {f->FilenameEditBDV7, f->FilenameEditBDHistorico}) {
+        e->Edit->setFocus();
+        QTest::keyClicks(e->Edit,
+                         e == f->FilenameEditBDV7 ? "127.0.0.1/1:/bd/VORLAN7.FDB"
+                                                  : "127.0.0.1/1:/bd/HISTORICO.FDB");
+    }
+    f->BitBtnAceptarClick();
+    EXPECT_TRUE(guion.mostrados().empty());
+    EXPECT_EQ(f->result(), QDialog::Accepted);
+    EXPECT_EQ(ParametrosEnvio.RutaBDV7, "127.0.0.1/1:/bd/VORLAN7.FDB");
+    EXPECT_EQ(ParametrosEnvio.RutaBDHistorico, "127.0.0.1/1:/bd/HISTORICO.FDB");
+}
