@@ -327,6 +327,9 @@ TEST_F(EnvioTickets, RepetitionWindowOpensTheSearchAndShowsTheChosenSend)
         s.show(); // runs the first search
         if (const data::Field* f = s.qvQueryScan->findField("FECHA_ENVIO"))
             fecha = f->displayText();
+        const QString dir = qEnvironmentVariable("TRAMEXA_BUILD_DIR", QDir::tempPath()) + "/screenshots";
+        QDir().mkpath(dir);
+        EXPECT_TRUE(s.grab().save(dir + "/TqvScan_envios.png"));
         return int(QDialog::Rejected);
     };
     TFormRepeticionEnvios r;
