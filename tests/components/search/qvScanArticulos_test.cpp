@@ -208,6 +208,11 @@ TEST_F(Articulos, BusquedasPorCodigoNombreYOtraColumna)
     for (const QString& c : columna("CODIGOARTICULO"))
         EXPECT_TRUE(c.contains("0012")) << c.toStdString();
 
+    // A code that fills its column (18) searched with the wildcards around it: no error.
+    buscar("ABCDEFGHIJKLMNOPQR", Qt::Key_F2);
+    EXPECT_TRUE(columna("CODIGOARTICULO").isEmpty());
+    EXPECT_TRUE(guion.mostrados().empty());
+
     buscar("NOSTRA", Qt::Key_Return); // Enter runs the kind shown: "Código"
     EXPECT_TRUE(columna("CODIGOARTICULO").isEmpty());
     scan->OtraBusqueda(11); // "Marca": MARCA.NOMBRE
