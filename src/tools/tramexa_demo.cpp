@@ -23,11 +23,14 @@ int uso()
     escribir(stderr,
              QStringLiteral(
                  "Uso: tramexa_demo <carpeta> [--sitio central|tienda|ambos] [--vacia] [--ini] [--recrear]\n"
-                 "                  [--fecha AAAA-MM-DD]\n"
+                 "                  [--fecha AAAA-MM-DD] [--carpeta-ftp NOMBRE]\n"
                  "  Crea <carpeta>/central y <carpeta>/tienda0001, cada una con VORLAN7.FDB (gestión) e\n"
                  "  HISTORICO.FDB (histórico de tickets), con datos de demostración salvo con --vacia.\n"
                  "  --ini       escribe también Envio_TPV.ini en cada carpeta, apuntando a sus bases y a\n"
-                 "              la carpeta de intercambio <carpeta>/intercambio.\n"
+                 "              la carpeta de intercambio <carpeta>/intercambio, y la carpeta FTP de la\n"
+                 "              tienda (FTP_Carpeta; en la central, la primera carpeta que comprueba).\n"
+                 "  --carpeta-ftp  carpeta FTP de la tienda (por omisión TIENDA0001); con --ini se\n"
+                 "              escribe también en el Envio_TPV.ini de la tienda que ya exista.\n"
                  "  --recrear   borra y vuelve a crear las bases (y el Envio_TPV.ini) que ya existan; sin\n"
                  "              esta opción lo que ya existe se deja como está.\n"
                  "  --fecha     último día de los tickets de la tienda (por omisión, hoy)."));
@@ -67,6 +70,7 @@ int main(int argc, char** argv)
     QString sitio = QStringLiteral("ambos");
     bool vacia = false, ini = false, recrear = false;
     QDate fecha;
+    QString carpetaFtp;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         if (a == QLatin1String("--vacia")) {
@@ -77,6 +81,12 @@ int main(int argc, char** argv)
             recrear = true;
         } else if (a == QLatin1String("--sitio") && i + 1 < args.size()) {
             sitio = args[++i];
+        } else if (a == QLatin1String("--carpeta-ftp") && i + 1 < args.size()) {
+            // One folder of the server, never a path out of it.
+            carpetaFtp = args[++i].trimmed();
+            if (carpetaFtp.isEmpty() || carpetaFtp.contains(QLatin1Char('/')) ||
+                carpetaFtp.contains(QLatin1Char('\\')) || carpetaFtp.contains(QLatin1String("..")))
+                return uso();
         } else if (a == QLatin1String("--fecha") && i + 1 < args.size()) {
             fecha = QDate::fromString(args[++i], Qt::ISODate);
             if (!fecha.isValid())
@@ -134,10 +144,15 @@ int main(int argc, char** argv)
                                   rutas.gestion, rutas.historico));
             }
             if (ini) {
-                if (QFileInfo::exists(rutaIni)) {
+                if (QFileInfo::exists(rutaIni) && s.tipo == TipoSitio::Tienda && !carpetaFtp.isEmpty()) {
+                    escribirCarpetaFtp(dir, carpetaFtp);
+                    escribir(stdout,
+                             QStringLiteral("%1 ya existe: sólo se escribe FTP_Carpeta=%2.")
+                                 .arg(rutaIni, carpetaFtp));
+                } else if (QFileInfo::exists(rutaIni)) {
                     escribir(stdout, QStringLiteral("%1 ya existe: se deja como está.").arg(rutaIni));
                 } else {
-                    escribirEnvioTPV(dir, rutas, s.tipo, intercambio);
+                    escribirEnvioTPV(dir, rutas, s.tipo, intercambio, carpetaFtp);
                     escribir(stdout, QStringLiteral("Escrito %1").arg(rutaIni));
                 }
             }

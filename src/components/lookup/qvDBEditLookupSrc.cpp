@@ -389,6 +389,7 @@ void TCustomQvDBEditLookup::AbrirBusqueda(int Modo)
     e.OrigenFormatoCampos = origenFormato_;
     e.TextoInicial = text();
     e.Caption_Ventana = Caption_Ventana;
+    e.Formato_Fechas = Formato_Fechas_Ventana;
     e.DataBase = database_;
     e.ParametrosSQL = parametros_;
     e.Ventana_Scan_Grande = Ventana_Scan_Grande;

@@ -82,7 +82,11 @@ public:
     TqvRxMemoryData* DataSetResultado() const { return resultado_.get(); }
     TDatosAuxiliares Datos_Auxiliares;
     QString Caption_Ventana;
-    bool Ventana_Scan_Grande = true;
+    // Date-time columns of the search window in this format ("" for the date alone).
+    QString Formato_Fechas_Ventana;
+    // Every lookup of the module opens the small search window: it lists every row and the
+    // typed text only positions the list.
+    bool Ventana_Scan_Grande = false;
     bool Funcionamiento_Grande = false;
     bool Control_En_Rejilla = false;
     bool SuperBusqueda_Articulos = false;

@@ -1,4 +1,5 @@
 #include "components/lookup/qvScan.h"
+#include <algorithm>
 #include "components/lookup/qvScanComun.h"
 #include "platform/data/DataError.h"
 #include "platform/data/DataSource.h"
@@ -288,9 +289,15 @@ void TqvScan::Inicializar(const TqvScanEntradas& e)
     const int xl[2][3] = {{198, 246, 302}, {249, 297, 353}};
     TqvBoton* bs[3] = {BotonF2, BotonF4, BotonF5};
     QLabel* ls[3] = {LabelF2, LabelF4, LabelF5};
+    // The places of the design, moved on where a title needs more room than the button has.
+    int x = xs[grande][0];
     for (int i = 0; i < 3; ++i) {
-        bs[i]->move(xs[grande][i], 4);
-        ls[i]->move(xl[grande][i], 8);
+        ls[i]->adjustSize();
+        bs[i]->resize(std::max(46, ls[i]->width() + 6), 40);
+        x = std::max(x, xs[grande][i]);
+        bs[i]->move(x, 4);
+        ls[i]->move(std::max(xl[grande][i], x + (bs[i]->width() - ls[i]->width()) / 2), 8);
+        x += bs[i]->width() + 4;
     }
     if (grande) {
         resize(614, height());
@@ -496,6 +503,10 @@ void TqvScan::FormatearCampos()
         MensajeDlg(QStringLiteral("Error formateando Campos\r\n") + qvTextoError(ex), mtError, mbOK);
     }
     qvFormatearCamposScan(*qvQueryScan, false);
+    if (!e_.Formato_Fechas.isEmpty() && qvQueryScan->active())
+        for (int i = 0; i < qvQueryScan->fieldCount(); ++i)
+            if (qvQueryScan->field(i)->type() == data::FieldType::DateTime)
+                qvQueryScan->field(i)->setDisplayFormat(e_.Formato_Fechas);
 }
 
 void TqvScan::MostrarErrorScan(const QString& texto)

@@ -58,6 +58,8 @@ struct TqvScanEntradas {
     QString CodigoTarifaVentas, NombreTarifaVentas, CodigoTarifaCliente, NombreTarifaCliente, CodigoAlmacen,
         NombreAlmacen;
     int Caracteres_Ignorar_Busqueda_F2 = 0;
+    // Display format of the date-time columns ("" for the date alone).
+    QString Formato_Fechas;
 };
 
 class TqvScan : public QDialog {

@@ -32,6 +32,11 @@ void qvApartarOrdenYGrupo(QStringList& lineas, QString* order, QString* group)
     apartar(QLatin1String("GROUP "), group);
 }
 
+QString qvPatron(const QString& parametro)
+{
+    return QLatin1String("CAST(:") + parametro + QLatin1String(" AS VARCHAR(1000))");
+}
+
 namespace {
 
 bool compraSinCodigo(bool esCompras, const QString& texto)
@@ -44,8 +49,9 @@ bool compraSinCodigo(bool esCompras, const QString& texto)
 // The three comparisons of the code filter, and the one for purchase rows without a code.
 QString comparaciones(const QString& c, bool sinCodigo)
 {
-    QString s = c + QLatin1String(" LIKE :ParBuscar) OR (UPPER(") + c.toUpper() +
-        QLatin1String(") LIKE :ParBuscarMay) OR (") + c.toLower() + QLatin1String(" LIKE :ParBuscarMin)");
+    QString s = c + QLatin1String(" LIKE ") + qvPatron(kParBuscar) + QLatin1String(") OR (UPPER(") +
+        c.toUpper() + QLatin1String(") LIKE ") + qvPatron(kParBuscarMay) + QLatin1String(") OR (") +
+        c.toLower() + QLatin1String(" LIKE ") + qvPatron(kParBuscarMin) + QLatin1Char(')');
     if (sinCodigo)
         s += QLatin1String(" OR (") + c + QLatin1String(" IS NULL)");
     return s;

@@ -11,6 +11,11 @@ inline const QString kParBuscar = QStringLiteral("ParBuscar");
 inline const QString kParBuscarMay = QStringLiteral("ParBuscarMay");
 inline const QString kParBuscarMin = QStringLiteral("ParBuscarMin");
 
+// A search pattern parameter in a statement. The engine types a bare parameter after the column
+// it is compared with, so a code that fills its column plus the wildcards would not fit; the
+// cast gives the pattern room of its own.
+QString qvPatron(const QString& parametro);
+
 // Values of the three filter parameters for a text (`contiene`: also "%" in front).
 struct TqvParametrosBuscar {
     QString ParBuscar, ParBuscarMay, ParBuscarMin;

@@ -16,8 +16,9 @@ int posicionArticulos(const QString& linea)
 // The three-term disjunction on one column.
 QString tresComparaciones(const QString& c)
 {
-    return QLatin1String("(") + c + QLatin1String(" LIKE :ParBuscar) OR (UPPER(") + c +
-        QLatin1String(") LIKE :ParBuscarMay) OR (") + c + QLatin1String(" LIKE :ParBuscarMin)");
+    return QLatin1String("(") + c + QLatin1String(" LIKE ") + qvPatron(kParBuscar) +
+        QLatin1String(") OR (UPPER(") + c + QLatin1String(") LIKE ") + qvPatron(kParBuscarMay) +
+        QLatin1String(") OR (") + c + QLatin1String(" LIKE ") + qvPatron(kParBuscarMin) + QLatin1Char(')');
 }
 
 QString sinPuntoYComaFinal(QString s)
@@ -134,7 +135,7 @@ TqvSentenciaArticulos qvConstruirSQLArticulos(const TqvAnalisisArticulos& a, con
         QStringList partes;
         for (const char* c : kColumnas)
             partes << QLatin1String("(UPPER(") + a.AliasArticulos + QLatin1Char('.') + QLatin1String(c) +
-                    QLatin1String(") LIKE UPPER(:ParBuscar))");
+                    QLatin1String(") LIKE UPPER(") + qvPatron(kParBuscar) + QLatin1String("))");
         condicion = QLatin1Char('(') + partes.join(QLatin1String(" OR ")) + QLatin1Char(')');
         buscar = true;
         break;

@@ -41,16 +41,24 @@ void check(const ISC_STATUS* status)
     throw FbError(primary, sqlCode, message, std::move(codes), std::move(strings), osError);
 }
 
+qsizetype firstNonLatin1(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text[i].unicode() > 0xFF)
+            return i;
+    return -1;
+}
+
 QByteArray toLatin1Checked(const QString& text)
 {
-    for (const QChar c : text) {
-        if (c.unicode() > 0xFF)
-            throw FbError(0, 0,
-                          QStringLiteral("El carácter \"%1\" (U+%2) no se puede guardar en la "
-                                         "base de datos (ISO8859_1).")
-                              .arg(QString(c))
-                              .arg(c.unicode(), 4, 16, QLatin1Char('0'))
-                              .toUpper());
+    const qsizetype i = firstNonLatin1(text);
+    if (i >= 0) {
+        const QChar c = text[i];
+        throw FbError(
+            0, 0,
+            QStringLiteral("El carácter \"%1\" (U+%2) no se puede guardar en la "
+                           "base de datos (ISO8859_1).")
+                .arg(QString(c), QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0')));
     }
     return text.toLatin1();
 }

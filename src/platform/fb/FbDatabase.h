@@ -57,5 +57,7 @@ private:
 void check(const ISC_STATUS* status);
 // Text for the database connection: Latin-1, refusing what it cannot hold.
 QByteArray toLatin1Checked(const QString& text);
+// Index of the first character the connection cannot hold (outside Latin-1); -1 when none.
+qsizetype firstNonLatin1(const QString& text);
 
 } // namespace fb

@@ -67,16 +67,35 @@ QString TDialogosDesatendidos::Linea(const DialogoMostrado& d)
     return partes.join(QStringLiteral(": "));
 }
 
-TModalResult TDialogosDesatendidos::mostrar(const DialogoMostrado& dialogo)
+void TDialogosDesatendidos::anotar(const DialogoMostrado& dialogo)
 {
     ++mostrados_;
     if (EsError(dialogo))
         ++errores_;
     if (escribir_)
         escribir_(Linea(dialogo));
+}
+
+TModalResult TDialogosDesatendidos::mostrar(const DialogoMostrado& dialogo)
+{
+    anotar(dialogo);
     if (!EsPregunta(dialogo))
         return mrOk;
     if (dialogo.ventana == QLatin1String("MensajeDlg") && (dialogo.botones & mbNo))
         return mrNo;
     return mrCancel;
+}
+
+TVentanasConUsuario::TVentanasConUsuario() : desatendido_(TDialogosDesatendidos::activo())
+{
+    if (desatendido_) {
+        anterior_ = desatendido_->conVentanas();
+        desatendido_->setConVentanas(true);
+    }
+}
+
+TVentanasConUsuario::~TVentanasConUsuario()
+{
+    if (desatendido_ && TDialogosDesatendidos::activo() == desatendido_)
+        desatendido_->setConVentanas(anterior_);
 }

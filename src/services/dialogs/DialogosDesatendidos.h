@@ -25,6 +25,12 @@ public:
     static TDialogosDesatendidos* activo();
     // Writes the dialog and returns its answer.
     TModalResult mostrar(const dialogos_prueba::DialogoMostrado& dialogo);
+    // A person answers this part of the run (the send window of the job "2"): each dialog is
+    // still written and counted, and then shown as usual.
+    bool conVentanas() const { return conVentanas_; }
+    void setConVentanas(bool v) { conVentanas_ = v; }
+    // Writes and counts a dialog that is then shown.
+    void anotar(const dialogos_prueba::DialogoMostrado& dialogo);
 
     int mostrados() const { return mostrados_; }
     // Error boxes and warnings among them (what makes a job fail).
@@ -37,5 +43,19 @@ private:
     Escritor escribir_;
     int mostrados_ = 0;
     int errores_ = 0;
+    bool conVentanas_ = false;
     TDialogosDesatendidos* anterior_ = nullptr;
+};
+
+// For its lifetime the active unattended run, if any, shows its dialogs too.
+class TVentanasConUsuario {
+public:
+    TVentanasConUsuario();
+    ~TVentanasConUsuario();
+    TVentanasConUsuario(const TVentanasConUsuario&) = delete;
+    TVentanasConUsuario& operator=(const TVentanasConUsuario&) = delete;
+
+private:
+    TDialogosDesatendidos* desatendido_;
+    bool anterior_ = false;
 };

@@ -33,9 +33,12 @@ template <class T> struct VentanaEnCurso {
 // Shows a filled window modally, or hands it to the active test script.
 TModalResult Ejecutar(QDialog& ventana, DialogoMostrado dialogo)
 {
+    TDialogosDesatendidos* desatendido = TDialogosDesatendidos::activo();
+    if (desatendido && desatendido->conVentanas())
+        desatendido->anotar(dialogo); // written, then shown
     if (GuionDialogos* guion = GuionDialogos::activo())
         return guion->mostrar(std::move(dialogo));
-    if (TDialogosDesatendidos* desatendido = TDialogosDesatendidos::activo())
+    if (desatendido && !desatendido->conVentanas())
         return desatendido->mostrar(dialogo);
     return ventana.exec() == QDialog::Accepted ? mrOk : mrCancel;
 }
@@ -300,9 +303,12 @@ TModalResult CuadroMensaje(const QString& caption, const QString& texto, TMsgDlg
     d.texto = texto;
     d.tipo = int(tipo);
     d.botones = botones;
+    TDialogosDesatendidos* desatendido = TDialogosDesatendidos::activo();
+    if (desatendido && desatendido->conVentanas())
+        desatendido->anotar(d); // written, then shown
     if (GuionDialogos* guion = GuionDialogos::activo())
         return guion->mostrar(std::move(d));
-    if (TDialogosDesatendidos* desatendido = TDialogosDesatendidos::activo())
+    if (desatendido && !desatendido->conVentanas())
         return desatendido->mostrar(d);
 
     caja.exec();

@@ -3,6 +3,7 @@
 #include "platform/sys/Sistema.h"
 #include <QDateTime>
 #include <QFile>
+#include <cstdio>
 
 QString FicheroDiario()
 {
@@ -17,7 +18,20 @@ void EscribirDiario(const QString& texto)
     linea.replace(QLatin1Char('\n'), QStringLiteral(" / "));
     const QString sello = QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
     QFile f(FicheroDiario());
-    if (f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
-        f.write((sello + QStringLiteral("  ") + linea + QLatin1Char('\n')).toUtf8());
+    const QByteArray escrita = (sello + QStringLiteral("  ") + linea + QLatin1Char('\n')).toUtf8();
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text) ||
+        f.write(escrita) != escrita.size()) {
+        // Nobody may be at the screen: what the log cannot keep goes to standard error.
+        static bool avisado = false;
+        if (!avisado) {
+            avisado = true;
+            std::fprintf(stderr, "%s\n",
+                         QStringLiteral("No se puede escribir en %1: %2")
+                             .arg(f.fileName(), f.errorString())
+                             .toLocal8Bit()
+                             .constData());
+        }
+        std::fputs(escrita.constData(), stderr);
+    }
     MostrarEstado(linea, QString());
 }

@@ -3,6 +3,8 @@
 #include "components/controls/qvBoton.h"
 #include "components/controls/qvGroupBox.h"
 #include "components/lookup/qvDBEditLookupSrc.h"
+#include "platform/fb/FbDatabase.h"
+#include "platform/fb/FbTransaction.h"
 #include "platform/ini/IniFile.h"
 #include "platform/sys/Sistema.h"
 #include "services/dialogs/VariosDialogos.h"
@@ -106,9 +108,15 @@ TEditRuta::TEditRuta(bool carpeta, QWidget* parent) : QWidget(parent), carpeta_(
     auto* l = new QHBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(2);
+    // Typed paths too: a server path ("host:path") has no file dialog.
     Edit = new QLineEdit(this);
-    Edit->setReadOnly(!carpeta);
     Edit->installEventFilter(this);
+    connect(Edit, &QLineEdit::editingFinished, this, [this] {
+        if (Edit->isModified()) {
+            Edit->setModified(false);
+            emit cambiada();
+        }
+    });
     Boton = new QToolButton(this);
     Boton->setText(QStringLiteral("..."));
     l->addWidget(Edit, 1);
@@ -138,8 +146,10 @@ void TEditRuta::elegir()
     } else {
         elegido = QFileDialog::getOpenFileName(this, DialogTitle, QFileInfo(text()).path(), filtroQt(Filter));
     }
-    if (!elegido.isEmpty())
+    if (!elegido.isEmpty()) {
         setText(elegido);
+        emit cambiada();
+    }
 }
 
 void TEditRuta::dragEnterEvent(QDragEnterEvent* e)
@@ -151,8 +161,10 @@ void TEditRuta::dragEnterEvent(QDragEnterEvent* e)
 void TEditRuta::dropEvent(QDropEvent* e)
 {
     const QList<QUrl> urls = e->mimeData()->urls();
-    if (!urls.isEmpty() && urls.first().isLocalFile())
+    if (!urls.isEmpty() && urls.first().isLocalFile()) {
         setText(urls.first().toLocalFile());
+        emit cambiada();
+    }
 }
 
 bool TEditRuta::eventFilter(QObject* o, QEvent* e)
@@ -182,6 +194,18 @@ TFormConfiguracionEnvios::TFormConfiguracionEnvios(QWidget* parent, fb::Transact
 
     LabelTexto = etiqueta(this, QString(), "LabelTexto");
     raiz->addWidget(LabelTexto);
+    LabelMotivo = etiqueta(this, QString(), "LabelMotivo");
+    LabelMotivo->setWordWrap(true);
+    LabelMotivo->setStyleSheet(QStringLiteral("QLabel { color: #a00000; font-weight: bold; }"));
+    LabelMotivo->hide();
+    raiz->addWidget(LabelMotivo);
+    // Two columns, so the whole window fits a 1024x768 screen.
+    auto* columnas = new QHBoxLayout;
+    auto* izquierda = new QVBoxLayout;
+    auto* derecha = new QVBoxLayout;
+    columnas->addLayout(izquierda, 1);
+    columnas->addLayout(derecha, 1);
+    raiz->addLayout(columnas);
 
     // Data sources.
     GroupBoxOrigenes = new TqvGroupBox(QStringLiteral(" Orígenes de Datos "), this);
@@ -196,10 +220,11 @@ TFormConfiguracionEnvios::TFormConfiguracionEnvios(QWidget* parent, fb::Transact
     FilenameEditBDHistorico->setObjectName(QStringLiteral("FilenameEditBDHistorico"));
     FilenameEditBDHistorico->DialogTitle = QStringLiteral("Seleccione la Base de Datos de Histórico de TPV");
     FilenameEditBDHistorico->Filter = kFiltroBD;
-    go->addWidget(etiqueta(GroupBoxOrigenes, QStringLiteral("Ruta de la BD de Vorlan7 SQL")), 0, 0);
-    go->addWidget(FilenameEditBDV7, 0, 1, 1, 2);
-    go->addWidget(etiqueta(GroupBoxOrigenes, QStringLiteral("Ruta de la BD del Histórico de TPV")), 1, 0);
-    go->addWidget(FilenameEditBDHistorico, 1, 1, 1, 2);
+    go->addWidget(etiqueta(GroupBoxOrigenes, QStringLiteral("Ruta de la BD de Vorlan7 SQL")), 0, 0, 1, 3);
+    go->addWidget(FilenameEditBDV7, 1, 0, 1, 3);
+    go->addWidget(etiqueta(GroupBoxOrigenes, QStringLiteral("Ruta de la BD del Histórico de TPV")), 2, 0, 1,
+                  3);
+    go->addWidget(FilenameEditBDHistorico, 3, 0, 1, 3);
     LabelTienda = etiqueta(GroupBoxOrigenes, QStringLiteral("Tienda"), "LabelTienda");
     TiendaDesde = new TqvDBEditLookup(GroupBoxOrigenes);
     TiendaDesde->setObjectName(QStringLiteral("TiendaDesde"));
@@ -208,16 +233,19 @@ TFormConfiguracionEnvios::TFormConfiguracionEnvios(QWidget* parent, fb::Transact
     TiendaDesde->setFormatoCampos(
         {QStringLiteral("CODIGOTIENDA@4@Código"), QStringLiteral("NOMBRETIENDA@35@Nombre")});
     TiendaDesde->Caption_Ventana = QStringLiteral("Buscar Tienda");
-    TiendaDesde->setDataBase(historico            ? historico
-                                 : DatosTraspasos ? &DatosTraspasos->IBTransactionHistorico
-                                                  : nullptr);
+    historicoDado_ = historico ? historico
+        : DatosTraspasos       ? &DatosTraspasos->IBTransactionHistorico
+                               : nullptr;
+    TiendaDesde->setDataBase(historicoDado_);
+    TiendaDesde->installEventFilter(this);
+    TiendaDesde->Boton()->installEventFilter(this);
     TiendaDesde->setFixedWidth(90);
     LabelNombreTienda = etiqueta(GroupBoxOrigenes, QString(), "LabelNombreTienda");
-    go->addWidget(LabelTienda, 2, 0);
-    go->addWidget(TiendaDesde, 2, 1);
-    go->addWidget(LabelNombreTienda, 2, 2);
+    go->addWidget(LabelTienda, 4, 0);
+    go->addWidget(TiendaDesde, 4, 1);
+    go->addWidget(LabelNombreTienda, 4, 2);
     go->setColumnStretch(2, 1);
-    raiz->addWidget(GroupBoxOrigenes);
+    izquierda->addWidget(GroupBoxOrigenes);
 
     // Send file.
     GroupBoxFicheroEnvio = new TqvGroupBox(QStringLiteral(" Fichero de Envío "), this);
@@ -232,16 +260,17 @@ TFormConfiguracionEnvios::TFormConfiguracionEnvios(QWidget* parent, fb::Transact
     EditNombreFicheroZIP->installEventFilter(this);
     CBSufijoFecha = casilla(GroupBoxFicheroEnvio, "CBSufijoFecha",
                             QStringLiteral("Añadir la Fecha de envío como Sufijo del nombre del fichero"));
-    gf->addWidget(etiqueta(GroupBoxFicheroEnvio, QStringLiteral("Ruta para los ficheros de Envíos")), 0, 0);
-    gf->addWidget(DirectoryEditFicheroZIP, 0, 1, 1, 2);
+    gf->addWidget(etiqueta(GroupBoxFicheroEnvio, QStringLiteral("Ruta para los ficheros de Envíos")), 0, 0, 1,
+                  2);
+    gf->addWidget(DirectoryEditFicheroZIP, 1, 0, 1, 2);
     gf->addWidget(etiqueta(GroupBoxFicheroEnvio,
                            QStringLiteral("Nombre del Fichero de exportación de tickets (Formato ZIP)")),
-                  1, 0);
-    gf->addWidget(EditNombreFicheroZIP, 1, 1);
-    gf->addWidget(etiqueta(GroupBoxFicheroEnvio, QStringLiteral(".ZIP")), 1, 2);
-    gf->addWidget(CBSufijoFecha, 2, 0, 1, 3);
-    gf->setColumnStretch(1, 1);
-    raiz->addWidget(GroupBoxFicheroEnvio);
+                  2, 0, 1, 2);
+    gf->addWidget(EditNombreFicheroZIP, 3, 0);
+    gf->addWidget(etiqueta(GroupBoxFicheroEnvio, QStringLiteral(".ZIP")), 3, 1);
+    gf->addWidget(CBSufijoFecha, 4, 0, 1, 2);
+    gf->setColumnStretch(0, 1);
+    izquierda->addWidget(GroupBoxFicheroEnvio);
 
     // E-mail.
     GroupBoxEMail = new TqvGroupBox(QStringLiteral(" E-mail "), this);
@@ -259,7 +288,7 @@ TFormConfiguracionEnvios::TFormConfiguracionEnvios(QWidget* parent, fb::Transact
     ge->addWidget(chkEnviarEmail, 1, 0);
     ge->addWidget(SpeedButtonConfiguracionMail, 1, 1, Qt::AlignRight);
     ge->setColumnStretch(1, 1);
-    raiz->addWidget(GroupBoxEMail);
+    izquierda->addWidget(GroupBoxEMail);
 
     // FTP.
     GroupBoxFTP = new TqvGroupBox(QStringLiteral(" FTP "), this);
@@ -309,9 +338,9 @@ TFormConfiguracionEnvios::TFormConfiguracionEnvios(QWidget* parent, fb::Transact
     botonesCarpeta->addStretch();
     gt->addLayout(botonesCarpeta, 5, 2);
     gt->setColumnStretch(1, 1);
-    raiz->addWidget(GroupBoxFTP);
+    derecha->addWidget(GroupBoxFTP);
     chkEnviarFTP = casilla(this, "chkEnviarFTP", QStringLiteral(" Envío de los datos por FTP"));
-    raiz->addWidget(chkEnviarFTP);
+    derecha->addWidget(chkEnviarFTP);
 
     // Dibal scales.
     GroupBoxDibal = new TqvGroupBox(QStringLiteral(" Envío Datos a básculas DIBAL "), this);
@@ -327,7 +356,9 @@ TFormConfiguracionEnvios::TFormConfiguracionEnvios(QWidget* parent, fb::Transact
     gd->addWidget(CheckBoxGenerarFicheroCSVDIBAL);
     gd->addStretch();
     gd->addWidget(SpeedButtonConfiguracionDibal);
-    raiz->addWidget(GroupBoxDibal);
+    izquierda->addWidget(GroupBoxDibal);
+    izquierda->addStretch(1);
+    derecha->addStretch(1);
 
     // Buttons.
     auto* pie = new QHBoxLayout;
@@ -346,13 +377,30 @@ TFormConfiguracionEnvios::TFormConfiguracionEnvios(QWidget* parent, fb::Transact
     pie->addWidget(BitBtnAceptar);
     pie->addWidget(BitBtnCancelar);
     raiz->addLayout(pie);
-    resize(620, sizeHint().height());
+    resize(sizeHint());
 
     connect(BitBtnAceptar, &QPushButton::clicked, this, &TFormConfiguracionEnvios::BitBtnAceptarClick);
     connect(BitBtnCancelar, &QPushButton::clicked, this, &QDialog::reject);
     connect(qvBotonAyuda, &TqvBoton::clicked, this, &TFormConfiguracionEnvios::qvBotonAyudaClick);
     connect(TiendaDesde, &TCustomQvDBEditLookup::OnConfirmarCambios, this,
             &TFormConfiguracionEnvios::TiendaDesdeConfirmarCambios);
+    // A new history path: the store lookup searches it (a failure is told when searching).
+    connect(FilenameEditBDHistorico, &TEditRuta::cambiada, this, [this] {
+        if (isVisible())
+            conectarTiendas();
+    });
+    // A pasted or dropped name obeys the same rule as the typed keys.
+    connect(EditNombreFicheroZIP, &QLineEdit::textEdited, this, [this](const QString& t) {
+        QString limpio;
+        for (QChar c : t)
+            if (CaracterNombreFichero(c))
+                limpio += c;
+        if (limpio != t) {
+            const int cursor = EditNombreFicheroZIP->cursorPosition() - int(t.size() - limpio.size());
+            EditNombreFicheroZIP->setText(limpio);
+            EditNombreFicheroZIP->setCursorPosition(qMax(0, cursor));
+        }
+    });
     connect(DirectoryEditFicheroZIP, &TEditRuta::salida, this,
             &TFormConfiguracionEnvios::DirectoryEditFicheroZIPExit);
     connect(chkMostrarClave, &QCheckBox::toggled, this, &TFormConfiguracionEnvios::chkMostrarClaveClick);
@@ -368,7 +416,51 @@ TFormConfiguracionEnvios::TFormConfiguracionEnvios(QWidget* parent, fb::Transact
             &TFormConfiguracionEnvios::CheckBoxGenerarFicheroCSVDIBALClick);
 }
 
-TFormConfiguracionEnvios::~TFormConfiguracionEnvios() = default;
+TFormConfiguracionEnvios::~TFormConfiguracionEnvios()
+{
+    TiendaDesde->setDataBase(nullptr);
+    trTiendas_.reset();
+    bdTiendas_.reset();
+}
+
+void TFormConfiguracionEnvios::MostrarMotivo(const QString& texto)
+{
+    LabelMotivo->setText(texto);
+    LabelMotivo->setVisible(!texto.isEmpty());
+}
+
+bool TFormConfiguracionEnvios::conectarTiendas()
+{
+    const QString ruta = FilenameEditBDHistorico->text().trimmed();
+    if (ruta == rutaTiendas_ && TiendaDesde->DataBase())
+        return TiendaDesde->DataBase()->database().connected();
+    rutaTiendas_ = ruta;
+    falloTiendas_.clear();
+    TiendaDesde->setDataBase(nullptr);
+    trTiendas_.reset();
+    bdTiendas_.reset();
+    if (historicoDado_ && historicoDado_->database().connected() && ruta == rutaCargada_) {
+        TiendaDesde->setDataBase(historicoDado_);
+        return true;
+    }
+    if (ruta.isEmpty())
+        return false;
+    try {
+        auto bd = std::make_unique<fb::Database>();
+        bd->attach(ruta, DatosTraspasos ? DatosTraspasos->UsuarioBD : ParametrosEnvio.UsuarioBD,
+                   DatosTraspasos ? DatosTraspasos->ClaveBD : ParametrosEnvio.ClaveBD);
+        trTiendas_ = std::make_unique<fb::Transaction>(*bd);
+        bdTiendas_ = std::move(bd);
+        TiendaDesde->setDataBase(trTiendas_.get());
+        return true;
+    } catch (const std::exception& e) {
+        falloTiendas_ = QStringLiteral(
+                            "No se puede abrir la Base de Datos de Histórico de TPV %1 para buscar "
+                            "la tienda:\r\n%2")
+                            .arg(ruta, textoExcepcion(e));
+        return false;
+    }
+}
 
 // --- helpers ----------------------------------------------------------------------------------
 
@@ -439,7 +531,10 @@ void TFormConfiguracionEnvios::CargarConfiguracion(const QString& rutaBDV7, cons
                                              : f.readString(kConexion, QStringLiteral("RutaBDHistorico"),
                                                             ParametrosEnvio.RutaBDHistorico));
         const QString zip = f.readString(kConexion, QStringLiteral("NombreFicheroZIP"));
-        DirectoryEditFicheroZIP->setText(CarpetaDe(zip));
+        // Without a folder the package would land wherever the program was started.
+        DirectoryEditFicheroZIP->setText(CarpetaDe(zip).isEmpty()
+                                             ? sys::programFile(QStringLiteral("XML")) + QLatin1Char('/')
+                                             : CarpetaDe(zip));
         EditNombreFicheroZIP->setText(zip.isEmpty() ? QStringLiteral("Envios_TPV") + CodigoTienda
                                                     : NombreDe(zip));
         // The same default as the send settings, so saving a file without the key keeps
@@ -458,8 +553,8 @@ void TFormConfiguracionEnvios::CargarConfiguracion(const QString& rutaBDV7, cons
         if (!error.isEmpty())
             mensaje(error);
         lbledtDireccionFTP->setText(f.readString(kConexion, QStringLiteral("FTP_Direccion")));
-        TiendaDesde->setText(f.readString(kConexion, QStringLiteral("CodigoTienda")));
-        LabelNombreTienda->setText(f.readString(kConexion, QStringLiteral("NombreTienda")));
+        TiendaDesde->setText(f.readString(kConexion, QStringLiteral("CodigoTienda"), CodigoTienda));
+        LabelNombreTienda->setText(f.readString(kConexion, QStringLiteral("NombreTienda"), NombreTienda));
         SpinEditTimerSegundos->setValue(LeerTiempoComprobacion(f));
         SpinEditTimerSegundosChange();
         JvTreeViewCarpetasFTP->clear();
@@ -468,6 +563,10 @@ void TFormConfiguracionEnvios::CargarConfiguracion(const QString& rutaBDV7, cons
     } catch (const std::exception& e) {
         mensaje(textoExcepcion(e));
     }
+    // The store lookup searches the history database of the window's path.
+    rutaCargada_ = FilenameEditBDHistorico->text().trimmed();
+    rutaTiendas_.clear();
+    conectarTiendas();
 }
 
 void TFormConfiguracionEnvios::showEvent(QShowEvent* e)
@@ -539,6 +638,13 @@ void TFormConfiguracionEnvios::BitBtnAceptarClick()
     if (!comprobarRuta(FilenameEditBDV7->text(), QStringLiteral("Vorlan7 SQL")) ||
         !comprobarRuta(FilenameEditBDHistorico->text(), QStringLiteral("Histórico de TPV")))
         return;
+    if (!comprobarTienda())
+        return;
+    if (DirectoryEditFicheroZIP->text().trimmed().isEmpty()) {
+        MostrarMensajeDlg(QStringLiteral("Debe especificar la ruta para los ficheros de Envíos"), mtWarning,
+                          mbOK);
+        return;
+    }
     // A folder typed without its separator would glue onto the package name.
     DirectoryEditFicheroZIPExit();
     try {
@@ -549,6 +655,30 @@ void TFormConfiguracionEnvios::BitBtnAceptarClick()
         return; // not saved: the window stays open
     }
     done(QDialog::Accepted);
+}
+
+// A store sends under its own code: a typed code is taken when the history database holds it.
+bool TFormConfiguracionEnvios::comprobarTienda()
+{
+    if (ModoCentral)
+        return true;
+    const QString codigo = TiendaDesde->text().trimmed();
+    if (codigo.isEmpty()) {
+        MostrarMensajeDlg(QStringLiteral("Debe indicar la tienda"), mtWarning, mbOK);
+        return false;
+    }
+    if (codigo.compare(CodigoTienda, Qt::CaseInsensitive) == 0)
+        return true;
+    if (conectarTiendas())
+        TiendaDesde->ConfirmarCambios();
+    if (codigo.compare(CodigoTienda, Qt::CaseInsensitive) == 0)
+        return true;
+    MostrarMensajeDlg(
+        falloTiendas_.isEmpty()
+            ? QStringLiteral("La tienda \"%1\" no existe en la Base de Datos de Histórico de TPV").arg(codigo)
+            : falloTiendas_,
+        mtWarning, mbOK);
+    return false;
 }
 
 bool TFormConfiguracionEnvios::FormCloseQuery()
@@ -585,6 +715,19 @@ void TFormConfiguracionEnvios::keyPressEvent(QKeyEvent* e)
 
 bool TFormConfiguracionEnvios::eventFilter(QObject* o, QEvent* e)
 {
+    // The search keys and button need the database of the path as it stands now.
+    const bool buscar = (o == TiendaDesde && e->type() == QEvent::KeyPress &&
+                         QList<int>{Qt::Key_F2, Qt::Key_F4, Qt::Key_F5}.contains(
+                             static_cast<QKeyEvent*>(e)->key())) ||
+        (o == TiendaDesde->Boton() && e->type() == QEvent::MouseButtonPress);
+    if (buscar && !conectarTiendas()) {
+        mensaje(falloTiendas_.isEmpty() ? QStringLiteral("Debe especificar la ruta de la Base de Datos de "
+                                                         "Histórico de TPV")
+                                        : falloTiendas_);
+        return true;
+    }
+    if (o == TiendaDesde && e->type() == QEvent::FocusIn)
+        conectarTiendas();
     if (o == EditNombreFicheroZIP && e->type() == QEvent::KeyPress) {
         const auto* k = static_cast<QKeyEvent*>(e);
         const QString t = k->text();

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QCheckBox;
@@ -21,11 +22,12 @@ class TqvBoton;
 class TqvDBEditLookup;
 class TqvGroupBox;
 namespace fb {
+class Database;
 class Transaction;
-}
+} // namespace fb
 
-// A path edit with a button that opens a file or folder dialog. A file edit takes its path
-// only from the dialog or a dropped file; a folder edit can also be typed into.
+// A path edit with a button that opens a file or folder dialog; a path can also be dropped or
+// typed (a database on a server has no file to choose).
 class TEditRuta : public QWidget {
     Q_OBJECT
 public:
@@ -38,7 +40,8 @@ public:
     void setText(const QString& t);
 
 signals:
-    void salida(); // the edit lost the focus
+    void salida();   // the edit lost the focus
+    void cambiada(); // the user chose, dropped or typed a path
 
 protected:
     void dragEnterEvent(QDragEnterEvent* e) override;
@@ -60,6 +63,8 @@ public:
 
     void CargarConfiguracion(const QString& rutaBDV7, const QString& rutaBDHistorico,
                              const QString& codigoTienda, const QString& nombreTienda);
+    // Why the window opens on its own (a first start), shown above the settings.
+    void MostrarMotivo(const QString& texto);
     void AnadirCarpetaFTP(const QString& nombre);
     // The folders of the tree, in order (without the "PROCESADOS" children).
     QStringList CarpetasFTP() const;
@@ -69,6 +74,7 @@ public:
 
     // Controls by their names.
     QLabel* LabelTexto;
+    QLabel* LabelMotivo;
     TqvGroupBox *GroupBoxOrigenes, *GroupBoxFicheroEnvio, *GroupBoxEMail, *GroupBoxFTP, *GroupBoxDibal;
     TEditRuta *FilenameEditBDV7, *FilenameEditBDHistorico, *DirectoryEditFicheroZIP;
     TqvDBEditLookup* TiendaDesde;
@@ -124,6 +130,17 @@ protected:
 
 private:
     bool comprobarRuta(const QString& ruta, const QString& nombreBD);
+    bool comprobarTienda();
+    // Points the store lookup at the history database of the path edit; false when it is
+    // not open (falloTiendas_ says why).
+    bool conectarTiendas();
     void grabar();
     bool mostrado_ = false;
+
+    fb::Transaction* historicoDado_ = nullptr;
+    QString rutaCargada_;  // the history path the given connection belongs to
+    QString rutaTiendas_;  // the path the lookup searches
+    QString falloTiendas_; // why that path did not open
+    std::unique_ptr<fb::Database> bdTiendas_;
+    std::unique_ptr<fb::Transaction> trTiendas_;
 };

@@ -44,6 +44,10 @@ TArgumentosInicio LeerArgumentos(const QStringList& argumentos)
                            .arg(i + 1)
                            .arg(nombre, texto);
     }
+    if (errores.isEmpty() && a.Trabajo == TTrabajo::ExportarVentas && a.FechaDesde > a.FechaHasta)
+        errores << QStringLiteral("Las fechas están invertidas: la fecha desde (%1) es posterior a la fecha "
+                                  "hasta (%2).")
+                       .arg(argumentos.value(1).trimmed(), argumentos.value(2).trimmed());
     a.Error = errores.join(QStringLiteral("\r\n"));
     return a;
 }

@@ -8,7 +8,9 @@
 #include "services/settings/ParametrosEnvio.h"
 #include <QCoreApplication>
 #include "services/credits/FormCreditos.h"
+#include "services/dialogs/DialogosDesatendidos.h"
 #include "services/dialogs/VariosDialogos.h"
+#include "transfer/engine/Avisos.h"
 #include "services/progress/Diario.h"
 #include "shell/ftp/ComprobacionFTP.h"
 #include "transfer/tickets/ImportacionTickets.h"
@@ -48,7 +50,7 @@ void NoDisponible(QWidget*, const QString& ventana)
         mtInformation, mbOK);
 }
 
-void ConfigurarEnvios(QWidget* principal)
+void ConfigurarEnvios(QWidget* principal, const QString& motivo)
 {
     TDatosTraspasos& dt = *DatosTraspasos;
     try {
@@ -62,6 +64,7 @@ void ConfigurarEnvios(QWidget* principal)
         TFormConfiguracionEnvios ventana(principal);
         ventana.CargarConfiguracion(ParametrosEnvio.RutaBDV7, ParametrosEnvio.RutaBDHistorico,
                                     ParametrosEnvio.CodigoTienda, ParametrosEnvio.NombreTienda);
+        ventana.MostrarMotivo(motivo);
         ventana.exec();
     } catch (const std::exception& e) {
         MostrarErrorBD(e);
@@ -187,13 +190,44 @@ bool ExportarVentas(QWidget* principal, bool automatico, const QDate& desde, con
     if (!automatico)
         return ventana.exec() == QDialog::Accepted && ventana.FalloEnvio.isEmpty();
     // Job "2": the window stays hidden; only the send window asks the user.
+    const QString rango = QStringLiteral("el %1 y el %2")
+                              .arg(desde.toString(QStringLiteral("dd/MM/yyyy")),
+                                   hasta.toString(QStringLiteral("dd/MM/yyyy")));
     ventana.FijarFechas(desde, hasta);
     ventana.CargarDatos();
-    const bool enviado = ventana.EnviarVentas();
-    // A stop signal closed the send window: the log says so, not that the user cancelled.
-    if (!enviado && !sys::stopSignal())
-        EscribirDiario(QStringLiteral("Exportación de ventas no realizada: ") + ventana.FalloEnvio);
-    return enviado;
+    if (!ventana.DatosCargados) {
+        // The load already said why; nothing is sent over tickets that could not be read.
+        MostrarMensajeDlg(
+            QStringLiteral("Exportación de ventas no realizada: no se han podido leer los tickets "
+                           "pendientes de envío entre %1.")
+                .arg(rango),
+            mtError, mbOK);
+        return false;
+    }
+    if (ventana.qvRxMDatos.isEmpty()) {
+        MostrarMensajeDlg(
+            QStringLiteral("No hay tickets pendientes de envío entre %1: no se envía nada.").arg(rango),
+            mtInformation, mbOK);
+        return true;
+    }
+    // From the send window on a person answers: its boxes and the end notice are shown too,
+    // and still written to the log.
+    TVentanasConUsuario conUsuario;
+    traspasos::TAvisosDialogos dialogos;
+    traspasos::TAvisosInstalados avisos(dialogos);
+    if (!ventana.EnviarVentas()) {
+        // A stop signal closed the send window: the run says so, not that the send failed.
+        if (sys::stopSignal())
+            return false;
+        MostrarMensajeDlg(QStringLiteral("Exportación de ventas no realizada: ") + ventana.FalloEnvio,
+                          mtWarning, mbOK);
+        return false;
+    }
+    MostrarMensajeDlg(QStringLiteral("Exportación de ventas terminada: %1 tickets enviados (entre %2).")
+                          .arg(ventana.TicketsEnviados)
+                          .arg(rango),
+                      mtInformation, mbOK);
+    return true;
 }
 
 TFinComprobacionFTP ComprobarFTP(QWidget*)

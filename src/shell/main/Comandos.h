@@ -15,7 +15,8 @@ namespace comandos {
 // A window whose part of the program is not built yet says so in one box.
 void NoDisponible(QWidget* principal, const QString& ventana);
 
-void ConfigurarEnvios(QWidget* principal);         // TFormConfiguracionEnvios
+// TFormConfiguracionEnvios; motivo: why it opens on its own (a first start).
+void ConfigurarEnvios(QWidget* principal, const QString& motivo = {});
 void MantenimientoHistorico(QWidget* principal);   // TFormMantenimientoHistorico
 void ExportarArticulosPrecios(QWidget* principal); // TFormExportacionArticulosV7SQL
 void ExportarClientes(QWidget* principal);         // TFormExportacionClientesV7SQL
@@ -28,7 +29,8 @@ void Creditos(QWidget* principal);                 // TFormCreditos
 // unattended job ("3", "4"): no window is shown and no box opens.
 bool ImportarDatos(QWidget* principal, int tipoImportacion, bool automatico);
 
-// TFormExportacionTickets: interactive, or the job "2" for the dates of the command line.
+// TFormExportacionTickets: interactive, or the job "2" for the dates of the command line, which
+// sends nothing when the range holds no unsent ticket and ends with a notice of what went.
 bool ExportarVentas(QWidget* principal, bool automatico, const QDate& desde, const QDate& hasta);
 
 // One FTP poll of the store folders (the main window's timer and its button). Never opens a

@@ -462,6 +462,7 @@ void TFormPrincipal::FormCreate()
         errorInicio_ = true;
         ManejarErrorAplicacion(e);
         const QString motivo = TextoEstadoError(e);
+        motivoErrorInicio_ = motivo;
         MostrarEstado(ModoCentral
                           ? QStringLiteral("La comprobación de tickets en el FTP está desactivada: ") + motivo
                           : QStringLiteral("Error al iniciar: ") + motivo,
@@ -477,17 +478,20 @@ void TFormPrincipal::leerInicio()
         if (!trabajo)
             maximizar();
     } else {
-        // An unattended import never waits for a user: without its settings it does not run.
-        if (ImportacionArticulosAutomatica || ImportacionClientesAutomatica) {
+        // A job never waits at the configuration window: without its settings it does not run.
+        if (trabajo) {
             faltaConfiguracion_ = true;
             errorInicio_ = true;
-            MostrarMensajeDlg(QStringLiteral("No existe el fichero de configuración %1: la importación no se "
+            MostrarMensajeDlg(QStringLiteral("No existe el fichero de configuración %1: el trabajo no se "
                                              "realiza. Configure los envíos desde el programa.")
                                   .arg(FicheroConfiguracionEnvios()),
                               mtError, mbOK);
             return;
         }
-        comandos::ConfigurarEnvios(this);
+        comandos::ConfigurarEnvios(
+            this,
+            QStringLiteral("No se encuentra el fichero de configuración %1: indique los datos de la tienda.")
+                .arg(FicheroConfiguracionEnvios()));
         if (const std::optional<int> nuevos = LeerConfiguracionEnviosInicio())
             aplicarConfiguracion(*nuevos);
     }
@@ -516,6 +520,13 @@ bool TFormPrincipal::EjecutarTrabajo()
         return true;
     if (faltaConfiguracion_)
         return false;
+    if (errorInicio_) {
+        // Its databases did not open: the job would work on what it could not read.
+        MostrarMensajeDlg(QStringLiteral("El trabajo no se realiza: falló el inicio del programa (%1).")
+                              .arg(motivoErrorInicio_),
+                          mtError, mbOK);
+        return false;
+    }
     CerrarVentanas();
     try {
         switch (argumentos_.Trabajo) {

@@ -116,6 +116,7 @@ private:
     bool ImportacionClientesAutomatica = false;
     qint64 tiempoRestante_ = 0; // seconds
     bool errorInicio_ = false;
+    QString motivoErrorInicio_;
     bool faltaConfiguracion_ = false; // a job found no settings file
     QHash<QObject*, std::function<void()>> accionesEtiqueta_;
 

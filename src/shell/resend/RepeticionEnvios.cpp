@@ -4,6 +4,7 @@
 #include "components/controls/qvDBDateTimePicker.h"
 #include "components/controls/qvDBEdit.h"
 #include "components/lookup/qvDBEditLookupSrc.h"
+#include "platform/fb/FbStatement.h"
 #include "platform/sys/Sistema.h"
 #include "services/dialogs/VariosDialogos.h"
 #include "services/settings/ParametrosEnvio.h"
@@ -50,6 +51,22 @@ int numeroEnvio(const QString& texto)
     return n;
 }
 
+// Tickets of this store carried by the send.
+qint64 ticketsDelEnvio(int numero)
+{
+    fb::Statement st(DatosTraspasos->IBTransactionHistorico);
+    st.prepare(QStringLiteral(
+        "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET HCT\r\n"
+        "  INNER JOIN TIENDAS T ON (HCT.TIENDA = T.IDTIENDAS)\r\n"
+        "WHERE ((T.CODIGOTIENDA = :ParCodigoTienda) AND (HCT.NUMERO_ENVIO = :ParNumeroEnvio))"));
+    st.setString(QStringLiteral("ParCodigoTienda"), ParametrosEnvio.CodigoTienda);
+    st.setInt(QStringLiteral("ParNumeroEnvio"), numero);
+    st.execute();
+    const qint64 n = st.fetch() ? st.value(0).toLongLong() : 0;
+    st.closeCursor();
+    return n;
+}
+
 } // namespace
 
 void TFormRepeticionEnvios::PrepararConsultasEnvio(int numero)
@@ -74,7 +91,9 @@ TFormRepeticionEnvios::TFormRepeticionEnvios(QWidget* parent) : QDialog(parent)
                                        QStringLiteral("FECHA_ENVIO"), QStringLiteral("FROM ENVIOS_CENTRAL")});
     qvDBEditLookupBuscarEnvio->setFormatoCampos({QStringLiteral("IDENVIOS@10@Nº Envío"),
                                                  QStringLiteral("REFERENCIA@25@Referencia"),
-                                                 QStringLiteral("FECHA_ENVIO@13@Fecha de Envío")});
+                                                 QStringLiteral("FECHA_ENVIO@19@Fecha de Envío")});
+    // Sends of the same day told apart by their time.
+    qvDBEditLookupBuscarEnvio->Formato_Fechas_Ventana = QStringLiteral("dd/mm/yyyy hh:nn:ss");
     qvDBEditLookupBuscarEnvio->setAlignment(Qt::AlignRight);
     qvDBEditLookupBuscarEnvio->setEtiqueta1(LabelNumeroEnvio);
     if (DatosTraspasos)
@@ -182,8 +201,15 @@ void TFormRepeticionEnvios::qvDBEditLookupBuscarEnvioConfirmarCambios(TCustomQvD
 
 bool TFormRepeticionEnvios::repetir()
 {
+    const int numero = numeroEnvio(qvDBEditLookupBuscarEnvio->text());
+    // A send of another store, or none: six empty table files would be no repetition.
+    if (ticketsDelEnvio(numero) == 0) {
+        MostrarMensajeDlg(QStringLiteral("El envío %1 no tiene tickets de esta tienda").arg(numero),
+                          mtWarning, mbOK);
+        return false;
+    }
     TFormInformacionEnvio envio(this);
-    PrepararConsultasEnvio(numeroEnvio(qvDBEditLookupBuscarEnvio->text()));
+    PrepararConsultasEnvio(numero);
     envio.TomarParametrosEnvio();
     envio.Referencia = QStringLiteral("Envío de Tickets");
     if (envio.Ejecutar() == QDialog::Accepted) {

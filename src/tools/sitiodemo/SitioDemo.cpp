@@ -1146,8 +1146,9 @@ RutasSitio crearBasesSitio(const QString& carpeta, const OpcionesSitio& opciones
 }
 
 void escribirEnvioTPV(const QString& carpetaPrograma, const RutasSitio& rutas, TipoSitio tipo,
-                      const QString& carpetaIntercambio)
+                      const QString& carpetaIntercambio, const QString& carpetaFtp)
 {
+    const QString ftp = carpetaFtp.isEmpty() ? QLatin1String(kCarpetaFtpTienda) : carpetaFtp;
     const QString ruta = QDir(carpetaPrograma).absoluteFilePath(QStringLiteral("Envio_TPV.ini"));
     if (QFileInfo::exists(ruta))
         throw scriptbd::ErrorScript(QStringLiteral("Ya existe %1").arg(ruta));
@@ -1163,13 +1164,16 @@ void escribirEnvioTPV(const QString& carpetaPrograma, const RutasSitio& rutas, T
         {"FTP_Usuario", QString()},
         {"FTP_Clave", QString()},
         {"FTP_Direccion", QString()},
-        {"FTP_Carpeta", QString()},
+        {"FTP_Carpeta", tienda ? ftp : QString()},
         {"Sufijo_Fecha", "1"},
         {"Enviar_Email", "0"},
         {"Enviar_FTP", "0"},
         {"TiempoComprobacion", "1"},
         {"FechaUltimoEnvio", "01/01/2000 00:00:01"},
     };
+    QList<std::pair<QString, QString>> carpetas;
+    if (!tienda)
+        carpetas.append({QStringLiteral("Carpeta0"), ftp});
     const QList<std::pair<QString, QString>> bascula = {
         {"Generar_Fichero_CSV_DIBAL", "0"}, {"RutaFicheroCSVDIVBAL", intercambio},
         {"CampoDelimitador", ";"},          {"Tarifa", "00"},
@@ -1179,10 +1183,24 @@ void escribirEnvioTPV(const QString& carpetaPrograma, const RutasSitio& rutas, T
         throw scriptbd::ErrorScript(QStringLiteral("No se pudo crear la carpeta %1").arg(carpetaPrograma));
     try {
         ini::IniFile f(ruta);
-        for (const auto& [clave, valor] : conexion)
+        for (const auto& [clave, valor] : conexion + carpetas)
             f.writeString(QStringLiteral("Conexion"), clave, valor);
         for (const auto& [clave, valor] : bascula)
             f.writeString(QStringLiteral("Bascula_Dibal"), clave, valor);
+        f.save();
+    } catch (const ini::IniError& e) {
+        throw scriptbd::ErrorScript(e.message());
+    }
+}
+
+void escribirCarpetaFtp(const QString& carpetaPrograma, const QString& carpetaFtp)
+{
+    const QString ruta = QDir(carpetaPrograma).absoluteFilePath(QStringLiteral("Envio_TPV.ini"));
+    if (!QFileInfo::exists(ruta))
+        throw scriptbd::ErrorScript(QStringLiteral("No existe %1").arg(ruta));
+    try {
+        ini::IniFile f(ruta);
+        f.writeString(QStringLiteral("Conexion"), QStringLiteral("FTP_Carpeta"), carpetaFtp);
         f.save();
     } catch (const ini::IniError& e) {
         throw scriptbd::ErrorScript(e.message());

@@ -38,10 +38,19 @@ RutasSitio crearBasesSitio(const QString& carpeta, const OpcionesSitio& opciones
 void cargarDemoGestion(fb::Database& db, TipoSitio tipo);
 void cargarDemoHistorico(fb::Database& db, TipoSitio tipo, const QDate& fechaBase);
 
+// The demo store's own folder on the FTP server: where its packages go and what the head office
+// polls.
+inline const char* const kCarpetaFtpTienda = "TIENDA0001";
+
 // Writes "Envio_TPV.ini" into the program folder for the site (UTF-8, "\r\n" lines); the
-// exchange folder becomes the folder of the package name and of the scale file. Refuses to
-// replace an existing file (scriptbd::ErrorScript).
+// exchange folder becomes the folder of the package name and of the scale file. The store gets
+// the FTP folder as its FTP_Carpeta, the head office as its first folder to poll (empty: the
+// demo store's). Refuses to replace an existing file (scriptbd::ErrorScript).
 void escribirEnvioTPV(const QString& carpetaPrograma, const RutasSitio& rutas, TipoSitio tipo,
-                      const QString& carpetaIntercambio);
+                      const QString& carpetaIntercambio, const QString& carpetaFtp = {});
+
+// Sets the store's FTP_Carpeta in the "Envio_TPV.ini" of the program folder, which must exist;
+// every other setting stays (scriptbd::ErrorScript on failure).
+void escribirCarpetaFtp(const QString& carpetaPrograma, const QString& carpetaFtp);
 
 } // namespace sitiodemo

@@ -218,6 +218,8 @@ void TFormExportacionTickets::showEvent(QShowEvent* e)
         if (const QScreen* s = screen())
             move(s->availableGeometry().center() - rect().center());
         FormShow();
+        // The pending days of the proposed range are there as the window opens.
+        CargarDatos();
         qvDBGrid->setFocus();
         colocarPie();
     }
@@ -288,6 +290,7 @@ void TFormExportacionTickets::colocarPie()
 
 void TFormExportacionTickets::CargarDatos()
 {
+    DatosCargados = false;
     try {
         if (qTotalesTickets.active())
             qTotalesTickets.close();
@@ -311,6 +314,7 @@ void TFormExportacionTickets::CargarDatos()
             qvRxMDatos.post();
         }
         qvRxMDatos.first();
+        DatosCargados = true;
         ActualizarTotales();
     } catch (const std::exception& e) {
         if (qvRxMDatos.editing())
@@ -350,6 +354,7 @@ void TFormExportacionTickets::ActualizarTotales()
 bool TFormExportacionTickets::EnviarVentas()
 {
     FalloEnvio.clear();
+    TicketsEnviados = 0;
     bool enviado = false;
     try {
         TFormInformacionEnvio envio(this);
@@ -392,6 +397,7 @@ bool TFormExportacionTickets::EnviarVentas()
             const int numero = envios.fieldByName(QStringLiteral("IDENVIOS"))->asInteger();
             MarcarTicketsEnviados(numero);
             envios.close();
+            TicketsEnviados = int(DatosTraspasos->IdsTicketsPaquete.size());
             enviado = true;
         }
     } catch (const std::exception& e) {
@@ -411,6 +417,13 @@ void TFormExportacionTickets::MarcarTicketsEnviados(int numeroEnvio)
 
 void TFormExportacionTickets::IniciarExportacion()
 {
+    if (ParametrosEnvio.CodigoTienda.trimmed().isEmpty()) {
+        // Without a store the package would carry no tickets and the record no owner.
+        MostrarMensajeDlg(QStringLiteral("No hay ninguna tienda en la configuración de envíos: indique la "
+                                         "tienda en \"Configuración Envíos\" antes de exportar."),
+                          mtWarning, mbOK);
+        return;
+    }
     BitBtnAceptar->setEnabled(false);
     estado(QStringLiteral("  Generando ficheros de ventas ..."));
     if (!qvRxMDatos.active())
@@ -421,10 +434,17 @@ void TFormExportacionTickets::IniciarExportacion()
     } catch (const std::exception& e) {
         MostrarErrorBD(e);
     }
-    EnviarVentas();
-    estado(QStringLiteral("  Proceso terminado ..."));
+    const bool enviado = EnviarVentas();
     BitBtnAceptar->setEnabled(true);
     CargarDatos();
+    if (!enviado) {
+        estado(QStringLiteral("  Proceso no completado ..."));
+        MostrarMensajeDlg(QStringLiteral("El envío no se ha completado: %1").arg(FalloEnvio), mtWarning,
+                          mbOK);
+        reject();
+        return;
+    }
+    estado(QStringLiteral("  Proceso terminado ..."));
     MostrarMensajeDlg(QStringLiteral("Proceso terminado ..."), mtInformation, mbOK);
     accept();
 }

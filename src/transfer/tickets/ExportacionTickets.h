@@ -29,6 +29,10 @@ public:
 
     // Why the last send was not made ("" after a good one): a cancel or the failure.
     QString FalloEnvio;
+    // Tickets marked by the last good send.
+    int TicketsEnviados = 0;
+    // The last load of the pending days went through (the history database answered).
+    bool DatosCargados = false;
 
     void FormShow();
     void CargarDatos();

@@ -1,4 +1,5 @@
 #include "transfer/tickets/InformacionEnvio.h"
+#include "platform/fb/FbDatabase.h"
 #include "platform/net/ErrorRed.h"
 #include "platform/net/FtpCliente.h"
 #include "services/delivery/VariosEnvios.h"
@@ -74,6 +75,13 @@ QString carpetaDe(const QString& ruta)
     return i < 0 ? QString() : ruta.left(i + 1);
 }
 
+// A delivery error as the user reads it.
+QString textoError(const std::exception& e)
+{
+    const auto* red = dynamic_cast<const net::ErrorRed*>(&e);
+    return red ? red->message() : QString::fromUtf8(e.what());
+}
+
 // File-name part of the package path; the window adds ".zip" itself.
 QString nombreDe(const QString& ruta)
 {
@@ -141,6 +149,8 @@ TFormInformacionEnvio::TFormInformacionEnvio(QWidget* parent) : QDialog(parent)
     LabelObservaciones = etiqueta("LabelObservaciones", QStringLiteral("Observaciones"));
     EditObservaciones = con(new QLineEdit, "EditObservaciones");
     EditObservaciones->setToolTip(QStringLiteral("Observaciones del envío."));
+    // OBSERVACIONES of the send record holds 255 characters.
+    EditObservaciones->setMaxLength(255);
     CheckBoxEMail = con(new QCheckBox(QStringLiteral("Enviar E-mail")), "CheckBoxEMail");
     EditEmail = con(new QLineEdit, "EditEmail");
     EditEmail->setToolTip(
@@ -148,6 +158,8 @@ TFormInformacionEnvio::TFormInformacionEnvio(QWidget* parent) : QDialog(parent)
     CheckBoxFTP = con(new QCheckBox(QStringLiteral("Enviar FTP")), "CheckBoxFTP");
     EditFTP = con(new QLineEdit, "EditFTP");
     EditFTP->setToolTip(QStringLiteral("Teclee la dirección del servidor FTP para enviar el fichero zip."));
+    // The upload uses the account of the settings; the server is shown, not chosen here.
+    EditFTP->setReadOnly(true);
 
     auto* datos = new QGridLayout(PanelDatos);
     datos->addWidget(LabelRutaFichero, 0, 0);
@@ -299,6 +311,10 @@ bool TFormInformacionEnvio::enviar()
 
     DirectoryEditRutaFicheroExit();
     const QString carpeta = DirectoryEditRutaFichero->text();
+    const QString archivo = carpeta + EditNombreFichero->text() + QStringLiteral(".zip");
+    // Whatever can refuse the send is asked before anything is written or delivered.
+    if (!comprobarAntesDeEnviar(archivo))
+        return false;
     if (carpeta.isEmpty() || !QDir().mkpath(carpeta)) {
         Fallo = QStringLiteral("No se puede usar la carpeta \"%1\" para el fichero de envío.").arg(carpeta);
         MostrarAviso(QStringLiteral("Envío no realizado"), Fallo);
@@ -316,7 +332,6 @@ bool TFormInformacionEnvio::enviar()
         if (QFileInfo::exists(carpeta + f))
             miembros << carpeta + f;
     miembros_ = int(miembros.size());
-    const QString archivo = carpeta + EditNombreFichero->text() + QStringLiteral(".zip");
     QStringList erroresZip;
     Zip->OnError = [&erroresZip](QObject*, const QString& texto) { erroresZip << texto; };
     Zip->Files() = miembros;
@@ -357,23 +372,60 @@ bool TFormInformacionEnvio::enviar()
         }
         if (CheckBoxFTP->isChecked()) {
             via = QStringLiteral("FTP");
-            if (!comprobarPaqueteFTP(archivo))
-                return false;
             EnviarFicheroFTP(archivo, FTPUsuario, FTPClave, FTPDireccion, FTPCarpeta);
         }
-    } catch (const net::ErrorRed& e) {
-        Fallo = QStringLiteral("No se ha podido enviar el fichero por %1: %2").arg(via, e.message());
-        MostrarAviso(QStringLiteral("No se ha podido enviar el fichero por %1").arg(via), e.message());
-        return false;
     } catch (const std::exception& e) {
-        Fallo = QStringLiteral("No se ha podido enviar el fichero por %1: %2")
-                    .arg(via, QString::fromUtf8(e.what()));
+        const QString motivo = textoError(e);
+        // The tickets stay unsent and go in the next package: this one is not kept.
+        QFile::remove(archivo);
+        ArchivoEnviado.clear();
+        Fallo = QStringLiteral("No se ha podido enviar el fichero por %1: %2").arg(via, motivo);
         MostrarAviso(QStringLiteral("No se ha podido enviar el fichero por %1").arg(via),
-                     QString::fromUtf8(e.what()));
+                     motivo + QStringLiteral("\r\nEl envío no se ha completado."));
         return false;
     }
     LabelProgreso->setText(QStringLiteral("Envio completado"));
     return true;
+}
+
+// Texts that reach the send record, a store folder for the upload, and no package of the same
+// name waiting on the server. Sets Fallo and shows why when the send cannot go.
+bool TFormInformacionEnvio::comprobarAntesDeEnviar(const QString& archivo)
+{
+    const auto rechazar = [this](const QString& corto, const QString& motivo) {
+        Fallo = motivo;
+        MostrarAviso(corto, motivo);
+        return false;
+    };
+    const struct {
+        QLabel* etiqueta;
+        QLineEdit* edit;
+    } textos[] = {{LabelReferencia, EditReferencia}, {LabelObservaciones, EditObservaciones}};
+    for (const auto& t : textos) {
+        const qsizetype i = fb::firstNonLatin1(t.edit->text());
+        if (i >= 0)
+            return rechazar(QStringLiteral("Envío no realizado"),
+                            QStringLiteral("El carácter \"%1\" de \"%2\" no se puede guardar en el registro "
+                                           "del envío. Cámbielo o quítelo y vuelva a aceptar.")
+                                .arg(t.edit->text().mid(i, t.edit->text()[i].isHighSurrogate() ? 2 : 1),
+                                     t.etiqueta->text()));
+    }
+    if (!CheckBoxFTP->isChecked())
+        return true;
+    if (FTPCarpeta.trimmed().isEmpty())
+        return rechazar(QStringLiteral("Envío no realizado"),
+                        QStringLiteral("No está configurada la carpeta FTP de la tienda (FTP_Carpeta, "
+                                       "sección [Conexion] de %1): el fichero no se envía, porque en la "
+                                       "raíz del servidor la central no lo recoge.")
+                            .arg(FicheroConfiguracionEnvios()));
+    try {
+        return comprobarPaqueteFTP(archivo);
+    } catch (const std::exception& e) {
+        const QString motivo = textoError(e);
+        return rechazar(QStringLiteral("No se ha podido enviar el fichero por FTP"),
+                        QStringLiteral("No se ha podido enviar el fichero por FTP: ") + motivo +
+                            QStringLiteral("\r\nNo se ha enviado nada."));
+    }
 }
 
 // A package of the same name still in the FTP folder has not been fetched by the head office

@@ -65,6 +65,7 @@ protected:
 
 private:
     bool enviar();
+    bool comprobarAntesDeEnviar(const QString& archivo);
     bool comprobarPaqueteFTP(const QString& archivo);
     void borrarFicheros(const QString& carpeta);
 

@@ -5,6 +5,7 @@
 #include "services/dialogs/DialogosPrueba.h"
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -216,6 +217,48 @@ TEST_F(Lookup, F2F4F5AbrenLaVentanaYLaFilaAceptadaSeToma)
     otro->setFocus();
     QApplication::processEvents();
     EXPECT_EQ(eventos, 1);
+}
+
+// A code as long as its column is found like any other, typed or searched; the search window
+// opens small, lists every row and stands on the code.
+TEST_F(Lookup, CodigoQueLlenaSuColumnaSeEncuentraYLaVentanaListaTodo)
+{
+    t.exec("INSERT INTO TARIFAS VALUES ('ABCDEFGHIJ', 'Diez letras', 1)");
+    t.tr().commitRetaining();
+    edit->setText("ABCDEFGHIJ");
+    salir();
+    EXPECT_EQ(tomados, (QStringList{"ABCDEFGHIJ", "Diez letras"}));
+
+    for (int modo : {0, 1, 2}) {
+        SCOPED_TRACE(modo);
+        int filas = 0;
+        QString actual;
+        bool grande = true;
+        int ancho = 0, anchoNecesario = 0;
+        TCustomQvDBEditLookup::ejecutarVentana = [&](TqvScan& s) {
+            s.show(); // runs the first search
+            QApplication::processEvents();
+            grande = s.findChild<QWidget*>("ListBoxOtrasBusquedas")->isVisible();
+            ancho = s.width();
+            anchoNecesario = s.sizeHint().width();
+            if (modo == 0) {
+                const QString dir = qEnvironmentVariable("TRAMEXA_BUILD_DIR", QDir::tempPath()) +
+                    "/screenshots";
+                QDir().mkpath(dir);
+                EXPECT_TRUE(s.grab().save(dir + "/TqvScan_pequena.png"));
+            }
+            actual = s.qvQueryScan->fieldByName("CODIGO")->asString();
+            for (s.qvQueryScan->first(); !s.qvQueryScan->eof(); s.qvQueryScan->next())
+                ++filas;
+            return int(QDialog::Rejected);
+        };
+        edit->setText(modo == 0 ? "ABCDEFGHIJ" : "Diez letras");
+        edit->AbrirBusqueda(modo);
+        EXPECT_FALSE(grande);
+        EXPECT_EQ(filas, 5);
+        EXPECT_EQ(actual, "ABCDEFGHIJ");
+        EXPECT_GE(ancho, anchoNecesario);
+    }
 }
 
 TEST_F(Lookup, OpcionesExcluyentesYAnchoDelBoton)

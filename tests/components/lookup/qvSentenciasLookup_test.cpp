@@ -12,9 +12,9 @@ TEST(LookupSentencia, ClaveYCalificador)
 
 TEST(LookupSentencia, TablaDeCasos)
 {
-    const QString filtro = QStringLiteral(
-        "( ( (CODIGO LIKE :ParBuscar) OR (UPPER(CODIGO) LIKE :ParBuscarMay) OR "
-        "(codigo LIKE :ParBuscarMin)) ) ");
+    const QString filtro = QStringLiteral("( ( (CODIGO LIKE CAST(:ParBuscar AS VARCHAR(1000))) OR "
+                                          "(UPPER(CODIGO) LIKE CAST(:ParBuscarMay AS VARCHAR(1000))) OR "
+                                          "(codigo LIKE CAST(:ParBuscarMin AS VARCHAR(1000)))) ) ");
     struct Caso {
         const char* nombre;
         QStringList sql;
@@ -47,9 +47,11 @@ TEST(LookupSentencia, TablaDeCasos)
         {"compras con referencia",
          {"SELECT CODIGO,", "REFERENCIAPROVEEDOR", "FROM R"},
          compras,
-         "SELECT CODIGO,\r\nREFERENCIAPROVEEDOR\r\nFROM R\r\nWHERE ( ( (CODIGO LIKE :ParBuscar) OR "
+         "SELECT CODIGO,\r\nREFERENCIAPROVEEDOR\r\nFROM R\r\nWHERE ( ( (CODIGO LIKE CAST(:ParBuscar AS "
+         "VARCHAR(1000))) OR "
          "(UPPER(CODIGO) LIKE "
-         ":ParBuscarMay) OR (codigo LIKE :ParBuscarMin) OR (CODIGO IS NULL)) ) AND (R.GrupoEmpresas = "
+         "CAST(:ParBuscarMay AS VARCHAR(1000))) OR (codigo LIKE CAST(:ParBuscarMin AS VARCHAR(1000))) OR "
+         "(CODIGO IS NULL)) ) AND (R.GrupoEmpresas = "
          "-4)\r\n\r\nORDER BY CODIGO"},
         {"min sin filtro",
          {"SELECT MIN(CODIGO)", "FROM T"},

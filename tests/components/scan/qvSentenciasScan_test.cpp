@@ -4,9 +4,9 @@
 
 namespace {
 
-const QString kFiltroCodigo = QStringLiteral(
-    "( ( (CODIGO LIKE :ParBuscar) OR (UPPER(CODIGO) LIKE :ParBuscarMay) OR "
-    "(codigo LIKE :ParBuscarMin)) ) ");
+const QString kFiltroCodigo = QStringLiteral("( ( (CODIGO LIKE CAST(:ParBuscar AS VARCHAR(1000))) OR "
+                                             "(UPPER(CODIGO) LIKE CAST(:ParBuscarMay AS VARCHAR(1000))) OR "
+                                             "(codigo LIKE CAST(:ParBuscarMin AS VARCHAR(1000)))) ) ");
 
 struct CasoColumnas {
     const char* linea;
@@ -77,10 +77,11 @@ TEST(ScanSentencia, TablaDeCasos)
     casos.push_back({"codigo, distinct", tarifas, op(0),
                      "SELECT  DISTINCT CODIGO,\r\nNOMBRE\r\nFROM TARIFAS\r\nWHERE  " + kFiltroCodigo +
                          "\r\nORDER BY CODIGO"});
-    casos.push_back(
-        {"nombre, repetidos", tarifas, op(1, true),
-         "SELECT CODIGO,\r\nNOMBRE\r\nFROM TARIFAS\r\nWHERE  ( (NOMBRE LIKE :ParBuscar) OR "
-         "(UPPER(NOMBRE) LIKE :ParBuscarMay) OR (nombre LIKE :ParBuscarMin) )\r\nORDER BY NOMBRE"});
+    casos.push_back({"nombre, repetidos", tarifas, op(1, true),
+                     "SELECT CODIGO,\r\nNOMBRE\r\nFROM TARIFAS\r\nWHERE  ( (NOMBRE LIKE CAST(:ParBuscar AS "
+                     "VARCHAR(1000))) OR "
+                     "(UPPER(NOMBRE) LIKE CAST(:ParBuscarMay AS VARCHAR(1000))) OR (nombre LIKE "
+                     "CAST(:ParBuscarMin AS VARCHAR(1000))) )\r\nORDER BY NOMBRE"});
     {
         TqvOpcionesScan o = op(0, true);
         o.Filtrar_por_Empresa = true;
@@ -109,13 +110,14 @@ TEST(ScanSentencia, TablaDeCasos)
     {
         TqvOpcionesScan o = op(0, true);
         o.Es_Compras = true;
-        casos.push_back(
-            {"compras sin codigo",
-             {"SELECT CODIGO,", "REFERENCIA_PROVEEDOR", "FROM R"},
-             o,
-             "SELECT CODIGO,\r\nREFERENCIA_PROVEEDOR\r\nFROM R\r\nWHERE  ( ( (CODIGO LIKE :ParBuscar) OR "
-             "(UPPER(CODIGO) LIKE :ParBuscarMay) OR (codigo LIKE :ParBuscarMin) OR (CODIGO IS NULL)) ) "
-             "\r\nORDER BY CODIGO"});
+        casos.push_back({"compras sin codigo",
+                         {"SELECT CODIGO,", "REFERENCIA_PROVEEDOR", "FROM R"},
+                         o,
+                         "SELECT CODIGO,\r\nREFERENCIA_PROVEEDOR\r\nFROM R\r\nWHERE  ( ( (CODIGO LIKE "
+                         "CAST(:ParBuscar AS VARCHAR(1000))) OR "
+                         "(UPPER(CODIGO) LIKE CAST(:ParBuscarMay AS VARCHAR(1000))) OR (codigo LIKE "
+                         "CAST(:ParBuscarMin AS VARCHAR(1000))) OR (CODIGO IS NULL)) ) "
+                         "\r\nORDER BY CODIGO"});
     }
     casos.push_back(
         {"distinct ya puesto",

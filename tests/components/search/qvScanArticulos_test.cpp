@@ -208,6 +208,11 @@ TEST_F(Articulos, BusquedasPorCodigoNombreYOtraColumna)
     for (const QString& c : columna("CODIGOARTICULO"))
         EXPECT_TRUE(c.contains("0012")) << c.toStdString();
 
+    // A code that fills its column (18) searched with the wildcards around it: no error.
+    buscar("ABCDEFGHIJKLMNOPQR", Qt::Key_F2);
+    EXPECT_TRUE(columna("CODIGOARTICULO").isEmpty());
+    EXPECT_TRUE(guion.mostrados().empty());
+
     buscar("NOSTRA", Qt::Key_Return); // Enter runs the kind shown: "Código"
     EXPECT_TRUE(columna("CODIGOARTICULO").isEmpty());
     scan->OtraBusqueda(11); // "Marca": MARCA.NOMBRE
@@ -216,7 +221,8 @@ TEST_F(Articulos, BusquedasPorCodigoNombreYOtraColumna)
     for (const QString& m : marcas)
         EXPECT_EQ(m, "Casa Nostra");
     EXPECT_EQ(scan->windowTitle(), "Artículos Scan por Marca");
-    EXPECT_TRUE(scan->sentenciaResultado().contains("(UPPER(MARCA.NOMBRE) LIKE :ParBuscarMay)"));
+    EXPECT_TRUE(scan->sentenciaResultado().contains(
+        "(UPPER(MARCA.NOMBRE) LIKE CAST(:ParBuscarMay AS VARCHAR(1000)))"));
 
     buscar("leche", Qt::Key_F4); // back to the name column
     EXPECT_EQ(scan->windowTitle(), "Artículos Scan por Nombre");

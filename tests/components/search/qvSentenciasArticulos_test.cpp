@@ -67,26 +67,30 @@ TEST(ConstruirSQLArticulos, TablaDeCasos)
     casos.push_back({"sin WHERE: la condición abre el WHERE",
                      kSql,
                      op(0, "ab"),
-                     {"\r\nWHERE ((A.CODIGO LIKE :ParBuscar) OR (UPPER(A.CODIGO) LIKE :ParBuscarMay) OR "
-                      "(A.CODIGO LIKE :ParBuscarMin))",
+                     {"\r\nWHERE ((A.CODIGO LIKE CAST(:ParBuscar AS VARCHAR(1000))) OR (UPPER(A.CODIGO) LIKE "
+                      "CAST(:ParBuscarMay AS VARCHAR(1000))) OR "
+                      "(A.CODIGO LIKE CAST(:ParBuscarMin AS VARCHAR(1000))))",
                       "\r\nORDER BY A.CODIGO ASC"},
                      {"AND ((", ";"},
                      "%ab%"});
     casos.push_back({"con WHERE: la condición sigue con AND",
                      conWhere,
                      op(1, ""),
-                     {"WHERE (A.USOVENTA = 1)\r\nAND ((A.NOMBRE LIKE :ParBuscar)"},
+                     {"WHERE (A.USOVENTA = 1)\r\nAND ((A.NOMBRE LIKE CAST(:ParBuscar AS VARCHAR(1000)))"},
                      {"WHERE (A.USOVENTA = 1)\r\nWHERE"},
                      "%%"});
     casos.push_back(
         {"tipo 2: las siete columnas",
          kSql,
          op(2, "x"),
-         {"((UPPER(A.CODIGO) LIKE UPPER(:ParBuscar)) OR (UPPER(A.NOMBRE) LIKE UPPER(:ParBuscar)) OR "
-          "(UPPER(A.NOMBRELARGO) LIKE UPPER(:ParBuscar)) OR (UPPER(A.OBSERVACIONES) LIKE "
-          "UPPER(:ParBuscar)) OR (UPPER(A.REFERENCIAPROVEEDOR) LIKE UPPER(:ParBuscar)) OR "
-          "(UPPER(A.PARTNUMBER) LIKE UPPER(:ParBuscar)) OR (UPPER(A.CODIGOEAN) LIKE "
-          "UPPER(:ParBuscar)))"},
+         {"((UPPER(A.CODIGO) LIKE UPPER(CAST(:ParBuscar AS VARCHAR(1000)))) OR (UPPER(A.NOMBRE) LIKE "
+          "UPPER(CAST(:ParBuscar AS VARCHAR(1000)))) OR "
+          "(UPPER(A.NOMBRELARGO) LIKE UPPER(CAST(:ParBuscar AS VARCHAR(1000)))) OR (UPPER(A.OBSERVACIONES) "
+          "LIKE "
+          "UPPER(CAST(:ParBuscar AS VARCHAR(1000)))) OR (UPPER(A.REFERENCIAPROVEEDOR) LIKE "
+          "UPPER(CAST(:ParBuscar AS VARCHAR(1000)))) OR "
+          "(UPPER(A.PARTNUMBER) LIKE UPPER(CAST(:ParBuscar AS VARCHAR(1000)))) OR (UPPER(A.CODIGOEAN) LIKE "
+          "UPPER(CAST(:ParBuscar AS VARCHAR(1000)))))"},
          {":ParBuscarMay"},
          "%x%"});
     {

@@ -131,7 +131,9 @@ TEST_F(FbTest, CharacterOutsideLatin1IsAnError)
         ins.execute();
         FAIL() << "no error";
     } catch (const FbError& e) {
-        EXPECT_TRUE(e.message().contains(QString::fromUtf8("€"))) << e.message().toStdString();
+        EXPECT_EQ(e.message(),
+                  QString::fromUtf8("El carácter \"€\" (U+20AC) no se puede guardar en la base de "
+                                    "datos (ISO8859_1)."));
     }
     Statement count(t.tr());
     count.prepare("SELECT COUNT(*) FROM T");

@@ -360,3 +360,28 @@ TEST(MostrarSQL, FilasDeUnDataSet)
     });
     MostrarSQL(&ds);
 }
+
+// An unattended run with a person at a window of its own (the send of the job "2"): its boxes
+// are shown and still written; once that part ends, none opens again.
+TEST(DialogosDesatendidos, ConUsuarioSeMuestranYSeEscriben)
+{
+    QStringList diario;
+    TDialogosDesatendidos desatendido([&](const QString& l) { diario << l; });
+    int abiertas = 0;
+    {
+        TVentanasConUsuario conUsuario;
+        AlAbrirse([&abiertas](QWidget* w) {
+            ++abiertas;
+            auto* caja = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(caja, nullptr);
+            caja->buttons().first()->click();
+        });
+        MostrarMensajeDlg("El envío no se ha completado", mtWarning, mbOK);
+    }
+    EXPECT_EQ(abiertas, 1);
+    EXPECT_EQ(MensajeDlg("¿Seguir?", mtConfirmation, mbYesNo), mrNo);
+    EXPECT_EQ(abiertas, 1);
+    ASSERT_EQ(diario.size(), 2);
+    EXPECT_TRUE(diario[0].contains("El envío no se ha completado")) << diario[0].toStdString();
+    EXPECT_EQ(desatendido.errores(), 1);
+}

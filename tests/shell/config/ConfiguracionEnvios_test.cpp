@@ -2,6 +2,7 @@
 #include "EntornoAjustes.h"
 #include "components/lookup/qvDBEditLookupSrc.h"
 #include "platform/ini/IniFile.h"
+#include "platform/sys/Sistema.h"
 #include "services/dialogs/DialogosPrueba.h"
 #include "services/settings/ParametrosEnvio.h"
 #include "shell/config/ConfiguracionEnvios.h"
@@ -72,7 +73,8 @@ TEST_F(Configuracion, PrimeraVezSinFicheroYCaptionPorModo)
     abrir();
     EXPECT_EQ(f->LabelTexto->text(),
               "Estas opciones se guardan en el fichero: " + FicheroConfiguracionEnvios());
-    EXPECT_EQ(f->DirectoryEditFicheroZIP->text(), "");
+    // The package folder proposed is the program's "XML" folder.
+    EXPECT_EQ(f->DirectoryEditFicheroZIP->text(), sys::programFile("XML") + "/");
     EXPECT_EQ(f->EditNombreFicheroZIP->text(), "Envios_TPV0001");
     EXPECT_TRUE(f->CBSufijoFecha->isChecked()); // the send settings' default
     EXPECT_EQ(f->SpinEditTimerSegundos->value(), 1);
@@ -89,7 +91,12 @@ TEST_F(Configuracion, PrimeraVezSinFicheroYCaptionPorModo)
     f->FilenameEditBDV7->setText(bdV7);
     f->FilenameEditBDHistorico->setText(bdHistorico);
     carpetas({"TIENDA01", "TIENDA02"});
+    f->MostrarMotivo("No se encuentra el fichero de configuración " + fichero() +
+                     ": indique los datos de la tienda.");
     f->resize(f->sizeHint());
+    // Whole on a 1024x768 screen, title bar and task bar aside.
+    EXPECT_LE(f->sizeHint().width(), 1024);
+    EXPECT_LE(f->sizeHint().height(), 700);
     const QString carpeta = QString::fromUtf8(qgetenv("TRAMEXA_BUILD_DIR")) + "/screenshots";
     QDir().mkpath(carpeta);
     EXPECT_TRUE(f->grab().save(carpeta + "/TFormConfiguracionEnvios.png"));
@@ -307,6 +314,9 @@ TEST_F(Configuracion, NombreDelPaqueteSoloLetrasDigitosYGuionBajo)
     QTest::keyClicks(f->EditNombreFicheroZIP, "a.b-c /_1");
     QTest::keyClick(f->EditNombreFicheroZIP, Qt::Key_Backspace);
     EXPECT_EQ(f->EditNombreFicheroZIP->text(), "abc_");
+    // A pasted text obeys the same rule.
+    f->EditNombreFicheroZIP->insert("Envío.zip 2");
+    EXPECT_EQ(f->EditNombreFicheroZIP->text(), "abc_Envozip2");
 }
 
 TEST_F(Configuracion, ClaveVisibleSoloConVerClave)
@@ -339,4 +349,82 @@ TEST_F(Configuracion, TiendaElegidaEnElHistorico)
     EXPECT_EQ(ParametrosEnvio.CodigoTienda, "0001");
     EXPECT_EQ(ParametrosEnvio.NombreTienda, "Tienda 0001");
     f.reset();
+}
+
+// A first start: both paths typed, the store lookup searches the history database just given;
+// a typed store is taken only when that database holds it, and a package folder is required.
+TEST_F(Configuracion, TiendaDelHistoricoRecienIndicado)
+{
+    QTemporaryDir sitio;
+    const sitiodemo::RutasSitio rutas = sitiodemo::crearBasesSitio(
+        sitio.path(), {sitiodemo::TipoSitio::Central, true, false, {}});
+    abrir({}, {}, "", "");
+    EXPECT_TRUE(f->TiendaDesde->text().isEmpty());
+    for (TEditRuta* e : {f->FilenameEditBDV7, f->FilenameEditBDHistorico}) {
+        const QString ruta = e == f->FilenameEditBDV7 ? rutas.gestion : rutas.historico;
+        EXPECT_FALSE(e->Edit->isReadOnly());
+        e->Edit->setFocus();
+        QTest::keyClicks(e->Edit, ruta);
+        emit e->Edit->editingFinished();
+    }
+    // The search window lists the stores of that database.
+    int filas = -1;
+    TCustomQvDBEditLookup::ejecutarVentana = [&filas](TqvScan& scan) {
+        scan.show(); // runs the first search
+        filas = 0;
+        for (scan.qvQueryScan->first(); !scan.qvQueryScan->eof(); scan.qvQueryScan->next())
+            ++filas;
+        return int(QDialog::Rejected);
+    };
+    f->TiendaDesde->AbrirBusqueda(0);
+    TCustomQvDBEditLookup::ejecutarVentana = nullptr;
+    EXPECT_GT(filas, 0);
+
+    const struct {
+        const char* tienda;
+        const char* carpeta;
+        const char* aviso; // nullptr: saved
+    } casos[] = {
+        {"", "/datos/", "Debe indicar la tienda"},
+        {"9999", "/datos/", "La tienda \"9999\" no existe en la Base de Datos de Histórico de TPV"},
+        {"0001", "", "Debe especificar la ruta para los ficheros de Envíos"},
+        {"0001", "/datos/", nullptr},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.tienda);
+        f->TiendaDesde->setText(c.tienda);
+        f->DirectoryEditFicheroZIP->setText(c.carpeta);
+        if (c.aviso)
+            guion.aceptar();
+        f->BitBtnAceptarClick();
+        if (c.aviso) {
+            ASSERT_EQ(guion.mostrados().size(), 1u);
+            EXPECT_EQ(guion.ultimo().texto, QString::fromUtf8(c.aviso));
+            EXPECT_TRUE(f->isVisible());
+            EXPECT_FALSE(QFileInfo::exists(fichero()));
+            guion.limpiar();
+        }
+    }
+    EXPECT_EQ(f->result(), QDialog::Accepted);
+    EXPECT_EQ(ParametrosEnvio.CodigoTienda, "0001");
+    EXPECT_EQ(ParametrosEnvio.NombreTienda, "Tienda 0001");
+    EXPECT_EQ(ParametrosEnvio.RutaBDHistorico, rutas.historico);
+    f.reset();
+}
+
+// A database on a server is typed: it has no file here to check, and it is saved as typed.
+TEST_F(Configuracion, RutaEnServidorTecleada)
+{
+    abrir();
+    for (TEditRuta* e : {f->FilenameEditBDV7, f->FilenameEditBDHistorico}) {
+        e->Edit->setFocus();
+        QTest::keyClicks(e->Edit,
+                         e == f->FilenameEditBDV7 ? "127.0.0.1/1:/bd/VORLAN7.FDB"
+                                                  : "127.0.0.1/1:/bd/HISTORICO.FDB");
+    }
+    f->BitBtnAceptarClick();
+    EXPECT_TRUE(guion.mostrados().empty());
+    EXPECT_EQ(f->result(), QDialog::Accepted);
+    EXPECT_EQ(ParametrosEnvio.RutaBDV7, "127.0.0.1/1:/bd/VORLAN7.FDB");
+    EXPECT_EQ(ParametrosEnvio.RutaBDHistorico, "127.0.0.1/1:/bd/HISTORICO.FDB");
 }

@@ -238,6 +238,56 @@ TEST_F(EnvioTickets, FailedSendsRecordAndMarkNothing)
     EXPECT_EQ(leer(carpetaFtp + "/Pendiente.zip"), QByteArray("sin recoger"));
 }
 
+// What can refuse the send is asked first: nothing is packed, mailed, uploaded or recorded.
+TEST_F(EnvioTickets, RefusalsComeBeforeAnythingIsPackedOrDelivered)
+{
+    {
+        QFile viejo(carpetaFtp + "/Pendiente.zip");
+        ASSERT_TRUE(viejo.open(QIODevice::WriteOnly));
+        viejo.write("sin recoger");
+    }
+    struct Caso {
+        const char* nombre;
+        QString carpetaFtp;
+        QString referencia, observaciones;
+        const char* fallo;
+    } casos[] = {
+        {"SinCarpeta", "", "", "", "FTP_Carpeta"},
+        {"Euro", "TIENDA0001", "Envío 10 €", "", "El carácter \"€\" de \"Referencia\""},
+        {"Euro", "TIENDA0001", "", "Caja 2 😀 revisada", "El carácter \"😀\" de \"Observaciones\""},
+        {"Pendiente", "TIENDA0001", "", "", "aún no ha recogido"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.fallo);
+        TFormExportacionTickets w;
+        ParametrosEnvio.FTP_Carpeta = c.carpetaFtp;
+        guion.aceptar();
+        EXPECT_FALSE(enviarDia(w, [&c](TFormInformacionEnvio& f) {
+            f.findChild<QLineEdit*>("EditNombreFichero")->setText(QString::fromLatin1(c.nombre));
+            if (!c.referencia.isEmpty())
+                f.findChild<QLineEdit*>("EditReferencia")->setText(c.referencia);
+            f.findChild<QLineEdit*>("EditObservaciones")->setText(c.observaciones);
+            // The server shown is the one the upload uses.
+            EXPECT_TRUE(f.findChild<QLineEdit*>("EditFTP")->isReadOnly());
+        }));
+        sinEnvio(w, c.fallo);
+        EXPECT_TRUE(QDir(tienda.intercambio).entryList(QDir::Files).isEmpty());
+        EXPECT_TRUE(smtp.messages().isEmpty());
+        EXPECT_EQ(QDir(carpetaFtp).entryList(QDir::Files), QStringList{"Pendiente.zip"});
+        EXPECT_TRUE(QDir(ftp.root()).entryList(QDir::Files).isEmpty());
+    }
+    EXPECT_EQ(leer(carpetaFtp + "/Pendiente.zip"), QByteArray("sin recoger"));
+
+    // A delivery that fails after packing keeps no package: the tickets go in the next one.
+    ParametrosEnvio.FTP_Carpeta = QStringLiteral("TIENDA0001");
+    ParametrosEnvio.EMail = QStringLiteral("no es una dirección");
+    TFormExportacionTickets w;
+    guion.aceptar(2);
+    EXPECT_FALSE(enviarDia(w));
+    sinEnvio(w, "por E-mail", 2);
+    EXPECT_TRUE(QDir(tienda.intercambio).entryList(QDir::Files).isEmpty());
+}
+
 TEST_F(EnvioTickets, TicketRungUpAfterThePackageWasWrittenStaysUnsent)
 {
     TFormExportacionTickets w;
@@ -271,14 +321,25 @@ TEST_F(EnvioTickets, RepetitionWindowOpensTheSearchAndShowsTheChosenSend)
     ParametrosEnvio.FTP_Direccion.clear();
     ASSERT_TRUE(enviarDia(w));
     int busquedas = 0;
-    TCustomQvDBEditLookup::ejecutarVentana = [&busquedas](TqvScan&) {
+    QString fecha;
+    TCustomQvDBEditLookup::ejecutarVentana = [&busquedas, &fecha](TqvScan& s) {
         ++busquedas;
+        s.show(); // runs the first search
+        if (const data::Field* f = s.qvQueryScan->findField("FECHA_ENVIO"))
+            fecha = f->displayText();
+        const QString dir = qEnvironmentVariable("TRAMEXA_BUILD_DIR", QDir::tempPath()) + "/screenshots";
+        QDir().mkpath(dir);
+        EXPECT_TRUE(s.grab().save(dir + "/TqvScan_envios.png"));
         return int(QDialog::Rejected);
     };
     TFormRepeticionEnvios r;
     r.show();
     QApplication::processEvents();
     EXPECT_EQ(busquedas, 1);
+    // Date and time: two sends of one day are told apart.
+    EXPECT_EQ(
+        fecha,
+        tienda.valor("SELECT FECHA_ENVIO FROM ENVIOS_CENTRAL").toDateTime().toString("dd/MM/yyyy HH:mm:ss"));
     tienda.dt.AbrirEnvio(1);
     QApplication::processEvents();
     EXPECT_EQ(r.findChild<QLineEdit*>("qvDBEditReferencia")->text(),
@@ -290,12 +351,52 @@ TEST_F(EnvioTickets, RepetitionWindowOpensTheSearchAndShowsTheChosenSend)
     QDir().mkpath(dir);
     EXPECT_TRUE(r.grab().save(dir + QStringLiteral("/TFormRepeticionEnvios.png")));
 
-    // A send number that is no whole number: one error box, nothing sent.
-    r.findChild<QLineEdit*>("qvDBEditLookupBuscarEnvio")->setText("uno");
-    guion.aceptar();
-    r.BitBtnAceptarClick();
-    EXPECT_FALSE(r.Repetido);
-    ASSERT_EQ(guion.mostrados().size(), 1u);
-    EXPECT_TRUE(guion.ultimo().texto.contains("'uno' no es un valor entero válido"))
-        << guion.ultimo().texto.toStdString();
+    // Each way a repetition does not happen: one box, and the e-mail address stays.
+    const QString vivo = QStringLiteral("127.0.0.1:%1").arg(ftp.port());
+    const struct {
+        const char* numero;
+        const char* tienda;
+        bool abreEnvio;
+        bool ftpCaido;
+        const char* aviso;
+    } casos[] = {
+        {"uno", "0001", false, false, "'uno' no es un valor entero válido"},
+        {"99", "0001", false, false, "El envío 99 no tiene tickets de esta tienda"},
+        {"1", "0002", false, false, "El envío 1 no tiene tickets de esta tienda"},
+        {"1", "0001", true, false, "Repetición cancelada por el usuario"},
+        {"1", "0001", true, true,
+         "Repetición de envío no completada.\r\nNo se ha podido enviar el fichero por FTP"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.aviso);
+        ParametrosEnvio.CodigoTienda = QString::fromLatin1(c.tienda);
+        ParametrosEnvio.EMail = QStringLiteral("central@example.com");
+        ParametrosEnvio.FTP_Direccion = c.ftpCaido
+            ? QStringLiteral("127.0.0.1:%1").arg(testsupport::freePort())
+            : vivo;
+        bool abierta = false;
+        TFormInformacionEnvio::ejecutarVentana = [&abierta, &c](TFormInformacionEnvio& f) {
+            abierta = true;
+            f.FormShow();
+            if (!c.ftpCaido) {
+                f.reject();
+                return f.result();
+            }
+            f.findChild<QCheckBox*>("CheckBoxEMail")->setChecked(false);
+            f.BitBtn1Click();
+            return f.result();
+        };
+        r.findChild<QLineEdit*>("qvDBEditLookupBuscarEnvio")->setText(QString::fromLatin1(c.numero));
+        guion.aceptar(c.ftpCaido ? 2 : 1);
+        r.BitBtnAceptarClick();
+        EXPECT_FALSE(r.Repetido);
+        EXPECT_EQ(abierta, c.abreEnvio);
+        ASSERT_FALSE(guion.mostrados().empty());
+        EXPECT_TRUE(guion.ultimo().texto.contains(QString::fromUtf8(c.aviso)))
+            << guion.ultimo().texto.toStdString();
+        EXPECT_EQ(ParametrosEnvio.EMail, "central@example.com");
+        EXPECT_EQ(guion.pendientes(), 0);
+        guion.limpiar();
+    }
+    EXPECT_EQ(tienda.entero("SELECT COUNT(*) FROM ENVIOS_CENTRAL"), 1);
 }

@@ -4,6 +4,7 @@
 #include "FbTestDb.h"
 #include "FilaPrueba.h"
 #include "TestSupport.h"
+#include "platform/ini/IniFile.h"
 #include "services/settings/ParametrosEnvio.h"
 #include "tools/sitiodemo/SitioDemo.h"
 #include <QCryptographicHash>
@@ -190,6 +191,9 @@ TEST(SitioDemo, CommandIsRepeatableAndNeverOverwrites)
                                     "/tienda0001/VORLAN7.FDB\r\n"));
     EXPECT_TRUE(textoIni.contains("\r\nCodigoTienda=0001\r\n"));
     EXPECT_TRUE(QDir(raiz + "/intercambio").exists());
+    // The store sends into its own FTP folder, the one the head office polls.
+    EXPECT_TRUE(textoIni.contains("\r\nFTP_Carpeta=TIENDA0001\r\n"));
+    EXPECT_EQ(ini::IniFile(raiz + "/central/Envio_TPV.ini").readString("Conexion", "Carpeta0"), "TIENDA0001");
 
     // A second run leaves everything as it is.
     s = demo({raiz, "--ini"});
@@ -210,6 +214,16 @@ TEST(SitioDemo, CommandIsRepeatableAndNeverOverwrites)
     const QByteArray huellaPropia = huella(raiz + "/central/Envio_TPV.ini");
     EXPECT_EQ(demo({raiz, "--ini", "--sitio", "central"}).codigo, 0);
     EXPECT_EQ(huella(raiz + "/central/Envio_TPV.ini"), huellaPropia);
+
+    // A real store's folder, written into its existing settings; nothing else changes there.
+    const QString tiendaIni = raiz + "/tienda0001/Envio_TPV.ini";
+    const QString codigoAntes = ini::IniFile(tiendaIni).readString("Conexion", "RutaBDV7");
+    s = demo({raiz, "--sitio", "tienda", "--ini", "--carpeta-ftp", "TIENDA0007"});
+    EXPECT_EQ(s.codigo, 0) << s.texto.toStdString();
+    EXPECT_EQ(ini::IniFile(tiendaIni).readString("Conexion", "FTP_Carpeta"), "TIENDA0007");
+    EXPECT_EQ(ini::IniFile(tiendaIni).readString("Conexion", "RutaBDV7"), codigoAntes);
+    for (const char* malo : {"../otra", "a/b", ""})
+        EXPECT_EQ(demo({raiz, "--ini", "--carpeta-ftp", malo}).codigo, 2) << malo;
 
     // Half an installation is reported and left alone.
     QFile::remove(raiz + "/tienda0001/HISTORICO.FDB");

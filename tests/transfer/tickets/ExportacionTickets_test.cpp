@@ -193,12 +193,51 @@ TEST_F(ExportacionTickets, StartButtonSendsReloadsAndCloses)
     EXPECT_EQ(tienda.entero("SELECT COUNT(*) FROM ENVIOS_CENTRAL"), 1);
 }
 
+// The start button ends with "Proceso terminado ..." only after a send that went through.
+TEST_F(ExportacionTickets, StartButtonSaysWhenTheSendDidNotHappen)
+{
+    struct Caso {
+        QString tienda;
+        bool abreEnvio;
+        QString aviso;
+    } casos[] = {
+        {"", false, "No hay ninguna tienda en la configuración de envíos"},
+        {"0001", true, "El envío no se ha completado: Envío cancelado por el usuario"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.aviso.toStdString());
+        ParametrosEnvio.CodigoTienda = c.tienda;
+        TFormExportacionTickets w;
+        w.FijarFechas(kUltimoDia, kUltimoDia);
+        bool abierta = false;
+        TFormInformacionEnvio::ejecutarVentana = [&abierta](TFormInformacionEnvio& f) {
+            abierta = true;
+            f.reject();
+            return f.result();
+        };
+        dialogos_prueba::GuionDialogos fin;
+        fin.aceptar();
+        w.findChild<QPushButton*>("BitBtnAceptar")->click();
+        EXPECT_EQ(abierta, c.abreEnvio);
+        ASSERT_EQ(fin.mostrados().size(), 1u);
+        EXPECT_TRUE(fin.ultimo().texto.startsWith(c.aviso)) << fin.ultimo().texto.toStdString();
+        EXPECT_NE(w.TextoEstado(), "  Proceso terminado ...");
+        EXPECT_NE(w.result(), QDialog::Accepted);
+        EXPECT_EQ(tienda.entero("SELECT COUNT(*) FROM ENVIOS_CENTRAL"), 0);
+    }
+}
+
 TEST_F(ExportacionTickets, Screenshot)
 {
     TFormExportacionTickets w;
     w.show();
     EXPECT_EQ(w.FechaHasta.date(), QDate::currentDate());
     EXPECT_EQ(w.FechaDesde.date(), QDate::currentDate().addDays(-15));
+    // The pending days of the proposed range are listed as the window opens.
+    EXPECT_TRUE(w.DatosCargados);
+    if (kUltimoDia >= QDate::currentDate().addDays(-15) && kUltimoDia <= QDate::currentDate()) {
+        EXPECT_GT(w.qvRxMDatos.recordCount(), 0);
+    }
     w.FijarFechas(kUltimoDia.addDays(-4), kUltimoDia);
     w.CargarDatos();
     QApplication::processEvents();

@@ -1,0 +1,33 @@
+// links: tramexa_sitiodemo tramexa_shell_upgrade tramexa_transfer_tickets
+// The send of the job "2" on the demo store, in the process: from the send window on its boxes
+// are shown and logged, and the end notice says how many tickets went.
+#include "../../transfer/tickets/TiendaPrueba.h"
+#include "services/dialogs/DialogosDesatendidos.h"
+#include "services/dialogs/DialogosPrueba.h"
+#include "shell/main/Comandos.h"
+
+using namespace tiendaprueba;
+
+TEST(Trabajo2, EndNoticeShownAndLoggedWithTheTicketsThatWent)
+{
+    TiendaDemo tienda;
+    const qint64 delDia = tienda.entero(
+        "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE f_StripTime(FECHAALTA) = '2026-12-10'");
+    ASSERT_GT(delDia, 0);
+    QStringList diario;
+    TDialogosDesatendidos desatendido([&diario](const QString& l) { diario << l; });
+    dialogos_prueba::GuionDialogos guion;
+    guion.aceptar();
+    ResponderEnvio(SinEntregas);
+    EXPECT_TRUE(comandos::ExportarVentas(nullptr, true, kUltimoDia, kUltimoDia));
+    const QString fin = QStringLiteral("Exportación de ventas terminada: %1 tickets enviados (entre el "
+                                       "10/12/2026 y el 10/12/2026).")
+                            .arg(delDia);
+    ASSERT_EQ(guion.mostrados().size(), 1u);
+    EXPECT_EQ(guion.ultimo().texto, fin);
+    ASSERT_EQ(diario.size(), 1);
+    EXPECT_TRUE(diario.first().endsWith(fin)) << diario.first().toStdString();
+    EXPECT_EQ(tienda.entero("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE NUMERO_ENVIO = 1"), delDia);
+    // Nothing shown afterwards: the rest of the job is unattended again.
+    EXPECT_FALSE(desatendido.conVentanas());
+}
