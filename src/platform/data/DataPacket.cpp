@@ -630,6 +630,12 @@ QByteArray writePacket(const std::vector<PacketField>& fields, const std::vector
             throw DataError(QStringLiteral("No se puede guardar la tabla \"%1\": el nombre de la columna %2 "
                                            "tiene %3, que un fichero de tabla no admite.")
                                 .arg(shownTable, QString(f.name).replace(QChar(0), u' '), why));
+        // The reader takes 0 to 64 decimals.
+        if (f.type == FieldType::Bcd && (f.decimals < 0 || f.decimals > 64))
+            throw DataError(QStringLiteral("No se puede guardar la tabla \"%1\": la columna %2 tiene %3 "
+                                           "decimales, y un fichero de tabla admite de 0 a 64.")
+                                .arg(shownTable, f.name)
+                                .arg(f.decimals));
     }
     for (size_t r = 0; r < rows.size(); ++r)
         for (size_t i = 0; i < fields.size() && i < rows[r]->size(); ++i) {

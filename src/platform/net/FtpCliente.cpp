@@ -1,5 +1,6 @@
 #include "platform/net/FtpCliente.h"
 #include "platform/net/CurlComun.h"
+#include "platform/net/FtpListado.h"
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -48,17 +49,6 @@ void separar(const QString& ruta, QString& carpeta, QString& nombre)
         carpeta = i == 0 ? QStringLiteral("/") : r.left(i);
         nombre = r.mid(i + 1);
     }
-}
-
-QStringList lineas(const QByteArray& datos)
-{
-    QStringList r;
-    for (const QByteArray& l : datos.split('\n')) {
-        const QByteArray t = l.endsWith('\r') ? l.left(l.size() - 1) : l;
-        if (!t.isEmpty())
-            r << QString::fromUtf8(t);
-    }
-    return r;
 }
 
 } // namespace
@@ -195,7 +185,7 @@ QStringList FtpCliente::listarNombres(const QString& carpeta)
     curl_easy_setopt(c.h(), CURLOPT_WRITEFUNCTION, &escribirEnByteArray);
     curl_easy_setopt(c.h(), CURLOPT_WRITEDATA, &datos);
     comprobar(curl_easy_perform(c.h()), c, cuenta_.servidor, cuenta_.puerto, carpeta);
-    return lineas(datos);
+    return LineasListado(datos);
 }
 
 QStringList FtpCliente::listarNombresOcultos(const QString& carpeta)
@@ -209,7 +199,7 @@ QStringList FtpCliente::listarNombresOcultos(const QString& carpeta)
     curl_easy_setopt(c.h(), CURLOPT_WRITEFUNCTION, &escribirEnByteArray);
     curl_easy_setopt(c.h(), CURLOPT_WRITEDATA, &datos);
     comprobar(curl_easy_perform(c.h()), c, cuenta_.servidor, cuenta_.puerto, carpeta);
-    return lineas(datos);
+    return LineasListado(datos);
 }
 
 QStringList FtpCliente::listarDetalle(const QString& carpeta)
@@ -222,7 +212,7 @@ QStringList FtpCliente::listarDetalle(const QString& carpeta)
     curl_easy_setopt(c.h(), CURLOPT_WRITEFUNCTION, &escribirEnByteArray);
     curl_easy_setopt(c.h(), CURLOPT_WRITEDATA, &datos);
     comprobar(curl_easy_perform(c.h()), c, cuenta_.servidor, cuenta_.puerto, carpeta);
-    return lineas(datos);
+    return LineasListado(datos);
 }
 
 void FtpCliente::descargar(const QString& rutaRemota, const QString& ficheroLocal)

@@ -24,6 +24,17 @@ const QRegularExpression& formaDos()
 
 } // namespace
 
+QStringList LineasListado(const QByteArray& datos)
+{
+    QStringList r;
+    for (const QByteArray& l : datos.split('\n')) {
+        const QByteArray t = l.endsWith('\r') ? l.left(l.size() - 1) : l;
+        if (!t.isEmpty())
+            r << QString::fromUtf8(t);
+    }
+    return r;
+}
+
 EntradaListado AnalizarLineaListado(const QString& linea)
 {
     EntradaListado e;

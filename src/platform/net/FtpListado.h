@@ -13,6 +13,9 @@ struct EntradaListado {
     QString nombre; // as listed, inner and leading blanks kept; a link without its " -> target"
 };
 
+// The lines of a listing reply as text: "\r\n" or "\n" ends a line, empty lines are dropped.
+QStringList LineasListado(const QByteArray& datos);
+
 // One listing line. Unix: type and permissions, links, owner, group, size, month, day, time
 // or year, then the name after one blank. DOS: date, time, "<DIR>" or size, then the name.
 EntradaListado AnalizarLineaListado(const QString& linea);

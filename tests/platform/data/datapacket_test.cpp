@@ -365,6 +365,14 @@ TEST(DataPacket, HostileValuesEitherReadBackEqualOrAreRefusedAtExportWithTheirPl
     Packet p;
     p.fields = {{QStringLiteral("MAL") + QChar(0), FieldType::Integer}};
     EXPECT_THROW(writePacket(p.fields, {}, "T"), DataError);
+    // So are decimals the reader refuses; 64 is the most it takes.
+    for (int decimales : {-1, 65}) {
+        p.fields = {{"TIPO", FieldType::Bcd, 20, decimales}};
+        EXPECT_THROW(writePacket(p.fields, {}, "T"), DataError) << decimales;
+    }
+    p.fields = {{"TIPO", FieldType::Bcd, 20, 64}};
+    QByteArray escrito = writePacket(p.fields, {}, "T");
+    EXPECT_EQ(parsePacket(escrito.data(), size_t(escrito.size()), "T.QV").fields[0].decimals, 64);
 }
 
 TEST(DataPacket, AHugeWidthOfAWideStringIsReadWithoutOverflow)
