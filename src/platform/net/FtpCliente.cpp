@@ -60,9 +60,10 @@ FtpCliente::~FtpCliente() = default;
 // abandoned left-over from one in progress without asking the server for dates.
 QString FtpCliente::nombreTemporal(const QString& nombre)
 {
+    // One arg() for all three: a second one would fill a "%1" of the name itself.
     return QStringLiteral(".%1.%2-%3.part")
-        .arg(nombre, QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddhhmmss")))
-        .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
+        .arg(nombre, QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddhhmmss")),
+             QStringLiteral("%1").arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0')));
 }
 
 bool FtpCliente::esTemporalAbandonado(const QString& nombreListado, const QDateTime& ahora)

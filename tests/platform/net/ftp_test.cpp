@@ -370,6 +370,11 @@ TEST(FtpCliente, EveryUploadHasATemporaryNameOfItsOwn)
     const QDateTime ahora = QDateTime::currentDateTimeUtc();
     EXPECT_FALSE(FtpCliente::esTemporalAbandonado(a, ahora));
     EXPECT_TRUE(FtpCliente::esTemporalAbandonado(a, ahora.addSecs(24 * 3600 + 60)));
+    // A name that holds "%1" keeps it, and its left-over is still known as ours.
+    const QString porcentaje = FtpCliente::nombreTemporal(QStringLiteral("Envio %1 100%.zip"));
+    EXPECT_TRUE(porcentaje.startsWith(QStringLiteral(".Envio %1 100%.zip."))) << porcentaje.toStdString();
+    EXPECT_TRUE(FtpCliente::esTemporalAbandonado(porcentaje, ahora.addSecs(24 * 3600 + 60)))
+        << porcentaje.toStdString();
     const QDateTime dia(QDate(2026, 3, 2), QTime(12, 0), Qt::UTC);
     struct Caso {
         const char* nombre;
