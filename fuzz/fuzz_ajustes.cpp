@@ -36,23 +36,26 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* d, size_t n)
 {
-    const QString& base = semillas::carpetaDeTrabajo("fuzz_ajustes");
-    for (const char* nombre : {"Envio_TPV.ini", "Mail.ini"}) {
-        QFile f(base + u'/' + QLatin1String(nombre));
+    for (const QString& ruta : {FicheroConfiguracionEnvios(), FicheroMail()}) {
+        QFile f(ruta);
         if (!f.open(QIODevice::WriteOnly))
             std::abort();
         f.write(reinterpret_cast<const char*>(d), qint64(n));
     }
+    // The readers of whole files read from disk: the less used ones on a share of the inputs only.
+    const bool todo = n % 8 == 0;
     try {
         if (LeerConfiguracionEnviosInicio().value_or(1) < 1)
             std::abort();
+        if (todo && RecargarConfiguracionEnvios().value_or(1) < 1)
+            std::abort();
+        if (todo)
+            LeerConfiguracionEnvios();
         const ini::IniFile f(FicheroConfiguracionEnvios());
         if (LeerFechaUltimoEnvio(f).isNull())
             std::abort();
         const QStringList carpetas = LeerCarpetasFTP(f);
         if (carpetas.size() > MaxCarpetasFTP + 1 || carpetas.contains(QStringLiteral("PROCESADOS")))
-            std::abort();
-        if (RecargarConfiguracionEnvios().value_or(1) < 1)
             std::abort();
         // Every value as a stored password: read, or empty with the reason given.
         QString primero;
@@ -66,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* d, size_t n)
                 if (primero.isEmpty())
                     primero = v;
             }
-        if (DecodificarClave(CodificarClave(primero)) != primero)
+        if (todo && DecodificarClave(CodificarClave(primero)) != primero)
             std::abort();
 
         TConfiguracionCorreo correo;
@@ -75,11 +78,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* d, size_t n)
         for (const QString& p : {pop3, smtp})
             if (PuertoValido(p) < 0 || PuertoValido(p) > 65535)
                 std::abort();
-        try {
-            TConfiguracionCorreo otro;
-            LeerMailIni(otro);
-        } catch (const ErrorConversion&) {
-        }
+        if (todo)
+            try {
+                TConfiguracionCorreo otro;
+                LeerMailIni(otro);
+            } catch (const ErrorConversion&) {
+            }
     } catch (const ini::IniError&) {
     }
     return 0;

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* d, size_t n)
              e.nombre.contains(QChar(0))))
             std::abort();
     // Left-overs: a listed name is ours only in the exact form we give; ours age after a day.
-    static const QDateTime ahora = QDateTime::currentDateTimeUtc();
+    const QDateTime ahora = QDateTime::currentDateTimeUtc();
     for (const QString& l : lineas)
         (void)net::FtpCliente::esTemporalAbandonado(l, ahora.addYears(1));
     if (!lineas.isEmpty() && net::MotivoNombreRemotoNoValido(lineas[0]).isEmpty()) {

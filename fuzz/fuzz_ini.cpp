@@ -40,6 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* d, size_t n)
     }
     try {
         ini::IniFile a(ruta);
+        if (!a.exists())
+            std::abort();
         const std::vector<Entrada> antes = entradas(a);
         for (const Entrada& e : antes) {
             // A flag is a whole number other than 0, whatever the default of a bad one.
@@ -60,12 +62,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* d, size_t n)
             seccion = QStringLiteral("Fuzz Nueva");
             clave = QStringLiteral("Clave");
         }
-        if (accion <= 1)
+        // A value written as text, a whole number or a flag, by the bits above the action.
+        const int forma = (eleccion >> 6) % 3;
+        QString escrito = QString(valor).replace(u'\r', u' ').replace(u'\n', u' ').trimmed();
+        if (accion <= 1 && forma == 0) {
             a.writeString(seccion, clave, valor);
-        else if (accion == 2)
+        } else if (accion <= 1 && forma == 1) {
+            a.writeInteger(seccion, clave, int(n) - 2000);
+            escrito = QString::number(int(n) - 2000);
+        } else if (accion <= 1) {
+            a.writeBool(seccion, clave, n % 2);
+            escrito = n % 2 ? QStringLiteral("1") : QStringLiteral("0");
+        } else if (accion == 2) {
             a.deleteKey(seccion, clave);
-        else
+        } else {
             a.eraseSection(seccion);
+        }
         a.save();
 
         const ini::IniFile b(ruta);
@@ -80,13 +92,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* d, size_t n)
             if (!tocada(e) && a.readString(e.seccion, e.clave, QStringLiteral("\x1f")) != e.valor)
                 std::abort();
         const QString leido = b.readString(seccion, clave, QStringLiteral("\x1f"));
-        if (accion <= 1 && leido != QString(valor).replace(u'\r', u' ').replace(u'\n', u' ').trimmed())
+        if (accion <= 1 && leido != escrito)
             std::abort();
         if (accion >= 2 && leido != QStringLiteral("\x1f"))
             std::abort();
         if (accion == 3 && b.sectionExists(seccion))
             std::abort();
     } catch (const ini::IniError&) {
+        std::abort(); // a file in our own folder always reads and saves
     }
+    // A folder in the file's place is refused on reading, a file in the folder's place on saving,
+    // both with the settings error.
+    static const bool rechazos = [] {
+        const QString& carpeta = semillas::carpetaDeTrabajo("fuzz_ini");
+        for (int i = 0; i < 2; ++i)
+            try {
+                if (i == 0)
+                    ini::IniFile{carpeta};
+                else
+                    ini::IniFile(carpeta + QStringLiteral("/a.ini/b.ini")).save();
+                std::abort();
+            } catch (const ini::IniError&) {
+            }
+        return true;
+    }();
+    (void)rechazos;
     return 0;
 }

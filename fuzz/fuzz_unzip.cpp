@@ -110,7 +110,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* d, size_t n)
             }
     }
 
-    // With masks, sub-folders (and names trying to leave them) included.
+    // With masks, sub-folders (and names trying to leave them) included: only for an archive
+    // that has such names or lists badly, as a flat one took the same path above.
+    bool conCarpetas = lista.isEmpty();
+    for (const QString& l : std::as_const(lista))
+        conCarpetas = conCarpetas || l.section(QLatin1Char('\t'), 0, 0).contains(QLatin1Char('/')) ||
+            l.section(QLatin1Char('\t'), 0, 0).contains(QLatin1Char('\\'));
+    if (!conCarpetas)
+        return 0;
     QDir(caja).removeRecursively();
     QDir().mkpath(caja + QStringLiteral("/o/sub"));
     archivo(arc, d, n);

@@ -365,11 +365,14 @@ TEST(DataPacket, HostileValuesEitherReadBackEqualOrAreRefusedAtExportWithTheirPl
     Packet p;
     p.fields = {{QStringLiteral("MAL") + QChar(0), FieldType::Integer}};
     EXPECT_THROW(writePacket(p.fields, {}, "T"), DataError);
-    // So are decimals the reader refuses; 64 is the most it takes.
-    for (int decimales : {-1, 65}) {
-        p.fields = {{"TIPO", FieldType::Bcd, 20, decimales}};
-        EXPECT_THROW(writePacket(p.fields, {}, "T"), DataError) << decimales;
-    }
+    // So are a column without name, a repeated one and decimals the reader refuses; 64 is the
+    // most it takes.
+    const std::vector<PacketField> malas[] = {{{"", FieldType::Integer}},
+                                              {{"ID", FieldType::Integer}, {"id", FieldType::String, 5}},
+                                              {{"TIPO", FieldType::Bcd, 20, -1}},
+                                              {{"TIPO", FieldType::Bcd, 20, 65}}};
+    for (const std::vector<PacketField>& campos : malas)
+        EXPECT_THROW(writePacket(campos, {}, "T"), DataError) << campos.back().name.toStdString();
     p.fields = {{"TIPO", FieldType::Bcd, 20, 64}};
     QByteArray escrito = writePacket(p.fields, {}, "T");
     EXPECT_EQ(parsePacket(escrito.data(), size_t(escrito.size()), "T.QV").fields[0].decimals, 64);
