@@ -6,6 +6,7 @@
 #include <QDate>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -161,8 +162,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* d, size_t n)
             for (size_t i = 0; i < p.fields.size(); ++i)
                 if (!iguales(p.fields[i].type, p.rows[r][i], q.rows[r][i]))
                     std::abort();
-    } catch (const data::DataError&) {
-        std::abort(); // written but refused by our own reader
+    } catch (const data::DataError& e) {
+        // Written but refused by our own reader.
+        fprintf(stderr, "%s\n", qPrintable(e.message()));
+        fwrite(bytes.constData(), 1, size_t(std::min<qsizetype>(bytes.size(), 4096)), stderr);
+        fputc('\n', stderr);
+        std::abort();
     }
     return 0;
 }

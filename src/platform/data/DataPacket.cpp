@@ -609,7 +609,8 @@ QString xmlAttributeName(const QString& name)
     QString out = name;
     for (qsizetype i = 0; i < out.size(); ++i) {
         const char16_t c = out[i].unicode();
-        if (!(i == 0 ? nameStart(c) : nameChar(c)))
+        // The file is Latin-1, and a name cannot hold a character reference.
+        if (c > 0xFF || !(i == 0 ? nameStart(c) : nameChar(c)))
             out[i] = u'_';
     }
     if (out.isEmpty())

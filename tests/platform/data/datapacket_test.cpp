@@ -341,6 +341,8 @@ TEST(DataPacket, HostileValuesEitherReadBackEqualOrAreRefusedAtExportWithTheirPl
         {{"ALTA", FieldType::Date}, QDate(9999, 12, 31), ""},
         {{"ALTA", FieldType::Date}, QDate(1, 1, 1), ""},
         {{"CANTIDAD", FieldType::SmallInt}, -32768, ""},
+        // A column name that Latin-1 cannot hold.
+        {{QStringView(u"PRECIO\u03A9\u42F3").toString(), FieldType::Integer}, 5, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field.name.toStdString() + " " + c.value.toString().toStdString());
