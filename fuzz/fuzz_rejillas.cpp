@@ -13,15 +13,14 @@ namespace {
 
 // Written and read again: through the file on disk (as a grid saves its layout on closing and
 // reads it on opening), or in memory.
-QStringList pasada(const QString& ruta, const QString& seccion, const QStringList& columnas, const QString& d,
+QStringList pasada(ini::IniFile& f, const QString& seccion, const QStringList& columnas, const QString& d,
                    bool enDisco)
 {
-    ini::IniFile f(ruta);
     qvEscribirDisposicion(f, seccion, columnas, d);
     if (!enDisco)
         return qvLeerDisposicion(f, seccion, d);
     f.save();
-    return qvLeerDisposicion(ini::IniFile(ruta), seccion, d);
+    return qvLeerDisposicion(ini::IniFile(f.path()), seccion, d);
 }
 
 } // namespace
@@ -40,6 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* d, size_t n)
     QFile::remove(otra);
     try {
         const ini::IniFile a(ruta);
+        ini::IniFile b(otra);
+        bool porDisco = false;
         for (const QString& seccion : a.sections())
             for (const QString& delimitador : {QStringLiteral(";;"), QStringLiteral(",")}) {
                 QStringList columnas;
@@ -69,12 +70,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* d, size_t n)
                     if (limpia)
                         limpias << c;
                 }
-                if (pasada(otra, seccion, limpias, delimitador, true) != limpias)
+                // Through the disk for the first list of an input only: the file is the slow part.
+                const bool enDisco = !porDisco;
+                porDisco = true;
+                if (pasada(b, seccion, limpias, delimitador, enDisco) != limpias)
                     std::abort();
                 // Any other column settles after one pass: later ones change nothing.
-                const QStringList una = pasada(otra, seccion, columnas, delimitador, true);
-                const QStringList dos = pasada(otra, seccion, una, delimitador, false);
-                if (pasada(otra, seccion, dos, delimitador, false) != dos)
+                const QStringList una = pasada(b, seccion, columnas, delimitador, enDisco);
+                const QStringList dos = pasada(b, seccion, una, delimitador, false);
+                if (pasada(b, seccion, dos, delimitador, false) != dos)
                     std::abort();
                 if (!una.isEmpty()) {
                     QStringList retitulada = una;

@@ -78,6 +78,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* d, size_t n)
     }
     QDir::setCurrent(cwd);
     nadaFuera(base);
+    // Once a process: an archive that is not there fails the unpack and the listing.
+    static const bool sinArchivo = [&] {
+        TUnZip falta;
+        falta.setArcName(base + QStringLiteral("/no-existe.zip"));
+        falta.setExtrPath(caja);
+        falta.OnError = [](QObject*, const QString&) {};
+        QStringList nada;
+        try {
+            falta.GetFileList(falta.ArcName(), nada);
+        } catch (const EZipError&) {
+            return !falta.Execute();
+        }
+        return false;
+    }();
+    if (!sinArchivo)
+        abort();
     const QFileInfoList puestos = QDir(caja).entryInfoList(QDir::AllEntries | QDir::Hidden |
                                                            QDir::NoDotAndDotDot);
     for (const QFileInfo& f : puestos)

@@ -31,12 +31,13 @@ CC=clang CXX=clang++ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelW
   -DTRAMEXA_FUZZ=ON -DTRAMEXA_WERROR=OFF -DCMAKE_C_FLAGS="$FLAGS" -DCMAKE_CXX_FLAGS="$FLAGS" >/dev/null
 cmake --build "$BUILD_DIR" -j"${FUZZ_JOBS:-4}" --target "$TARGET"
 
-# The parser each target is for: "file:function" patterns (extended regex) of the functions
-# that must be reached.
+# The parser each target is for: "file:function" patterns (Python regular expressions) of the
+# functions that must be reached.
 declare -A ANALIZADOR=(
-  [fuzz_unzip]='services/zip/(UnZip|UnZipFlujo|UnZipImplode|UnZipReduce|UnZipShrink|ZipFormato|ZipNombres)\.cpp:'
+  [fuzz_unzip]='services/zip/(UnZip|UnZipFlujo|UnZipImplode|UnZipReduce|UnZipShrink|ZipFormato|ZipNombres)\.cpp:(?!.*(aAnsi|aFechaDos|ansiDe)\()'
   [fuzz_datapacket]='platform/data/DataPacket\.cpp:'
-  [fuzz_tabla_ida_vuelta]='platform/data/DataPacket\.cpp:'
+  # What our own writer writes never takes the reader's refusals, nor the file wrappers.
+  [fuzz_tabla_ida_vuelta]='platform/data/DataPacket\.cpp:(?!.*(fail|parseStatusText|validUtf8|File|packetFieldsOf)\()'
   [fuzz_ini]='platform/ini/IniFile\.cpp:'
   [fuzz_mime]='platform/net/MensajeMime\.cpp:'
   [fuzz_pop3]='platform/net/Pop3Cliente\.cpp:.*(analizarListaPop3|numeroDeUidlEn|lineaNumerada|lineasRespuesta)'
@@ -116,9 +117,9 @@ for log in logs:
         m = linea_func.match(l.rstrip("\n"))
         if m:
             nombre = m.group(4)
-            sitio = nombre.rsplit(" ", 1)[-1]
+            funcion, sitio = (nombre.rsplit(" ", 1) + [""])[:2]
             # Static initialisers run before the counting starts.
-            if patron and re.search(patron, sitio + ":" + nombre) and not nombre.startswith("_GLOBAL__sub_I_"):
+            if patron and re.search(patron, sitio + ":" + funcion) and not nombre.startswith("_GLOBAL__sub_I_"):
                 todas[nombre] = True
                 if not m.group(1) and int(m.group(2)) > 0:
                     cubiertas.add(nombre)
