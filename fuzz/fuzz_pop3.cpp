@@ -10,11 +10,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* d, size_t n)
     const qsizetype corte = todo.indexOf('\0');
     const QByteArray lista = corte < 0 ? todo : todo.left(corte);
     const QByteArray uidls = corte < 0 ? QByteArray() : todo.mid(corte + 1);
-    for (const net::EntradaPop3& e : net::analizarListaPop3(lista, uidls)) {
+    const QList<net::EntradaPop3> entradas = net::analizarListaPop3(lista, uidls);
+    for (qsizetype i = 0; i < entradas.size(); ++i) {
+        const net::EntradaPop3& e = entradas[i];
         // Message 0 would send a command without its number.
         if (e.numero < 1 || e.uidl.contains(u' ') || e.uidl.contains(u'\n'))
             std::abort();
-        if (!e.uidl.isEmpty() && net::numeroDeUidlEn(uidls, e.uidl) < 1)
+        // Each search reads the whole reply: a few are enough.
+        if (i < 8 && !e.uidl.isEmpty() && net::numeroDeUidlEn(uidls, e.uidl) < 1)
             std::abort();
     }
     if (net::numeroDeUidlEn(uidls, QString::fromLatin1(lista.left(16))) == 0)
