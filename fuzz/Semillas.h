@@ -66,6 +66,35 @@ inline void escribirPaquetes()
     escribir("todos_sin_prologo.QV", utf8);
     escribir("una_fila.QV",
              data::writePacket({p.fields.begin(), p.fields.begin() + 3}, {}, QStringLiteral("T")));
+    // UTF-16 both ways round, with their mark.
+    const QString texto = QString::fromUtf8(utf8);
+    QByteArray le("\xff\xfe"), be("\xfe\xff");
+    for (QChar c : texto) {
+        le.append(char(c.unicode() & 0xff)).append(char(c.unicode() >> 8));
+        be.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xff));
+    }
+    escribir("todos_utf16le.QV", le);
+    escribir("todos_utf16be.QV", be);
+    // What other writers send: wide strings (WIDTH in bytes), a nested table with rows of its own
+    // (refused), and a width that once overflowed when halved.
+    const QByteArray cabeza =
+        "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
+    escribir("ancho.QV",
+             cabeza +
+                 "<FIELD attrname=\"N\" fieldtype=\"string.uni\" WIDTH=\"40\"/></FIELDS>"
+                 "<PARAMS/></METADATA><ROWDATA><ROW N=\"\xc3\x91"
+                 "and\xc3\xba &#8364;\"/>"
+                 "<ROW/></ROWDATA></DATAPACKET>");
+    escribir("anidada.QV",
+             cabeza +
+                 "<FIELD attrname=\"ID\" fieldtype=\"i4\"/><FIELD attrname=\"LINEAS\" "
+                 "fieldtype=\"nested\"><FIELDS><FIELD attrname=\"L\" fieldtype=\"i4\"/>"
+                 "</FIELDS><PARAMS/></FIELD></FIELDS><PARAMS/></METADATA><ROWDATA><ROW ID=\"1\">"
+                 "<LINEAS><ROWLINEAS L=\"7\"/></LINEAS></ROW></ROWDATA></DATAPACKET>");
+    escribir("ancho_maximo.QV",
+             cabeza +
+                 "<FIELD attrname=\"A\" fieldtype=\"string.uni\" WIDTH=\"2147483647\"/>"
+                 "</FIELDS></METADATA><ROWDATA><ROW A=\"x\"/></ROWDATA></DATAPACKET>");
 }
 
 } // namespace semillas

@@ -15,12 +15,14 @@ for f in fuzz/fuzz_*.cpp; do
   t=$(basename "$f" .cpp)
   echo "== $t"
   # -runs=0: the seeds only, no mutation, so a run in CI is the same every time.
-  if ! FUZZ_BUILD_DIR="$BUILD_DIR" fuzz/run.sh "$t" "$TIEMPO" -runs=0 -print_final_stats=1 \
+  # Without the function coverage, which would cost a symbolised listing of the whole program.
+  if ! FUZZ_COBERTURA=0 FUZZ_BUILD_DIR="$BUILD_DIR" fuzz/run.sh "$t" "$TIEMPO" -runs=0 \
       >"$BUILD_DIR.$t.log" 2>&1; then
     tail -40 "$BUILD_DIR.$t.log"
     fallos=$((fallos + 1))
   else
     grep -E "^#[0-9]+.*(DONE|cov:)" "$BUILD_DIR.$t.log" | tail -1
+    grep -E "^== |informes" "$BUILD_DIR.$t.log"
   fi
 done
 exit $((fallos > 0))

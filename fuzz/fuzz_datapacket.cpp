@@ -1,5 +1,6 @@
 // libFuzzer target for the table-file reader: any bytes either load as a packet whose rows
 // match its fields, or are refused with a DataError; nothing else may happen.
+#include "Carpeta.h"
 #include "Semillas.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataPacket.h"
@@ -33,6 +34,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         data::ClientDataSet cds;
         cds.loadFromPacket(std::move(q));
         cds.last();
+        // Once a process, through a file as the program saves and reads them.
+        static bool porFichero = false;
+        if (!porFichero) {
+            porFichero = true;
+            const QString ruta = semillas::carpetaDeTrabajo("fuzz_datapacket") + QStringLiteral("/T.QV");
+            data::saveDataSetToFile(cds, ruta);
+            if (data::readPacketFile(ruta).rows.size() != p.rows.size())
+                std::abort();
+        }
     } catch (const data::DataError&) {
     }
     return 0;

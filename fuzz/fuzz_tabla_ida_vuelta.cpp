@@ -1,10 +1,12 @@
-// libFuzzer target for the table-file writer: the bytes choose fields and values (any UTF-16
-// unit, any date, any double); what the writer accepts must read back equal, value by value.
+// libFuzzer target for the table-file writer: the bytes choose fields (type, name, size, decimals,
+// flags) and values (any UTF-16 unit, any date, any double); what the writer accepts must read
+// back equal, field by field and value by value.
 #include "Semillas.h"
 #include "platform/data/DataPacket.h"
 #include <QDate>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -110,8 +112,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* d, size_t n)
     const int campos = 1 + l.leer<uint8_t>() % 6;
     static const char* const nombres[] = {"ID", "1 NOMBRE", "PRECIO$", "NOTAS", "ALTA", "Ñ"};
     for (int i = 0; i < campos; ++i) {
-        const auto t = data::FieldType(l.leer<uint8_t>() % 13);
-        p.fields.push_back({QString::fromUtf8(nombres[i]), t, 10, 2});
+        // Type, then the name (ours, or any text), size, decimals and flags.
+        const uint8_t tipo = l.leer<uint8_t>();
+        const auto t = data::FieldType(tipo % 13);
+        data::PacketField f{QString::fromUtf8(nombres[i]), t, 10, 2};
+        if (tipo & 0x80) {
+            f.name = l.texto();
+            f.size = l.leer<int16_t>();
+            f.decimals = l.leer<int8_t>();
+            const uint8_t marcas = l.leer<uint8_t>();
+            f.required = marcas & 1;
+            f.readOnly = marcas & 2;
+        }
+        p.fields.push_back(f);
     }
     while (l.n > 0 && p.rows.size() < 64) {
         data::Row r;
@@ -134,14 +147,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* d, size_t n)
         if (q.rows.size() != p.rows.size() || q.fields.size() != p.fields.size())
             std::abort();
         for (size_t i = 0; i < p.fields.size(); ++i)
-            if (q.fields[i].name != p.fields[i].name || q.fields[i].type != p.fields[i].type)
+            if (q.fields[i].name != p.fields[i].name || q.fields[i].type != p.fields[i].type ||
+                q.fields[i].required != p.fields[i].required || q.fields[i].readOnly != p.fields[i].readOnly)
                 std::abort();
+        // Sizes of texts and fixed numbers, decimals of fixed numbers, as written.
+        for (size_t i = 0; i < p.fields.size(); ++i) {
+            const data::PacketField& f = p.fields[i];
+            const bool texto = f.type == data::FieldType::String, fijo = f.type == data::FieldType::Bcd;
+            const int tamano = texto ? (f.size > 0 ? f.size : 1) : fijo ? (f.size > 0 ? f.size : 18) : 0;
+            if (q.fields[i].size != tamano || q.fields[i].decimals != (fijo ? f.decimals : 0))
+                std::abort();
+        }
         for (size_t r = 0; r < p.rows.size(); ++r)
             for (size_t i = 0; i < p.fields.size(); ++i)
                 if (!iguales(p.fields[i].type, p.rows[r][i], q.rows[r][i]))
                     std::abort();
-    } catch (const data::DataError&) {
-        std::abort(); // written but refused by our own reader
+    } catch (const data::DataError& e) {
+        // Written but refused by our own reader.
+        fprintf(stderr, "%s\n", qPrintable(e.message()));
+        fwrite(bytes.constData(), 1, size_t(std::min<qsizetype>(bytes.size(), 4096)), stderr);
+        fputc('\n', stderr);
+        std::abort();
     }
     return 0;
 }

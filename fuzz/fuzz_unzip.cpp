@@ -1,12 +1,16 @@
-// libFuzzer over the ZIP reader. Inputs starting with "PK" (and most others) are archives
-// extracted into a scratch folder and listed; inputs whose first byte is 0xFF, 0xFE or 0xFD
-// go straight to the shrink, reduce and implode decoders.
+// libFuzzer over the ZIP reader. Inputs starting with "PK" (and most others) are archives,
+// unpacked twice in a scratch folder (as the program does it, then with masks) and listed;
+// inputs whose first byte is 0xFF, 0xFE or 0xFD go straight to the shrink, reduce and implode
+// decoders.
+#include "Carpeta.h"
 #include "services/zip/UnZip.h"
 #include "services/zip/UnZipFlujo.h"
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -29,6 +33,22 @@ void decodificadores(const uint8_t* d, size_t n)
     s.vaciar();
 }
 
+// Nothing may appear beside the scratch folder's "caja".
+void nadaFuera(const QString& base)
+{
+    if (QDir(base).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot) !=
+        QStringList{QStringLiteral("caja")})
+        abort();
+}
+
+void archivo(const QString& arc, const uint8_t* d, size_t n)
+{
+    QFile f(arc);
+    if (!f.open(QIODevice::WriteOnly))
+        abort();
+    f.write(reinterpret_cast<const char*>(d), qint64(n));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* d, size_t n)
@@ -37,38 +57,100 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* d, size_t n)
         decodificadores(d, n);
         return 0;
     }
-    static const QString base = [] {
-        QString b = QDir::tempPath() + QStringLiteral("/fuzz_unzip_%1").arg(::getpid());
-        QDir().mkpath(b);
-        return b;
-    }();
-    QDir(base).removeRecursively();
-    QDir().mkpath(base + QStringLiteral("/caja/o/sub"));
-    const QString arc = base + QStringLiteral("/caja/p.zip");
-    {
-        QFile f(arc);
-        if (!f.open(QIODevice::WriteOnly))
-            abort();
-        f.write(reinterpret_cast<const char*>(d), qint64(n));
-    }
+    const QString& base = semillas::carpetaDeTrabajo("fuzz_unzip");
+    const QString caja = base + QStringLiteral("/caja"), arc = caja + QStringLiteral("/p.zip");
     const QString cwd = QDir::currentPath();
-    QDir::setCurrent(base + QStringLiteral("/caja"));
-    TUnZip u;
-    u.setArcName(arc);
-    u.setExtrPath(base + QStringLiteral("/caja/o"));
-    u.Files() = {QStringLiteral("*.*"), QStringLiteral("sub/*.*"), QStringLiteral("../*.*"),
-                 QStringLiteral("/tmp/*.*")};
-    u.OnError = [](QObject*, const QString&) {};
-    u.Execute();
+
+    // As the program calls it: no masks, into the archive's own folder. Members in sub-folders and
+    // names past 255 characters are refused, so only plain files may appear beside the archive,
+    // and a run that says it went well left every member there with its size.
+    QDir(caja).removeRecursively();
+    QDir().mkpath(caja);
+    archivo(arc, d, n);
+    QDir::setCurrent(caja);
+    bool bien = false;
+    {
+        TUnZip u;
+        u.setArcName(arc);
+        u.setExtrPath(caja);
+        u.OnError = [](QObject*, const QString&) {};
+        bien = u.Execute();
+    }
     QDir::setCurrent(cwd);
+    nadaFuera(base);
+    // Once a process: an archive that is not there fails the unpack and the listing.
+    static const bool sinArchivo = [&] {
+        TUnZip falta;
+        falta.setArcName(base + QStringLiteral("/no-existe.zip"));
+        falta.setExtrPath(caja);
+        falta.OnError = [](QObject*, const QString&) {};
+        QStringList nada;
+        try {
+            falta.GetFileList(falta.ArcName(), nada);
+        } catch (const EZipError&) {
+            return !falta.Execute();
+        }
+        return false;
+    }();
+    if (!sinArchivo)
+        abort();
+    const QFileInfoList puestos = QDir(caja).entryInfoList(QDir::AllEntries | QDir::Hidden |
+                                                           QDir::NoDotAndDotDot);
+    for (const QFileInfo& f : puestos)
+        if (!f.isFile() || f.isSymLink() || f.fileName().size() > 255)
+            abort();
     QStringList lista;
-    u.GetFileList(arc, lista);
-    // Nothing may appear beside the target folder.
-    const QStringList fuera = QDir(base).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    const QStringList caja = QDir(base + QStringLiteral("/caja"))
-                                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    if (fuera != QStringList{QStringLiteral("caja")} ||
-        caja != QStringList{QStringLiteral("o"), QStringLiteral("p.zip")})
+    try {
+        TUnZip().GetFileList(arc, lista);
+    } catch (const EZipError&) {
+        lista.clear();
+    }
+    if (bien) {
+        QStringList nombres;
+        for (const QString& l : std::as_const(lista))
+            nombres << l.section(QLatin1Char('\t'), 0, 0);
+        if (QSet<QString>(nombres.begin(), nombres.end()).size() == nombres.size())
+            for (const QString& l : std::as_const(lista)) {
+                const QString nombre = l.section(QLatin1Char('\t'), 0, 0);
+                // An empty name or "." stands for the folder itself and is left out (the run
+                // still succeeds: known, not mended here).
+                if (nombre == QLatin1String("p.zip") || nombre.endsWith(QLatin1Char('/')) ||
+                    QDir::cleanPath(caja + QLatin1Char('/') + nombre) == caja)
+                    continue;
+                const QFileInfo f(caja + QLatin1Char('/') + nombre);
+                if (!f.isFile() || QString::number(f.size()) != l.section(QLatin1Char('\t'), 1, 1)) {
+                    fprintf(stderr, "miembro \"%s\" listado como \"%s\", en disco %lld bytes\n",
+                            qPrintable(nombre), qPrintable(l), f.isFile() ? f.size() : -1LL);
+                    abort();
+                }
+            }
+    }
+
+    // With masks, sub-folders (and names trying to leave them) included: only for an archive
+    // that has such names or lists badly, as a flat one took the same path above.
+    bool conCarpetas = lista.isEmpty();
+    for (const QString& l : std::as_const(lista))
+        conCarpetas = conCarpetas || l.section(QLatin1Char('\t'), 0, 0).contains(QLatin1Char('/')) ||
+            l.section(QLatin1Char('\t'), 0, 0).contains(QLatin1Char('\\'));
+    if (!conCarpetas)
+        return 0;
+    QDir(caja).removeRecursively();
+    QDir().mkpath(caja + QStringLiteral("/o/sub"));
+    archivo(arc, d, n);
+    QDir::setCurrent(caja);
+    {
+        TUnZip u;
+        u.setArcName(arc);
+        u.setExtrPath(caja + QStringLiteral("/o"));
+        u.Files() = {QStringLiteral("*.*"), QStringLiteral("sub/*.*"), QStringLiteral("../*.*"),
+                     QStringLiteral("/tmp/*.*")};
+        u.OnError = [](QObject*, const QString&) {};
+        u.Execute();
+    }
+    QDir::setCurrent(cwd);
+    nadaFuera(base);
+    if (QDir(caja).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot) !=
+        QStringList({QStringLiteral("o"), QStringLiteral("p.zip")}))
         abort();
     return 0;
 }

@@ -609,7 +609,8 @@ QString xmlAttributeName(const QString& name)
     QString out = name;
     for (qsizetype i = 0; i < out.size(); ++i) {
         const char16_t c = out[i].unicode();
-        if (!(i == 0 ? nameStart(c) : nameChar(c)))
+        // The file is Latin-1, and a name cannot hold a character reference.
+        if (c > 0xFF || !(i == 0 ? nameStart(c) : nameChar(c)))
             out[i] = u'_';
     }
     if (out.isEmpty())
@@ -630,6 +631,22 @@ QByteArray writePacket(const std::vector<PacketField>& fields, const std::vector
             throw DataError(QStringLiteral("No se puede guardar la tabla \"%1\": el nombre de la columna %2 "
                                            "tiene %3, que un fichero de tabla no admite.")
                                 .arg(shownTable, QString(f.name).replace(QChar(0), u' '), why));
+        // The reader wants a name, once, and 0 to 64 decimals.
+        if (f.name.isEmpty())
+            throw DataError(
+                QStringLiteral("No se puede guardar la tabla \"%1\": una columna no tiene nombre.")
+                    .arg(shownTable));
+        if (std::count_if(fields.begin(), fields.end(), [&](const PacketField& g) {
+                return g.name.compare(f.name, Qt::CaseInsensitive) == 0;
+            }) > 1)
+            throw DataError(
+                QStringLiteral("No se puede guardar la tabla \"%1\": la columna %2 está repetida.")
+                    .arg(shownTable, f.name));
+        if (f.type == FieldType::Bcd && (f.decimals < 0 || f.decimals > 64))
+            throw DataError(QStringLiteral("No se puede guardar la tabla \"%1\": la columna %2 tiene %3 "
+                                           "decimales, y un fichero de tabla admite de 0 a 64.")
+                                .arg(shownTable, f.name)
+                                .arg(f.decimals));
     }
     for (size_t r = 0; r < rows.size(); ++r)
         for (size_t i = 0; i < fields.size() && i < rows[r]->size(); ++i) {

@@ -122,39 +122,45 @@ void Curl::preparar(const TiemposRed& tiempos, const ProgresoRed* progreso, cons
     curl_easy_setopt(h_, CURLOPT_VERBOSE, 1L);
 }
 
-int Curl::alResponder(CURL*, curl_infotype tipo, char* p, size_t n, void* u)
+void leerLineasEnviadas(const QByteArray& trozo, const TrazaRed& traza)
 {
-    auto* self = static_cast<Curl*>(u);
-    if (tipo == CURLINFO_HEADER_OUT && self->traza_) {
-        for (QByteArray l : QByteArray(p, qsizetype(n)).split('\n')) {
-            while (l.endsWith('\r'))
-                l.chop(1);
-            if (l.isEmpty())
-                continue;
-            if (l.size() >= 4 && qstrnicmp(l.constData(), "PASS", 4) == 0 && (l.size() == 4 || l[4] == ' '))
-                l = "PASS ****";
-            (*self->traza_)(true, QString::fromUtf8(l));
-        }
-        return 0;
-    }
-    if (tipo != CURLINFO_HEADER_IN)
-        return 0;
-    for (QByteArray l : QByteArray(p, qsizetype(n)).split('\n')) {
+    for (QByteArray l : trozo.split('\n')) {
         while (l.endsWith('\r'))
             l.chop(1);
-        if (self->traza_ && !l.isEmpty())
-            (*self->traza_)(false, QString::fromUtf8(l));
+        if (l.isEmpty())
+            continue;
+        if (l.size() >= 4 && qstrnicmp(l.constData(), "PASS", 4) == 0 && (l.size() == 4 || l[4] == ' '))
+            l = "PASS ****";
+        traza(true, QString::fromUtf8(l));
+    }
+}
+
+void leerLineasRespuesta(const QByteArray& trozo, QByteArray& rechazo, const TrazaRed* traza)
+{
+    for (QByteArray l : trozo.split('\n')) {
+        while (l.endsWith('\r'))
+            l.chop(1);
+        if (traza && !l.isEmpty())
+            (*traza)(false, QString::fromUtf8(l));
         if (l.size() < 3 || !std::isdigit(uchar(l[0])) || !std::isdigit(uchar(l[1])) ||
             !std::isdigit(uchar(l[2])))
             continue;
         // The last refusal stands until a later command goes through; the goodbye to the QUIT
         // that follows a refusal does not count.
-        QByteArray& r = self->respuesta_;
         if (l[0] == '4' || l[0] == '5')
-            r = l.left(300);
+            rechazo = l.left(300);
         else if ((l[0] == '2' || l[0] == '3') && !l.startsWith("221"))
-            r.clear();
+            rechazo.clear();
     }
+}
+
+int Curl::alResponder(CURL*, curl_infotype tipo, char* p, size_t n, void* u)
+{
+    auto* self = static_cast<Curl*>(u);
+    if (tipo == CURLINFO_HEADER_OUT && self->traza_)
+        leerLineasEnviadas(QByteArray(p, qsizetype(n)), *self->traza_);
+    else if (tipo == CURLINFO_HEADER_IN)
+        leerLineasRespuesta(QByteArray(p, qsizetype(n)), self->respuesta_, self->traza_);
     return 0;
 }
 

@@ -59,6 +59,16 @@ private:
     curl_slist* l_ = nullptr;
 };
 
+// The readers of the protocol lines libcurl hands to its trace, free of the handle so they can
+// be fuzzed. Commands we sent, to the trace with a password masked ("PASS ****"):
+void leerLineasEnviadas(const QByteArray& trozo, const TrazaRed& traza);
+// Reply lines: each to the trace (when given); rechazo keeps the last 4xx or 5xx reply (its
+// first 300 bytes) until a later 2xx or 3xx clears it.
+void leerLineasRespuesta(const QByteArray& trozo, QByteArray& rechazo, const TrazaRed* traza);
+// The SMTP server's refusal in rechazo as a Spanish text (temporary for 4xx), empty when
+// rechazo holds none.
+QString textoRechazoSmtp(const QString& rechazo, const QString& servidor, int puerto);
+
 size_t escribirEnByteArray(char* p, size_t t, size_t n, void* destino);
 
 // Throws ErrorRed with a clear Spanish text when code is not CURLE_OK.

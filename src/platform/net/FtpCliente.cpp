@@ -57,37 +57,6 @@ void separar(const QString& ruta, QString& carpeta, QString& nombre)
     }
 }
 
-bool esUtf8(const QByteArray& b)
-{
-    QStringDecoder d(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)QString(d(b));
-    return !d.hasError();
-}
-
-QStringList lineas(const QByteArray& datos, QHash<QString, QByteArray>* crudos = nullptr)
-{
-    QStringList r;
-    for (const QByteArray& l : datos.split('\n')) {
-        const QByteArray t = l.endsWith('\r') ? l.left(l.size() - 1) : l;
-        if (t.isEmpty())
-            continue;
-        if (esUtf8(t)) {
-            r << QString::fromUtf8(t);
-            continue;
-        }
-        const QString texto = QString::fromLatin1(t);
-        if (crudos) {
-            crudos->insert(texto, t);
-            // A LIST line: its name too, whose bytes Latin-1 gives back unchanged.
-            const EntradaListado e = AnalizarLineaListado(texto);
-            if (e.valida && !e.nombre.isEmpty())
-                crudos->insert(e.nombre, e.nombre.toLatin1());
-        }
-        r << texto;
-    }
-    return r;
-}
-
 } // namespace
 
 FtpCliente::FtpCliente(CuentaFtp cuenta) : cuenta_(std::move(cuenta)), d_(new Impl) {}
@@ -98,6 +67,7 @@ FtpCliente::~FtpCliente() = default;
 // A long NAME is cut so the whole stays within the 255 bytes of a file name.
 QString FtpCliente::nombreTemporal(const QString& nombre)
 {
+    // No arg() on the name: a "%1" in it would take the time or the random part.
     const QString cola = QStringLiteral(".%1-%2.part")
                              .arg(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddhhmmss")))
                              .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
@@ -230,7 +200,7 @@ QStringList FtpCliente::listarNombres(const QString& carpeta)
     curl_easy_setopt(c.h(), CURLOPT_WRITEFUNCTION, &escribirEnByteArray);
     curl_easy_setopt(c.h(), CURLOPT_WRITEDATA, &datos);
     comprobar(curl_easy_perform(c.h()), c, cuenta_.servidor, cuenta_.puerto, carpeta);
-    return lineas(datos, &d_->crudos);
+    return LineasListado(datos, &d_->crudos);
 }
 
 QStringList FtpCliente::listarNombresOcultos(const QString& carpeta)
@@ -244,7 +214,7 @@ QStringList FtpCliente::listarNombresOcultos(const QString& carpeta)
     curl_easy_setopt(c.h(), CURLOPT_WRITEFUNCTION, &escribirEnByteArray);
     curl_easy_setopt(c.h(), CURLOPT_WRITEDATA, &datos);
     comprobar(curl_easy_perform(c.h()), c, cuenta_.servidor, cuenta_.puerto, carpeta);
-    return lineas(datos, &d_->crudos);
+    return LineasListado(datos, &d_->crudos);
 }
 
 QStringList FtpCliente::listarDetalle(const QString& carpeta)
@@ -257,7 +227,7 @@ QStringList FtpCliente::listarDetalle(const QString& carpeta)
     curl_easy_setopt(c.h(), CURLOPT_WRITEFUNCTION, &escribirEnByteArray);
     curl_easy_setopt(c.h(), CURLOPT_WRITEDATA, &datos);
     comprobar(curl_easy_perform(c.h()), c, cuenta_.servidor, cuenta_.puerto, carpeta);
-    return lineas(datos, &d_->crudos);
+    return LineasListado(datos, &d_->crudos);
 }
 
 void FtpCliente::descargar(const QString& rutaRemota, const QString& ficheroLocal)

@@ -1,4 +1,5 @@
 #include "platform/net/FtpListado.h"
+#include <QStringDecoder>
 #include <QRegularExpression>
 
 namespace net {
@@ -23,6 +24,39 @@ const QRegularExpression& formaDos()
 }
 
 } // namespace
+
+namespace {
+bool esUtf8(const QByteArray& b)
+{
+    QStringDecoder d(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    (void)QString(d(b));
+    return !d.hasError();
+}
+} // namespace
+
+QStringList LineasListado(const QByteArray& datos, QHash<QString, QByteArray>* crudos)
+{
+    QStringList r;
+    for (const QByteArray& l : datos.split('\n')) {
+        const QByteArray t = l.endsWith('\r') ? l.left(l.size() - 1) : l;
+        if (t.isEmpty())
+            continue;
+        if (esUtf8(t)) {
+            r << QString::fromUtf8(t);
+            continue;
+        }
+        const QString texto = QString::fromLatin1(t);
+        if (crudos) {
+            crudos->insert(texto, t);
+            // A LIST line: its name too, whose bytes Latin-1 gives back unchanged.
+            const EntradaListado e = AnalizarLineaListado(texto);
+            if (e.valida && !e.nombre.isEmpty())
+                crudos->insert(e.nombre, e.nombre.toLatin1());
+        }
+        r << texto;
+    }
+    return r;
+}
 
 EntradaListado AnalizarLineaListado(const QString& linea)
 {

@@ -63,9 +63,12 @@ struct Recoger {
             p.nombreFichero = dentro ? texto(g_mime_message_get_subject(dentro)) + QStringLiteral(".eml")
                                      : QStringLiteral("mensaje.eml");
             if (dentro) {
-                char* s = g_mime_object_to_string(GMIME_OBJECT(dentro), nullptr);
-                p.datos = QByteArray(s);
-                g_free(s);
+                // Through a stream, with its length: a binary part may hold NUL bytes.
+                GMimeStream* s = g_mime_stream_mem_new();
+                g_mime_object_write_to_stream(GMIME_OBJECT(dentro), nullptr, s);
+                GByteArray* b = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(s));
+                p.datos = QByteArray(reinterpret_cast<const char*>(b->data), qsizetype(b->len));
+                g_object_unref(s);
             }
             self->partes->append(p);
             return;

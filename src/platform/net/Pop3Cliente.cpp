@@ -70,23 +70,48 @@ static QList<QByteArray> lineasRespuesta(const QByteArray& datos)
     return r;
 }
 
+// "n rest": the message number, which must be a whole number from 1 up (a line of any other
+// form is refused, so it can never stand for message 0, the command without a number), and the
+// first word after it.
+static bool lineaNumerada(const QByteArray& linea, int& numero, QByteArray& dato)
+{
+    const QList<QByteArray> p = linea.simplified().split(' ');
+    if (p.size() < 2 || p[0].isEmpty() || p[0].front() < '1' || p[0].front() > '9')
+        return false;
+    for (char ch : p[0])
+        if (ch < '0' || ch > '9')
+            return false;
+    bool ok = false;
+    numero = p[0].toInt(&ok);
+    dato = p[1];
+    return ok;
+}
+
 QList<EntradaPop3> analizarListaPop3(const QByteArray& lista, const QByteArray& uidls)
 {
     QList<EntradaPop3> r;
-    for (const QByteArray& l : lineasRespuesta(lista)) {
-        const QList<QByteArray> p = l.simplified().split(' ');
-        if (p.size() >= 2)
-            r.append({p[0].toInt(), p[1].toLongLong(), {}});
-    }
+    int numero = 0;
+    QByteArray dato;
+    for (const QByteArray& l : lineasRespuesta(lista))
+        if (lineaNumerada(l, numero, dato))
+            r.append({numero, dato.toLongLong(), {}});
     QHash<int, QString> porNumero;
-    for (const QByteArray& l : lineasRespuesta(uidls)) {
-        const QList<QByteArray> p = l.simplified().split(' ');
-        if (p.size() >= 2)
-            porNumero.insert(p[0].toInt(), QString::fromLatin1(p[1]));
-    }
+    for (const QByteArray& l : lineasRespuesta(uidls))
+        if (lineaNumerada(l, numero, dato))
+            porNumero.insert(numero, QString::fromLatin1(dato));
     for (EntradaPop3& e : r)
         e.uidl = porNumero.value(e.numero);
     return r;
+}
+
+int numeroDeUidlEn(const QByteArray& uidls, const QString& uidl)
+{
+    int numero = 0;
+    QByteArray dato;
+    for (const QByteArray& l : lineasRespuesta(uidls))
+        if (lineaNumerada(l, numero, dato) && QString::fromLatin1(dato) == uidl)
+            return numero;
+    return -1;
 }
 
 QList<EntradaPop3> Pop3Cliente::listar()
@@ -104,26 +129,31 @@ QList<EntradaPop3> Pop3Cliente::listar()
 
 int Pop3Cliente::numeroDeUidl(const QString& uidl)
 {
-    for (const QByteArray& l : lineasRespuesta(orden("UIDL", true))) {
-        const QList<QByteArray> p = l.simplified().split(' ');
-        if (p.size() >= 2 && QString::fromLatin1(p[1]) == uidl)
-            return p[0].toInt();
-    }
-    return -1;
+    return numeroDeUidlEn(orden("UIDL", true), uidl);
+}
+
+// Without a number RETR would go out as LIST and DELE with nothing to delete.
+static void comprobarNumero(int numero)
+{
+    if (numero < 1)
+        throw ErrorRed(QStringLiteral("Número de mensaje no válido: %1").arg(numero));
 }
 
 QByteArray Pop3Cliente::cabeceras(int numero)
 {
+    comprobarNumero(numero);
     return orden("TOP " + QByteArray::number(numero) + " 0", true);
 }
 
 QByteArray Pop3Cliente::recuperar(int numero)
 {
+    comprobarNumero(numero);
     return orden({}, true, numero);
 }
 
 void Pop3Cliente::borrar(int numero)
 {
+    comprobarNumero(numero);
     orden("DELE", false, numero);
 }
 

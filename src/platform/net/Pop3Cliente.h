@@ -23,7 +23,10 @@ struct EntradaPop3 {
 };
 
 // The lines of a LIST and a UIDL reply (without their "+OK" line) joined by message number.
+// A line whose message number is not a whole number from 1 up is left out.
 QList<EntradaPop3> analizarListaPop3(const QByteArray& lista, const QByteArray& uidls);
+// The number of the message with that unique id in the lines of a UIDL reply, -1 when none.
+int numeroDeUidlEn(const QByteArray& uidls, const QString& uidl);
 
 // One POP3 session: deletion marks live until desconectar() (QUIT commits them) or reset().
 class Pop3Cliente {

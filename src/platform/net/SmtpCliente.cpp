@@ -254,17 +254,23 @@ static void comprobarRechazo(CURLcode codigo, const Curl& c, const QString& serv
         codigo != CURLE_GOT_NOTHING)
         return;
     const QString respuesta = QString::fromUtf8(c.respuesta()).trimmed();
+    const QString texto = textoRechazoSmtp(respuesta, servidor, puerto);
+    if (!texto.isEmpty())
+        throw ErrorRed(texto + QStringLiteral("\nRespuesta del servidor: ") + respuesta, CURLE_UPLOAD_FAILED,
+                       respuesta);
+}
+
+QString detalle::textoRechazoSmtp(const QString& respuesta, const QString& servidor, int puerto)
+{
     if (respuesta.size() < 3 || (respuesta[0] != QLatin1Char('4') && respuesta[0] != QLatin1Char('5')))
-        return;
+        return {};
     const QString srv = QStringLiteral("%1:%2").arg(servidor).arg(puerto);
     const QString numero = respuesta.left(3);
-    const QString texto = respuesta[0] == QLatin1Char('4')
+    return respuesta[0] == QLatin1Char('4')
         ? QStringLiteral("El servidor %1 ha rechazado el envío temporalmente (%2). Puede intentarlo de "
                          "nuevo más tarde.")
               .arg(srv, numero)
         : QStringLiteral("El servidor %1 ha rechazado el envío (%2).").arg(srv, numero);
-    throw ErrorRed(texto + QStringLiteral("\nRespuesta del servidor: ") + respuesta, CURLE_UPLOAD_FAILED,
-                   respuesta);
 }
 
 void SmtpCliente::enviar(const MensajeSalida& m)

@@ -341,6 +341,8 @@ TEST(DataPacket, HostileValuesEitherReadBackEqualOrAreRefusedAtExportWithTheirPl
         {{"ALTA", FieldType::Date}, QDate(9999, 12, 31), ""},
         {{"ALTA", FieldType::Date}, QDate(1, 1, 1), ""},
         {{"CANTIDAD", FieldType::SmallInt}, -32768, ""},
+        // A column name that Latin-1 cannot hold.
+        {{QStringView(u"PRECIO\u03A9\u42F3").toString(), FieldType::Integer}, 5, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field.name.toStdString() + " " + c.value.toString().toStdString());
@@ -365,6 +367,17 @@ TEST(DataPacket, HostileValuesEitherReadBackEqualOrAreRefusedAtExportWithTheirPl
     Packet p;
     p.fields = {{QStringLiteral("MAL") + QChar(0), FieldType::Integer}};
     EXPECT_THROW(writePacket(p.fields, {}, "T"), DataError);
+    // So are a column without name, a repeated one and decimals the reader refuses; 64 is the
+    // most it takes.
+    const std::vector<PacketField> malas[] = {{{"", FieldType::Integer}},
+                                              {{"ID", FieldType::Integer}, {"id", FieldType::String, 5}},
+                                              {{"TIPO", FieldType::Bcd, 20, -1}},
+                                              {{"TIPO", FieldType::Bcd, 20, 65}}};
+    for (const std::vector<PacketField>& campos : malas)
+        EXPECT_THROW(writePacket(campos, {}, "T"), DataError) << campos.back().name.toStdString();
+    p.fields = {{"TIPO", FieldType::Bcd, 20, 64}};
+    QByteArray escrito = writePacket(p.fields, {}, "T");
+    EXPECT_EQ(parsePacket(escrito.data(), size_t(escrito.size()), "T.QV").fields[0].decimals, 64);
 }
 
 TEST(DataPacket, AHugeWidthOfAWideStringIsReadWithoutOverflow)

@@ -375,6 +375,11 @@ TEST(FtpCliente, EveryUploadHasATemporaryNameOfItsOwn)
     EXPECT_LE(largo.toUtf8().size(), 255);
     EXPECT_TRUE(largo.endsWith(QStringLiteral(".part")));
     EXPECT_TRUE(FtpCliente::esTemporalAbandonado(largo, ahora.addSecs(24 * 3600 + 60)));
+    // A name that holds "%1" keeps it, and its left-over is still known as ours.
+    const QString porcentaje = FtpCliente::nombreTemporal(QStringLiteral("Envio %1 100%.zip"));
+    EXPECT_TRUE(porcentaje.startsWith(QStringLiteral(".Envio %1 100%.zip."))) << porcentaje.toStdString();
+    EXPECT_TRUE(FtpCliente::esTemporalAbandonado(porcentaje, ahora.addSecs(24 * 3600 + 60)))
+        << porcentaje.toStdString();
     const QDateTime dia(QDate(2026, 3, 2), QTime(12, 0), Qt::UTC);
     struct Caso {
         const char* nombre;

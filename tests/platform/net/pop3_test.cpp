@@ -73,6 +73,30 @@ TEST(Pop3Cliente, ListRetrieveDeleteAndPurge)
     EXPECT_THROW(pop.recuperar(9), ErrorRed);
 }
 
+// A line whose number is not a whole number from 1 up is refused, never taken as message 0.
+TEST(Pop3Cliente, ListAndUidlLinesWithoutANumberAreRefused)
+{
+    const QList<EntradaPop3> l = analizarListaPop3(
+        "1 120\r\nx 99\r\n0 50\r\n-3 40\r\n+2 30\r\n2a 20\r\n99999999999 10\r\n 3  300 \r\n4\r\n.\r\n",
+        "1 uno\r\nabc dos\r\n0 cero\r\n3 tres\r\n");
+    ASSERT_EQ(l.size(), 2);
+    EXPECT_EQ(l[0].numero, 1);
+    EXPECT_EQ(l[0].tamano, 120);
+    EXPECT_EQ(l[0].uidl.toStdString(), "uno");
+    EXPECT_EQ(l[1].numero, 3);
+    EXPECT_EQ(l[1].tamano, 300);
+    EXPECT_EQ(l[1].uidl.toStdString(), "tres");
+
+    EXPECT_EQ(numeroDeUidlEn("x dos\r\n0 dos\r\n2 dos\r\n", QStringLiteral("dos")), 2);
+    EXPECT_EQ(numeroDeUidlEn("x dos\r\n", QStringLiteral("dos")), -1);
+
+    // Nor is a command sent without its number.
+    Pop3Cliente pop(CuentaPop3{});
+    EXPECT_THROW(pop.recuperar(0), ErrorRed);
+    EXPECT_THROW(pop.borrar(-1), ErrorRed);
+    EXPECT_THROW(pop.cabeceras(0), ErrorRed);
+}
+
 TEST(Pop3Cliente, WrongPasswordAndDeadServer)
 {
     Pop3Server srv;
