@@ -2,6 +2,7 @@
 #include "platform/data/DataPacket.h"
 #include <QDir>
 #include <QFile>
+#include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cmath>
@@ -375,4 +376,99 @@ TEST(DataPacket, AHugeWidthOfAWideStringIsReadWithoutOverflow)
         "A=\"x\"/></ROWDATA></DATAPACKET>";
     const Packet p = parsePacket(f.data(), size_t(f.size()), "ancho.QV");
     EXPECT_EQ(p.fields[0].size, 1073741824);
+}
+
+namespace {
+
+const char kVariedTableSha256[] = "49c24d6bbcb591d8642bb211c5c6afb206e1ee7f8c95b73ff8167263a36d2dfe";
+
+// Many rows of every type, with nulls, escapes, characters outside Latin-1 and long values:
+// large enough for the reader to take it in several pieces.
+Packet variedTable(int rows)
+{
+    Packet p = everyType();
+    p.rows.clear();
+    QByteArray blob;
+    for (int i = 0; i < 64; ++i)
+        blob.append(char(i * 7));
+    for (int i = 0; i < rows; ++i) {
+        Row r(p.fields.size());
+        auto every = [i](int n) { return i % n == 0; };
+        r[0] = every(11) ? QVariant() : QVariant(QStringLiteral("Cód %1 <&> \"ñ\" € \U0001F600").arg(i));
+        r[1] = every(5) ? QVariant() : QVariant(i % 65536 - 32768);
+        r[2] = i * 7919 - 1000000;
+        r[3] = every(3) ? QVariant() : QVariant(qlonglong(i) * 1000003LL * (i % 2 ? -1 : 1));
+        r[4] = i / 7.0;
+        r[5] = every(4) ? QVariant() : QVariant(i * 0.01);
+        r[6] = (i % 1000) / 8.0;
+        r[7] = every(6) ? QVariant() : QVariant(QDate(1900, 1, 1).addDays(i * 13));
+        r[8] = QTime(0, 0).addMSecs(i * 86399 % 86400000);
+        r[9] = QDateTime(QDate(2020, 2, 29).addDays(i % 3000), QTime(0, 0).addSecs(i * 37 % 86400), Qt::UTC);
+        r[10] = every(7) ? QVariant() : QVariant(i % 2 == 0);
+        r[11] = every(2)
+            ? QVariant()
+            : QVariant(QStringLiteral("línea %1\r\nsegunda\t'%2'").arg(i).arg(QString(i % 300, QChar(u'x'))));
+        r[12] = every(9) ? QVariant() : QVariant(blob.left(i % 64));
+        r[13] = every(8) ? QVariant() : QVariant(-i * 1e10);
+        r[14] = QString(i % 6, QChar(u'a' + i % 26));
+        r[15] = every(10) ? QVariant() : QVariant(1e-5 * i);
+        p.rows.push_back(std::move(r));
+    }
+    return p;
+}
+
+} // namespace
+
+TEST(DataPacket, ALargeVariedTableWritesTheSameBytesAsBeforeAndReadsBackWhole)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("VARIADA.QV");
+    const Packet p = variedTable(4000);
+    writePacketFile(path, p.fields, pointers(p));
+    const QByteArray file = readAll(path);
+    // The digest of what this table was written as before the reader was reworked.
+    EXPECT_EQ(QCryptographicHash::hash(file, QCryptographicHash::Sha256).toHex().toStdString(),
+              kVariedTableSha256);
+
+    const Packet back = readPacketFile(path);
+    expectSameRows(p, back);
+    writePacketFile(path, back.fields, pointers(back));
+    EXPECT_EQ(readAll(path), file);
+
+    // The same rows in layouts the reader takes whole rather than in pieces, or in pieces
+    // whose boundaries fall inside markup: line breaks and comments between the rows.
+    QByteArray spaced = file;
+    spaced.replace("<ROWDATA>", "<ROWDATA >");
+    QByteArray lines = file;
+    lines.replace("/><ROW", "/>\r\n\t<ROW");
+    QByteArray comments = file;
+    comments.replace("/><ROW ", "/><!-- <ROW ID=\"1\"/> --><ROW ");
+    for (QByteArray* other : {&spaced, &lines, &comments}) {
+        const Packet q = parsePacket(other->data(), size_t(other->size()), "otra");
+        expectSameRows(p, q);
+    }
+
+    // A fault near the end of a large file is told as in a small one.
+    struct Fault {
+        QByteArray bytes;
+        const char* says;
+    };
+    const qsizetype lastRow = file.lastIndexOf("<ROW ");
+    const Fault faults[] = {
+        {file.left(file.lastIndexOf("</ROWDATA>")), "cortado"},
+        {QByteArray(file).insert(lastRow + 5, "ID=\"x\" "), "fila 4000 tiene en el campo ID"},
+        {QByteArray(file).insert(lastRow, "<ROW RowState=\"2\"/>"), "fila 4000 tiene cambios sin consolidar"},
+        {QByteArray(file).insert(lastRow, "</ROWDATA>"), "no cierran"},
+        {QByteArray(file).insert(lastRow, "<ROW ID=\"1\">"), "no cierran"},
+    };
+    for (const Fault& f : faults) {
+        QByteArray b = f.bytes;
+        try {
+            parsePacket(b.data(), size_t(b.size()), "grande");
+            ADD_FAILURE() << "accepted: " << f.says;
+        } catch (const DataError& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(f.says)))
+                << f.says << " / " << e.message().toStdString();
+        }
+    }
 }
