@@ -118,10 +118,12 @@ Figures measure(int rows, const QString& path)
     }
     f.mb = double(QFileInfo(path).size()) / 1e6;
 
-    // Bare parse and load take turns, so that both meet the same load of the machine; the
-    // best run of each counts. The rows are freed after the memory is read.
+    // Bare parse and load take turns, so that both meet the same load of the machine, and
+    // both start with the freed memory given back; the best run of each counts. The rows are
+    // freed after the memory is read.
     f.bare = f.load = 1e30;
     for (int i = 0; i < times; ++i) {
+        bench::trimMemory();
         {
             bench::Stopwatch w;
             QFile file(path);
