@@ -443,7 +443,9 @@ TEST(DataPacket, ALargeVariedTableWritesTheSameBytesAsBeforeAndReadsBackWhole)
     lines.replace("/><ROW", "/>\r\n\t<ROW");
     QByteArray comments = file;
     comments.replace("/><ROW ", "/><!-- <ROW ID=\"1\"/> --><ROW ");
-    for (QByteArray* other : {&spaced, &lines, &comments}) {
+    QByteArray twice = file; // a second ROWDATA is not read
+    twice.replace("</ROWDATA>", "</ROWDATA><ROWDATA><ROW ID=\"7\"/></ROWDATA>");
+    for (QByteArray* other : {&spaced, &lines, &comments, &twice}) {
         const Packet q = parsePacket(other->data(), size_t(other->size()), "otra");
         expectSameRows(p, q);
     }
