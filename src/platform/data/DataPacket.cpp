@@ -939,15 +939,12 @@ Packet parseWhole(char* data, size_t size, const QString& source, pugi::xml_enco
     return p;
 }
 
-// Bytes of ROWDATA parsed at a time: a whole document tree of a large file takes several
-// times the file, and its walk leaves the caches.
-constexpr size_t kPieceBytes = 256 * 1024;
-
 // The rows of a plain packet read piece by piece, each piece a fragment of whole rows cut
 // before a '<'. The head is parsed with an empty ROWDATA, which must be the one the cut
 // starts in. Any doubt (a piece that does not parse, a fault in a row) gives no packet, and
 // the caller reads the file whole, which tells the fault as always. The data is not changed.
-std::optional<Packet> parseInPieces(const char* data, size_t size, const QString& source, Bytes bytes)
+std::optional<Packet> parseInPieces(const char* data, size_t size, const QString& source, Bytes bytes,
+                                    size_t pieceBytes)
 {
     const std::string_view all(data, size);
     const size_t open = all.find("<ROWDATA>");
@@ -972,10 +969,12 @@ std::optional<Packet> parseInPieces(const char* data, size_t size, const QString
         std::string piece;
         pugi::xml_document part;
         for (size_t at = begin; at < close;) {
-            size_t end = at + kPieceBytes < close ? all.find('<', at + kPieceBytes) : close;
+            size_t end = at + pieceBytes < close ? all.find('<', at + pieceBytes) : close;
             if (end > close)
                 end = close;
+            // The parser takes the last byte for its end mark: a space, so that no text is lost.
             piece.assign(data + at, end - at);
+            piece += ' ';
             if (!part.load_buffer_inplace(piece.data(), piece.size(), options | pugi::parse_fragment,
                                           pugi::encoding_utf8))
                 return std::nullopt;
@@ -993,13 +992,20 @@ std::optional<Packet> parseInPieces(const char* data, size_t size, const QString
 
 Packet parsePacket(char* data, size_t size, const QString& source)
 {
+    // A whole document tree of a large file takes several times the file, and its walk
+    // leaves the caches.
+    return parsePacket(data, size, source, 256 * 1024);
+}
+
+Packet parsePacket(char* data, size_t size, const QString& source, size_t pieceBytes)
+{
     fijarZonaHorariaLocal();
     const pugi::xml_encoding enc = encodingOf(data, size, source);
     const Bytes bytes = enc == pugi::encoding_latin1 ? Bytes::Latin1
         : enc == pugi::encoding_utf8                 ? Bytes::Utf8
                                                      : Bytes::Decoded;
-    if (bytes != Bytes::Decoded) {
-        if (std::optional<Packet> p = parseInPieces(data, size, source, bytes))
+    if (bytes != Bytes::Decoded && pieceBytes > 0) {
+        if (std::optional<Packet> p = parseInPieces(data, size, source, bytes, pieceBytes))
             return std::move(*p);
     }
     return parseWhole(data, size, source, enc, bytes);

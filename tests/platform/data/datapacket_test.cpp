@@ -7,7 +7,9 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <limits>
+#include <random>
 
 using namespace data;
 
@@ -473,4 +475,79 @@ TEST(DataPacket, ALargeVariedTableWritesTheSameBytesAsBeforeAndReadsBackWhole)
                 << f.says << " / " << e.message().toStdString();
         }
     }
+}
+
+TEST(DataPacket, RowsReadInPiecesOfAnySizeGiveWhatTheWholeDocumentGivesDamagedOrNot)
+{
+    // Small files damaged at random, mostly between rows, where the pieces are cut; pieces of
+    // a few bytes put a cut in every kind of markup. Same rows, or the same error.
+    std::vector<QByteArray> bases;
+    const Packet every = everyType();
+    bases.push_back(writePacket(every.fields, pointers(every)));
+    const Packet varied = variedTable(30);
+    bases.push_back(writePacket(varied.fields, pointers(varied)));
+    bases.push_back(QByteArray(bases[1]).replace("/><ROW", "/> <!-- c --> <![CDATA[x]]><?pi x?>\n<ROW"));
+    bases.push_back(QByteArray(bases[1]).replace("ISO-8859-1", "UTF-8"));
+    const char* const bits[] = {"<",
+                                ">",
+                                "/",
+                                "\"",
+                                "!",
+                                "-",
+                                "&",
+                                "<!--",
+                                "-->",
+                                "<ROW",
+                                "</ROWDATA>",
+                                "<ROWDATA>",
+                                "<![CDATA[",
+                                "]]>",
+                                "<?",
+                                "?>",
+                                " ",
+                                "x",
+                                "RowState=\"0\" ",
+                                "ID=\"3\" ",
+                                "\xFF"};
+    std::mt19937 rng(777);
+    int accepted = 0;
+    for (int i = 0; i < 4000; ++i) {
+        QByteArray x = bases[rng() % bases.size()];
+        for (int m = 0, n = 1 + (rng() % 8 == 0); m < n; ++m) {
+            qsizetype at = rng() % (x.size() + 1);
+            if (rng() % 2 && x.indexOf("/>", at) >= 0)
+                at = x.indexOf("/>", at) + 2;
+            switch (rng() % 3) {
+            case 0:
+                x.insert(at, bits[rng() % std::size(bits)]);
+                break;
+            case 1:
+                x.remove(at, rng() % 3);
+                break;
+            default:
+                x.insert(at, x.mid(rng() % (x.size() + 1), rng() % 40));
+            }
+        }
+        const size_t piece = 1 + rng() % 64;
+        QByteArray a = x, b = x;
+        QString whole, inPieces;
+        Packet pw, pp;
+        try {
+            pw = parsePacket(a.data(), size_t(a.size()), "f", 0);
+        } catch (const DataError& e) {
+            whole = e.message();
+        }
+        try {
+            pp = parsePacket(b.data(), size_t(b.size()), "f", piece);
+        } catch (const DataError& e) {
+            inPieces = e.message();
+        }
+        ASSERT_EQ(inPieces.toStdString(), whole.toStdString()) << x.toStdString();
+        if (!whole.isEmpty())
+            continue;
+        ++accepted;
+        expectSameRows(pw, pp);
+        ASSERT_FALSE(HasFailure()) << x.toStdString();
+    }
+    EXPECT_GT(accepted, 200);
 }
