@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <pugixml.hpp>
 #include <string>
@@ -939,47 +940,45 @@ Packet parseWhole(char* data, size_t size, const QString& source, pugi::xml_enco
     return p;
 }
 
-// The rows of a plain packet read piece by piece, each piece a fragment of whole rows cut
-// before a '<'. The head is parsed with an empty ROWDATA, which must be the one the cut
-// starts in. Any doubt (a piece that does not parse, a fault in a row) gives no packet, and
-// the caller reads the file whole, which tells the fault as always. The data is not changed.
-std::optional<Packet> parseInPieces(const char* data, size_t size, const QString& source, Bytes bytes,
-                                    size_t pieceBytes)
+// Bytes of rows parsed at a time.
+constexpr size_t kPieceBytes = 256 * 1024;
+
+// The next piece of the rows into the string, cut before a '<': 1, or 0 when none is left,
+// or -1 when the bytes cannot be had.
+using NextPiece = std::function<int(std::string& piece)>;
+
+// The rows of a plain packet read piece by piece, each piece a fragment of whole rows. The
+// head is parsed with an empty ROWDATA (`skeleton`: the bytes up to and with "<ROWDATA>",
+// then those from "</ROWDATA>" on), which must be the one the pieces are cut from (its name
+// at `rowdataName`). Any doubt (a piece that does not parse, a fault in a row) gives no
+// packet, and the caller reads the file whole, which tells the fault as always.
+std::optional<Packet> parsePieces(std::string skeleton, size_t rowdataName, const NextPiece& next,
+                                  const QString& source, Bytes bytes)
 {
-    const std::string_view all(data, size);
-    const size_t open = all.find("<ROWDATA>");
-    const size_t close = all.rfind("</ROWDATA>");
-    if (open == std::string_view::npos || close == std::string_view::npos || close < open + 9)
-        return std::nullopt;
-    const size_t begin = open + 9;
     const unsigned options = parseOptions(bytes);
     try {
-        std::string head;
-        head.reserve(begin + size - close);
-        head.append(data, begin);
-        head.append(data + close, size - close);
         pugi::xml_document doc;
-        if (!doc.load_buffer_inplace(head.data(), head.size(), options, pugi::encoding_utf8))
+        if (!doc.load_buffer_inplace(skeleton.data(), skeleton.size(), options, pugi::encoding_utf8))
             return std::nullopt;
         RowReader reader(source, bytes, doc.document_element());
-        if (reader.rowdata().name() != head.data() + open + 1 || reader.rowdata().first_child())
+        if (reader.rowdata().name() != skeleton.data() + rowdataName || reader.rowdata().first_child())
             return std::nullopt;
         Packet p;
         p.fields = reader.packetFields();
         std::string piece;
         pugi::xml_document part;
-        for (size_t at = begin; at < close;) {
-            size_t end = at + pieceBytes < close ? all.find('<', at + pieceBytes) : close;
-            if (end > close)
-                end = close;
+        for (;;) {
+            const int got = next(piece);
+            if (got < 0)
+                return std::nullopt;
+            if (got == 0)
+                break;
             // The parser takes the last byte for its end mark: a space, so that no text is lost.
-            piece.assign(data + at, end - at);
             piece += ' ';
             if (!part.load_buffer_inplace(piece.data(), piece.size(), options | pugi::parse_fragment,
                                           pugi::encoding_utf8))
                 return std::nullopt;
             reader.read(part.first_child(), p.rows);
-            at = end;
         }
         p.rows.shrink_to_fit();
         return p;
@@ -988,13 +987,99 @@ std::optional<Packet> parseInPieces(const char* data, size_t size, const QString
     }
 }
 
+std::optional<Packet> parseInPieces(const char* data, size_t size, const QString& source, Bytes bytes,
+                                    size_t pieceBytes)
+{
+    const std::string_view all(data, size);
+    const size_t open = all.find("<ROWDATA>");
+    const size_t close = all.rfind("</ROWDATA>");
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open + 9)
+        return std::nullopt;
+    std::string skeleton(data, open + 9);
+    skeleton.append(data + close, size - close);
+    size_t at = open + 9;
+    const NextPiece next = [&](std::string& piece) {
+        if (at >= close)
+            return 0;
+        const size_t end = at + pieceBytes < close ? std::min(all.find('<', at + pieceBytes), close) : close;
+        piece.assign(data + at, end - at);
+        at = end;
+        return 1;
+    };
+    return parsePieces(std::move(skeleton), open + 1, next, source, bytes);
+}
+
+// A large file read from the disk a piece at a time, so that it is never whole in memory
+// beside its rows. The encoding is the head's; when that is UTF-8 found by its bytes, every
+// piece must be UTF-8 too, or the file is read whole (which may find it Latin-1).
+std::optional<Packet> readFileInPieces(QFile& f, const QString& source)
+{
+    constexpr qint64 kEnds = 64 * 1024;
+    const qint64 size = f.size();
+    if (size < 4 * qint64(kPieceBytes))
+        return std::nullopt;
+    std::string head(size_t(kEnds), '\0'), tail(size_t(kEnds), '\0');
+    if (!f.seek(0) || f.read(head.data(), kEnds) != kEnds || !f.seek(size - kEnds) ||
+        f.read(tail.data(), kEnds) != kEnds)
+        return std::nullopt;
+    const size_t open = head.find("<ROWDATA>");
+    const size_t close = tail.rfind("</ROWDATA>");
+    if (open == std::string::npos || close == std::string::npos)
+        return std::nullopt;
+    head.resize(open + 9);
+    tail.erase(0, close);
+    Bytes bytes;
+    try {
+        const pugi::xml_encoding enc = encodingOf(head.data(), head.size(), source);
+        if (enc == pugi::encoding_latin1)
+            bytes = Bytes::Latin1;
+        else if (enc == pugi::encoding_utf8)
+            bytes = Bytes::Utf8;
+        else
+            return std::nullopt;
+    } catch (const DataError&) {
+        return std::nullopt;
+    }
+    const bool checkUtf8 = bytes == Bytes::Utf8 && head.compare(0, 3, "\xEF\xBB\xBF") != 0;
+    const auto utf8 = [](const std::string& s) {
+        return validUtf8(reinterpret_cast<const unsigned char*>(s.data()), s.size());
+    };
+    if (checkUtf8 && !utf8(tail))
+        return std::nullopt;
+    qint64 at = qint64(open) + 9;
+    const qint64 end = size - kEnds + qint64(close);
+    if (!f.seek(at))
+        return std::nullopt;
+    std::string carry;
+    const NextPiece next = [&](std::string& piece) {
+        piece.swap(carry);
+        carry.clear();
+        const qint64 n = std::min(qint64(kPieceBytes), end - at);
+        if (n <= 0 && piece.empty())
+            return 0;
+        const size_t kept = piece.size();
+        piece.resize(kept + size_t(std::max<qint64>(n, 0)));
+        if (n > 0 && f.read(piece.data() + kept, n) != n)
+            return -1;
+        at += std::max<qint64>(n, 0);
+        const size_t cut = at < end ? piece.rfind('<') : std::string::npos;
+        if (cut != std::string::npos && cut > 0) {
+            carry.assign(piece, cut);
+            piece.resize(cut);
+        }
+        return checkUtf8 && !utf8(piece) ? -1 : 1;
+    };
+    std::string skeleton = head + tail;
+    return parsePieces(std::move(skeleton), open + 1, next, source, bytes);
+}
+
 } // namespace
 
 Packet parsePacket(char* data, size_t size, const QString& source)
 {
     // A whole document tree of a large file takes several times the file, and its walk
     // leaves the caches.
-    return parsePacket(data, size, source, 256 * 1024);
+    return parsePacket(data, size, source, kPieceBytes);
 }
 
 Packet parsePacket(char* data, size_t size, const QString& source, size_t pieceBytes)
@@ -1018,6 +1103,11 @@ Packet readPacketFile(const QString& path)
     if (!f.open(QIODevice::ReadOnly))
         throw DataError(QStringLiteral("No se puede leer el fichero de tabla \"%1\": %2.")
                             .arg(shown, f.exists() ? f.errorString() : QStringLiteral("no existe")));
+    if (std::optional<Packet> p = readFileInPieces(f, shown))
+        return std::move(*p);
+    if (!f.seek(0))
+        throw DataError(
+            QStringLiteral("No se puede leer el fichero de tabla \"%1\": %2.").arg(shown, f.errorString()));
     QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
         throw DataError(

@@ -447,10 +447,22 @@ TEST(DataPacket, ALargeVariedTableWritesTheSameBytesAsBeforeAndReadsBackWhole)
     comments.replace("/><ROW ", "/><!-- <ROW ID=\"1\"/> --><ROW ");
     QByteArray twice = file; // a second ROWDATA is not read
     twice.replace("</ROWDATA>", "</ROWDATA><ROWDATA><ROW ID=\"7\"/></ROWDATA>");
-    for (QByteArray* other : {&spaced, &lines, &comments, &twice}) {
-        const Packet q = parsePacket(other->data(), size_t(other->size()), "otra");
-        expectSameRows(p, q);
+    // Read from the disk and from memory alike.
+    QByteArray utf8 = QString::fromLatin1(file).toUtf8().replace("ISO-8859-1", "UTF-8");
+    const QString otherPath = dir.filePath("OTRA.QV");
+    for (QByteArray* other : {&spaced, &lines, &comments, &twice, &utf8}) {
+        writeAll(otherPath, *other);
+        expectSameRows(p, readPacketFile(otherPath));
+        expectSameRows(p, parsePacket(other->data(), size_t(other->size()), "otra"));
     }
+    // Undeclared, with one byte that is no UTF-8 near the end: the whole file is Latin-1.
+    QByteArray undeclared = QByteArray(utf8).replace(" encoding=\"UTF-8\"", "");
+    undeclared.insert(undeclared.lastIndexOf("<ROW "), "<ROW CODIGO=\"\xFF\"/>");
+    writeAll(otherPath, undeclared);
+    const Packet asLatin1 = readPacketFile(otherPath);
+    expectSameRows(parsePacket(undeclared.data(), size_t(undeclared.size()), "otra", 0), asLatin1);
+    EXPECT_TRUE(asLatin1.rows[1][0].toString().startsWith(QString::fromLatin1("C\xC3\xB3"
+                                                                              "d 1 ")));
 
     // A fault near the end of a large file is told as in a small one.
     struct Fault {
@@ -464,11 +476,12 @@ TEST(DataPacket, ALargeVariedTableWritesTheSameBytesAsBeforeAndReadsBackWhole)
         {QByteArray(file).insert(lastRow, "<ROW RowState=\"2\"/>"), "fila 4000 tiene cambios sin consolidar"},
         {QByteArray(file).insert(lastRow, "</ROWDATA>"), "no cierran"},
         {QByteArray(file).insert(lastRow, "<ROW ID=\"1\">"), "no cierran"},
+        {QByteArray(utf8).insert(utf8.lastIndexOf("<ROW "), "<ROW CODIGO=\"\xFF\"/>"), "declara UTF-8"},
     };
     for (const Fault& f : faults) {
-        QByteArray b = f.bytes;
+        writeAll(otherPath, f.bytes);
         try {
-            parsePacket(b.data(), size_t(b.size()), "grande");
+            readPacketFile(otherPath);
             ADD_FAILURE() << "accepted: " << f.says;
         } catch (const DataError& e) {
             EXPECT_TRUE(e.message().contains(QString::fromUtf8(f.says)))
