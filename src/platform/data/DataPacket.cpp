@@ -1016,7 +1016,7 @@ std::optional<Packet> readFileInPieces(QFile& f, const QString& source)
 {
     constexpr qint64 kEnds = 64 * 1024;
     const qint64 size = f.size();
-    if (size < 4 * qint64(kPieceBytes))
+    if (f.isSequential() || size < 4 * qint64(kPieceBytes))
         return std::nullopt;
     std::string head(size_t(kEnds), '\0'), tail(size_t(kEnds), '\0');
     if (!f.seek(0) || f.read(head.data(), kEnds) != kEnds || !f.seek(size - kEnds) ||
@@ -1105,7 +1105,7 @@ Packet readPacketFile(const QString& path)
                             .arg(shown, f.exists() ? f.errorString() : QStringLiteral("no existe")));
     if (std::optional<Packet> p = readFileInPieces(f, shown))
         return std::move(*p);
-    if (!f.seek(0))
+    if (f.pos() != 0 && !f.seek(0))
         throw DataError(
             QStringLiteral("No se puede leer el fichero de tabla \"%1\": %2.").arg(shown, f.errorString()));
     QByteArray bytes = f.readAll();
