@@ -183,10 +183,11 @@ Cifras medir(int articulos, int filasBase, const dialogos_prueba::GuionDialogos&
     const double base = (baseAntes + baseDespues) / 2;
     std::printf("  filas importadas (artículos + tarifas-artículos + precios): %d en %.1f s\n", filas,
                 segundos);
-    std::printf("  importación:                          %10.0f filas/s\n", ritmo);
-    std::printf(
-        "  inserción preparada, commit por fila: %10.0f filas/s (%d filas; antes %.0f, después %.0f)\n", base,
-        filasBase, baseAntes, baseDespues);
+    std::printf("  importación:                          %10.0f filas/s (%.2f ms/fila)\n", ritmo,
+                1000 / ritmo);
+    std::printf("  inserción preparada, commit por fila: %10.0f filas/s (%.2f ms/fila; %d filas; antes %.0f, "
+                "después %.0f)\n",
+                base, 1000 / base, filasBase, baseAntes, baseDespues);
     std::printf("  relación:                             %10.2f (objetivo >= 0,80)\n", ritmo / base);
     std::printf("  ficheros de tabla del paquete: %.1f MB; pico de memoria de la importación: %.1f MB = %.2f "
                 "veces los ficheros (objetivo < 4)\n",
