@@ -1,8 +1,10 @@
 // Store import of articles with their tariff-articles and price intervals into an embedded
 // database with forced writes on, against the bare prepared insert with a commit-retaining
-// after every row measured in the same run.
+// after every row measured in the same run, with the peak memory of the import against the
+// package's table files.
 //
-//   build/bench/bench_importacion [articles=20000] [bare rows=10000]
+//   build/bench/bench_importacion [articles] [bare rows=10000]   no argument: 2,000 and 20,000
+//                                        articles, and the cost per row of the larger against the smaller
 #include "BenchCommon.h"
 #include "platform/fb/Fb.h"
 #include "services/dialogs/DialogosPrueba.h"
@@ -11,6 +13,8 @@
 #include "transfer/engine/ScriptBD.h"
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 
@@ -90,17 +94,18 @@ void llenarCentral(fb::Database& db, int articulos)
         db.executeImmediate(QStringLiteral("ALTER TRIGGER %1 ACTIVE").arg(QLatin1String(t)));
 }
 
-} // namespace
+struct Cifras {
+    int filas = 0;
+    double segundos = 0; // the three large tables
+    double base = 0;     // bare insert, rows per second
+};
 
-int main(int argc, char** argv)
+Cifras medir(int articulos, int filasBase, const dialogos_prueba::GuionDialogos& guion)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const int articulos = argc > 1 ? std::atoi(argv[1]) : 20000;
-    const int filasBase = argc > 2 ? std::atoi(argv[2]) : 10000;
-    const QString carpeta = bench::benchFolder();
-    const QDir d(carpeta);
+    const int avisosAntes = int(guion.mostrados().size());
+    const QDir d(QDir(bench::benchFolder()).filePath(QStringLiteral("importacion_%1").arg(articulos)));
+    QDir().mkpath(d.path());
+    const QString carpeta = d.path();
     const QString script = scriptbd::leerScript(QString::fromLatin1(scriptbd::kScriptGestion));
     const QString rutaCentral = d.filePath(QStringLiteral("CENTRAL.FDB"));
     const QString rutaTienda = d.filePath(QStringLiteral("TIENDA.FDB"));
@@ -110,10 +115,8 @@ int main(int argc, char** argv)
     // The disk is shared: the limit is measured before and after the import, and averaged.
     const double baseAntes = bench::bareInsertRate(carpeta, filasBase, 1);
 
-    dialogos_prueba::GuionDialogos guion;
-    guion.siempre(mrOk); // the export's preview window, and any error notice, answered
-
     std::printf("Importación de artículos, tarifas-artículos y precios: %d artículos\n", articulos);
+    std::fflush(stdout);
     scriptbd::crearBaseDatos(rutaCentral, script, false);
     {
         fb::Database db;
@@ -138,9 +141,16 @@ int main(int argc, char** argv)
         }
     }
 
+    double ficheros = 0;
+    for (const QFileInfo& f : QDir(traspaso).entryInfoList(QDir::Files))
+        ficheros += double(f.size());
+
     // The store: the empty layout with forced writes on.
     scriptbd::crearBaseDatos(rutaTienda, script, false);
     scriptbd::fijarEscriturasForzadas(rutaTienda, true);
+    bench::trimMemory();
+    const double memoriaAntes = bench::residentMemory();
+    auto pico = std::make_unique<bench::PeakMemory>();
     TDatosTraspasos tienda;
     tienda.ConectarBDV7(rutaTienda, false);
     for (int p : {1, 2, 3, 4, 5, 6, 7, 9})
@@ -164,6 +174,8 @@ int main(int argc, char** argv)
         st.execute();
         return st.fetch() ? st.value(0).toLongLong() : 0;
     }();
+    const double memoria = pico->peak() - memoriaAntes;
+    pico.reset();
     tienda.ConectarBDV7(QString(), false);
     const double ritmo = filas / segundos;
 
@@ -171,13 +183,42 @@ int main(int argc, char** argv)
     const double base = (baseAntes + baseDespues) / 2;
     std::printf("  filas importadas (artículos + tarifas-artículos + precios): %d en %.1f s\n", filas,
                 segundos);
-    std::printf("  importación:                          %10.0f filas/s\n", ritmo);
-    std::printf(
-        "  inserción preparada, commit por fila: %10.0f filas/s (%d filas; antes %.0f, después %.0f)\n", base,
-        filasBase, baseAntes, baseDespues);
-    std::printf("  relación:                             %10.2f (objetivo 0.40)\n", ritmo / base);
-    if (intervalos != filas - 2 * articulos || guion.mostrados().size() > 1)
+    std::printf("  importación:                          %10.0f filas/s (%.2f ms/fila)\n", ritmo,
+                1000 / ritmo);
+    std::printf("  inserción preparada, commit por fila: %10.0f filas/s (%.2f ms/fila; %d filas; antes %.0f, "
+                "después %.0f)\n",
+                base, 1000 / base, filasBase, baseAntes, baseDespues);
+    std::printf("  relación:                             %10.2f (objetivo >= 0,80)\n", ritmo / base);
+    std::printf("  ficheros de tabla del paquete: %.1f MB; pico de memoria de la importación: %.1f MB = %.2f "
+                "veces los ficheros (objetivo < 4)\n",
+                ficheros / 1e6, memoria / 1e6, memoria / ficheros);
+    if (intervalos != filas - 2 * articulos || int(guion.mostrados().size()) - avisosAntes > 1)
         std::printf("  AVISO: %lld precios en la tienda, %d avisos mostrados\n",
-                    static_cast<long long>(intervalos), int(guion.mostrados().size()) - 1);
+                    static_cast<long long>(intervalos), int(guion.mostrados().size()) - avisosAntes - 1);
+    std::fflush(stdout);
+    return {filas, segundos, base};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    dialogos_prueba::GuionDialogos guion;
+    guion.siempre(mrOk); // the export's preview window, and any error notice, answered
+    const int filasBase = argc > 2 ? std::atoi(argv[2]) : 10000;
+    if (argc > 1) {
+        medir(std::atoi(argv[1]), filasBase, guion);
+        return 0;
+    }
+    const Cifras pequena = medir(2000, filasBase, guion);
+    const Cifras grande = medir(20000, filasBase, guion);
+    // Per row against the bare insert of the same moment, so that the disk's mood cancels out.
+    const auto coste = [](const Cifras& c) { return c.segundos / c.filas * c.base; };
+    std::printf("Coste por fila con %d filas frente a %d, cada uno sobre la inserción de su momento: %.2f "
+                "(objetivo <= 1,20)\n",
+                grande.filas, pequena.filas, coste(grande) / coste(pequena));
     return 0;
 }

@@ -1,10 +1,55 @@
 #include "BenchCommon.h"
 #include "platform/fb/Fb.h"
 #include <QDir>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <QFile>
 #include <QTemporaryDir>
+#include <malloc.h>
 
 namespace bench {
+
+double residentMemory()
+{
+    // statm: sizes in pages, the second one resident.
+    const int fd = ::open("/proc/self/statm", O_RDONLY);
+    if (fd < 0)
+        return 0;
+    char buf[128];
+    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+    if (n <= 0)
+        return 0;
+    buf[n] = 0;
+    unsigned long size = 0, resident = 0;
+    if (std::sscanf(buf, "%lu %lu", &size, &resident) != 2)
+        return 0;
+    return double(resident) * double(sysconf(_SC_PAGESIZE));
+}
+
+void trimMemory()
+{
+    malloc_trim(0);
+}
+
+PeakMemory::PeakMemory() : peak_(residentMemory())
+{
+    thread_ = std::thread([this] {
+        while (!stop_.load()) {
+            const double now = residentMemory();
+            if (now > peak_.load())
+                peak_.store(now);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+}
+
+PeakMemory::~PeakMemory()
+{
+    stop_.store(true);
+    thread_.join();
+}
 
 QString benchFolder()
 {

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 namespace bench {
 
@@ -20,6 +22,25 @@ private:
 // writes on, committing (retaining) every `commitEvery` rows. The figure the imports are
 // measured against.
 double bareInsertRate(const QString& folder, int rows, int commitEvery);
+
+// Resident memory of the process in bytes. trimMemory gives freed memory back to the system
+// first, so that what is measured next starts from what is really held.
+double residentMemory();
+void trimMemory();
+
+// The peak resident memory while it lives, sampled every 2 ms by a thread of its own
+// (the system's own peak misses memory mapped and unmapped in between).
+class PeakMemory {
+public:
+    PeakMemory();
+    ~PeakMemory();
+    double peak() const { return peak_.load(); }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<double> peak_{0};
+    std::thread thread_;
+};
 
 // A folder for benchmark files (removed with the object).
 QString benchFolder();

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <pugixml.hpp>
 #include <string>
 #include <string_view>
@@ -766,23 +768,34 @@ void saveDataSetToFile(const DataSet& ds, const QString& path)
     writePacketFile(path, packetFieldsOf(ds), ptrs);
 }
 
-Packet parsePacket(char* data, size_t size, const QString& source)
-{
-    fijarZonaHorariaLocal();
-    const pugi::xml_encoding enc = encodingOf(data, size, source);
-    const Bytes bytes = enc == pugi::encoding_latin1 ? Bytes::Latin1
-        : enc == pugi::encoding_utf8                 ? Bytes::Utf8
-                                                     : Bytes::Decoded;
-    // Latin-1 goes through the parser as it is (names and markup are ASCII); entities wait.
-    const unsigned options = bytes == Bytes::Decoded ? pugi::parse_default
-                                                     : pugi::parse_default & ~pugi::parse_escapes;
-    pugi::xml_document doc;
-    const pugi::xml_parse_result res = doc.load_buffer_inplace(
-        data, size, options, bytes == Bytes::Decoded ? enc : pugi::encoding_utf8);
-    if (!res)
-        fail(source, parseStatusText(res.status) + QStringLiteral(" (posición %1)").arg(res.offset));
+namespace {
 
-    const pugi::xml_node root = doc.document_element();
+// The head of a packet (root, version, fields) and the reading of its rows, which may come
+// in several pieces: row numbers and the checks go on from one piece to the next.
+class RowReader {
+public:
+    RowReader(const QString& source, Bytes bytes, const pugi::xml_node& root);
+
+    pugi::xml_node rowdata() const { return rowdata_; }
+    std::vector<PacketField> packetFields() const;
+    // Appends the rows from `first` and its next siblings.
+    void read(pugi::xml_node first, std::vector<Row>& out);
+
+private:
+    const QString& source_;
+    const Bytes bytes_;
+    pugi::xml_node rowdata_;
+    std::vector<ReadField> fields_;
+    std::unordered_map<std::string, int> byAttr_;
+    std::vector<const char*> attrNames_;
+    std::vector<FieldType> types_;
+    std::vector<size_t> seen_;
+    size_t rowNo_ = 0;
+};
+
+RowReader::RowReader(const QString& source, Bytes bytes, const pugi::xml_node& root)
+    : source_(source), bytes_(bytes)
+{
     if (std::strcmp(root.name(), "DATAPACKET") != 0)
         fail(source,
              QStringLiteral("no es un paquete de datos (su elemento es <%1>)")
@@ -795,12 +808,11 @@ Packet parsePacket(char* data, size_t size, const QString& source)
     const pugi::xml_node fieldsNode = root.child("METADATA").child("FIELDS");
     if (!fieldsNode)
         fail(source, QStringLiteral("no tiene la lista de campos (METADATA/FIELDS)"));
-    const pugi::xml_node rowdata = root.child("ROWDATA");
-    if (!rowdata)
+    rowdata_ = root.child("ROWDATA");
+    if (!rowdata_)
         fail(source, QStringLiteral("no tiene filas (ROWDATA)"));
 
-    std::vector<ReadField> fields;
-    std::unordered_map<std::string, int> byAttr;
+    std::vector<ReadField>& fields = fields_;
     for (pugi::xml_node f = fieldsNode.first_child(); f; f = f.next_sibling()) {
         if (f.type() != pugi::node_element)
             continue;
@@ -835,36 +847,39 @@ Packet parsePacket(char* data, size_t size, const QString& source)
         for (const ReadField& other : fields)
             if (other.def.name.compare(rf.def.name, Qt::CaseInsensitive) == 0)
                 fail(source, QStringLiteral("el campo %1 está repetido").arg(rf.def.name));
-        if (!byAttr.emplace(rf.attr, int(fields.size())).second)
+        if (!byAttr_.emplace(rf.attr, int(fields.size())).second)
             fail(source, QStringLiteral("el campo %1 está repetido").arg(rf.def.name));
         fields.push_back(std::move(rf));
     }
     if (fields.empty())
         fail(source, QStringLiteral("no tiene campos"));
-
-    Packet p;
-    for (const ReadField& f : fields)
-        p.fields.push_back(f.def);
-    const int nf = int(fields.size());
-    std::vector<const char*> attrNames;
-    std::vector<FieldType> types;
     for (const ReadField& f : fields) {
-        attrNames.push_back(f.attr.c_str());
-        types.push_back(f.def.type);
+        attrNames_.push_back(f.attr.c_str());
+        types_.push_back(f.def.type);
     }
-    std::vector<size_t> seen(size_t(nf), 0);
-    size_t rowNo = 0;
-    size_t expected = 0;
-    for (pugi::xml_node row = rowdata.first_child(); row; row = row.next_sibling())
-        ++expected;
-    p.rows.reserve(expected);
-    for (pugi::xml_node row = rowdata.first_child(); row; row = row.next_sibling()) {
+    seen_.assign(fields.size(), 0);
+}
+
+std::vector<PacketField> RowReader::packetFields() const
+{
+    std::vector<PacketField> out;
+    for (const ReadField& f : fields_)
+        out.push_back(f.def);
+    return out;
+}
+
+void RowReader::read(pugi::xml_node first, std::vector<Row>& out)
+{
+    const QString& source = source_;
+    const Bytes bytes = bytes_;
+    const int nf = int(fields_.size());
+    for (pugi::xml_node row = first; row; row = row.next_sibling()) {
         if (row.type() != pugi::node_element) {
             if (row.type() == pugi::node_pcdata || row.type() == pugi::node_cdata)
                 fail(source, QStringLiteral("hay texto suelto entre las filas"));
             continue;
         }
-        ++rowNo;
+        const size_t rowNo = ++rowNo_;
         if (std::strcmp(row.name(), "ROW") != 0)
             fail(source,
                  QStringLiteral("la fila %1 es <%2> en vez de <ROW>")
@@ -877,11 +892,11 @@ Packet parsePacket(char* data, size_t size, const QString& source)
         for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) {
             const char* an = a.name();
             int fi;
-            if (next < nf && std::strcmp(an, attrNames[size_t(next)]) == 0) {
+            if (next < nf && std::strcmp(an, attrNames_[size_t(next)]) == 0) {
                 fi = next;
             } else {
-                const auto it = byAttr.find(an);
-                if (it == byAttr.end()) {
+                const auto it = byAttr_.find(an);
+                if (it == byAttr_.end()) {
                     if (std::strcmp(an, "RowState") == 0) {
                         if (std::strcmp(a.value(), "0") != 0)
                             fail(source,
@@ -897,26 +912,205 @@ Packet parsePacket(char* data, size_t size, const QString& source)
                 }
                 fi = it->second;
             }
-            if (seen[size_t(fi)] == rowNo)
+            if (seen_[size_t(fi)] == rowNo)
                 fail(source,
                      QStringLiteral("la fila %1 repite el campo %2")
                          .arg(rowNo)
-                         .arg(fields[size_t(fi)].def.name));
-            seen[size_t(fi)] = rowNo;
-            if (!convert(types[size_t(fi)], a.value(), bytes, r[size_t(fi)])) {
+                         .arg(fields_[size_t(fi)].def.name));
+            seen_[size_t(fi)] = rowNo;
+            if (!convert(types_[size_t(fi)], a.value(), bytes, r[size_t(fi)])) {
                 QString shown = plainText(a.value(), std::strlen(a.value()), bytes);
                 if (shown.size() > 40)
                     shown = shown.left(40) + QStringLiteral("...");
                 fail(source,
                      QStringLiteral("la fila %1 tiene en el campo %2 el valor \"%3\", que no es de tipo %4")
                          .arg(rowNo)
-                         .arg(fields[size_t(fi)].def.name, shown, fieldTypeName(types[size_t(fi)])));
+                         .arg(fields_[size_t(fi)].def.name, shown, fieldTypeName(types_[size_t(fi)])));
             }
             next = fi + 1;
         }
-        p.rows.push_back(std::move(r));
+        out.push_back(std::move(r));
     }
+}
+
+unsigned parseOptions(Bytes bytes)
+{
+    // Latin-1 goes through the parser as it is (names and markup are ASCII); entities wait.
+    return bytes == Bytes::Decoded ? pugi::parse_default : pugi::parse_default & ~pugi::parse_escapes;
+}
+
+Packet parseWhole(char* data, size_t size, const QString& source, pugi::xml_encoding enc, Bytes bytes)
+{
+    pugi::xml_document doc;
+    const pugi::xml_parse_result res = doc.load_buffer_inplace(
+        data, size, parseOptions(bytes), bytes == Bytes::Decoded ? enc : pugi::encoding_utf8);
+    if (!res)
+        fail(source, parseStatusText(res.status) + QStringLiteral(" (posición %1)").arg(res.offset));
+    RowReader reader(source, bytes, doc.document_element());
+    Packet p;
+    p.fields = reader.packetFields();
+    size_t expected = 0;
+    for (pugi::xml_node row = reader.rowdata().first_child(); row; row = row.next_sibling())
+        ++expected;
+    p.rows.reserve(expected);
+    reader.read(reader.rowdata().first_child(), p.rows);
     return p;
+}
+
+// Bytes of rows parsed at a time.
+constexpr size_t kPieceBytes = 256 * 1024;
+
+// The next piece of the rows into the string, cut before a '<': 1, or 0 when none is left,
+// or -1 when the bytes cannot be had.
+using NextPiece = std::function<int(std::string& piece)>;
+
+// The rows of a plain packet read piece by piece, each piece a fragment of whole rows. The
+// head is parsed with an empty ROWDATA (`skeleton`: the bytes up to and with "<ROWDATA>",
+// then those from "</ROWDATA>" on), which must be the one the pieces are cut from (its name
+// at `rowdataName`). Any doubt (a piece that does not parse, a fault in a row) gives no
+// packet, and the caller reads the file whole, which tells the fault as always.
+std::optional<Packet> parsePieces(std::string skeleton, size_t rowdataName, const NextPiece& next,
+                                  const QString& source, Bytes bytes)
+{
+    const unsigned options = parseOptions(bytes);
+    try {
+        pugi::xml_document doc;
+        if (!doc.load_buffer_inplace(skeleton.data(), skeleton.size(), options, pugi::encoding_utf8))
+            return std::nullopt;
+        RowReader reader(source, bytes, doc.document_element());
+        if (reader.rowdata().name() != skeleton.data() + rowdataName || reader.rowdata().first_child())
+            return std::nullopt;
+        Packet p;
+        p.fields = reader.packetFields();
+        std::string piece;
+        pugi::xml_document part;
+        for (;;) {
+            const int got = next(piece);
+            if (got < 0)
+                return std::nullopt;
+            if (got == 0)
+                break;
+            // The parser takes the last byte for its end mark: a space, so that no text is lost.
+            piece += ' ';
+            if (!part.load_buffer_inplace(piece.data(), piece.size(), options | pugi::parse_fragment,
+                                          pugi::encoding_utf8))
+                return std::nullopt;
+            reader.read(part.first_child(), p.rows);
+        }
+        p.rows.shrink_to_fit();
+        return p;
+    } catch (const DataError&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<Packet> parseInPieces(const char* data, size_t size, const QString& source, Bytes bytes,
+                                    size_t pieceBytes)
+{
+    const std::string_view all(data, size);
+    const size_t open = all.find("<ROWDATA>");
+    const size_t close = all.rfind("</ROWDATA>");
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open + 9)
+        return std::nullopt;
+    std::string skeleton(data, open + 9);
+    skeleton.append(data + close, size - close);
+    size_t at = open + 9;
+    const NextPiece next = [&](std::string& piece) {
+        if (at >= close)
+            return 0;
+        const size_t end = at + pieceBytes < close ? std::min(all.find('<', at + pieceBytes), close) : close;
+        piece.assign(data + at, end - at);
+        at = end;
+        return 1;
+    };
+    return parsePieces(std::move(skeleton), open + 1, next, source, bytes);
+}
+
+// A large file read from the disk a piece at a time, so that it is never whole in memory
+// beside its rows. The encoding is the head's; when that is UTF-8 found by its bytes, every
+// piece must be UTF-8 too, or the file is read whole (which may find it Latin-1).
+std::optional<Packet> readFileInPieces(QFile& f, const QString& source)
+{
+    constexpr qint64 kEnds = 64 * 1024;
+    const qint64 size = f.size();
+    if (f.isSequential() || size < 4 * qint64(kPieceBytes))
+        return std::nullopt;
+    std::string head(size_t(kEnds), '\0'), tail(size_t(kEnds), '\0');
+    if (!f.seek(0) || f.read(head.data(), kEnds) != kEnds || !f.seek(size - kEnds) ||
+        f.read(tail.data(), kEnds) != kEnds)
+        return std::nullopt;
+    const size_t open = head.find("<ROWDATA>");
+    const size_t close = tail.rfind("</ROWDATA>");
+    if (open == std::string::npos || close == std::string::npos)
+        return std::nullopt;
+    head.resize(open + 9);
+    tail.erase(0, close);
+    Bytes bytes;
+    try {
+        const pugi::xml_encoding enc = encodingOf(head.data(), head.size(), source);
+        if (enc == pugi::encoding_latin1)
+            bytes = Bytes::Latin1;
+        else if (enc == pugi::encoding_utf8)
+            bytes = Bytes::Utf8;
+        else
+            return std::nullopt;
+    } catch (const DataError&) {
+        return std::nullopt;
+    }
+    const bool checkUtf8 = bytes == Bytes::Utf8 && head.compare(0, 3, "\xEF\xBB\xBF") != 0;
+    const auto utf8 = [](const std::string& s) {
+        return validUtf8(reinterpret_cast<const unsigned char*>(s.data()), s.size());
+    };
+    if (checkUtf8 && !utf8(tail))
+        return std::nullopt;
+    qint64 at = qint64(open) + 9;
+    const qint64 end = size - kEnds + qint64(close);
+    if (!f.seek(at))
+        return std::nullopt;
+    std::string carry;
+    const NextPiece next = [&](std::string& piece) {
+        piece.swap(carry);
+        carry.clear();
+        const qint64 n = std::min(qint64(kPieceBytes), end - at);
+        if (n <= 0 && piece.empty())
+            return 0;
+        const size_t kept = piece.size();
+        piece.resize(kept + size_t(std::max<qint64>(n, 0)));
+        if (n > 0 && f.read(piece.data() + kept, n) != n)
+            return -1;
+        at += std::max<qint64>(n, 0);
+        const size_t cut = at < end ? piece.rfind('<') : std::string::npos;
+        if (cut != std::string::npos && cut > 0) {
+            carry.assign(piece, cut);
+            piece.resize(cut);
+        }
+        return checkUtf8 && !utf8(piece) ? -1 : 1;
+    };
+    std::string skeleton = head + tail;
+    return parsePieces(std::move(skeleton), open + 1, next, source, bytes);
+}
+
+} // namespace
+
+Packet parsePacket(char* data, size_t size, const QString& source)
+{
+    // A whole document tree of a large file takes several times the file, and its walk
+    // leaves the caches.
+    return parsePacket(data, size, source, kPieceBytes);
+}
+
+Packet parsePacket(char* data, size_t size, const QString& source, size_t pieceBytes)
+{
+    fijarZonaHorariaLocal();
+    const pugi::xml_encoding enc = encodingOf(data, size, source);
+    const Bytes bytes = enc == pugi::encoding_latin1 ? Bytes::Latin1
+        : enc == pugi::encoding_utf8                 ? Bytes::Utf8
+                                                     : Bytes::Decoded;
+    if (bytes != Bytes::Decoded && pieceBytes > 0) {
+        if (std::optional<Packet> p = parseInPieces(data, size, source, bytes, pieceBytes))
+            return std::move(*p);
+    }
+    return parseWhole(data, size, source, enc, bytes);
 }
 
 Packet readPacketFile(const QString& path)
@@ -926,6 +1120,11 @@ Packet readPacketFile(const QString& path)
     if (!f.open(QIODevice::ReadOnly))
         throw DataError(QStringLiteral("No se puede leer el fichero de tabla \"%1\": %2.")
                             .arg(shown, f.exists() ? f.errorString() : QStringLiteral("no existe")));
+    if (std::optional<Packet> p = readFileInPieces(f, shown))
+        return std::move(*p);
+    if (f.pos() != 0 && !f.seek(0))
+        throw DataError(
+            QStringLiteral("No se puede leer el fichero de tabla \"%1\": %2.").arg(shown, f.errorString()));
     QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
         throw DataError(

@@ -42,6 +42,10 @@ struct Packet {
 
 // Parses a packet held in memory (the buffer may be changed). source names it in errors.
 Packet parsePacket(char* data, size_t size, const QString& source);
+// The same, with the rows parsed this many bytes at a time (0: the whole document at once);
+// every size gives the same packet or the same error.
+Packet parsePacket(char* data, size_t size, const QString& source, size_t pieceBytes);
+// A large file is read a piece at a time, never whole in memory beside its rows.
 Packet readPacketFile(const QString& path);
 
 // A value no table file can carry (U+0000, a lone surrogate, a year outside 1-9999, a number

@@ -2,11 +2,14 @@
 #include "platform/data/DataPacket.h"
 #include <QDir>
 #include <QFile>
+#include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <limits>
+#include <random>
 
 using namespace data;
 
@@ -388,4 +391,189 @@ TEST(DataPacket, AHugeWidthOfAWideStringIsReadWithoutOverflow)
         "A=\"x\"/></ROWDATA></DATAPACKET>";
     const Packet p = parsePacket(f.data(), size_t(f.size()), "ancho.QV");
     EXPECT_EQ(p.fields[0].size, 1073741824);
+}
+
+namespace {
+
+const char kVariedTableSha256[] = "49c24d6bbcb591d8642bb211c5c6afb206e1ee7f8c95b73ff8167263a36d2dfe";
+
+// Many rows of every type, with nulls, escapes, characters outside Latin-1 and long values:
+// large enough for the reader to take it in several pieces.
+Packet variedTable(int rows)
+{
+    Packet p = everyType();
+    p.rows.clear();
+    QByteArray blob;
+    for (int i = 0; i < 64; ++i)
+        blob.append(char(i * 7));
+    for (int i = 0; i < rows; ++i) {
+        Row r(p.fields.size());
+        auto every = [i](int n) { return i % n == 0; };
+        r[0] = every(11) ? QVariant() : QVariant(QStringLiteral("Cód %1 <&> \"ñ\" € \U0001F600").arg(i));
+        r[1] = every(5) ? QVariant() : QVariant(i % 65536 - 32768);
+        r[2] = i * 7919 - 1000000;
+        r[3] = every(3) ? QVariant() : QVariant(qlonglong(i) * 1000003LL * (i % 2 ? -1 : 1));
+        r[4] = i / 7.0;
+        r[5] = every(4) ? QVariant() : QVariant(i * 0.01);
+        r[6] = (i % 1000) / 8.0;
+        r[7] = every(6) ? QVariant() : QVariant(QDate(1900, 1, 1).addDays(i * 13));
+        r[8] = QTime(0, 0).addMSecs(i * 86399 % 86400000);
+        r[9] = QDateTime(QDate(2020, 2, 29).addDays(i % 3000), QTime(0, 0).addSecs(i * 37 % 86400), Qt::UTC);
+        r[10] = every(7) ? QVariant() : QVariant(i % 2 == 0);
+        r[11] = every(2)
+            ? QVariant()
+            : QVariant(QStringLiteral("línea %1\r\nsegunda\t'%2'").arg(i).arg(QString(i % 300, QChar(u'x'))));
+        r[12] = every(9) ? QVariant() : QVariant(blob.left(i % 64));
+        r[13] = every(8) ? QVariant() : QVariant(-i * 1e10);
+        r[14] = QString(i % 6, QChar(u'a' + i % 26));
+        r[15] = every(10) ? QVariant() : QVariant(1e-5 * i);
+        p.rows.push_back(std::move(r));
+    }
+    return p;
+}
+
+} // namespace
+
+TEST(DataPacket, ALargeVariedTableWritesTheSameBytesAsBeforeAndReadsBackWhole)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("VARIADA.QV");
+    const Packet p = variedTable(4000);
+    writePacketFile(path, p.fields, pointers(p));
+    const QByteArray file = readAll(path);
+    // The digest of what this table was written as before the reader was reworked.
+    EXPECT_EQ(QCryptographicHash::hash(file, QCryptographicHash::Sha256).toHex().toStdString(),
+              kVariedTableSha256);
+
+    const Packet back = readPacketFile(path);
+    expectSameRows(p, back);
+    writePacketFile(path, back.fields, pointers(back));
+    EXPECT_EQ(readAll(path), file);
+
+    // The same rows in layouts the reader takes whole rather than in pieces, or in pieces
+    // whose boundaries fall inside markup: line breaks and comments between the rows.
+    QByteArray spaced = file;
+    spaced.replace("<ROWDATA>", "<ROWDATA >");
+    QByteArray lines = file;
+    lines.replace("/><ROW", "/>\r\n\t<ROW");
+    QByteArray comments = file;
+    comments.replace("/><ROW ", "/><!-- <ROW ID=\"1\"/> --><ROW ");
+    QByteArray twice = file; // a second ROWDATA is not read
+    twice.replace("</ROWDATA>", "</ROWDATA><ROWDATA><ROW ID=\"7\"/></ROWDATA>");
+    // Read from the disk and from memory alike.
+    QByteArray utf8 = QString::fromLatin1(file).toUtf8().replace("ISO-8859-1", "UTF-8");
+    const QString otherPath = dir.filePath("OTRA.QV");
+    for (QByteArray* other : {&spaced, &lines, &comments, &twice, &utf8}) {
+        writeAll(otherPath, *other);
+        expectSameRows(p, readPacketFile(otherPath));
+        expectSameRows(p, parsePacket(other->data(), size_t(other->size()), "otra"));
+    }
+    // Undeclared, with one byte that is no UTF-8 near the end: the whole file is Latin-1.
+    QByteArray undeclared = QByteArray(utf8).replace(" encoding=\"UTF-8\"", "");
+    undeclared.insert(undeclared.lastIndexOf("<ROW "), "<ROW CODIGO=\"\xFF\"/>");
+    writeAll(otherPath, undeclared);
+    const Packet asLatin1 = readPacketFile(otherPath);
+    expectSameRows(parsePacket(undeclared.data(), size_t(undeclared.size()), "otra", 0), asLatin1);
+    EXPECT_TRUE(asLatin1.rows[1][0].toString().startsWith(QString::fromLatin1("C\xC3\xB3"
+                                                                              "d 1 ")));
+
+    // A fault near the end of a large file is told as in a small one.
+    struct Fault {
+        QByteArray bytes;
+        const char* says;
+    };
+    const qsizetype lastRow = file.lastIndexOf("<ROW ");
+    const Fault faults[] = {
+        {file.left(file.lastIndexOf("</ROWDATA>")), "cortado"},
+        {QByteArray(file).insert(lastRow + 5, "ID=\"x\" "), "fila 4000 tiene en el campo ID"},
+        {QByteArray(file).insert(lastRow, "<ROW RowState=\"2\"/>"), "fila 4000 tiene cambios sin consolidar"},
+        {QByteArray(file).insert(lastRow, "</ROWDATA>"), "no cierran"},
+        {QByteArray(file).insert(lastRow, "<ROW ID=\"1\">"), "no cierran"},
+        {QByteArray(utf8).insert(utf8.lastIndexOf("<ROW "), "<ROW CODIGO=\"\xFF\"/>"), "declara UTF-8"},
+    };
+    for (const Fault& f : faults) {
+        writeAll(otherPath, f.bytes);
+        try {
+            readPacketFile(otherPath);
+            ADD_FAILURE() << "accepted: " << f.says;
+        } catch (const DataError& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(f.says)))
+                << f.says << " / " << e.message().toStdString();
+        }
+    }
+}
+
+TEST(DataPacket, RowsReadInPiecesOfAnySizeGiveWhatTheWholeDocumentGivesDamagedOrNot)
+{
+    // Small files damaged at random, mostly between rows, where the pieces are cut; pieces of
+    // a few bytes put a cut in every kind of markup. Same rows, or the same error.
+    std::vector<QByteArray> bases;
+    const Packet every = everyType();
+    bases.push_back(writePacket(every.fields, pointers(every)));
+    const Packet varied = variedTable(30);
+    bases.push_back(writePacket(varied.fields, pointers(varied)));
+    bases.push_back(QByteArray(bases[1]).replace("/><ROW", "/> <!-- c --> <![CDATA[x]]><?pi x?>\n<ROW"));
+    bases.push_back(QByteArray(bases[1]).replace("ISO-8859-1", "UTF-8"));
+    const char* const bits[] = {"<",
+                                ">",
+                                "/",
+                                "\"",
+                                "!",
+                                "-",
+                                "&",
+                                "<!--",
+                                "-->",
+                                "<ROW",
+                                "</ROWDATA>",
+                                "<ROWDATA>",
+                                "<![CDATA[",
+                                "]]>",
+                                "<?",
+                                "?>",
+                                " ",
+                                "x",
+                                "RowState=\"0\" ",
+                                "ID=\"3\" ",
+                                "\xFF"};
+    std::mt19937 rng(777);
+    int accepted = 0;
+    for (int i = 0; i < 4000; ++i) {
+        QByteArray x = bases[rng() % bases.size()];
+        for (int m = 0, n = 1 + (rng() % 8 == 0); m < n; ++m) {
+            qsizetype at = rng() % (x.size() + 1);
+            if (rng() % 2 && x.indexOf("/>", at) >= 0)
+                at = x.indexOf("/>", at) + 2;
+            switch (rng() % 3) {
+            case 0:
+                x.insert(at, bits[rng() % std::size(bits)]);
+                break;
+            case 1:
+                x.remove(at, rng() % 3);
+                break;
+            default:
+                x.insert(at, x.mid(rng() % (x.size() + 1), rng() % 40));
+            }
+        }
+        const size_t piece = 1 + rng() % 64;
+        QByteArray a = x, b = x;
+        QString whole, inPieces;
+        Packet pw, pp;
+        try {
+            pw = parsePacket(a.data(), size_t(a.size()), "f", 0);
+        } catch (const DataError& e) {
+            whole = e.message();
+        }
+        try {
+            pp = parsePacket(b.data(), size_t(b.size()), "f", piece);
+        } catch (const DataError& e) {
+            inPieces = e.message();
+        }
+        ASSERT_EQ(inPieces.toStdString(), whole.toStdString()) << x.toStdString();
+        if (!whole.isEmpty())
+            continue;
+        ++accepted;
+        expectSameRows(pw, pp);
+        ASSERT_FALSE(HasFailure()) << x.toStdString();
+    }
+    EXPECT_GT(accepted, 200);
 }
