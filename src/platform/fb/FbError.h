@@ -27,6 +27,7 @@ private:
 // Common gds codes the program switches on.
 namespace isc {
 constexpr long deadlock = 335544336;        // lock conflict on a row, first code of the status
+constexpr long lock_conflict = 335544345;   // a nowait transaction met another one's uncommitted row
 constexpr long update_conflict = 335544451; // update conflicts with a concurrent update
 constexpr long io_error_open = 335544344;   // missing file, or opened by another engine
 constexpr long network_error = 335544721;

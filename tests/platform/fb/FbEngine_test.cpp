@@ -1,0 +1,49 @@
+// The embedded engine shares a database file between processes: another process reads and
+// writes it while this one holds it open.
+#include "FbTestDb.h"
+#include "platform/fb/FbEngine.h"
+#include <QProcess>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString isql(const QString& path, const QByteArray& script, int* code)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-ch"), QStringLiteral("ISO8859_1"),
+                                       path});
+    p.write(script);
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    *code = p.exitCode();
+    return QString::fromLatin1(p.readAll());
+}
+
+} // namespace
+
+TEST(FbEngine, AnotherProcessWorksOnAFileThisOneHoldsOpen)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("isql-fb")).isEmpty())
+        GTEST_SKIP() << "isql-fb is not installed";
+    testsupport::TempDatabase t;
+    t.exec("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NOMBRE VARCHAR(20))");
+    t.exec("INSERT INTO T VALUES (1, 'uno')");
+    ASSERT_FALSE(fb::engineRoot().isEmpty());
+    // The other process finds the same firebird.conf through FIREBIRD, set for this process.
+    EXPECT_EQ(qEnvironmentVariable("FIREBIRD"), fb::engineRoot());
+
+    int code = -1;
+    const QString out = isql(t.path(), "INSERT INTO T VALUES (2, 'dos'); COMMIT;\n"
+                                       "SELECT COUNT(*) FROM T;\n",
+                             &code);
+    EXPECT_EQ(code, 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QLatin1String("2"))) << out.toStdString();
+
+    fb::Statement st(t.tr());
+    st.prepare("SELECT NOMBRE FROM T WHERE ID = 2");
+    st.execute();
+    ASSERT_TRUE(st.fetch());
+    EXPECT_EQ(st.value(0).toString(), QStringLiteral("dos"));
+}
