@@ -217,8 +217,8 @@ FtpServer::FtpServer(Mode mode, bool pasivo) : mode_(mode)
                           "pasv_enable=" +
             QByteArray(pasivo ? "YES" : "NO") +
             "\npasv_address=127.0.0.1\nport_enable=YES\nxferlog_enable=NO\n"
-                          "dirlist_enable=YES\ndownload_enable=YES\nuse_localtime=NO\n"
-                          "listen_port=" +
+            "dirlist_enable=YES\ndownload_enable=YES\nuse_localtime=NO\n"
+            "listen_port=" +
             QByteArray::number(port) +
             "\n"
             "secure_chroot_dir=" +

@@ -57,7 +57,8 @@ bool build(const QString& system, const QString& dir, const QByteArray& config)
     }
     // The character sets are not found through a linked folder: their files are copied.
     for (const char* name : {"libfbintl.so", "fbintl.conf"}) {
-        const QString from = QFileInfo(system + QStringLiteral("/intl/") + QLatin1String(name)).canonicalFilePath();
+        const QString from =
+            QFileInfo(system + QStringLiteral("/intl/") + QLatin1String(name)).canonicalFilePath();
         ok = ok && QFile::copy(from, temp + QStringLiteral("/intl/") + QLatin1String(name));
     }
     QFile conf(temp + QStringLiteral("/firebird.conf"));

@@ -179,8 +179,8 @@ QStringList CrearClavesUnicasHistorico()
         fallos << QStringLiteral("No se pudo crear la clave única %1 de los %2 recibidos: la base de datos "
                                  "histórica tiene %2 repetidos. Mientras falte, dos importaciones a la vez "
                                  "pueden duplicarlos.\r\n")
-                          .arg(c.Nombre, c.Que) +
-            r;
+                      .arg(c.Nombre, c.Que) +
+                r;
     }
     return fallos;
 }

@@ -12,8 +12,8 @@ QString isql(const QString& path, const QByteArray& script, int* code)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-ch"), QStringLiteral("ISO8859_1"),
-                                       path});
+    p.start(QStringLiteral("isql-fb"),
+            {QStringLiteral("-q"), QStringLiteral("-ch"), QStringLiteral("ISO8859_1"), path});
     p.write(script);
     p.closeWriteChannel();
     p.waitForFinished(60000);
@@ -35,8 +35,9 @@ TEST(FbEngine, AnotherProcessWorksOnAFileThisOneHoldsOpen)
     EXPECT_EQ(qEnvironmentVariable("FIREBIRD"), fb::engineRoot());
 
     int code = -1;
-    const QString out = isql(t.path(), "INSERT INTO T VALUES (2, 'dos'); COMMIT;\n"
-                                       "SELECT COUNT(*) FROM T;\n",
+    const QString out = isql(t.path(),
+                             "INSERT INTO T VALUES (2, 'dos'); COMMIT;\n"
+                             "SELECT COUNT(*) FROM T;\n",
                              &code);
     EXPECT_EQ(code, 0) << out.toStdString();
     EXPECT_TRUE(out.contains(QLatin1String("2"))) << out.toStdString();
