@@ -12,6 +12,7 @@
 #include "services/settings/ParametrosEnvio.h"
 #include "shell/ftp/ComprobacionFTP.h"
 #include "shell/main/ArgumentosInicio.h"
+#include "shell/main/Comandos.h"
 #include "shell/main/FormPrincipal.h"
 #include "tools/sitiodemo/SitioDemo.h"
 #include "transfer/engine/Avisos.h"
@@ -27,6 +28,7 @@
 #include "transfer/tickets/InformacionEnvio.h"
 #include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -663,3 +665,83 @@ TEST_F(Recorrido, ServerDownAtTheSendAndAtThePoll)
 }
 
 } // namespace
+
+// Another process with both databases of a site open, as the program is with a working window
+// open: the program's own data module attached to both, a query run on each. Started by the
+// test below; it waits until that test kills it.
+TEST(RecorridoBases, AbiertasEnOtroProceso)
+{
+    const QStringList orden = qEnvironmentVariable("TRAMEXA_PRUEBA_BASES").split(QLatin1Char('\n'));
+    if (orden.size() != 3)
+        GTEST_SKIP() << "started by JobsBesideTheOpenProgramOfTheStore";
+    TDatosTraspasos dt;
+    dt.Desatendido = true;
+    ASSERT_TRUE(dt.ConectarBDV7(orden[0], false));
+    ASSERT_TRUE(dt.ConectarBDHistorico(orden[1]));
+    for (fb::Transaction* tr : {&dt.IBTransactionV7SQL, &dt.IBTransactionHistorico}) {
+        fb::Statement st(*tr);
+        st.prepare(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS"));
+        st.execute();
+        ASSERT_TRUE(st.fetch());
+        st.closeCursor();
+    }
+    QFile(orden[2]).open(QIODevice::WriteOnly);
+    QThread::sleep(600);
+}
+
+// A store's scheduler runs its jobs while the program stays open on both databases: the job
+// "4" as a process of its own, the send of the job "2" as that job runs it, from this process.
+TEST_F(Recorrido, JobsBesideTheOpenProgramOfTheStore)
+{
+    exportarMaestros();
+    if (HasFatalFailure())
+        return;
+    descargarMaestros();
+    cerrarBases();
+
+    QProcess abiertas;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString listo = progTienda + QStringLiteral("/abiertas");
+    env.insert(QStringLiteral("TRAMEXA_PRUEBA_BASES"),
+               QStringList{tienda.gestion, tienda.historico, listo}.join(QLatin1Char('\n')));
+    abiertas.setProcessEnvironment(env);
+    abiertas.setProcessChannelMode(QProcess::MergedChannels);
+    abiertas.start(QCoreApplication::applicationFilePath(),
+                   {QStringLiteral("--gtest_filter=RecorridoBases.AbiertasEnOtroProceso")});
+    ASSERT_TRUE(abiertas.waitForStarted());
+    for (int i = 0; i < 600 && !QFile::exists(listo) && abiertas.state() == QProcess::Running; ++i)
+        QThread::msleep(50);
+    ASSERT_TRUE(QFile::exists(listo)) << QString::fromLocal8Bit(abiertas.readAll()).toStdString();
+
+    const Proceso p = tramexa(progTienda, {QStringLiteral("4")});
+    EXPECT_EQ(p.codigo, 0) << p.diario.toStdString();
+    EXPECT_TRUE(p.diario.contains("¡¡ Actualización completada !!")) << p.diario.toStdString();
+    const QStringList enTienda = filas(tienda.gestion, kClientes);
+    for (const QString& c : filas(central.gestion, kClientes))
+        EXPECT_TRUE(enTienda.contains(c)) << c.toStdString();
+
+    ASSERT_FALSE(ticketsTienda().isEmpty());
+    usar(progTienda, false);
+    TFormInformacionEnvio::ejecutarVentana = [&](TFormInformacionEnvio& f) {
+        f.FormShow();
+        f.findChild<QCheckBox*>(QStringLiteral("CheckBoxEMail"))->setChecked(false);
+        f.findChild<QCheckBox*>(QStringLiteral("CheckBoxFTP"))->setChecked(true);
+        f.BitBtn1Click();
+        return f.result();
+    };
+    GuionDialogos guion;
+    guion.siempre(mrOk);
+    EXPECT_TRUE(comandos::ExportarVentas(nullptr, true, kPrimerDia, kUltimoDia.addDays(5)))
+        << textos(guion).toStdString();
+    TFormInformacionEnvio::ejecutarVentana = nullptr;
+    EXPECT_EQ(
+        entero(tienda.historico, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE NUMERO_ENVIO IS NULL"),
+        0);
+    EXPECT_EQ(ficheros(carpetaFtp).size(), 3) << ficheros(carpetaFtp).join(' ').toStdString();
+
+    // The other process kept its connections all along.
+    EXPECT_EQ(abiertas.state(), QProcess::Running)
+        << QString::fromLocal8Bit(abiertas.readAll()).toStdString();
+    abiertas.kill();
+    abiertas.waitForFinished();
+}
