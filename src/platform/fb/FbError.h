@@ -43,4 +43,8 @@ constexpr long except = 335544517;            // a user exception raised by a pr
 constexpr long network_read = 335544741;      // connection lost
 } // namespace isc
 
+// The error says the connection itself is gone (server stopped, network cut, database or
+// attachment shut down): nothing more can be done on it.
+bool connectionLost(const std::exception& e);
+
 } // namespace fb

@@ -640,6 +640,8 @@ int TDatosTraspasos::ActualizarMovimientoCaja(const TFilaTraspaso& movimiento, i
                 ins.setNull(QStringLiteral("NUMERO_ENVIO"));
             return insertarHistorico();
         } catch (const std::exception& e) {
+            if (fb::connectionLost(e))
+                throw;
             IBSQLInsert->closeCursor();
             if (IBTransactionHistorico.inTransaction())
                 IBTransactionHistorico.rollbackRetaining();
@@ -649,7 +651,7 @@ int TDatosTraspasos::ActualizarMovimientoCaja(const TFilaTraspaso& movimiento, i
                 continue; // looked up again: the other process's copy, once committed, is found
             }
             if (r == Rechazo::Fallo)
-                traspasos::MostrarFallo(e);
+                traspasos::FalloFila(e, QStringLiteral("HISTORICOMOVIMIENTOSCAJA"), IBDBHistorico.path());
             return 0;
         }
     }
@@ -715,6 +717,8 @@ TResultadoImportacion TDatosTraspasos::ImportarTickets()
 {
     TResultadoImportacion resultado;
     std::optional<traspasos::TEspera> espera;
+    // Outside the try: what was written before a failure is counted too.
+    int procesados = 0, descartados = 0, lineasProcesadas = 0, lineasDescartadas = 0;
     try {
         ConectarBDV7(ParametrosEnvio.RutaBDV7, false);
         const QString carpeta = QFileInfo(ParametrosEnvio.NombreFicheroZIP).path();
@@ -780,7 +784,7 @@ TResultadoImportacion TDatosTraspasos::ImportarTickets()
         espera.emplace();
 
         CajaEnCurso enCurso;
-        int procesados = 0, descartados = 0, lineasProcesadas = 0, lineasDescartadas = lineasSinCabecera;
+        lineasDescartadas = lineasSinCabecera;
         for (int i = 0; i < total; ++i) {
             const TFilaTraspaso& c = cabeceras[size_t(i)];
             traspasos::Progreso(i, total, QStringLiteral("Cabeceras de Ticket"), false);
@@ -829,6 +833,7 @@ TResultadoImportacion TDatosTraspasos::ImportarTickets()
 
             // The ticket goes in whole, with all its lines, or not at all.
             for (int esperas = 0;; ++esperas) {
+                const QString* tabla = &tablaCabeceras;
                 try {
                     asignarCabecera(insCabecera, c, caja.Tienda, caja.Moneda, caja.Almacen, serie,
                                     caja.IdCaja, cliente ? *cliente : 0);
@@ -836,6 +841,7 @@ TResultadoImportacion TDatosTraspasos::ImportarTickets()
                     const int idTicket = insCabecera.fetch() ? traspasos::IdDe(insCabecera.value(0)) : 0;
                     insCabecera.closeCursor();
                     int escritas = 0;
+                    tabla = &tablaLineas;
                     if (numLineas > 0) {
                         std::unordered_set<qint64> numeros;
                         for (const TFilaTraspaso* l : itLineas->second) {
@@ -864,6 +870,8 @@ TResultadoImportacion TDatosTraspasos::ImportarTickets()
                     lineasDescartadas += numLineas - escritas;
                     break;
                 } catch (const std::exception& e) {
+                    if (fb::connectionLost(e))
+                        throw;
                     insCabecera.closeCursor();
                     IBTransactionHistorico.rollbackRetaining();
                     const Rechazo r = rechazo(e, esperas);
@@ -872,7 +880,7 @@ TResultadoImportacion TDatosTraspasos::ImportarTickets()
                         if (!recibido())
                             continue;
                     } else if (r == Rechazo::Fallo) {
-                        traspasos::MostrarFallo(e);
+                        traspasos::FalloFila(e, *tabla, IBDBHistorico.path());
                     }
                     ++descartados;
                     lineasDescartadas += numLineas;
@@ -897,7 +905,11 @@ TResultadoImportacion TDatosTraspasos::ImportarTickets()
     } catch (const std::exception& e) {
         espera.reset();
         resultado.Error = true;
-        traspasos::MostrarFallo(e);
+        resultado.TicketsProcesados = procesados;
+        resultado.TicketsDescartados = descartados;
+        resultado.LineasProcesadas = lineasProcesadas;
+        resultado.LineasDescartadas = lineasDescartadas;
+        falloImportacion(e, IBDBHistorico);
     }
     return resultado;
 }
@@ -954,7 +966,7 @@ TResultadoImportacion TDatosTraspasos::ImportarMovimientosCaja()
     } catch (const std::exception& e) {
         espera.reset();
         resultado.Error = true;
-        traspasos::MostrarFallo(e);
+        falloImportacion(e, IBDBHistorico);
     }
     return resultado;
 }

@@ -456,7 +456,8 @@ void TFormImportacionTickets::BitBtnImportarTicketsClick()
     resultado_.Importado = true;
     resultado_.Tickets = dt.ImportarTickets();
     resultado_.ErrorClientes = resultado_.Tickets.ClientesFallidos;
-    resultado_.Movimientos = dt.ImportarMovimientosCaja();
+    if (!dt.ConexionPerdida)
+        resultado_.Movimientos = dt.ImportarMovimientosCaja();
 
     for (const QString& t : tablasPaquete()) {
         const QString f = TDatosTraspasos::BuscarFicheroTabla(carpeta, t);

@@ -1,5 +1,6 @@
 // The embedded engine shares a database file between processes: another process reads and
 // writes it while this one holds it open.
+#include "FbServer.h"
 #include "FbTestDb.h"
 #include "platform/fb/FbEngine.h"
 #include <QProcess>
@@ -47,4 +48,42 @@ TEST(FbEngine, AnotherProcessWorksOnAFileThisOneHoldsOpen)
     st.execute();
     ASSERT_TRUE(st.fetch());
     EXPECT_EQ(st.value(0).toString(), QStringLiteral("dos"));
+}
+
+// A server of the test's own: login checked, and a server stopped under a connection is a
+// lost connection, not a failure of the statement.
+TEST(FbEngine, ServerLoginAndAStoppedServerUnderAConnection)
+{
+    testsupport::FbServer servidor;
+    ASSERT_TRUE(servidor.ok()) << servidor.error().toStdString();
+    QString ruta;
+    {
+        testsupport::TempDatabase t;
+        t.exec("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY)");
+        ruta = t.path();
+        t.db().detach();
+        fb::Database db;
+        try {
+            db.attach(servidor.path(ruta), servidor.user(), QStringLiteral("mala"));
+            ADD_FAILURE() << "a wrong password was let in";
+        } catch (const fb::FbError& e) {
+            EXPECT_TRUE(e.hasCode(fb::isc::login)) << e.message().toStdString();
+            EXPECT_FALSE(fb::connectionLost(e));
+        }
+        db.attach(servidor.path(ruta), servidor.user(), servidor.password());
+        fb::Transaction tr(db);
+        db.executeImmediate(tr, "INSERT INTO T VALUES (1)");
+        tr.commit();
+        servidor.stop();
+        try {
+            db.executeImmediate("INSERT INTO T VALUES (2)");
+            ADD_FAILURE() << "the statement ran without its server";
+        } catch (const fb::FbError& e) {
+            EXPECT_TRUE(fb::connectionLost(e)) << e.iscCode() << " " << e.message().toStdString();
+        }
+        try {
+            db.detach();
+        } catch (const fb::FbError&) {
+        }
+    }
 }

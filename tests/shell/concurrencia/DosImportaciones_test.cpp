@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -51,6 +52,21 @@ bool esperarFichero(const QString& f, int ms)
 struct Cuentas {
     int tickets = 0, ticketsDescartados = 0, movimientos = 0, movimientosDescartados = 0, errores = -1;
     QString avisos;
+};
+
+// Records the notices and stops the server at one ticket of the import.
+class ServidorQueSePara : public traspasos::TAvisosRegistrados {
+public:
+    ServidorQueSePara(testsupport::FbServer& servidor, int ticket) : servidor_(servidor), ticket_(ticket) {}
+    void Progreso(int indice, int, const QString&, bool) override
+    {
+        if (indice == ticket_)
+            servidor_.stop();
+    }
+
+private:
+    testsupport::FbServer& servidor_;
+    int ticket_;
 };
 
 class DosImportaciones : public ::testing::Test {
@@ -149,6 +165,34 @@ protected:
                   entero(sitios.tienda.historico, {}, {}, "SELECT COUNT(*) FROM HISTORICOLINEASTICKET"));
     }
 
+    // The head office's import of the package in this process.
+    TResultadoImportacion importarAqui(TDatosTraspasos& dt, const QString& gestion, const QString& historico,
+                                       const QString& usuario = QStringLiteral("SYSDBA"),
+                                       const QString& clave = {})
+    {
+        dt.Desatendido = true;
+        dt.UsuarioBD = usuario;
+        dt.ClaveBD = clave;
+        ParametrosEnvio = TParametrosEnvio();
+        ModoCentral = true;
+        ParametrosEnvio.CodigoTienda = QString::fromLatin1(sitiodemo::kCodigoCentral);
+        ParametrosEnvio.RutaBDV7 = gestion;
+        ParametrosEnvio.RutaBDHistorico = historico;
+        ParametrosEnvio.NombreFicheroZIP = dir.filePath(QStringLiteral("paquete/Envio_TPV.zip"));
+        dt.ConectarBDHistorico(historico);
+        dt.CargarPaqueteTickets(dir.filePath(QStringLiteral("paquete")));
+        const TResultadoImportacion r = dt.ImportarTickets();
+        for (const auto& cerrar : {std::function<void()>([&] { dt.ConectarBDV7(QString(), false); }),
+                                   std::function<void()>([&] { dt.ConectarBDHistorico(QString()); })}) {
+            try {
+                cerrar();
+            } catch (const std::exception&) {
+            }
+        }
+        ModoCentral = false;
+        return r;
+    }
+
     QTemporaryDir dir;
     paquetes::Sitios sitios;
 };
@@ -212,4 +256,56 @@ TEST_F(DosImportaciones, OnAFirebirdServer)
     const QString historico = servidor.path(sitios.central.historico);
     const auto r = importarALaVez(gestion, historico, servidor.user(), servidor.password());
     comprobar(r, historico, servidor.user(), servidor.password());
+}
+
+// The server stops in the middle of the import: one message naming the database, and the
+// import ends there instead of failing ticket after ticket.
+TEST_F(DosImportaciones, AServerLostMidImportIsOneMessageNamingTheDatabase)
+{
+    testsupport::FbServer servidor;
+    ASSERT_TRUE(servidor.ok()) << servidor.error().toStdString();
+    ServidorQueSePara avisos(servidor, 10);
+    traspasos::TAvisosInstalados instalado(avisos);
+    TDatosTraspasos dt;
+    DatosTraspasos = &dt;
+    const QString historico = servidor.path(sitios.central.historico);
+    const TResultadoImportacion r = importarAqui(dt, servidor.path(sitios.central.gestion), historico,
+                                                 servidor.user(), servidor.password());
+    DatosTraspasos = nullptr;
+    EXPECT_TRUE(r.Error);
+    EXPECT_TRUE(dt.ConexionPerdida);
+    EXPECT_EQ(r.TicketsProcesados, 10);
+    EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tError) +
+                  avisos.Cuantos(traspasos::TAvisosRegistrados::tErrorBD),
+              1)
+        << avisos.Todo().toStdString();
+    EXPECT_TRUE(avisos.Todo().contains("Se ha perdido la conexión con la base de datos " + historico))
+        << avisos.Todo().toStdString();
+}
+
+// A value longer than its column: the refused ticket is told with its table, the engine's
+// code and the column, and the others go in.
+TEST_F(DosImportaciones, ARefusedRowNamesItsTableCodeAndColumn)
+{
+    {
+        fb::Database db;
+        db.attach(sitios.central.historico);
+        db.executeImmediate("ALTER TABLE HISTORICOLINEASTICKET DROP NOMBREARTICULO");
+        db.executeImmediate("ALTER TABLE HISTORICOLINEASTICKET ADD NOMBREARTICULO VARCHAR(3)");
+        db.detach();
+    }
+    traspasos::TAvisosRegistrados avisos;
+    traspasos::TAvisosInstalados instalado(avisos);
+    TDatosTraspasos dt;
+    DatosTraspasos = &dt;
+    const TResultadoImportacion r = importarAqui(dt, sitios.central.gestion, sitios.central.historico);
+    DatosTraspasos = nullptr;
+    ASSERT_GT(r.TicketsDescartados, 0);
+    const QString todo = avisos.Todo();
+    EXPECT_TRUE(todo.contains("La base de datos rechazó una fila de la tabla HISTORICOLINEASTICKET (código "
+                              "335544569):"))
+        << todo.toStdString();
+    EXPECT_TRUE(todo.contains("Columna NOMBREARTICULO: admite 3 caracteres y el valor tiene "))
+        << todo.toStdString();
+    EXPECT_FALSE(dt.ConexionPerdida);
 }
