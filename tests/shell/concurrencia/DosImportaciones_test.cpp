@@ -2,7 +2,7 @@
 // Two imports of one ticket package at the same moment, each in a process of its own, on one
 // head office: on the shared embedded files and on a Firebird server. No ticket and no cash
 // movement is written twice, and between them every one is written once.
-#include "FbServer.h"
+#include "ServidorQueSePara.h"
 #include "../../transfer/tickets/PaquetesTickets.h"
 #include "TestSupport.h"
 #include "services/zip/UnZip.h"
@@ -52,21 +52,6 @@ bool esperarFichero(const QString& f, int ms)
 struct Cuentas {
     int tickets = 0, ticketsDescartados = 0, movimientos = 0, movimientosDescartados = 0, errores = -1;
     QString avisos;
-};
-
-// Records the notices and stops the server at one ticket of the import.
-class ServidorQueSePara : public traspasos::TAvisosRegistrados {
-public:
-    ServidorQueSePara(testsupport::FbServer& servidor, int ticket) : servidor_(servidor), ticket_(ticket) {}
-    void Progreso(int indice, int, const QString&, bool) override
-    {
-        if (indice == ticket_)
-            servidor_.stop();
-    }
-
-private:
-    testsupport::FbServer& servidor_;
-    int ticket_;
 };
 
 class DosImportaciones : public ::testing::Test {
@@ -264,7 +249,7 @@ TEST_F(DosImportaciones, AServerLostMidImportIsOneMessageNamingTheDatabase)
 {
     testsupport::FbServer servidor;
     ASSERT_TRUE(servidor.ok()) << servidor.error().toStdString();
-    ServidorQueSePara avisos(servidor, 10);
+    testsupport::ServidorQueSePara avisos(servidor, 10);
     traspasos::TAvisosInstalados instalado(avisos);
     TDatosTraspasos dt;
     DatosTraspasos = &dt;
