@@ -1,6 +1,6 @@
 #pragma once
 // The upgrade of the history database at start: the send table, the send marks and the
-// marker row of this module, added once.
+// marker row of this module, added once; and the unique keys of the received rows.
 #include <QString>
 #include <QStringList>
 #include <vector>
