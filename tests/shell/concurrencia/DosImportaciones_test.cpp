@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <functional>
+#include <map>
 #include <gtest/gtest.h>
 
 namespace {
@@ -54,11 +55,46 @@ struct Cuentas {
     QString avisos;
 };
 
+// Each ticket of the store `veces` more times under other numbers, with its lines, so the two
+// imports spend long enough on the tickets to meet there.
+void multiplicarTickets(const QString& bd, int veces)
+{
+    fb::Database db;
+    db.attach(bd);
+    fb::Transaction tr(db);
+    const auto copia = [&](const QString& tabla, const std::map<QString, QString>& cambios) {
+        QStringList columnas, valores;
+        for (const fb::RelationField& f : fb::relationFields(tr, tabla)) {
+            columnas << f.name;
+            const auto c = cambios.find(f.name);
+            valores << (c == cambios.end() ? f.name : c->second);
+        }
+        return QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %1 WHERE %4 < 100000")
+            .arg(tabla, columnas.join(QLatin1Char(',')), valores.join(QLatin1Char(',')),
+                 cambios.begin()->first);
+    };
+    for (int k = 1; k <= veces; ++k) {
+        const QString d = QString::number(k * 100000);
+        db.executeImmediate(tr,
+                            copia(QStringLiteral("HISTORICOCABECERASTICKET"),
+                                  {{QStringLiteral("IDTICKET"), QStringLiteral("IDTICKET + ") + d},
+                                   {QStringLiteral("NUMEROTICKET"), QStringLiteral("NUMEROTICKET + ") + d}}));
+        db.executeImmediate(
+            tr,
+            copia(QStringLiteral("HISTORICOLINEASTICKET"),
+                  {{QStringLiteral("IDLINEASTICKET"), QStringLiteral("IDLINEASTICKET + ") + d},
+                   {QStringLiteral("TICKET"), QStringLiteral("TICKET + ") + d}}));
+    }
+    tr.commit();
+    db.detach();
+}
+
 class DosImportaciones : public ::testing::Test {
 protected:
     void SetUp() override
     {
         sitios = paquetes::crearSitios(dir.path());
+        multiplicarTickets(sitios.tienda.historico, 9);
         TDatosTraspasos dt;
         DatosTraspasos = &dt;
         dt.Desatendido = true;
@@ -69,8 +105,8 @@ protected:
         u.setArcName(zip);
         u.setExtrPath(dir.filePath(QStringLiteral("paquete")));
         ASSERT_TRUE(u.Execute());
-        // Without its customers: both processes upserting the same customers is not what is
-        // tried here, and the package's tickets go in all the same.
+        // Without its customers: their import first would keep the two processes apart, and
+        // the tickets must meet.
         for (const QString& f : QDir(dir.filePath(QStringLiteral("paquete"))).entryList(QDir::Files))
             if (f.startsWith(QLatin1String("CLIENTES"), Qt::CaseInsensitive))
                 QFile::remove(dir.filePath(QStringLiteral("paquete/") + f));
@@ -129,7 +165,7 @@ protected:
                                       "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET");
         const qint64 movimientos = entero(sitios.tienda.historico, {}, {},
                                           "SELECT COUNT(*) FROM HISTORICOMOVIMIENTOSCAJA");
-        ASSERT_GT(tickets, 50);
+        ASSERT_GT(tickets, 500);
         ASSERT_GT(movimientos, 0);
         for (const Cuentas& c : r) {
             EXPECT_EQ(c.errores, 0) << c.avisos.toStdString();
@@ -249,7 +285,7 @@ TEST_F(DosImportaciones, AServerLostMidImportIsOneMessageNamingTheDatabase)
 {
     testsupport::FbServer servidor;
     ASSERT_TRUE(servidor.ok()) << servidor.error().toStdString();
-    testsupport::ServidorQueSePara avisos(servidor, 10);
+    testsupport::ServidorQueSePara avisos(servidor, 10, QStringLiteral("Cabeceras de Ticket"));
     traspasos::TAvisosInstalados instalado(avisos);
     TDatosTraspasos dt;
     DatosTraspasos = &dt;
