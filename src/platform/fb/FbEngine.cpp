@@ -33,12 +33,15 @@ QString systemEngineRoot()
 
 namespace {
 
-bool complete(const QString& dir, const QByteArray& config)
+// Complete, with this config, and with the character sets of the installed engine (a package
+// upgrade brings new ones).
+bool complete(const QString& system, const QString& dir, const QByteArray& config)
 {
     QFile conf(dir + QStringLiteral("/firebird.conf"));
     if (!conf.open(QIODevice::ReadOnly) || conf.readAll() != config)
         return false;
-    return QFileInfo(dir + QStringLiteral("/intl/libfbintl.so")).isFile() &&
+    const QFileInfo intl(dir + QStringLiteral("/intl/libfbintl.so"));
+    return intl.isFile() && intl.size() == QFileInfo(system + QStringLiteral("/intl/libfbintl.so")).size() &&
         QFileInfo(dir + QStringLiteral("/intl/fbintl.conf")).isFile() &&
         QFileInfo(dir + QStringLiteral("/plugins")).isDir();
 }
@@ -64,14 +67,14 @@ bool build(const QString& system, const QString& dir, const QByteArray& config)
     QFile conf(temp + QStringLiteral("/firebird.conf"));
     ok = ok && conf.open(QIODevice::WriteOnly) && conf.write(config) == config.size();
     conf.close();
-    if (ok && complete(temp, config)) {
-        if (QFileInfo::exists(dir) && !complete(dir, config))
+    if (ok && complete(system, temp, config)) {
+        if (QFileInfo::exists(dir) && !complete(system, dir, config))
             QDir(dir).removeRecursively(); // left by an older version or a crash
         if (QDir().rename(temp, dir))
             return true;
     }
     QDir(temp).removeRecursively();
-    return complete(dir, config); // another process was quicker
+    return complete(system, dir, config); // another process was quicker
 }
 
 void prepare()
@@ -99,7 +102,7 @@ bool makeEngineRoot(const QString& dir, const QByteArray& config)
     const QString system = systemEngineRoot();
     if (system.isEmpty())
         return false;
-    return complete(dir, config) || build(system, dir, config);
+    return complete(system, dir, config) || build(system, dir, config);
 }
 
 void prepareEmbeddedEngine()

@@ -3,7 +3,10 @@
 #include "FbServer.h"
 #include "FbTestDb.h"
 #include "platform/fb/FbEngine.h"
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
@@ -86,4 +89,20 @@ TEST(FbEngine, ServerLoginAndAStoppedServerUnderAConnection)
         } catch (const fb::FbError&) {
         }
     }
+}
+
+// A root left by another version (another config) is made again, never used half-made.
+TEST(FbEngine, ARootWithAnotherConfigIsMadeAgain)
+{
+    QTemporaryDir dir;
+    const QString root = dir.filePath(QStringLiteral("root"));
+    ASSERT_TRUE(fb::makeEngineRoot(root, "ServerMode = Classic\n"));
+    ASSERT_TRUE(fb::makeEngineRoot(root, "ServerMode = SuperClassic\n"));
+    QFile conf(root + QStringLiteral("/firebird.conf"));
+    ASSERT_TRUE(conf.open(QIODevice::ReadOnly));
+    EXPECT_EQ(conf.readAll(), QByteArray("ServerMode = SuperClassic\n"));
+    EXPECT_TRUE(QFileInfo(root + QStringLiteral("/plugins")).isDir());
+    EXPECT_TRUE(QFileInfo(root + QStringLiteral("/intl/libfbintl.so")).isFile());
+    EXPECT_FALSE(QFileInfo(root + QStringLiteral("/intl")).isSymLink());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"root"});
 }
