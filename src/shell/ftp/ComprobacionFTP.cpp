@@ -6,6 +6,7 @@
 #include "services/settings/ParametrosEnvio.h"
 #include "shell/ftp/GestionFTP.h"
 #include "transfer/engine/Avisos.h"
+#include "transfer/engine/DatosTraspasos.h"
 #include "transfer/tickets/ImportacionTickets.h"
 #include <QCheckBox>
 #include <QDateTime>
@@ -134,7 +135,7 @@ TResumenComprobacionFTP ComprobarFTPCarpetas()
     }
 
     const QString local = CarpetaPaquetesFTP();
-    bool sinServidor = false;
+    bool sinServidor = false, sinBase = false;
     for (const QString& carpeta : carpetas) {
         const QString enCarpeta = QStringLiteral("Carpeta %1: ").arg(carpeta);
         diario.Prefijo(enCarpeta);
@@ -159,11 +160,19 @@ TResumenComprobacionFTP ComprobarFTPCarpetas()
             {
                 TFormImportacionTickets importacion;
                 importacion.FilenameEditFicheroZIP->setText(p.rutaLocal);
-                if (importacion.Previsualizar())
+                // Its opening of the history database may have failed already.
+                const bool sinConexion = DatosTraspasos && DatosTraspasos->ConexionPerdida;
+                if (!sinConexion && importacion.Previsualizar())
                     importacion.BitBtnImportarTickets->click();
                 r = importacion.Resultado();
             }
             const bool limpio = resumen.Errores + desatendido.errores() == erroresAntes;
+            // The database is gone: told once by the import; the next poll tries again.
+            if (DatosTraspasos && DatosTraspasos->ConexionPerdida) {
+                ++resumen.Pendientes;
+                sinBase = true;
+                break;
+            }
             if (!r.Completo() || !limpio) {
                 ++resumen.Pendientes;
                 diario.Advertencia(QStringLiteral("no se ha importado del todo; queda en el servidor. %1")
@@ -199,7 +208,7 @@ TResumenComprobacionFTP ComprobarFTPCarpetas()
                 }
             }
         }
-        if (sinServidor)
+        if (sinServidor || sinBase)
             break;
     }
     diario.Prefijo(QString());

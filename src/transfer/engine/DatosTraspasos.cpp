@@ -111,7 +111,9 @@ void TDatosTraspasos::conectar(fb::Database& db, const QString& ruta)
     try {
         db.attach(ruta, UsuarioBD, ClaveBD);
         return;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // A server that cannot be reached stops the run like a connection lost in it.
+        ConexionPerdida = fb::connectionLost(e);
         // Another login is only asked for when someone is there to type it.
         if (Desatendido || !PedirLogin)
             throw;
