@@ -124,7 +124,7 @@ int listenLocal(int& port)
     return s;
 }
 
-bool ServerProcess::start(const QStringList& argv, int port, const QString& logFile)
+bool ServerProcess::start(const QStringList& argv, int port, const QString& logFile, const QStringList& env)
 {
     stop();
     QList<QByteArray> args;
@@ -143,8 +143,23 @@ bool ServerProcess::start(const QStringList& argv, int port, const QString& logF
     // The server must not keep the test's open files (a database's locked handle would make
     // the next attach of that file fail).
     posix_spawn_file_actions_addclosefrom_np(&fa, 3);
+    QList<QByteArray> vars;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const QByteArray v(*e);
+        bool replaced = false;
+        for (const QString& extra : env)
+            replaced = replaced || v.startsWith(extra.section(QLatin1Char('='), 0, 0).toLocal8Bit() + '=');
+        if (!replaced)
+            vars << v;
+    }
+    for (const QString& extra : env)
+        vars << extra.toLocal8Bit();
+    std::vector<char*> cenv;
+    for (QByteArray& v : vars)
+        cenv.push_back(v.data());
+    cenv.push_back(nullptr);
     pid_t pid = -1;
-    const int r = posix_spawn(&pid, cargv[0], &fa, nullptr, cargv.data(), environ);
+    const int r = posix_spawn(&pid, cargv[0], &fa, nullptr, cargv.data(), cenv.data());
     posix_spawn_file_actions_destroy(&fa);
     if (r != 0)
         return false;
@@ -202,8 +217,8 @@ FtpServer::FtpServer(Mode mode, bool pasivo) : mode_(mode)
                           "pasv_enable=" +
             QByteArray(pasivo ? "YES" : "NO") +
             "\npasv_address=127.0.0.1\nport_enable=YES\nxferlog_enable=NO\n"
-                          "dirlist_enable=YES\ndownload_enable=YES\nuse_localtime=NO\n"
-                          "listen_port=" +
+            "dirlist_enable=YES\ndownload_enable=YES\nuse_localtime=NO\n"
+            "listen_port=" +
             QByteArray::number(port) +
             "\n"
             "secure_chroot_dir=" +

@@ -25,7 +25,8 @@ public:
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
     // Starts the program and waits until it accepts connections on port; false when it died.
-    bool start(const QStringList& argv, int port, const QString& logFile);
+    // `env` ("NAME=value") is added to the test's environment for the program.
+    bool start(const QStringList& argv, int port, const QString& logFile, const QStringList& env = {});
     void stop();
     pid_t pid() const { return pid_; }
 

@@ -1,4 +1,5 @@
 #include "platform/fb/FbDatabase.h"
+#include "platform/fb/FbEngine.h"
 #include "platform/fb/FbStatement.h"
 #include "platform/fb/FbTransaction.h"
 #include <string>
@@ -105,6 +106,7 @@ void Database::connect(const QString& path, const QString& user, const QString& 
 {
     if (connected())
         detach();
+    prepareEmbeddedEngine();
     std::string dpb;
     dpb.push_back(char(isc_dpb_version1));
     if (!user.isEmpty())

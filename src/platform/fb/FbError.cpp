@@ -13,6 +13,19 @@ FbError::FbError(long iscCode, int sqlCode, const QString& message, std::vector<
         codes_.push_back(iscCode_);
 }
 
+bool connectionLost(const std::exception& e)
+{
+    const auto* fb = dynamic_cast<const FbError*>(&e);
+    if (fb == nullptr)
+        return false;
+    for (long code : {isc::network_read, isc::network_error, 335544726L /* net_read_err */,
+                      335544727L /* net_write_err */, 335544648L /* conn_lost */,
+                      335544856L /* att_shutdown */, 335544528L /* shutdown */})
+        if (fb->hasCode(code))
+            return true;
+    return false;
+}
+
 bool FbError::hasCode(long code) const
 {
     return std::find(codes_.begin(), codes_.end(), code) != codes_.end();

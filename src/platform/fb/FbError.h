@@ -41,6 +41,7 @@ private:
 // Common gds codes the program switches on.
 namespace isc {
 constexpr long deadlock = 335544336;        // lock conflict on a row, first code of the status
+constexpr long lock_conflict = 335544345;   // a nowait transaction met another one's uncommitted row
 constexpr long update_conflict = 335544451; // update conflicts with a concurrent update
 constexpr long io_error_open = 335544344;   // missing file, or opened by another engine
 constexpr long network_error = 335544721;
@@ -57,5 +58,9 @@ constexpr long network_read = 335544741;      // connection lost
 constexpr long io_open_err = 335544734;       // second code of a failed open
 constexpr long already_opened = 335545107;    // file opened by an incompatible engine instance
 } // namespace isc
+
+// The error says the connection itself is gone (server stopped, network cut, database or
+// attachment shut down): nothing more can be done on it.
+bool connectionLost(const std::exception& e);
 
 } // namespace fb

@@ -138,6 +138,7 @@ struct Statement::Impl {
     std::vector<std::vector<char>> inData, outData;
     std::vector<short> inNull, outNull;
     std::vector<QByteArray> inKeep; // text kept alive until execute
+    std::vector<int> inTextLength;  // declared length of each text parameter (0: not text)
 };
 
 Statement::Statement(Transaction& tr) : tr_(&tr), d_(std::make_unique<Impl>())
@@ -284,6 +285,12 @@ void Statement::prepare(const QString& sql)
         const int got = d_->in->sqld;
         release();
         throw FbError(0, 0, QStringLiteral("La sentencia tiene %1 parámetros sin nombre.").arg(got));
+    }
+    d_->inTextLength.assign(size_t(d_->in->sqld), 0);
+    for (int i = 0; i < d_->in->sqld; ++i) {
+        const int base = d_->in->sqlvar[i].sqltype & ~1;
+        if (base == SQL_TEXT || base == SQL_VARYING)
+            d_->inTextLength[size_t(i)] = d_->in->sqlvar[i].sqllen;
     }
 
     // Output buffers and metadata.
@@ -536,8 +543,33 @@ void Statement::execute()
         return;
     }
     isc_dsql_execute(status, tr_->handle(), &handle_, 1, in);
-    check(status);
+    try {
+        check(status);
+    } catch (const FbError& e) {
+        if (!e.hasCode(isc_string_truncation))
+            throw;
+        throw FbError(e.iscCode(), e.sqlCode(), e.message() + overlongParams(), e.codes());
+    }
     cursorOpen_ = isSelect();
+}
+
+// The engine does not say which value was too long: the text parameters longer than declared.
+QString Statement::overlongParams() const
+{
+    QString r;
+    for (size_t i = 0; i < d_->inTextLength.size() && i < paramValues_.size(); ++i) {
+        const QVariant& v = paramValues_[i];
+        if (d_->inTextLength[i] == 0 || !v.isValid() || v.isNull())
+            continue;
+        const qsizetype len = v.toString().size();
+        if (len > d_->inTextLength[i])
+            r += QStringLiteral("\nColumna %1: admite %2 caracteres y el valor tiene %3 (\"%4\").")
+                     .arg(paramNames_.at(qsizetype(i)))
+                     .arg(d_->inTextLength[i])
+                     .arg(len)
+                     .arg(v.toString());
+    }
+    return r;
 }
 
 bool Statement::isSelect() const

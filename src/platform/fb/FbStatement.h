@@ -98,6 +98,7 @@ private:
     void bindParams();
     void requirePrepared() const;
     std::vector<int> slotsOf(const QString& name) const;
+    QString overlongParams() const;
 
     Transaction* tr_;
     isc_stmt_handle handle_ = 0;

@@ -6,6 +6,7 @@
 #include "services/settings/ParametrosEnvio.h"
 #include "shell/ftp/GestionFTP.h"
 #include "transfer/engine/Avisos.h"
+#include "transfer/engine/DatosTraspasos.h"
 #include "transfer/tickets/ImportacionTickets.h"
 #include <QCheckBox>
 #include <QDateTime>
@@ -131,11 +132,11 @@ TResumenComprobacionFTP ComprobarFTPCarpetas()
     }
 
     const QString local = CarpetaPaquetesFTP();
-    bool sinServidor = false;
+    bool sinServidor = false, sinBase = false;
     QStringList sinVisitar;
     for (qsizetype n = 0; n < carpetas.size(); ++n) {
         const QString& carpeta = carpetas[n];
-        if (sinServidor) {
+        if (sinServidor || sinBase) {
             sinVisitar << carpeta;
             continue;
         }
@@ -157,18 +158,31 @@ TResumenComprobacionFTP ComprobarFTPCarpetas()
         }
         // Once the server is gone the packages already here are still imported; they stay on
         // the server and the next poll archives them (the import discards what it has).
-        for (const TPaqueteFTP& p : paquetes) {
+        for (qsizetype i = 0; i < paquetes.size(); ++i) {
+            const TPaqueteFTP& p = paquetes[i];
             diario.Prefijo(enCarpeta + QStringLiteral("paquete %1: ").arg(p.nombre));
             const int erroresAntes = resumen.Errores + desatendido.errores();
             TFormImportacionTickets::TResultado r;
             {
                 TFormImportacionTickets importacion;
                 importacion.FilenameEditFicheroZIP->setText(p.rutaLocal);
-                if (importacion.Previsualizar())
+                // Its opening of the history database may have failed already.
+                const bool sinConexion = DatosTraspasos && DatosTraspasos->ConexionPerdida;
+                if (!sinConexion && importacion.Previsualizar())
                     importacion.BitBtnImportarTickets->click();
                 r = importacion.Resultado();
             }
             const bool limpio = resumen.Errores + desatendido.errores() == erroresAntes;
+            // The database is gone: told once by the import; the next poll tries again.
+            // This package and the ones fetched after it stay on the server, with no local copy.
+            if (DatosTraspasos && DatosTraspasos->ConexionPerdida) {
+                for (qsizetype j = i; j < paquetes.size(); ++j) {
+                    QFile::remove(paquetes[j].rutaLocal);
+                    ++resumen.Pendientes;
+                }
+                sinBase = true;
+                break;
+            }
             if (!r.Completo() || !limpio) {
                 ++resumen.Pendientes;
                 // It stays on the server for the next poll: a copy here under its own name
@@ -216,7 +230,7 @@ TResumenComprobacionFTP ComprobarFTPCarpetas()
                                                               QStringLiteral("paquetes importados")),
                               TFormImportacionTickets::Cuenta(resumen.Pendientes, QStringLiteral("pendiente"),
                                                               QStringLiteral("pendientes")));
-    // Folders the lost server kept us from: their packages wait there, uncounted.
+    // Folders the lost server or database kept us from: their packages wait there, uncounted.
     if (!sinVisitar.isEmpty())
         cierre += QStringLiteral(" Sin revisar por falta de conexión: %1.")
                       .arg(sinVisitar.join(QStringLiteral(", ")));

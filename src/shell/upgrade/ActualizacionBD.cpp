@@ -41,6 +41,17 @@ const QStringList SentenciasActualizacionHistorico = {
                    "2013\",\"NOW\");"),
 };
 
+// Received rows keep their identity once: the last word when two imports of one package, or
+// two polls of one store folder, run at the same time.
+const std::vector<TClaveUnicaHistorico> ClavesUnicasHistorico = {
+    {QStringLiteral("UNQHISTORICOCABECERASTICKET1"), QStringLiteral("tickets"),
+     QStringLiteral("ALTER TABLE HISTORICOCABECERASTICKET ADD CONSTRAINT UNQHISTORICOCABECERASTICKET1 "
+                    "UNIQUE (TIENDA, CAJA, SERIETICKET, NUMEROTICKET);")},
+    {QStringLiteral("UNQHISTORICOMOVIMIENTOSCAJA1"), QStringLiteral("movimientos de caja"),
+     QStringLiteral("ALTER TABLE HISTORICOMOVIMIENTOSCAJA ADD CONSTRAINT UNQHISTORICOMOVIMIENTOSCAJA1 "
+                    "UNIQUE (TIENDA, CAJA, FECHAMOVIMIENTO, TIPOMOVIMIENTO);")},
+};
+
 namespace {
 
 // The error of a statement whose object is there already: the statement was applied by an
@@ -113,11 +124,12 @@ QString EjecutarSQLHistorico(const QString& sentencia)
     return ejecutar(sentencia, &aplicada);
 }
 
-QStringList ActualizarBDHistorico()
+namespace {
+
+// The module's statements, when the marker row is missing.
+QStringList actualizarPendiente()
 {
     QStringList fallos;
-    if (!ActualizacionPendiente())
-        return fallos;
     bool completa = true;
     const int total = int(SentenciasActualizacionHistorico.size());
     for (int i = 0; i < total; ++i) {
@@ -134,6 +146,51 @@ QStringList ActualizarBDHistorico()
             completa = false;
         }
     }
+    return fallos;
+}
+
+bool existeRestriccion(const QString& nombre)
+{
+    TDatosTraspasos& dt = *DatosTraspasos;
+    fb::Statement q(dt.IBTransactionHistorico);
+    q.prepare(QStringLiteral(
+        "SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS WHERE RDB$CONSTRAINT_NAME = :ParNombre"));
+    q.setString(QStringLiteral("ParNombre"), nombre);
+    q.execute();
+    const bool existe = q.fetch() && q.value(0).toInt() > 0;
+    q.closeCursor();
+    return existe;
+}
+
+} // namespace
+
+QStringList CrearClavesUnicasHistorico()
+{
+    QStringList fallos;
+    DatosTraspasos->ConectarBDHistorico(ParametrosEnvio.RutaBDHistorico);
+    for (const TClaveUnicaHistorico& c : ClavesUnicasHistorico) {
+        if (existeRestriccion(c.Nombre))
+            continue;
+        bool aplicada = false;
+        const QString r = ejecutar(c.Sentencia, &aplicada);
+        if (vacio(r) || aplicada)
+            continue;
+        // Rows doubled before the key existed stay as they are: which copy goes is the user's call.
+        fallos << QStringLiteral("No se pudo crear la clave única %1 de los %2 recibidos: la base de datos "
+                                 "histórica tiene %2 repetidos. Mientras falte, dos importaciones a la vez "
+                                 "pueden duplicarlos.\r\n")
+                      .arg(c.Nombre, c.Que) +
+                r;
+    }
+    return fallos;
+}
+
+QStringList ActualizarBDHistorico()
+{
+    QStringList fallos;
+    if (ActualizacionPendiente())
+        fallos = actualizarPendiente();
+    fallos << CrearClavesUnicasHistorico();
     if (!fallos.isEmpty()) {
         QSaveFile log(FicheroLogActualizacion);
         if (!log.open(QIODevice::WriteOnly) || log.write(fallos.join(QStringLiteral("\r\n")).toUtf8()) < 0 ||

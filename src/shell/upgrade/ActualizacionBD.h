@@ -1,8 +1,9 @@
 #pragma once
 // The upgrade of the history database at start: the send table, the send marks and the
-// marker row of this module, added once.
+// marker row of this module, added once; and the unique keys of the received rows.
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 // The ten statements, run in this order, each passed to the server as it stands.
 extern const QStringList SentenciasActualizacionHistorico;
@@ -11,12 +12,23 @@ extern const QString VersionActualizacionHistorico;
 // Where the failures of a run go (the current folder).
 extern const QString FicheroLogActualizacion;
 
+// A unique key of the received rows, created at start on any history database that lacks it.
+struct TClaveUnicaHistorico {
+    QString Nombre;    // constraint name
+    QString Que;       // the rows it guards, for the failure text ("tickets")
+    QString Sentencia; // the statement that adds it
+};
+extern const std::vector<TClaveUnicaHistorico> ClavesUnicasHistorico;
+
 // True when the marker row is missing. Opens the history database again first.
 bool ActualizacionPendiente();
 // Runs one statement in its own transaction; empty text on success, else the error and the
 // statement, separated by a line break.
 QString EjecutarSQLHistorico(const QString& sentencia);
-// Runs the upgrade when it is pending. The marker row is written only when every other
+// Adds the keys of ClavesUnicasHistorico that are missing; the failures (doubled rows already
+// there) are returned.
+QStringList CrearClavesUnicasHistorico();
+// Runs the upgrade when it is pending, then adds the missing unique keys. The marker row is written only when every other
 // statement succeeded or was already applied, so a failed upgrade runs again at the next
 // start. A statement already applied (by a run that was interrupted) is no failure. Failures
 // are written to the log and shown. Returns the failures of this run.

@@ -16,6 +16,32 @@ ErrorTraduccion::ErrorTraduccion(const QString& tabla, const QString& columna, c
 {
 }
 
+TConexionPerdida::TConexionPerdida(const QString& ruta, const QString& detalle)
+    : std::runtime_error(QStringLiteral("Se ha perdido la conexión con la base de datos %1.\r\n"
+                                        "La importación se ha detenido: lo ya importado se conserva y el "
+                                        "resto no se ha importado.\r\n\r\n%2")
+                             .arg(ruta, detalle)
+                             .toStdString())
+{
+}
+
+void FalloFila(const std::exception& e, const QString& tabla, const QString& ruta)
+{
+    const auto* bd = dynamic_cast<const fb::FbError*>(&e);
+    if (bd == nullptr) {
+        MostrarFallo(e);
+        return;
+    }
+    if (fb::connectionLost(e))
+        throw TConexionPerdida(ruta, bd->message());
+    MostrarFallo(fb::FbError(bd->iscCode(), bd->sqlCode(),
+                             QStringLiteral("La base de datos rechazó una fila de la tabla %1 (código %2):\n")
+                                     .arg(tabla)
+                                     .arg(bd->iscCode()) +
+                                 bd->message(),
+                             bd->codes()));
+}
+
 } // namespace traspasos
 
 int TColumnasFila::indice(const QString& nombre) const
@@ -66,12 +92,29 @@ TDatosTraspasos::~TDatosTraspasos()
     }
 }
 
+void TDatosTraspasos::falloImportacion(const std::exception& e, const fb::Database& bd)
+{
+    if (dynamic_cast<const traspasos::TConexionPerdida*>(&e) != nullptr) {
+        ConexionPerdida = true;
+        traspasos::MostrarFallo(e);
+    } else if (fb::connectionLost(e)) {
+        ConexionPerdida = true;
+        traspasos::MostrarFallo(
+            traspasos::TConexionPerdida(bd.path(), static_cast<const fb::FbError&>(e).message()));
+    } else {
+        traspasos::MostrarFallo(e);
+    }
+}
+
 void TDatosTraspasos::conectar(fb::Database& db, const QString& ruta)
 {
+    ConexionPerdida = false;
     try {
         db.attach(ruta, UsuarioBD, ClaveBD);
         return;
     } catch (const fb::FbError& e) {
+        // A server that cannot be reached stops the run like a connection lost in it.
+        ConexionPerdida = fb::connectionLost(e);
         // Another login is only asked for when the server refused this one and someone is there
         // to type it: a missing or busy file is no matter of passwords.
         if (!e.loginRefused() || Desatendido || !PedirLogin)

@@ -106,6 +106,9 @@ public:
     // whether the connection is open. A second failed open is thrown to the caller.
     bool ConectarBDV7(const QString& ruta, bool modoCommit);
     bool ConectarBDHistorico(const QString& ruta);
+    // An import step lost its connection (told once, naming the database): what follows it in
+    // the same run is not tried. Cleared by the next open of a database.
+    bool ConexionPerdida = false;
     // What IBTransactionV7SQL does when its last dataset closes; none in commit mode.
     std::optional<fb::EndAction> AccionAutoParadaV7() const { return autoParadaV7_; }
 
@@ -279,12 +282,15 @@ private:
     int ejecutarUpdate(int idTienda);
     void commitRetainingV7();
     void conectar(fb::Database& db, const QString& ruta);
+    // Shows the failure that ends an import step; a lost connection names `bd` and sets
+    // ConexionPerdida.
+    void falloImportacion(const std::exception& e, const fb::Database& bd);
     // The column lists of the current table from the columns the file and the table share,
     // plus those the table's upsert fills itself on an insert.
     QStringList columnasClave(int tipo, const QString& tabla);
     static QStringList columnasFijadasAlInsertar(int tipo, const QString& tabla);
-    void prepararListasCompartidas(int tipo, const QString& tabla, bool ofertas,
-                                   const TColumnasFila& fichero, const QString& carpeta);
+    void prepararListasCompartidas(int tipo, const QString& tabla, bool ofertas, const TColumnasFila& fichero,
+                                   const QString& carpeta);
     bool importarFilas(int tipo, const QString& tabla, const QString& titulo, const QString& carpeta,
                        bool fotos, bool soloNuevos, std::vector<TFilaTraspaso>& filas);
 

@@ -36,6 +36,16 @@ inline void MostrarFallo(const std::exception& e)
     Avisos().Fallo(e);
 }
 
+// The connection to a database is gone: the run stops at once with this one message.
+class TConexionPerdida : public std::runtime_error {
+public:
+    TConexionPerdida(const QString& ruta, const QString& detalle);
+};
+
+// The failure of a row the database refused, shown with its table. A lost connection is
+// thrown as TConexionPerdida instead (naming `ruta`), for the run to stop.
+void FalloFila(const std::exception& e, const QString& tabla, const QString& ruta);
+
 // A reference that has no translation in its map.
 class ErrorTraduccion : public std::runtime_error {
 public:

@@ -220,7 +220,7 @@ int TDatosTraspasos::ActualizarRegistroPorId(const QString& tabla, const TFilaTr
         }
         return ejecutarInsert();
     } catch (const std::exception& e) {
-        traspasos::MostrarFallo(e);
+        traspasos::FalloFila(e, tabla, IBDBVorlan7SQL.path());
         return 0;
     }
 }
@@ -301,7 +301,7 @@ int TDatosTraspasos::ActualizarArticulo(const QString& tabla, bool soloNuevos, b
         IBSQLEdit->setInt(id, idTienda);
         return ejecutarUpdate(idTienda);
     } catch (const std::exception& e) {
-        traspasos::MostrarFallo(e);
+        traspasos::FalloFila(e, tabla, IBDBVorlan7SQL.path());
         return 0;
     }
 }
@@ -362,7 +362,7 @@ int TDatosTraspasos::ActualizarCliente(const QString& tabla, bool soloNuevos, co
         IBSQLEdit->setValue(QStringLiteral("ParCodigo"), codigo);
         return ejecutarUpdate(idTienda);
     } catch (const std::exception& e) {
-        traspasos::MostrarFallo(e);
+        traspasos::FalloFila(e, tabla, IBDBVorlan7SQL.path());
         return 0;
     }
 }
@@ -412,7 +412,7 @@ int TDatosTraspasos::ActualizarTarifaArticulo(const QString& tabla, const TFilaT
         IBSQLInsert->setInt(QStringLiteral("ARTICULO"), *articulo);
         return ejecutarInsert();
     } catch (const std::exception& e) {
-        traspasos::MostrarFallo(e);
+        traspasos::FalloFila(e, tabla, IBDBVorlan7SQL.path());
         return 0;
     }
 }
@@ -450,7 +450,7 @@ int TDatosTraspasos::ActualizarFormato(const QString& tabla, const TFilaTraspaso
         IBSQLEdit->setInt(QStringLiteral("ParId"), idTienda);
         return ejecutarUpdate(idTienda);
     } catch (const std::exception& e) {
-        traspasos::MostrarFallo(e);
+        traspasos::FalloFila(e, tabla, IBDBVorlan7SQL.path());
         return 0;
     }
 }
@@ -494,7 +494,7 @@ bool TDatosTraspasos::ActualizarIntervaloTarifa(const QString& tabla, const TFil
         st.execute();
         return true;
     } catch (const std::exception& e) {
-        traspasos::MostrarFallo(e);
+        traspasos::FalloFila(e, tabla, IBDBVorlan7SQL.path());
         return false;
     }
 }

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QHash>
 #include <QFileInfo>
+#include <QThread>
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -81,6 +82,26 @@ QString listaIds(const std::vector<qint64>& ids, size_t desde, size_t hasta)
 bool desatendido()
 {
     return TDialogosDesatendidos::activo() != nullptr;
+}
+
+// What a refused insert of a received row means. The unique key of the received rows has the
+// last word against another process importing the same rows: a copy it committed first makes
+// this one a duplicate; while its copy is not committed yet, the refusal is a lock conflict,
+// and the row is looked up again once that process is done.
+enum class Rechazo { Repetida, Esperar, Fallo };
+constexpr int kEsperasConflicto = 100;
+constexpr unsigned long kPausaConflictoMs = 50;
+
+Rechazo rechazo(const std::exception& e, int esperas)
+{
+    const auto* bd = dynamic_cast<const fb::FbError*>(&e);
+    if (bd == nullptr)
+        return Rechazo::Fallo;
+    if (bd->hasCode(fb::isc::lock_conflict) || bd->hasCode(fb::isc::deadlock))
+        return esperas < kEsperasConflicto ? Rechazo::Esperar : Rechazo::Fallo;
+    if (bd->hasCode(fb::isc::unique_key_violation) || bd->hasCode(fb::isc::no_dup))
+        return Rechazo::Repetida;
+    return Rechazo::Fallo;
 }
 
 } // namespace
@@ -594,35 +615,48 @@ void TDatosTraspasos::ActualizarLineaTicket(const TFilaTraspaso& linea, int idTi
 
 int TDatosTraspasos::ActualizarMovimientoCaja(const TFilaTraspaso& movimiento, int tienda, int caja)
 {
-    try {
-        prepararSentenciasHistorico(
-            QStringLiteral("SELECT IDMOVIMIENTOSCAJA, COUNT(IDMOVIMIENTOSCAJA) AS CUENTA\r\n"
-                           "FROM HISTORICOMOVIMIENTOSCAJA\r\n"
-                           "WHERE ((TIENDA = :ParTienda) AND (CAJA = :ParCaja) AND\r\n"
-                           "       (FECHAMOVIMIENTO = :ParFecha) AND\r\n"
-                           "       (TIPOMOVIMIENTO = :ParTipoMovimiento))\r\n"
-                           "GROUP BY IDMOVIMIENTOSCAJA;"),
-            QStringLiteral("INSERT INTO HISTORICOMOVIMIENTOSCAJA(%1)\r\nVALUES (%2)\r\n"
-                           "RETURNING IDMOVIMIENTOSCAJA")
-                .arg(ListaCamposInsert, ListaValoresInsert));
-        IBSQLSelect->setInt(QStringLiteral("ParTienda"), tienda);
-        IBSQLSelect->setInt(QStringLiteral("ParCaja"), caja);
-        IBSQLSelect->setValue(QStringLiteral("ParFecha"),
-                              movimiento.valor(QStringLiteral("FECHAMOVIMIENTO")));
-        IBSQLSelect->setValue(QStringLiteral("ParTipoMovimiento"),
-                              movimiento.valor(QStringLiteral("TIPOMOVIMIENTO")).toString());
-        if (existeFilaHistorico())
+    for (int esperas = 0;; ++esperas) {
+        try {
+            prepararSentenciasHistorico(
+                QStringLiteral("SELECT IDMOVIMIENTOSCAJA, COUNT(IDMOVIMIENTOSCAJA) AS CUENTA\r\n"
+                               "FROM HISTORICOMOVIMIENTOSCAJA\r\n"
+                               "WHERE ((TIENDA = :ParTienda) AND (CAJA = :ParCaja) AND\r\n"
+                               "       (FECHAMOVIMIENTO = :ParFecha) AND\r\n"
+                               "       (TIPOMOVIMIENTO = :ParTipoMovimiento))\r\n"
+                               "GROUP BY IDMOVIMIENTOSCAJA;"),
+                QStringLiteral("INSERT INTO HISTORICOMOVIMIENTOSCAJA(%1)\r\nVALUES (%2)\r\n"
+                               "RETURNING IDMOVIMIENTOSCAJA")
+                    .arg(ListaCamposInsert, ListaValoresInsert));
+            IBSQLSelect->setInt(QStringLiteral("ParTienda"), tienda);
+            IBSQLSelect->setInt(QStringLiteral("ParCaja"), caja);
+            IBSQLSelect->setValue(QStringLiteral("ParFecha"),
+                                  movimiento.valor(QStringLiteral("FECHAMOVIMIENTO")));
+            IBSQLSelect->setValue(QStringLiteral("ParTipoMovimiento"),
+                                  movimiento.valor(QStringLiteral("TIPOMOVIMIENTO")).toString());
+            if (existeFilaHistorico())
+                return 0;
+            fb::Statement& ins = *IBSQLInsert;
+            asignarParametros(ins, movimiento);
+            ins.setInt(QStringLiteral("TIENDA"), tienda);
+            ins.setInt(QStringLiteral("CAJA"), caja);
+            if (ins.hasParam(QStringLiteral("NUMERO_ENVIO")))
+                ins.setNull(QStringLiteral("NUMERO_ENVIO"));
+            return insertarHistorico();
+        } catch (const std::exception& e) {
+            if (fb::connectionLost(e))
+                throw;
+            IBSQLInsert->closeCursor();
+            if (IBTransactionHistorico.inTransaction())
+                IBTransactionHistorico.rollbackRetaining();
+            const Rechazo r = rechazo(e, esperas);
+            if (r == Rechazo::Esperar) {
+                QThread::msleep(kPausaConflictoMs);
+                continue; // looked up again: the other process's copy, once committed, is found
+            }
+            if (r == Rechazo::Fallo)
+                traspasos::FalloFila(e, QStringLiteral("HISTORICOMOVIMIENTOSCAJA"), IBDBHistorico.path());
             return 0;
-        fb::Statement& ins = *IBSQLInsert;
-        asignarParametros(ins, movimiento);
-        ins.setInt(QStringLiteral("TIENDA"), tienda);
-        ins.setInt(QStringLiteral("CAJA"), caja);
-        if (ins.hasParam(QStringLiteral("NUMERO_ENVIO")))
-            ins.setNull(QStringLiteral("NUMERO_ENVIO"));
-        return insertarHistorico();
-    } catch (const std::exception& e) {
-        traspasos::MostrarFallo(e);
-        return 0;
+        }
     }
 }
 
@@ -686,6 +720,8 @@ TResultadoImportacion TDatosTraspasos::ImportarTickets()
 {
     TResultadoImportacion resultado;
     std::optional<traspasos::TEspera> espera;
+    // Outside the try: what was written before a failure is counted too.
+    int procesados = 0, descartados = 0, lineasProcesadas = 0, lineasDescartadas = 0;
     try {
         ConectarBDV7(ParametrosEnvio.RutaBDV7, false);
         const QString carpeta = QFileInfo(ParametrosEnvio.NombreFicheroZIP).path();
@@ -751,7 +787,7 @@ TResultadoImportacion TDatosTraspasos::ImportarTickets()
         espera.emplace();
 
         CajaEnCurso enCurso;
-        int procesados = 0, descartados = 0, lineasProcesadas = 0, lineasDescartadas = lineasSinCabecera;
+        lineasDescartadas = lineasSinCabecera;
         for (int i = 0; i < total; ++i) {
             const TFilaTraspaso& c = cabeceras[size_t(i)];
             traspasos::Progreso(i, total, QStringLiteral("Cabeceras de Ticket"), false);
@@ -774,14 +810,17 @@ TResultadoImportacion TDatosTraspasos::ImportarTickets()
                 itSerie = series.insert(claveSerie, BuscarSerieCaja(caja, codigoSerie, oficial));
             const int serie = *itSerie;
 
-            existe.setInt(QStringLiteral("ParTienda"), caja.Tienda);
-            existe.setInt(QStringLiteral("ParCaja"), caja.IdCaja);
-            existe.setInt(QStringLiteral("ParSerie"), serie);
-            existe.setValue(QStringLiteral("ParNumero"), c.valor(QStringLiteral("NUMEROTICKET")));
-            existe.execute();
-            const bool presente = existe.fetch() && existe.value(0).toInt() > 0;
-            existe.closeCursor();
-            if (presente) {
+            const auto recibido = [&] {
+                existe.setInt(QStringLiteral("ParTienda"), caja.Tienda);
+                existe.setInt(QStringLiteral("ParCaja"), caja.IdCaja);
+                existe.setInt(QStringLiteral("ParSerie"), serie);
+                existe.setValue(QStringLiteral("ParNumero"), c.valor(QStringLiteral("NUMEROTICKET")));
+                existe.execute();
+                const bool presente = existe.fetch() && existe.value(0).toInt() > 0;
+                existe.closeCursor();
+                return presente;
+            };
+            if (recibido()) {
                 ++descartados;
                 continue;
             }
@@ -796,45 +835,60 @@ TResultadoImportacion TDatosTraspasos::ImportarTickets()
             }
 
             // The ticket goes in whole, with all its lines, or not at all.
-            try {
-                asignarCabecera(insCabecera, c, caja.Tienda, caja.Moneda, caja.Almacen, serie, caja.IdCaja,
-                                cliente ? *cliente : 0);
-                insCabecera.execute();
-                const int idTicket = insCabecera.fetch() ? traspasos::IdDe(insCabecera.value(0)) : 0;
-                insCabecera.closeCursor();
-                int escritas = 0;
-                if (numLineas > 0) {
-                    std::unordered_set<qint64> numeros;
-                    for (const TFilaTraspaso* l : itLineas->second) {
-                        const QVariant numero = l->valor(QStringLiteral("NUMEROLINEA"));
-                        // A line number received twice is one line.
-                        if (!esNulo(numero) && !numeros.insert(numero.toLongLong()).second)
-                            continue;
-                        asignarParametros(insLinea, *l);
-                        insLinea.setInt(QStringLiteral("TICKET"), idTicket);
-                        const QString codigo = l->valor(QStringLiteral("CODIGOARTICULO")).toString();
-                        auto itArticulo = articulos.find(codigo);
-                        if (itArticulo == articulos.end())
-                            itArticulo = articulos.insert(codigo, BuscarArticulo(codigo));
-                        insLinea.setInt(QStringLiteral("ARTICULO"), *itArticulo);
-                        insLinea.setInt(QStringLiteral("IVA"),
-                                        ElegirIVA(ivas, l->valor(QStringLiteral("IVA")),
-                                                  l->valor(QStringLiteral("PORCENTAJEIVA")),
-                                                  l->valor(QStringLiteral("PORCENTAJERECARGO"))));
-                        insLinea.execute();
-                        ++escritas;
+            for (int esperas = 0;; ++esperas) {
+                const QString* tabla = &tablaCabeceras;
+                try {
+                    asignarCabecera(insCabecera, c, caja.Tienda, caja.Moneda, caja.Almacen, serie,
+                                    caja.IdCaja, cliente ? *cliente : 0);
+                    insCabecera.execute();
+                    const int idTicket = insCabecera.fetch() ? traspasos::IdDe(insCabecera.value(0)) : 0;
+                    insCabecera.closeCursor();
+                    int escritas = 0;
+                    tabla = &tablaLineas;
+                    if (numLineas > 0) {
+                        std::unordered_set<qint64> numeros;
+                        for (const TFilaTraspaso* l : itLineas->second) {
+                            const QVariant numero = l->valor(QStringLiteral("NUMEROLINEA"));
+                            // A line number received twice is one line.
+                            if (!esNulo(numero) && !numeros.insert(numero.toLongLong()).second)
+                                continue;
+                            asignarParametros(insLinea, *l);
+                            insLinea.setInt(QStringLiteral("TICKET"), idTicket);
+                            const QString codigo = l->valor(QStringLiteral("CODIGOARTICULO")).toString();
+                            auto itArticulo = articulos.find(codigo);
+                            if (itArticulo == articulos.end())
+                                itArticulo = articulos.insert(codigo, BuscarArticulo(codigo));
+                            insLinea.setInt(QStringLiteral("ARTICULO"), *itArticulo);
+                            insLinea.setInt(QStringLiteral("IVA"),
+                                            ElegirIVA(ivas, l->valor(QStringLiteral("IVA")),
+                                                      l->valor(QStringLiteral("PORCENTAJEIVA")),
+                                                      l->valor(QStringLiteral("PORCENTAJERECARGO"))));
+                            insLinea.execute();
+                            ++escritas;
+                        }
                     }
+                    IBTransactionHistorico.commitRetaining();
+                    ++procesados;
+                    lineasProcesadas += escritas;
+                    lineasDescartadas += numLineas - escritas;
+                    break;
+                } catch (const std::exception& e) {
+                    if (fb::connectionLost(e))
+                        throw;
+                    insCabecera.closeCursor();
+                    IBTransactionHistorico.rollbackRetaining();
+                    const Rechazo r = rechazo(e, esperas);
+                    if (r == Rechazo::Esperar) {
+                        QThread::msleep(kPausaConflictoMs);
+                        if (!recibido())
+                            continue;
+                    } else if (r == Rechazo::Fallo) {
+                        traspasos::FalloFila(e, *tabla, IBDBHistorico.path());
+                    }
+                    ++descartados;
+                    lineasDescartadas += numLineas;
+                    break;
                 }
-                IBTransactionHistorico.commitRetaining();
-                ++procesados;
-                lineasProcesadas += escritas;
-                lineasDescartadas += numLineas - escritas;
-            } catch (const std::exception& e) {
-                insCabecera.closeCursor();
-                IBTransactionHistorico.rollbackRetaining();
-                ++descartados;
-                lineasDescartadas += numLineas;
-                traspasos::MostrarFallo(e);
             }
         }
         resultado.TicketsProcesados = procesados;
@@ -854,7 +908,11 @@ TResultadoImportacion TDatosTraspasos::ImportarTickets()
     } catch (const std::exception& e) {
         espera.reset();
         resultado.Error = true;
-        traspasos::MostrarFallo(e);
+        resultado.TicketsProcesados = procesados;
+        resultado.TicketsDescartados = descartados;
+        resultado.LineasProcesadas = lineasProcesadas;
+        resultado.LineasDescartadas = lineasDescartadas;
+        falloImportacion(e, IBDBHistorico);
     }
     return resultado;
 }
@@ -911,7 +969,7 @@ TResultadoImportacion TDatosTraspasos::ImportarMovimientosCaja()
     } catch (const std::exception& e) {
         espera.reset();
         resultado.Error = true;
-        traspasos::MostrarFallo(e);
+        falloImportacion(e, IBDBHistorico);
     }
     return resultado;
 }

@@ -37,7 +37,8 @@ struct TTriggersActivos {
     bool activo = false;
     void Activar()
     {
-        if (!activo || !DatosTraspasos)
+        // On a lost connection the switch back cannot reach the database either.
+        if (!activo || !DatosTraspasos || DatosTraspasos->ConexionPerdida)
             return;
         activo = false;
         try {
@@ -224,6 +225,8 @@ bool TFormImportacionDatosV7SQL::importar(const QString& carpeta)
                 TablasFallidas << titulo;
             LabelNombreFicheroGenerado->setText(titulo);
             Repintar();
+            if (DatosTraspasos->ConexionPerdida)
+                break; // told once; every later table would fail the same way
         }
         const int antes = contador.Errores();
         triggers.Activar();

@@ -515,7 +515,8 @@ void TFormImportacionTickets::BitBtnImportarTicketsClick()
     resultado_.Importado = true;
     resultado_.Tickets = dt.ImportarTickets();
     resultado_.ErrorClientes = resultado_.Tickets.ClientesFallidos;
-    resultado_.Movimientos = dt.ImportarMovimientosCaja();
+    if (!dt.ConexionPerdida)
+        resultado_.Movimientos = dt.ImportarMovimientosCaja();
     // The poll writes its own line; a hand import leaves its counts in the log as well.
     if (!TDialogosDesatendidos::activo())
         EscribirDiario(QStringLiteral("Importación de Ventas: paquete %1: %2")

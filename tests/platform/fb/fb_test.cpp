@@ -312,3 +312,21 @@ TEST_F(FbTest, DetachEndsTransactionsAndCatalogueListsFields)
     ASSERT_TRUE(sel.fetch());
     EXPECT_EQ(sel.value(0).toInt(), 1);
 }
+
+TEST_F(FbTest, AValueTooLongNamesItsColumn)
+{
+    Statement st(t.tr());
+    st.prepare("INSERT INTO T (ID, NOMBRE) VALUES (:ID, :NOMBRE)");
+    st.setInt("ID", 1);
+    st.setString("NOMBRE", QString(41, QLatin1Char('x')));
+    try {
+        st.execute();
+        ADD_FAILURE() << "a value longer than its column went in";
+    } catch (const FbError& e) {
+        EXPECT_TRUE(e.hasCode(isc_string_truncation)) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains("Columna NOMBRE: admite 40 caracteres y el valor tiene 41"))
+            << e.message().toStdString();
+    }
+    st.setString("NOMBRE", QString(40, QLatin1Char('x')));
+    EXPECT_NO_THROW(st.execute());
+}

@@ -1,5 +1,6 @@
 // links: tramexa_sitiodemo tramexa_shell_upgrade
 #include "../../transfer/tickets/PaquetesTickets.h"
+#include "FbServer.h"
 #include "NetServers.h"
 #include "TestSupport.h"
 #include "platform/ini/IniFile.h"
@@ -689,6 +690,67 @@ TEST(ComprobacionFTP, OddButHarmlessNamesAreFetchedImportedAndArchived)
     // Here too every copy has its archived name.
     for (const QString& f : ficheros(CarpetaPaquetesFTP()))
         EXPECT_TRUE(f.endsWith(".PROCESADO")) << f.toStdString();
+    DatosTraspasos = nullptr;
+    ModoCentral = false;
+    net::tiemposRedPorDefecto() = {};
+}
+
+
+// The head office's database server is down: the poll stops at the first package with its
+// failure told once, and every package waits on the FTP server for the next poll.
+TEST(ComprobacionFTP, ADatabaseServerDownEndsThePollAtTheFirstPackage)
+{
+    QTemporaryDir datos;
+    const paquetes::Sitios sitios = paquetes::crearSitios(datos.path());
+    {
+        TDatosTraspasos dt;
+        DatosTraspasos = &dt;
+        dt.Desatendido = true;
+        paquetes::escribirPaquete(dt, sitios, paquetes::kUltimoDia, paquetes::kUltimoDia,
+                                  datos.filePath("A.zip"));
+        DatosTraspasos = nullptr;
+    }
+    FtpServer srv(FtpServer::Mode::User);
+    ASSERT_TRUE(srv.ok()) << srv.log().toStdString();
+    const QStringList carpetas = {QStringLiteral("TIENDA01"), QStringLiteral("TIENDA02"),
+                                  QStringLiteral("TIENDA03")};
+    for (const QString& c : carpetas) {
+        const QString destino = srv.makeFolder(c) + "/A.zip";
+        QFile::copy(datos.filePath("A.zip"), destino);
+        QFile::setPermissions(destino,
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
+    }
+    testsupport::ProgramHome home;
+    escribirCarpetas(carpetas);
+    testsupport::FbServer servidor;
+    ASSERT_TRUE(servidor.ok()) << servidor.error().toStdString();
+    paquetes::ajustesCentral(sitios);
+    ParametrosEnvio.RutaBDV7 = servidor.path(sitios.central.gestion);
+    ParametrosEnvio.RutaBDHistorico = servidor.path(sitios.central.historico);
+    ParametrosEnvio.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
+    ParametrosEnvio.FTP_Usuario = srv.user();
+    ParametrosEnvio.FTP_Clave = srv.password();
+    ParametrosEnvio.Enviar_FTP = true;
+    net::tiemposRedPorDefecto() = srv.account().tiempos;
+    TDatosTraspasos dt;
+    DatosTraspasos = &dt;
+    dt.Desatendido = true;
+    dt.UsuarioBD = servidor.user();
+    dt.ClaveBD = servidor.password();
+    servidor.stop();
+
+    const TResumenComprobacionFTP r = ComprobarFTPCarpetas();
+    const QString diario = leer(FicheroDiario());
+    EXPECT_EQ(r.Importados, 0) << diario.toStdString();
+    EXPECT_EQ(diario.count("Carpeta TIENDA01: paquete A.zip: "), 1) << diario.toStdString();
+    EXPECT_FALSE(diario.contains("Carpeta TIENDA02")) << diario.toStdString();
+    EXPECT_FALSE(diario.contains("Carpeta TIENDA03")) << diario.toStdString();
+    for (const QString& c : carpetas)
+        EXPECT_EQ(ficheros(srv.root() + '/' + c), QStringList{"A.zip"}) << c.toStdString();
+    // Each waits for the next poll, with no local copy in its way.
+    EXPECT_EQ(r.Pendientes, 1) << diario.toStdString();
+    EXPECT_EQ(r.SinVisitar, QStringList({"TIENDA02", "TIENDA03"})) << diario.toStdString();
+    EXPECT_EQ(ficheros(CarpetaPaquetesFTP()), QStringList()) << diario.toStdString();
     DatosTraspasos = nullptr;
     ModoCentral = false;
     net::tiemposRedPorDefecto() = {};

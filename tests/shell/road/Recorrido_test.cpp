@@ -4,6 +4,7 @@
 // the head office's poll, its delivery notes and their listing as PDF; then the same road
 // with the server down at the send and at the poll.
 #include "EntornoAjustes.h"
+#include "FbServer.h"
 #include "NetServers.h"
 #include "components/lookup/qvDBEditLookupSrc.h"
 #include "platform/ini/IniFile.h"
@@ -12,6 +13,7 @@
 #include "services/settings/ParametrosEnvio.h"
 #include "shell/ftp/ComprobacionFTP.h"
 #include "shell/main/ArgumentosInicio.h"
+#include "shell/main/Comandos.h"
 #include "shell/main/FormPrincipal.h"
 #include "tools/sitiodemo/SitioDemo.h"
 #include "transfer/engine/Avisos.h"
@@ -27,6 +29,7 @@
 #include "transfer/tickets/InformacionEnvio.h"
 #include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -664,3 +667,132 @@ TEST_F(Recorrido, ServerDownAtTheSendAndAtThePoll)
 }
 
 } // namespace
+
+// Another process with both databases of a site open, as the program is with a working window
+// open: the program's own data module attached to both, a query run on each. Started by the
+// tests of the jobs beside the program; it waits until that test kills it.
+TEST(RecorridoBases, AbiertasEnOtroProceso)
+{
+    const QStringList orden = qEnvironmentVariable("TRAMEXA_PRUEBA_BASES").split(QLatin1Char('\n'));
+    if (orden.size() != 5)
+        GTEST_SKIP() << "started by the tests of the jobs beside the program";
+    TDatosTraspasos dt;
+    dt.Desatendido = true;
+    dt.UsuarioBD = orden[3];
+    dt.ClaveBD = orden[4];
+    ASSERT_TRUE(dt.ConectarBDV7(orden[0], false));
+    ASSERT_TRUE(dt.ConectarBDHistorico(orden[1]));
+    for (fb::Transaction* tr : {&dt.IBTransactionV7SQL, &dt.IBTransactionHistorico}) {
+        fb::Statement st(*tr);
+        st.prepare(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS"));
+        st.execute();
+        ASSERT_TRUE(st.fetch());
+        st.closeCursor();
+    }
+    QFile(orden[2]).open(QIODevice::WriteOnly);
+    QThread::sleep(600);
+}
+
+namespace {
+
+// A store's scheduler runs its jobs while the program stays open on both databases: the job
+// "4" as a process of its own, the send of the job "2" as that job runs it, from this process.
+// With a server, the store's settings point at it and the checks come once it has stopped.
+class TrabajosJuntoAlPrograma : public Recorrido {
+protected:
+    void recorrer(testsupport::FbServer* servidor)
+    {
+        exportarMaestros();
+        if (HasFatalFailure())
+            return;
+        descargarMaestros();
+        cerrarBases();
+        QString gestion = tienda.gestion, historico = tienda.historico, usuario = QStringLiteral("SYSDBA"),
+                clave;
+        if (servidor) {
+            ASSERT_TRUE(servidor->ok()) << servidor->error().toStdString();
+            gestion = servidor->path(tienda.gestion);
+            historico = servidor->path(tienda.historico);
+            usuario = servidor->user();
+            clave = servidor->password();
+            ini::IniFile f(QDir(progTienda).filePath(QStringLiteral("Envio_TPV.ini")));
+            f.writeString(QStringLiteral("Conexion"), QStringLiteral("RutaBDV7"), gestion);
+            f.writeString(QStringLiteral("Conexion"), QStringLiteral("RutaBDHistorico"), historico);
+            f.writeString(QStringLiteral("Conexion"), QStringLiteral("UsuarioBD"), usuario);
+            f.writeString(QStringLiteral("Conexion"), QStringLiteral("ClaveBD"), CodificarClave(clave));
+            f.save();
+        }
+
+        QProcess abiertas;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const QString listo = progTienda + QStringLiteral("/abiertas");
+        env.insert(QStringLiteral("TRAMEXA_PRUEBA_BASES"),
+                   QStringList{gestion, historico, listo, usuario, clave}.join(QLatin1Char('\n')));
+        abiertas.setProcessEnvironment(env);
+        abiertas.setProcessChannelMode(QProcess::MergedChannels);
+        abiertas.start(QCoreApplication::applicationFilePath(),
+                       {QStringLiteral("--gtest_filter=RecorridoBases.AbiertasEnOtroProceso")});
+        ASSERT_TRUE(abiertas.waitForStarted());
+        for (int i = 0; i < 600 && !QFile::exists(listo) && abiertas.state() == QProcess::Running; ++i)
+            QThread::msleep(50);
+        ASSERT_TRUE(QFile::exists(listo)) << QString::fromLocal8Bit(abiertas.readAll()).toStdString();
+
+        const Proceso p = tramexa(progTienda, {QStringLiteral("4")});
+        EXPECT_EQ(p.codigo, 0) << p.diario.toStdString();
+        EXPECT_TRUE(p.diario.contains("¡¡ Actualización completada !!")) << p.diario.toStdString();
+
+        usar(progTienda, false);
+        datos.UsuarioBD = ParametrosEnvio.UsuarioBD;
+        datos.ClaveBD = ParametrosEnvio.ClaveBD;
+        TFormInformacionEnvio::ejecutarVentana = [&](TFormInformacionEnvio& f) {
+            f.FormShow();
+            f.findChild<QCheckBox*>(QStringLiteral("CheckBoxEMail"))->setChecked(false);
+            f.findChild<QCheckBox*>(QStringLiteral("CheckBoxFTP"))->setChecked(true);
+            f.BitBtn1Click();
+            return f.result();
+        };
+        {
+            GuionDialogos guion;
+            guion.siempre(mrOk);
+            EXPECT_TRUE(comandos::ExportarVentas(nullptr, true, kPrimerDia, kUltimoDia.addDays(5)))
+                << textos(guion).toStdString();
+        }
+        TFormInformacionEnvio::ejecutarVentana = nullptr;
+        cerrarBases();
+        datos.ClaveBD.clear();
+
+        // The other process kept its connections all along.
+        EXPECT_EQ(abiertas.state(), QProcess::Running)
+            << QString::fromLocal8Bit(abiertas.readAll()).toStdString();
+        // The server holds the files: this process cannot open them beside it.
+        if (servidor) {
+            EXPECT_THROW(filas(tienda.historico, QStringLiteral("SELECT 1 FROM RDB$DATABASE")), fb::FbError);
+        }
+        abiertas.kill();
+        abiertas.waitForFinished();
+        if (servidor)
+            servidor->stop();
+
+        const QStringList enTienda = filas(tienda.gestion, kClientes);
+        for (const QString& c : filas(central.gestion, kClientes))
+            EXPECT_TRUE(enTienda.contains(c)) << c.toStdString();
+        ASSERT_FALSE(ticketsTienda().isEmpty());
+        EXPECT_EQ(entero(tienda.historico,
+                         "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE NUMERO_ENVIO IS NULL"),
+                  0);
+        EXPECT_EQ(ficheros(carpetaFtp).size(), 3) << ficheros(carpetaFtp).join(' ').toStdString();
+    }
+};
+
+} // namespace
+
+TEST_F(TrabajosJuntoAlPrograma, OnTheSharedEmbeddedFiles)
+{
+    recorrer(nullptr);
+}
+
+TEST_F(TrabajosJuntoAlPrograma, OnAFirebirdServer)
+{
+    testsupport::FbServer servidor;
+    recorrer(&servidor);
+}

@@ -441,6 +441,65 @@ TEST_F(TicketsRoad, UpgradeRunsOnceAndAgainAfterAFailure)
     QDir::setCurrent(anterior);
 }
 
+TEST_F(TicketsRoad, UniqueKeysComeOnAnUpgradedDatabaseOnceItsDoublesAreGone)
+{
+    // Upgraded by an older version: the marker is there, the keys are not, and the old way of
+    // importing left one ticket and one cash movement doubled.
+    crear("viejo.fdb", scriptbd::kScriptHistorico);
+    {
+        fb::Database db;
+        db.attach(ruta("viejo.fdb"));
+        ejecutar(db, SentenciasActualizacionHistorico);
+        ejecutar(db,
+                 {"INSERT INTO HISTORICOCABECERASTICKET (IDTICKET, TIENDA, CAJA, SERIETICKET, "
+                  "NUMEROTICKET) VALUES (1, 1, 1, 1, 7)",
+                  "INSERT INTO HISTORICOCABECERASTICKET (IDTICKET, TIENDA, CAJA, SERIETICKET, "
+                  "NUMEROTICKET) VALUES (2, 1, 1, 1, 7)",
+                  "INSERT INTO HISTORICOMOVIMIENTOSCAJA (IDMOVIMIENTOSCAJA, TIENDA, CAJA, "
+                  "FECHAMOVIMIENTO, TIPOMOVIMIENTO) VALUES (1, 1, 1, '2026-12-10 10:00', 'E')",
+                  "INSERT INTO HISTORICOMOVIMIENTOSCAJA (IDMOVIMIENTOSCAJA, TIENDA, CAJA, "
+                  "FECHAMOVIMIENTO, TIPOMOVIMIENTO) VALUES (2, 1, 1, '2026-12-10 10:00', 'E')"});
+        db.detach();
+    }
+    ParametrosEnvio.RutaBDHistorico = ruta("viejo.fdb");
+    const QString anterior = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    GuionDialogos guion;
+    guion.siempre(mrOk);
+    const QStringList fallos = ActualizarBDHistorico();
+    ASSERT_EQ(fallos.size(), 2) << fallos.join("\n").toStdString();
+    EXPECT_TRUE(
+        fallos[0].startsWith("No se pudo crear la clave única UNQHISTORICOCABECERASTICKET1 de los "
+                             "tickets recibidos: la base de datos histórica tiene tickets repetidos."))
+        << fallos[0].toStdString();
+    EXPECT_TRUE(fallos[1].contains("UNQHISTORICOMOVIMIENTOSCAJA1 de los movimientos de caja"));
+    EXPECT_EQ(guion.mostrados().size(), 1u);
+
+    // Which copy goes is the user's call; once gone, the next start adds both keys, and they hold.
+    dt.ConectarBDHistorico(QString());
+    {
+        fb::Database db;
+        db.attach(ruta("viejo.fdb"));
+        ejecutar(db,
+                 {"DELETE FROM HISTORICOCABECERASTICKET WHERE IDTICKET = 2",
+                  "DELETE FROM HISTORICOMOVIMIENTOSCAJA WHERE IDMOVIMIENTOSCAJA = 2"});
+        db.detach();
+    }
+    EXPECT_TRUE(ActualizarBDHistorico().isEmpty());
+    EXPECT_TRUE(ActualizarBDHistorico().isEmpty());
+    dt.ConectarBDHistorico(QString());
+    fb::Database db;
+    db.attach(ruta("viejo.fdb"));
+    try {
+        db.executeImmediate("INSERT INTO HISTORICOCABECERASTICKET (IDTICKET, TIENDA, CAJA, SERIETICKET, "
+                            "NUMEROTICKET) VALUES (3, 1, 1, 1, 7)");
+        ADD_FAILURE() << "a second copy of the ticket went in";
+    } catch (const fb::FbError& e) {
+        EXPECT_TRUE(e.hasCode(fb::isc::unique_key_violation)) << e.message().toStdString();
+    }
+    QDir::setCurrent(anterior);
+}
+
 TEST_F(TicketsRoad, HistoryMastersAndPendingDays)
 {
     GuionDialogos guion;
@@ -577,7 +636,8 @@ TEST_F(TicketsRoad, ATicketWhoseCustomerCannotBeWrittenGoesOutWithItsLines)
     EXPECT_EQ(r.LineasDescartadas, 2);
     dt.ConectarBDHistorico(QString());
     conCentral([](fb::Database&, fb::Transaction& tr) {
-        EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE CODIGOCLIENTE = 'C002'"), 0);
+        EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE CODIGOCLIENTE = 'C002'"),
+                  0);
         EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOLINEASTICKET"), 4);
     });
 }

@@ -2,6 +2,7 @@
 // The master-data road end to end: the head office's demo database exported table by table
 // as the export windows do for a full export, packed, unpacked in the store's transfer
 // folder and imported in package order into the store's demo database.
+#include "ServidorQueSePara.h"
 #include "MaestrosPrueba.h"
 #include "platform/data/DataPacket.h"
 #include "services/zip/UnZip.h"
@@ -448,4 +449,40 @@ TEST_F(RutaMaestros, MissingTableFileEmptiesItsMap)
     tienda.ImportarTabla(4, QStringLiteral("GAMAS"), QStringLiteral("Gamas"), traspaso, false, false, true);
     EXPECT_FALSE(tienda.MapasIds[4].empty());
     EXPECT_TRUE(guion.mostrados().size() == 1);
+}
+
+// The server stops in the middle of the articles: one message naming the database, no error
+// per remaining row, and the tables after it are not tried.
+TEST_F(RutaMaestros, AServerLostMidImportIsOneMessageNamingTheDatabase)
+{
+    exportarArticulos();
+    ASSERT_TRUE(desempaquetar(QDir(salida).filePath(QStringLiteral("Articulos_y_Precios.zip")), traspaso));
+    tienda.ConectarBDV7(QString(), false);
+    testsupport::FbServer servidor;
+    ASSERT_TRUE(servidor.ok()) << servidor.error().toStdString();
+    tienda.UsuarioBD = servidor.user();
+    tienda.ClaveBD = servidor.password();
+    const QString ruta = servidor.path(bdTienda);
+    ASSERT_TRUE(tienda.ConectarBDV7(ruta, false));
+    int articulos = 1;
+    while (TablaDeTipo(TablasArticulos, articulos) != QLatin1String("ARTICULOS"))
+        ++articulos;
+    testsupport::ServidorQueSePara avisos(servidor, 2, TablaDeTipo(TitulosArticulos, articulos));
+    traspasos::TAvisosInstalados instalado(avisos);
+    int intentadas = 0;
+    for (int p = 1; p <= 12 && !tienda.ConexionPerdida; ++p, ++intentadas)
+        tienda.ImportarTabla(p, TablaDeTipo(TablasArticulos, p), TablaDeTipo(TitulosArticulos, p), traspaso,
+                             false, false, true);
+    EXPECT_TRUE(tienda.ConexionPerdida);
+    EXPECT_EQ(intentadas, articulos);
+    EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tError) +
+                  avisos.Cuantos(traspasos::TAvisosRegistrados::tErrorBD),
+              1)
+        << avisos.Todo().toStdString();
+    EXPECT_TRUE(avisos.Todo().contains("Se ha perdido la conexión con la base de datos " + ruta))
+        << avisos.Todo().toStdString();
+    try {
+        tienda.ConectarBDV7(QString(), false);
+    } catch (const std::exception&) {
+    }
 }
