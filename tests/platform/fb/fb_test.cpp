@@ -251,7 +251,8 @@ TEST_F(FbTest, FileErrorsSayWhichFileAndWhy)
         EXPECT_EQ(e.fileName(), falta);
     }
 
-    // Held by another program: the engine of an isql session of its own.
+    // Held by another program: the engine of an isql session of its own, in the engine's
+    // default (exclusive) mode, not the shared root this process made for its own engine.
     const QString isql = QStandardPaths::findExecutable("isql-fb");
     if (isql.isEmpty())
         GTEST_SKIP() << "isql-fb is not installed";
@@ -262,6 +263,9 @@ TEST_F(FbTest, FileErrorsSayWhichFileAndWhy)
     }
     QProcess sesion;
     sesion.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+    entorno.remove(QStringLiteral("FIREBIRD"));
+    sesion.setProcessEnvironment(entorno);
     sesion.start(isql, {"-q", otra});
     ASSERT_TRUE(sesion.waitForStarted());
     // It answers once it holds the file.
