@@ -158,12 +158,9 @@ void TqvIBDataSet::commitDeHook(bool Preguntar)
 
 bool TqvIBDataSet::TieneCamposAuditoria() const
 {
-    try {
-        for (int i = 0; i < fieldCount(); ++i)
-            if (field(i)->name() == u"USUARIOALTA" || field(i)->name() == u"USUARIOMODIFICACION")
-                return true;
-    } catch (...) {
-    }
+    for (int i = 0; i < fieldCount(); ++i)
+        if (field(i)->name() == u"USUARIOALTA" || field(i)->name() == u"USUARIOMODIFICACION")
+            return true;
     return false;
 }
 
