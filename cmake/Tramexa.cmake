@@ -53,7 +53,9 @@ function(tramexa_tests dir)
       set(lib tramexa_shell)
     endif()
     # The platform layer must not need widgets: its tests run under a core application.
-    if(top STREQUAL "platform")
+    # Elsewhere a test that must run with no widget application says so on a line "// main: core".
+    file(STRINGS "${t}" core_main REGEX "^// main: core")
+    if(top STREQUAL "platform" OR core_main)
       set(main tramexa_testmain_core)
     else()
       set(main tramexa_testmain_gui)

@@ -15,7 +15,9 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QDebug>
 #include <new>
+#include <optional>
 #include <vector>
 
 using dialogos_prueba::DialogoMostrado;
@@ -30,13 +32,29 @@ template <class T> struct VentanaEnCurso {
     ~VentanaEnCurso() { variable = nullptr; }
 };
 
-// Shows a filled window modally, or hands it to the active test script.
+// An unattended run answers before any window is built, so the jobs and the poll need no
+// widget application. With no widget application at all a dialog cannot be shown either: it
+// goes to the warning log and takes the unattended answer instead of aborting the process.
+// A test script still sees the filled window.
+std::optional<TModalResult> RespuestaSinVentana(const DialogoMostrado& dialogo)
+{
+    if (GuionDialogos::activo())
+        return std::nullopt;
+    if (TDialogosDesatendidos* desatendido = TDialogosDesatendidos::activo())
+        return desatendido->mostrar(dialogo);
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        TDialogosDesatendidos aLaSalida([](const QString& linea) { qWarning().noquote() << linea; });
+        return aLaSalida.mostrar(dialogo);
+    }
+    return std::nullopt;
+}
+
+// Shows a filled window modally, or hands it to the active test script (an unattended run
+// never gets this far).
 TModalResult Ejecutar(QDialog& ventana, DialogoMostrado dialogo)
 {
     if (GuionDialogos* guion = GuionDialogos::activo())
         return guion->mostrar(std::move(dialogo));
-    if (TDialogosDesatendidos* desatendido = TDialogosDesatendidos::activo())
-        return desatendido->mostrar(dialogo);
     return ventana.exec() == QDialog::Accepted ? mrOk : mrCancel;
 }
 
@@ -57,17 +75,19 @@ QString TextoErrorPorDefecto(long codigo)
 
 bool MostrarAviso(const QString& mensajeCorto, const QString& mensajeLargo)
 {
+    DialogoMostrado d;
+    d.ventana = QStringLiteral("TFormDialogoAvisoError");
+    d.caption = QStringLiteral("Aviso");
+    d.titulo = mensajeCorto;
+    d.texto = mensajeLargo;
+    if (const auto r = RespuestaSinVentana(d))
+        return *r == mrOk;
     TFormDialogoAvisoError ventana;
     VentanaEnCurso<TFormDialogoAvisoError> enCurso(FormDialogoAvisoError, &ventana);
-    ventana.setWindowTitle(QStringLiteral("Aviso"));
+    ventana.setWindowTitle(d.caption);
     ventana.MensajeCorto = mensajeCorto;
     ventana.MensajeLargo = mensajeLargo;
     ventana.Preparar();
-    DialogoMostrado d;
-    d.ventana = QStringLiteral("TFormDialogoAvisoError");
-    d.caption = ventana.windowTitle();
-    d.titulo = mensajeCorto;
-    d.texto = mensajeLargo;
     return Ejecutar(ventana, d) == mrOk;
 }
 
@@ -156,15 +176,17 @@ void MostrarError(const std::exception& error)
 bool ConfirmarProceso(const QString& caption, const QString& texto)
 {
     try {
+        DialogoMostrado d;
+        d.ventana = QStringLiteral("TFormConfirmarProceso");
+        d.caption = caption;
+        d.texto = texto;
+        if (const auto r = RespuestaSinVentana(d))
+            return *r == mrOk;
         TFormConfirmarProceso ventana;
         VentanaEnCurso<TFormConfirmarProceso> enCurso(FormConfirmarProceso, &ventana);
         ventana.setWindowTitle(caption);
         ventana.LabelMensaje->setText(SaltosParaPantalla(texto));
         ventana.Preparar();
-        DialogoMostrado d;
-        d.ventana = QStringLiteral("TFormConfirmarProceso");
-        d.caption = caption;
-        d.texto = texto;
         return Ejecutar(ventana, d) == mrOk;
     } catch (const dialogos_prueba::DialogoInesperado&) {
         throw;
@@ -175,6 +197,14 @@ bool ConfirmarProceso(const QString& caption, const QString& texto)
 
 bool MostrarMensajeAviso(const QString& caption, const QString& texto, int tipo, int botones)
 {
+    DialogoMostrado d;
+    d.ventana = QStringLiteral("TFormDialogoAviso");
+    d.caption = caption;
+    d.texto = texto;
+    d.tipo = tipo;
+    d.botones = unsigned(botones);
+    if (const auto r = RespuestaSinVentana(d))
+        return *r == mrOk || *r == mrYes;
     TFormDialogoAviso ventana;
     VentanaEnCurso<TFormDialogoAviso> enCurso(FormDialogoAviso, &ventana);
     ventana.setWindowTitle(caption);
@@ -198,12 +228,6 @@ bool MostrarMensajeAviso(const QString& caption, const QString& texto, int tipo,
     }
     ventana.BotonCancelar->setVisible(botones == 2);
     ventana.Preparar();
-    DialogoMostrado d;
-    d.ventana = QStringLiteral("TFormDialogoAviso");
-    d.caption = caption;
-    d.texto = texto;
-    d.tipo = tipo;
-    d.botones = unsigned(botones);
     const TModalResult r = Ejecutar(ventana, d);
     return r == mrOk || r == mrYes;
 }
@@ -253,6 +277,14 @@ QString CaptionDeTipo(TMsgDlgType tipo)
 TModalResult CuadroMensaje(const QString& caption, const QString& texto, TMsgDlgType tipo,
                            TMsgDlgButtons botones)
 {
+    DialogoMostrado d;
+    d.ventana = QStringLiteral("MensajeDlg");
+    d.caption = caption;
+    d.texto = texto;
+    d.tipo = int(tipo);
+    d.botones = botones;
+    if (const auto r = RespuestaSinVentana(d))
+        return *r;
     QMessageBox caja;
     caja.setWindowTitle(caption);
     caja.setText(SaltosParaPantalla(texto));
@@ -280,16 +312,8 @@ TModalResult CuadroMensaje(const QString& caption, const QString& texto, TMsgDlg
     if (creados.empty())
         creados.emplace_back(caja.addButton(QStringLiteral("&Aceptar"), QMessageBox::AcceptRole), mrOk);
 
-    DialogoMostrado d;
-    d.ventana = QStringLiteral("MensajeDlg");
-    d.caption = caption;
-    d.texto = texto;
-    d.tipo = int(tipo);
-    d.botones = botones;
     if (GuionDialogos* guion = GuionDialogos::activo())
         return guion->mostrar(std::move(d));
-    if (TDialogosDesatendidos* desatendido = TDialogosDesatendidos::activo())
-        return desatendido->mostrar(d);
 
     caja.exec();
     for (const auto& [boton, resultado] : creados)
@@ -306,23 +330,27 @@ TModalResult MensajeDlg(const QString& texto, TMsgDlgType tipo, TMsgDlgButtons b
 void MostrarMensajeDlg(const QString& texto, TMsgDlgType tipo, TMsgDlgButtons botones, int ayudaContexto)
 {
     // One system sound on this platform stands for the sound of each kind.
-    if (!GuionDialogos::activo())
+    if (!GuionDialogos::activo() && !TDialogosDesatendidos::activo() &&
+        qobject_cast<QApplication*>(QCoreApplication::instance()))
         QApplication::beep();
     MensajeDlg(texto, tipo, botones, ayudaContexto);
 }
 
 void MostrarSQL(QAbstractItemModel* filas, const QString& sentencia)
 {
+    DialogoMostrado d;
+    d.ventana = QStringLiteral("TFormSQL");
+    d.caption = QStringLiteral("Vista Previa"); // the window's own title
+    d.texto = sentencia;
+    if (RespuestaSinVentana(d))
+        return;
     TFormSQL ventana;
     VentanaEnCurso<TFormSQL> enCurso(FormSQL, &ventana);
     if (!sentencia.isEmpty())
         ventana.MemoSQL->setPlainText(sentencia);
     ventana.DataSet = filas;
     ventana.Preparar();
-    DialogoMostrado d;
-    d.ventana = QStringLiteral("TFormSQL");
     d.caption = ventana.windowTitle();
-    d.texto = sentencia;
     Ejecutar(ventana, d);
 }
 

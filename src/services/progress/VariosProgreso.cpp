@@ -2,7 +2,7 @@
 #include "services/progress/Espera.h"
 #include "services/progress/HostPrincipal.h"
 #include "components/distbar/DistBar.h"
-#include <QCoreApplication>
+#include <QApplication>
 #include <QLabel>
 #include <QStatusBar>
 
@@ -43,7 +43,8 @@ void MostrarProgresoTraspaso(int indice, int total, const QString& caption, bool
 
 void MostrarEspera()
 {
-    if (FormEspera)
+    // No wait window without a widget application (a job or a test under a core application).
+    if (FormEspera || !qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
     FormEspera = new TFormEspera;
     FormEspera->IniciarAnimacion();
