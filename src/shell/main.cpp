@@ -2,6 +2,7 @@
 // the command-line job.
 #include "services/dialogs/DialogoLogin.h"
 #include "services/dialogs/DialogosDesatendidos.h"
+#include "services/dialogs/VentanasDialogoPantalla.h"
 #include "services/dialogs/VariosDialogos.h"
 #include "services/progress/Diario.h"
 #include "shell/main/ArgumentosInicio.h"
@@ -99,6 +100,7 @@ int ejecutar(int argc, char** argv)
     sys::StopSignals senales;
     atenderSenales(senales);
     InstalarAvisosAplicacion();
+    InstalarVentanasDialogoPantalla();
     const TArgumentosInicio argumentos = LeerArgumentos(aplicacion.arguments().mid(1));
 
     TDatosTraspasos datosTraspasos;

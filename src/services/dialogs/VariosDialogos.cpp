@@ -1,61 +1,44 @@
 #include "services/dialogs/VariosDialogos.h"
-#include "services/dialogs/DialogoAviso.h"
-#include "services/dialogs/DialogoAvisoError.h"
-#include "services/dialogs/DialogoConfirmarProceso.h"
-#include "services/dialogs/DialogoSQL.h"
-#include "services/dialogs/DialogosPrueba.h"
 #include "services/dialogs/DialogosDesatendidos.h"
+#include "services/dialogs/DialogosPrueba.h"
+#include "services/dialogs/VentanasDialogo.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/data/DbDataSet.h"
 #include "platform/fb/FbError.h"
-#include <QApplication>
-#include <QLabel>
-#include <QTextEdit>
-#include <QMessageBox>
-#include <QPlainTextEdit>
-#include <QPushButton>
+#include <QCoreApplication>
 #include <QDebug>
 #include <new>
-#include <optional>
-#include <vector>
 
 using dialogos_prueba::DialogoMostrado;
 using dialogos_prueba::GuionDialogos;
 
 namespace {
 
-// Points the module-wide window variable at the window for the length of one call.
-template <class T> struct VentanaEnCurso {
-    T*& variable;
-    VentanaEnCurso(T*& v, T* w) : variable(v) { variable = w; }
-    ~VentanaEnCurso() { variable = nullptr; }
-};
+TVentanasDialogo* ventanasInstaladas = nullptr;
 
-// An unattended run answers before any window is built, so the jobs and the poll need no
-// widget application. With no widget application at all a dialog cannot be shown either: it
-// goes to the warning log and takes the unattended answer instead of aborting the process.
-// A test script still sees the filled window.
-std::optional<TModalResult> RespuestaSinVentana(const DialogoMostrado& dialogo)
+bool HayPantalla()
 {
-    if (GuionDialogos::activo())
-        return std::nullopt;
-    if (TDialogosDesatendidos* desatendido = TDialogosDesatendidos::activo())
-        return desatendido->mostrar(dialogo);
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        TDialogosDesatendidos aLaSalida([](const QString& linea) { qWarning().noquote() << linea; });
-        return aLaSalida.mostrar(dialogo);
-    }
-    return std::nullopt;
+    return ventanasInstaladas && QCoreApplication::instance() &&
+        QCoreApplication::instance()->inherits("QApplication");
 }
 
-// Shows a filled window modally, or hands it to the active test script (an unattended run
-// never gets this far).
-TModalResult Ejecutar(QDialog& ventana, DialogoMostrado dialogo)
+// An unattended run answers before any window is built, so the jobs and the poll need no
+// widget application. With no windows to show (a core application) a test script still
+// answers; otherwise the dialog goes to the warning log and takes the unattended answer
+// instead of aborting the process.
+TModalResult Mostrar(DialogoMostrado d, QAbstractItemModel* filas = nullptr)
 {
-    if (GuionDialogos* guion = GuionDialogos::activo())
-        return guion->mostrar(std::move(dialogo));
-    return ventana.exec() == QDialog::Accepted ? mrOk : mrCancel;
+    GuionDialogos* guion = GuionDialogos::activo();
+    if (!guion)
+        if (TDialogosDesatendidos* desatendido = TDialogosDesatendidos::activo())
+            return desatendido->mostrar(d);
+    if (HayPantalla())
+        return ventanasInstaladas->Mostrar(d, filas);
+    if (guion)
+        return guion->mostrar(std::move(d));
+    TDialogosDesatendidos aLaSalida([](const QString& linea) { qWarning().noquote() << linea; });
+    return aLaSalida.mostrar(d);
 }
 
 QString MensajeDe(const std::exception& e)
@@ -80,15 +63,7 @@ bool MostrarAviso(const QString& mensajeCorto, const QString& mensajeLargo)
     d.caption = QStringLiteral("Aviso");
     d.titulo = mensajeCorto;
     d.texto = mensajeLargo;
-    if (const auto r = RespuestaSinVentana(d))
-        return *r == mrOk;
-    TFormDialogoAvisoError ventana;
-    VentanaEnCurso<TFormDialogoAvisoError> enCurso(FormDialogoAvisoError, &ventana);
-    ventana.setWindowTitle(d.caption);
-    ventana.MensajeCorto = mensajeCorto;
-    ventana.MensajeLargo = mensajeLargo;
-    ventana.Preparar();
-    return Ejecutar(ventana, d) == mrOk;
+    return Mostrar(d) == mrOk;
 }
 
 TextosAviso TextosErrorBD(long codigo, const QString& mensaje)
@@ -180,14 +155,7 @@ bool ConfirmarProceso(const QString& caption, const QString& texto)
         d.ventana = QStringLiteral("TFormConfirmarProceso");
         d.caption = caption;
         d.texto = texto;
-        if (const auto r = RespuestaSinVentana(d))
-            return *r == mrOk;
-        TFormConfirmarProceso ventana;
-        VentanaEnCurso<TFormConfirmarProceso> enCurso(FormConfirmarProceso, &ventana);
-        ventana.setWindowTitle(caption);
-        ventana.LabelMensaje->setText(SaltosParaPantalla(texto));
-        ventana.Preparar();
-        return Ejecutar(ventana, d) == mrOk;
+        return Mostrar(d) == mrOk;
     } catch (const dialogos_prueba::DialogoInesperado&) {
         throw;
     } catch (...) {
@@ -203,57 +171,11 @@ bool MostrarMensajeAviso(const QString& caption, const QString& texto, int tipo,
     d.texto = texto;
     d.tipo = tipo;
     d.botones = unsigned(botones);
-    if (const auto r = RespuestaSinVentana(d))
-        return *r == mrOk || *r == mrYes;
-    TFormDialogoAviso ventana;
-    VentanaEnCurso<TFormDialogoAviso> enCurso(FormDialogoAviso, &ventana);
-    ventana.setWindowTitle(caption);
-    ventana.MemoMensaje->setPlainText(QStringLiteral("\n") + SaltosParaPantalla(texto));
-    switch (tipo) {
-    case 1:
-        ventana.IndiceImagen = 4;
-        break;
-    case 2:
-        ventana.IndiceImagen = 2;
-        break;
-    case 3:
-        ventana.IndiceImagen = 1;
-        break;
-    case 4:
-        ventana.IndiceImagen = 2;
-        break;
-    default:
-        ventana.IndiceImagen = 0;
-        break;
-    }
-    ventana.BotonCancelar->setVisible(botones == 2);
-    ventana.Preparar();
-    const TModalResult r = Ejecutar(ventana, d);
+    const TModalResult r = Mostrar(d);
     return r == mrOk || r == mrYes;
 }
 
 namespace {
-
-struct BotonDlg {
-    TMsgDlgBtn boton;
-    const char* texto;
-    QMessageBox::ButtonRole papel;
-    TModalResult resultado;
-};
-// Spanish captions: the standard buttons would otherwise show in English.
-const BotonDlg botonesDlg[] = {
-    {mbYes, "&Sí", QMessageBox::YesRole, mrYes},
-    {mbNo, "&No", QMessageBox::NoRole, mrNo},
-    {mbOK, "&Aceptar", QMessageBox::AcceptRole, mrOk},
-    {mbCancel, "&Cancelar", QMessageBox::RejectRole, mrCancel},
-    {mbAbort, "A&nular", QMessageBox::RejectRole, mrAbort},
-    {mbRetry, "&Reintentar", QMessageBox::AcceptRole, mrRetry},
-    {mbIgnore, "&Ignorar", QMessageBox::AcceptRole, mrIgnore},
-    {mbAll, "&Todo", QMessageBox::YesRole, mrAll},
-    {mbNoToAll, "N&o a todo", QMessageBox::NoRole, mrNoToAll},
-    {mbYesToAll, "Sí a &todo", QMessageBox::YesRole, mrYesToAll},
-    {mbHelp, "A&yuda", QMessageBox::HelpRole, mrNone},
-};
 
 QString CaptionDeTipo(TMsgDlgType tipo)
 {
@@ -269,7 +191,7 @@ QString CaptionDeTipo(TMsgDlgType tipo)
     case mtCustom:
         break;
     }
-    return QApplication::applicationDisplayName();
+    return QCoreApplication::applicationName(); // the program sets no other display name
 }
 
 } // namespace
@@ -283,43 +205,7 @@ TModalResult CuadroMensaje(const QString& caption, const QString& texto, TMsgDlg
     d.texto = texto;
     d.tipo = int(tipo);
     d.botones = botones;
-    if (const auto r = RespuestaSinVentana(d))
-        return *r;
-    QMessageBox caja;
-    caja.setWindowTitle(caption);
-    caja.setText(SaltosParaPantalla(texto));
-    switch (tipo) {
-    case mtWarning:
-        caja.setIcon(QMessageBox::Warning);
-        break;
-    case mtError:
-        caja.setIcon(QMessageBox::Critical);
-        break;
-    case mtInformation:
-        caja.setIcon(QMessageBox::Information);
-        break;
-    case mtConfirmation:
-        caja.setIcon(QMessageBox::Question);
-        break;
-    case mtCustom:
-        caja.setIcon(QMessageBox::NoIcon);
-        break;
-    }
-    std::vector<std::pair<QAbstractButton*, TModalResult>> creados;
-    for (const BotonDlg& b : botonesDlg)
-        if (botones & b.boton)
-            creados.emplace_back(caja.addButton(QString::fromUtf8(b.texto), b.papel), b.resultado);
-    if (creados.empty())
-        creados.emplace_back(caja.addButton(QStringLiteral("&Aceptar"), QMessageBox::AcceptRole), mrOk);
-
-    if (GuionDialogos* guion = GuionDialogos::activo())
-        return guion->mostrar(std::move(d));
-
-    caja.exec();
-    for (const auto& [boton, resultado] : creados)
-        if (boton == caja.clickedButton())
-            return resultado;
-    return mrCancel;
+    return Mostrar(d);
 }
 
 TModalResult MensajeDlg(const QString& texto, TMsgDlgType tipo, TMsgDlgButtons botones, int ayudaContexto)
@@ -330,9 +216,8 @@ TModalResult MensajeDlg(const QString& texto, TMsgDlgType tipo, TMsgDlgButtons b
 void MostrarMensajeDlg(const QString& texto, TMsgDlgType tipo, TMsgDlgButtons botones, int ayudaContexto)
 {
     // One system sound on this platform stands for the sound of each kind.
-    if (!GuionDialogos::activo() && !TDialogosDesatendidos::activo() &&
-        qobject_cast<QApplication*>(QCoreApplication::instance()))
-        QApplication::beep();
+    if (!GuionDialogos::activo() && !TDialogosDesatendidos::activo() && HayPantalla())
+        ventanasInstaladas->Pitido();
     MensajeDlg(texto, tipo, botones, ayudaContexto);
 }
 
@@ -342,16 +227,7 @@ void MostrarSQL(QAbstractItemModel* filas, const QString& sentencia)
     d.ventana = QStringLiteral("TFormSQL");
     d.caption = QStringLiteral("Vista Previa"); // the window's own title
     d.texto = sentencia;
-    if (RespuestaSinVentana(d))
-        return;
-    TFormSQL ventana;
-    VentanaEnCurso<TFormSQL> enCurso(FormSQL, &ventana);
-    if (!sentencia.isEmpty())
-        ventana.MemoSQL->setPlainText(sentencia);
-    ventana.DataSet = filas;
-    ventana.Preparar();
-    d.caption = ventana.windowTitle();
-    Ejecutar(ventana, d);
+    Mostrar(d, filas);
 }
 
 void MostrarSQL(data::DataSet* dataset)
@@ -363,4 +239,16 @@ void MostrarSQL(data::DataSet* dataset)
         sentencia = cliente->commandText();
     data::DataSetModel filas(dataset);
     MostrarSQL(dataset ? &filas : nullptr, sentencia);
+}
+
+TVentanasDialogo::~TVentanasDialogo() = default;
+
+void TVentanasDialogo::Instalar(TVentanasDialogo* ventanas)
+{
+    ventanasInstaladas = ventanas;
+}
+
+TVentanasDialogo* TVentanasDialogo::Instaladas()
+{
+    return ventanasInstaladas;
 }
