@@ -5,6 +5,7 @@
 #include "services/dialogs/VentanasDialogoPantalla.h"
 #include "services/dialogs/VariosDialogos.h"
 #include "services/progress/Diario.h"
+#include "services/progress/PantallaProgresoVentanas.h"
 #include "shell/main/ArgumentosInicio.h"
 #include "shell/main/FormPrincipal.h"
 #include "shell/main/ManejadorErrores.h"
@@ -101,6 +102,7 @@ int ejecutar(int argc, char** argv)
     atenderSenales(senales);
     InstalarAvisosAplicacion();
     InstalarVentanasDialogoPantalla();
+    InstalarPantallaProgresoVentanas();
     const TArgumentosInicio argumentos = LeerArgumentos(aplicacion.arguments().mid(1));
 
     TDatosTraspasos datosTraspasos;

@@ -1,4 +1,5 @@
 #include "services/dialogs/VentanasDialogoPantalla.h"
+#include "services/progress/PantallaProgresoVentanas.h"
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     InstalarVentanasDialogoPantalla();
+    InstalarPantallaProgresoVentanas();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

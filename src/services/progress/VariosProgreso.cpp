@@ -1,23 +1,27 @@
 #include "services/progress/VariosProgreso.h"
-#include "services/progress/Espera.h"
-#include "services/progress/HostPrincipal.h"
-#include "components/distbar/DistBar.h"
-#include <QApplication>
-#include <QLabel>
-#include <QStatusBar>
+#include "services/progress/PantallaProgreso.h"
+#include <QCoreApplication>
+
+namespace {
+TPantallaProgreso* pantallaInstalada = nullptr;
+}
+
+TPantallaProgreso::~TPantallaProgreso() = default;
+
+void TPantallaProgreso::Instalar(TPantallaProgreso* pantalla)
+{
+    pantallaInstalada = pantalla;
+}
+
+TPantallaProgreso* TPantallaProgreso::Instalada()
+{
+    return pantallaInstalada;
+}
 
 void MostrarEstado(const QString& texto1, const QString& texto2)
 {
-    HostPrincipal* host = HostPrincipal::Actual();
-    if (!host)
-        return;
-    if (QLabel* p = host->PanelEstado(0))
-        p->setText(texto1);
-    if (QLabel* p = host->PanelEstado(1))
-        p->setText(texto2);
-    // The caller keeps working without returning to the event loop: paint now.
-    if (QStatusBar* barra = host->StatusBarPrincipal(); barra && barra->isVisible())
-        barra->repaint();
+    if (pantallaInstalada)
+        pantallaInstalada->Estado(texto1, texto2);
 }
 
 void MostrarProgresoTraspaso(int indice, int total, const QString& caption, bool exportando)
@@ -32,37 +36,21 @@ void MostrarProgresoTraspaso(int indice, int total, const QString& caption, bool
     const QString texto2 = exportando ? QStringLiteral("Registros a exportar: ") + QString::number(total)
                                       : QStringLiteral("Nº Registro: %1 de %2").arg(indice + 1).arg(total);
     MostrarEstado(texto1, texto2);
-    if (FormEspera) {
-        FormEspera->setWindowTitle(texto1);
-        FormEspera->PanelInformacion->setText(texto2);
-        if (FormEspera->isVisible())
-            FormEspera->PanelInformacion->repaint();
-        FormEspera->BarraDeProgreso->PonerAlDia();
-    }
+    if (pantallaInstalada)
+        pantallaInstalada->TextosEspera(texto1, texto2);
 }
 
 void MostrarEspera()
 {
-    // No wait window without a widget application (a job or a test under a core application).
-    if (FormEspera || !qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return;
-    FormEspera = new TFormEspera;
-    FormEspera->IniciarAnimacion();
-    FormEspera->show();
-    // Let the new window reach the screen before the caller's long step starts; user input
-    // waits, so no command can start meanwhile.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (pantallaInstalada)
+        pantallaInstalada->AbrirEspera();
 }
 
 void OcultarEspera()
 {
-    if (!FormEspera)
-        return;
-    TFormEspera* ventana = FormEspera;
-    FormEspera = nullptr;
-    delete ventana;
+    if (pantallaInstalada)
+        pantallaInstalada->CerrarEspera();
 }
-
 net::ProgresoRed ProgresoConRepintado()
 {
     return [](qint64, qint64) {
