@@ -66,7 +66,8 @@ function(tramexa_tests dir)
       set(lib tramexa_shell)
     endif()
     # The platform layer must not need widgets: its tests run under a core application.
-    # Elsewhere a test that must run with no widget application says so on a line "// main: core".
+    # Elsewhere a test that must run with no widget application says so on a line "// main: core"
+    # and names every library it links on its "// links:" line.
     file(STRINGS "${t}" core_main REGEX "^// main: core")
     if(top STREQUAL "platform" OR core_main)
       set(main tramexa_testmain_core)
@@ -77,6 +78,10 @@ function(tramexa_tests dir)
     file(STRINGS "${t}" extra REGEX "^// links: ")
     string(REGEX REPLACE "^// links: " "" extra "${extra}")
     separate_arguments(extra)
+    # A core test links only what it names, so the linker proves those libraries need no widgets.
+    if(core_main AND NOT top STREQUAL "platform")
+      set(lib)
+    endif()
     target_link_libraries(${exe} PRIVATE ${main} tramexa_testsupport ${lib} ${extra})
     add_test(NAME ${exe} COMMAND ${exe})
     set_tests_properties(${exe} PROPERTIES

@@ -1,5 +1,5 @@
 // main: core
-// links: tramexa_services_progress
+// links: tramexa_services_dialogs tramexa_services_progress
 // The dialog routines under a core application (the jobs, the FTP poll): building a window
 // there aborts the process, so every routine must answer before it builds one.
 #include "services/dialogs/DialogosDesatendidos.h"

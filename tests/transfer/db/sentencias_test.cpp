@@ -1,4 +1,5 @@
-// links: tramexa_sitiodemo tramexa_shell_upgrade
+// main: core
+// links: tramexa_transfer_engine tramexa_sitiodemo tramexa_shell_upgrade
 // The statements the module runs, as the windows and data modules write them, prepare and run
 // on the demo databases: every table, column, alias and function they name is in the layouts.
 #include "FbTestDb.h"
