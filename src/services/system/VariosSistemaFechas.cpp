@@ -1,6 +1,4 @@
-// The day boundaries of VariosSistema.h, apart so that the engine takes them without the
-// windows of the rest.
-#include "services/system/VariosSistema.h"
+#include "services/system/VariosSistemaFechas.h"
 
 namespace {
 

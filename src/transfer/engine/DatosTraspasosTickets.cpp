@@ -6,7 +6,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataPacket.h"
 #include "services/settings/ParametrosEnvio.h"
-#include "services/system/VariosSistema.h"
+#include "services/system/VariosSistemaFechas.h"
 #include <QDir>
 #include <QHash>
 #include <QFileInfo>
