@@ -5,6 +5,7 @@
 #include "FbTestDb.h"
 #include "tools/sitiodemo/SitioDemo.h"
 #include "shell/upgrade/ActualizacionBD.h"
+#include "transfer/engine/DatosTraspasos.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ namespace {
 struct Caso {
     const char* donde; // "G" management, "H" history
     QStringList lineas;
-    int minimoFilas; // rows the demo data must give; -1: only prepare
+    int minimoFilas; // rows the demo data must give; -1: any
 };
 
 class Sentencias : public ::testing::Test {
@@ -74,7 +75,55 @@ void parametros(fb::Statement& st)
     }
 }
 
+// Prepares the statement; runs it too when `minimoFilas` is not -2 (a select must then give at
+// least that many rows, -1: any).
+void probar(fb::Database& db, const QString& sql, int minimoFilas)
+{
+    SCOPED_TRACE(sql.left(120).toStdString());
+    fb::Transaction tr(db);
+    fb::Statement st(tr);
+    try {
+        st.prepare(sql);
+        if (minimoFilas != -2) {
+            parametros(st);
+            st.execute();
+            if (st.isSelect()) {
+                int filas = 0;
+                while (st.fetch())
+                    ++filas;
+                if (minimoFilas >= 0) {
+                    EXPECT_GE(filas, minimoFilas);
+                }
+            }
+        }
+    } catch (const fb::FbError& e) {
+        ADD_FAILURE() << e.message().toStdString();
+    }
+    tr.rollback();
+}
+
 } // namespace
+
+// The data module's own datasets, with the texts it gave them: select run, the others prepared.
+TEST_F(Sentencias, DataModuleDatasetsAsTheCodeWritesThem)
+{
+    TDatosTraspasos dt;
+    fb::Database h;
+    h.attach(rutas_->historico);
+    const struct {
+        const data::DbDataSet* ds;
+        int minimoFilas;
+    } casos[] = {{&dt.tTiendasHistorico, 1}, {&dt.tCajasHistorico, 2}, {&dt.tSeriesHistorico, 2},
+                 {&dt.qvIBDataSetEnvios, 0}, {&dt.qConsultaEnvios, 0}, {&dt.qPendientesEnvio, -1}};
+    for (const auto& c : casos) {
+        ASSERT_FALSE(c.ds->selectSql().isEmpty());
+        probar(h, c.ds->selectSql(), c.minimoFilas);
+        for (const QString& otra :
+             {c.ds->insertSql(), c.ds->modifySql(), c.ds->deleteSql(), c.ds->refreshSql()})
+            if (!otra.isEmpty())
+                probar(h, otra, -2);
+    }
+}
 
 TEST_F(Sentencias, PrepareAndRunOnTheDemoStore)
 {
@@ -82,39 +131,7 @@ TEST_F(Sentencias, PrepareAndRunOnTheDemoStore)
                                      "       C.CODIGOCAJA,",   "       C.NOMBRECAJA,",
                                      "       T.CODIGOTIENDA,", "       T.NOMBRETIENDA"};
     const std::vector<Caso> lista = {
-        // History masters of the transfer data module.
-        {"H", {"select * from TIENDAS"}, 1},
-        {"H",
-         {"select C.*,",
-          "T.CodigoTienda,",
-          "T.NombreTienda,",
-          "StOficial.CodigoSerie as CodigoSerieOficial,",
-          "StOficial.NombreSerie as NombreSerieOficial,",
-          "StPrivado.CodigoSerie as CodigoSeriePrivado,",
-          "StPrivado.NombreSerie as NombreSeriePrivado,",
-          "TurnoInicio.CodigoTurno as CodigoTurnoInicio,",
-          "TurnoInicio.NombreTurno as NombreTurnoInicio,",
-          "TurnoFin.CodigoTurno as CodigoTurnoFin,",
-          "TurnoFin.NombreTurno as NombreTurnoFin",
-          "FROM CAJAS C",
-          "  INNER JOIN Tiendas T",
-          "  ON (C.TIENDA = T.IDTIENDAS)",
-          "  LEFT OUTER JOIN SeriesTicket StOficial",
-          "  ON (C.SERIEOFICIAL = StOficial.IDSERIESTICKET)",
-          "  LEFT OUTER JOIN SeriesTicket StPrivado",
-          "  ON (C.SERIEPRIVADO = StPrivado.IDSERIESTICKET)",
-          "  LEFT OUTER JOIN Turnos TurnoInicio",
-          "  ON (C.TURNOINICIO = TURNOINICIO.IDTURNOS)",
-          "  LEFT OUTER JOIN Turnos TurnoFin",
-          "  ON (C.TURNOFIN = TURNOFIN.IDTURNOS)",
-          "WHERE (TIENDA = :ParTIENDA);"},
-         2},
-        {"H",
-         {"select ST.* ", "from SERIESTICKET ST",
-          "WHERE (ST.IDSERIESTICKET in (SELECT C.SERIEOFICIAL FROM CAJAS C WHERE C.IDCAJAS = :ParCaja)) OR",
-          "      (ST.IDSERIESTICKET in (SELECT C.SERIEPRIVADO FROM CAJAS C WHERE C.IDCAJAS = :ParCaja))"},
-         2},
-        {"H", {"SELECT *", "FROM ENVIOS_CENTRAL", "WHERE (IDENVIOS = :ParEnvio)"}, 0},
+        // The start-up upgrade's marker.
         {"H", {"SELECT COALESCE(COUNT(OBJID), 0) as OBJID", "FROM BDV7", "WHERE (NAME = :ParVersion)"}, 1},
         // Ticket import lookups and existence checks.
         {"H",
@@ -367,26 +384,6 @@ TEST_F(Sentencias, PrepareAndRunOnTheDemoStore)
     fb::Database g, h;
     g.attach(rutas_->gestion);
     h.attach(rutas_->historico);
-    for (const Caso& c : lista) {
-        const QString sql = c.lineas.join("\r\n");
-        SCOPED_TRACE(sql.left(120).toStdString());
-        fb::Transaction tr(QLatin1String(c.donde) == QLatin1String("G") ? g : h);
-        fb::Statement st(tr);
-        try {
-            st.prepare(sql);
-            parametros(st);
-            st.execute();
-            if (st.isSelect()) {
-                int filas = 0;
-                while (st.fetch())
-                    ++filas;
-                if (c.minimoFilas >= 0) {
-                    EXPECT_GE(filas, c.minimoFilas);
-                }
-            }
-        } catch (const fb::FbError& e) {
-            ADD_FAILURE() << e.message().toStdString();
-        }
-        tr.rollback();
-    }
+    for (const Caso& c : lista)
+        probar(QLatin1String(c.donde) == QLatin1String("G") ? g : h, c.lineas.join("\r\n"), c.minimoFilas);
 }
