@@ -1,11 +1,12 @@
 // main: core
-// links: tramexa_transfer_engine tramexa_sitiodemo tramexa_shell_upgrade
+// links: tramexa_transfer_engine tramexa_transfer_notes tramexa_sitiodemo tramexa_shell_upgrade
 // The statements the module runs, as the windows and data modules write them, prepare and run
 // on the demo databases: every table, column, alias and function they name is in the layouts.
 #include "FbTestDb.h"
 #include "tools/sitiodemo/SitioDemo.h"
 #include "shell/upgrade/ActualizacionBD.h"
 #include "transfer/engine/DatosTraspasos.h"
+#include "transfer/notes/DatosInformes.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -104,24 +105,30 @@ void probar(fb::Database& db, const QString& sql, int minimoFilas)
 
 } // namespace
 
-// The data module's own datasets, with the texts it gave them: select run, the others prepared.
+// The data modules' own datasets, with the texts they gave them: select run, the others prepared.
 TEST_F(Sentencias, DataModuleDatasetsAsTheCodeWritesThem)
 {
     TDatosTraspasos dt;
-    fb::Database h;
+    TDatosInformes informes(dt);
+    fb::Database g, h;
+    g.attach(rutas_->gestion);
     h.attach(rutas_->historico);
     const struct {
+        fb::Database& db;
         const data::DbDataSet* ds;
         int minimoFilas;
-    } casos[] = {{&dt.tTiendasHistorico, 1}, {&dt.tCajasHistorico, 2}, {&dt.tSeriesHistorico, 2},
-                 {&dt.qvIBDataSetEnvios, 0}, {&dt.qConsultaEnvios, 0}, {&dt.qPendientesEnvio, -1}};
+    } casos[] = {
+        {h, &dt.tTiendasHistorico, 1}, {h, &dt.tCajasHistorico, 2},         {h, &dt.tSeriesHistorico, 2},
+        {h, &dt.qvIBDataSetEnvios, 0}, {h, &dt.qConsultaEnvios, 0},         {h, &dt.qPendientesEnvio, -1},
+        {g, &informes.qEmpresas, 1},   {g, &informes.qAlbaranVenta, -1},    {g, &informes.qClientes, -1},
+        {g, &informes.qTablaIVA, 1},   {g, &informes.qvIBQueryUsuarioV7, 3}};
     for (const auto& c : casos) {
         ASSERT_FALSE(c.ds->selectSql().isEmpty());
-        probar(h, c.ds->selectSql(), c.minimoFilas);
+        probar(c.db, c.ds->selectSql(), c.minimoFilas);
         for (const QString& otra :
              {c.ds->insertSql(), c.ds->modifySql(), c.ds->deleteSql(), c.ds->refreshSql()})
             if (!otra.isEmpty())
-                probar(h, otra, -2);
+                probar(c.db, otra, -2);
     }
 }
 
@@ -241,22 +248,8 @@ TEST_F(Sentencias, PrepareAndRunOnTheDemoStore)
          20},
         {"H", {"SELECT IDENVIOS,", "REFERENCIA,", "FECHA_ENVIO", "FROM ENVIOS_CENTRAL"}, 0},
 
-        // Note writer.
-        {"G",
-         {"SELECT C.CODIGOPOSTAL, C.NIF, C.PROVINCIA, C.TELEFONO1, C.RAZONSOCIAL, C.DIRECCION, C.LOCALIDAD,",
-          "C.IDCLIENTES, C.CODIGO, C.NOMBRE, C.FORMAPAGO, C.RIESGOCONCEDIDO, C.REGIMENIVA,",
-          "T.CODIGO AS CODIGOTARIFA, T.NOMBRE AS NOMBRETARIFA", "FROM Clientes C", "  INNER JOIN Tarifas T",
-          "  ON (C.TARIFA = T.IDTARIFAS)", "ORDER BY C.Codigo;"},
-         34},
-        {"G", {"select * from EMPRESAS"}, 1},
-        {"G",
-         {"select IDTABLAIVA, PORCENTAJEIVA, PORCENTAJERECARGO ", "from TABLAIVA",
-          "where IDTABLAIVA = :IDTABLAIVA;"},
-         1},
+        // Note writer: the article of a line.
         {"G", {"select IDARTICULOS ", "from ARTICULOS", "where CODIGO = :ParCodigo"}, 1},
-        {"G",
-         {"SELECT IDUSUARIOS, GRUPOUSUARIOS, USUARIO, VISIBLE", "FROM USUARIOS ORDER BY IDUSUARIOS;"},
-         3},
         {"G", {"SELECT GEN_ID(GENIDARTICULOS, 0) AS GENERADOR FROM GRUPOSEMPRESAS"}, 1},
         // Price interval purge and the trigger switch's three families.
         {"G",
