@@ -1,11 +1,12 @@
 // main: core
-// links: tramexa_transfer_engine tramexa_transfer_notes tramexa_sitiodemo tramexa_shell_upgrade
+// links: tramexa_transfer_engine tramexa_transfer_notes tramexa_components_search tramexa_sitiodemo tramexa_shell_upgrade
 // The statements the module runs, as the windows and data modules write them, prepare and run
 // on the demo databases: every table, column, alias and function they name is in the layouts.
 #include "FbTestDb.h"
 #include "tools/sitiodemo/SitioDemo.h"
 #include "shell/upgrade/ActualizacionBD.h"
 #include "transfer/engine/DatosTraspasos.h"
+#include "components/search/PrevColsScan.h"
 #include "transfer/notes/DatosInformes.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -110,6 +111,8 @@ TEST_F(Sentencias, DataModuleDatasetsAsTheCodeWritesThem)
 {
     TDatosTraspasos dt;
     TDatosInformes informes(dt);
+    TqvIBDataSet preferencias; // the article search's column preferences
+    qvPrepararPreferencias(preferencias, nullptr);
     fb::Database g, h;
     g.attach(rutas_->gestion);
     h.attach(rutas_->historico);
@@ -118,10 +121,10 @@ TEST_F(Sentencias, DataModuleDatasetsAsTheCodeWritesThem)
         const data::DbDataSet* ds;
         int minimoFilas;
     } casos[] = {
-        {h, &dt.tTiendasHistorico, 1}, {h, &dt.tCajasHistorico, 2},         {h, &dt.tSeriesHistorico, 2},
-        {h, &dt.qvIBDataSetEnvios, 0}, {h, &dt.qConsultaEnvios, 0},         {h, &dt.qPendientesEnvio, -1},
-        {g, &informes.qEmpresas, 1},   {g, &informes.qAlbaranVenta, -1},    {g, &informes.qClientes, -1},
-        {g, &informes.qTablaIVA, 1},   {g, &informes.qvIBQueryUsuarioV7, 3}};
+        {h, &dt.tTiendasHistorico, 1}, {h, &dt.tCajasHistorico, 2},          {h, &dt.tSeriesHistorico, 2},
+        {h, &dt.qvIBDataSetEnvios, 0}, {h, &dt.qConsultaEnvios, 0},          {h, &dt.qPendientesEnvio, -1},
+        {g, &informes.qEmpresas, 1},   {g, &informes.qAlbaranVenta, -1},     {g, &informes.qClientes, -1},
+        {g, &informes.qTablaIVA, 1},   {g, &informes.qvIBQueryUsuarioV7, 3}, {g, &preferencias, 0}};
     for (const auto& c : casos) {
         ASSERT_FALSE(c.ds->selectSql().isEmpty());
         probar(c.db, c.ds->selectSql(), c.minimoFilas);
@@ -359,16 +362,6 @@ TEST_F(Sentencias, PrepareAndRunOnTheDemoStore)
           "  ORDER BY GRUPOSFAMILIAS.CODIGO, FAMILIASARTICULOS.CODIGO ASC;"},
          12},
         {"G", {"SELECT IDALMACENES, CODIGO, NOMBRE FROM ALMACENES ORDER BY NOMBRE ASC"}, 2},
-        {"G",
-         {"select * from preferenciasusuarios", "where preferencias = :parpreferencias and",
-          "usuario = :parusuario and", "empresa = :parempresa"},
-         0},
-        {"G",
-         {"insert into preferenciasusuarios",
-          "  (IDPREFERENCIASUSUARIOS, EMPRESA, PREFERENCIAS, USUARIO, VALOR, GRUPOEMPRESAS)", "values",
-          "  (GEN_ID(GENIDPREFERENCIASUSUARIOS, 1), :EMPRESA, :PREFERENCIAS, :USUARIO, :VALOR, "
-          ":GRUPOEMPRESAS)"},
-         -1},
         {"G",
          {"SELECT A.CODIGO, A.NOMBRE FROM ARTICULOS A WHERE (A.DESCATALOGADO = 0) AND (A.NOMBRE LIKE "
           ":ParBuscar)"},
