@@ -4,7 +4,9 @@ from src/CMakeLists.txt (tramexa_library calls); files of no library count as on
 folder. Fails on:
   - an include against the layers (platform <- components, services <- transfer <- shell),
   - an include into a library that the including library does not depend on, directly or not,
-  - a declared dependency on a higher layer, or any cycle (of includes or of dependencies)."""
+  - a declared dependency on a higher layer, or any cycle (of includes or of dependencies),
+  - a library named in CORE_LIBRARIES that reaches Qt Widgets or PrintSupport through its
+    dependencies (its core tests would then link widgets and prove nothing)."""
 import os
 import re
 import sys
@@ -29,7 +31,8 @@ def expand(text, variables):
 
 
 def read_libraries(src):
-    """{name: {"dir": folder relative to src, "only": set, "except": set, "deps": [names]}}"""
+    """({name: {"dir": folder relative to src, "only": set, "except": set, "deps": [names]}},
+    the CORE_LIBRARIES list)"""
     path = os.path.join(src, "CMakeLists.txt")
     with open(path, encoding="utf-8") as fh:
         text = re.sub(r"#[^\n]*", "", fh.read())
@@ -55,7 +58,7 @@ def read_libraries(src):
             elif key == "DEPS":
                 lib["deps"].append(a)
         libraries[name] = lib
-    return libraries
+    return libraries, variables.get("CORE_LIBRARIES", [])
 
 
 def library_of(src, path, libraries):
@@ -98,11 +101,22 @@ def find_cycles(edges, errors, what):
 
 def main():
     src = sys.argv[1] if len(sys.argv) > 1 else "src"
-    libraries = read_libraries(src)
+    libraries, core = read_libraries(src)
     errors = []
 
     # declared dependencies: only to libraries of this tree (Qt, zlib, ... are not ranked)
     declared = {n: {d: True for d in lib["deps"] if d in libraries} for n, lib in libraries.items()}
+    for name in core:
+        seen, todo = set(), [name]
+        while todo:
+            n = todo.pop()
+            if n in seen or n not in libraries:
+                continue
+            seen.add(n)
+            for d in libraries[n]["deps"]:
+                if d in ("Qt6::Widgets", "Qt6::PrintSupport"):
+                    errors.append(f"src/CMakeLists.txt: core library {name} reaches {d} through {n}")
+                todo.append(d)
     for a, deps in declared.items():
         for b in deps:
             if rank_of(src, b, libraries) > rank_of(src, a, libraries):
