@@ -6,11 +6,24 @@ if(TRAMEXA_WERROR)
   list(APPEND TRAMEXA_WARNINGS -Werror)
 endif()
 
+# A folder may hold a core library and its windows: ONLY names the units (file names without
+# extension) of the one, EXCEPT those left out of the other.
 function(tramexa_library name dir)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;ONLY;EXCEPT" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        "${dir}/*.cpp" "${dir}/*.c" "${dir}/*.h" "${dir}/*.qrc")
   file(GLOB_RECURSE cpps CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.c")
+  foreach(var srcs cpps)
+    set(kept)
+    foreach(f ${${var}})
+      get_filename_component(unit "${f}" NAME_WE)
+      if((ARG_ONLY AND NOT unit IN_LIST ARG_ONLY) OR (unit IN_LIST ARG_EXCEPT))
+        continue()
+      endif()
+      list(APPEND kept "${f}")
+    endforeach()
+    set(${var} ${kept})
+  endforeach()
   if(NOT cpps)
     set(stub "${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp")
     file(WRITE "${stub}" "// no units yet\n")
@@ -53,7 +66,10 @@ function(tramexa_tests dir)
       set(lib tramexa_shell)
     endif()
     # The platform layer must not need widgets: its tests run under a core application.
-    if(top STREQUAL "platform")
+    # Elsewhere a test that must run with no widget application says so on a line "// main: core"
+    # and names every library it links on its "// links:" line.
+    file(STRINGS "${t}" core_main REGEX "^// main: core")
+    if(top STREQUAL "platform" OR core_main)
       set(main tramexa_testmain_core)
     else()
       set(main tramexa_testmain_gui)
@@ -62,6 +78,10 @@ function(tramexa_tests dir)
     file(STRINGS "${t}" extra REGEX "^// links: ")
     string(REGEX REPLACE "^// links: " "" extra "${extra}")
     separate_arguments(extra)
+    # A core test links only what it names, so the linker proves those libraries need no widgets.
+    if(core_main AND NOT top STREQUAL "platform")
+      set(lib)
+    endif()
     target_link_libraries(${exe} PRIVATE ${main} tramexa_testsupport ${lib} ${extra})
     add_test(NAME ${exe} COMMAND ${exe})
     set_tests_properties(${exe} PROPERTIES

@@ -1,6 +1,12 @@
 #!/usr/bin/env python3
-"""Checks the library graph of src/: every folder is one library; an include from one folder
-to another is an edge. Fails on an edge against the layers or on any cycle."""
+"""Checks the library graph of src/. The libraries, their files and their dependencies are read
+from src/CMakeLists.txt (tramexa_library calls); files of no library count as one library per
+folder. Fails on:
+  - an include against the layers (platform <- components, services <- transfer <- shell),
+  - an include into a library that the including library does not depend on, directly or not,
+  - a declared dependency on a higher layer, or any cycle (of includes or of dependencies),
+  - a library named in CORE_LIBRARIES that reaches Qt Widgets or PrintSupport through its
+    dependencies (its core tests would then link widgets and prove nothing)."""
 import os
 import re
 import sys
@@ -8,13 +14,124 @@ import sys
 RANK = {"platform": 0, "components": 1, "services": 1, "transfer": 2, "shell": 3, "tools": 4}
 
 
-def library(src, path):
-    rel = os.path.relpath(os.path.dirname(path), src)
-    return rel
+def expand(text, variables):
+    """Replaces ${VAR} by its value (a list) in a whitespace-separated argument text."""
+    out = []
+    for word in text.split():
+        m = re.fullmatch(r"\$\{(\w+)\}(.*)", word)
+        if m and m.group(1) in variables:
+            value = variables[m.group(1)]
+            if m.group(2):
+                out += [v + m.group(2) for v in value]
+            else:
+                out += value
+        else:
+            out.append(word)
+    return out
+
+
+def read_libraries(src):
+    """({name: {"dir": folder relative to src, "only": set, "except": set, "deps": [names]}},
+    the CORE_LIBRARIES list)"""
+    path = os.path.join(src, "CMakeLists.txt")
+    with open(path, encoding="utf-8") as fh:
+        text = re.sub(r"#[^\n]*", "", fh.read())
+    variables = {"CMAKE_CURRENT_SOURCE_DIR": [src]}
+    libraries = {}
+    for m in re.finditer(r"\b(set|tramexa_library)\s*\(([^()]*)\)", text):
+        args = expand(m.group(2), variables)
+        if not args:
+            continue
+        if m.group(1) == "set":
+            variables[args[0]] = args[1:]
+            continue
+        name, folder, rest = args[0], args[1], args[2:]
+        lib = {"dir": os.path.relpath(folder, src), "only": set(), "except": set(), "deps": []}
+        key = None
+        for a in rest:
+            if a in ("ONLY", "EXCEPT", "DEPS"):
+                key = a
+            elif key == "ONLY":
+                lib["only"].add(a)
+            elif key == "EXCEPT":
+                lib["except"].add(a)
+            elif key == "DEPS":
+                lib["deps"].append(a)
+        libraries[name] = lib
+    return libraries, variables.get("CORE_LIBRARIES", [])
+
+
+def library_of(src, path, libraries):
+    rel_dir = os.path.relpath(os.path.dirname(path), src)
+    unit = os.path.splitext(os.path.basename(path))[0]
+    for name, lib in libraries.items():
+        d = lib["dir"]
+        if rel_dir != d and not rel_dir.startswith(d + os.sep):
+            continue
+        if lib["only"] and unit not in lib["only"]:
+            continue
+        if unit in lib["except"]:
+            continue
+        return name
+    return rel_dir  # a file of no library: its folder
+
+
+def rank_of(src, name, libraries):
+    d = libraries[name]["dir"] if name in libraries else name
+    return RANK[d.split(os.sep)[0]]
+
+
+def find_cycles(edges, errors, what):
+    state = {}
+
+    def visit(n, stack):
+        state[n] = 1
+        for m in edges.get(n, {}):
+            if state.get(m) == 1:
+                cyc = stack[stack.index(m):] + [m]
+                errors.append(f"{what} cycle: " + " -> ".join(cyc))
+            elif state.get(m) is None:
+                visit(m, stack + [m])
+        state[n] = 2
+
+    for n in sorted(edges):
+        if state.get(n) is None:
+            visit(n, [n])
 
 
 def main():
     src = sys.argv[1] if len(sys.argv) > 1 else "src"
+    libraries, core = read_libraries(src)
+    errors = []
+
+    # declared dependencies: only to libraries of this tree (Qt, zlib, ... are not ranked)
+    declared = {n: {d: True for d in lib["deps"] if d in libraries} for n, lib in libraries.items()}
+    for name in core:
+        seen, todo = set(), [name]
+        while todo:
+            n = todo.pop()
+            if n in seen or n not in libraries:
+                continue
+            seen.add(n)
+            for d in libraries[n]["deps"]:
+                if d in ("Qt6::Widgets", "Qt6::PrintSupport"):
+                    errors.append(f"src/CMakeLists.txt: core library {name} reaches {d} through {n}")
+                todo.append(d)
+    for a, deps in declared.items():
+        for b in deps:
+            if rank_of(src, b, libraries) > rank_of(src, a, libraries):
+                errors.append(f"src/CMakeLists.txt: {a} depends on {b}, a higher layer")
+    find_cycles(declared, errors, "dependency")
+
+    reach = {}
+
+    def reachable(n):
+        if n not in reach:
+            reach[n] = set()
+            for d in declared.get(n, {}):
+                reach[n] |= {d} | reachable(d)
+        return reach[n]
+
     edges = {}
     for root, _, files in os.walk(src):
         for f in files:
@@ -27,31 +144,16 @@ def main():
                 target = os.path.join(src, m.group(1))
                 if not os.path.exists(target):
                     continue
-                a, b = library(src, p), library(src, target)
+                a, b = library_of(src, p, libraries), library_of(src, target, libraries)
                 if a != b:
                     edges.setdefault(a, {}).setdefault(b, p)
-    errors = []
     for a, targets in edges.items():
         for b, where in targets.items():
-            ra, rb = RANK[a.split("/")[0]], RANK[b.split("/")[0]]
-            if rb > ra:
+            if rank_of(src, b, libraries) > rank_of(src, a, libraries):
                 errors.append(f"{where}: {a} includes {b}, a higher layer")
-    # cycles by depth-first search
-    state = {}
-
-    def visit(n, stack):
-        state[n] = 1
-        for m in edges.get(n, {}):
-            if state.get(m) == 1:
-                cyc = stack[stack.index(m):] + [m]
-                errors.append("cycle: " + " -> ".join(cyc))
-            elif state.get(m) is None:
-                visit(m, stack + [m])
-        state[n] = 2
-
-    for n in sorted(edges):
-        if state.get(n) is None:
-            visit(n, [n])
+            elif a in libraries and b in libraries and b not in reachable(a):
+                errors.append(f"{where}: {a} includes {b} but does not depend on it")
+    find_cycles(edges, errors, "include")
     for e in errors:
         print(e)
     return 1 if errors else 0

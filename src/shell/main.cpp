@@ -2,8 +2,10 @@
 // the command-line job.
 #include "services/dialogs/DialogoLogin.h"
 #include "services/dialogs/DialogosDesatendidos.h"
+#include "services/dialogs/VentanasDialogoPantalla.h"
 #include "services/dialogs/VariosDialogos.h"
 #include "services/progress/Diario.h"
+#include "services/progress/PantallaProgresoVentanas.h"
 #include "shell/main/ArgumentosInicio.h"
 #include "shell/main/FormPrincipal.h"
 #include "shell/main/InicioPrograma.h"
@@ -117,6 +119,8 @@ int ejecutar(int argc, char** argv)
     sys::StopSignals senales;
     atenderSenales(senales);
     InstalarAvisosAplicacion();
+    InstalarVentanasDialogoPantalla();
+    InstalarPantallaProgresoVentanas();
     const TArgumentosInicio argumentos = LeerArgumentos(aplicacion.arguments().mid(1));
 
     TDatosTraspasos datosTraspasos;

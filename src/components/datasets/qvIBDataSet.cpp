@@ -1,6 +1,7 @@
 #include "components/datasets/qvIBDataSet.h"
 #include "services/dialogs/VariosDialogos.h"
-#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QDateTime>
 #include <QRegularExpression>
 #include <utility>
@@ -14,7 +15,7 @@ TCursorPantalla cursorActual = crDefault;
 // The platform's plain message box: the program's caption and an OK button.
 void MensajeSimple(const QString& texto)
 {
-    CuadroMensaje(QApplication::applicationDisplayName(), texto, mtCustom, mbOK);
+    CuadroMensaje(QGuiApplication::applicationDisplayName(), texto, mtCustom, mbOK);
 }
 
 QString textoDe(const std::exception& e)
@@ -39,12 +40,12 @@ void AsignarCursorPantalla(TCursorPantalla cursor)
     if (cursor == cursorActual)
         return;
     cursorActual = cursor;
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return;
     if (cursor == crSQLWait)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     else
-        QApplication::restoreOverrideCursor();
+        QGuiApplication::restoreOverrideCursor();
 }
 
 TCursorPantalla CursorPantalla()
@@ -158,12 +159,9 @@ void TqvIBDataSet::commitDeHook(bool Preguntar)
 
 bool TqvIBDataSet::TieneCamposAuditoria() const
 {
-    try {
-        for (int i = 0; i < fieldCount(); ++i)
-            if (field(i)->name() == u"USUARIOALTA" || field(i)->name() == u"USUARIOMODIFICACION")
-                return true;
-    } catch (...) {
-    }
+    for (int i = 0; i < fieldCount(); ++i)
+        if (field(i)->name() == u"USUARIOALTA" || field(i)->name() == u"USUARIOMODIFICACION")
+            return true;
     return false;
 }
 

@@ -1,6 +1,6 @@
 #include "components/datasets/qvRxMemoryData.h"
 #include "services/dialogs/VariosDialogos.h"
-#include <QApplication>
+#include <QGuiApplication>
 
 bool TqvRxMemoryData::ExisteCampo(const QString& nombre) const
 {
@@ -21,7 +21,7 @@ void TqvRxMemoryData::doBeforeOpen()
         data::MemoryDataSet::doBeforeOpen();
     } catch (const std::exception& e) {
         const auto* d = dynamic_cast<const data::DataError*>(&e);
-        CuadroMensaje(QApplication::applicationDisplayName(),
+        CuadroMensaje(QGuiApplication::applicationDisplayName(),
                       QStringLiteral("Error en DoBeforeOpen: ") +
                           (d ? d->message() : QString::fromLocal8Bit(e.what())),
                       mtCustom, mbOK);

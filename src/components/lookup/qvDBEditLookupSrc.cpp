@@ -500,7 +500,8 @@ void TCustomQvDBEditLookup::PulsarBoton()
         emit OnButtonClick(boton_);
         setFocus();
         boton_->update();
-    } catch (...) {
+    } catch (const std::exception& ex) {
+        MostrarError(ex);
     }
 }
 

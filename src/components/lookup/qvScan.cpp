@@ -535,7 +535,10 @@ void TqvScan::CambiarModoBusqueda(int modo)
         EjecutarBusqueda();
         posicionar(wwIncrementalSearchScan->text());
         wwIncrementalSearchScan->setFocus();
-    } catch (...) {
+    } catch (const std::exception& ex) {
+        // Only the program's own failures are shown; anything else (a test's unexpected
+        // dialog) goes on up.
+        MostrarError(ex);
     }
 }
 
@@ -689,7 +692,8 @@ void TqvScan::done(int r)
 {
     try {
         ValorSeleccionado = primeraColumna();
-    } catch (...) {
+    } catch (const std::exception& ex) {
+        MostrarError(ex); // the window closes all the same, with nothing chosen
     }
     QDialog::done(r);
 }

@@ -2,7 +2,8 @@
 // Scripted answers for the dialog routines of VariosDialogos.h, for tests.
 //
 // While a GuionDialogos lives, no dialog window is shown modally: each dialog routine builds
-// and fills its window as usual, records what it would show and takes the next queued answer.
+// and fills its window as usual (none under a core application), records what it would show
+// and takes the next queued answer.
 // A dialog with no answer left is a test failure: it is recorded and, by default, thrown as
 // DialogoInesperado. That type does not derive from std::exception, so the program's own
 // `catch (const std::exception&)` handlers let it through and GoogleTest fails the test.

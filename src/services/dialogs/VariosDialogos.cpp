@@ -1,46 +1,48 @@
 #include "services/dialogs/VariosDialogos.h"
-#include "services/dialogs/DialogoAviso.h"
-#include "services/dialogs/DialogoAvisoError.h"
-#include "services/dialogs/DialogoConfirmarProceso.h"
-#include "services/dialogs/DialogoSQL.h"
-#include "services/dialogs/DialogosPrueba.h"
 #include "services/dialogs/DialogosDesatendidos.h"
+#include "services/dialogs/DialogosPrueba.h"
+#include "services/dialogs/VentanasDialogo.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/data/DbDataSet.h"
 #include "platform/fb/FbError.h"
-#include <QApplication>
-#include <QLabel>
-#include <QTextEdit>
-#include <QMessageBox>
-#include <QPlainTextEdit>
-#include <QPushButton>
+#include <QCoreApplication>
+#include <QDebug>
 #include <new>
-#include <vector>
 
 using dialogos_prueba::DialogoMostrado;
 using dialogos_prueba::GuionDialogos;
 
 namespace {
 
-// Points the module-wide window variable at the window for the length of one call.
-template <class T> struct VentanaEnCurso {
-    T*& variable;
-    VentanaEnCurso(T*& v, T* w) : variable(v) { variable = w; }
-    ~VentanaEnCurso() { variable = nullptr; }
-};
+TVentanasDialogo* ventanasInstaladas = nullptr;
 
-// Shows a filled window modally, or hands it to the active test script.
-TModalResult Ejecutar(QDialog& ventana, DialogoMostrado dialogo)
+bool HayPantalla()
 {
+    return ventanasInstaladas && QCoreApplication::instance() &&
+        QCoreApplication::instance()->inherits("QApplication");
+}
+
+// An unattended run answers before any window is built, so the jobs and the poll need no
+// widget application. With no windows to show (a core application) a test script still
+// answers; otherwise the dialog goes to the warning log and takes the unattended answer
+// instead of aborting the process. An unattended run with a person at the screen (job "2"'s
+// send window) writes the box to the log, then shows it.
+TModalResult Mostrar(DialogoMostrado d, QAbstractItemModel* filas = nullptr)
+{
+    GuionDialogos* guion = GuionDialogos::activo();
     TDialogosDesatendidos* desatendido = TDialogosDesatendidos::activo();
-    if (desatendido && desatendido->conVentanas())
-        desatendido->anotar(dialogo); // written, then shown
-    if (GuionDialogos* guion = GuionDialogos::activo())
-        return guion->mostrar(std::move(dialogo));
-    if (desatendido && !desatendido->conVentanas())
-        return desatendido->mostrar(dialogo);
-    return ventana.exec() == QDialog::Accepted ? mrOk : mrCancel;
+    const bool conVentanas = desatendido && desatendido->conVentanas() && HayPantalla();
+    if (!guion && desatendido && !conVentanas)
+        return desatendido->mostrar(d);
+    if (conVentanas)
+        desatendido->anotar(d); // written, then shown
+    if (HayPantalla())
+        return ventanasInstaladas->Mostrar(d, filas);
+    if (guion)
+        return guion->mostrar(std::move(d));
+    TDialogosDesatendidos aLaSalida([](const QString& linea) { qWarning().noquote() << linea; });
+    return aLaSalida.mostrar(d);
 }
 
 QString MensajeDe(const std::exception& e)
@@ -60,18 +62,12 @@ QString TextoErrorPorDefecto(long codigo)
 
 bool MostrarAviso(const QString& mensajeCorto, const QString& mensajeLargo)
 {
-    TFormDialogoAvisoError ventana;
-    VentanaEnCurso<TFormDialogoAvisoError> enCurso(FormDialogoAvisoError, &ventana);
-    ventana.setWindowTitle(QStringLiteral("Aviso"));
-    ventana.MensajeCorto = mensajeCorto;
-    ventana.MensajeLargo = mensajeLargo;
-    ventana.Preparar();
     DialogoMostrado d;
     d.ventana = QStringLiteral("TFormDialogoAvisoError");
-    d.caption = ventana.windowTitle();
+    d.caption = QStringLiteral("Aviso");
     d.titulo = mensajeCorto;
     d.texto = mensajeLargo;
-    return Ejecutar(ventana, d) == mrOk;
+    return Mostrar(d) == mrOk;
 }
 
 TextosAviso TextosErrorBD(long codigo, const QString& mensaje)
@@ -173,16 +169,11 @@ void MostrarError(const std::exception& error)
 bool ConfirmarProceso(const QString& caption, const QString& texto)
 {
     try {
-        TFormConfirmarProceso ventana;
-        VentanaEnCurso<TFormConfirmarProceso> enCurso(FormConfirmarProceso, &ventana);
-        ventana.setWindowTitle(caption);
-        ventana.LabelMensaje->setText(SaltosParaPantalla(texto));
-        ventana.Preparar();
         DialogoMostrado d;
         d.ventana = QStringLiteral("TFormConfirmarProceso");
         d.caption = caption;
         d.texto = texto;
-        return Ejecutar(ventana, d) == mrOk;
+        return Mostrar(d) == mrOk;
     } catch (const dialogos_prueba::DialogoInesperado&) {
         throw;
     } catch (...) {
@@ -192,61 +183,17 @@ bool ConfirmarProceso(const QString& caption, const QString& texto)
 
 bool MostrarMensajeAviso(const QString& caption, const QString& texto, int tipo, int botones)
 {
-    TFormDialogoAviso ventana;
-    VentanaEnCurso<TFormDialogoAviso> enCurso(FormDialogoAviso, &ventana);
-    ventana.setWindowTitle(caption);
-    ventana.MemoMensaje->setPlainText(QStringLiteral("\n") + SaltosParaPantalla(texto));
-    switch (tipo) {
-    case 1:
-        ventana.IndiceImagen = 4;
-        break;
-    case 2:
-        ventana.IndiceImagen = 2;
-        break;
-    case 3:
-        ventana.IndiceImagen = 1;
-        break;
-    case 4:
-        ventana.IndiceImagen = 2;
-        break;
-    default:
-        ventana.IndiceImagen = 0;
-        break;
-    }
-    ventana.BotonCancelar->setVisible(botones == 2);
-    ventana.Preparar();
     DialogoMostrado d;
     d.ventana = QStringLiteral("TFormDialogoAviso");
     d.caption = caption;
     d.texto = texto;
     d.tipo = tipo;
     d.botones = unsigned(botones);
-    const TModalResult r = Ejecutar(ventana, d);
+    const TModalResult r = Mostrar(d);
     return r == mrOk || r == mrYes;
 }
 
 namespace {
-
-struct BotonDlg {
-    TMsgDlgBtn boton;
-    const char* texto;
-    QMessageBox::ButtonRole papel;
-    TModalResult resultado;
-};
-// Spanish captions: the standard buttons would otherwise show in English.
-const BotonDlg botonesDlg[] = {
-    {mbYes, "&Sí", QMessageBox::YesRole, mrYes},
-    {mbNo, "&No", QMessageBox::NoRole, mrNo},
-    {mbOK, "&Aceptar", QMessageBox::AcceptRole, mrOk},
-    {mbCancel, "&Cancelar", QMessageBox::RejectRole, mrCancel},
-    {mbAbort, "A&nular", QMessageBox::RejectRole, mrAbort},
-    {mbRetry, "&Reintentar", QMessageBox::AcceptRole, mrRetry},
-    {mbIgnore, "&Ignorar", QMessageBox::AcceptRole, mrIgnore},
-    {mbAll, "&Todo", QMessageBox::YesRole, mrAll},
-    {mbNoToAll, "N&o a todo", QMessageBox::NoRole, mrNoToAll},
-    {mbYesToAll, "Sí a &todo", QMessageBox::YesRole, mrYesToAll},
-    {mbHelp, "A&yuda", QMessageBox::HelpRole, mrNone},
-};
 
 QString CaptionDeTipo(TMsgDlgType tipo)
 {
@@ -262,7 +209,7 @@ QString CaptionDeTipo(TMsgDlgType tipo)
     case mtCustom:
         break;
     }
-    return QApplication::applicationDisplayName();
+    return QCoreApplication::applicationName(); // the program sets no other display name
 }
 
 } // namespace
@@ -270,52 +217,13 @@ QString CaptionDeTipo(TMsgDlgType tipo)
 TModalResult CuadroMensaje(const QString& caption, const QString& texto, TMsgDlgType tipo,
                            TMsgDlgButtons botones)
 {
-    QMessageBox caja;
-    caja.setWindowTitle(caption);
-    caja.setText(SaltosParaPantalla(texto));
-    switch (tipo) {
-    case mtWarning:
-        caja.setIcon(QMessageBox::Warning);
-        break;
-    case mtError:
-        caja.setIcon(QMessageBox::Critical);
-        break;
-    case mtInformation:
-        caja.setIcon(QMessageBox::Information);
-        break;
-    case mtConfirmation:
-        caja.setIcon(QMessageBox::Question);
-        break;
-    case mtCustom:
-        caja.setIcon(QMessageBox::NoIcon);
-        break;
-    }
-    std::vector<std::pair<QAbstractButton*, TModalResult>> creados;
-    for (const BotonDlg& b : botonesDlg)
-        if (botones & b.boton)
-            creados.emplace_back(caja.addButton(QString::fromUtf8(b.texto), b.papel), b.resultado);
-    if (creados.empty())
-        creados.emplace_back(caja.addButton(QStringLiteral("&Aceptar"), QMessageBox::AcceptRole), mrOk);
-
     DialogoMostrado d;
     d.ventana = QStringLiteral("MensajeDlg");
     d.caption = caption;
     d.texto = texto;
     d.tipo = int(tipo);
     d.botones = botones;
-    TDialogosDesatendidos* desatendido = TDialogosDesatendidos::activo();
-    if (desatendido && desatendido->conVentanas())
-        desatendido->anotar(d); // written, then shown
-    if (GuionDialogos* guion = GuionDialogos::activo())
-        return guion->mostrar(std::move(d));
-    if (desatendido && !desatendido->conVentanas())
-        return desatendido->mostrar(d);
-
-    caja.exec();
-    for (const auto& [boton, resultado] : creados)
-        if (boton == caja.clickedButton())
-            return resultado;
-    return mrCancel;
+    return Mostrar(d);
 }
 
 TModalResult MensajeDlg(const QString& texto, TMsgDlgType tipo, TMsgDlgButtons botones, int ayudaContexto)
@@ -326,24 +234,18 @@ TModalResult MensajeDlg(const QString& texto, TMsgDlgType tipo, TMsgDlgButtons b
 void MostrarMensajeDlg(const QString& texto, TMsgDlgType tipo, TMsgDlgButtons botones, int ayudaContexto)
 {
     // One system sound on this platform stands for the sound of each kind.
-    if (!GuionDialogos::activo())
-        QApplication::beep();
+    if (!GuionDialogos::activo() && !TDialogosDesatendidos::activo() && HayPantalla())
+        ventanasInstaladas->Pitido();
     MensajeDlg(texto, tipo, botones, ayudaContexto);
 }
 
 void MostrarSQL(QAbstractItemModel* filas, const QString& sentencia)
 {
-    TFormSQL ventana;
-    VentanaEnCurso<TFormSQL> enCurso(FormSQL, &ventana);
-    if (!sentencia.isEmpty())
-        ventana.MemoSQL->setPlainText(sentencia);
-    ventana.DataSet = filas;
-    ventana.Preparar();
     DialogoMostrado d;
     d.ventana = QStringLiteral("TFormSQL");
-    d.caption = ventana.windowTitle();
+    d.caption = QStringLiteral("Vista Previa"); // the window's own title
     d.texto = sentencia;
-    Ejecutar(ventana, d);
+    Mostrar(d, filas);
 }
 
 void MostrarSQL(data::DataSet* dataset)
@@ -355,4 +257,16 @@ void MostrarSQL(data::DataSet* dataset)
         sentencia = cliente->commandText();
     data::DataSetModel filas(dataset);
     MostrarSQL(dataset ? &filas : nullptr, sentencia);
+}
+
+TVentanasDialogo::~TVentanasDialogo() = default;
+
+void TVentanasDialogo::Instalar(TVentanasDialogo* ventanas)
+{
+    ventanasInstaladas = ventanas;
+}
+
+TVentanasDialogo* TVentanasDialogo::Instaladas()
+{
+    return ventanasInstaladas;
 }

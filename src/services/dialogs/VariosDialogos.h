@@ -1,6 +1,8 @@
 #pragma once
 // Notices, questions and error dialogs. Every call builds its window, shows it modally, frees it
-// and returns what the user pressed. Tests answer them through DialogosPrueba.h.
+// and returns what the user pressed. Tests answer them through DialogosPrueba.h; an unattended
+// run (DialogosDesatendidos.h) answers before any window is built, and the windows themselves
+// come from the installed TVentanasDialogo (VentanasDialogo.h).
 #include <QString>
 #include <exception>
 

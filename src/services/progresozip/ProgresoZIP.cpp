@@ -1,4 +1,5 @@
 #include "services/progresozip/ProgresoZIP.h"
+#include "services/progress/PantallaProgresoVentanas.h"
 #include "services/progress/VariosProgreso.h"
 #include "services/dialogs/VariosDialogos.h"
 #include <QDir>

@@ -23,7 +23,7 @@ public:
 };
 
 // Adds the two panels (500 and 200 pixels wide, named "PanelEstado0" and "PanelEstado1") to a
-// status bar, for the main window and for tests.
+// status bar, for the main window and for tests. Built with the windows (PantallaProgresoVentanas.cpp).
 struct PanelesEstado {
     QLabel* primero;
     QLabel* segundo;

@@ -3,8 +3,6 @@
 #include "platform/net/ErrorRed.h"
 #include <QString>
 
-class QWidget;
-
 // Text 1 and text 2 into the two panels of the main window's status bar, painted at once.
 void MostrarEstado(const QString& texto1, const QString& texto2);
 
@@ -12,9 +10,6 @@ void MostrarEstado(const QString& texto1, const QString& texto2);
 // "Nº Registro: i+1 de N" (index is 0-based), into the status bar and the open wait window.
 // A total of 0 empties the status bar and leaves the wait window as it is.
 void MostrarProgresoTraspaso(int indice, int total, const QString& caption, bool exportando);
-
-// Puts a top-level window in the middle of the screen it is on (or the primary one).
-void CentrarEnPantalla(QWidget* ventana);
 
 // Opens the single wait window (nothing when one is open) and starts its bar.
 void MostrarEspera();

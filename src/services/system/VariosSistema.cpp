@@ -178,25 +178,6 @@ void IrAtras(QWidget* ventana)
 
 // --- dates and numbers ------------------------------------------------------------------
 
-namespace {
-
-QString diaMesPrimero(const QDate& fecha)
-{
-    return QStringLiteral("%1/%2/%3").arg(fecha.month()).arg(fecha.day()).arg(fecha.year());
-}
-
-} // namespace
-
-QString FechaInicioDia(const QDate& fecha)
-{
-    return diaMesPrimero(fecha) + QStringLiteral(" 00:00:00");
-}
-
-QString FechaFinDia(const QDate& fecha)
-{
-    return diaMesPrimero(fecha) + QStringLiteral(" 23:59:59.999");
-}
-
 QString Redondear(double valor, int decimales)
 {
     if (std::isnan(valor))

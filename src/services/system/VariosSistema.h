@@ -1,6 +1,7 @@
 #pragma once
 // Per-user settings, help pages, leaving a working window, day-boundary date texts, rounding,
 // "all" check boxes, the printer of the program's print jobs and small system routines.
+#include "services/system/VariosSistemaFechas.h"
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -51,10 +52,7 @@ void IrAtras(QWidget* ventana);
 
 // --- dates and numbers ------------------------------------------------------------------
 
-// "M/d/yyyy 00:00:00" and "M/d/yyyy 23:59:59.999": day boundaries for statement texts, month
-// first whatever the locale.
-QString FechaInicioDia(const QDate& fecha);
-QString FechaFinDia(const QDate& fecha);
+// FechaInicioDia, FechaFinDia: VariosSistemaFechas.h.
 
 // The value rounded to that many decimals, half away from zero on its shortest decimal form,
 // as text with "," as decimal separator and at most 15 significant digits.

@@ -174,8 +174,7 @@ bool TDatosTraspasos::ConectarBDHistorico(const QString& ruta)
     if (IBDBHistorico.connected())
         for (data::DataSet* ds :
              std::initializer_list<data::DataSet*>{&tTiendasHistorico, &tCajasHistorico, &tSeriesHistorico,
-                                                   &qvIBDataSetEnvios, &qConsultaEnvios, &qPendientesEnvio,
-                                                   &qActualizarTicketsHistorico, &qConsultaActualizacionBD})
+                                                   &qvIBDataSetEnvios, &qConsultaEnvios, &qPendientesEnvio})
             ds->close();
     cerrarBD(IBDBHistorico, {&IBTransactionHistorico});
     if (!ruta.isEmpty())

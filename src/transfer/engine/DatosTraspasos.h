@@ -215,9 +215,6 @@ public:
     // failed (in ImportarTickets, or its customer file does not read when no ticket import
     // of this package ran first).
     TResultadoImportacion ImportarMovimientosCaja();
-    int ActualizarCabeceraTicket(const TFilaTraspaso& cabecera, int tienda, int moneda, int almacen,
-                                 int serie, int caja);
-    void ActualizarLineaTicket(const TFilaTraspaso& linea, int idTicket);
     int ActualizarMovimientoCaja(const TFilaTraspaso& movimiento, int tienda, int caja);
     // A till is known by its store's code and its own: two stores may share a till code.
     TCajaCentral BuscarCaja(const QString& codigoTienda, const QString& codigoCaja);
@@ -244,8 +241,6 @@ public:
     data::DataSource dsEnvios;
     // The store's unsent tickets of a date range, one row per day, series and till.
     TqvIBQuery qPendientesEnvio;
-    TqvIBQuery qActualizarTicketsHistorico;
-    TqvIBQuery qConsultaActualizacionBD;
     void AbrirCajasTienda(int idTienda); // nothing for 0
     void AbrirSeriesCaja(int idCaja);    // nothing for 0
     void AbrirEnvio(int idEnvio);

@@ -193,12 +193,6 @@ bool TDatosTraspasos::prepararHistorico()
                        "T.CODIGOTIENDA,T.NOMBRETIENDA\r\n"
                        "ORDER BY f_StripTime(HCT.FechaAlta);")
             .arg(CondicionTicketNoEnviado));
-
-    qActualizarTicketsHistorico.setTransaction(&tr);
-    qActualizarTicketsHistorico.UniDirectional = true;
-    qConsultaActualizacionBD.setTransaction(&tr);
-    qConsultaActualizacionBD.setSelectSql(QStringLiteral(
-        "SELECT COALESCE(COUNT(OBJID), 0) as OBJID\r\nFROM BDV7\r\nWHERE (NAME = :ParVersion)"));
     return true;
 }
 

@@ -7,7 +7,7 @@
 #include "platform/data/DataPacket.h"
 #include "services/dialogs/DialogosDesatendidos.h"
 #include "services/settings/ParametrosEnvio.h"
-#include "services/system/VariosSistema.h"
+#include "services/system/VariosSistemaFechas.h"
 #include <QDir>
 #include <QHash>
 #include <QFileInfo>
@@ -552,65 +552,6 @@ void TDatosTraspasos::asignarCabecera(fb::Statement& ins, const TFilaTraspaso& c
             ins.setNull(QLatin1String(nulo));
     if (ins.hasParam(QStringLiteral("CLIENTE")))
         ins.setValue(QStringLiteral("CLIENTE"), cliente != 0 ? QVariant(cliente) : QVariant());
-}
-
-int TDatosTraspasos::ActualizarCabeceraTicket(const TFilaTraspaso& cabecera, int tienda, int moneda,
-                                              int almacen, int serie, int caja)
-{
-    try {
-        prepararSentenciasHistorico(
-            QStringLiteral("SELECT IDTICKET, COUNT(IDTICKET) AS CUENTA\r\nFROM HISTORICOCABECERASTICKET\r\n"
-                           "WHERE ((TIENDA = :ParTienda) AND (CAJA = :ParCaja) AND\r\n"
-                           "       (SERIETICKET = :ParSerie) AND (NUMEROTICKET = :ParNumero) )\r\n"
-                           "GROUP BY IDTICKET;"),
-            QStringLiteral("INSERT INTO HISTORICOCABECERASTICKET(%1)\r\nVALUES (%2)\r\nRETURNING IDTICKET")
-                .arg(ListaCamposInsert, ListaValoresInsert));
-        IBSQLSelect->setInt(QStringLiteral("ParTienda"), tienda);
-        IBSQLSelect->setInt(QStringLiteral("ParCaja"), caja);
-        IBSQLSelect->setInt(QStringLiteral("ParSerie"), serie);
-        IBSQLSelect->setValue(QStringLiteral("ParNumero"), cabecera.valor(QStringLiteral("NUMEROTICKET")));
-        if (existeFilaHistorico())
-            return 0;
-
-        const auto cliente = BuscarNuevoId(MapasIds[tcClientes],
-                                           traspasos::IdDe(cabecera.valor(QStringLiteral("CLIENTE"))));
-        asignarCabecera(*IBSQLInsert, cabecera, tienda, moneda, almacen, serie, caja, cliente ? *cliente : 0);
-        return insertarHistorico();
-    } catch (const std::exception& e) {
-        traspasos::MostrarFallo(e);
-        return 0;
-    }
-}
-
-void TDatosTraspasos::ActualizarLineaTicket(const TFilaTraspaso& linea, int idTicket)
-{
-    if (idTicket == 0)
-        return;
-    try {
-        prepararSentenciasHistorico(
-            QStringLiteral(
-                "SELECT IDLINEASTICKET, COUNT(IDLINEASTICKET) AS CUENTA\r\nFROM HISTORICOLINEASTICKET\r\n"
-                "WHERE ((TICKET = :ParTicket) AND (NUMEROLINEA = :ParNumero))\r\n"
-                "GROUP BY IDLINEASTICKET;"),
-            QStringLiteral("INSERT INTO HISTORICOLINEASTICKET(%1)\r\nVALUES (%2)")
-                .arg(ListaCamposInsert, ListaValoresInsert));
-        IBSQLSelect->setInt(QStringLiteral("ParTicket"), idTicket);
-        IBSQLSelect->setValue(QStringLiteral("ParNumero"), linea.valor(QStringLiteral("NUMEROLINEA")));
-        if (existeFilaHistorico())
-            return;
-        fb::Statement& ins = *IBSQLInsert;
-        asignarParametros(ins, linea);
-        ins.setInt(QStringLiteral("TICKET"), idTicket);
-        ins.setInt(QStringLiteral("ARTICULO"),
-                   BuscarArticulo(linea.valor(QStringLiteral("CODIGOARTICULO")).toString()));
-        ins.setInt(QStringLiteral("IVA"),
-                   ElegirIVA(TiposIva(), linea.valor(QStringLiteral("IVA")),
-                             linea.valor(QStringLiteral("PORCENTAJEIVA")),
-                             linea.valor(QStringLiteral("PORCENTAJERECARGO"))));
-        insertarHistorico();
-    } catch (const std::exception& e) {
-        traspasos::MostrarFallo(e);
-    }
 }
 
 int TDatosTraspasos::ActualizarMovimientoCaja(const TFilaTraspaso& movimiento, int tienda, int caja)

@@ -170,6 +170,18 @@ TEST_F(Scan, ParametroSinSuSitioEnLaSentenciaEsUnErrorDelScan)
     EXPECT_TRUE(scan.isVisible());
 }
 
+TEST_F(Scan, DialogoInesperadoAlCambiarDeModoLlegaAlTest)
+{
+    e.ParametrosSQL = {{"ParSobra", 1}};
+    {
+        GuionDialogos guion;
+        guion.aceptar();
+        abrir();
+    }
+    GuionDialogos estricto; // no answer: the error box of the new search is unexpected
+    EXPECT_THROW(scan.CambiarModoBusqueda(1), DialogoInesperado);
+}
+
 TEST_F(Scan, TarifaElegidaYF6)
 {
     e.SQL = {"SELECT CODIGO,", "NOMBRE", "FROM CLI", "WHERE (CODIGO <> :ParCodigoTarifa)"};

@@ -1,3 +1,5 @@
+// main: core
+// links: tramexa_transfer_engine
 // The column lists read from the catalogue: every package table's id column first, and
 // blobs, memos, remarks, audit columns and (unless asked for) offer columns left out.
 #include "FbTestDb.h"

@@ -1,4 +1,5 @@
-// links: tramexa_sitiodemo
+// main: core
+// links: tramexa_transfer_engine tramexa_sitiodemo
 // The demo installation: a head office and store "0001" whose shared codes sit under other
 // ids, and a command that never overwrites what exists.
 #include "FbTestDb.h"

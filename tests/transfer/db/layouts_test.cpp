@@ -1,3 +1,5 @@
+// main: core
+// links: tramexa_transfer_engine
 #include "FbTestDb.h"
 #include "transfer/engine/ScriptBD.h"
 #include <QDir>

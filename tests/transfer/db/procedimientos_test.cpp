@@ -1,4 +1,5 @@
-// links: tramexa_sitiodemo
+// main: core
+// links: tramexa_transfer_engine tramexa_sitiodemo
 // The delivery-note procedures of the management database, called the way the note writer
 // calls them: parameters by name, in their declared order, outputs read after EXECUTE.
 #include "FbTestDb.h"

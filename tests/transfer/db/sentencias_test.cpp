@@ -1,9 +1,13 @@
-// links: tramexa_sitiodemo tramexa_shell_upgrade
+// main: core
+// links: tramexa_transfer_engine tramexa_transfer_notes tramexa_components_search tramexa_sitiodemo tramexa_shell_upgrade
 // The statements the module runs, as the windows and data modules write them, prepare and run
 // on the demo databases: every table, column, alias and function they name is in the layouts.
 #include "FbTestDb.h"
 #include "tools/sitiodemo/SitioDemo.h"
 #include "shell/upgrade/ActualizacionBD.h"
+#include "transfer/engine/DatosTraspasos.h"
+#include "components/search/PrevColsScan.h"
+#include "transfer/notes/DatosInformes.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -14,7 +18,7 @@ namespace {
 struct Caso {
     const char* donde; // "G" management, "H" history
     QStringList lineas;
-    int minimoFilas; // rows the demo data must give; -1: only prepare
+    int minimoFilas; // rows the demo data must give; -1: any
 };
 
 class Sentencias : public ::testing::Test {
@@ -73,7 +77,63 @@ void parametros(fb::Statement& st)
     }
 }
 
+// Prepares the statement; runs it too when `minimoFilas` is not -2 (a select must then give at
+// least that many rows, -1: any).
+void probar(fb::Database& db, const QString& sql, int minimoFilas)
+{
+    SCOPED_TRACE(sql.left(120).toStdString());
+    fb::Transaction tr(db);
+    fb::Statement st(tr);
+    try {
+        st.prepare(sql);
+        if (minimoFilas != -2) {
+            parametros(st);
+            st.execute();
+            if (st.isSelect()) {
+                int filas = 0;
+                while (st.fetch())
+                    ++filas;
+                if (minimoFilas >= 0) {
+                    EXPECT_GE(filas, minimoFilas);
+                }
+            }
+        }
+    } catch (const fb::FbError& e) {
+        ADD_FAILURE() << e.message().toStdString();
+    }
+    tr.rollback();
+}
+
 } // namespace
+
+// The data modules' own datasets, with the texts they gave them: select run, the others prepared.
+TEST_F(Sentencias, DataModuleDatasetsAsTheCodeWritesThem)
+{
+    TDatosTraspasos dt;
+    TDatosInformes informes(dt);
+    TqvIBDataSet preferencias; // the article search's column preferences
+    qvPrepararPreferencias(preferencias, nullptr);
+    fb::Database g, h;
+    g.attach(rutas_->gestion);
+    h.attach(rutas_->historico);
+    const struct {
+        fb::Database& db;
+        const data::DbDataSet* ds;
+        int minimoFilas;
+    } casos[] = {
+        {h, &dt.tTiendasHistorico, 1}, {h, &dt.tCajasHistorico, 2},          {h, &dt.tSeriesHistorico, 2},
+        {h, &dt.qvIBDataSetEnvios, 0}, {h, &dt.qConsultaEnvios, 0},          {h, &dt.qPendientesEnvio, -1},
+        {g, &informes.qEmpresas, 1},   {g, &informes.qAlbaranVenta, -1},     {g, &informes.qClientes, -1},
+        {g, &informes.qTablaIVA, 1},   {g, &informes.qvIBQueryUsuarioV7, 3}, {g, &preferencias, 0}};
+    for (const auto& c : casos) {
+        ASSERT_FALSE(c.ds->selectSql().isEmpty());
+        probar(c.db, c.ds->selectSql(), c.minimoFilas);
+        for (const QString& otra :
+             {c.ds->insertSql(), c.ds->modifySql(), c.ds->deleteSql(), c.ds->refreshSql()})
+            if (!otra.isEmpty())
+                probar(c.db, otra, -2);
+    }
+}
 
 TEST_F(Sentencias, PrepareAndRunOnTheDemoStore)
 {
@@ -81,39 +141,7 @@ TEST_F(Sentencias, PrepareAndRunOnTheDemoStore)
                                      "       C.CODIGOCAJA,",   "       C.NOMBRECAJA,",
                                      "       T.CODIGOTIENDA,", "       T.NOMBRETIENDA"};
     const std::vector<Caso> lista = {
-        // History masters of the transfer data module.
-        {"H", {"select * from TIENDAS"}, 1},
-        {"H",
-         {"select C.*,",
-          "T.CodigoTienda,",
-          "T.NombreTienda,",
-          "StOficial.CodigoSerie as CodigoSerieOficial,",
-          "StOficial.NombreSerie as NombreSerieOficial,",
-          "StPrivado.CodigoSerie as CodigoSeriePrivado,",
-          "StPrivado.NombreSerie as NombreSeriePrivado,",
-          "TurnoInicio.CodigoTurno as CodigoTurnoInicio,",
-          "TurnoInicio.NombreTurno as NombreTurnoInicio,",
-          "TurnoFin.CodigoTurno as CodigoTurnoFin,",
-          "TurnoFin.NombreTurno as NombreTurnoFin",
-          "FROM CAJAS C",
-          "  INNER JOIN Tiendas T",
-          "  ON (C.TIENDA = T.IDTIENDAS)",
-          "  LEFT OUTER JOIN SeriesTicket StOficial",
-          "  ON (C.SERIEOFICIAL = StOficial.IDSERIESTICKET)",
-          "  LEFT OUTER JOIN SeriesTicket StPrivado",
-          "  ON (C.SERIEPRIVADO = StPrivado.IDSERIESTICKET)",
-          "  LEFT OUTER JOIN Turnos TurnoInicio",
-          "  ON (C.TURNOINICIO = TURNOINICIO.IDTURNOS)",
-          "  LEFT OUTER JOIN Turnos TurnoFin",
-          "  ON (C.TURNOFIN = TURNOFIN.IDTURNOS)",
-          "WHERE (TIENDA = :ParTIENDA);"},
-         2},
-        {"H",
-         {"select ST.* ", "from SERIESTICKET ST",
-          "WHERE (ST.IDSERIESTICKET in (SELECT C.SERIEOFICIAL FROM CAJAS C WHERE C.IDCAJAS = :ParCaja)) OR",
-          "      (ST.IDSERIESTICKET in (SELECT C.SERIEPRIVADO FROM CAJAS C WHERE C.IDCAJAS = :ParCaja))"},
-         2},
-        {"H", {"SELECT *", "FROM ENVIOS_CENTRAL", "WHERE (IDENVIOS = :ParEnvio)"}, 0},
+        // The start-up upgrade's marker.
         {"H", {"SELECT COALESCE(COUNT(OBJID), 0) as OBJID", "FROM BDV7", "WHERE (NAME = :ParVersion)"}, 1},
         // Ticket import lookups and existence checks.
         {"H",
@@ -223,22 +251,8 @@ TEST_F(Sentencias, PrepareAndRunOnTheDemoStore)
          20},
         {"H", {"SELECT IDENVIOS,", "REFERENCIA,", "FECHA_ENVIO", "FROM ENVIOS_CENTRAL"}, 0},
 
-        // Note writer.
-        {"G",
-         {"SELECT C.CODIGOPOSTAL, C.NIF, C.PROVINCIA, C.TELEFONO1, C.RAZONSOCIAL, C.DIRECCION, C.LOCALIDAD,",
-          "C.IDCLIENTES, C.CODIGO, C.NOMBRE, C.FORMAPAGO, C.RIESGOCONCEDIDO, C.REGIMENIVA,",
-          "T.CODIGO AS CODIGOTARIFA, T.NOMBRE AS NOMBRETARIFA", "FROM Clientes C", "  INNER JOIN Tarifas T",
-          "  ON (C.TARIFA = T.IDTARIFAS)", "ORDER BY C.Codigo;"},
-         34},
-        {"G", {"select * from EMPRESAS"}, 1},
-        {"G",
-         {"select IDTABLAIVA, PORCENTAJEIVA, PORCENTAJERECARGO ", "from TABLAIVA",
-          "where IDTABLAIVA = :IDTABLAIVA;"},
-         1},
+        // Note writer: the article of a line.
         {"G", {"select IDARTICULOS ", "from ARTICULOS", "where CODIGO = :ParCodigo"}, 1},
-        {"G",
-         {"SELECT IDUSUARIOS, GRUPOUSUARIOS, USUARIO, VISIBLE", "FROM USUARIOS ORDER BY IDUSUARIOS;"},
-         3},
         {"G", {"SELECT GEN_ID(GENIDARTICULOS, 0) AS GENERADOR FROM GRUPOSEMPRESAS"}, 1},
         // Price interval purge and the trigger switch's three families.
         {"G",
@@ -349,16 +363,6 @@ TEST_F(Sentencias, PrepareAndRunOnTheDemoStore)
          12},
         {"G", {"SELECT IDALMACENES, CODIGO, NOMBRE FROM ALMACENES ORDER BY NOMBRE ASC"}, 2},
         {"G",
-         {"select * from preferenciasusuarios", "where preferencias = :parpreferencias and",
-          "usuario = :parusuario and", "empresa = :parempresa"},
-         0},
-        {"G",
-         {"insert into preferenciasusuarios",
-          "  (IDPREFERENCIASUSUARIOS, EMPRESA, PREFERENCIAS, USUARIO, VALOR, GRUPOEMPRESAS)", "values",
-          "  (GEN_ID(GENIDPREFERENCIASUSUARIOS, 1), :EMPRESA, :PREFERENCIAS, :USUARIO, :VALOR, "
-          ":GRUPOEMPRESAS)"},
-         -1},
-        {"G",
          {"SELECT A.CODIGO, A.NOMBRE FROM ARTICULOS A WHERE (A.DESCATALOGADO = 0) AND (A.NOMBRE LIKE "
           ":ParBuscar)"},
          200},
@@ -366,26 +370,6 @@ TEST_F(Sentencias, PrepareAndRunOnTheDemoStore)
     fb::Database g, h;
     g.attach(rutas_->gestion);
     h.attach(rutas_->historico);
-    for (const Caso& c : lista) {
-        const QString sql = c.lineas.join("\r\n");
-        SCOPED_TRACE(sql.left(120).toStdString());
-        fb::Transaction tr(QLatin1String(c.donde) == QLatin1String("G") ? g : h);
-        fb::Statement st(tr);
-        try {
-            st.prepare(sql);
-            parametros(st);
-            st.execute();
-            if (st.isSelect()) {
-                int filas = 0;
-                while (st.fetch())
-                    ++filas;
-                if (c.minimoFilas >= 0) {
-                    EXPECT_GE(filas, c.minimoFilas);
-                }
-            }
-        } catch (const fb::FbError& e) {
-            ADD_FAILURE() << e.message().toStdString();
-        }
-        tr.rollback();
-    }
+    for (const Caso& c : lista)
+        probar(QLatin1String(c.donde) == QLatin1String("G") ? g : h, c.lineas.join("\r\n"), c.minimoFilas);
 }

@@ -1,3 +1,5 @@
+// main: core
+// links: tramexa_transfer_engine
 // Id maps, connections, the price trigger switch and the catalogue column lists.
 #include "MaestrosPrueba.h"
 

@@ -1,3 +1,5 @@
+// main: core
+// links: tramexa_transfer_engine
 // Table export and table files: what is written, what is shown, what is refused.
 #include "MaestrosPrueba.h"
 #include "platform/data/DataPacket.h"

@@ -1,3 +1,5 @@
+// main: core
+// links: tramexa_transfer_engine
 // The master-data import with files that differ from the store's tables: columns the file
 // lacks, a missing key column, price intervals that change shape, wall-clock date-times.
 #include "MaestrosPrueba.h"

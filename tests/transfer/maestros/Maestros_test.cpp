@@ -1,3 +1,5 @@
+// main: core
+// links: tramexa_transfer_engine
 // The upserts of each master table, row by row, on a store database.
 #include "MaestrosPrueba.h"
 #include <QFile>

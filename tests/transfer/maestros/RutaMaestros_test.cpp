@@ -1,4 +1,5 @@
-// links: tramexa_sitiodemo
+// main: core
+// links: tramexa_transfer_engine tramexa_sitiodemo tramexa_services_zip
 // The master-data road end to end: the head office's demo database exported table by table
 // as the export windows do for a full export, packed, unpacked in the store's transfer
 // folder and imported in package order into the store's demo database.
