@@ -6,14 +6,12 @@
 #include "services/settings/ParametrosEnvio.h"
 #include "shell/ftp/GestionFTP.h"
 #include "transfer/engine/Avisos.h"
-#include "transfer/tickets/ImportacionTickets.h"
+#include "transfer/roads/ImportacionPaqueteTickets.h"
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLineEdit>
-#include <QPushButton>
 
 namespace {
 
@@ -84,7 +82,7 @@ QString marcarImportado(const QString& local)
     return QFile::rename(local, destino) ? destino : local;
 }
 
-QString porQue(const TFormImportacionTickets::TResultado& r)
+QString porQue(const TResultadoImportacionTickets& r)
 {
     if (!r.Importado)
         return r.Motivo.isEmpty() ? QStringLiteral("No se ha podido cargar.") : r.Motivo;
@@ -160,13 +158,12 @@ TResumenComprobacionFTP ComprobarFTPCarpetas()
         for (const TPaqueteFTP& p : paquetes) {
             diario.Prefijo(enCarpeta + QStringLiteral("paquete %1: ").arg(p.nombre));
             const int erroresAntes = resumen.Errores + desatendido.errores();
-            TFormImportacionTickets::TResultado r;
+            TResultadoImportacionTickets r;
             {
-                TFormImportacionTickets importacion;
-                importacion.FilenameEditFicheroZIP->setText(p.rutaLocal);
-                if (importacion.Previsualizar())
-                    importacion.BitBtnImportarTickets->click();
-                r = importacion.Resultado();
+                TOpcionesImportacionTickets opciones;
+                opciones.Paquete = p.rutaLocal;
+                opciones.Desatendido = true;
+                r = TImportacionPaqueteTickets(opciones).Ejecutar();
             }
             const bool limpio = resumen.Errores + desatendido.errores() == erroresAntes;
             if (!r.Completo() || !limpio) {
@@ -211,11 +208,10 @@ TResumenComprobacionFTP ComprobarFTPCarpetas()
     }
     diario.Prefijo(QString());
     QString cierre = QStringLiteral("Comprobación FTP terminada: %1, %2.")
-                         .arg(TFormImportacionTickets::Cuenta(resumen.Importados,
-                                                              QStringLiteral("paquete importado"),
-                                                              QStringLiteral("paquetes importados")),
-                              TFormImportacionTickets::Cuenta(resumen.Pendientes, QStringLiteral("pendiente"),
-                                                              QStringLiteral("pendientes")));
+                         .arg(CuentaTraspaso(resumen.Importados, QStringLiteral("paquete importado"),
+                                             QStringLiteral("paquetes importados")),
+                              CuentaTraspaso(resumen.Pendientes, QStringLiteral("pendiente"),
+                                             QStringLiteral("pendientes")));
     // Folders the lost server kept us from: their packages wait there, uncounted.
     if (!sinVisitar.isEmpty())
         cierre += QStringLiteral(" Sin revisar por falta de conexión: %1.")
