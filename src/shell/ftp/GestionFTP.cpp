@@ -231,13 +231,7 @@ net::FtpCliente& TFormGestionFTP::cliente()
 
 QString TFormGestionFTP::resolver(const QString& carpeta) const
 {
-    QString c = carpeta.trimmed();
-    if (c.isEmpty())
-        return carpetaActual_;
-    if (!c.startsWith(QLatin1Char('/')))
-        c = carpetaActual_ + QLatin1Char('/') + c;
-    c = QDir::cleanPath(c);
-    return c.isEmpty() || c == QLatin1String("..") ? QStringLiteral("/") : c;
+    return ResolverCarpetaFTP(carpetaActual_, carpeta);
 }
 
 QString TFormGestionFTP::rutaRemota(const QString& nombre) const

@@ -79,15 +79,20 @@ net::FtpCliente& TClienteFTPPaquetes::cliente()
     return *ftp_;
 }
 
-QString TClienteFTPPaquetes::resolver(const QString& carpeta) const
+QString ResolverCarpetaFTP(const QString& actual, const QString& carpeta)
 {
     QString c = carpeta.trimmed();
     if (c.isEmpty())
-        return carpetaActual_;
+        return actual;
     if (!c.startsWith(QLatin1Char('/')))
-        c = carpetaActual_ + QLatin1Char('/') + c;
+        c = actual + QLatin1Char('/') + c;
     c = QDir::cleanPath(c);
     return c.isEmpty() || c == QLatin1String("..") ? QStringLiteral("/") : c;
+}
+
+QString TClienteFTPPaquetes::resolver(const QString& carpeta) const
+{
+    return ResolverCarpetaFTP(carpetaActual_, carpeta);
 }
 
 void TClienteFTPPaquetes::cambiarCarpeta(const QString& carpeta)

@@ -14,6 +14,9 @@ struct TPaqueteFTP {
     QString rutaLocal;
 };
 
+// A remote folder (absolute, relative to `actual` or "..") as an absolute path.
+QString ResolverCarpetaFTP(const QString& actual, const QString& carpeta);
+
 class TClienteFTPPaquetes {
 public:
     TClienteFTPPaquetes() = default;

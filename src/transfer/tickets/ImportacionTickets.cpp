@@ -293,11 +293,11 @@ bool TFormImportacionTickets::CargarFicheros()
                           mbOK);
         return false;
     }
-    ruta_->Opciones().MostrarProgreso = isVisible(); // the poll's window stays hidden
+    ruta_->Opciones().MostrarProgreso = isVisible(); // a hidden window shows no progress either
     if (!ruta_->Cargar())
         return false;
     repaint();
-    // The unattended poll never shows the window: then nothing is raised, restored or focused.
+    // A window that is not shown is neither raised, restored nor focused.
     if (isVisible()) {
         for (QWidget* w = window(); w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
             if (w->isMinimized())
