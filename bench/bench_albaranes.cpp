@@ -6,7 +6,7 @@
 #include "tools/sitiodemo/SitioDemo.h"
 #include "transfer/engine/Avisos.h"
 #include "transfer/engine/DatosTraspasos.h"
-#include "transfer/notes/DatosInformes.h"
+#include "transfer/roads/DatosInformes.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>

@@ -12,7 +12,7 @@
 #include "shell/main/ManejadorErrores.h"
 #include "transfer/engine/Avisos.h"
 #include "transfer/engine/DatosTraspasos.h"
-#include "transfer/notes/DatosInformes.h"
+#include "transfer/roads/DatosInformes.h"
 #include "components/search/qvScanArticulos.h"
 #include "platform/fb/FbMotor.h"
 #include "platform/sys/Senales.h"

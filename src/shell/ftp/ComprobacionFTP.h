@@ -1,23 +1,8 @@
 #pragma once
-// One poll of the store folders on the FTP server: every new package is fetched into the
-// program's "XML" folder, imported into the history database, and only after a good import
-// archived in the folder's "PROCESADOS" as name + ".PROCESADO" and deleted from the store
-// folder. Unattended: no box opens; every notice goes to "Tramexa.log" and the status bar
-// with its store folder and package.
-#include <QString>
-#include <QStringList>
+// The FTP poll with the settings of "Envio_TPV.ini" and the run (the work is ComprobarFTP).
+#include "transfer/roads/ComprobacionPaquetesFTP.h"
 
-struct TResumenComprobacionFTP {
-    bool Conectado = false;
-    int Importados = 0;     // imported and archived
-    int Pendientes = 0;     // left on the server for a later poll
-    int Errores = 0;        // error and warning lines written
-    QStringList SinVisitar; // store folders not reached once the server was lost
-    QStringList Lineas;     // what was written to the log, in order
-    QStringList Fallos;     // the error and warning lines among them
-};
-
-// The whole poll over one connection, with the settings of "Envio_TPV.ini" and the run.
+// The whole poll over one connection.
 TResumenComprobacionFTP ComprobarFTPCarpetas();
 
 // The local folder the packages are fetched into: program folder + "XML".

@@ -1,7 +1,5 @@
 #include "shell/ftp/GestionFTP.h"
 #include "services/delivery/VariosEnvios.h"
-#include "services/zip/UnZip.h"
-#include "transfer/engine/Avisos.h"
 #include <utility>
 #include <QApplication>
 #include <QCheckBox>
@@ -20,7 +18,6 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <stdexcept>
 
@@ -37,59 +34,6 @@ public:
 private:
     F f_;
 };
-
-// A name as it may be shown: control characters become "?".
-QString visible(const QString& nombre)
-{
-    QString r = nombre;
-    for (QChar& c : r)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            c = QLatin1Char('?');
-    return r;
-}
-
-std::runtime_error fallo(const QString& texto)
-{
-    return std::runtime_error(texto.toStdString());
-}
-
-bool mismoContenido(const QString& a, const QString& b)
-{
-    QFile fa(a), fb(b);
-    if (fa.size() != fb.size() || !fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
-        return false;
-    while (!fa.atEnd())
-        if (fa.read(1 << 16) != fb.read(1 << 16))
-            return false;
-    return true;
-}
-
-// Every member of the archive read whole and its CRC checked; "" when sound, else why not.
-// The members are unpacked into a hidden folder beside the archive (inside the program's
-// folder), removed afterwards.
-QString comprobarArchivo(const QString& archivo)
-{
-    QTemporaryDir destino(QDir(QFileInfo(archivo).path()).filePath(QStringLiteral(".comprobacion-XXXXXX")));
-    if (!destino.isValid())
-        return QStringLiteral("no se ha podido crear una carpeta temporal");
-    QStringList errores;
-    TUnZip unzip;
-    unzip.OnError = [&errores](QObject*, const QString& t) { errores << t; };
-    unzip.setArcName(archivo);
-    unzip.setExtrPath(destino.path());
-    bool bien = false;
-    try {
-        bien = unzip.Execute();
-    } catch (const std::exception& e) {
-        errores << QString::fromUtf8(e.what());
-    }
-    if (bien && QDir(destino.path()).isEmpty())
-        return QStringLiteral("el archivo no contiene ningún fichero");
-    if (!bien)
-        return errores.isEmpty() ? QStringLiteral("el archivo ZIP está dañado")
-                                 : errores.join(QStringLiteral("; "));
-    return {};
-}
 
 } // namespace
 
@@ -287,13 +231,7 @@ net::FtpCliente& TFormGestionFTP::cliente()
 
 QString TFormGestionFTP::resolver(const QString& carpeta) const
 {
-    QString c = carpeta.trimmed();
-    if (c.isEmpty())
-        return carpetaActual_;
-    if (!c.startsWith(QLatin1Char('/')))
-        c = carpetaActual_ + QLatin1Char('/') + c;
-    c = QDir::cleanPath(c);
-    return c.isEmpty() || c == QLatin1String("..") ? QStringLiteral("/") : c;
+    return ResolverCarpetaFTP(carpetaActual_, carpeta);
 }
 
 QString TFormGestionFTP::rutaRemota(const QString& nombre) const
@@ -351,15 +289,6 @@ void TFormGestionFTP::reject()
         return;
     }
     QDialog::reject();
-}
-
-void TFormGestionFTP::Reconectar()
-{
-    if (!IdFTP1 || !conectado_)
-        throw net::ErrorRed(QStringLiteral("No hay conexión con el servidor FTP."));
-    IdFTP1Status(QStringLiteral("Reconectando con %1...").arg(IdFTP1->cuenta().servidor));
-    IdFTP1->desconectar(); // the next call logs in anew on a fresh connection
-    CambiarCarpeta(carpetaActual_);
 }
 
 void TFormGestionFTP::traza(const QString& linea)
@@ -590,196 +519,4 @@ void TFormGestionFTP::IdFTP1WorkEnd()
     transfiriendo_ = false;
     ProgressBar1->setValue(0);
     velocidad_ = 0;
-}
-
-bool TFormGestionFTP::EsPaqueteTienda(const QString& nombre)
-{
-    if (nombre == QLatin1String(".") || nombre == QLatin1String(".."))
-        return false;
-    if (nombre.compare(QLatin1String("Articulos_y_Precios.zip"), Qt::CaseInsensitive) == 0 ||
-        nombre.compare(QLatin1String("Clientes.zip"), Qt::CaseInsensitive) == 0)
-        return false;
-    if (nombre.contains(QLatin1String(".PROCESADO"), Qt::CaseInsensitive))
-        return false;
-    // A store's upload under way travels under its temporary name.
-    if (nombre.startsWith(QLatin1Char('.')) && nombre.endsWith(QLatin1String(".part")))
-        return false;
-    return true;
-}
-
-QList<TPaqueteFTP> TFormGestionFTP::DescargarFicherosCarpeta(const QString& carpeta,
-                                                             const QString& carpetaLocal, int* quedan,
-                                                             bool* sinServidor)
-{
-    const Orden orden(*this);
-    QList<TPaqueteFTP> r;
-    const auto queda = [quedan] {
-        if (quedan)
-            ++*quedan;
-    };
-    try {
-        CambiarCarpeta(QStringLiteral("/"));
-    } catch (const net::ErrorRed& e) {
-        // A connection that died while the last folder's packages were imported.
-        if (!e.conexionRota())
-            throw;
-        carpetaActual_ = QStringLiteral("/");
-        Reconectar();
-    }
-    try {
-        CambiarCarpeta(carpeta);
-    } catch (const net::ErrorRed& e) {
-        if (e.esDeConexion())
-            throw;
-        cliente().crearCarpeta(resolver(carpeta));
-        CambiarCarpeta(carpeta);
-    }
-    const QString remota = carpetaActual_;
-    QStringList detalle;
-    for (int i = 0; i < DirectoryListBox->count(); ++i)
-        detalle << DirectoryListBox->item(i)->text();
-    const QList<net::EntradaListado> entradas = net::CombinarListados(cliente().listarNombres(remota),
-                                                                      detalle);
-    if (!QDir().mkpath(carpetaLocal))
-        throw fallo(QStringLiteral("No se ha podido crear la carpeta %1.").arg(carpetaLocal));
-
-    // One short temporary name: a long package name plus a suffix would pass the file
-    // system's limit, and only one download runs at a time.
-    const QString temporal = QDir(carpetaLocal).filePath(QStringLiteral(".descarga-en-curso"));
-    for (qsizetype i = 0; i < entradas.size(); ++i) {
-        const net::EntradaListado& e = entradas[i];
-        if (e.carpeta || !EsPaqueteTienda(e.nombre))
-            continue;
-        const QString motivo = net::MotivoNombreRemotoNoValido(e.nombre);
-        if (!motivo.isEmpty()) {
-            traspasos::Avisos().Advertencia(QStringLiteral("Se rechaza el fichero \"%1\" del servidor: %2.")
-                                                .arg(visible(e.nombre), motivo));
-            continue;
-        }
-        const QString local = QDir(carpetaLocal).filePath(e.nombre);
-        const QString origen = remota == QLatin1String("/") ? QLatin1Char('/') + e.nombre
-                                                            : remota + QLatin1Char('/') + e.nombre;
-        try {
-            QFile::remove(temporal);
-            IdFTP1Status(QStringLiteral("RETR %1").arg(origen));
-            transferencia(0, false, [&] { cliente().descargar(origen, temporal); });
-            QString dano = comprobarArchivo(temporal);
-            if (!dano.isEmpty()) {
-                QFile::remove(temporal);
-                queda();
-                // The reader's texts name the file it read: the package's own name instead.
-                dano.replace(QDir::toNativeSeparators(temporal), e.nombre)
-                    .replace(temporal, e.nombre)
-                    .replace(QFileInfo(temporal).fileName(), e.nombre);
-                traspasos::Avisos().Advertencia(
-                    QStringLiteral(
-                        "paquete %1: paquete dañado: pida a la tienda que lo reenvíe (%2); queda en "
-                        "el servidor.")
-                        .arg(visible(e.nombre), dano));
-                continue;
-            }
-            if (QFileInfo::exists(local)) {
-                // A package of that name that was not imported yet is never replaced.
-                const bool igual = mismoContenido(local, temporal);
-                QFile::remove(temporal);
-                if (!igual) {
-                    queda();
-                    traspasos::Avisos().Advertencia(
-                        QStringLiteral(
-                            "Ya hay en %1 otro paquete \"%2\" sin importar; el del servidor queda allí.")
-                            .arg(QDir::toNativeSeparators(carpetaLocal), e.nombre));
-                    continue;
-                }
-            } else if (!QFile::rename(temporal, local)) {
-                QFile::remove(temporal);
-                throw fallo(QStringLiteral("No se ha podido guardar el paquete en %1.").arg(local));
-            }
-            r << TPaqueteFTP{remota, e.nombre, local};
-        } catch (const net::ErrorRed& err) {
-            QFile::remove(temporal);
-            if (!err.conexionRota() && !sigueEnServidor(remota, e.nombre)) {
-                // Taken away between the listing and the download: nothing waits for a poll.
-                traspasos::Avisos().Aviso(
-                    QStringLiteral("El paquete \"%1\" ya no está en el servidor.").arg(visible(e.nombre)));
-                continue;
-            }
-            queda();
-            // The client's text names the server, not the package the store will ask about.
-            const net::ErrorRed nombrado(
-                QStringLiteral("No se ha podido descargar el paquete \"%1\"; queda en el servidor. %2")
-                    .arg(e.nombre, err.message()),
-                err.codigo(), err.respuesta());
-            traspasos::Avisos().Error(nombrado);
-            if (err.conexionRota()) {
-                // One broken download does not end the folder: a fresh session for the rest.
-                try {
-                    Reconectar();
-                } catch (const net::ErrorRed& otra) {
-                    traspasos::Avisos().Error(net::ErrorRed(
-                        QStringLiteral("No se ha podido volver a conectar con el servidor FTP. %1")
-                            .arg(otra.message()),
-                        otra.codigo(), otra.respuesta()));
-                    if (sinServidor)
-                        *sinServidor = true;
-                    // What the listing still had stays there for the next poll.
-                    for (qsizetype j = i + 1; j < entradas.size(); ++j)
-                        if (!entradas[j].carpeta && EsPaqueteTienda(entradas[j].nombre) &&
-                            net::MotivoNombreRemotoNoValido(entradas[j].nombre).isEmpty())
-                            queda();
-                    return r;
-                }
-            }
-        } catch (const std::exception& err) {
-            QFile::remove(temporal);
-            queda();
-            traspasos::Avisos().Error(err);
-        }
-    }
-    return r;
-}
-
-bool TFormGestionFTP::sigueEnServidor(const QString& carpeta, const QString& nombre)
-{
-    // When the folder cannot be listed either, the package is taken as still there.
-    try {
-        return cliente().listarNombres(carpeta).contains(nombre);
-    } catch (const std::exception&) {
-        return true;
-    }
-}
-
-QString TFormGestionFTP::NombreArchivado(const QString& nombre, int maximo)
-{
-    // File names of the servers and of our own disk end at 255 bytes: a long name is cut, so
-    // that the archived copy still gets its place and the package leaves the store folder.
-    const QString sufijo = QStringLiteral(".PROCESADO");
-    QString base = nombre;
-    while (!base.isEmpty() && (base + sufijo).toUtf8().size() > maximo)
-        base.chop(1);
-    return base + sufijo;
-}
-
-void TFormGestionFTP::ArchivarPaquete(const TPaqueteFTP& paquete)
-{
-    const Orden orden(*this);
-    net::FtpCliente& ftp = cliente();
-    const QString procesados = paquete.carpeta == QLatin1String("/")
-        ? QStringLiteral("/PROCESADOS")
-        : paquete.carpeta + QStringLiteral("/PROCESADOS");
-    try {
-        ftp.comprobarCarpeta(procesados);
-    } catch (const net::ErrorRed& e) {
-        if (e.esDeConexion())
-            throw;
-        ftp.crearCarpeta(procesados);
-    }
-    const QString archivado = NombreArchivado(paquete.nombre);
-    IdFTP1Status(QStringLiteral("STOR %1/%2").arg(procesados, archivado));
-    transferencia(QFileInfo(paquete.rutaLocal).size(), true,
-                  [&] { ftp.subir(paquete.rutaLocal, procesados, archivado); });
-    const QString origen = paquete.carpeta == QLatin1String("/")
-        ? QLatin1Char('/') + paquete.nombre
-        : paquete.carpeta + QLatin1Char('/') + paquete.nombre;
-    IdFTP1Status(QStringLiteral("DELE %1").arg(origen));
-    ftp.borrar(origen);
 }

@@ -1,9 +1,10 @@
 #pragma once
 // "FTP cliente": connect to a server, walk its folders, download, upload and delete files and
-// make folders, with progress, speed and a connection trace. The FTP poll drives it without
-// showing it: Conectar, DescargarFicherosCarpeta and ArchivarPaquete over one connection.
+// make folders, with progress, speed and a connection trace. The FTP poll has its own client
+// with no window (TClienteFTPPaquetes).
 #include "platform/net/FtpCliente.h"
 #include "platform/net/FtpListado.h"
+#include "transfer/roads/ClienteFTPPaquetes.h"
 #include <QDateTime>
 #include <QDialog>
 #include <functional>
@@ -19,13 +20,6 @@ class QPushButton;
 class QSplitter;
 class QStatusBar;
 class QWidget;
-
-// A package fetched from a store folder: the name on the server and the local copy.
-struct TPaqueteFTP {
-    QString carpeta;
-    QString nombre;
-    QString rutaLocal;
-};
 
 class TFormGestionFTP : public QDialog {
     Q_OBJECT
@@ -45,34 +39,19 @@ public:
     bool Conectado() const { return conectado_; }
     QString CarpetaActual() const { return carpetaActual_; }
 
-    // The poll: connects and lists "/"; a failure reaches the caller.
+    // Connects and lists "/"; a failure reaches the caller.
     void Conectar(const QString& servidor, const QString& usuario, const QString& clave);
-    // Fetches the new packages of one store folder into the local folder, each checked whole
-    // before it takes its name there. A package that cannot be fetched is reported (through
-    // the engine's notices) and left on the server; when its connection broke, the client logs
-    // in once more and goes on with the next package. When that fails too, it is reported,
-    // *sinServidor is set and the packages fetched so far are returned. A folder that cannot
-    // be reached nor created is thrown.
-    // Packages that stay on the server (damaged, a download that failed, a name already
-    // waiting here) are added to *quedan.
-    QList<TPaqueteFTP> DescargarFicherosCarpeta(const QString& carpeta, const QString& carpetaLocal,
-                                                int* quedan = nullptr, bool* sinServidor = nullptr);
-    // Drops the connection and logs in again with the same account, in the current folder;
-    // throws when that fails.
-    void Reconectar();
-    // After a good import: a copy in the folder's "PROCESADOS" as name + ".PROCESADO", then the
-    // package is deleted from the store folder. Errors reach the caller.
-    void ArchivarPaquete(const TPaqueteFTP& paquete);
 
-    // The archived copy's name: name + ".PROCESADO", the name cut so the whole stays within
-    // `maximo` bytes.
-    static QString NombreArchivado(const QString& nombre, int maximo = 255);
+    static QString NombreArchivado(const QString& nombre, int maximo = 255)
+    {
+        return TClienteFTPPaquetes::NombreArchivado(nombre, maximo);
+    }
+    static bool EsPaqueteTienda(const QString& nombre)
+    {
+        return TClienteFTPPaquetes::EsPaqueteTienda(nombre);
+    }
 
-    // Whether a name of a store folder is one the poll fetches (not the head office's own
-    // packages, an archived copy, an upload still under way or a folder entry).
-    static bool EsPaqueteTienda(const QString& nombre);
-
-    // Time-outs of the connection (the poll takes the program's defaults).
+    // Time-outs of the connection.
     net::TiemposRed Tiempos = net::tiemposRedPorDefecto();
 
     // Dialogs of the buttons; tests replace them. An empty answer cancels.
@@ -132,7 +111,6 @@ private:
     QString rutaRemota(const QString& nombre) const;
     QString resolver(const QString& carpeta) const;
     net::FtpCliente& cliente();
-    bool sigueEnServidor(const QString& carpeta, const QString& nombre);
     void alternarConexion();
     template <class F> void transferencia(qint64 esperado, bool subida, F&& f);
 

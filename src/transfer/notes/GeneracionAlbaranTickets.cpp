@@ -7,9 +7,9 @@
 #include "platform/fb/FbError.h"
 #include "services/dialogs/VariosDialogos.h"
 #include "services/system/VariosSistema.h"
-#include "transfer/engine/Avisos.h"
 #include "transfer/engine/DatosTraspasos.h"
 #include "transfer/notes/AlbaranesGenerados.h"
+#include "transfer/roads/GeneracionAlbaranes.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
@@ -38,9 +38,6 @@ QVariant valorResultado(TCustomQvDBEditLookup* edit, const char* campo)
     const data::Field* f = r && r->active() ? r->findField(QLatin1String(campo)) : nullptr;
     return f ? f->value() : QVariant();
 }
-
-const QString kSinTickets = QStringLiteral(
-    "No hay tickets pendientes en las tiendas, cajas y fechas elegidas.");
 
 // Amounts with two decimals and the thousands point; quantities keep the grams.
 void formatos(data::DataSet& ds, const QStringList& cantidades)
@@ -225,7 +222,7 @@ TFormGeneracionAlbaranTickets::TFormGeneracionAlbaranTickets(QWidget* owner)
 
     // The totals stand under their columns.
     qvDBGrid_->setPieVisible(true);
-    LabelSinTickets_ = etiqueta(kSinTickets, this, "LabelSinTickets");
+    LabelSinTickets_ = etiqueta(TGeneracionAlbaranes::TextoSinTickets(), this, "LabelSinTickets");
     LabelSinTickets_->setAlignment(Qt::AlignCenter);
     LabelSinTickets_->hide();
 
@@ -476,20 +473,14 @@ void TFormGeneracionAlbaranTickets::Generar(bool conTextos)
     if (!DatosInformes->qTickets.active())
         CargarTickets();
     repaint();
-    try {
-        // Nothing pending: said once, no empty run and no empty listing.
-        if (DatosInformes->TotalesTickets(Filtro()).NumeroTickets == 0) {
-            UltimoResultado = {};
-            traspasos::Avisos().Aviso(kSinTickets);
-            PanelBotones_->clear();
-            BitBtnAceptar_->setEnabled(true);
-            return;
-        }
-        UltimoResultado = DatosInformes->GenerarTodos(Filtro());
-    } catch (const std::exception& e) {
-        UltimoResultado = {};
-        UltimoResultado.ErrorPasada = QString::fromUtf8(e.what());
-        mostrarFallo(e);
+    TOpcionesGeneracionAlbaranes opciones;
+    opciones.Filtro = Filtro();
+    const TResultadoGeneracionAlbaranes r = TGeneracionAlbaranes(*DatosInformes, opciones).Ejecutar();
+    UltimoResultado = r.Albaranes;
+    if (r.SinTickets) {
+        PanelBotones_->clear();
+        BitBtnAceptar_->setEnabled(true);
+        return;
     }
     if (conTextos)
         PanelBotones_->setText(QStringLiteral(" Mostrando informe de albaranes generados"));

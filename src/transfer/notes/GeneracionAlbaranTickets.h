@@ -3,7 +3,7 @@
 // pending tickets of the history database with their totals, turns them into delivery notes
 // of the Vorlan7 SQL database and sees the notes written. Works on the two connections of the
 // transfer data module as the main window left them, through the reports data module.
-#include "transfer/notes/DatosInformes.h"
+#include "transfer/roads/DatosInformes.h"
 #include <QDate>
 #include <QDialog>
 #include <functional>

@@ -3,14 +3,10 @@
 #include "components/controls/qvBoton.h"
 #include "components/controls/qvDBGrid.h"
 #include "platform/sys/Sistema.h"
-#include "services/delivery/VariosEnvios.h"
-#include "services/dialogs/DialogosDesatendidos.h"
 #include "services/dialogs/VariosDialogos.h"
-#include "services/progress/Diario.h"
 #include "services/settings/ParametrosEnvio.h"
 #include "services/settings/VariosTablas.h"
 #include "services/system/VariosSistema.h"
-#include "services/zip/UnZip.h"
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -29,20 +25,8 @@
 
 namespace {
 
-const char* const kTotales = "Totales_Ticket";
 const char* const kCabeceras = "Cabeceras_Ticket";
 const char* const kLineas = "Lineas_Ticket";
-const char* const kClientes = "Clientes";
-const char* const kMovimientos = "Movimientos_Caja";
-const char* const kVales = "Vales";
-
-const QStringList& tablasPaquete()
-{
-    static const QStringList t = {QLatin1String(kTotales), QLatin1String(kCabeceras),
-                                  QLatin1String(kLineas),  QLatin1String(kMovimientos),
-                                  QLatin1String(kVales),   QLatin1String(kClientes)};
-    return t;
-}
 
 QString columna(const char* campo, int ancho, const char* titulo)
 {
@@ -117,41 +101,6 @@ bool esFlotante(data::FieldType t)
 }
 
 } // namespace
-
-QString TFormImportacionTickets::Cuenta(int n, const QString& singular, const QString& plural)
-{
-    return QString::number(n) + QLatin1Char(' ') + (n == 1 ? singular : plural);
-}
-
-QString TFormImportacionTickets::TResultado::Resumen() const
-{
-    const auto parte = [](int hechos, int descartados, const char* singular, const char* plural,
-                          const char* descartado, const char* descartados_) {
-        QString t = Cuenta(hechos, QString::fromUtf8(singular), QString::fromUtf8(plural));
-        if (descartados > 0)
-            t += QStringLiteral(" (%1)").arg(
-                Cuenta(descartados, QString::fromUtf8(descartado), QString::fromUtf8(descartados_)));
-        return t;
-    };
-    QStringList partes{parte(Tickets.TicketsProcesados, Tickets.TicketsDescartados, "ticket", "tickets",
-                             "descartado", "descartados"),
-                       parte(Tickets.LineasProcesadas, Tickets.LineasDescartadas, "línea", "líneas",
-                             "descartada", "descartadas"),
-                       parte(Movimientos.MovimientosProcesados, Movimientos.MovimientosDescartados,
-                             "movimiento de caja", "movimientos de caja", "descartado", "descartados")};
-    QString t = QStringLiteral("importado: ") + partes.join(QStringLiteral(", ")) + QLatin1Char('.');
-    QStringList cajas = Tickets.CajasDesconocidas;
-    for (const QString& c : Movimientos.CajasDesconocidas)
-        if (!cajas.contains(c))
-            cajas << c;
-    if (!cajas.isEmpty())
-        t += QLatin1Char(' ') + cajas.join(QLatin1Char(' '));
-    if (ErrorClientes)
-        t += QStringLiteral(" Los clientes del paquete no se han podido importar.");
-    else if (Tickets.Error || Movimientos.Error)
-        t += QStringLiteral(" La importación ha fallado.");
-    return t;
-}
 
 TFormImportacionTickets::TFormImportacionTickets(QWidget* parent)
     : QDialog(parent), dsCabeceras(&IBCDSCabecerasVista), dsLineas(&IBCDSVisualizacionLineasTicket),
@@ -287,13 +236,7 @@ TFormImportacionTickets::TFormImportacionTickets(QWidget* parent)
     qvDBGridUpdateFooter();
 
     // FormCreate: the history database, whether or not the window is ever shown.
-    if (DatosTraspasos) {
-        try {
-            DatosTraspasos->ConectarBDHistorico(ParametrosEnvio.RutaBDHistorico);
-        } catch (const std::exception& e) {
-            MostrarError(e);
-        }
-    }
+    ruta_ = std::make_unique<TImportacionPaqueteTickets>();
 }
 
 TFormImportacionTickets::~TFormImportacionTickets()
@@ -312,17 +255,10 @@ void TFormImportacionTickets::FilenameEditFicheroZIPChange(const QString& texto)
         FilenameEditFicheroZIP->setText(t); // raises the change again with the clean text
         return;
     }
-    // The engine reads the package folder from here while this window lives; the run's own
-    // setting comes back when the window closes.
-    ParametrosEnvio.NombreFicheroZIP = t;
-    // Another package named after F10: the one loaded is not the one the window names.
-    if (cargado_ && t != archivoCargado_)
-        cargado_ = false;
-}
-
-QString TFormImportacionTickets::carpetaPaquete() const
-{
-    return QFileInfo(FilenameEditFicheroZIP->text()).absolutePath();
+    // Another package named after F10: the one loaded is not the one the window names. The
+    // run's own package setting comes back when the window closes.
+    if (ruta_)
+        ruta_->CambiarPaquete(t);
 }
 
 void TFormImportacionTickets::buscarFichero()
@@ -341,15 +277,6 @@ void TFormImportacionTickets::buscarFichero()
         FilenameEditFicheroZIP->setText(QDir::toNativeSeparators(elegido));
 }
 
-void TFormImportacionTickets::borrarFicherosPaquete(const QString& carpeta) const
-{
-    for (const QString& t : tablasPaquete()) {
-        const QString f = TDatosTraspasos::BuscarFicheroTabla(carpeta, t);
-        if (!f.isEmpty())
-            QFile::remove(f);
-    }
-}
-
 void TFormImportacionTickets::formatoDecimal(data::DataSet& ds)
 {
     for (int i = 0; i < ds.fieldCount(); ++i)
@@ -366,45 +293,11 @@ bool TFormImportacionTickets::CargarFicheros()
                           mbOK);
         return false;
     }
-    const QString archivo = FilenameEditFicheroZIP->text();
-    const QString carpeta = carpetaPaquete();
-    cargado_ = false;
-    if (!QFileInfo(archivo).isFile()) {
-        MostrarMensajeDlg(QStringLiteral("No existe el fichero %1.").arg(archivo), mtError, mbOK);
+    ruta_->Opciones().MostrarProgreso = isVisible(); // a hidden window shows no progress either
+    if (!ruta_->Cargar())
         return false;
-    }
-    QStringList miembros;
-    try {
-        TUnZip lector;
-        QStringList lista;
-        lector.GetFileList(archivo, lista);
-        for (const QString& l : lista)
-            miembros << l.section(QLatin1Char('\t'), 0, 0).section(QLatin1Char('/'), -1).toUpper();
-    } catch (const std::exception& e) {
-        MostrarError(e);
-        return false;
-    }
-    for (const char* necesario : {kTotales, kCabeceras, kLineas})
-        if (!miembros.contains(QString::fromLatin1(necesario).toUpper() + QStringLiteral(".QV"))) {
-            MostrarMensajeDlg(QStringLiteral("El fichero %1 no es un paquete de tickets: le falta %2.QV.")
-                                  .arg(archivo, QLatin1String(necesario)),
-                              mtError, mbOK);
-            return false;
-        }
-    // Shown only to someone at the window: the poll's window stays hidden.
-    if (!DescomprimirFichero(archivo, isVisible())) {
-        borrarFicherosPaquete(carpeta); // half a package is never loaded later
-        return false;
-    }
-    // Table files of an earlier package left in the folder are not this package's.
-    for (const QString& t : tablasPaquete())
-        if (!miembros.contains(t.toUpper() + QStringLiteral(".QV"))) {
-            const QString viejo = TDatosTraspasos::BuscarFicheroTabla(carpeta, t);
-            if (!viejo.isEmpty())
-                QFile::remove(viejo);
-        }
     repaint();
-    // The unattended poll never shows the window: then nothing is raised, restored or focused.
+    // A window that is not shown is neither raised, restored nor focused.
     if (isVisible()) {
         for (QWidget* w = window(); w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
             if (w->isMinimized())
@@ -415,20 +308,14 @@ bool TFormImportacionTickets::CargarFicheros()
             BitBtnImportarTickets->setFocus();
     }
 
+    const TTotalesPaqueteTickets& t = ruta_->Totales();
+    TotalCobrado = t.TotalCobrado;
+    TotalTicket = t.TotalTicket;
+    TotalCobradoTarjeta = t.TotalCobradoTarjeta;
+    TotalCobradoCredito = t.TotalCobradoCredito;
+    LabelTotalTicketsImportacion->setText(QStringLiteral("Nº Tickets: ") + t.NumeroTickets);
+    const QString carpeta = ruta_->Carpeta();
     try {
-        const auto totales = TDatosTraspasos::LeerFicheroTabla(carpeta, QLatin1String(kTotales));
-        if (!totales || totales->filas.empty())
-            throw std::runtime_error(QStringLiteral("El fichero %1.QV del paquete está vacío.")
-                                         .arg(QLatin1String(kTotales))
-                                         .toStdString());
-        const TFilaTraspaso& t = totales->filas.front();
-        TotalCobrado = t.valor(QStringLiteral("TOTALCOBRADO")).toDouble();
-        TotalTicket = t.valor(QStringLiteral("TOTALTICKET")).toDouble();
-        TotalCobradoTarjeta = t.valor(QStringLiteral("TOTALCOBRADOTARJETA")).toDouble();
-        TotalCobradoCredito = t.valor(QStringLiteral("TOTALCOBRADOCREDITO")).toDouble();
-        LabelTotalTicketsImportacion->setText(QStringLiteral("Nº Tickets: ") +
-                                              t.valor(QStringLiteral("NUMEROTICKETS")).toString());
-
         IBCDSCabecerasVista.close();
         IBCDSCabecerasVista.setIndexName(QString());
         IBCDSCabecerasVista.loadFromFile(
@@ -437,19 +324,15 @@ bool TFormImportacionTickets::CargarFicheros()
         IBCDSVisualizacionLineasTicket.loadFromFile(
             TDatosTraspasos::BuscarFicheroTabla(carpeta, QLatin1String(kLineas)));
         IBCDSVisualizacionLineasTicket.close(); // opened when a ticket's lines are shown
-        if (DatosTraspasos)
-            DatosTraspasos->CargarPaqueteTickets(carpeta);
     } catch (const std::exception& e) {
         IBCDSCabecerasVista.close();
         IBCDSVisualizacionLineasTicket.close();
-        borrarFicherosPaquete(carpeta);
+        ruta_->Descartar();
         MostrarError(e);
         return false;
     }
     formatoDecimal(IBCDSCabecerasVista);
     qvDBGridUpdateFooter();
-    cargado_ = true;
-    archivoCargado_ = archivo;
     return true;
 }
 
@@ -476,7 +359,6 @@ bool TFormImportacionTickets::Previsualizar()
 
 void TFormImportacionTickets::BitBtnImportarTicketsClick()
 {
-    resultado_ = TResultado();
     BitBtnImportarTickets->setEnabled(false);
     struct AlTerminar {
         TFormImportacionTickets* v;
@@ -486,44 +368,8 @@ void TFormImportacionTickets::BitBtnImportarTicketsClick()
             v->BitBtnImportarTickets->setEnabled(true);
         }
     } alTerminar{this};
-    if (!DatosTraspasos) {
-        resultado_.Motivo = QStringLiteral("El módulo de traspasos no está disponible.");
+    if (!ruta_->Importar([this] { return Previsualizar(); }))
         return;
-    }
-    TDatosTraspasos& dt = *DatosTraspasos;
-    try {
-        dt.ConectarBDV7(ParametrosEnvio.RutaBDV7, false);
-    } catch (const std::exception& e) {
-        resultado_.Motivo = QString::fromUtf8(e.what());
-        MostrarError(e);
-        // Nothing of a loaded package stays unpacked; a new try unpacks it again.
-        if (cargado_) {
-            borrarFicherosPaquete(carpetaPaquete());
-            cargado_ = false;
-        }
-        return;
-    }
-    // Only a loaded package is imported: without one, nothing of an earlier one is touched.
-    if ((!cargado_ || archivoCargado_ != FilenameEditFicheroZIP->text()) && !Previsualizar()) {
-        resultado_.Motivo = QStringLiteral("No se ha podido cargar el paquete.");
-        return;
-    }
-    const QString carpeta = carpetaPaquete();
-    ParametrosEnvio.NombreFicheroZIP = FilenameEditFicheroZIP->text();
-    // The ticket import brings the package's customers in first, with the same switches, and
-    // stops when they fail: importing them here as well only showed each failure twice.
-    resultado_.Importado = true;
-    resultado_.Tickets = dt.ImportarTickets();
-    resultado_.ErrorClientes = resultado_.Tickets.ClientesFallidos;
-    if (!dt.ConexionPerdida)
-        resultado_.Movimientos = dt.ImportarMovimientosCaja();
-    // The poll writes its own line; a hand import leaves its counts in the log as well.
-    if (!TDialogosDesatendidos::activo())
-        EscribirDiario(QStringLiteral("Importación de Ventas: paquete %1: %2")
-                           .arg(QFileInfo(FilenameEditFicheroZIP->text()).fileName(), resultado_.Resumen()));
-
-    borrarFicherosPaquete(carpeta);
-    cargado_ = false;
     IBCDSCabecerasVista.close();
     accept();
 }
@@ -633,15 +479,5 @@ void TFormImportacionTickets::FormClose()
     qvDBGrid->setExpandido(false);
     IBCDSCabecerasVista.close();
     IBCDSVisualizacionLineasTicket.close();
-    if (DatosTraspasos) {
-        DatosTraspasos->IBCDSImportacionTickets.reset();
-        DatosTraspasos->IBCDSImportacionLineasTicket.reset();
-        DatosTraspasos->IBCDSImportacionMovCaja.reset();
-        try {
-            DatosTraspasos->ConectarBDHistorico(QString());
-        } catch (const std::exception& e) {
-            MostrarError(e);
-        }
-    }
-    ParametrosEnvio.NombreFicheroZIP = nombreFicheroAnterior_;
+    ruta_->Cerrar();
 }

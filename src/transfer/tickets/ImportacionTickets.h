@@ -1,14 +1,14 @@
 #pragma once
 // "Importación de Ventas": one ticket package of a store unpacked next to its archive, its
 // headers shown with the package totals, and on "&Iniciar Importación" its customers, tickets
-// and cash movements written into the history database. The FTP poll uses it without showing
-// it: FilenameEditFicheroZIP, Previsualizar, a click on BitBtnImportarTickets.
+// and cash movements written into the history database, through TImportacionPaqueteTickets.
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
-#include "transfer/engine/DatosTraspasos.h"
+#include "transfer/roads/ImportacionPaqueteTickets.h"
 #include <QDateTime>
 #include <QDialog>
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -28,25 +28,15 @@ public:
     bool CargarFicheros();
     bool Previsualizar();
 
-    // What the last "&Iniciar Importación" did, for the unattended caller.
-    struct TResultado {
-        bool Importado = false; // a package was loaded and handed to the import
-        TResultadoImportacion Tickets, Movimientos;
-        bool ErrorClientes = false;
-        QString Motivo; // why nothing was imported, when it was not
-        // "importado: 12 tickets, 84 líneas (36 descartadas), 1 movimiento de caja" and the
-        // unknown tills: the line of the log and of the poll.
-        QString Resumen() const;
-        bool Completo() const
-        {
-            return Importado && !ErrorClientes && !Tickets.Error && !Movimientos.Error &&
-                Tickets.CajasDesconocidas.isEmpty() && Movimientos.CajasDesconocidas.isEmpty();
-        }
-    };
-    const TResultado& Resultado() const { return resultado_; }
+    // What the last "&Iniciar Importación" did.
+    using TResultado = TResultadoImportacionTickets;
+    const TResultado& Resultado() const { return ruta_->Resultado(); }
 
     // "1 paquete", "2 paquetes": a count with its noun in singular or plural.
-    static QString Cuenta(int n, const QString& singular, const QString& plural);
+    static QString Cuenta(int n, const QString& singular, const QString& plural)
+    {
+        return CuentaTraspaso(n, singular, plural);
+    }
 
     // The browse dialog of the file edit; tests replace it. Returns "" when cancelled.
     std::function<QString(QWidget* padre, const QString& carpeta)> BuscarFichero;
@@ -102,13 +92,9 @@ private:
     void FormShow();
     void FormClose(); // closes every dataset of the package and the history connection
     void buscarFichero();
-    QString carpetaPaquete() const;
     void formatoDecimal(data::DataSet& ds);
-    void borrarFicherosPaquete(const QString& carpeta) const;
 
-    bool cargado_ = false;
-    QString archivoCargado_; // the archive whose files the datasets hold
     bool cerrado_ = false;
-    QString nombreFicheroAnterior_; // the package setting of the run, given back on close
-    TResultado resultado_;
+    QString nombreFicheroAnterior_; // the package setting of the run, where the browsing starts
+    std::unique_ptr<TImportacionPaqueteTickets> ruta_;
 };

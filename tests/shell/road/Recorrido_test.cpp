@@ -22,7 +22,7 @@
 #include "transfer/masters/ExportacionClientesV7SQL.h"
 #include "transfer/masters/ImportacionDatosV7SQL.h"
 #include "transfer/notes/AlbaranesGenerados.h"
-#include "transfer/notes/DatosInformes.h"
+#include "transfer/roads/DatosInformes.h"
 #include "transfer/notes/GeneracionAlbaranTickets.h"
 #include "transfer/notes/ImprimirListado.h"
 #include "transfer/tickets/ExportacionTickets.h"

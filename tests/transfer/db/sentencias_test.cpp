@@ -7,7 +7,7 @@
 #include "shell/upgrade/ActualizacionBD.h"
 #include "transfer/engine/DatosTraspasos.h"
 #include "components/search/PrevColsScan.h"
-#include "transfer/notes/DatosInformes.h"
+#include "transfer/roads/DatosInformes.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 

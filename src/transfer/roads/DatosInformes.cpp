@@ -1,4 +1,4 @@
-#include "transfer/notes/DatosInformes.h"
+#include "transfer/roads/DatosInformes.h"
 #include "platform/fb/FbError.h"
 #include "services/progress/VariosProgreso.h"
 #include "transfer/engine/Avisos.h"

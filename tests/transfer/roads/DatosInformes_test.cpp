@@ -6,7 +6,9 @@
 #include "tools/sitiodemo/SitioDemo.h"
 #include "transfer/engine/Avisos.h"
 #include "transfer/engine/DatosTraspasos.h"
-#include "transfer/notes/DatosInformes.h"
+#include "transfer/roads/DatosInformes.h"
+#include "transfer/roads/GeneracionAlbaranes.h"
+#include "services/dialogs/DialogosPrueba.h"
 #include <QLabel>
 #include <QLocale>
 #include <QStatusBar>
@@ -820,3 +822,32 @@ TEST_F(Albaranes, PendingListAndItsTotalsOverEveryGroup)
 }
 
 } // namespace
+
+// ---- the run as the window and the ticket import start it -------------------------------
+
+TEST_F(Albaranes, ARunSaysOnceWhenNothingIsPendingWritesTheNotesOtherwiseAndShowsAFailureOutsideAnyNote)
+{
+    TOpcionesGeneracionAlbaranes opciones;
+    opciones.Filtro = filtro;
+    const TResultadoGeneracionAlbaranes vacio = TGeneracionAlbaranes(*informes, opciones).Ejecutar();
+    EXPECT_TRUE(vacio.SinTickets);
+    ASSERT_EQ(avisos.registros.size(), 1u);
+    EXPECT_EQ(avisos.registros[0].texto,
+              QStringLiteral("No hay tickets pendientes en las tiendas, cajas y fechas elegidas."));
+    EXPECT_EQ(gestion("SELECT COUNT(*) FROM ALBARANESVENTA").front().toInt(), 0);
+
+    anadir({.id = 41, .cliente = 3, .efectivo = 1, .lineas = {{codigoArticulo(0), 1, 1}}});
+    const TResultadoGeneracionAlbaranes hecho = TGeneracionAlbaranes(*informes, opciones).Ejecutar();
+    EXPECT_FALSE(hecho.SinTickets);
+    EXPECT_EQ(hecho.Albaranes.AlbaranesEscritos, 1) << avisos.Todo().toStdString();
+    EXPECT_TRUE(hecho.Albaranes.Correcto());
+
+    // Without the history database the run stops before any note, and says why.
+    dt.ConectarBDHistorico(QString());
+    dialogos_prueba::GuionDialogos guion;
+    guion.siempre(mrOk);
+    const TResultadoGeneracionAlbaranes fallo = TGeneracionAlbaranes(*informes, opciones).Ejecutar();
+    EXPECT_FALSE(fallo.SinTickets);
+    EXPECT_FALSE(fallo.Albaranes.ErrorPasada.isEmpty());
+    EXPECT_EQ(guion.mostrados().size(), 1u);
+}

@@ -1,0 +1,222 @@
+#include "transfer/roads/ComprobacionPaquetesFTP.h"
+#include "platform/ini/IniFile.h"
+#include "services/dialogs/DialogosDesatendidos.h"
+#include "services/progress/Diario.h"
+#include "services/settings/ParametrosEnvio.h"
+#include "transfer/engine/Avisos.h"
+#include "transfer/engine/DatosTraspasos.h"
+#include "transfer/roads/ClienteFTPPaquetes.h"
+#include "transfer/roads/ImportacionPaqueteTickets.h"
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// Every line of the poll, with the folder and package it is about.
+class TDiarioComprobacion : public traspasos::TAvisosDiario {
+public:
+    explicit TDiarioComprobacion(TResumenComprobacionFTP& resumen) : resumen_(resumen) {}
+    void Prefijo(const QString& p)
+    {
+        prefijo_ = p;
+        CambiarPrefijo(p);
+    }
+    const QString& prefijo() const { return prefijo_; }
+    void Linea(const QString& texto)
+    {
+        resumen_.Lineas << prefijo_ + texto;
+        EscribirDiario(prefijo_ + texto);
+    }
+    void Aviso(const QString& texto) override
+    {
+        resumen_.Lineas << prefijo_ + texto;
+        TAvisosDiario::Aviso(texto);
+    }
+    void Advertencia(const QString& texto) override
+    {
+        resumen_.Lineas << prefijo_ + texto;
+        resumen_.Fallos << prefijo_ + texto;
+        ++resumen_.Errores;
+        TAvisosDiario::Advertencia(texto);
+    }
+    void Error(const std::exception& e) override
+    {
+        // The texts of the log: a database error in Spanish, not in the engine's English.
+        resumen_.Lineas << prefijo_ + traspasos::TextoFallo(e);
+        resumen_.Fallos << prefijo_ + traspasos::TextoFallo(e);
+        ++resumen_.Errores;
+        TAvisosDiario::Error(e);
+    }
+    void ErrorBD(const std::exception& e) override
+    {
+        // The texts of the log: a database error in Spanish, not in the engine's English.
+        resumen_.Lineas << prefijo_ + traspasos::TextoFallo(e);
+        resumen_.Fallos << prefijo_ + traspasos::TextoFallo(e);
+        ++resumen_.Errores;
+        TAvisosDiario::ErrorBD(e);
+    }
+
+private:
+    TResumenComprobacionFTP& resumen_;
+    QString prefijo_;
+};
+
+// The imported package's local copy takes the archived name, so a later package of the same
+// name from another store finds the place free; an older copy is never replaced. Returns the
+// new path (the old one when the rename failed).
+QString marcarImportado(const QString& local)
+{
+    const QFileInfo fi(local);
+    const QDir carpeta = fi.dir();
+    const auto nombre = [&](const QString& base) {
+        return carpeta.filePath(TClienteFTPPaquetes::NombreArchivado(base));
+    };
+    QString destino = nombre(fi.fileName());
+    if (QFileInfo::exists(destino))
+        destino = nombre(QFileInfo(AnadirSufijoFecha(local)).fileName());
+    for (int i = 2; QFileInfo::exists(destino); ++i)
+        destino = nombre(QFileInfo(AnadirSufijoFecha(local)).fileName() + QStringLiteral("_%1").arg(i));
+    return QFile::rename(local, destino) ? destino : local;
+}
+
+QString porQue(const TResultadoImportacionTickets& r)
+{
+    if (!r.Importado)
+        return r.Motivo.isEmpty() ? QStringLiteral("No se ha podido cargar.") : r.Motivo;
+    return r.Resumen();
+}
+
+} // namespace
+
+TResumenComprobacionFTP ComprobarFTP(const TOpcionesComprobacionFTP& opciones)
+{
+    TResumenComprobacionFTP resumen;
+    TDiarioComprobacion diario(resumen);
+    traspasos::TAvisosInstalados instalado(diario);
+    TDialogosDesatendidos desatendido([&diario](const QString& linea) { diario.Linea(linea); });
+
+    QStringList carpetas;
+    try {
+        const ini::IniFile fichero(opciones.FicheroCarpetas);
+        carpetas = LeerCarpetasFTP(fichero);
+    } catch (const std::exception& e) {
+        diario.Error(e);
+        return resumen;
+    }
+
+    TClienteFTPPaquetes ftp;
+    try {
+        ftp.Conectar(opciones.Servidor, opciones.Usuario, opciones.Clave);
+        resumen.Conectado = true;
+    } catch (const std::exception& e) {
+        diario.Prefijo(QStringLiteral("Comprobación FTP: "));
+        diario.Error(e);
+        diario.Prefijo(QString());
+        diario.Linea(QStringLiteral("Comprobación FTP terminada sin conexión con el servidor: no se ha "
+                                    "revisado ninguna carpeta."));
+        return resumen;
+    }
+
+    const QString& local = opciones.CarpetaLocal;
+    bool sinServidor = false, sinBase = false;
+    QStringList sinVisitar;
+    for (qsizetype n = 0; n < carpetas.size(); ++n) {
+        const QString& carpeta = carpetas[n];
+        if (sinServidor || sinBase) {
+            sinVisitar << carpeta;
+            continue;
+        }
+        const QString enCarpeta = QStringLiteral("Carpeta %1: ").arg(carpeta);
+        diario.Prefijo(enCarpeta);
+        QList<TPaqueteFTP> paquetes;
+        try {
+            paquetes = ftp.DescargarFicherosCarpeta(carpeta, local, &resumen.Pendientes, &sinServidor);
+        } catch (const net::ErrorRed& e) {
+            diario.Error(e);
+            if (e.conexionRota()) {
+                sinServidor = true; // the server is gone: the next poll tries again
+                sinVisitar << carpeta;
+            }
+            continue;
+        } catch (const std::exception& e) {
+            diario.Error(e);
+            continue;
+        }
+        // Once the server is gone the packages already here are still imported; they stay on
+        // the server and the next poll archives them (the import discards what it has).
+        const auto basePerdida = [] { return DatosTraspasos && DatosTraspasos->ConexionPerdida; };
+        for (qsizetype i = 0; i < paquetes.size(); ++i) {
+            const TPaqueteFTP& p = paquetes[i];
+            diario.Prefijo(enCarpeta + QStringLiteral("paquete %1: ").arg(p.nombre));
+            const int erroresAntes = resumen.Errores + desatendido.errores();
+            TOpcionesImportacionTickets importacion;
+            importacion.Paquete = p.rutaLocal;
+            importacion.Desatendido = true;
+            const TResultadoImportacionTickets r = TImportacionPaqueteTickets(importacion).Ejecutar();
+            const bool limpio = resumen.Errores + desatendido.errores() == erroresAntes;
+            // The database is gone: told once by the import; the next poll tries again.
+            // This package and the ones fetched after it stay on the server, with no local copy.
+            if (basePerdida()) {
+                for (qsizetype j = i; j < paquetes.size(); ++j) {
+                    QFile::remove(paquetes[j].rutaLocal);
+                    ++resumen.Pendientes;
+                }
+                sinBase = true;
+                break;
+            }
+            if (!r.Completo() || !limpio) {
+                ++resumen.Pendientes;
+                // It stays on the server for the next poll: a copy here under its own name
+                // would only stand in the way of the next package of that name.
+                QFile::remove(p.rutaLocal);
+                diario.Advertencia(QStringLiteral("no se ha importado del todo; queda en el servidor. %1")
+                                       .arg(porQue(r))
+                                       .trimmed());
+                continue;
+            }
+            // Renamed before the server is touched: however the poll ends from here on, no copy
+            // is left under the package's own name.
+            TPaqueteFTP importado = p;
+            importado.rutaLocal = marcarImportado(p.rutaLocal);
+            if (sinServidor) {
+                ++resumen.Pendientes;
+                diario.Advertencia(QStringLiteral("importado, pero queda en el servidor: no hay conexión. %1")
+                                       .arg(r.Resumen()));
+                continue;
+            }
+            try {
+                ftp.ArchivarPaquete(importado);
+                ++resumen.Importados;
+                diario.Aviso(r.Resumen());
+            } catch (const net::ErrorRed& e) {
+                // Imported but still on the server: the next poll fetches it again and the
+                // import discards the tickets it already has.
+                ++resumen.Pendientes;
+                diario.Error(e);
+                if (e.conexionRota()) {
+                    try {
+                        ftp.Reconectar();
+                    } catch (const std::exception& otra) {
+                        diario.Error(otra);
+                        sinServidor = true;
+                    }
+                }
+            }
+        }
+    }
+    diario.Prefijo(QString());
+    QString cierre = QStringLiteral("Comprobación FTP terminada: %1, %2.")
+                         .arg(CuentaTraspaso(resumen.Importados, QStringLiteral("paquete importado"),
+                                             QStringLiteral("paquetes importados")),
+                              CuentaTraspaso(resumen.Pendientes, QStringLiteral("pendiente"),
+                                             QStringLiteral("pendientes")));
+    // Folders the lost server or database kept us from: their packages wait there, uncounted.
+    if (!sinVisitar.isEmpty())
+        cierre += QStringLiteral(" Sin revisar por falta de conexión: %1.")
+                      .arg(sinVisitar.join(QStringLiteral(", ")));
+    resumen.SinVisitar = sinVisitar;
+    diario.Linea(cierre);
+    return resumen;
+}

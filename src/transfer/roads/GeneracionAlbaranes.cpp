@@ -1,0 +1,34 @@
+#include "transfer/roads/GeneracionAlbaranes.h"
+#include "services/dialogs/VariosDialogos.h"
+#include "transfer/engine/Avisos.h"
+
+TGeneracionAlbaranes::TGeneracionAlbaranes(TDatosInformes& datos, TOpcionesGeneracionAlbaranes opciones)
+    : datos_(datos), opciones_(std::move(opciones))
+{
+}
+
+const QString& TGeneracionAlbaranes::TextoSinTickets()
+{
+    static const QString t = QStringLiteral(
+        "No hay tickets pendientes en las tiendas, cajas y fechas elegidas.");
+    return t;
+}
+
+TResultadoGeneracionAlbaranes TGeneracionAlbaranes::Ejecutar()
+{
+    TResultadoGeneracionAlbaranes r;
+    try {
+        // Nothing pending: said once, no empty run and no empty listing.
+        if (datos_.TotalesTickets(opciones_.Filtro).NumeroTickets == 0) {
+            r.SinTickets = true;
+            traspasos::Avisos().Aviso(TextoSinTickets());
+            return r;
+        }
+        r.Albaranes = datos_.GenerarTodos(opciones_.Filtro);
+    } catch (const std::exception& e) {
+        r.Albaranes = {};
+        r.Albaranes.ErrorPasada = QString::fromUtf8(e.what());
+        MostrarErrorBD(e); // database errors by their code, the rest as any error
+    }
+    return r;
+}

@@ -1,0 +1,242 @@
+#include "transfer/roads/ImportacionPaqueteTickets.h"
+#include "services/delivery/VariosEnvios.h"
+#include "services/dialogs/VariosDialogos.h"
+#include "services/progress/Diario.h"
+#include "services/settings/ParametrosEnvio.h"
+#include "services/zip/UnZip.h"
+#include <QFile>
+#include <QFileInfo>
+#include <stdexcept>
+
+namespace {
+
+const char* const kTotales = "Totales_Ticket";
+const char* const kCabeceras = "Cabeceras_Ticket";
+const char* const kLineas = "Lineas_Ticket";
+const char* const kClientes = "Clientes";
+const char* const kMovimientos = "Movimientos_Caja";
+const char* const kVales = "Vales";
+
+const QStringList& tablasPaquete()
+{
+    static const QStringList t = {QLatin1String(kTotales), QLatin1String(kCabeceras),
+                                  QLatin1String(kLineas),  QLatin1String(kMovimientos),
+                                  QLatin1String(kVales),   QLatin1String(kClientes)};
+    return t;
+}
+
+} // namespace
+
+QString CuentaTraspaso(int n, const QString& singular, const QString& plural)
+{
+    return QString::number(n) + QLatin1Char(' ') + (n == 1 ? singular : plural);
+}
+
+QString TResultadoImportacionTickets::Resumen() const
+{
+    const auto parte = [](int hechos, int descartados, const char* singular, const char* plural,
+                          const char* descartado, const char* descartados_) {
+        QString t = CuentaTraspaso(hechos, QString::fromUtf8(singular), QString::fromUtf8(plural));
+        if (descartados > 0)
+            t += QStringLiteral(" (%1)").arg(
+                CuentaTraspaso(descartados, QString::fromUtf8(descartado), QString::fromUtf8(descartados_)));
+        return t;
+    };
+    QStringList partes{parte(Tickets.TicketsProcesados, Tickets.TicketsDescartados, "ticket", "tickets",
+                             "descartado", "descartados"),
+                       parte(Tickets.LineasProcesadas, Tickets.LineasDescartadas, "línea", "líneas",
+                             "descartada", "descartadas"),
+                       parte(Movimientos.MovimientosProcesados, Movimientos.MovimientosDescartados,
+                             "movimiento de caja", "movimientos de caja", "descartado", "descartados")};
+    QString t = QStringLiteral("importado: ") + partes.join(QStringLiteral(", ")) + QLatin1Char('.');
+    QStringList cajas = Tickets.CajasDesconocidas;
+    for (const QString& c : Movimientos.CajasDesconocidas)
+        if (!cajas.contains(c))
+            cajas << c;
+    if (!cajas.isEmpty())
+        t += QLatin1Char(' ') + cajas.join(QLatin1Char(' '));
+    if (ErrorClientes)
+        t += QStringLiteral(" Los clientes del paquete no se han podido importar.");
+    else if (Tickets.Error || Movimientos.Error)
+        t += QStringLiteral(" La importación ha fallado.");
+    return t;
+}
+
+TImportacionPaqueteTickets::TImportacionPaqueteTickets(TOpcionesImportacionTickets opciones)
+    : opciones_(std::move(opciones)), nombreFicheroAnterior_(ParametrosEnvio.NombreFicheroZIP)
+{
+    if (!opciones_.Paquete.isEmpty())
+        ParametrosEnvio.NombreFicheroZIP = opciones_.Paquete;
+    if (DatosTraspasos) {
+        try {
+            DatosTraspasos->ConectarBDHistorico(ParametrosEnvio.RutaBDHistorico);
+        } catch (const std::exception& e) {
+            MostrarError(e);
+        }
+    }
+}
+
+TImportacionPaqueteTickets::~TImportacionPaqueteTickets()
+{
+    Cerrar();
+}
+
+void TImportacionPaqueteTickets::CambiarPaquete(const QString& paquete)
+{
+    opciones_.Paquete = paquete;
+    // The engine reads the package folder from here while the run lives.
+    ParametrosEnvio.NombreFicheroZIP = paquete;
+    if (cargado_ && paquete != archivoCargado_)
+        cargado_ = false;
+}
+
+QString TImportacionPaqueteTickets::Carpeta() const
+{
+    return QFileInfo(opciones_.Paquete).absolutePath();
+}
+
+void TImportacionPaqueteTickets::borrarFicheros() const
+{
+    const QString carpeta = Carpeta();
+    for (const QString& t : tablasPaquete()) {
+        const QString f = TDatosTraspasos::BuscarFicheroTabla(carpeta, t);
+        if (!f.isEmpty())
+            QFile::remove(f);
+    }
+}
+
+void TImportacionPaqueteTickets::Descartar()
+{
+    borrarFicheros();
+    cargado_ = false;
+}
+
+bool TImportacionPaqueteTickets::Cargar()
+{
+    const QString archivo = opciones_.Paquete;
+    const QString carpeta = Carpeta();
+    cargado_ = false;
+    if (!QFileInfo(archivo).isFile()) {
+        MostrarMensajeDlg(QStringLiteral("No existe el fichero %1.").arg(archivo), mtError, mbOK);
+        return false;
+    }
+    QStringList miembros;
+    try {
+        TUnZip lector;
+        QStringList lista;
+        lector.GetFileList(archivo, lista);
+        for (const QString& l : lista)
+            miembros << l.section(QLatin1Char('\t'), 0, 0).section(QLatin1Char('/'), -1).toUpper();
+    } catch (const std::exception& e) {
+        MostrarError(e);
+        return false;
+    }
+    for (const char* necesario : {kTotales, kCabeceras, kLineas})
+        if (!miembros.contains(QString::fromLatin1(necesario).toUpper() + QStringLiteral(".QV"))) {
+            MostrarMensajeDlg(QStringLiteral("El fichero %1 no es un paquete de tickets: le falta %2.QV.")
+                                  .arg(archivo, QLatin1String(necesario)),
+                              mtError, mbOK);
+            return false;
+        }
+    if (!DescomprimirFichero(archivo, opciones_.MostrarProgreso)) {
+        borrarFicheros(); // half a package is never loaded later
+        return false;
+    }
+    // Table files of an earlier package left in the folder are not this package's.
+    for (const QString& t : tablasPaquete())
+        if (!miembros.contains(t.toUpper() + QStringLiteral(".QV"))) {
+            const QString viejo = TDatosTraspasos::BuscarFicheroTabla(carpeta, t);
+            if (!viejo.isEmpty())
+                QFile::remove(viejo);
+        }
+    try {
+        const auto totales = TDatosTraspasos::LeerFicheroTabla(carpeta, QLatin1String(kTotales));
+        if (!totales || totales->filas.empty())
+            throw std::runtime_error(QStringLiteral("El fichero %1.QV del paquete está vacío.")
+                                         .arg(QLatin1String(kTotales))
+                                         .toStdString());
+        const TFilaTraspaso& t = totales->filas.front();
+        totales_.TotalCobrado = t.valor(QStringLiteral("TOTALCOBRADO")).toDouble();
+        totales_.TotalTicket = t.valor(QStringLiteral("TOTALTICKET")).toDouble();
+        totales_.TotalCobradoTarjeta = t.valor(QStringLiteral("TOTALCOBRADOTARJETA")).toDouble();
+        totales_.TotalCobradoCredito = t.valor(QStringLiteral("TOTALCOBRADOCREDITO")).toDouble();
+        totales_.NumeroTickets = t.valor(QStringLiteral("NUMEROTICKETS")).toString();
+        if (DatosTraspasos)
+            DatosTraspasos->CargarPaqueteTickets(carpeta);
+    } catch (const std::exception& e) {
+        borrarFicheros();
+        MostrarError(e);
+        return false;
+    }
+    cargado_ = true;
+    archivoCargado_ = archivo;
+    return true;
+}
+
+bool TImportacionPaqueteTickets::Importar(const std::function<bool()>& cargar)
+{
+    resultado_ = TResultadoImportacionTickets();
+    if (!DatosTraspasos) {
+        resultado_.Motivo = QStringLiteral("El módulo de traspasos no está disponible.");
+        return false;
+    }
+    TDatosTraspasos& dt = *DatosTraspasos;
+    try {
+        dt.ConectarBDV7(ParametrosEnvio.RutaBDV7, false);
+    } catch (const std::exception& e) {
+        resultado_.Motivo = QString::fromUtf8(e.what());
+        MostrarError(e);
+        // Nothing of a loaded package stays unpacked; a new try unpacks it again.
+        if (cargado_)
+            Descartar();
+        return false;
+    }
+    // Only a loaded package is imported: without one, nothing of an earlier one is touched.
+    if (!Cargado() && !(cargar ? cargar() : Cargar())) {
+        resultado_.Motivo = QStringLiteral("No se ha podido cargar el paquete.");
+        return false;
+    }
+    ParametrosEnvio.NombreFicheroZIP = opciones_.Paquete;
+    // The ticket import brings the package's customers in first, with the same switches, and
+    // stops when they fail: importing them here as well only showed each failure twice.
+    resultado_.Importado = true;
+    resultado_.Tickets = dt.ImportarTickets();
+    resultado_.ErrorClientes = resultado_.Tickets.ClientesFallidos;
+    if (!dt.ConexionPerdida)
+        resultado_.Movimientos = dt.ImportarMovimientosCaja();
+    // The poll writes its own line; a hand import leaves its counts in the log as well.
+    if (!opciones_.Desatendido)
+        EscribirDiario(QStringLiteral("Importación de Ventas: paquete %1: %2")
+                           .arg(QFileInfo(opciones_.Paquete).fileName(), resultado_.Resumen()));
+    Descartar();
+    return true;
+}
+
+TResultadoImportacionTickets TImportacionPaqueteTickets::Ejecutar()
+{
+    resultado_ = TResultadoImportacionTickets();
+    // The opening of the history database failed with its connection lost: told once already.
+    if (DatosTraspasos && DatosTraspasos->ConexionPerdida)
+        return resultado_;
+    if (Cargar())
+        Importar();
+    return resultado_;
+}
+
+void TImportacionPaqueteTickets::Cerrar()
+{
+    if (cerrado_)
+        return;
+    cerrado_ = true;
+    if (DatosTraspasos) {
+        DatosTraspasos->IBCDSImportacionTickets.reset();
+        DatosTraspasos->IBCDSImportacionLineasTicket.reset();
+        DatosTraspasos->IBCDSImportacionMovCaja.reset();
+        try {
+            DatosTraspasos->ConectarBDHistorico(QString());
+        } catch (const std::exception& e) {
+            MostrarError(e);
+        }
+    }
+    ParametrosEnvio.NombreFicheroZIP = nombreFicheroAnterior_;
+}

@@ -1,0 +1,84 @@
+#pragma once
+// One ticket package of a store into the history database: the ZIP checked and unpacked next to
+// itself, its totals read and its tables loaded (the preview), then its customers, tickets and
+// cash movements written. The window "Importación de Ventas" and the FTP poll both run it; the
+// window shows what it loaded and what it did, the poll logs it.
+#include "transfer/engine/DatosTraspasos.h"
+#include <QString>
+#include <functional>
+
+struct TOpcionesImportacionTickets {
+    QString Paquete;              // the ZIP of tickets
+    bool Desatendido = false;     // nobody at the screen: the caller logs the counts itself
+    bool MostrarProgreso = false; // the unpacking's progress window
+};
+
+struct TResultadoImportacionTickets {
+    bool Importado = false; // a package was loaded and handed to the import
+    TResultadoImportacion Tickets, Movimientos;
+    bool ErrorClientes = false;
+    QString Motivo; // why nothing was imported, when it was not
+    // "importado: 12 tickets, 84 líneas (36 descartadas), 1 movimiento de caja" and the
+    // unknown tills: the line of the log and of the poll.
+    QString Resumen() const;
+    bool Completo() const
+    {
+        return Importado && !ErrorClientes && !Tickets.Error && !Movimientos.Error &&
+            Tickets.CajasDesconocidas.isEmpty() && Movimientos.CajasDesconocidas.isEmpty();
+    }
+};
+
+// "1 paquete", "2 paquetes": a count with its noun in singular or plural.
+QString CuentaTraspaso(int n, const QString& singular, const QString& plural);
+
+// What the package's totals file says.
+struct TTotalesPaqueteTickets {
+    double TotalCobrado = 0, TotalTicket = 0, TotalCobradoTarjeta = 0, TotalCobradoCredito = 0;
+    QString NumeroTickets;
+};
+
+class TImportacionPaqueteTickets {
+public:
+    // Connects the history database for the run's lifetime and names the package in the run's
+    // settings (the engine reads the package folder from there); both come back on Cerrar.
+    explicit TImportacionPaqueteTickets(TOpcionesImportacionTickets opciones = {});
+    ~TImportacionPaqueteTickets();
+    TImportacionPaqueteTickets(const TImportacionPaqueteTickets&) = delete;
+    TImportacionPaqueteTickets& operator=(const TImportacionPaqueteTickets&) = delete;
+
+    TOpcionesImportacionTickets& Opciones() { return opciones_; }
+    void CambiarPaquete(const QString& paquete); // another package: the loaded one no longer counts
+    QString Carpeta() const;                     // where the package is unpacked
+
+    // The preview: checks, unpacks and loads the package; false when it could not be read
+    // (already reported).
+    bool Cargar();
+    bool Cargado() const { return cargado_ && archivoCargado_ == opciones_.Paquete; }
+    const TTotalesPaqueteTickets& Totales() const { return totales_; }
+    // A preview the caller could not finish: its unpacked files go.
+    void Descartar();
+
+    // Connects the management database, loads the package when it is not (with `cargar`, the
+    // caller's own preview, when given), imports it and removes its unpacked files. True once
+    // the import ran, whatever it counted.
+    bool Importar(const std::function<bool()>& cargar = {});
+    const TResultadoImportacionTickets& Resultado() const { return resultado_; }
+
+    // The unattended run: Cargar, then Importar.
+    TResultadoImportacionTickets Ejecutar();
+
+    // Lets go of the package's tables and the history connection; the run's package setting
+    // comes back. Also on destruction.
+    void Cerrar();
+
+private:
+    void borrarFicheros() const;
+
+    TOpcionesImportacionTickets opciones_;
+    TTotalesPaqueteTickets totales_;
+    TResultadoImportacionTickets resultado_;
+    bool cargado_ = false;
+    QString archivoCargado_; // the archive whose files are loaded
+    bool cerrado_ = false;
+    QString nombreFicheroAnterior_;
+};

@@ -1,0 +1,152 @@
+// links: tramexa_sitiodemo tramexa_shell_upgrade
+#include "../tickets/PaquetesTickets.h"
+#include "TestSupport.h"
+#include "services/dialogs/DialogosPrueba.h"
+#include "services/progress/Diario.h"
+#include "transfer/engine/Avisos.h"
+#include "transfer/roads/ImportacionPaqueteTickets.h"
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace dialogos_prueba;
+
+namespace {
+
+qint64 ticketsEn(const QString& bd)
+{
+    fb::Database db;
+    db.attach(bd);
+    fb::Transaction tr(db);
+    fb::Statement st(tr);
+    st.prepare(QStringLiteral("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET"));
+    st.execute();
+    const qint64 v = st.fetch() ? st.value(0).toLongLong() : -1;
+    st.closeCursor();
+    tr.commit();
+    db.detach();
+    return v;
+}
+
+QString diario()
+{
+    QFile f(FicheroDiario());
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+class ImportacionPaqueteTicketsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir_ = new QTemporaryDir;
+        sitios_ = new paquetes::Sitios(paquetes::crearSitios(dir_->path()));
+        TDatosTraspasos dt;
+        DatosTraspasos = &dt;
+        dt.Desatendido = true;
+        paquetes::escribirPaquete(dt, *sitios_, paquetes::kUltimoDia, paquetes::kUltimoDia,
+                                  dir_->filePath(QStringLiteral("dia.zip")));
+        DatosTraspasos = nullptr;
+    }
+    static void TearDownTestSuite()
+    {
+        delete sitios_;
+        delete dir_;
+    }
+    void SetUp() override
+    {
+        DatosTraspasos = &dt;
+        dt.Desatendido = true;
+        paquetes::ajustesCentral(*sitios_);
+        ParametrosEnvio.NombreFicheroZIP = QStringLiteral("/envios/Envio_TPV.zip");
+        QDir().mkpath(home.file(QStringLiteral("in")));
+        paquete = home.file(QStringLiteral("in/dia.zip"));
+        QFile::copy(dir_->filePath(QStringLiteral("dia.zip")), paquete);
+    }
+    void TearDown() override
+    {
+        dt.ConectarBDV7(QString(), false);
+        dt.ConectarBDHistorico(QString());
+        DatosTraspasos = nullptr;
+        ModoCentral = false;
+    }
+
+    static QTemporaryDir* dir_;
+    static paquetes::Sitios* sitios_;
+    testsupport::ProgramHome home;
+    TDatosTraspasos dt;
+    traspasos::TAvisosRegistrados avisos;
+    traspasos::TAvisosInstalados instalado{avisos};
+    QString paquete;
+};
+QTemporaryDir* ImportacionPaqueteTicketsTest::dir_ = nullptr;
+paquetes::Sitios* ImportacionPaqueteTicketsTest::sitios_ = nullptr;
+
+} // namespace
+
+TEST_F(ImportacionPaqueteTicketsTest, AnUnattendedRunImportsThePackageWithNoWindowAndLeavesTheLogToItsCaller)
+{
+    const qint64 antes = ticketsEn(sitios_->central.historico);
+    TOpcionesImportacionTickets opciones;
+    opciones.Paquete = paquete;
+    opciones.Desatendido = true;
+    TResultadoImportacionTickets r;
+    {
+        GuionDialogos guion; // any box fails the test
+        TImportacionPaqueteTickets ruta(opciones);
+        EXPECT_EQ(ParametrosEnvio.NombreFicheroZIP, paquete); // the engine reads the folder there
+        r = ruta.Ejecutar();
+        EXPECT_TRUE(guion.mostrados().empty());
+    }
+    EXPECT_TRUE(r.Completo()) << avisos.Todo().toStdString();
+    EXPECT_EQ(r.Tickets.TicketsProcesados, 12);
+    EXPECT_EQ(ticketsEn(sitios_->central.historico), antes + 12);
+    // The run's own settings and the engine's tables come back; nothing stays unpacked.
+    EXPECT_EQ(ParametrosEnvio.NombreFicheroZIP, QStringLiteral("/envios/Envio_TPV.zip"));
+    EXPECT_FALSE(dt.IBCDSImportacionTickets.has_value());
+    EXPECT_EQ(QDir(home.file(QStringLiteral("in"))).entryList({"*.QV"}, QDir::Files), QStringList());
+    EXPECT_FALSE(diario().contains(QStringLiteral("Importación de Ventas")));
+
+    // The same package again by hand: its tickets are discarded and the counts go to the log.
+    TOpcionesImportacionTickets aMano;
+    aMano.Paquete = paquete;
+    const TResultadoImportacionTickets otra = TImportacionPaqueteTickets(aMano).Ejecutar();
+    EXPECT_TRUE(otra.Importado);
+    EXPECT_EQ(otra.Tickets.TicketsDescartados, 12) << otra.Resumen().toStdString();
+    EXPECT_EQ(ticketsEn(sitios_->central.historico), antes + 12);
+    EXPECT_TRUE(
+        diario().contains(QStringLiteral("Importación de Ventas: paquete dia.zip: importado: 0 tickets")))
+        << diario().toStdString();
+}
+
+TEST_F(ImportacionPaqueteTicketsTest, APackageThatCannotBeReadImportsNothing)
+{
+    QFile basura(home.file(QStringLiteral("in/basura.zip")));
+    ASSERT_TRUE(basura.open(QIODevice::WriteOnly));
+    basura.write("esto no es un zip");
+    basura.close();
+    struct Caso {
+        QString archivo, texto;
+    };
+    const QString falta = home.file(QStringLiteral("in/no-existe.zip"));
+    for (const Caso& c : {Caso{falta, QStringLiteral("No existe el fichero %1.").arg(falta)},
+                          Caso{basura.fileName(), QString()}}) {
+        SCOPED_TRACE(c.archivo.toStdString());
+        const qint64 antes = ticketsEn(sitios_->central.historico);
+        GuionDialogos guion;
+        guion.siempre(mrOk);
+        TOpcionesImportacionTickets opciones;
+        opciones.Paquete = c.archivo;
+        opciones.Desatendido = true;
+        const TResultadoImportacionTickets r = TImportacionPaqueteTickets(opciones).Ejecutar();
+        EXPECT_FALSE(r.Importado);
+        EXPECT_EQ(ticketsEn(sitios_->central.historico), antes);
+        const int reportados = int(guion.mostrados().size()) +
+            avisos.Cuantos(traspasos::TAvisosRegistrados::tError);
+        EXPECT_GE(reportados, 1) << avisos.Todo().toStdString();
+        if (!c.texto.isEmpty()) {
+            ASSERT_EQ(guion.mostrados().size(), 1u);
+            EXPECT_EQ(guion.mostrados()[0].texto, c.texto);
+        }
+    }
+}
