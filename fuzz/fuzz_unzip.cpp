@@ -112,10 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* d, size_t n)
         if (QSet<QString>(nombres.begin(), nombres.end()).size() == nombres.size())
             for (const QString& l : std::as_const(lista)) {
                 const QString nombre = l.section(QLatin1Char('\t'), 0, 0);
-                // An empty name or "." stands for the folder itself and is left out (the run
-                // still succeeds: known, not mended here).
+                // Folder entries, "a/" or as Windows writes them "a\\", hold no data.
                 if (nombre == QLatin1String("p.zip") || nombre.endsWith(QLatin1Char('/')) ||
-                    QDir::cleanPath(caja + QLatin1Char('/') + nombre) == caja)
+                    nombre.endsWith(QLatin1Char('\\')))
                     continue;
                 const QFileInfo f(caja + QLatin1Char('/') + nombre);
                 if (!f.isFile() || QString::number(f.size()) != l.section(QLatin1Char('\t'), 1, 1)) {

@@ -602,6 +602,16 @@ bool TUnZip::Ejecucion::ejecutar()
         }
         if (nombre.endsWith(QLatin1Char('/')))
             continue; // folder entries hold no data; folders are made for their files
+        // "" or "." names the target folder, not a file: left out quietly, a package would be
+        // half-read while the run said True.
+        const QString limpio = QDir::cleanPath(nombre);
+        if (limpio.isEmpty() || limpio == QLatin1String(".")) {
+            z_.error(QStringLiteral("¡Nombre de fichero no válido! El miembro \"%1\" nombra la carpeta de "
+                                    "destino y no un fichero, pasando al siguiente...")
+                         .arg(nombre));
+            correcto_ = false;
+            continue;
+        }
         const QString propio = absoluto(nombre);
         bool elegido = false;
         for (const QString& m : std::as_const(mascaras))

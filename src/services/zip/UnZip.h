@@ -27,8 +27,8 @@ public:
     // Extracts the matching members of ArcName into ExtrPath, sub-folders created inside it.
     // A member is put in place only once its size and CRC match the archive. False when
     // the archive is missing, a member failed its checks, was encrypted, used an unknown
-    // method, could not be written, was refused for its name (unsafe, or past 255
-    // characters) or left out as being in a sub-folder with no masks, when damage stopped
+    // method, could not be written, was refused for its name (unsafe, naming the target
+    // folder itself, or past 255 characters) or left out as being in a sub-folder with no masks, when damage stopped
     // the listing, or on an unexpected error.
     bool Execute();
 

@@ -294,7 +294,8 @@ struct TDatosInformes::Impl {
     Procedimiento calculo{QStringLiteral("PRCALCULOALBARANLINEASVENTA")};
     Procedimiento cobro{QStringLiteral("PRINSERTARMOVIMIENTOSCOBRO")};
     Procedimiento serie{QStringLiteral("PR_INSERTAR_NUMEROSERIE_TPV")};
-    std::unique_ptr<fb::Statement> cliente, articulo, empresa, tablaIva, usuarios, albaran, marca, resultado;
+    std::unique_ptr<fb::Statement> cliente, articulo, empresa, tablaIva, usuarios, albaran, marca, retencion,
+        resultado;
     QHash<int, Empresa> empresas;
     QHash<QString, QVariant> articulos; // by code: id or null
     QHash<QString, int> usuarios_;      // by till code
@@ -950,6 +951,35 @@ int TDatosInformes::MarcarTicketsConAlbaran(const std::vector<qint64>& idsTicket
     return marcados;
 }
 
+int TDatosInformes::retenerMarcas(const std::vector<qint64>& idsTickets, int idAlbaran)
+{
+    fb::Transaction& tr = datos_.IBTransactionHistorico;
+    tr.ensureStarted();
+    fb::Statement& st = d_->sentencia(
+        d_->retencion, tr,
+        QStringLiteral("UPDATE HISTORICOCABECERASTICKET SET IDALBARAN = IDALBARAN\r\n"
+                       "WHERE (IDTICKET = :ParIdTicket) AND (IDALBARAN = :ParIdAlbaran)"));
+    int retenidos = 0;
+    for (qint64 id : idsTickets) {
+        st.setInt(QStringLiteral("ParIdTicket"), id);
+        st.setInt(QStringLiteral("ParIdAlbaran"), idAlbaran);
+        st.execute();
+        retenidos += int(st.rowsAffected());
+    }
+    return retenidos;
+}
+
+void TDatosInformes::liberarMarcas()
+{
+    // Nothing to keep: the marks committed already. Should the history connection be gone,
+    // the hold went with it, and the written note must not be reported as failed.
+    try {
+        if (datos_.IBTransactionHistorico.inTransaction())
+            datos_.IBTransactionHistorico.rollbackRetaining();
+    } catch (const std::exception&) {
+    }
+}
+
 // ---- building -------------------------------------------------------------------------------
 
 namespace {
@@ -1028,11 +1058,28 @@ int TDatosInformes::ReconciliarMarcas(const TFiltroAlbaranes& filtro)
         },
         QStringLiteral("IDALBARANESVENTA"));
     int limpiados = 0;
-    fb::Statement up(hist);
+    fb::Statement retener(hist), existe(v7), up(hist);
+    retener.prepare(QStringLiteral(
+        "UPDATE HISTORICOCABECERASTICKET SET IDALBARAN = IDALBARAN WHERE IDALBARAN = :ParIdAlbaran"));
+    existe.prepare(
+        QStringLiteral("SELECT COUNT(*) FROM ALBARANESVENTA WHERE IDALBARANESVENTA = :ParIdAlbaran"));
     up.prepare(QStringLiteral("UPDATE HISTORICOCABECERASTICKET SET IDALBARAN = NULL, SERIEALBARAN = NULL,\r\n"
                               "  NUMEROALBARAN = NULL, FECHAALBARAN = NULL WHERE IDALBARAN = :ParIdAlbaran"));
     for (qint64 id : notas) {
         if (existen.contains(id))
+            continue;
+        // A note another process is still committing holds its marks: they are left to it.
+        retener.setInt(QStringLiteral("ParIdAlbaran"), id);
+        try {
+            retener.execute();
+        } catch (const fb::FbError& e) {
+            if (e.hasCode(fb::isc::deadlock) || e.hasCode(fb::isc::update_conflict))
+                continue;
+            throw;
+        }
+        // Held now, so their writer is done; its note may have committed in the meantime.
+        existe.setInt(QStringLiteral("ParIdAlbaran"), id);
+        if (UnaFila(existe) && existe.value(0).toInt() > 0)
             continue;
         up.setInt(QStringLiteral("ParIdAlbaran"), id);
         up.execute();
@@ -1361,9 +1408,12 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
             // The marks first: a note cut off after them leaves marks of a note that does
             // not exist, which the next run clears; the other order would write it twice.
             hist.commitRetaining();
+            if (retenerMarcas(g.tickets, idAlbaran) != marcados)
+                throw ErrorAlbaran(QStringLiteral("Otro proceso ha desmarcado ya alguno de sus tickets."));
             if (AntesDeConfirmarAlbaran)
                 AntesDeConfirmarAlbaran(idAlbaran);
             v7.commitRetaining();
+            liberarMarcas();
             ++res.AlbaranesEscritos;
             res.LineasEscritas += lineasEscritas;
             res.TicketsMarcados += marcados;

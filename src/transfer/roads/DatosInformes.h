@@ -12,7 +12,9 @@
 // The two databases have no common commit: the marks commit first, the note second. A failure
 // between the two leaves tickets marked with a note id that never committed (ids come from a
 // generator and are never reused), and every run starts by clearing such marks in its ranges,
-// so each ticket ends in exactly one note.
+// so each ticket ends in exactly one note. Between its two commits a note holds a row lock on
+// its marked tickets, so a run or a pending list of another process meanwhile leaves those
+// marks alone; it clears marks only once it holds them itself and their note is still missing.
 //
 // Amounts are cents: each ticket line is worth what the till charged (rounded to the cent),
 // its base and VAT add up to it, and a note is the exact sum of its lines.
@@ -233,7 +235,8 @@ public:
     // these tickets; the number of tickets marked.
     int MarcarTicketsConAlbaran(const std::vector<qint64>& idsTickets, int idAlbaran);
     // Clears the marks of the tickets of the ranges whose note does not exist in Vorlan7 SQL
-    // and commits; the number of tickets cleared.
+    // and commits; the number of tickets cleared. Marks another process holds (its note is
+    // being committed) are left as they are.
     int ReconciliarMarcas(const TFiltroAlbaranes& filtro);
 
     // Runs after a note's ticket marks committed and before the note commits (tests make
@@ -247,6 +250,9 @@ signals:
 private:
     TResultadoAlbaranes generarPasada(const TFiltroAlbaranes& filtro, bool facturado);
     void avisarSinCliente(const QStringList& tickets);
+    // Locks the committed marks of a note until liberarMarcas(); the number of tickets held.
+    int retenerMarcas(const std::vector<qint64>& idsTickets, int idAlbaran);
+    void liberarMarcas();
     // Appends the committed note to the results table.
     void anadirResultado(int idAlbaran);
 

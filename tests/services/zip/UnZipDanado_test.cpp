@@ -163,6 +163,28 @@ TEST_F(UnZipDanadoTest, NamesThatClimbOutAreRefused)
     EXPECT_EQ(ficheros(destino()), QStringList{"C.QV"});
 }
 
+TEST_F(UnZipDanadoTest, NamesOfTheTargetFolderItselfAreRefused)
+{
+    // "" and "." name no file: each is refused by name and fails the run, whatever the masks;
+    // folder entries ("./", "carpeta/") still pass quietly and the other members extract.
+    for (const QStringList& masks : {QStringList{}, QStringList{"*.*", "*"}}) {
+        QDir(destino()).removeRecursively();
+        escribir(arc(),
+                 archivo({guardado("", "vacio"), guardado(".", "punto"), guardado("./.", "otro"),
+                          guardado("./", ""), guardado("carpeta/", ""), c}));
+        const QString cwd = QDir::currentPath();
+        QDir::setCurrent(f("caja"));
+        Resultado r = extraer(arc(), destino(), masks);
+        QDir::setCurrent(cwd);
+        EXPECT_FALSE(r.ok);
+        const QString texto = "¡Nombre de fichero no válido! El miembro \"%1\" nombra la carpeta de destino "
+                              "y no un fichero, pasando al siguiente...";
+        EXPECT_EQ(r.errores, (QStringList{texto.arg(""), texto.arg("."), texto.arg("./.")}));
+        EXPECT_EQ(ficheros(destino()), QStringList{"C.QV"});
+        EXPECT_TRUE(fuera().isEmpty()) << fuera().join(' ').toStdString();
+    }
+}
+
 TEST_F(UnZipDanadoTest, DamagedFixturesNeverEscape)
 {
     // Archives made by hand and kept from the fuzzer: errors, False, no crash, nothing outside.

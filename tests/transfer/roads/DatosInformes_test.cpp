@@ -782,6 +782,58 @@ TEST_F(Albaranes, ANoteCutOffBetweenItsTwoCommitsIsWrittenOnceByTheNextRun)
     EXPECT_EQ(informes->GenerarTodos(filtro).AlbaranesEscritos, 0);
 }
 
+// A second clerk (own connections to the same files) loads the list and runs while the
+// first is between its two commits: the first one's marks stay, no ticket gets two notes.
+TEST_F(Albaranes, ASecondProcessBetweenTheTwoCommitsLeavesTheMarksOfTheNoteInProgress)
+{
+    const QString a = codigoArticulo(0);
+    anadir({.id = 71, .cliente = 2, .efectivo = 1, .lineas = {{a, 1, 1}}});
+    anadir({.id = 72, .cliente = 3, .efectivo = 2, .lineas = {{a, 2, 1}}});
+    TDatosTraspasos dt2;
+    dt2.Desatendido = true;
+    ASSERT_TRUE(dt2.ConectarBDV7(rutas.gestion, false));
+    ASSERT_TRUE(dt2.ConectarBDHistorico(rutas.historico));
+    TDatosInformes otro(dt2);
+
+    int enCurso = 0, listados = -1;
+    TResultadoAlbaranes deOtro;
+    informes->AntesDeConfirmarAlbaran = [&](int id) {
+        if (enCurso != 0)
+            return;
+        enCurso = id;
+        otro.CargarTickets(filtro);
+        listados = otro.qTickets.recordCount();
+        otro.qTickets.close();
+        otro.qTotalesTickets.close();
+        deOtro = otro.GenerarTodos(filtro);
+    };
+    const TResultadoAlbaranes r = informes->GenerarTodos(filtro);
+    informes->AntesDeConfirmarAlbaran = nullptr;
+    ASSERT_NE(enCurso, 0);
+    EXPECT_EQ(listados, 1) << "the note in progress keeps its ticket";
+    EXPECT_EQ(deOtro.MarcasHuerfanas, 0);
+    EXPECT_TRUE(deOtro.Correcto()) << avisos.Todo().toStdString();
+    EXPECT_EQ(deOtro.AlbaranesEscritos, 1);
+    // The first clerk's other note lost its ticket to the second one and left nothing.
+    EXPECT_EQ(r.AlbaranesEscritos, 1);
+    EXPECT_EQ(r.Fallos.size(), 1u);
+
+    EXPECT_EQ(gestion("SELECT COUNT(*) FROM ALBARANESVENTA").front().toInt(), 2);
+    const QVariantList marcas = historico("SELECT IDALBARAN FROM HISTORICOCABECERASTICKET ORDER BY IDTICKET");
+    ASSERT_EQ(marcas.size(), 2);
+    EXPECT_EQ(marcas[0].toInt(), enCurso);
+    EXPECT_NE(marcas[1], marcas[0]);
+    EXPECT_EQ(
+        unoGestion("SELECT COUNT(*) FROM ALBARANESVENTA WHERE IDALBARANESVENTA = " + marcas[1].toString())
+            .toInt(),
+        1);
+    const TResultadoAlbaranes despues = otro.GenerarTodos(filtro);
+    EXPECT_EQ(despues.MarcasHuerfanas, 0);
+    EXPECT_EQ(despues.AlbaranesEscritos, 0);
+    dt2.ConectarBDV7(QString(), false);
+    dt2.ConectarBDHistorico(QString());
+}
+
 // The status bar says what the run does and counts its notes, never past the last one.
 TEST_F(Albaranes, StatusBarCountsTheNotesBeingGenerated)
 {
