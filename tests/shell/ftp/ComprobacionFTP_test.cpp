@@ -169,6 +169,11 @@ private:
             if (!esperar(escucha_, 1 << 30) || muerto_)
                 break;
             const int c = accept4(escucha_, nullptr, nullptr, SOCK_CLOEXEC);
+            // Died while this connection waited to be taken: it is refused like the rest.
+            if (c >= 0 && muerto_) {
+                close(c);
+                break;
+            }
             if (c >= 0) {
                 ++conexiones_;
                 sesiones_.emplace_back([this, c] { sesion(c); });
