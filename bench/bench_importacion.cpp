@@ -13,9 +13,11 @@
 #include "transfer/engine/ScriptBD.h"
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <memory>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -94,6 +96,98 @@ void llenarCentral(fb::Database& db, int articulos)
         db.executeImmediate(QStringLiteral("ALTER TRIGGER %1 ACTIVE").arg(QLatin1String(t)));
 }
 
+// Pages the engine has written to the file since it was opened (every attachment: only ours).
+long long paginasEscritas(fb::Database& db)
+{
+    fb::Transaction tr(db);
+    fb::Statement st(tr);
+    st.prepare(QStringLiteral("SELECT io.MON$PAGE_WRITES FROM MON$IO_STATS io "
+                              "JOIN MON$DATABASE d ON io.MON$STAT_ID = d.MON$STAT_ID"));
+    st.execute();
+    const long long n = st.fetch() ? st.value(0).toLongLong() : 0;
+    st.closeCursor();
+    tr.commit();
+    return n;
+}
+
+// The bare limit on the store's own tables: the same rows written with prepared inserts and
+// explicit ids, one commit per article, per tariff-article and per group of intervals, as
+// the import commits them. Same indexes, foreign keys and price triggers off, so it writes
+// the same pages per commit; the generic bare table has a single index and writes fewer.
+struct Base {
+    double ritmo = 0;   // rows per second
+    double paginas = 0; // pages written per row
+};
+Base baseTablasTienda(const QString& carpeta, const QString& script, int articulos)
+{
+    const QString ruta = QDir(carpeta).filePath(QStringLiteral("BASE_TIENDA.FDB"));
+    QFile::remove(ruta);
+    scriptbd::crearBaseDatos(ruta, script, false);
+    scriptbd::fijarEscriturasForzadas(ruta, true);
+    fb::Database db;
+    db.attach(ruta);
+    for (const char* t : {"TRINTERVALOSTARIFASARTICULOS1", "TRINTERVALOSTARIFASARTICULOS2",
+                          "TRTARIFASARTICULOS2", "TRARTICULOS6"})
+        db.executeImmediate(QStringLiteral("ALTER TRIGGER %1 INACTIVE").arg(QLatin1String(t)));
+    db.executeImmediate(QStringLiteral("INSERT INTO TARIFAS (IDTARIFAS, CODIGO, NOMBRE, USOVENTA, USOCOMPRA) "
+                                       "VALUES (1, \"00\", \"General\", 1, 0)"));
+    const long long paginasAntes = paginasEscritas(db);
+    fb::Transaction tr(db);
+    fb::Statement art(tr), ta(tr), tramo(tr);
+    art.prepare(
+        QStringLiteral("INSERT INTO ARTICULOS (IDARTICULOS, CODIGO, NOMBRE, NOMBRELARGO, TEXTOTICKET, "
+                       "CODIGOEAN, PRECIOULTIMACOMPRA) VALUES (:ID, :CODIGO, :NOMBRE, :LARGO, :TICKET, "
+                       ":EAN, :COSTE)"));
+    ta.prepare(QStringLiteral(
+        "INSERT INTO TARIFASARTICULOS (IDTARIFASARTICULOS, TARIFA, ARTICULO) VALUES (:ID, 1, :ID)"));
+    tramo.prepare(QStringLiteral("INSERT INTO INTERVALOSTARIFASARTICULOS (TARIFAARTICULO, DESDE, HASTA, "
+                                 "IMPORTEVENTACONIVA, IMPORTEVENTA) VALUES (:TA, :DESDE, :HASTA, :PRECIO, "
+                                 ":PRECIO / 1.21)"));
+    int filas = 0;
+    bench::Stopwatch sw;
+    for (int i = 1; i <= articulos; ++i, ++filas) {
+        art.setInt(QStringLiteral("ID"), i);
+        art.setString(QStringLiteral("CODIGO"), QString::number(100000 + i));
+        art.setString(QStringLiteral("NOMBRE"), QStringLiteral("Artículo de prueba %1").arg(i));
+        art.setString(QStringLiteral("LARGO"),
+                      QStringLiteral("Artículo de prueba número %1, versión larga").arg(i));
+        art.setString(QStringLiteral("TICKET"), QStringLiteral("ARTICULO %1").arg(i));
+        art.setString(QStringLiteral("EAN"), QStringLiteral("84%1").arg(i, 11, 10, QLatin1Char('0')));
+        art.setDouble(QStringLiteral("COSTE"), 1 + i % 97 * 0.37);
+        art.execute();
+        tr.commitRetaining();
+    }
+    for (int i = 1; i <= articulos; ++i, ++filas) {
+        ta.setInt(QStringLiteral("ID"), i);
+        ta.execute();
+        tr.commitRetaining();
+    }
+    for (int i = 1; i <= articulos; ++i) {
+        const double precio = 2 + i % 89 * 0.55;
+        const auto intervalo = [&](double desde, double hasta, double importe) {
+            tramo.setInt(QStringLiteral("TA"), i);
+            tramo.setDouble(QStringLiteral("DESDE"), desde);
+            tramo.setDouble(QStringLiteral("HASTA"), hasta);
+            tramo.setDouble(QStringLiteral("PRECIO"), importe);
+            tramo.execute();
+            ++filas;
+        };
+        if (i % 5 == 0) {
+            intervalo(1, 9, precio);
+            intervalo(10, kTope, precio * 0.95);
+        } else {
+            intervalo(1, kTope, precio);
+        }
+        tr.commitRetaining();
+    }
+    tr.commit();
+    const double segundos = sw.seconds();
+    const double paginas = double(paginasEscritas(db) - paginasAntes) / filas;
+    db.detach();
+    QFile::remove(ruta);
+    return {filas / segundos, paginas};
+}
+
 struct Cifras {
     int filas = 0;
     double segundos = 0; // the three large tables
@@ -106,7 +200,6 @@ Cifras medir(int articulos, int filasBase, const dialogos_prueba::GuionDialogos&
     const QDir d(QDir(bench::benchFolder()).filePath(QStringLiteral("importacion_%1").arg(articulos)));
     QDir().mkpath(d.path());
     const QString carpeta = d.path();
-    const QString script = scriptbd::leerScript(QString::fromLatin1(scriptbd::kScriptGestion));
     const QString rutaCentral = d.filePath(QStringLiteral("CENTRAL.FDB"));
     const QString rutaTienda = d.filePath(QStringLiteral("TIENDA.FDB"));
     const QString traspaso = d.filePath(QStringLiteral("traspaso"));
@@ -114,6 +207,8 @@ Cifras medir(int articulos, int filasBase, const dialogos_prueba::GuionDialogos&
 
     // The disk is shared: the limit is measured before and after the import, and averaged.
     const double baseAntes = bench::bareInsertRate(carpeta, filasBase, 1);
+    const QString script = scriptbd::leerScript(QString::fromLatin1(scriptbd::kScriptGestion));
+    const Base tablasAntes = baseTablasTienda(carpeta, script, articulos);
 
     std::printf("Importación de artículos, tarifas-artículos y precios: %d artículos\n", articulos);
     std::fflush(stdout);
@@ -157,13 +252,23 @@ Cifras medir(int articulos, int filasBase, const dialogos_prueba::GuionDialogos&
         tienda.ImportarTabla(p, TablaDeTipo(TablasArticulos, p), TablaDeTipo(TitulosArticulos, p), traspaso,
                              false, false, true);
     bench::Stopwatch sw;
+    long long paginas = 0;
     for (int p : {8, 10, 11}) {
+        const fb::Counters antes = fb::counters();
+        const long long paginasAntes = paginasEscritas(tienda.IBDBVorlan7SQL);
         bench::Stopwatch tabla;
         tienda.ImportarTabla(p, TablaDeTipo(TablasArticulos, p), TablaDeTipo(TitulosArticulos, p), traspaso,
                              false, false, true);
-        std::printf("  %-28s %6d filas en %6.1f s (%.0f filas/s)\n",
-                    qPrintable(TablaDeTipo(TablasArticulos, p)), tienda.RegistrosTabla, tabla.seconds(),
-                    tienda.RegistrosTabla / tabla.seconds());
+        const double s = tabla.seconds();
+        paginas += paginasEscritas(tienda.IBDBVorlan7SQL) - paginasAntes;
+        const double n = std::max(1, tienda.RegistrosTabla);
+        const fb::Counters& c = fb::counters();
+        std::printf("  %-28s %6d filas en %6.1f s (%.0f filas/s); por fila: %.2f sentencias, %.2f commits, "
+                    "%.3f preparaciones, %.1f páginas escritas\n",
+                    qPrintable(TablaDeTipo(TablasArticulos, p)), tienda.RegistrosTabla, s,
+                    tienda.RegistrosTabla / s, (c.executes - antes.executes) / n,
+                    (c.commits - antes.commits) / n, (c.prepares - antes.prepares) / n,
+                    (paginasEscritas(tienda.IBDBVorlan7SQL) - paginasAntes) / n);
         std::fflush(stdout);
     }
     tienda.ActivarTriggers(0);
@@ -181,10 +286,17 @@ Cifras medir(int articulos, int filasBase, const dialogos_prueba::GuionDialogos&
 
     const double baseDespues = bench::bareInsertRate(carpeta, filasBase, 1);
     const double base = (baseAntes + baseDespues) / 2;
+    const Base tablasDespues = baseTablasTienda(carpeta, script, articulos);
+    const double baseTablas = (tablasAntes.ritmo + tablasDespues.ritmo) / 2;
     std::printf("  filas importadas (artículos + tarifas-artículos + precios): %d en %.1f s\n", filas,
                 segundos);
-    std::printf("  importación:                          %10.0f filas/s (%.2f ms/fila)\n", ritmo,
-                1000 / ritmo);
+    std::printf(
+        "  importación:                          %10.0f filas/s (%.2f ms/fila; %.1f páginas escritas/fila)\n",
+        ritmo, 1000 / ritmo, double(paginas) / filas);
+    std::printf(
+        "  inserción en las tablas de la tienda: %10.0f filas/s (%.2f ms/fila; %.1f páginas escritas/fila; "
+        "antes %.0f, después %.0f)\n",
+        baseTablas, 1000 / baseTablas, tablasAntes.paginas, tablasAntes.ritmo, tablasDespues.ritmo);
     std::printf("  inserción preparada, commit por fila: %10.0f filas/s (%.2f ms/fila; %d filas; antes %.0f, "
                 "después %.0f)\n",
                 base, 1000 / base, filasBase, baseAntes, baseDespues);

@@ -75,9 +75,10 @@ bool TDatosTraspasos::ImportarTabla(int tipo, const QString& tabla, const QStrin
         // Rows go in the order of the column they are grouped by, wherever the file puts it:
         // the intervals by their tariff-article (one purge per group), the others by their id
         // (the map is searched by halving). The first column when the file has neither.
-        const int orden = std::max(0, fichero->columnas->indice(tipo == taIntervalos
-                                                                    ? QStringLiteral("TARIFAARTICULO")
-                                                                    : QStringLiteral("ID") + tabla));
+        const int orden = std::max(0,
+                                   fichero->columnas->indice(tipo == taIntervalos
+                                                                 ? QStringLiteral("TARIFAARTICULO")
+                                                                 : QStringLiteral("ID") + tabla));
         std::stable_sort(fichero->filas.begin(), fichero->filas.end(),
                          [orden](const TFilaTraspaso& a, const TFilaTraspaso& b) {
                              return claveOrden(a.valores.at(size_t(orden))) <
@@ -134,12 +135,15 @@ void TDatosTraspasos::prepararListasCompartidas(int tipo, const QString& tabla, 
         const bool enFichero = fichero.indice(campo) >= 0;
         if (id || enFichero || propias.contains(campo, Qt::CaseInsensitive)) {
             campos << tabla + QLatin1Char('.') + campo;
-            valores << (id ? QStringLiteral("GEN_ID(GENID") + tabla + QStringLiteral(", 1)")
-                           : QLatin1Char(':') + campo);
+            valores << (id ? QStringLiteral(":ParIdNuevo") : QLatin1Char(':') + campo);
         }
         if (id || (enFichero && !conservadas.contains(campo, Qt::CaseInsensitive)))
             asignaciones << campo + QStringLiteral("=:") + campo;
     }
+    generadorNuevos_ = conGenerador ? QStringLiteral("GENID") + tabla : QString();
+    siguienteIdNuevo_ = 0;
+    ultimoIdReservado_ = -1;
+    bloqueIds_ = 0;
     ListaCamposInsert = campos.join(QLatin1Char(','));
     ListaValoresInsert = valores.join(QLatin1Char(','));
     ListaAsignacionesUpdate = asignaciones.join(QLatin1Char(','));
