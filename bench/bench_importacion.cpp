@@ -26,15 +26,80 @@ namespace {
 
 constexpr double kTope = 999999999;
 
+// The price triggers would add a top interval to every tariff-article; the import turns them
+// off as well.
+void triggersPrecios(fb::Database& db, bool activos)
+{
+    for (const char* t : {"TRINTERVALOSTARIFASARTICULOS1", "TRINTERVALOSTARIFASARTICULOS2",
+                          "TRTARIFASARTICULOS2", "TRARTICULOS6"})
+        db.executeImmediate(
+            QStringLiteral("ALTER TRIGGER %1 %2")
+                .arg(QLatin1String(t), activos ? QStringLiteral("ACTIVE") : QStringLiteral("INACTIVE")));
+}
+
+// The inserts of the i-th article, its tariff-article and its intervals (a lower one for every
+// fifth article, the top one for all).
+struct InsercionesArticulo {
+    explicit InsercionesArticulo(fb::Transaction& tr) : art(tr), ta(tr), tramo(tr)
+    {
+        art.prepare(QStringLiteral(
+            "INSERT INTO ARTICULOS (IDARTICULOS, CODIGO, NOMBRE, NOMBRELARGO, TEXTOTICKET, CODIGOEAN, "
+            "FAMILIA, "
+            "GAMA, MARCA, FABRICANTE, IVA, AFECTASTOCK, DOBLESTOCK, PAGINACATALOGO, CONCEPTO, USOCOMPRA, "
+            "USOVENTA, FECHAULTIMACOMPRA, PRECIOULTIMACOMPRA, PRECIOMEDIOCOSTE, TIPODIMENSIONARTICULO, "
+            "FECHAALTA) "
+            "VALUES (:ID, :CODIGO, :NOMBRE, :LARGO, :TICKET, :EAN, 1, 1, 1, 1, 1, 1, 0, 0, 1, 1, 1, "
+            "\"08.01.2024 09:00:00\", :COSTE, :COSTE, \"A\", \"08.01.2024 09:00:00\")"));
+        ta.prepare(QStringLiteral(
+            "INSERT INTO TARIFASARTICULOS (IDTARIFASARTICULOS, TARIFA, ARTICULO) VALUES (:ID, 1, :ID)"));
+        tramo.prepare(QStringLiteral("INSERT INTO INTERVALOSTARIFASARTICULOS (TARIFAARTICULO, DESDE, HASTA, "
+                                     "IMPORTEVENTACONIVA, IMPORTEVENTA) "
+                                     "VALUES (:TA, :DESDE, :HASTA, :PRECIO, :PRECIO / 1.21)"));
+    }
+    void articulo(int i)
+    {
+        art.setInt(QStringLiteral("ID"), i);
+        art.setString(QStringLiteral("CODIGO"), QString::number(100000 + i));
+        art.setString(QStringLiteral("NOMBRE"), QStringLiteral("Artículo de prueba %1").arg(i));
+        art.setString(QStringLiteral("LARGO"),
+                      QStringLiteral("Artículo de prueba número %1, versión larga").arg(i));
+        art.setString(QStringLiteral("TICKET"), QStringLiteral("ARTICULO %1").arg(i));
+        art.setString(QStringLiteral("EAN"), QStringLiteral("84%1").arg(i, 11, 10, QLatin1Char('0')));
+        art.setDouble(QStringLiteral("COSTE"), 1 + i % 97 * 0.37);
+        art.execute();
+    }
+    void tarifaArticulo(int i)
+    {
+        ta.setInt(QStringLiteral("ID"), i);
+        ta.execute();
+    }
+    // Returns how many it wrote.
+    int intervalos(int i)
+    {
+        const double precio = 2 + i % 89 * 0.55;
+        const auto intervalo = [&](double desde, double hasta, double importe) {
+            tramo.setInt(QStringLiteral("TA"), i);
+            tramo.setDouble(QStringLiteral("DESDE"), desde);
+            tramo.setDouble(QStringLiteral("HASTA"), hasta);
+            tramo.setDouble(QStringLiteral("PRECIO"), importe);
+            tramo.execute();
+        };
+        if (i % 5 != 0) {
+            intervalo(1, kTope, precio);
+            return 1;
+        }
+        intervalo(1, 9, precio);
+        intervalo(10, kTope, precio * 0.95);
+        return 2;
+    }
+    fb::Statement art, ta, tramo;
+};
+
 // The head office: one master of each kind, the articles, one tariff-article each and its
 // intervals (a lower one for every fifth article, the top one for all).
 void llenarCentral(fb::Database& db, int articulos)
 {
-    // The price triggers would add a top interval to every tariff-article.
-    const char* const triggers[] = {"TRINTERVALOSTARIFASARTICULOS1", "TRINTERVALOSTARIFASARTICULOS2",
-                                    "TRTARIFASARTICULOS2", "TRARTICULOS6"};
-    for (const char* t : triggers)
-        db.executeImmediate(QStringLiteral("ALTER TRIGGER %1 INACTIVE").arg(QLatin1String(t)));
+    triggersPrecios(db, false);
     fb::Transaction tr(db);
     for (const char* t : {"ACTIVIDADESARTICULOS", "GRUPOSFAMILIAS", "GAMAS", "MARCAS", "FABRICANTES"}) {
         fb::Statement st(tr);
@@ -52,50 +117,14 @@ void llenarCentral(fb::Database& db, int articulos)
         st.prepare(QString::fromUtf8(sql));
         st.execute();
     }
-    fb::Statement art(tr), ta(tr), tramo(tr);
-    art.prepare(QStringLiteral(
-        "INSERT INTO ARTICULOS (IDARTICULOS, CODIGO, NOMBRE, NOMBRELARGO, TEXTOTICKET, CODIGOEAN, FAMILIA, "
-        "GAMA, MARCA, FABRICANTE, IVA, AFECTASTOCK, DOBLESTOCK, PAGINACATALOGO, CONCEPTO, USOCOMPRA, "
-        "USOVENTA, FECHAULTIMACOMPRA, PRECIOULTIMACOMPRA, PRECIOMEDIOCOSTE, TIPODIMENSIONARTICULO, "
-        "FECHAALTA) "
-        "VALUES (:ID, :CODIGO, :NOMBRE, :LARGO, :TICKET, :EAN, 1, 1, 1, 1, 1, 1, 0, 0, 1, 1, 1, "
-        "\"08.01.2024 09:00:00\", :COSTE, :COSTE, \"A\", \"08.01.2024 09:00:00\")"));
-    ta.prepare(QStringLiteral(
-        "INSERT INTO TARIFASARTICULOS (IDTARIFASARTICULOS, TARIFA, ARTICULO) VALUES (:ID, 1, :ID)"));
-    tramo.prepare(QStringLiteral("INSERT INTO INTERVALOSTARIFASARTICULOS (TARIFAARTICULO, DESDE, HASTA, "
-                                 "IMPORTEVENTACONIVA, IMPORTEVENTA) "
-                                 "VALUES (:TA, :DESDE, :HASTA, :PRECIO, :PRECIO / 1.21)"));
+    InsercionesArticulo ins(tr);
     for (int i = 1; i <= articulos; ++i) {
-        const QString codigo = QString::number(100000 + i);
-        art.setInt(QStringLiteral("ID"), i);
-        art.setString(QStringLiteral("CODIGO"), codigo);
-        art.setString(QStringLiteral("NOMBRE"), QStringLiteral("Artículo de prueba %1").arg(i));
-        art.setString(QStringLiteral("LARGO"),
-                      QStringLiteral("Artículo de prueba número %1, versión larga").arg(i));
-        art.setString(QStringLiteral("TICKET"), QStringLiteral("ARTICULO %1").arg(i));
-        art.setString(QStringLiteral("EAN"), QStringLiteral("84%1").arg(i, 11, 10, QLatin1Char('0')));
-        art.setDouble(QStringLiteral("COSTE"), 1 + i % 97 * 0.37);
-        art.execute();
-        ta.setInt(QStringLiteral("ID"), i);
-        ta.execute();
-        const double precio = 2 + i % 89 * 0.55;
-        const auto intervalo = [&](double desde, double hasta, double importe) {
-            tramo.setInt(QStringLiteral("TA"), i);
-            tramo.setDouble(QStringLiteral("DESDE"), desde);
-            tramo.setDouble(QStringLiteral("HASTA"), hasta);
-            tramo.setDouble(QStringLiteral("PRECIO"), importe);
-            tramo.execute();
-        };
-        if (i % 5 == 0) {
-            intervalo(1, 9, precio);
-            intervalo(10, kTope, precio * 0.95);
-        } else {
-            intervalo(1, kTope, precio);
-        }
+        ins.articulo(i);
+        ins.tarifaArticulo(i);
+        ins.intervalos(i);
     }
     tr.commit();
-    for (const char* t : triggers)
-        db.executeImmediate(QStringLiteral("ALTER TRIGGER %1 ACTIVE").arg(QLatin1String(t)));
+    triggersPrecios(db, true);
 }
 
 // The bare limit on the store's own tables: the same rows written with prepared inserts and
@@ -114,58 +143,24 @@ Base baseTablasTienda(const QString& carpeta, const QString& script, int articul
     scriptbd::fijarEscriturasForzadas(ruta, true);
     fb::Database db;
     db.attach(ruta);
-    for (const char* t : {"TRINTERVALOSTARIFASARTICULOS1", "TRINTERVALOSTARIFASARTICULOS2",
-                          "TRTARIFASARTICULOS2", "TRARTICULOS6"})
-        db.executeImmediate(QStringLiteral("ALTER TRIGGER %1 INACTIVE").arg(QLatin1String(t)));
+    triggersPrecios(db, false);
     db.executeImmediate(QStringLiteral("INSERT INTO TARIFAS (IDTARIFAS, CODIGO, NOMBRE, USOVENTA, USOCOMPRA) "
                                        "VALUES (1, \"00\", \"General\", 1, 0)"));
     const long long paginasAntes = bench::pagesWritten(db);
     fb::Transaction tr(db);
-    fb::Statement art(tr), ta(tr), tramo(tr);
-    art.prepare(
-        QStringLiteral("INSERT INTO ARTICULOS (IDARTICULOS, CODIGO, NOMBRE, NOMBRELARGO, TEXTOTICKET, "
-                       "CODIGOEAN, PRECIOULTIMACOMPRA) VALUES (:ID, :CODIGO, :NOMBRE, :LARGO, :TICKET, "
-                       ":EAN, :COSTE)"));
-    ta.prepare(QStringLiteral(
-        "INSERT INTO TARIFASARTICULOS (IDTARIFASARTICULOS, TARIFA, ARTICULO) VALUES (:ID, 1, :ID)"));
-    tramo.prepare(QStringLiteral("INSERT INTO INTERVALOSTARIFASARTICULOS (TARIFAARTICULO, DESDE, HASTA, "
-                                 "IMPORTEVENTACONIVA, IMPORTEVENTA) VALUES (:TA, :DESDE, :HASTA, :PRECIO, "
-                                 ":PRECIO / 1.21)"));
+    InsercionesArticulo ins(tr);
     int filas = 0;
     bench::Stopwatch sw;
     for (int i = 1; i <= articulos; ++i, ++filas) {
-        art.setInt(QStringLiteral("ID"), i);
-        art.setString(QStringLiteral("CODIGO"), QString::number(100000 + i));
-        art.setString(QStringLiteral("NOMBRE"), QStringLiteral("Artículo de prueba %1").arg(i));
-        art.setString(QStringLiteral("LARGO"),
-                      QStringLiteral("Artículo de prueba número %1, versión larga").arg(i));
-        art.setString(QStringLiteral("TICKET"), QStringLiteral("ARTICULO %1").arg(i));
-        art.setString(QStringLiteral("EAN"), QStringLiteral("84%1").arg(i, 11, 10, QLatin1Char('0')));
-        art.setDouble(QStringLiteral("COSTE"), 1 + i % 97 * 0.37);
-        art.execute();
+        ins.articulo(i);
         tr.commitRetaining();
     }
     for (int i = 1; i <= articulos; ++i, ++filas) {
-        ta.setInt(QStringLiteral("ID"), i);
-        ta.execute();
+        ins.tarifaArticulo(i);
         tr.commitRetaining();
     }
     for (int i = 1; i <= articulos; ++i) {
-        const double precio = 2 + i % 89 * 0.55;
-        const auto intervalo = [&](double desde, double hasta, double importe) {
-            tramo.setInt(QStringLiteral("TA"), i);
-            tramo.setDouble(QStringLiteral("DESDE"), desde);
-            tramo.setDouble(QStringLiteral("HASTA"), hasta);
-            tramo.setDouble(QStringLiteral("PRECIO"), importe);
-            tramo.execute();
-            ++filas;
-        };
-        if (i % 5 == 0) {
-            intervalo(1, 9, precio);
-            intervalo(10, kTope, precio * 0.95);
-        } else {
-            intervalo(1, kTope, precio);
-        }
+        filas += ins.intervalos(i);
         tr.commitRetaining();
     }
     tr.commit();
