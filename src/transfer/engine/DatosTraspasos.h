@@ -288,8 +288,8 @@ private:
     // plus those the table's upsert fills itself on an insert.
     QStringList columnasClave(int tipo, const QString& tabla);
     static QStringList columnasFijadasAlInsertar(int tipo, const QString& tabla);
-    void prepararListasCompartidas(int tipo, const QString& tabla, bool ofertas, const TColumnasFila& fichero,
-                                   const QString& carpeta);
+    void prepararListasCompartidas(int tipo, const QString& tabla, bool ofertas,
+                                   const TColumnasFila& fichero, const QString& carpeta);
     bool importarFilas(int tipo, const QString& tabla, const QString& titulo, const QString& carpeta,
                        bool fotos, bool soloNuevos, std::vector<TFilaTraspaso>& filas);
 

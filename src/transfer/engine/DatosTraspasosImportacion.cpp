@@ -75,10 +75,9 @@ bool TDatosTraspasos::ImportarTabla(int tipo, const QString& tabla, const QStrin
         // Rows go in the order of the column they are grouped by, wherever the file puts it:
         // the intervals by their tariff-article (one purge per group), the others by their id
         // (the map is searched by halving). The first column when the file has neither.
-        const int orden = std::max(0,
-                                   fichero->columnas->indice(tipo == taIntervalos
-                                                                 ? QStringLiteral("TARIFAARTICULO")
-                                                                 : QStringLiteral("ID") + tabla));
+        const int orden = std::max(0, fichero->columnas->indice(tipo == taIntervalos
+                                                                    ? QStringLiteral("TARIFAARTICULO")
+                                                                    : QStringLiteral("ID") + tabla));
         std::stable_sort(fichero->filas.begin(), fichero->filas.end(),
                          [orden](const TFilaTraspaso& a, const TFilaTraspaso& b) {
                              return claveOrden(a.valores.at(size_t(orden))) <

@@ -18,7 +18,7 @@ struct Columna {
 
 // Writes carpeta/TABLA.QV with these columns and rows.
 void escribirTabla(const QString& carpeta, const QString& tabla, std::initializer_list<Columna> columnas,
-                   std::initializer_list<data::Row> filas)
+                   std::vector<data::Row> guardadas)
 {
     std::vector<data::PacketField> campos;
     for (const Columna& c : columnas) {
@@ -28,7 +28,6 @@ void escribirTabla(const QString& carpeta, const QString& tabla, std::initialize
         f.size = c.tipo == data::FieldType::String ? 40 : 0;
         campos.push_back(f);
     }
-    std::vector<data::Row> guardadas(filas);
     std::vector<const data::Row*> punteros;
     for (const data::Row& r : guardadas)
         punteros.push_back(&r);
@@ -275,12 +274,13 @@ TEST_F(ImportacionTablas, AReferenceToAMasterThePackageDoesNotBringKeepsTheStore
             EXPECT_TRUE(dt.ImportarTabla(tipo, TablaDeTipo(TablasArticulos, tipo), QString(), carpeta, false,
                                          false, true))
                 << c.que;
-        EXPECT_TRUE(
-            dt.ImportarTabla(tcClientes, QStringLiteral("CLIENTES"), QString(), carpeta, false, false, true))
+        EXPECT_TRUE(dt.ImportarTabla(tcClientes, QStringLiteral("CLIENTES"), QString(), carpeta, false, false,
+                                     true))
             << c.que;
         dt.ActivarTriggers(0);
         const QVariant v = valor(tr(), QString::fromLatin1(c.consulta));
-        EXPECT_EQ(v.isNull() ? QStringLiteral("null") : QString::number(v.toInt()), QLatin1String(c.esperado))
+        EXPECT_EQ(v.isNull() ? QStringLiteral("null") : QString::number(v.toInt()),
+                  QLatin1String(c.esperado))
             << c.que;
     }
     EXPECT_TRUE(guion.mostrados().empty());
@@ -337,18 +337,7 @@ TEST_F(ImportacionTablas, NewRowsTakeDistinctGeneratorIdsWhileOthersTakeSomeToo)
     const int n = 300; // past several blocks of ids
     for (int i = 1; i <= n; ++i)
         filas.push_back({1000 + i, QStringLiteral("M%1").arg(i)});
-    {
-        std::vector<data::PacketField> campos(2);
-        campos[0].name = QStringLiteral("IDMARCAS");
-        campos[0].type = I;
-        campos[1].name = QStringLiteral("CODIGO");
-        campos[1].type = S;
-        campos[1].size = 10;
-        std::vector<const data::Row*> punteros;
-        for (const data::Row& r : filas)
-            punteros.push_back(&r);
-        data::writePacketFile(QDir(carpeta).filePath(QStringLiteral("MARCAS.QV")), campos, punteros);
-    }
+    escribirTabla(carpeta, QStringLiteral("MARCAS"), {{"IDMARCAS", I}, {"CODIGO", S}}, filas);
     escribirTabla(carpeta, QStringLiteral("ARTICULOS"), {{"IDARTICULOS", I}, {"CODIGO", S}, {"MARCA", I}},
                   {{1, QStringLiteral("A5"), 1005},
                    {2, QStringLiteral("A9"), 1009},
