@@ -57,7 +57,20 @@ QString benchFolder()
     return dir.path();
 }
 
-double bareInsertRate(const QString& folder, int rows, int commitEvery)
+long long pagesWritten(fb::Database& db)
+{
+    fb::Transaction tr(db);
+    fb::Statement st(tr);
+    st.prepare(QStringLiteral("SELECT io.MON$PAGE_WRITES FROM MON$IO_STATS io "
+                              "JOIN MON$DATABASE d ON io.MON$STAT_ID = d.MON$STAT_ID"));
+    st.execute();
+    const long long n = st.fetch() ? st.value(0).toLongLong() : 0;
+    st.closeCursor();
+    tr.commit();
+    return n;
+}
+
+double bareInsertRate(const QString& folder, int rows, int commitEvery, double* pagesPerRow)
 {
     const QString path = QDir(folder).filePath(QStringLiteral("bare_%1.fdb").arg(commitEvery));
     QFile::remove(path);
@@ -68,6 +81,7 @@ double bareInsertRate(const QString& folder, int rows, int commitEvery)
     db.executeImmediate(
         QStringLiteral("CREATE TABLE BARE (ID INTEGER NOT NULL PRIMARY KEY, CODIGO VARCHAR(20), "
                        "NOMBRE VARCHAR(60), PRECIO NUMERIC(15,4))"));
+    const long long pagesBefore = pagesPerRow ? pagesWritten(db) : 0;
     fb::Transaction tr(db);
     fb::Statement ins(tr);
     ins.prepare(QStringLiteral(
@@ -84,6 +98,8 @@ double bareInsertRate(const QString& folder, int rows, int commitEvery)
     }
     tr.commit();
     const double s = sw.seconds();
+    if (pagesPerRow)
+        *pagesPerRow = double(pagesWritten(db) - pagesBefore) / rows;
     db.detach();
     QFile::remove(path);
     return rows / s;

@@ -4,6 +4,10 @@
 #include <chrono>
 #include <thread>
 
+namespace fb {
+class Database;
+}
+
 namespace bench {
 
 class Stopwatch {
@@ -20,8 +24,11 @@ private:
 
 // Rows per second of a bare prepared INSERT into a fresh embedded database with forced
 // writes on, committing (retaining) every `commitEvery` rows. The figure the imports are
-// measured against.
-double bareInsertRate(const QString& folder, int rows, int commitEvery);
+// measured against. `pagesPerRow`, when given, receives the pages the engine wrote per row.
+double bareInsertRate(const QString& folder, int rows, int commitEvery, double* pagesPerRow = nullptr);
+
+// Pages the engine has written to the database file since it was opened (every attachment's).
+long long pagesWritten(fb::Database& db);
 
 // Resident memory of the process in bytes. trimMemory gives freed memory back to the system
 // first, so that what is measured next starts from what is really held.

@@ -250,6 +250,7 @@ void Statement::prepare(const QString& sql)
     if (!db.connected())
         throw FbError(0, 0, QStringLiteral("La base de datos no está conectada."));
     tr_->ensureStarted();
+    ++counters().prepares;
     sql_ = sql;
     paramNames_.clear();
     const QByteArray text = toLatin1Checked(translate(sql, &paramNames_));
@@ -534,6 +535,7 @@ void Statement::execute()
     closeCursor();
     tr_->ensureStarted();
     bindParams();
+    ++counters().executes;
     ISC_STATUS_ARRAY status;
     XSQLDA* in = d_->in->sqld > 0 ? d_->in.get() : nullptr;
     if (stmtType_ == isc_info_sql_stmt_exec_procedure && d_->out->sqld > 0) {

@@ -3,6 +3,12 @@
 
 namespace fb {
 
+Counters& counters()
+{
+    static Counters c;
+    return c;
+}
+
 TransactionParams TransactionParams::fromList(const QStringList& list)
 {
     TransactionParams p{false, false, false, false};
@@ -94,6 +100,7 @@ void Transaction::commit()
     if (!inTransaction())
         return;
     closeCursors();
+    ++counters().commits;
     ISC_STATUS_ARRAY status;
     isc_commit_transaction(status, &handle_);
     check(status);
@@ -104,6 +111,7 @@ void Transaction::commitRetaining()
 {
     if (!inTransaction())
         return;
+    ++counters().commits;
     ISC_STATUS_ARRAY status;
     isc_commit_retaining(status, &handle_);
     check(status);

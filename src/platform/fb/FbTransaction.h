@@ -15,6 +15,14 @@ struct TransactionParams {
 
 enum class EndAction { Commit, CommitRetaining, Rollback, RollbackRetaining };
 
+// Round trips of this process, for the benchmarks that weigh a loop against its bare form.
+struct Counters {
+    long long prepares = 0;
+    long long executes = 0;
+    long long commits = 0; // commits and commit-retainings that reached the engine
+};
+Counters& counters();
+
 class Transaction {
 public:
     explicit Transaction(Database& db, TransactionParams params = {});

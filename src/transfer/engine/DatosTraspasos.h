@@ -272,6 +272,11 @@ private:
     void asignarParametros(fb::Statement& st, const TFilaTraspaso& fila);
     void construirSentencias(const QString& select, const QString& insert, const QString& update);
     int ejecutarInsert();
+    // The id of the next new row of the current table. Taken from its generator in blocks
+    // that grow from 1 to 128: each generator change costs a forced page write at the next
+    // commit, one more per row than the insert itself when taken one by one. A block left
+    // over is a gap in the ids, as a failed insert leaves one.
+    int idNuevo();
     QString sentenciaInsertConId(const QString& tabla, const QString& id) const;
     int buscarExistente(int* idEncontrado = nullptr);
     int ejecutarUpdate(int idTienda);
@@ -296,6 +301,10 @@ private:
     std::optional<fb::EndAction> autoParadaV7_ = fb::EndAction::Commit;
     std::unique_ptr<fb::Statement> qBorrarIntervalos_;
     std::unique_ptr<fb::Statement> qBorrarTope_;
+    QString generadorNuevos_; // empty: the insert takes its id itself
+    int siguienteIdNuevo_ = 0;
+    int ultimoIdReservado_ = -1;
+    int bloqueIds_ = 0;
 };
 
 // Unsent ticket headers (alias HCT): no send number and ENVIADO not 1, nulls included.

@@ -135,12 +135,15 @@ void TDatosTraspasos::prepararListasCompartidas(int tipo, const QString& tabla, 
         const bool enFichero = fichero.indice(campo) >= 0;
         if (id || enFichero || propias.contains(campo, Qt::CaseInsensitive)) {
             campos << tabla + QLatin1Char('.') + campo;
-            valores << (id ? QStringLiteral("GEN_ID(GENID") + tabla + QStringLiteral(", 1)")
-                           : QLatin1Char(':') + campo);
+            valores << (id ? QStringLiteral(":ParIdNuevo") : QLatin1Char(':') + campo);
         }
         if (id || (enFichero && !conservadas.contains(campo, Qt::CaseInsensitive)))
             asignaciones << campo + QStringLiteral("=:") + campo;
     }
+    generadorNuevos_ = conGenerador ? QStringLiteral("GENID") + tabla : QString();
+    siguienteIdNuevo_ = 0;
+    ultimoIdReservado_ = -1;
+    bloqueIds_ = 0;
     ListaCamposInsert = campos.join(QLatin1Char(','));
     ListaValoresInsert = valores.join(QLatin1Char(','));
     ListaAsignacionesUpdate = asignaciones.join(QLatin1Char(','));

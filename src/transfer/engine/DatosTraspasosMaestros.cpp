@@ -4,6 +4,7 @@
 #include "services/settings/VariosTablas.h"
 #include "transfer/engine/DatosTraspasosAvisos.h"
 #include <QDateTime>
+#include <algorithm>
 #include <QFile>
 #include <stdexcept>
 
@@ -134,9 +135,29 @@ int TDatosTraspasos::ejecutarUpdate(int idTienda)
     return idTienda;
 }
 
+int TDatosTraspasos::idNuevo()
+{
+    if (siguienteIdNuevo_ > ultimoIdReservado_) {
+        bloqueIds_ = std::min(128, std::max(1, bloqueIds_ * 2));
+        fb::Statement st(IBSQLInsert->transaction());
+        st.prepare(
+            QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE").arg(generadorNuevos_).arg(bloqueIds_));
+        st.execute();
+        if (!st.fetch())
+            throw std::runtime_error(
+                QStringLiteral("No se pudo leer el generador %1.").arg(generadorNuevos_).toStdString());
+        ultimoIdReservado_ = st.value(0).toInt();
+        st.closeCursor();
+        siguienteIdNuevo_ = ultimoIdReservado_ - bloqueIds_ + 1;
+    }
+    return siguienteIdNuevo_++;
+}
+
 // Runs the insert and reads the new id it returns.
 int TDatosTraspasos::ejecutarInsert()
 {
+    if (!generadorNuevos_.isEmpty() && IBSQLInsert->hasParam(QStringLiteral("ParIdNuevo")))
+        IBSQLInsert->setInt(QStringLiteral("ParIdNuevo"), idNuevo());
     IBSQLInsert->execute();
     int id = 0;
     if (IBSQLInsert->fetch())

@@ -20,7 +20,7 @@ struct Columna {
 
 // Writes carpeta/TABLA.QV with these columns and rows.
 void escribirTabla(const QString& carpeta, const QString& tabla, std::initializer_list<Columna> columnas,
-                   std::initializer_list<data::Row> filas)
+                   std::vector<data::Row> guardadas)
 {
     std::vector<data::PacketField> campos;
     for (const Columna& c : columnas) {
@@ -30,7 +30,6 @@ void escribirTabla(const QString& carpeta, const QString& tabla, std::initialize
         f.size = c.tipo == data::FieldType::String ? 40 : 0;
         campos.push_back(f);
     }
-    std::vector<data::Row> guardadas(filas);
     std::vector<const data::Row*> punteros;
     for (const data::Row& r : guardadas)
         punteros.push_back(&r);
@@ -323,4 +322,54 @@ TEST_F(ImportacionTablas, WallClockTimeInsideASummerTimeGapImportsAsWritten)
     EXPECT_EQ(f[0].toInt(), 29);
     EXPECT_EQ(f[1].toInt(), 2);
     EXPECT_EQ(f[2].toInt(), 30);
+}
+
+TEST_F(ImportacionTablas, NewRowsTakeDistinctGeneratorIdsWhileOthersTakeSomeToo)
+{
+    // Someone else takes a value of the same generator after each of our inserts; a row
+    // already here keeps its id and uses none.
+    ejecutar(tr(),
+             QStringLiteral("INSERT INTO MARCAS (IDMARCAS, CODIGO, NOMBRE) VALUES (7, \"M5\", \"Vieja\")"));
+    ejecutar(tr(), QStringLiteral("SET GENERATOR GENIDMARCAS TO 100"));
+    tr().commit();
+    dt.IBDBVorlan7SQL.executeImmediate(QStringLiteral(
+        "CREATE TRIGGER TRPRUEBAOTRO FOR MARCAS ACTIVE AFTER INSERT AS BEGIN "
+        "INSERT INTO GAMAS (IDGAMAS, CODIGO) VALUES (GEN_ID(GENIDMARCAS, 1), NEW.CODIGO); END"));
+    std::vector<data::Row> filas;
+    const int n = 300; // past several blocks of ids
+    for (int i = 1; i <= n; ++i)
+        filas.push_back({1000 + i, QStringLiteral("M%1").arg(i)});
+    escribirTabla(carpeta, QStringLiteral("MARCAS"), {{"IDMARCAS", I}, {"CODIGO", S}}, filas);
+    escribirTabla(carpeta, QStringLiteral("ARTICULOS"), {{"IDARTICULOS", I}, {"CODIGO", S}, {"MARCA", I}},
+                  {{1, QStringLiteral("A5"), 1005},
+                   {2, QStringLiteral("A9"), 1009},
+                   {3, QStringLiteral("A300"), 1300}});
+
+    ASSERT_TRUE(dt.ImportarTabla(taMarcas, QStringLiteral("MARCAS"), QStringLiteral("Marcas"), carpeta, false,
+                                 false, true));
+    ASSERT_TRUE(dt.ImportarTabla(taArticulos, QStringLiteral("ARTICULOS"), QStringLiteral("Artículos"),
+                                 carpeta, false, false, true));
+    dt.ActivarTriggers(0);
+    EXPECT_TRUE(guion.mostrados().empty());
+
+    EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM MARCAS")), n);
+    EXPECT_EQ(entero(tr(), QStringLiteral("SELECT IDMARCAS FROM MARCAS WHERE CODIGO = \"M5\"")), 7);
+    EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM GAMAS")), n - 1);
+    // No id was handed out twice, to us or to the other, and none below the generator's start.
+    EXPECT_EQ(
+        entero(tr(), QStringLiteral("SELECT COUNT(*) FROM MARCAS M JOIN GAMAS G ON G.IDGAMAS = M.IDMARCAS")),
+        0);
+    EXPECT_EQ(entero(tr(), QStringLiteral("SELECT MIN(IDMARCAS) FROM MARCAS WHERE IDMARCAS <> 7")), 101);
+    // A value taken after the import is new as well.
+    const qint64 siguiente = entero(tr(), QStringLiteral("SELECT GEN_ID(GENIDMARCAS, 1) FROM RDB$DATABASE"));
+    EXPECT_GT(siguiente, entero(tr(), QStringLiteral("SELECT MAX(IDMARCAS) FROM MARCAS")));
+    EXPECT_GT(siguiente, entero(tr(), QStringLiteral("SELECT MAX(IDGAMAS) FROM GAMAS")));
+    // The map learnt the id each brand got here.
+    for (const char* codigo : {"A5", "A9", "A300"})
+        EXPECT_EQ(entero(tr(),
+                         QStringLiteral("SELECT COUNT(*) FROM ARTICULOS A JOIN MARCAS M ON M.IDMARCAS = "
+                                        "A.MARCA WHERE A.CODIGO = \"%1\" AND M.CODIGO = \"M%2\"")
+                             .arg(QLatin1String(codigo), QLatin1String(codigo + 1))),
+                  1)
+            << codigo;
 }
