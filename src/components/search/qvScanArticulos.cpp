@@ -588,26 +588,9 @@ void TqvScanArticulo::OrdenarPorCampo(bool descendente)
 
 void TqvScanArticulo::construirArbol()
 {
-    static const char* const kActividad =
-        "SELECT \n\r     ACTIVIDADESARTICULOS.CODIGO AS CODIGOACTIVIDAD, \n\r"
-        "     ACTIVIDADESARTICULOS.NOMBRE AS NOMBREACTIVIDAD, \n\r     FAMILIASARTICULOS.CODIGO AS "
-        "CODIGOFAMILIA, \n\r"
-        "     FAMILIASARTICULOS.NOMBRE AS NOMBREFAMILIA \n\r  FROM ACTIVIDADESARTICULOS \n\r"
-        "  INNER JOIN FAMILIASARTICULOS \n\r"
-        "  ON (ACTIVIDADESARTICULOS.IDACTIVIDADESARTICULOS = FAMILIASARTICULOS.ACTIVIDAD) \n\r"
-        "  ORDER BY ACTIVIDADESARTICULOS.CODIGO, FAMILIASARTICULOS.CODIGO ASC";
-    static const char* const kGrupo =
-        "SELECT \n\r     GRUPOSFAMILIAS.CODIGO AS CODIGOGRUPO, \n\r     GRUPOSFAMILIAS.NOMBRE AS "
-        "NOMBREGRUPO, \n\r"
-        "     FAMILIASARTICULOS.CODIGO AS CODIGOFAMILIA, \n\r     FAMILIASARTICULOS.NOMBRE AS NOMBREFAMILIA "
-        "\n\r"
-        "  FROM GRUPOSFAMILIAS \n\r  INNER JOIN FAMILIASARTICULOS \n\r"
-        "  ON (GRUPOSFAMILIAS.IDGRUPOSFAMILIAS = FAMILIASARTICULOS.GRUPOFAMILIA) \n\r"
-        "  ORDER BY GRUPOSFAMILIAS.CODIGO, FAMILIASARTICULOS.CODIGO ASC";
     HTMLTreeListBalance->clear();
     qConsultas->close();
-    qConsultas->setSelectSql(
-        QString::fromLatin1(TabControlaActGrp->currentIndex() == 1 ? kGrupo : kActividad));
+    qConsultas->setSelectSql(qvSentenciaArbolArticulos(TabControlaActGrp->currentIndex() == 1));
     qConsultas->Preparar();
     qConsultas->open();
     QList<TqvFilaArbol> filas;
@@ -628,10 +611,7 @@ void TqvScanArticulo::CargarPaneles()
     construirArbol();
 
     qConsultas->close();
-    qConsultas->setSelectSql(QStringLiteral("SELECT \n\r     FAMILIASARTICULOS.CODIGO AS CODIGOFAMILIA, \n\r"
-                                            "     FAMILIASARTICULOS.NOMBRE AS NOMBREFAMILIA \n\r"
-                                            "  FROM FAMILIASARTICULOS \n\r"
-                                            "  ORDER BY FAMILIASARTICULOS.CODIGO ASC"));
+    qConsultas->setSelectSql(qvSentenciaFamiliasArticulos());
     qConsultas->Preparar();
     qConsultas->open();
     ComboBoxFamilia->clear();
@@ -655,8 +635,7 @@ void TqvScanArticulo::CargarPaneles()
         throw data::DataError(
             QStringLiteral("La sentencia de artículos no declara el parámetro %1")
                 .arg(almacen ? QStringLiteral("ParCodigoTarifa") : QStringLiteral("ParAlmacen")));
-    qConsultas->setSelectSql(
-        QStringLiteral("SELECT IDALMACENES, CODIGO, NOMBRE FROM ALMACENES ORDER BY NOMBRE ASC"));
+    qConsultas->setSelectSql(qvSentenciaAlmacenesArticulos());
     qConsultas->Preparar();
     qConsultas->open();
     ComboBoxAlmacenes->clear();
@@ -668,7 +647,7 @@ void TqvScanArticulo::CargarPaneles()
             ComboBoxAlmacenes->setCurrentIndex(i);
     }
     qConsultas->close();
-    qConsultas->setSelectSql(QStringLiteral("SELECT CODIGO, NOMBRE FROM TARIFAS ORDER BY CODIGO ASC"));
+    qConsultas->setSelectSql(qvSentenciaTarifasArticulos());
     qConsultas->Preparar();
     qConsultas->open();
     ComboBoxTarifas->clear();
