@@ -107,7 +107,6 @@ void probar(fb::Database& db, const QString& sql, int minimoFilas)
 
 } // namespace
 
-// The data modules' own datasets, with the texts they gave them: select run, the others prepared.
 // The article search's selectors, with the texts the window runs.
 TEST_F(Sentencias, ArticleSearchSelectorsAsTheCodeWritesThem)
 {
@@ -125,6 +124,7 @@ TEST_F(Sentencias, ArticleSearchSelectorsAsTheCodeWritesThem)
         probar(g, c.sql, c.minimoFilas);
 }
 
+// The data modules' own datasets, with the texts they gave them: select run, the others prepared.
 TEST_F(Sentencias, DataModuleDatasetsAsTheCodeWritesThem)
 {
     TDatosTraspasos dt;
