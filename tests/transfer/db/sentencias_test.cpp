@@ -160,7 +160,7 @@ TEST_F(Sentencias, PrepareAndRunOnTheDemoStore)
                                      "       T.CODIGOTIENDA,", "       T.NOMBRETIENDA"};
     const std::vector<Caso> lista = {
         // The start-up upgrade's marker.
-        {"H", {"SELECT COALESCE(COUNT(OBJID), 0) as OBJID", "FROM BDV7", "WHERE (NAME = :ParVersion)"}, 1},
+        {"H", {SentenciaMarcaActualizacion()}, 1},
         // Ticket import lookups and existence checks.
         {"H",
          {"SELECT IDTICKET, COUNT(IDTICKET) AS CUENTA", "FROM HISTORICOCABECERASTICKET",
