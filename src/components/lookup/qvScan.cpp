@@ -18,7 +18,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -35,18 +34,13 @@ const QColor kPanel(239, 235, 222);
 
 } // namespace
 
-TqvScan::TqvScan(QWidget* parent) : QDialog(parent)
+TqvScan::TqvScan(QWidget* parent) : TqvScanBase(parent)
 {
+    formatearAlPulsarTitulo_ = true;
     setObjectName(QStringLiteral("qvScan"));
     setWindowTitle(QStringLiteral("Scan por Nombre"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
     resize(789, 447);
-
-    qvQueryScan = new TqvIBQuery(this);
-    qvQueryScan->setObjectName(QStringLiteral("qvQueryScan"));
-    qvQueryScan->ForcedRefresh = true;
-    dsqScan = new data::DataSource(this);
-    dsqScan->setObjectName(QStringLiteral("dsqScan"));
 
     auto* raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(0, 0, 0, 0);
@@ -87,9 +81,6 @@ TqvScan::TqvScan(QWidget* parent) : QDialog(parent)
     boton(QStringLiteral("BotonF2"), BotonF2, LabelF2, QStringLiteral("   F2\r\nCódigo"));
     boton(QStringLiteral("BotonF4"), BotonF4, LabelF4, QStringLiteral("    F4\r\nNombre"));
     boton(QStringLiteral("BotonF5"), BotonF5, LabelF5, QStringLiteral("  F5\r\nScan"));
-    connect(BotonF2, &TqvBoton::clicked, this, [this] { CambiarModoBusqueda(0); });
-    connect(BotonF4, &TqvBoton::clicked, this, [this] { CambiarModoBusqueda(1); });
-    connect(BotonF5, &TqvBoton::clicked, this, [this] { CambiarModoBusqueda(2); });
     RadioGroupTarifas = new TqvRadioGroup(arriba);
     RadioGroupTarifas->setTitle(QStringLiteral(" Tarifa Ventas "));
     RadioGroupTarifas->setItems({QStringLiteral("Defecto"), QStringLiteral("Cliente")});
@@ -118,22 +109,12 @@ TqvScan::TqvScan(QWidget* parent) : QDialog(parent)
     qvDBGridScan->horizontalHeader()->setStyleSheet(QStringLiteral(
         "QHeaderView::section { background: rgb(226, 219, 194); font: bold 9pt \"Verdana\"; }"));
     qvDBGridScan->alPintarCelda = [this](QStyleOptionViewItem& o, const QModelIndex& i) {
-        const bool actual = qvDBGridScan->hasFocus() && i.row() == qvDBGridScan->currentIndex().row();
-        if (actual) {
-            o.backgroundBrush = QColor(0, 128, 192);
-            o.palette.setColor(QPalette::Text, Qt::white);
-            o.palette.setColor(QPalette::HighlightedText, Qt::white);
-            o.font.setBold(true);
-        } else if (!CampoBusqueda.isEmpty() &&
-                   qvDBGridScan->modeloColumnas()
-                           ->nombreCampo(i.column())
-                           .compare(sinCalificador(CampoBusqueda), Qt::CaseInsensitive) == 0) {
-            o.palette.setColor(QPalette::Text, QColor(0, 0, 128));
-            o.palette.setColor(QPalette::HighlightedText, Qt::white);
-        }
+        pintarCeldaComun(o, i,
+                         !CampoBusqueda.isEmpty() &&
+                             qvDBGridScan->modeloColumnas()
+                                     ->nombreCampo(i.column())
+                                     .compare(sinCalificador(CampoBusqueda), Qt::CaseInsensitive) == 0);
     };
-    connect(qvDBGridScan, &QAbstractItemView::doubleClicked, this, [this] { accept(); });
-    connect(qvDBGridScan->horizontalHeader(), &QHeaderView::sectionClicked, this, &TqvScan::tituloPulsado);
     raiz->addWidget(qvDBGridScan, 1);
 
     auto* abajo = new QFrame;
@@ -146,10 +127,6 @@ TqvScan::TqvScan(QWidget* parent) : QDialog(parent)
     la->addWidget(LabelNumReg);
     BitBtnF6 = new QPushButton(QStringLiteral("F6   Alta Rápida"));
     BitBtnF6->hide();
-    connect(BitBtnF6, &QPushButton::clicked, this, [this] {
-        if (OnBotonF6Click)
-            OnBotonF6Click(wwIncrementalSearchScan, primeraColumna());
-    });
     la->addWidget(BitBtnF6);
     LabelComodin = new QLabel(
         QStringLiteral("El carácter comodín es % (similar a *)\r\nEjemplo: %Castellana%10%ofic"));
@@ -206,16 +183,7 @@ TqvScan::TqvScan(QWidget* parent) : QDialog(parent)
         resize(width() + 2, height());
     });
 
-    connect(CheckBoxAutoscan, &QCheckBox::clicked, this,
-            [this](bool marcado) { BusquedaAlTeclear = !marcado; });
-    connect(wwIncrementalSearchScan, &QLineEdit::textEdited, this, [this](const QString& t) {
-        posicionar(t);
-        if (e_.Ventana_Scan_Grande && e_.Funcionamiento_Grande)
-            return;
-        UltimoTextoTecleado = t;
-        if (t.size() > 4 && BusquedaAlTeclear)
-            CambiarModoBusqueda(ModoBusqueda);
-    });
+    conectarControles();
     connect(RadioGroupTarifas, &TqvRadioGroup::itemIndexChanged, this, [this](int i) {
         if (!e_.Usar_Datos_Auxiliares || PrimeraBusqueda)
             return;
@@ -368,10 +336,7 @@ void TqvScan::showEvent(QShowEvent* ev)
         BitBtnF6->setText(QStringLiteral("F6   Alta Rápida"));
     }
     ponerCaption();
-    PrimeraBusqueda = true;
-    EjecutarBusqueda();
-    PrimeraBusqueda = false;
-    wwIncrementalSearchScan->setText(TextoBuscar);
+    primeraBusqueda();
     if (e_.Caracteres_Ignorar_Busqueda_F2 > 0) {
         const int n = e_.Caracteres_Ignorar_Busqueda_F2;
         QTimer::singleShot(0, this,
@@ -381,15 +346,7 @@ void TqvScan::showEvent(QShowEvent* ev)
                             (height() - PanelOtraBusqueda->height()) / 2 - 20);
     PanelOtraBusqueda->hide();
     BitBtnAceptar->setDefault(true);
-    if (QScreen* s = screen()) {
-        QRect r = geometry();
-        r.moveCenter(s->availableGeometry().center());
-        if (e_.Caption_Ventana == QLatin1String("TPV")) {
-            r.setHeight(r.height() - 40);
-            r.translate(0, 80);
-        }
-        setGeometry(r);
-    }
+    centrarEnPantalla(e_.Caption_Ventana == QLatin1String("TPV"));
     if (e_.Control_En_Rejilla)
         qvDBGridScan->setFocus();
     else
@@ -412,24 +369,11 @@ void TqvScan::ConstruirSQL()
 {
     qvQueryScan->close();
     TqvOpcionesScan o;
-    o.ModoBusqueda = ModoBusqueda;
-    o.TextoBuscar = TextoBuscar;
-    o.CampoCodigo = CampoCodigo;
-    o.CampoNombre = CampoNombre;
-    o.Incluir_Valores_Repetidos = e_.Incluir_Valores_Repetidos;
-    o.Es_Compras = e_.Es_Compras;
-    o.Es_Tabla_Articulos = e_.Es_Tabla_Articulos;
+    opcionesComunes(o);
     o.VerDescatalogados = CheckBoxDescatalogados->isChecked();
-    o.Filtrar_por_Empresa = e_.Filtrar_por_Empresa;
-    o.Filtrar_por_Grupo_de_Empresas = e_.Filtrar_por_Grupo_de_Empresas;
-    o.ValorGrupoEmpresas = e_.ValorGrupoEmpresas;
     sentencia_ = qvConstruirSQLScan(analisis_, o, columnasResultado());
     qvQueryScan->setSelectSql(sentencia_.Resultado);
-    try {
-        qvDBGridScan->setSelected(FormatoColumnas);
-    } catch (const std::exception& ex) {
-        MensajeDlg(QStringLiteral("Error formateando Campos\r\n") + qvTextoError(ex), mtError, mbOK);
-    }
+    aplicarFormatoColumnas();
 }
 
 void TqvScan::darParametros(data::DbDataSet& q, bool conFiltro)
@@ -449,59 +393,29 @@ void TqvScan::darParametros(data::DbDataSet& q, bool conFiltro)
     }
 }
 
-void TqvScan::EjecutarBusqueda()
+QList<QPair<QString, QVariant>> TqvScan::parametrosPropios() const
 {
-    const bool corre = !(PrimeraBusqueda && e_.Ventana_Scan_Grande &&
-                         (e_.Es_Tabla_Articulos || e_.Es_Tabla_Clientes) && TextoBuscar.isEmpty());
-    try {
-        if (!e_.DataBase)
-            throw data::DataError(QStringLiteral("La búsqueda no tiene base de datos"));
-        ConstruirSQL();
-        if (e_.Contar_Registros_Seleccion && corre) {
-            QList<QPair<QString, QVariant>> filtro;
-            if (sentencia_.conFiltro)
-                filtro = {{kParBuscar, sentencia_.parametros.ParBuscar},
-                          {kParBuscarMay, sentencia_.parametros.ParBuscarMay},
-                          {kParBuscarMin, sentencia_.parametros.ParBuscarMin}};
-            LabelNumReg->setText(QStringLiteral("Nº Reg: ") +
-                                 qvContarScan(*e_.DataBase, sentencia_.Contar, ParametrosScan, filtro));
-        } else {
-            LabelNumReg->setText(QStringLiteral("Nº Reg: ¿?"));
-        }
-        if (dsqScan->dataSet() != qvQueryScan)
-            dsqScan->setDataSet(qvQueryScan);
-        if (qvDBGridScan->DataSource() != dsqScan)
-            qvDBGridScan->setDataSource(dsqScan);
-        darParametros(*qvQueryScan, sentencia_.conFiltro);
-        if (corre) {
-            try {
-                qvQueryScan->open();
-                FormatearCampos();
-            } catch (const std::exception& ex) {
-                MostrarErrorScan(QStringLiteral("Error en SCAN: ") + qvTextoError(ex));
-                return;
-            }
-        }
-        if (!UltimoTextoTecleado.isEmpty()) {
-            TextoBuscar = UltimoTextoTecleado;
-            wwIncrementalSearchScan->setText(UltimoTextoTecleado);
-            posicionar(UltimoTextoTecleado);
-        }
-    } catch (const std::exception& ex) {
-        TqvOrigenError origen;
-        const QString t = qvTextoError(ex, &origen);
-        MostrarErrorScan(origen == TqvOrigenError::BaseDatos ? t
-                                                             : QStringLiteral("Error NO base datos: ") + t);
-    }
+    if (!sentencia_.conFiltro)
+        return {};
+    return {{kParBuscar, sentencia_.parametros.ParBuscar},
+            {kParBuscarMay, sentencia_.parametros.ParBuscarMay},
+            {kParBuscarMin, sentencia_.parametros.ParBuscarMin}};
+}
+
+void TqvScan::darParametrosResultado()
+{
+    darParametros(*qvQueryScan, sentencia_.conFiltro);
+}
+
+void TqvScan::abrirResultado()
+{
+    qvQueryScan->open();
+    FormatearCampos();
 }
 
 void TqvScan::FormatearCampos()
 {
-    try {
-        qvDBGridScan->setSelected(FormatoColumnas);
-    } catch (const std::exception& ex) {
-        MensajeDlg(QStringLiteral("Error formateando Campos\r\n") + qvTextoError(ex), mtError, mbOK);
-    }
+    aplicarFormatoColumnas();
     qvFormatearCamposScan(*qvQueryScan, false);
     if (!e_.Formato_Fechas.isEmpty() && qvQueryScan->active())
         for (int i = 0; i < qvQueryScan->fieldCount(); ++i)
@@ -509,21 +423,9 @@ void TqvScan::FormatearCampos()
                 qvQueryScan->field(i)->setDisplayFormat(e_.Formato_Fechas);
 }
 
-void TqvScan::MostrarErrorScan(const QString& texto)
+QString TqvScan::campoPosicionar() const
 {
-    qvMostrarErrorScan(*qvQueryScan, texto);
-}
-
-void TqvScan::posicionar(const QString& texto)
-{
-    if (!qvQueryScan->active() || texto.isEmpty())
-        return;
-    qvPosicionarScan(*qvQueryScan, qvDBGridScan->modeloColumnas()->nombreCampo(columnaBuscador_), texto);
-}
-
-QString TqvScan::primeraColumna() const
-{
-    return qvPrimeraColumna(*qvQueryScan);
+    return qvDBGridScan->modeloColumnas()->nombreCampo(columnaBuscador_);
 }
 
 void TqvScan::CambiarModoBusqueda(int modo)
@@ -590,18 +492,6 @@ void TqvScan::AceptarOtraBusqueda()
     BitBtnAceptar->setDefault(true);
 }
 
-void TqvScan::tituloPulsado(int columna)
-{
-    qvDBGridScan->seleccionarColumna(columna);
-    CampoOrden = qvDBGridScan->modeloColumnas()->nombreCampo(columna);
-    FormatearCampos();
-    const QString titulo = qvDBGridScan->modeloColumnas()->headerData(columna, Qt::Horizontal).toString();
-    const QList<QAction*> acciones = PopupMenuTitulos->actions();
-    acciones[0]->setText(QStringLiteral("Ordenar Ascendente por el Campo:   ") + titulo);
-    acciones[2]->setText(QStringLiteral("Ordenar Descendente por el Campo:   ") + titulo);
-    PopupMenuTitulos->popup(QCursor::pos());
-}
-
 void TqvScan::OrdenarPorCampo(bool descendente)
 {
     if (CampoOrden.isEmpty()) {
@@ -621,7 +511,7 @@ void TqvScan::OrdenarPorCampo(bool descendente)
         FormatearCampos();
     } catch (const std::exception& ex) {
         qvQueryScan->enableControls();
-        MostrarErrorScan(qvTextoError(ex));
+        mostrarErrorScan(qvTextoError(ex));
     }
 }
 
@@ -641,16 +531,8 @@ bool TqvScan::eventFilter(QObject* o, QEvent* ev)
             return false;
         }
         TextoBuscar = wwIncrementalSearchScan->text();
-        if (o == wwIncrementalSearchScan && k->key() == Qt::Key_Down) {
-            qvDBGridScan->setFocus();
+        if (teclaEnControl(o, k))
             return true;
-        }
-        if (o == wwIncrementalSearchScan && k->key() == Qt::Key_Backspace)
-            BusquedaAlTeclear = false;
-        if (qvTeclaDeVentanaScan(k->key())) {
-            keyPressEvent(k);
-            return true;
-        }
     }
     return QDialog::eventFilter(o, ev);
 }
@@ -670,21 +552,8 @@ void TqvScan::keyPressEvent(QKeyEvent* k)
         else
             BotonCancelarOtra->click();
         return;
-    case Qt::Key_F2:
-        CambiarModoBusqueda(0);
-        return;
-    case Qt::Key_F4:
-        CambiarModoBusqueda(1);
-        return;
-    case Qt::Key_F5:
-        CambiarModoBusqueda(2);
-        return;
-    case Qt::Key_F6:
-        if (OnBotonF6Click)
-            OnBotonF6Click(wwIncrementalSearchScan, primeraColumna());
-        return;
     default:
-        QDialog::keyPressEvent(k);
+        TqvScanBase::keyPressEvent(k);
     }
 }
 

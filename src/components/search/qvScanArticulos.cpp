@@ -20,7 +20,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QScreen>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTimer>
@@ -79,19 +78,15 @@ void RegistrarBusquedaArticulos()
     };
 }
 
-TqvScanArticulo::TqvScanArticulo(QWidget* parent) : QDialog(parent)
+TqvScanArticulo::TqvScanArticulo(QWidget* parent) : TqvScanBase(parent)
 {
+    datosSinPrefijo_ = true;
     setObjectName(QStringLiteral("qvScanArticulo"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowStaysOnTopHint);
     resize(1153, 702);
 
-    qvQueryScan = new TqvIBQuery(this);
-    qvQueryScan->setObjectName(QStringLiteral("qvQueryScan"));
-    qvQueryScan->ForcedRefresh = true;
     qvQueryScan->setBufferChunks(100);
-    dsqScan = new data::DataSource(this);
-    dsqScan->setObjectName(QStringLiteral("dsqScan"));
     qConsultas = new TqvIBQuery(this);
     qConsultas->setObjectName(QStringLiteral("qConsultas"));
     tPreferenciasUsuarios = new TqvIBDataSet(this);
@@ -127,9 +122,6 @@ TqvScanArticulo::TqvScanArticulo(QWidget* parent) : QDialog(parent)
           QStringLiteral("Scan por Nombre de Artículo"));
     boton(QStringLiteral("BotonF5"), BotonF5, LabelF5, QStringLiteral("  F5\r\nScan"), 110,
           QStringLiteral("Scan por cualquier Campo ....."));
-    connect(BotonF2, &TqvBoton::clicked, this, [this] { CambiarModoBusqueda(0); });
-    connect(BotonF4, &TqvBoton::clicked, this, [this] { CambiarModoBusqueda(1); });
-    connect(BotonF5, &TqvBoton::clicked, this, [this] { CambiarModoBusqueda(2); });
 
     wwIncrementalSearchScan = new QLineEdit(arriba);
     wwIncrementalSearchScan->setObjectName(QStringLiteral("wwIncrementalSearchScan"));
@@ -265,27 +257,14 @@ TqvScanArticulo::TqvScanArticulo(QWidget* parent) : QDialog(parent)
                 : Qt::Unchecked;
             o.text.clear();
         }
-        const bool actual = qvDBGridScan->hasFocus() && i.row() == qvDBGridScan->currentIndex().row();
-        if (actual) {
-            o.backgroundBrush = kAzul;
-            o.palette.setColor(QPalette::Text, Qt::white);
-            o.palette.setColor(QPalette::HighlightedText, Qt::white);
-            o.font.setBold(true);
+        if (pintarCeldaComun(o, i, !CampoBusqueda.isEmpty() && campo == CampoBusqueda))
             return;
-        }
-        if (!CampoBusqueda.isEmpty() && campo == CampoBusqueda) {
-            o.palette.setColor(QPalette::Text, QColor(0, 0, 128));
-            o.palette.setColor(QPalette::HighlightedText, Qt::white);
-        }
         if (LeeAlmacenes && qvQueryScan->active()) {
             const int c = int(qvQueryScan->fieldNames().indexOf(QStringLiteral("STOCKACTUAL1"), 0));
             if (c >= 0 && qvQueryScan->valueAt(i.row(), c).toDouble() < 0)
                 o.palette.setColor(QPalette::Text, Qt::red);
         }
     };
-    connect(qvDBGridScan, &QAbstractItemView::doubleClicked, this, [this] { accept(); });
-    connect(qvDBGridScan->horizontalHeader(), &QHeaderView::sectionClicked, this,
-            &TqvScanArticulo::tituloPulsado);
     connect(qvDBGridScan->verticalHeader(), &QHeaderView::sectionResized, this, [this](int, int, int nuevo) {
         const int base = qMax(1, qvDBGridScan->fontMetrics().height());
         const int pct = qRound(nuevo * 100.0 / base);
@@ -309,10 +288,6 @@ TqvScanArticulo::TqvScanArticulo(QWidget* parent) : QDialog(parent)
     BitBtnF6 = new QPushButton(QStringLiteral("F6   Ver Stocks"));
     BitBtnF6->setObjectName(QStringLiteral("BitBtnF6"));
     BitBtnF6->hide();
-    connect(BitBtnF6, &QPushButton::clicked, this, [this] {
-        if (OnBotonF6Click)
-            OnBotonF6Click(wwIncrementalSearchScan, primeraColumna());
-    });
     lb->addWidget(BitBtnF6);
     lb->addStretch(1);
     BitBtnAceptar = new QPushButton(QStringLiteral("&Aceptar y Cerrar"));
@@ -376,17 +351,8 @@ TqvScanArticulo::TqvScanArticulo(QWidget* parent) : QDialog(parent)
         if (mostrada_)
             protegido([this, i] { CambiarPestana(i); });
     });
-    connect(CheckBoxAutoscan, &QCheckBox::clicked, this,
-            [this](bool marcado) { BusquedaAlTeclear = !marcado; });
     connect(wwIncrementalSearchScan, &QLineEdit::textChanged, this, [this] { estiloBuscador(); });
-    connect(wwIncrementalSearchScan, &QLineEdit::textEdited, this, [this](const QString& t) {
-        posicionar(t);
-        if (e_.Ventana_Scan_Grande && e_.Funcionamiento_Grande)
-            return;
-        UltimoTextoTecleado = t;
-        if (BusquedaAlTeclear && t.size() > 4)
-            CambiarModoBusqueda(ModoBusqueda >= 3 ? 2 : ModoBusqueda);
-    });
+    conectarControles();
     // The window sees every key before its controls.
     for (QWidget* w : findChildren<QWidget*>())
         w->installEventFilter(this);
@@ -478,17 +444,8 @@ void TqvScanArticulo::ConstruirSQL()
 {
     qvQueryScan->close();
     TqvOpcionesArticulos o;
-    o.ModoBusqueda = ModoBusqueda;
-    o.TextoBuscar = TextoBuscar;
-    o.CampoCodigo = CampoCodigo;
-    o.CampoNombre = CampoNombre;
-    o.Incluir_Valores_Repetidos = e_.Incluir_Valores_Repetidos;
-    o.Es_Compras = e_.Es_Compras;
-    o.Es_Tabla_Articulos = e_.Es_Tabla_Articulos;
+    opcionesComunes(o);
     o.VerDescatalogados = CheckBoxDescatalogados->isChecked();
-    o.Filtrar_por_Empresa = e_.Filtrar_por_Empresa;
-    o.Filtrar_por_Grupo_de_Empresas = e_.Filtrar_por_Grupo_de_Empresas;
-    o.ValorGrupoEmpresas = e_.ValorGrupoEmpresas;
     o.ArbolGrupo = TabControlaActGrp->currentIndex() == 1;
     o.NombreFiltro = NombreFiltro;
     o.OrdenActual = OrdenActual;
@@ -513,44 +470,9 @@ void TqvScanArticulo::darParametros(TqvIBQuery& q, const TqvSentenciaArticulos& 
         q.setParam(p.first, p.second);
 }
 
-void TqvScanArticulo::EjecutarBusqueda()
+void TqvScanArticulo::darParametrosResultado()
 {
-    const bool corre = !(PrimeraBusqueda && e_.Ventana_Scan_Grande &&
-                         (e_.Es_Tabla_Articulos || e_.Es_Tabla_Clientes) && TextoBuscar.isEmpty());
-    try {
-        if (!e_.DataBase)
-            throw data::DataError(QStringLiteral("La búsqueda no tiene base de datos"));
-        ConstruirSQL();
-        if (e_.Contar_Registros_Seleccion && corre) {
-            LabelNumReg->setText(
-                QStringLiteral("Nº Reg: ") +
-                qvContarScan(*e_.DataBase, sentencia_.Contar, ParametrosScan, sentencia_.parametros));
-        } else {
-            LabelNumReg->setText(QStringLiteral("Nº Reg: ¿?"));
-        }
-        if (dsqScan->dataSet() != qvQueryScan)
-            dsqScan->setDataSet(qvQueryScan);
-        if (qvDBGridScan->DataSource() != dsqScan)
-            qvDBGridScan->setDataSource(dsqScan);
-        darParametros(*qvQueryScan, sentencia_, true);
-        if (corre) {
-            try {
-                abrirResultado();
-            } catch (const std::exception& ex) {
-                mostrarErrorScan(QStringLiteral("Error en SCAN: ") + qvTextoError(ex));
-                return;
-            }
-        }
-        if (!UltimoTextoTecleado.isEmpty()) {
-            TextoBuscar = UltimoTextoTecleado;
-            wwIncrementalSearchScan->setText(UltimoTextoTecleado);
-            posicionar(UltimoTextoTecleado);
-        }
-    } catch (const std::exception& ex) {
-        TqvOrigenError origen;
-        const QString t = qvTextoError(ex, &origen);
-        mostrarErrorScan(origen != TqvOrigenError::Otro ? t : QStringLiteral("Error NO base datos: ") + t);
-    }
+    darParametros(*qvQueryScan, sentencia_, true);
 }
 
 void TqvScanArticulo::abrirResultado()
@@ -563,29 +485,10 @@ void TqvScanArticulo::abrirResultado()
 void TqvScanArticulo::FormatearCampos()
 {
     if (AplicarFormato) {
-        try {
-            qvDBGridScan->setSelected(FormatoColumnas);
-        } catch (const std::exception& ex) {
-            MensajeDlg(QStringLiteral("Error formateando Campos\r\n") + qvTextoError(ex), mtError, mbOK);
-        }
+        aplicarFormatoColumnas();
         AplicarFormato = false;
     }
     qvFormatearCamposScan(*qvQueryScan, true);
-}
-
-void TqvScanArticulo::mostrarErrorScan(const QString& texto)
-{
-    qvMostrarErrorScan(*qvQueryScan, texto);
-}
-
-void TqvScanArticulo::posicionar(const QString& texto)
-{
-    qvPosicionarScan(*qvQueryScan, campoIncremental_, texto);
-}
-
-QString TqvScanArticulo::primeraColumna() const
-{
-    return qvPrimeraColumna(*qvQueryScan);
 }
 
 // --- search kinds -------------------------------------------------------------------------
@@ -655,17 +558,6 @@ void TqvScanArticulo::OtraBusqueda(int entrada)
 
 // --- sorting ------------------------------------------------------------------------------
 
-void TqvScanArticulo::tituloPulsado(int columna)
-{
-    qvDBGridScan->seleccionarColumna(columna);
-    CampoOrden = campoDeColumna(columna);
-    const QString titulo = qvDBGridScan->modeloColumnas()->headerData(columna, Qt::Horizontal).toString();
-    const QList<QAction*> acciones = PopupMenuTitulos->actions();
-    acciones[0]->setText(QStringLiteral("Ordenar Ascendente por el Campo:   ") + titulo);
-    acciones[1]->setText(QStringLiteral("Ordenar Descendente por el Campo:   ") + titulo);
-    PopupMenuTitulos->popup(QCursor::pos());
-}
-
 void TqvScanArticulo::OrdenarPorCampo(bool descendente)
 {
     // Only a field the result lists is a sort column (the grid layout comes from a file).
@@ -696,26 +588,9 @@ void TqvScanArticulo::OrdenarPorCampo(bool descendente)
 
 void TqvScanArticulo::construirArbol()
 {
-    static const char* const kActividad =
-        "SELECT \n\r     ACTIVIDADESARTICULOS.CODIGO AS CODIGOACTIVIDAD, \n\r"
-        "     ACTIVIDADESARTICULOS.NOMBRE AS NOMBREACTIVIDAD, \n\r     FAMILIASARTICULOS.CODIGO AS "
-        "CODIGOFAMILIA, \n\r"
-        "     FAMILIASARTICULOS.NOMBRE AS NOMBREFAMILIA \n\r  FROM ACTIVIDADESARTICULOS \n\r"
-        "  INNER JOIN FAMILIASARTICULOS \n\r"
-        "  ON (ACTIVIDADESARTICULOS.IDACTIVIDADESARTICULOS = FAMILIASARTICULOS.ACTIVIDAD) \n\r"
-        "  ORDER BY ACTIVIDADESARTICULOS.CODIGO, FAMILIASARTICULOS.CODIGO ASC";
-    static const char* const kGrupo =
-        "SELECT \n\r     GRUPOSFAMILIAS.CODIGO AS CODIGOGRUPO, \n\r     GRUPOSFAMILIAS.NOMBRE AS "
-        "NOMBREGRUPO, \n\r"
-        "     FAMILIASARTICULOS.CODIGO AS CODIGOFAMILIA, \n\r     FAMILIASARTICULOS.NOMBRE AS NOMBREFAMILIA "
-        "\n\r"
-        "  FROM GRUPOSFAMILIAS \n\r  INNER JOIN FAMILIASARTICULOS \n\r"
-        "  ON (GRUPOSFAMILIAS.IDGRUPOSFAMILIAS = FAMILIASARTICULOS.GRUPOFAMILIA) \n\r"
-        "  ORDER BY GRUPOSFAMILIAS.CODIGO, FAMILIASARTICULOS.CODIGO ASC";
     HTMLTreeListBalance->clear();
     qConsultas->close();
-    qConsultas->setSelectSql(
-        QString::fromLatin1(TabControlaActGrp->currentIndex() == 1 ? kGrupo : kActividad));
+    qConsultas->setSelectSql(qvSentenciaArbolArticulos(TabControlaActGrp->currentIndex() == 1));
     qConsultas->Preparar();
     qConsultas->open();
     QList<TqvFilaArbol> filas;
@@ -736,10 +611,7 @@ void TqvScanArticulo::CargarPaneles()
     construirArbol();
 
     qConsultas->close();
-    qConsultas->setSelectSql(QStringLiteral("SELECT \n\r     FAMILIASARTICULOS.CODIGO AS CODIGOFAMILIA, \n\r"
-                                            "     FAMILIASARTICULOS.NOMBRE AS NOMBREFAMILIA \n\r"
-                                            "  FROM FAMILIASARTICULOS \n\r"
-                                            "  ORDER BY FAMILIASARTICULOS.CODIGO ASC"));
+    qConsultas->setSelectSql(qvSentenciaFamiliasArticulos());
     qConsultas->Preparar();
     qConsultas->open();
     ComboBoxFamilia->clear();
@@ -763,8 +635,7 @@ void TqvScanArticulo::CargarPaneles()
         throw data::DataError(
             QStringLiteral("La sentencia de artículos no declara el parámetro %1")
                 .arg(almacen ? QStringLiteral("ParCodigoTarifa") : QStringLiteral("ParAlmacen")));
-    qConsultas->setSelectSql(
-        QStringLiteral("SELECT IDALMACENES, CODIGO, NOMBRE FROM ALMACENES ORDER BY NOMBRE ASC"));
+    qConsultas->setSelectSql(qvSentenciaAlmacenesArticulos());
     qConsultas->Preparar();
     qConsultas->open();
     ComboBoxAlmacenes->clear();
@@ -776,7 +647,7 @@ void TqvScanArticulo::CargarPaneles()
             ComboBoxAlmacenes->setCurrentIndex(i);
     }
     qConsultas->close();
-    qConsultas->setSelectSql(QStringLiteral("SELECT CODIGO, NOMBRE FROM TARIFAS ORDER BY CODIGO ASC"));
+    qConsultas->setSelectSql(qvSentenciaTarifasArticulos());
     qConsultas->Preparar();
     qConsultas->open();
     ComboBoxTarifas->clear();
@@ -1066,10 +937,7 @@ void TqvScanArticulo::showEvent(QShowEvent* ev)
     CheckBoxDescatalogados->setChecked(false);
     ponerModo(qBound(0, ModoBusqueda, 2));
 
-    PrimeraBusqueda = true;
-    EjecutarBusqueda();
-    PrimeraBusqueda = false;
-    wwIncrementalSearchScan->setText(TextoBuscar);
+    primeraBusqueda();
     if (e_.Caracteres_Ignorar_Busqueda_F2 > 0) {
         const int n = e_.Caracteres_Ignorar_Busqueda_F2;
         QTimer::singleShot(0, this, [this, n] {
@@ -1094,11 +962,7 @@ void TqvScanArticulo::showEvent(QShowEvent* ev)
         // The rest of the show is skipped; the window shows what was built.
         MostrarError(ex);
     }
-    if (QScreen* s = screen()) {
-        QRect r = geometry();
-        r.moveCenter(s->availableGeometry().center());
-        setGeometry(r);
-    }
+    centrarEnPantalla(false);
     wwIncrementalSearchScan->setFocus();
 }
 
@@ -1124,25 +988,8 @@ bool TqvScanArticulo::eventFilter(QObject* o, QEvent* ev)
     } else if (ev->type() == QEvent::KeyPress) {
         auto* w = qobject_cast<QWidget*>(o);
         if (w && w->window() == this) {
-            auto* k = static_cast<QKeyEvent*>(ev);
-            if (qvTeclaDeVentanaScan(k->key())) {
-                keyPressEvent(k);
+            if (teclaEnControl(o, static_cast<QKeyEvent*>(ev)))
                 return true;
-            }
-            switch (k->key()) {
-            case Qt::Key_Down:
-                if (o == wwIncrementalSearchScan) {
-                    qvDBGridScan->setFocus();
-                    return true;
-                }
-                break;
-            case Qt::Key_Backspace:
-                if (o == wwIncrementalSearchScan)
-                    BusquedaAlTeclear = false;
-                break;
-            default:
-                break;
-            }
         }
     }
     return QDialog::eventFilter(o, ev);
@@ -1164,21 +1011,8 @@ void TqvScanArticulo::keyPressEvent(QKeyEvent* k)
     case Qt::Key_Escape:
         reject();
         return;
-    case Qt::Key_F2:
-        CambiarModoBusqueda(0);
-        return;
-    case Qt::Key_F4:
-        CambiarModoBusqueda(1);
-        return;
-    case Qt::Key_F5:
-        CambiarModoBusqueda(2);
-        return;
-    case Qt::Key_F6:
-        if (OnBotonF6Click)
-            OnBotonF6Click(wwIncrementalSearchScan, primeraColumna());
-        return;
     default:
-        QDialog::keyPressEvent(k);
+        TqvScanBase::keyPressEvent(k);
     }
 }
 

@@ -5,9 +5,9 @@
 // counts, re-sorts by a column title, keeps its layout in "V7_BUSQUEDAS_SCAN.ini", lets the
 // user choose the columns and store them as preferences, and returns the accepted row.
 #include "components/lookup/qvDBEditLookupSrc.h"
+#include "components/lookup/qvScanBase.h"
 #include "components/search/PrevColsScan.h"
 #include "components/search/qvSentenciasArticulos.h"
-#include <QDialog>
 
 class QCheckBox;
 class QComboBox;
@@ -23,21 +23,17 @@ class QTreeWidgetItem;
 class TqvBoton;
 class TqvDBGrid;
 class TqvIBDataSet;
-namespace data {
-class DataSource;
-}
 
 // Registers the article search window as the lookup edit's; the program start calls it once.
 void RegistrarBusquedaArticulos();
 
-class TqvScanArticulo : public QDialog, public TqvVentanaArticulos {
+class TqvScanArticulo : public TqvScanBase, public TqvVentanaArticulos {
     Q_OBJECT
 public:
     explicit TqvScanArticulo(QWidget* parent = nullptr);
     ~TqvScanArticulo() override;
 
     void Inicializar(const TqvScanEntradas& e, bool Es_FichaArticulo) override;
-    TOnF6BotonEventoScan OnBotonF6Click;
 
     // TqvVentanaArticulos
     QDialog* ventana() override { return this; }
@@ -46,8 +42,7 @@ public:
     QString valorSeleccionado() const override { return ValorSeleccionado; }
 
     // Operations, also run by the keys, buttons and selectors.
-    void CambiarModoBusqueda(int modo);
-    void EjecutarBusqueda();
+    void CambiarModoBusqueda(int modo) override;
     void OtraBusqueda(int entrada); // an entry of "Otras Búsquedas por Scan"
     void OrdenarPorCampo(bool descendente);
     void CargarPaneles();
@@ -68,44 +63,28 @@ public:
     void setAlturaFilas(int porcentaje);
     bool DisposicionCambiada() const;
 
-    // State, readable by tests and the lookup edit.
-    TqvIBQuery* qvQueryScan;
-    QString ValorSeleccionado;
-    QStringList LineasSQL, SQLBase, FormatoColumnas, FormatoCamposEntrada;
-    QString LineaGroup;
-    QString CampoCodigo, CampoNombre, CampoBusqueda, AliasFrom, AliasArticulos;
-    QString TextoBuscar, UltimoTextoTecleado;
-    int ModoBusqueda = 0;
-    TqvParametros ParametrosScan;
+    // State, readable by tests and the lookup edit (the shared part in the base).
+    QStringList SQLBase, FormatoCamposEntrada;
+    QString AliasArticulos;
     QString OrdenActual = kOrdenInicialArticulos, OrdenInicial = kOrdenInicialArticulos;
-    QString CampoOrden;
-    bool PrimeraBusqueda = false;
     bool AplicarFormato = true;
     bool LeeAlmacenes = false;
-    bool BusquedaAlTeclear = false;
     QString NombreFiltro; // node or family name of kinds 3 and 4
     QString TarifaVentas, TarifaCliente;
     QStringList IdsAlmacenes, CodigosTarifas;
     QStringList ColumnasMostradas; // captions accepted in the column chooser during this show
     bool ColumnasElegidasAceptadas = false;
     int IdEmpresa = 1, IdGrupoEmpresa = 1, IdUsuario = 1;
-    QString sentenciaResultado() const { return sentencia_.Resultado; }
-    QString sentenciaContar() const { return sentencia_.Contar; }
+    QString sentenciaResultado() const override { return sentencia_.Resultado; }
+    QString sentenciaContar() const override { return sentencia_.Contar; }
 
-    // Controls by their names.
-    QLineEdit* wwIncrementalSearchScan;
-    TqvDBGrid* qvDBGridScan;
-    QLabel* LabelNumReg;
-    TqvBoton *BotonF2, *BotonF4, *BotonF5;
-    QLabel *LabelF2, *LabelF4, *LabelF5;
+    // Controls by their names (the shared ones in the base).
     QLabel* LabelOtrasBusquedas;
     QComboBox* ComboBoxOtrasBusquedas;
     QComboBox* ComboBoxFamilia;
-    QCheckBox* CheckBoxDescatalogados;
-    QCheckBox* CheckBoxAutoscan;
     TqvBoton *BotonColumnas, *BotonAyuda;
-    QPushButton *BotonOpciones, *BitBtnF6, *BitBtnAceptar;
-    QMenu *PopupMenuOpciones, *MenuPreferencias, *PopupMenuTitulos;
+    QPushButton* BotonOpciones;
+    QMenu *PopupMenuOpciones, *MenuPreferencias;
     QAction *AccionTodosTipos, *AccionTipo;
     QSplitter *SplitterIzquierda, *SplitterActFamilia;
     QWidget *PanelFondoIzquierda, *PanelFondoActFamilia, *PanelAlmacenes, *PanelTarifas;
@@ -124,16 +103,16 @@ protected:
     void done(int r) override;
 
 private:
-    void ConstruirSQL();
-    void FormatearCampos();
-    void abrirResultado();
+    void ConstruirSQL() override;
+    void FormatearCampos() override;
+    QList<QPair<QString, QVariant>> parametrosPropios() const override { return sentencia_.parametros; }
+    void darParametrosResultado() override;
+    void abrirResultado() override;
+    QString campoPosicionar() const override { return campoIncremental_; }
+    int modoAlTeclear() const override { return ModoBusqueda >= 3 ? 2 : ModoBusqueda; }
     void darParametros(TqvIBQuery& q, const TqvSentenciaArticulos& s, bool todos);
-    void mostrarErrorScan(const QString& texto);
-    void posicionar(const QString& texto);
-    QString primeraColumna() const;
     QString campoDeColumna(int columna) const;
     void ponerModo(int modo);
-    void tituloPulsado(int columna);
     void construirArbol();
     void estiloBuscador();
     void estiloFamilia(bool dentro);
@@ -144,13 +123,11 @@ private:
     void guardarRejilla();
     QString seccionRejilla() const;
 
-    TqvScanEntradas e_;
     bool ficha_ = false;
     TTipoDocumentoScan tipo_ = TTipoDocumentoScan::Ventas;
     TqvAnalisisArticulos analisis_;
     TqvOpcionesArticulos ultimas_;
     TqvSentenciaArticulos sentencia_;
-    data::DataSource* dsqScan;
     QString campoIncremental_;
     int alturaFilas_ = 140, alturaRecordada_ = 140;
     bool separadorTocado_ = false;

@@ -274,3 +274,43 @@ QString qvMayusculasAscii(const QString& texto)
             c = QChar(c.unicode() - 32);
     return r;
 }
+
+QString qvSentenciaArbolArticulos(bool grupos)
+{
+    if (grupos)
+        return QStringLiteral(
+            "SELECT \n\r     GRUPOSFAMILIAS.CODIGO AS CODIGOGRUPO, \n\r     GRUPOSFAMILIAS.NOMBRE AS "
+            "NOMBREGRUPO, \n\r"
+            "     FAMILIASARTICULOS.CODIGO AS CODIGOFAMILIA, \n\r     FAMILIASARTICULOS.NOMBRE AS "
+            "NOMBREFAMILIA "
+            "\n\r"
+            "  FROM GRUPOSFAMILIAS \n\r  INNER JOIN FAMILIASARTICULOS \n\r"
+            "  ON (GRUPOSFAMILIAS.IDGRUPOSFAMILIAS = FAMILIASARTICULOS.GRUPOFAMILIA) \n\r"
+            "  ORDER BY GRUPOSFAMILIAS.CODIGO, FAMILIASARTICULOS.CODIGO ASC");
+    return QStringLiteral(
+        "SELECT \n\r     ACTIVIDADESARTICULOS.CODIGO AS CODIGOACTIVIDAD, \n\r"
+        "     ACTIVIDADESARTICULOS.NOMBRE AS NOMBREACTIVIDAD, \n\r     FAMILIASARTICULOS.CODIGO AS "
+        "CODIGOFAMILIA, \n\r"
+        "     FAMILIASARTICULOS.NOMBRE AS NOMBREFAMILIA \n\r  FROM ACTIVIDADESARTICULOS \n\r"
+        "  INNER JOIN FAMILIASARTICULOS \n\r"
+        "  ON (ACTIVIDADESARTICULOS.IDACTIVIDADESARTICULOS = FAMILIASARTICULOS.ACTIVIDAD) \n\r"
+        "  ORDER BY ACTIVIDADESARTICULOS.CODIGO, FAMILIASARTICULOS.CODIGO ASC");
+}
+
+QString qvSentenciaFamiliasArticulos()
+{
+    return QStringLiteral("SELECT \n\r     FAMILIASARTICULOS.CODIGO AS CODIGOFAMILIA, \n\r"
+                          "     FAMILIASARTICULOS.NOMBRE AS NOMBREFAMILIA \n\r"
+                          "  FROM FAMILIASARTICULOS \n\r"
+                          "  ORDER BY FAMILIASARTICULOS.CODIGO ASC");
+}
+
+QString qvSentenciaAlmacenesArticulos()
+{
+    return QStringLiteral("SELECT IDALMACENES, CODIGO, NOMBRE FROM ALMACENES ORDER BY NOMBRE ASC");
+}
+
+QString qvSentenciaTarifasArticulos()
+{
+    return QStringLiteral("SELECT CODIGO, NOMBRE FROM TARIFAS ORDER BY CODIGO ASC");
+}

@@ -78,3 +78,9 @@ QList<TqvNodoArbol> qvConstruirArbol(const QList<TqvFilaArbol>& filas);
 QString qvNombreTrasGuion(const QString& texto);
 // Upper-cases the letters a to z only (the family list's entries).
 QString qvMayusculasAscii(const QString& texto);
+// The selectors' statements: the tree by activities or by family groups (code and name of the
+// parent, then of the family), the family list, the warehouses and the rates.
+QString qvSentenciaArbolArticulos(bool grupos);
+QString qvSentenciaFamiliasArticulos();
+QString qvSentenciaAlmacenesArticulos();
+QString qvSentenciaTarifasArticulos();

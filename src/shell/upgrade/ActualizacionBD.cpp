@@ -104,13 +104,18 @@ bool vacio(const QString& s)
 
 } // namespace
 
+QString SentenciaMarcaActualizacion()
+{
+    return QStringLiteral(
+        "SELECT COALESCE(COUNT(OBJID), 0) as OBJID\r\nFROM BDV7\r\nWHERE (NAME = :ParVersion)");
+}
+
 bool ActualizacionPendiente()
 {
     TDatosTraspasos& dt = *DatosTraspasos;
     dt.ConectarBDHistorico(ParametrosEnvio.RutaBDHistorico);
     fb::Statement q(dt.IBTransactionHistorico);
-    q.prepare(QStringLiteral(
-        "SELECT COALESCE(COUNT(OBJID), 0) as OBJID\r\nFROM BDV7\r\nWHERE (NAME = :ParVersion)"));
+    q.prepare(SentenciaMarcaActualizacion());
     q.setString(QStringLiteral("ParVersion"), VersionActualizacionHistorico);
     q.execute();
     const int objid = q.fetch() ? q.value(0).toInt() : 0;

@@ -22,6 +22,8 @@ extern const std::vector<TClaveUnicaHistorico> ClavesUnicasHistorico;
 
 // True when the marker row is missing. Opens the history database again first.
 bool ActualizacionPendiente();
+// The marker's count, by the version name in :ParVersion.
+QString SentenciaMarcaActualizacion();
 // Runs one statement in its own transaction; empty text on success, else the error and the
 // statement, separated by a line break.
 QString EjecutarSQLHistorico(const QString& sentencia);

@@ -7,6 +7,7 @@
 #include "shell/upgrade/ActualizacionBD.h"
 #include "transfer/engine/DatosTraspasos.h"
 #include "components/search/PrevColsScan.h"
+#include "components/search/qvSentenciasArticulos.h"
 #include "transfer/roads/DatosInformes.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -106,6 +107,23 @@ void probar(fb::Database& db, const QString& sql, int minimoFilas)
 
 } // namespace
 
+// The article search's selectors, with the texts the window runs.
+TEST_F(Sentencias, ArticleSearchSelectorsAsTheCodeWritesThem)
+{
+    fb::Database g;
+    g.attach(rutas_->gestion);
+    const struct {
+        QString sql;
+        int minimoFilas;
+    } casos[] = {{qvSentenciaArbolArticulos(false), 12},
+                 {qvSentenciaArbolArticulos(true), 12},
+                 {qvSentenciaFamiliasArticulos(), 12},
+                 {qvSentenciaAlmacenesArticulos(), 2},
+                 {qvSentenciaTarifasArticulos(), 2}};
+    for (const auto& c : casos)
+        probar(g, c.sql, c.minimoFilas);
+}
+
 // The data modules' own datasets, with the texts they gave them: select run, the others prepared.
 TEST_F(Sentencias, DataModuleDatasetsAsTheCodeWritesThem)
 {
@@ -142,7 +160,7 @@ TEST_F(Sentencias, PrepareAndRunOnTheDemoStore)
                                      "       T.CODIGOTIENDA,", "       T.NOMBRETIENDA"};
     const std::vector<Caso> lista = {
         // The start-up upgrade's marker.
-        {"H", {"SELECT COALESCE(COUNT(OBJID), 0) as OBJID", "FROM BDV7", "WHERE (NAME = :ParVersion)"}, 1},
+        {"H", {SentenciaMarcaActualizacion()}, 1},
         // Ticket import lookups and existence checks.
         {"H",
          {"SELECT IDTICKET, COUNT(IDTICKET) AS CUENTA", "FROM HISTORICOCABECERASTICKET",
@@ -343,25 +361,7 @@ TEST_F(Sentencias, PrepareAndRunOnTheDemoStore)
         {"G", {"SELECT CODIGO,", "NOMBRE,", "IDMONEDAS", "FROM MONEDAS"}, 1},
         {"G", {"SELECT CODIGO,", "NOMBRE,", "IDTARIFAS", "FROM TARIFAS", "WHERE (USOVENTA = 1)"}, 2},
         {"G", {"SELECT CODIGO,", "NOMBRE,", "IDCLIENTES", "FROM CLIENTES"}, 34},
-        // Article search selectors and column preferences.
-        {"G",
-         {"SELECT ", "     ACTIVIDADESARTICULOS.CODIGO AS CODIGOACTIVIDAD, ",
-          "     ACTIVIDADESARTICULOS.NOMBRE AS NOMBREACTIVIDAD, ",
-          "     FAMILIASARTICULOS.CODIGO AS CODIGOFAMILIA, ",
-          "     FAMILIASARTICULOS.NOMBRE AS NOMBREFAMILIA ", "  FROM ACTIVIDADESARTICULOS ",
-          "  INNER JOIN FAMILIASARTICULOS ",
-          "  ON (ACTIVIDADESARTICULOS.IDACTIVIDADESARTICULOS = FAMILIASARTICULOS.ACTIVIDAD) ",
-          "  ORDER BY ACTIVIDADESARTICULOS.CODIGO, FAMILIASARTICULOS.CODIGO ASC;"},
-         12},
-        {"G",
-         {"SELECT ", "     GRUPOSFAMILIAS.CODIGO AS CODIGOGRUPO, ",
-          "     GRUPOSFAMILIAS.NOMBRE AS NOMBREGRUPO, ", "     FAMILIASARTICULOS.CODIGO AS CODIGOFAMILIA, ",
-          "     FAMILIASARTICULOS.NOMBRE AS NOMBREFAMILIA ", "  FROM GRUPOSFAMILIAS ",
-          "  INNER JOIN FAMILIASARTICULOS ",
-          "  ON (GRUPOSFAMILIAS.IDGRUPOSFAMILIAS = FAMILIASARTICULOS.GRUPOFAMILIA) ",
-          "  ORDER BY GRUPOSFAMILIAS.CODIGO, FAMILIASARTICULOS.CODIGO ASC;"},
-         12},
-        {"G", {"SELECT IDALMACENES, CODIGO, NOMBRE FROM ALMACENES ORDER BY NOMBRE ASC"}, 2},
+        // An article search of the lookup edit.
         {"G",
          {"SELECT A.CODIGO, A.NOMBRE FROM ARTICULOS A WHERE (A.DESCATALOGADO = 0) AND (A.NOMBRE LIKE "
           ":ParBuscar)"},
