@@ -19,21 +19,6 @@ using testsupport::FtpServer;
 
 namespace {
 
-qint64 ticketsEn(const QString& bd)
-{
-    fb::Database db;
-    db.attach(bd);
-    fb::Transaction tr(db);
-    fb::Statement st(tr);
-    st.prepare(QStringLiteral("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET"));
-    st.execute();
-    const qint64 v = st.fetch() ? st.value(0).toLongLong() : -1;
-    st.closeCursor();
-    tr.commit();
-    db.detach();
-    return v;
-}
-
 QString leer(const QString& fichero)
 {
     QFile f(fichero);
@@ -100,14 +85,14 @@ TEST_F(RutasSinVentanas, ThePollImportsAGoodPackageAndLeavesADamagedOneOnTheServ
     opciones.Clave = srv.password();
     opciones.CarpetaLocal = home.file(QStringLiteral("XML"));
     opciones.FicheroCarpetas = carpetas;
-    const qint64 antes = ticketsEn(sitios_.central.historico);
+    const qint64 antes = paquetes::ticketsEn(sitios_.central.historico);
 
     const TResumenComprobacionFTP r = ComprobarFTP(opciones);
     const QString diario = leer(FicheroDiario());
     EXPECT_TRUE(r.Conectado) << diario.toStdString();
     EXPECT_EQ(r.Importados, 1) << diario.toStdString();
     EXPECT_EQ(r.Pendientes, 1) << diario.toStdString();
-    EXPECT_EQ(ticketsEn(sitios_.central.historico), antes + 12);
+    EXPECT_EQ(paquetes::ticketsEn(sitios_.central.historico), antes + 12);
     EXPECT_EQ(QDir(tienda).entryList(QDir::Files), QStringList{"roto.zip"});
     EXPECT_EQ(QDir(tienda + "/PROCESADOS").entryList(QDir::Files), QStringList{"A.zip.PROCESADO"});
     EXPECT_TRUE(diario.contains("paquete roto.zip: paquete dañado: pida a la tienda que lo reenvíe"))
@@ -123,18 +108,18 @@ TEST_F(RutasSinVentanas, TheTicketRoadRunsByHandWithNoWindow)
     ASSERT_TRUE(QFile::copy(paqueteBueno(), bueno));
     const QString roto = home.file(QStringLiteral("in/roto.zip"));
     escribir(roto, "esto no es un zip");
-    const qint64 antes = ticketsEn(sitios_.central.historico);
+    const qint64 antes = paquetes::ticketsEn(sitios_.central.historico);
 
     TOpcionesImportacionTickets opciones;
     opciones.MostrarProgreso = true;
     opciones.Paquete = roto;
     EXPECT_FALSE(TImportacionPaqueteTickets(opciones).Ejecutar().Importado);
-    EXPECT_EQ(ticketsEn(sitios_.central.historico), antes);
+    EXPECT_EQ(paquetes::ticketsEn(sitios_.central.historico), antes);
 
     opciones.Paquete = bueno;
     const TResultadoImportacionTickets r = TImportacionPaqueteTickets(opciones).Ejecutar();
     EXPECT_TRUE(r.Completo()) << r.Resumen().toStdString();
     EXPECT_EQ(r.Tickets.TicketsProcesados, 12);
-    EXPECT_EQ(ticketsEn(sitios_.central.historico), antes + 12);
+    EXPECT_EQ(paquetes::ticketsEn(sitios_.central.historico), antes + 12);
     EXPECT_EQ(QDir(home.file(QStringLiteral("in"))).entryList({"*.QV"}, QDir::Files), QStringList());
 }
