@@ -26,9 +26,7 @@ bool ComprimirSinVentana(const QString& archivo, QStringList& lista)
 {
     TZip zip;
     zip.setOverwrite(true);
-    zip.OnError = [](QObject*, const QString& t) {
-        CuadroMensaje(QStringLiteral("Error"), QStringLiteral("Error al comprimir: ") + t, mtError, mbOK);
-    };
+    zip.OnError = [](QObject*, const QString& t) { MostrarErrorZIP(true, t); };
     zip.setArcName(archivo);
     for (const QString& nombre : std::as_const(lista))
         if (QFileInfo(nombre).isFile())
@@ -43,13 +41,20 @@ bool DescomprimirSinVentana(const QString& archivo, QStringList& lista)
 {
     TUnZip unzip;
     unzip.setOverwrite(false);
-    unzip.OnError = [](QObject*, const QString& t) {
-        CuadroMensaje(QStringLiteral("Error"), QStringLiteral("Error al descomprimir: ") + t, mtError, mbOK);
-    };
+    unzip.OnError = [](QObject*, const QString& t) { MostrarErrorZIP(false, t); };
     unzip.setArcName(archivo);
     unzip.GetFileList(archivo, lista);
     unzip.setExtrPath(QFileInfo(archivo).path());
     return unzip.Execute();
+}
+
+void MostrarErrorZIP(bool comprimir, const QString& texto)
+{
+    CuadroMensaje(
+        QStringLiteral("Error"),
+        (comprimir ? QStringLiteral("Error al comprimir: ") : QStringLiteral("Error al descomprimir: ")) +
+            texto,
+        mtError, mbOK);
 }
 
 void BorrarEmpaquetados(const TZip& zip)

@@ -26,6 +26,9 @@ public:
 bool ComprimirSinVentana(const QString& archivo, QStringList& lista);
 bool DescomprimirSinVentana(const QString& archivo, QStringList& lista);
 
+// The box of an error of the run: "Error al comprimir: " or "Error al descomprimir: " + text.
+void MostrarErrorZIP(bool comprimir, const QString& texto);
+
 // After a whole archive: deletes the files that went into it (one per file name, the last one
 // listed, never the archive itself), and only those the archive lists. Errors are ignored.
 void BorrarEmpaquetados(const TZip& zip);

@@ -2,7 +2,6 @@
 #include "services/delivery/VentanaZIP.h"
 #include "services/progress/PantallaProgresoVentanas.h"
 #include "services/progress/VariosProgreso.h"
-#include "services/dialogs/VariosDialogos.h"
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
@@ -183,10 +182,10 @@ void TFormProgresoZIP::FijarProgresoTotal(int valor)
 
 void TFormProgresoZIP::ZipError(QObject*, const QString& texto)
 {
-    CuadroMensaje(QStringLiteral("Error"), QStringLiteral("Error al comprimir: ") + texto, mtError, mbOK);
+    MostrarErrorZIP(true, texto);
 }
 
 void TFormProgresoZIP::UnZipError(QObject*, const QString& texto)
 {
-    CuadroMensaje(QStringLiteral("Error"), QStringLiteral("Error al descomprimir: ") + texto, mtError, mbOK);
+    MostrarErrorZIP(false, texto);
 }
