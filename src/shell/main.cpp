@@ -6,6 +6,7 @@
 #include "services/dialogs/VariosDialogos.h"
 #include "services/progress/Diario.h"
 #include "services/progress/PantallaProgresoVentanas.h"
+#include "services/progresozip/VentanaProgresoZIP.h"
 #include "shell/main/ArgumentosInicio.h"
 #include "shell/main/FormPrincipal.h"
 #include "shell/main/InicioPrograma.h"
@@ -121,6 +122,7 @@ int ejecutar(int argc, char** argv)
     InstalarAvisosAplicacion();
     InstalarVentanasDialogoPantalla();
     InstalarPantallaProgresoVentanas();
+    InstalarVentanaProgresoZIP();
     const TArgumentosInicio argumentos = LeerArgumentos(aplicacion.arguments().mid(1));
 
     TDatosTraspasos datosTraspasos;

@@ -1,5 +1,6 @@
 #include "services/dialogs/VentanasDialogoPantalla.h"
 #include "services/progress/PantallaProgresoVentanas.h"
+#include "services/progresozip/VentanaProgresoZIP.h"
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     InstalarVentanasDialogoPantalla();
     InstalarPantallaProgresoVentanas();
+    InstalarVentanaProgresoZIP();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

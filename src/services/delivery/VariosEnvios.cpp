@@ -1,32 +1,16 @@
 #include "services/delivery/VariosEnvios.h"
-#include "services/mail/GestorEMail.h"
 #include "services/settings/ParametrosEnvio.h"
-#include "services/progresozip/ProgresoZIP.h"
+#include "services/delivery/VentanaZIP.h"
 #include "services/settings/VariosTablas.h"
 #include "services/dialogs/VariosDialogos.h"
 #include "platform/ini/IniFile.h"
 #include "platform/net/FtpCliente.h"
 #include "platform/sys/Sistema.h"
-#include <QApplication>
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QFileInfo>
-#include <QMainWindow>
-#include <memory>
-#include <QWidget>
 
 namespace {
-
-// Back to the front, un-minimised, once the progress window is gone.
-void TraerAplicacionAlFrente()
-{
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (qobject_cast<QMainWindow*>(w) && w->isVisible()) {
-            if (w->isMinimized())
-                w->showNormal();
-            w->raise();
-            w->activateWindow();
-        }
-    }
-}
 
 template <std::size_t N>
 void anadirTablas(QStringList& lista, const QString& carpeta, const std::array<QStringView, N>& tablas)
@@ -40,7 +24,6 @@ void anadirTablas(QStringList& lista, const QString& carpeta, const std::array<Q
 bool ComprimirFicherosTraspaso(const QString& archivo, bool clientes)
 {
     QStringList lista;
-    auto progreso = std::make_unique<TFormProgresoZIP>(nullptr);
     const QString carpeta = QFileInfo(archivo).absolutePath() + QLatin1Char('/');
     if (clientes)
         anadirTablas(lista, carpeta, TablasClientes);
@@ -48,38 +31,20 @@ bool ComprimirFicherosTraspaso(const QString& archivo, bool clientes)
         anadirTablas(lista, carpeta, TablasArticulosZIP);
     else
         anadirTablas(lista, carpeta, TablasArticulos);
-    bool hecho = false;
     try {
-        progreso->Preparar(int(lista.size()), archivo, true, lista);
-        progreso->show();
-        hecho = progreso->Ejecutar();
+        TVentanaZIP* ventana = TVentanaZIP::Instalada();
+        return ventana ? ventana->Comprimir(archivo, lista) : ComprimirSinVentana(archivo, lista);
     } catch (const std::exception& e) {
         MostrarErrorBD(e); // database errors by their code, the rest as any error
-        hecho = false;
+        return false;
     }
-    progreso.reset();
-    TraerAplicacionAlFrente();
-    return hecho;
 }
 
 bool DescomprimirFichero(const QString& archivo, bool visible)
 {
     QStringList lista;
-    auto progreso = std::make_unique<TFormProgresoZIP>(nullptr);
-    struct AlSalir {
-        std::unique_ptr<TFormProgresoZIP>& p;
-        bool visible;
-        ~AlSalir()
-        {
-            p.reset();
-            if (visible)
-                TraerAplicacionAlFrente();
-        }
-    } alSalir{progreso, visible};
-    progreso->Preparar(1, archivo, false, lista);
-    if (visible)
-        progreso->show();
-    return progreso->Ejecutar();
+    TVentanaZIP* ventana = visible ? TVentanaZIP::Instalada() : nullptr;
+    return ventana ? ventana->Descomprimir(archivo, lista) : DescomprimirSinVentana(archivo, lista);
 }
 
 void SepararServidorFTP(const QString& direccion, QString& host, int& puerto)
@@ -172,25 +137,4 @@ bool EnviarFicheroCarpetasFTP(const QString& fichero, QStringList* fallos)
                          .arg(QFileInfo(fichero).fileName()),
                      errores.join(QStringLiteral("\r\n")));
     return errores.isEmpty();
-}
-
-void EnviarEMail(const QString& direccion, const QString& fichero, const QString& asunto,
-                 const QString& texto)
-{
-    TFormEmail email(nullptr);
-    if (!direccion.isEmpty()) {
-        ini::IniFile lista(FicheroListaDireccionesEMail());
-        const QString s = QStringLiteral("Configuracion");
-        lista.writeString(s, QStringLiteral("DireccionEMail"), direccion);
-        lista.writeString(s, QStringLiteral("NombreArchivo"), fichero);
-        lista.writeString(s, QStringLiteral("AsuntoEMail"), asunto);
-        lista.writeString(s, QStringLiteral("TextoEMail"), texto);
-        lista.writeInteger(s, QStringLiteral("IndiceFiltroQRDefecto"), 2);
-        lista.save();
-        email.FicheroAdjunto = fichero;
-        email.TipoEnvio = QStringLiteral("XML");
-        email.EnviarCorreo();
-    } else {
-        email.exec();
-    }
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Delivery of transfer packages: packing and unpacking inside the ZIP progress window, FTP
-// upload to one folder or to every store folder, and the hand-over to the e-mail client.
+// Delivery of transfer packages: packing and unpacking (in the ZIP progress window when one is
+// installed, see VentanaZIP.h), FTP upload to one folder or to every store folder, and the
+// hand-over to the e-mail client.
 #include "platform/net/ErrorRed.h"
 #include "services/progress/VariosProgreso.h"
 #include "services/settings/ConfiguracionEMail.h"
@@ -29,7 +30,8 @@ void EnviarFicheroFTP(const QString& fichero, const QString& usuario, const QStr
 bool EnviarFicheroCarpetasFTP(const QString& fichero, QStringList* fallos = nullptr);
 
 // With an address: writes the hand-over file and sends the file at once as an "XML" message
-// (throws on failure). Without: opens the mail manager window.
+// (throws on failure). Without: opens the mail manager window. Built with the mail windows
+// (tramexa_services_deliverywindows), so only the windows' side may call it.
 void EnviarEMail(const QString& direccion, const QString& fichero, const QString& asunto,
                  const QString& texto);
 

@@ -1,16 +1,12 @@
 #include "services/progresozip/ProgresoZIP.h"
+#include "services/delivery/VentanaZIP.h"
 #include "services/progress/PantallaProgresoVentanas.h"
 #include "services/progress/VariosProgreso.h"
-#include "services/dialogs/VariosDialogos.h"
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
-#include <QMap>
 #include <QProgressBar>
-#include <QSet>
 #include <QVBoxLayout>
 
 namespace {
@@ -133,7 +129,7 @@ bool TFormProgresoZIP::Ejecutar()
         correcto = Zip->Execute();
         // Only a whole archive lets its sources go.
         if (correcto)
-            borrarEmpaquetados();
+            BorrarEmpaquetados(*Zip);
     } else {
         LabelProgreso->setText(QStringLiteral("Descomprimiendo fichero ZIP"));
         correcto = UnZip->Execute();
@@ -141,33 +137,6 @@ bool TFormProgresoZIP::Ejecutar()
     if (correcto)
         close();
     return correcto;
-}
-
-void TFormProgresoZIP::borrarEmpaquetados()
-{
-    // The writer keeps one member per file name (the last one listed) and never packs the
-    // archive into itself; delete just those files, and only when the archive lists them.
-    const QString archivo = QFileInfo(Zip->ArcName()).absoluteFilePath();
-    QMap<QString, QString> porNombre;
-    for (const QString& f : std::as_const(Zip->Files())) {
-        const QFileInfo fi(f);
-        if (fi.absoluteFilePath() == archivo)
-            continue;
-        porNombre[fi.fileName()] = fi.absoluteFilePath();
-    }
-    QStringList miembros;
-    try {
-        TUnZip lector;
-        lector.GetFileList(archivo, miembros);
-    } catch (const EZipError&) {
-        return;
-    }
-    QSet<QString> nombres;
-    for (const QString& linea : std::as_const(miembros))
-        nombres.insert(linea.section(QLatin1Char('\t'), 0, 0));
-    for (auto it = porNombre.cbegin(); it != porNombre.cend(); ++it)
-        if (nombres.contains(it.key()))
-            QFile::remove(it.value()); // errors ignored
 }
 
 void TFormProgresoZIP::ZipProgress(QObject*, qint16 progreso)
@@ -213,10 +182,10 @@ void TFormProgresoZIP::FijarProgresoTotal(int valor)
 
 void TFormProgresoZIP::ZipError(QObject*, const QString& texto)
 {
-    CuadroMensaje(QStringLiteral("Error"), QStringLiteral("Error al comprimir: ") + texto, mtError, mbOK);
+    MostrarErrorZIP(true, texto);
 }
 
 void TFormProgresoZIP::UnZipError(QObject*, const QString& texto)
 {
-    CuadroMensaje(QStringLiteral("Error"), QStringLiteral("Error al descomprimir: ") + texto, mtError, mbOK);
+    MostrarErrorZIP(false, texto);
 }

@@ -45,7 +45,4 @@ public:
     QProgressBar* QProgressBarTotal;
     TZip* Zip;
     TUnZip* UnZip;
-
-private:
-    void borrarEmpaquetados();
 };

@@ -1,3 +1,4 @@
+// links: tramexa_services_deliverywindows tramexa_services_progresozip
 #include "NetServers.h"
 #include "TestSupport.h"
 #include "services/settings/ConfiguracionEMail.h"

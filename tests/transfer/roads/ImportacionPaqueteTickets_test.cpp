@@ -14,21 +14,6 @@ using namespace dialogos_prueba;
 
 namespace {
 
-qint64 ticketsEn(const QString& bd)
-{
-    fb::Database db;
-    db.attach(bd);
-    fb::Transaction tr(db);
-    fb::Statement st(tr);
-    st.prepare(QStringLiteral("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET"));
-    st.execute();
-    const qint64 v = st.fetch() ? st.value(0).toLongLong() : -1;
-    st.closeCursor();
-    tr.commit();
-    db.detach();
-    return v;
-}
-
 QString diario()
 {
     QFile f(FicheroDiario());
@@ -86,7 +71,7 @@ paquetes::Sitios* ImportacionPaqueteTicketsTest::sitios_ = nullptr;
 
 TEST_F(ImportacionPaqueteTicketsTest, AnUnattendedRunImportsThePackageWithNoWindowAndLeavesTheLogToItsCaller)
 {
-    const qint64 antes = ticketsEn(sitios_->central.historico);
+    const qint64 antes = paquetes::ticketsEn(sitios_->central.historico);
     TOpcionesImportacionTickets opciones;
     opciones.Paquete = paquete;
     opciones.Desatendido = true;
@@ -100,7 +85,7 @@ TEST_F(ImportacionPaqueteTicketsTest, AnUnattendedRunImportsThePackageWithNoWind
     }
     EXPECT_TRUE(r.Completo()) << avisos.Todo().toStdString();
     EXPECT_EQ(r.Tickets.TicketsProcesados, 12);
-    EXPECT_EQ(ticketsEn(sitios_->central.historico), antes + 12);
+    EXPECT_EQ(paquetes::ticketsEn(sitios_->central.historico), antes + 12);
     // The run's own settings and the engine's tables come back; nothing stays unpacked.
     EXPECT_EQ(ParametrosEnvio.NombreFicheroZIP, QStringLiteral("/envios/Envio_TPV.zip"));
     EXPECT_FALSE(dt.IBCDSImportacionTickets.has_value());
@@ -113,7 +98,7 @@ TEST_F(ImportacionPaqueteTicketsTest, AnUnattendedRunImportsThePackageWithNoWind
     const TResultadoImportacionTickets otra = TImportacionPaqueteTickets(aMano).Ejecutar();
     EXPECT_TRUE(otra.Importado);
     EXPECT_EQ(otra.Tickets.TicketsDescartados, 12) << otra.Resumen().toStdString();
-    EXPECT_EQ(ticketsEn(sitios_->central.historico), antes + 12);
+    EXPECT_EQ(paquetes::ticketsEn(sitios_->central.historico), antes + 12);
     EXPECT_TRUE(
         diario().contains(QStringLiteral("Importación de Ventas: paquete dia.zip: importado: 0 tickets")))
         << diario().toStdString();
@@ -132,7 +117,7 @@ TEST_F(ImportacionPaqueteTicketsTest, APackageThatCannotBeReadImportsNothing)
     for (const Caso& c : {Caso{falta, QStringLiteral("No existe el fichero %1.").arg(falta)},
                           Caso{basura.fileName(), QString()}}) {
         SCOPED_TRACE(c.archivo.toStdString());
-        const qint64 antes = ticketsEn(sitios_->central.historico);
+        const qint64 antes = paquetes::ticketsEn(sitios_->central.historico);
         GuionDialogos guion;
         guion.siempre(mrOk);
         TOpcionesImportacionTickets opciones;
@@ -140,7 +125,7 @@ TEST_F(ImportacionPaqueteTicketsTest, APackageThatCannotBeReadImportsNothing)
         opciones.Desatendido = true;
         const TResultadoImportacionTickets r = TImportacionPaqueteTickets(opciones).Ejecutar();
         EXPECT_FALSE(r.Importado);
-        EXPECT_EQ(ticketsEn(sitios_->central.historico), antes);
+        EXPECT_EQ(paquetes::ticketsEn(sitios_->central.historico), antes);
         const int reportados = int(guion.mostrados().size()) +
             avisos.Cuantos(traspasos::TAvisosRegistrados::tError);
         EXPECT_GE(reportados, 1) << avisos.Todo().toStdString();

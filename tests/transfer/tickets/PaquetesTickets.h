@@ -1,6 +1,7 @@
 #pragma once
 // Demo head office and store "0001" in one folder, and ticket packages of the store written
 // by the engine's package writer and packed with TZip, as the store's send makes them.
+#include "platform/fb/Fb.h"
 #include "services/settings/ParametrosEnvio.h"
 #include "services/zip/Zip.h"
 #include "shell/upgrade/ActualizacionBD.h"
@@ -81,6 +82,22 @@ inline void ajustesCentral(const Sitios& s)
     ParametrosEnvio.CodigoTienda = QString::fromLatin1(sitiodemo::kCodigoCentral);
     ParametrosEnvio.RutaBDV7 = s.central.gestion;
     ParametrosEnvio.RutaBDHistorico = s.central.historico;
+}
+
+// The tickets of a history database.
+inline qint64 ticketsEn(const QString& bd)
+{
+    fb::Database db;
+    db.attach(bd);
+    fb::Transaction tr(db);
+    fb::Statement st(tr);
+    st.prepare(QStringLiteral("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET"));
+    st.execute();
+    const qint64 v = st.fetch() ? st.value(0).toLongLong() : -1;
+    st.closeCursor();
+    tr.commit();
+    db.detach();
+    return v;
 }
 
 } // namespace paquetes
