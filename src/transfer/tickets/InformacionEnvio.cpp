@@ -105,6 +105,21 @@ void TFormInformacionEnvio::TomarParametrosEnvio()
     NombreFichero = ParametrosEnvio.Sufijo_Fecha ? AnadirSufijoFecha(nombreDe(zip)) : nombreDe(zip);
 }
 
+TEntregaVentas EntregarVentas(QWidget* parent, const QString& referencia)
+{
+    TFormInformacionEnvio envio(parent);
+    envio.TomarParametrosEnvio();
+    envio.Referencia = referencia;
+    TEntregaVentas e;
+    e.Entregado = envio.Ejecutar() == QDialog::Accepted;
+    e.Fallo = envio.Fallo;
+    e.Referencia = envio.Referencia;
+    e.Observaciones = envio.Observaciones;
+    e.EMail = envio.EMail;
+    e.ArchivoEnviado = envio.ArchivoEnviado;
+    return e;
+}
+
 const QStringList& TFormInformacionEnvio::FicherosPaquete()
 {
     static const QStringList ficheros = {

@@ -2,6 +2,7 @@
 // The send window of a store: confirms folder, package name, reference and deliveries, writes
 // the ticket table files of the prepared send, packs them and delivers the package by e-mail
 // and FTP. The opener fills the six statements of the transfer data module beforehand.
+#include "transfer/roads/EnvioVentas.h"
 #include <QDialog>
 #include <QString>
 #include <functional>
@@ -98,3 +99,7 @@ private:
     int miembros_ = 6;
     bool enCurso_ = false;
 };
+
+// The send window over the prepared range, filled from the send settings and the reference:
+// what the person confirmed and what the delivery did.
+TEntregaVentas EntregarVentas(QWidget* parent, const QString& referencia);
