@@ -23,6 +23,7 @@
 #include "transfer/tickets/ExportacionTickets.h"
 #include "transfer/tickets/InformacionEnvio.h"
 #include "transfer/roads/EnvioVentas.h"
+#include "transfer/roads/ImportacionMaestros.h"
 
 namespace {
 
@@ -175,10 +176,17 @@ void Creditos(QWidget* principal)
 bool ImportarDatos(QWidget* principal, int tipoImportacion, bool automatico)
 {
     if (automatico) {
-        // The job runs the start button's work without showing the window.
-        TFormImportacionDatosV7SQL ventana(nullptr);
-        ventana.TipoImportacion = tipoImportacion;
-        return ventana.BitBtnIniciarTraspasoClick();
+        // The job runs the road with no window, with the window's default choices.
+        TOpcionesImportacionMaestros opciones;
+        opciones.TipoImportacion = tipoImportacion;
+        const bool hecho = TImportacionMaestros(std::move(opciones)).Ejecutar().Completo;
+        try {
+            if (DatosTraspasos)
+                DatosTraspasos->ConectarBDV7(QString(), true);
+        } catch (const std::exception&) {
+            // Closing after the run: the run's own result and notices already stand.
+        }
+        return hecho;
     }
     TFormImportacionDatosV7SQL ventana(principal);
     ventana.TipoImportacion = tipoImportacion;
