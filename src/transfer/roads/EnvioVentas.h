@@ -17,11 +17,38 @@ struct TOpcionesEnvioVentas {
 
 // What the delivery of the package did: the send window's answer.
 struct TEntregaVentas {
-    bool Entregado = false; // the package was written and every delivery chosen went through
-    QString Fallo;          // why not; empty on a cancel
+    bool Entregado = false;   // the package was written and every delivery chosen went through
+    bool Empaquetado = false; // the package was written
+    QString Fallo;            // why not; empty on a cancel
     QString Referencia, Observaciones, EMail;
     QString ArchivoEnviado; // the package written (folder, name, ".zip")
 };
+
+// The package of a prepared send as the person confirmed it in the send window.
+struct TPaqueteVentas {
+    QString Carpeta; // ending with a separator
+    QString Nombre;  // without ".zip"
+    QString Referencia, Observaciones;
+    // The captions the window gives both texts, for the reason of a refusal.
+    QString EtiquetaReferencia = QStringLiteral("Referencia");
+    QString EtiquetaObservaciones = QStringLiteral("Observaciones");
+    bool PorEMail = false;
+    QString EMail;
+    bool PorFTP = false;
+    QString FTPUsuario, FTPClave, FTPDireccion, FTPCarpeta;
+    std::function<void(const QString&)> Paso; // "Generando fichero ZIP", ...
+    std::function<void(int)> Empaquetando;    // the number of members, as the packing starts
+    std::function<void(int)> ProgresoZip;     // the percentage of the member being packed
+};
+
+// Writes the ticket table files of the prepared send, packs them and delivers the package by
+// e-mail and FTP. Whatever can refuse the send is asked before anything is written; a package
+// that could not be written whole is not delivered, and a failed delivery leaves no package.
+// Every failure is shown and comes back in Fallo.
+TEntregaVentas EntregarPaqueteVentas(const TPaqueteVentas& paquete);
+
+// The six table files of a package, in archive order.
+const QStringList& FicherosPaqueteVentas();
 
 struct TResultadoEnvioVentas {
     bool Enviado = false; // delivered, recorded and its tickets marked

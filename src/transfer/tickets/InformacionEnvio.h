@@ -13,7 +13,6 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class TZip;
 
 // The total gauge: each member of the archive an equal share; a member in progress counts
 // its percentage until it is finished.
@@ -66,9 +65,6 @@ protected:
 
 private:
     bool enviar();
-    bool comprobarAntesDeEnviar(const QString& archivo);
-    bool comprobarPaqueteFTP(const QString& archivo);
-    void borrarFicheros(const QString& carpeta);
 
     QFrame* PanelDatos;
     QLabel* LabelRutaFichero;
@@ -91,7 +87,6 @@ private:
     QLabel* LabelProgreso;
     QProgressBar* BarraProgresoTotal;
     QProgressBar* BarraProgresoParcial;
-    TZip* Zip;
 
     int miembrosTerminados_ = 0;
     int ultimoPorcentaje_ = 0;
