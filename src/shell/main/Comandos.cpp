@@ -21,6 +21,9 @@
 #include "services/progress/Diario.h"
 #include "shell/resend/RepeticionEnvios.h"
 #include "transfer/tickets/ExportacionTickets.h"
+#include "transfer/tickets/InformacionEnvio.h"
+#include "transfer/roads/EnvioVentas.h"
+#include "transfer/roads/ImportacionMaestros.h"
 
 namespace {
 
@@ -173,10 +176,17 @@ void Creditos(QWidget* principal)
 bool ImportarDatos(QWidget* principal, int tipoImportacion, bool automatico)
 {
     if (automatico) {
-        // The job runs the start button's work without showing the window.
-        TFormImportacionDatosV7SQL ventana(nullptr);
-        ventana.TipoImportacion = tipoImportacion;
-        return ventana.BitBtnIniciarTraspasoClick();
+        // The job runs the road with no window, with the window's default choices.
+        TOpcionesImportacionMaestros opciones;
+        opciones.TipoImportacion = tipoImportacion;
+        const bool hecho = TImportacionMaestros(std::move(opciones)).Ejecutar().Completo;
+        try {
+            if (DatosTraspasos)
+                DatosTraspasos->ConectarBDV7(QString(), true);
+        } catch (const std::exception&) {
+            // Closing after the run: the run's own result and notices already stand.
+        }
+        return hecho;
     }
     TFormImportacionDatosV7SQL ventana(principal);
     ventana.TipoImportacion = tipoImportacion;
@@ -186,16 +196,19 @@ bool ImportarDatos(QWidget* principal, int tipoImportacion, bool automatico)
 
 bool ExportarVentas(QWidget* principal, bool automatico, const QDate& desde, const QDate& hasta)
 {
-    TFormExportacionTickets ventana(principal);
-    if (!automatico)
+    if (!automatico) {
+        TFormExportacionTickets ventana(principal);
         return ventana.exec() == QDialog::Accepted && ventana.FalloEnvio.isEmpty();
-    // Job "2": the window stays hidden; only the send window asks the user.
+    }
+    // Job "2": the road loads and sends; only the send window asks the user.
     const QString rango = QStringLiteral("el %1 y el %2")
                               .arg(desde.toString(QStringLiteral("dd/MM/yyyy")),
                                    hasta.toString(QStringLiteral("dd/MM/yyyy")));
-    ventana.FijarFechas(desde, hasta);
-    ventana.CargarDatos();
-    if (!ventana.DatosCargados) {
+    TOpcionesEnvioVentas opciones;
+    opciones.Desde = desde;
+    opciones.Hasta = hasta;
+    TEnvioVentas envio(std::move(opciones));
+    if (!envio.CargarPendientes()) {
         // The load already said why; nothing is sent over tickets that could not be read.
         MostrarMensajeDlg(
             QStringLiteral("Exportación de ventas no realizada: no se han podido leer los tickets "
@@ -204,7 +217,7 @@ bool ExportarVentas(QWidget* principal, bool automatico, const QDate& desde, con
             mtError, mbOK);
         return false;
     }
-    if (ventana.qvRxMDatos.isEmpty()) {
+    if (envio.Pendientes().isEmpty()) {
         MostrarMensajeDlg(
             QStringLiteral("No hay tickets pendientes de envío entre %1: no se envía nada.").arg(rango),
             mtInformation, mbOK);
@@ -215,16 +228,17 @@ bool ExportarVentas(QWidget* principal, bool automatico, const QDate& desde, con
     TVentanasConUsuario conUsuario;
     traspasos::TAvisosDialogos dialogos;
     traspasos::TAvisosInstalados avisos(dialogos);
-    if (!ventana.EnviarVentas()) {
+    const TResultadoEnvioVentas r = envio.Enviar(
+        [principal](const QString& referencia) { return EntregarVentas(principal, referencia); });
+    if (!r.Enviado) {
         // A stop signal closed the send window: the run says so, not that the send failed.
         if (sys::stopSignal())
             return false;
-        MostrarMensajeDlg(QStringLiteral("Exportación de ventas no realizada: ") + ventana.FalloEnvio,
-                          mtWarning, mbOK);
+        MostrarMensajeDlg(QStringLiteral("Exportación de ventas no realizada: ") + r.Fallo, mtWarning, mbOK);
         return false;
     }
     MostrarMensajeDlg(QStringLiteral("Exportación de ventas terminada: %1 tickets enviados (entre %2).")
-                          .arg(ventana.TicketsEnviados)
+                          .arg(r.TicketsEnviados)
                           .arg(rango),
                       mtInformation, mbOK);
     return true;

@@ -1,5 +1,5 @@
 #include "transfer/masters/ExportacionArticulosV7SQL.h"
-#include "transfer/masters/AvisosContados.h"
+#include "transfer/engine/AvisosContados.h"
 #include "transfer/masters/ExportacionComun.h"
 #include "transfer/masters/FicheroDibal.h"
 #include "components/lookup/qvDBEditLookupSrc.h"

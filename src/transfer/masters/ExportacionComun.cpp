@@ -151,15 +151,6 @@ bool TEjecucionExportacion::Completa() const
     return preparada_ && !abortada_ && contador_.Errores() == 0 && empaquetado && (!ftp || enviado);
 }
 
-void BorrarFicheroTabla(const QString& carpeta, const QString& tabla)
-{
-    for (int i = 0; i < 4; ++i) { // one per spelling of the name at most
-        const QString f = TDatosTraspasos::BuscarFicheroTabla(carpeta, tabla);
-        if (f.isEmpty() || !QFile::remove(f))
-            return;
-    }
-}
-
 void GuardarFechaUltimoEnvio(const QDateTime& fecha)
 {
     try {

@@ -2,7 +2,8 @@
 // The steps both export windows share: the folder check, one table after another with its
 // label, packing, the upload to every store folder and the closing texts. A run is complete
 // only when every table was written, the package packed and every store folder reached.
-#include "transfer/masters/AvisosContados.h"
+#include "transfer/engine/AvisosContados.h"
+#include "transfer/engine/FicherosPaquete.h"
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -45,16 +46,6 @@ private:
     bool preparada_ = false;
     bool abortada_ = false;
 };
-
-// Removes a table file, or those of a package list, from the folder whatever the case of
-// their names.
-void BorrarFicheroTabla(const QString& carpeta, const QString& tabla);
-template <std::size_t N>
-void BorrarFicherosTabla(const QString& carpeta, const std::array<QStringView, N>& tablas)
-{
-    for (QStringView t : tablas)
-        BorrarFicheroTabla(carpeta, t.toString());
-}
 
 // "TimerBlink": five seconds after a good upload it closes the window.
 QTimer* CrearTimerBlink(TFormIODatosV7SQL& ventana);

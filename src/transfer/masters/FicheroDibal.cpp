@@ -152,21 +152,6 @@ QByteArray TextoWindows1252(const QString& texto)
     return r;
 }
 
-void CopiarFicheroBascula(const QString& origen, const QString& carpeta)
-{
-    QFile f(origen);
-    if (!f.open(QIODevice::ReadOnly))
-        throw error(QStringLiteral("No se pudo leer el fichero %1").arg(origen));
-    const QByteArray datos = f.readAll();
-    const QString destino = QDir(carpeta).filePath(NombreFicheroBascula);
-    if (carpeta.isEmpty() || !QFileInfo(carpeta).isDir())
-        throw error(QStringLiteral("No existe la carpeta de la báscula %1").arg(carpeta));
-    QSaveFile s(destino);
-    s.setDirectWriteFallback(false);
-    if (!s.open(QIODevice::WriteOnly) || s.write(datos) != datos.size() || !s.commit())
-        throw error(QStringLiteral("No se pudo escribir el fichero %1").arg(destino));
-}
-
 bool GenerarFicheroDibal(TDatosTraspasos& datos, const TEstadoExportacionArticulos& estado,
                          const QString& carpeta)
 {

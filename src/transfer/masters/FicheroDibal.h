@@ -2,6 +2,7 @@
 // The scale file: one delimited line per article with its price of one rate, written as
 // "DatosDibal.QV" beside the package's table files (it travels as the member DATOSDIBAL) and
 // copied as "DatosDibal.CSV" into the scale folder.
+#include "transfer/engine/FicherosPaquete.h"
 #include "transfer/masters/FiltrosTraspaso.h"
 #include <QByteArray>
 #include <QString>
@@ -53,14 +54,9 @@ TAjustesDibal LeerAjustesDibal();
 // The scale file's name beside the table files: the member name the packer looks for (the
 // store finds it ignoring case), and the name the scale reads.
 inline const QString NombreFicheroDibal = QStringLiteral("DATOSDIBAL.QV");
-inline const QString NombreFicheroBascula = QStringLiteral("DatosDibal.CSV");
 
 // Windows-1252 text (the scale's code page); characters it lacks become "?".
 QByteArray TextoWindows1252(const QString& texto);
-
-// Replaces carpeta/DatosDibal.CSV by a copy of origen: written beside it under a temporary name
-// and renamed, so the scale never finds half a file or none. Throws std::runtime_error.
-void CopiarFicheroBascula(const QString& origen, const QString& carpeta);
 
 // Writes carpeta/DatosDibal.QV for the export window's ranges and copies it to the scale
 // folder. Errors go to the notices; false when the file could not be made.

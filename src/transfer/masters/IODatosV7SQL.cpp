@@ -5,6 +5,7 @@
 #include "services/settings/ParametrosEnvio.h"
 #include "services/system/VariosSistema.h"
 #include "transfer/engine/DatosTraspasos.h"
+#include "transfer/engine/FicherosPaquete.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
@@ -154,11 +155,7 @@ TFormIODatosV7SQL::TFormIODatosV7SQL(QWidget* parent) : QDialog(parent)
 
     // The folder of the package setting, with its trailing separator; without a setting, the
     // program's own "XML" folder (the design text is a folder of another system).
-    const QString zip = ParametrosEnvio.NombreFicheroZIP;
-    QString carpeta = zip.isEmpty() ? sys::programFile(QStringLiteral("XML")) : QFileInfo(zip).path();
-    if (!terminaEnSeparador(carpeta))
-        carpeta += QLatin1Char('/');
-    DirectorioEnlace->setText(carpeta);
+    DirectorioEnlace->setText(CarpetaPaquetesMaestros());
     if (DatosTraspasos) {
         try {
             DatosTraspasos->ConectarBDV7(ParametrosEnvio.RutaBDV7, false);

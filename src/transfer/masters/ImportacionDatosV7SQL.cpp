@@ -1,19 +1,11 @@
 #include "transfer/masters/ImportacionDatosV7SQL.h"
-#include "transfer/masters/AvisosContados.h"
-#include "transfer/masters/ExportacionComun.h"
-#include "transfer/masters/FicheroDibal.h"
-#include "services/delivery/VariosEnvios.h"
 #include "services/dialogs/VariosDialogos.h"
-#include "services/progress/VariosProgreso.h"
-#include "services/settings/ParametrosEnvio.h"
-#include "services/settings/VariosTablas.h"
 #include "services/system/VariosSistema.h"
-#include "transfer/engine/DatosTraspasos.h"
+#include "transfer/roads/ImportacionMaestros.h"
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -31,24 +23,6 @@ const QString kInformacion = QStringLiteral(
     "Si elige la opción \"Importar fotos\", el proceso tardará más, dependiendo de la resolución de las "
     "fotos \n"
     "incluidas en la base de datos y del número de registros con foto.");
-
-// Switches the store's price triggers back on when the run ends, however it ends.
-struct TTriggersActivos {
-    bool activo = false;
-    void Activar()
-    {
-        // On a lost connection the switch back cannot reach the database either.
-        if (!activo || !DatosTraspasos || DatosTraspasos->ConexionPerdida)
-            return;
-        activo = false;
-        try {
-            DatosTraspasos->ActivarTriggers(0);
-        } catch (const std::exception& e) {
-            traspasos::Avisos().Fallo(e);
-        }
-    }
-    ~TTriggersActivos() { Activar(); }
-};
 
 } // namespace
 
@@ -153,106 +127,24 @@ bool TFormImportacionDatosV7SQL::BitBtnIniciarTraspasoClick()
 {
     TFormIODatosV7SQL::BitBtnIniciarTraspasoClick();
     TablasFallidas.clear();
-    const QString carpeta = CarpetaTraspaso();
-    bool hecho = false;
+    TOpcionesImportacionMaestros opciones;
+    opciones.TipoImportacion = TipoImportacion;
+    opciones.Carpeta = CarpetaTraspaso();
+    opciones.Fotos = CBFotosSN->isChecked();
+    opciones.SoloNuevos = CBNuevos->isChecked();
+    opciones.Precios = CBImportarPrecios->isChecked();
+    opciones.Ofertas = CBImportarOfertas->isChecked();
+    opciones.TablaImportada = [this](const QString& titulo) {
+        LabelNombreFicheroGenerado->setText(titulo);
+        Repintar();
+    };
     if (TipoImportacion == 1 || TipoImportacion == 2) {
-        bool conectado = false;
-        try {
-            conectado = DatosTraspasos && DatosTraspasos->ConectarBDV7(ParametrosEnvio.RutaBDV7, false);
-        } catch (const std::exception& e) {
-            MostrarErrorBD(e);
-        }
-        if (conectado)
-            hecho = importar(carpeta);
+        LabelUltimoFicheroGenerado->setVisible(true);
+        Repintar();
     }
-    OcultarEspera();
-    MostrarProgresoTraspaso(0, 0, QString(), false);
+    const TResultadoImportacionMaestros r = TImportacionMaestros(std::move(opciones)).Ejecutar();
+    TablasFallidas = r.TablasFallidas;
     TerminarTraspaso();
     LabelNombreFicheroGenerado->clear();
-    return hecho;
-}
-
-bool TFormImportacionDatosV7SQL::importar(const QString& carpeta)
-{
-    const bool articulos = TipoImportacion == 1;
-    LabelUltimoFicheroGenerado->setVisible(true);
-    Repintar();
-    // The price triggers come back on whatever happens from here.
-    TTriggersActivos triggers;
-    triggers.activo = articulos;
-    const QString archivo = QDir(carpeta).filePath(articulos ? QStringLiteral("Articulos_y_Precios.zip")
-                                                             : QStringLiteral("Clientes.zip"));
-    auto borrarTablas = [&] {
-        if (articulos)
-            BorrarFicherosTabla(carpeta, TablasArticulosZIP);
-        else
-            BorrarFicherosTabla(carpeta, TablasClientes);
-    };
-    if (carpeta.isEmpty() || !QFileInfo(archivo).isFile()) {
-        MostrarMensajeDlg(QStringLiteral("No se encuentra el fichero de traspaso ") + archivo, mtError, mbOK);
-        return false;
-    }
-    // Only what this package holds is imported: no table file of an earlier one.
-    borrarTablas();
-    bool desempaquetado = false;
-    try {
-        desempaquetado = DescomprimirFichero(archivo);
-    } catch (const std::exception& e) {
-        MostrarError(e);
-    }
-    if (!desempaquetado) {
-        borrarTablas();
-        MostrarMensajeDlg(QStringLiteral("No se ha podido descomprimir el fichero ") + archivo +
-                              QStringLiteral(".\r\nNo se ha importado ningún dato."),
-                          mtError, mbOK);
-        return false;
-    }
-
-    traspasos::TAvisosContados contador;
-    {
-        traspasos::TEspera espera;
-        const int ultima = articulos ? (CBImportarPrecios->isChecked() ? 12 : 10) : 6;
-        for (int p = 1; p <= ultima; ++p) {
-            const QString tabla = articulos ? TablaDeTipo(TablasArticulos, p)
-                                            : TablaDeTipo(TablasClientes, p);
-            const QString titulo = articulos ? TablaDeTipo(TitulosArticulos, p)
-                                             : TablaDeTipo(TitulosClientes, p);
-            const int antes = contador.Errores();
-            DatosTraspasos->ImportarTabla(p, tabla, titulo, carpeta, CBFotosSN->isChecked(),
-                                          CBNuevos->isChecked(),
-                                          articulos ? CBImportarOfertas->isChecked() : true);
-            if (contador.Errores() != antes)
-                TablasFallidas << titulo;
-            LabelNombreFicheroGenerado->setText(titulo);
-            Repintar();
-            if (DatosTraspasos->ConexionPerdida)
-                break; // told once; every later table would fail the same way
-        }
-        const int antes = contador.Errores();
-        triggers.Activar();
-        if (contador.Errores() != antes)
-            TablasFallidas << QStringLiteral("Activación de los precios");
-    }
-    if (ParametrosEnvio.Generar_Fichero_CSV_DIBAL) {
-        const QString dibal = TDatosTraspasos::BuscarFicheroTabla(carpeta, QStringLiteral("DATOSDIBAL"));
-        if (!dibal.isEmpty()) {
-            try {
-                CopiarFicheroBascula(dibal, ParametrosEnvio.RutaFicheroCSVDIVBAL);
-            } catch (const std::exception& e) {
-                MostrarError(e);
-                TablasFallidas << QStringLiteral("Fichero de la báscula");
-            }
-        }
-    }
-    borrarTablas();
-    OcultarEspera();
-    MostrarProgresoTraspaso(0, 0, QString(), false);
-    if (TablasFallidas.isEmpty()) {
-        MostrarMensajeDlg(QStringLiteral("¡¡ Actualización completada !!"), mtInformation, mbOK);
-        return true;
-    }
-    MostrarMensajeDlg(QStringLiteral("La actualización no se ha completado.\r\nTablas con errores: ") +
-                          TablasFallidas.join(QStringLiteral(", ")),
-                      mtWarning, mbOK);
-    return false;
+    return r.Completo;
 }

@@ -30,7 +30,4 @@ public:
 protected:
     void FormShow() override;
     bool eventFilter(QObject* o, QEvent* e) override;
-
-private:
-    bool importar(const QString& carpeta);
 };

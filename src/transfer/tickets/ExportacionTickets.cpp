@@ -35,7 +35,6 @@ template <typename T> T* con(T* w, const char* nombre)
     return w;
 }
 
-const QString kFormatoImporte = QStringLiteral("#,###.##");
 const char* const kCamposPie[] = {"TOTALCOBRADO", "TOTALTICKET", "TOTALCOBRADOTARJETA", "TOTALCOBRADOCREDITO",
                                   "NUMEROTICKETS"};
 
@@ -49,26 +48,9 @@ TFormExportacionTickets::TFormExportacionTickets(QWidget* parent) : QDialog(pare
     FechaDesde = QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
     FechaHasta = QDateTime::currentDateTime();
 
-    qvRxMDatos.setObjectName(QStringLiteral("qvRxMDatos"));
-    qvRxMDatos.addField(QStringLiteral("EnviarSN"), data::FieldType::SmallInt)->setVisible(false);
-    qvRxMDatos.addField(QStringLiteral("FECHAALTA"), data::FieldType::DateTime);
-    qvRxMDatos.addField(QStringLiteral("NUMEROTICKETS"), data::FieldType::Integer);
-    qvRxMDatos.addField(QStringLiteral("CODIGOSERIE"), data::FieldType::String, 2);
-    qvRxMDatos.addField(QStringLiteral("CODIGOCAJA"), data::FieldType::String, 4);
-    qvRxMDatos.addField(QStringLiteral("NOMBRECAJA"), data::FieldType::String, 35);
-    qvRxMDatos.addField(QStringLiteral("CODIGOTIENDA"), data::FieldType::String, 4);
-    qvRxMDatos.addField(QStringLiteral("NOMBRETIENDA"), data::FieldType::String, 35);
-    for (const char* n : {"TOTALTICKET", "TOTALCOBRADO", "TOTALCOBRADOTARJETA", "TOTALCOBRADOCREDITO"})
-        qvRxMDatos.addField(QLatin1String(n), data::FieldType::Float)->setDisplayFormat(kFormatoImporte);
     dsDatosGrid.setObjectName(QStringLiteral("dsDatosGrid"));
     dsDatosGrid.setDataSet(&qvRxMDatos);
     dsDatosGrid.setAutoEdit(false);
-
-    qTotalesTickets.setObjectName(QStringLiteral("qTotalesTickets"));
-    qTotalesTickets.UniDirectional = true;
-    qTotalesTickets.setBufferChunks(100);
-    if (DatosTraspasos)
-        qTotalesTickets.setTransaction(&DatosTraspasos->IBTransactionHistorico);
 
     // Header: title panel, store, range.
     PanelCabecera = con(new QFrame, "PanelCabecera");
@@ -197,13 +179,10 @@ TFormExportacionTickets::TFormExportacionTickets(QWidget* parent) : QDialog(pare
     raiz->addWidget(PieRejilla);
     raiz->addWidget(PanelBotones);
     resize(820, 480);
-
-    try {
-        if (DatosTraspasos)
-            DatosTraspasos->ConectarBDHistorico(ParametrosEnvio.RutaBDHistorico);
-    } catch (const std::exception& e) {
-        MostrarErrorBD(e);
-    }
+    Envio.Opciones().Estado = [this](const QString& texto) {
+        estado(texto);
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
 }
 
 TFormExportacionTickets::~TFormExportacionTickets()
@@ -288,57 +267,26 @@ void TFormExportacionTickets::colocarPie()
     }
 }
 
+void TFormExportacionTickets::fijarRango()
+{
+    Envio.Opciones().Desde = FechaDesde.date();
+    Envio.Opciones().Hasta = FechaHasta.date();
+}
+
 void TFormExportacionTickets::CargarDatos()
 {
     DatosCargados = false;
-    try {
-        if (qTotalesTickets.active())
-            qTotalesTickets.close();
-        DatosTraspasos->AbrirPendientesEnvio(FechaDesde, FechaHasta);
-        data::DataSet& q = DatosTraspasos->qPendientesEnvio;
-        qvRxMDatos.close();
-        qvRxMDatos.open();
-        qvRxMDatos.emptyTable();
-        qvRxMDatos.disableControls();
-        struct Desbloqueo {
-            data::DataSet& ds;
-            ~Desbloqueo() { ds.enableControls(); }
-        } desbloqueo{qvRxMDatos};
-        for (q.first(); !q.eof(); q.next()) {
-            qvRxMDatos.append();
-            for (int i = 0; i < q.fieldCount(); ++i) {
-                const data::Field* f = q.field(i);
-                if (qvRxMDatos.ExisteCampo(f->name()))
-                    qvRxMDatos.fieldByName(f->name())->setValue(f->value());
-            }
-            qvRxMDatos.post();
-        }
-        qvRxMDatos.first();
-        DatosCargados = true;
-        ActualizarTotales();
-    } catch (const std::exception& e) {
-        if (qvRxMDatos.editing())
-            qvRxMDatos.cancel();
-        MostrarErrorBD(e);
-    }
+    fijarRango();
+    if (!Envio.CargarPendientes())
+        return;
+    DatosCargados = true;
+    ActualizarTotales();
 }
 
 void TFormExportacionTickets::PrepararConsultas()
 {
-    try {
-        DatosTraspasos->RellenarSentenciasEnvio(FechaDesde.date(), FechaHasta.date());
-        if (DatosTraspasos->IBTransactionHistorico.inTransaction())
-            DatosTraspasos->IBTransactionHistorico.commitRetaining();
-        qTotalesTickets.close();
-        qTotalesTickets.unprepare();
-        qTotalesTickets.setSelectSql(DatosTraspasos->SQLTotalesTicket.join(QStringLiteral("\r\n")));
-        qTotalesTickets.setParam(QStringLiteral("ParCodigoTienda"), ParametrosEnvio.CodigoTienda);
-        qTotalesTickets.open();
-        for (int i = 0; i < qTotalesTickets.fieldCount(); ++i)
-            qTotalesTickets.field(i)->setDisplayFormat(kFormatoImporte);
-    } catch (const std::exception& e) {
-        MostrarErrorBD(e);
-    }
+    fijarRango();
+    Envio.PrepararConsultas();
 }
 
 void TFormExportacionTickets::ActualizarTotales()
@@ -353,66 +301,12 @@ void TFormExportacionTickets::ActualizarTotales()
 
 bool TFormExportacionTickets::EnviarVentas()
 {
-    FalloEnvio.clear();
-    TicketsEnviados = 0;
-    bool enviado = false;
-    try {
-        TFormInformacionEnvio envio(this);
-        // The statements and totals of the range as it stands now.
-        PrepararConsultas();
-        envio.TomarParametrosEnvio();
-        envio.Referencia = QStringLiteral("Envío de Tickets: Tienda %1 (%2)")
-                               .arg(ParametrosEnvio.CodigoTienda,
-                                    QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy")));
-
-        if (envio.Ejecutar() != QDialog::Accepted) {
-            FalloEnvio = envio.Fallo.isEmpty() ? QStringLiteral("Envío cancelado por el usuario")
-                                               : envio.Fallo;
-        } else {
-            ParametrosEnvio.EMail = envio.EMail;
-            repaint();
-            TqvIBDataSet& envios = DatosTraspasos->qvIBDataSetEnvios;
-            envios.close();
-            envios.open();
-            envios.append();
-            envios.fieldByName(QStringLiteral("REFERENCIA"))->setValue(envio.Referencia.left(50));
-            envios.fieldByName(QStringLiteral("RUTA_FICHERO"))->setValue(envio.ArchivoEnviado);
-            envios.fieldByName(QStringLiteral("OBSERVACIONES"))->setValue(envio.Observaciones);
-            envios.fieldByName(QStringLiteral("FECHA_ENVIO"))->setValue(QDateTime::currentDateTime());
-            const struct {
-                const char* columna;
-                const char* total;
-            } totales[] = {{"TOTAL_EFECTIVO", "TOTALCOBRADO"},
-                           {"TOTAL_TARJETA", "TOTALCOBRADOTARJETA"},
-                           {"TOTAL_CREDITO", "TOTALCOBRADOCREDITO"},
-                           {"TOTAL_TICKETS", "TOTALTICKET"}};
-            for (const auto& t : totales) {
-                const data::Field* f = qTotalesTickets.active()
-                    ? qTotalesTickets.findField(QLatin1String(t.total))
-                    : nullptr;
-                envios.fieldByName(QLatin1String(t.columna))
-                    ->setValue(f && !f->isNull() ? f->asFloat() : 0.0);
-            }
-            envios.post();
-            const int numero = envios.fieldByName(QStringLiteral("IDENVIOS"))->asInteger();
-            MarcarTicketsEnviados(numero);
-            envios.close();
-            TicketsEnviados = int(DatosTraspasos->IdsTicketsPaquete.size());
-            enviado = true;
-        }
-    } catch (const std::exception& e) {
-        FalloEnvio = QStringLiteral("No se ha podido registrar el envío: ") + QString::fromUtf8(e.what());
-        MostrarErrorBD(e);
-    }
-    qTotalesTickets.close();
-    return enviado;
-}
-
-void TFormExportacionTickets::MarcarTicketsEnviados(int numeroEnvio)
-{
-    estado(QStringLiteral("  Marcando Tickets enviados ..."));
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    DatosTraspasos->MarcarEnviadosPaquete(numeroEnvio);
+    fijarRango();
+    const TResultadoEnvioVentas r = Envio.Enviar(
+        [this](const QString& referencia) { return EntregarVentas(this, referencia); });
+    FalloEnvio = r.Fallo;
+    TicketsEnviados = r.TicketsEnviados;
+    return r.Enviado;
 }
 
 void TFormExportacionTickets::IniciarExportacion()
@@ -512,17 +406,7 @@ void TFormExportacionTickets::keyPressEvent(QKeyEvent* e)
 
 void TFormExportacionTickets::cerrarHistorico()
 {
-    if (cerrado_)
-        return;
-    cerrado_ = true;
-    try {
-        if (qTotalesTickets.active())
-            qTotalesTickets.close();
-        if (DatosTraspasos)
-            DatosTraspasos->ConectarBDHistorico(QString());
-    } catch (const std::exception& e) {
-        MostrarErrorBD(e);
-    }
+    Envio.Cerrar();
 }
 
 void TFormExportacionTickets::closeEvent(QCloseEvent* e)

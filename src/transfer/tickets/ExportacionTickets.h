@@ -3,9 +3,8 @@
 // and till) with their totals, and the send of those tickets through the send window, which
 // the head office receives as a ticket package. A good send is recorded in ENVIOS_CENTRAL and
 // the tickets it packed are marked with its number.
-#include "components/datasets/qvIBDataSet.h"
-#include "components/datasets/qvRxMemoryData.h"
 #include "platform/data/DataSource.h"
+#include "transfer/roads/EnvioVentas.h"
 #include <QDateTime>
 #include <QDialog>
 #include <QHash>
@@ -24,6 +23,9 @@ public:
     explicit TFormExportacionTickets(QWidget* parent = nullptr);
     ~TFormExportacionTickets() override;
 
+    // The road does the work; the window shows it.
+    TEnvioVentas Envio;
+
     QDateTime FechaDesde;
     QDateTime FechaHasta;
 
@@ -41,7 +43,6 @@ public:
     // The send of the prepared range; true only when the package was delivered, recorded and
     // its tickets marked.
     bool EnviarVentas();
-    void MarcarTicketsEnviados(int numeroEnvio);
     void IniciarExportacion();
 
     void BitBtnAceptarClick();
@@ -58,9 +59,9 @@ public:
     QString TextoEstado() const;                  // the status line of PanelBotones
     QString TextoPie(const QString& campo) const; // the footer of a grid column
 
-    TqvRxMemoryData qvRxMDatos;
+    TqvRxMemoryData& qvRxMDatos = Envio.Pendientes();
     data::DataSource dsDatosGrid;
-    TqvIBQuery qTotalesTickets;
+    TqvIBQuery& qTotalesTickets = Envio.Totales();
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -74,6 +75,7 @@ private slots:
 private:
     void estado(const QString& texto);
     void cerrarHistorico();
+    void fijarRango();
 
     QFrame* PanelCabecera;
     QLabel* LabelTituloFicha;

@@ -1,12 +1,7 @@
 #include "transfer/tickets/InformacionEnvio.h"
-#include "platform/fb/FbDatabase.h"
-#include "platform/net/ErrorRed.h"
-#include "platform/net/FtpCliente.h"
 #include "services/delivery/VariosEnvios.h"
 #include "services/dialogs/VariosDialogos.h"
 #include "services/settings/ParametrosEnvio.h"
-#include "services/zip/Zip.h"
-#include "transfer/engine/DatosTraspasos.h"
 #include <QApplication>
 #include <algorithm>
 #include <QCheckBox>
@@ -75,13 +70,6 @@ QString carpetaDe(const QString& ruta)
     return i < 0 ? QString() : ruta.left(i + 1);
 }
 
-// A delivery error as the user reads it.
-QString textoError(const std::exception& e)
-{
-    const auto* red = dynamic_cast<const net::ErrorRed*>(&e);
-    return red ? red->message() : QString::fromUtf8(e.what());
-}
-
 // File-name part of the package path; the window adds ".zip" itself.
 QString nombreDe(const QString& ruta)
 {
@@ -105,13 +93,24 @@ void TFormInformacionEnvio::TomarParametrosEnvio()
     NombreFichero = ParametrosEnvio.Sufijo_Fecha ? AnadirSufijoFecha(nombreDe(zip)) : nombreDe(zip);
 }
 
+TEntregaVentas EntregarVentas(QWidget* parent, const QString& referencia)
+{
+    TFormInformacionEnvio envio(parent);
+    envio.TomarParametrosEnvio();
+    envio.Referencia = referencia;
+    TEntregaVentas e;
+    e.Entregado = envio.Ejecutar() == QDialog::Accepted;
+    e.Fallo = envio.Fallo;
+    e.Referencia = envio.Referencia;
+    e.Observaciones = envio.Observaciones;
+    e.EMail = envio.EMail;
+    e.ArchivoEnviado = envio.ArchivoEnviado;
+    return e;
+}
+
 const QStringList& TFormInformacionEnvio::FicherosPaquete()
 {
-    static const QStringList ficheros = {
-        QStringLiteral("Clientes.QV"),         QStringLiteral("Vales.QV"),
-        QStringLiteral("Cabeceras_Ticket.QV"), QStringLiteral("Lineas_Ticket.QV"),
-        QStringLiteral("Totales_Ticket.QV"),   QStringLiteral("Movimientos_Caja.QV")};
-    return ficheros;
+    return FicherosPaqueteVentas();
 }
 
 TFormInformacionEnvio::TFormInformacionEnvio(QWidget* parent) : QDialog(parent)
@@ -209,10 +208,6 @@ TFormInformacionEnvio::TFormInformacionEnvio(QWidget* parent) : QDialog(parent)
     raiz->addWidget(PanelProgreso);
     raiz->addWidget(Panel1);
     resize(520, 300);
-
-    Zip = new TZip(this);
-    Zip->setOverwrite(true);
-    Zip->OnProgress = [this](QObject*, qint16 p) { ZipProgress(p); };
 }
 
 TFormInformacionEnvio::~TFormInformacionEnvio() = default;
@@ -273,12 +268,6 @@ void TFormInformacionEnvio::ProgresoTotal(int total)
     repaint();
 }
 
-void TFormInformacionEnvio::borrarFicheros(const QString& carpeta)
-{
-    for (const QString& f : FicherosPaquete())
-        QFile::remove(carpeta + f);
-}
-
 void TFormInformacionEnvio::BitBtn1Click()
 {
     if (enCurso_)
@@ -294,8 +283,7 @@ void TFormInformacionEnvio::BitBtn1Click()
     done(ok ? QDialog::Accepted : QDialog::Rejected);
 }
 
-// Writes, packs and delivers. Any failure ends the send with Fallo set: a package that could
-// not be written whole is not delivered, and a failed delivery is never reported as done.
+// The road writes, packs and delivers; the window shows its steps and keeps what was confirmed.
 bool TFormInformacionEnvio::enviar()
 {
     Fallo.clear();
@@ -310,150 +298,35 @@ bool TFormInformacionEnvio::enviar()
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     DirectoryEditRutaFicheroExit();
-    const QString carpeta = DirectoryEditRutaFichero->text();
-    const QString archivo = carpeta + EditNombreFichero->text() + QStringLiteral(".zip");
-    // Whatever can refuse the send is asked before anything is written or delivered.
-    if (!comprobarAntesDeEnviar(archivo))
-        return false;
-    if (carpeta.isEmpty() || !QDir().mkpath(carpeta)) {
-        Fallo = QStringLiteral("No se puede usar la carpeta \"%1\" para el fichero de envío.").arg(carpeta);
-        MostrarAviso(QStringLiteral("Envío no realizado"), Fallo);
-        return false;
-    }
-    if (!DatosTraspasos || !DatosTraspasos->GenerarFicherosEnvio(carpeta)) {
-        // The engine already showed why; the files written so far are not sent.
-        borrarFicheros(carpeta);
-        Fallo = QStringLiteral("No se han podido generar los ficheros del envío.");
-        return false;
-    }
-
-    QStringList miembros;
-    for (const QString& f : FicherosPaquete())
-        if (QFileInfo::exists(carpeta + f))
-            miembros << carpeta + f;
-    miembros_ = int(miembros.size());
-    QStringList erroresZip;
-    Zip->OnError = [&erroresZip](QObject*, const QString& texto) { erroresZip << texto; };
-    Zip->Files() = miembros;
-    Zip->setArcName(archivo);
-    LabelProgreso->setText(QStringLiteral("Generando fichero ZIP"));
-    repaint();
-    bool empaquetado = false;
-    try {
-        empaquetado = Zip->Execute();
-    } catch (const std::exception& e) {
-        erroresZip << QString::fromUtf8(e.what());
-    }
-    Zip->OnError = nullptr;
-    if (!empaquetado) {
-        QFile::remove(archivo);
-        Fallo = QStringLiteral("No se ha podido generar el fichero %1.").arg(archivo);
-        MostrarAviso(QStringLiteral("No se ha podido generar el fichero ZIP"),
-                     (QStringList{Fallo} + erroresZip).join(QStringLiteral("\r\n")) +
-                         QStringLiteral("\r\nNo se ha enviado nada."));
-        return false;
-    }
-    RutaFichero = carpeta;
-    NombreFichero = EditNombreFichero->text();
-    Referencia = EditReferencia->text();
-    Observaciones = EditObservaciones->text();
-    EMail = EditEmail->text();
-    ArchivoEnviado = archivo;
-    for (const QString& f : miembros)
-        QFile::remove(f);
-
-    LabelProgreso->setText(QStringLiteral("Fichero generado. Enviando ...."));
-    repaint();
-    QString via;
-    try {
-        if (CheckBoxEMail->isChecked()) {
-            via = QStringLiteral("E-mail");
-            EnviarEMail(EditEmail->text(), archivo, EditReferencia->text(), EditObservaciones->text());
-        }
-        if (CheckBoxFTP->isChecked()) {
-            via = QStringLiteral("FTP");
-            EnviarFicheroFTP(archivo, FTPUsuario, FTPClave, FTPDireccion, FTPCarpeta);
-        }
-    } catch (const std::exception& e) {
-        const QString motivo = textoError(e);
-        // The tickets stay unsent and go in the next package: this one is not kept.
-        QFile::remove(archivo);
-        ArchivoEnviado.clear();
-        Fallo = QStringLiteral("No se ha podido enviar el fichero por %1: %2").arg(via, motivo);
-        MostrarAviso(QStringLiteral("No se ha podido enviar el fichero por %1").arg(via),
-                     motivo + QStringLiteral("\r\nEl envío no se ha completado."));
-        return false;
-    }
-    LabelProgreso->setText(QStringLiteral("Envio completado"));
-    return true;
-}
-
-// Texts that reach the send record, a store folder for the upload, and no package of the same
-// name waiting on the server. Sets Fallo and shows why when the send cannot go.
-bool TFormInformacionEnvio::comprobarAntesDeEnviar(const QString& archivo)
-{
-    const auto rechazar = [this](const QString& corto, const QString& motivo) {
-        Fallo = motivo;
-        MostrarAviso(corto, motivo);
-        return false;
+    TPaqueteVentas p;
+    p.Carpeta = DirectoryEditRutaFichero->text();
+    p.Nombre = EditNombreFichero->text();
+    p.Referencia = EditReferencia->text();
+    p.Observaciones = EditObservaciones->text();
+    p.EtiquetaReferencia = LabelReferencia->text();
+    p.EtiquetaObservaciones = LabelObservaciones->text();
+    p.PorEMail = CheckBoxEMail->isChecked();
+    p.EMail = EditEmail->text();
+    p.PorFTP = CheckBoxFTP->isChecked();
+    p.FTPUsuario = FTPUsuario;
+    p.FTPClave = FTPClave;
+    p.FTPDireccion = FTPDireccion;
+    p.FTPCarpeta = FTPCarpeta;
+    p.Paso = [this](const QString& texto) {
+        LabelProgreso->setText(texto);
+        repaint();
     };
-    const struct {
-        QLabel* etiqueta;
-        QLineEdit* edit;
-    } textos[] = {{LabelReferencia, EditReferencia}, {LabelObservaciones, EditObservaciones}};
-    for (const auto& t : textos) {
-        const qsizetype i = fb::firstNonLatin1(t.edit->text());
-        if (i >= 0)
-            return rechazar(QStringLiteral("Envío no realizado"),
-                            QStringLiteral("El carácter \"%1\" de \"%2\" no se puede guardar en el registro "
-                                           "del envío. Cámbielo o quítelo y vuelva a aceptar.")
-                                .arg(t.edit->text().mid(i, t.edit->text()[i].isHighSurrogate() ? 2 : 1),
-                                     t.etiqueta->text()));
+    p.Empaquetando = [this](int miembros) { miembros_ = miembros; };
+    p.ProgresoZip = [this](int porcentaje) { ZipProgress(porcentaje); };
+    const TEntregaVentas e = EntregarPaqueteVentas(p);
+    Fallo = e.Fallo;
+    if (e.Empaquetado) {
+        RutaFichero = p.Carpeta;
+        NombreFichero = p.Nombre;
+        Referencia = p.Referencia;
+        Observaciones = p.Observaciones;
+        EMail = p.EMail;
     }
-    if (!CheckBoxFTP->isChecked())
-        return true;
-    if (FTPCarpeta.trimmed().isEmpty())
-        return rechazar(QStringLiteral("Envío no realizado"),
-                        QStringLiteral("No está configurada la carpeta FTP de la tienda (FTP_Carpeta, "
-                                       "sección [Conexion] de %1): el fichero no se envía, porque en la "
-                                       "raíz del servidor la central no lo recoge.")
-                            .arg(FicheroConfiguracionEnvios()));
-    try {
-        return comprobarPaqueteFTP(archivo);
-    } catch (const std::exception& e) {
-        const QString motivo = textoError(e);
-        return rechazar(QStringLiteral("No se ha podido enviar el fichero por FTP"),
-                        QStringLiteral("No se ha podido enviar el fichero por FTP: ") + motivo +
-                            QStringLiteral("\r\nNo se ha enviado nada."));
-    }
-}
-
-// A package of the same name still in the FTP folder has not been fetched by the head office
-// yet: replacing it would lose the tickets it holds.
-bool TFormInformacionEnvio::comprobarPaqueteFTP(const QString& archivo)
-{
-    net::CuentaFtp cuenta;
-    SepararServidorFTP(FTPDireccion, cuenta.servidor, cuenta.puerto);
-    cuenta.usuario = FTPUsuario;
-    cuenta.clave = FTPClave;
-    net::FtpCliente ftp(cuenta);
-    try {
-        ftp.comprobarCarpeta(QString());
-    } catch (const net::ErrorRed& e) {
-        throw net::ErrorRed(QStringLiteral("No se ha podido conectar con el servidor ") + FTPDireccion,
-                            e.codigo());
-    }
-    const QString nombre = QFileInfo(archivo).fileName();
-    const QStringList nombres = ftp.listarNombres(FTPCarpeta);
-    ftp.desconectar();
-    for (const QString& n : nombres) {
-        if (n.section(QLatin1Char('/'), -1) == nombre) {
-            Fallo = QStringLiteral("La carpeta FTP \"%1\" ya tiene un fichero %2 que la central aún no ha "
-                                   "recogido. No se ha enviado para no sustituirlo.")
-                        .arg(FTPCarpeta, nombre);
-            MostrarAviso(QStringLiteral("No se ha enviado el fichero por FTP"), Fallo);
-            return false;
-        }
-    }
-    return true;
+    ArchivoEnviado = e.ArchivoEnviado;
+    return e.Entregado;
 }

@@ -2,6 +2,7 @@
 // The send window of a store: confirms folder, package name, reference and deliveries, writes
 // the ticket table files of the prepared send, packs them and delivers the package by e-mail
 // and FTP. The opener fills the six statements of the transfer data module beforehand.
+#include "transfer/roads/EnvioVentas.h"
 #include <QDialog>
 #include <QString>
 #include <functional>
@@ -12,7 +13,6 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class TZip;
 
 // The total gauge: each member of the archive an equal share; a member in progress counts
 // its percentage until it is finished.
@@ -65,9 +65,6 @@ protected:
 
 private:
     bool enviar();
-    bool comprobarAntesDeEnviar(const QString& archivo);
-    bool comprobarPaqueteFTP(const QString& archivo);
-    void borrarFicheros(const QString& carpeta);
 
     QFrame* PanelDatos;
     QLabel* LabelRutaFichero;
@@ -90,7 +87,6 @@ private:
     QLabel* LabelProgreso;
     QProgressBar* BarraProgresoTotal;
     QProgressBar* BarraProgresoParcial;
-    TZip* Zip;
 
     int miembrosTerminados_ = 0;
     int ultimoPorcentaje_ = 0;
@@ -98,3 +94,7 @@ private:
     int miembros_ = 6;
     bool enCurso_ = false;
 };
+
+// The send window over the prepared range, filled from the send settings and the reference:
+// what the person confirmed and what the delivery did.
+TEntregaVentas EntregarVentas(QWidget* parent, const QString& referencia);

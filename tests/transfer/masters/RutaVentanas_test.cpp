@@ -15,6 +15,7 @@
 #include "transfer/masters/ExportacionArticulosV7SQL.h"
 #include "transfer/masters/ExportacionClientesV7SQL.h"
 #include "transfer/masters/ImportacionDatosV7SQL.h"
+#include "transfer/roads/ImportacionMaestros.h"
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QDir>
@@ -388,6 +389,47 @@ TEST_F(RutaVentanas, CustomersTravelTheSameRoad)
                                        "WHERE C.CODIGO <= '0000040' ORDER BY 1");
     Lector c(central.gestion), t(tienda.gestion);
     EXPECT_EQ(t.filas(sql), c.filas(sql));
+}
+
+// The jobs' way in: the road alone, its folder from the settings, no window. Without prices the
+// store keeps its own rates and prices, and the tables it did import are named one by one.
+TEST_F(RutaVentanas, TheImportRoadRunsWithoutAWindowAndLeavesPricesAloneWhenAsked)
+{
+    sitio(sitiodemo::TipoSitio::Central, {QStringLiteral("Tienda0001")});
+    {
+        GuionDialogos guion;
+        guion.siempre(mrOk);
+        ASSERT_TRUE(exportarArticulos(guion));
+    }
+    sitio(sitiodemo::TipoSitio::Tienda, {});
+    ASSERT_TRUE(QFile::copy(QDir(ftp.root()).filePath(QStringLiteral("Tienda0001/Articulos_y_Precios.zip")),
+                            QDir(intercambioTienda).filePath(QStringLiteral("Articulos_y_Precios.zip"))));
+    const QString precios = QStringLiteral("SELECT COUNT(*) FROM %1").arg(TablaDeTipo(TablasArticulos, 11));
+    const qint64 preciosAntes = Lector(tienda.gestion).entero(precios);
+
+    TOpcionesImportacionMaestros o;
+    o.TipoImportacion = 1;
+    o.Precios = false;
+    QStringList hechas;
+    o.TablaImportada = [&hechas](const QString& titulo) { hechas << titulo; };
+    TResultadoImportacionMaestros r;
+    {
+        GuionDialogos guion;
+        guion.aceptar();
+        r = TImportacionMaestros(o).Ejecutar();
+        EXPECT_EQ(guion.ultimo().texto, "¡¡ Actualización completada !!");
+    }
+    EXPECT_TRUE(r.Completo);
+    EXPECT_TRUE(r.TablasFallidas.isEmpty()) << r.TablasFallidas.join(QLatin1Char(',')).toStdString();
+    ASSERT_EQ(hechas.size(), 10);
+    EXPECT_EQ(hechas.first(), TablaDeTipo(TitulosArticulos, 1));
+    EXPECT_EQ(hechas.last(), TablaDeTipo(TitulosArticulos, 10));
+    EXPECT_FALSE(hayTablas(intercambioTienda)); // unpacked, imported and removed
+    Lector c(central.gestion), t(tienda.gestion);
+    const QString articulos = QStringLiteral("SELECT CODIGO, NOMBRE FROM ARTICULOS ORDER BY 1");
+    EXPECT_EQ(t.filas(articulos), c.filas(articulos));
+    EXPECT_EQ(t.entero(precios), preciosAntes);
+    EXPECT_EQ(t.entero(kInactivos), 0); // the price triggers are back on
 }
 
 } // namespace

@@ -1,0 +1,51 @@
+#include "transfer/engine/FicherosPaquete.h"
+#include "platform/sys/Sistema.h"
+#include "services/settings/ParametrosEnvio.h"
+#include "transfer/engine/DatosTraspasos.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <stdexcept>
+
+namespace {
+
+std::runtime_error error(const QString& texto)
+{
+    return std::runtime_error(texto.toStdString());
+}
+
+} // namespace
+
+QString CarpetaPaquetesMaestros()
+{
+    const QString zip = ParametrosEnvio.NombreFicheroZIP;
+    QString carpeta = zip.isEmpty() ? sys::programFile(QStringLiteral("XML")) : QFileInfo(zip).path();
+    if (!carpeta.endsWith(QLatin1Char('/')) && !carpeta.endsWith(QLatin1Char('\\')))
+        carpeta += QLatin1Char('/');
+    return carpeta;
+}
+
+void BorrarFicheroTabla(const QString& carpeta, const QString& tabla)
+{
+    for (int i = 0; i < 4; ++i) { // one per spelling of the name at most
+        const QString f = TDatosTraspasos::BuscarFicheroTabla(carpeta, tabla);
+        if (f.isEmpty() || !QFile::remove(f))
+            return;
+    }
+}
+
+void CopiarFicheroBascula(const QString& origen, const QString& carpeta)
+{
+    QFile f(origen);
+    if (!f.open(QIODevice::ReadOnly))
+        throw error(QStringLiteral("No se pudo leer el fichero %1").arg(origen));
+    const QByteArray datos = f.readAll();
+    const QString destino = QDir(carpeta).filePath(NombreFicheroBascula);
+    if (carpeta.isEmpty() || !QFileInfo(carpeta).isDir())
+        throw error(QStringLiteral("No existe la carpeta de la báscula %1").arg(carpeta));
+    QSaveFile s(destino);
+    s.setDirectWriteFallback(false);
+    if (!s.open(QIODevice::WriteOnly) || s.write(datos) != datos.size() || !s.commit())
+        throw error(QStringLiteral("No se pudo escribir el fichero %1").arg(destino));
+}

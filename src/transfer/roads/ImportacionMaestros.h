@@ -1,0 +1,35 @@
+#pragma once
+// The store's import of a head-office master-data package (articles and prices, or customers)
+// from the transfer folder into the Vorlan7 SQL database: the ZIP unpacked, its tables in
+// order, the price triggers back on, the scale file handed to the scale folder. The window
+// "Importación de Datos de Vorlan7 SQL" and the jobs "3" and "4" run it.
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+struct TOpcionesImportacionMaestros {
+    int TipoImportacion = 1; // 1 articles and prices, 2 customers
+    QString Carpeta;         // the transfer folder; empty: the folder of the package setting
+    bool Fotos = false;
+    bool SoloNuevos = false;
+    bool Precios = true;
+    bool Ofertas = true;
+    std::function<void(const QString&)> TablaImportada; // the caption of each table done
+};
+
+struct TResultadoImportacionMaestros {
+    bool Completo = false;      // unpacked and every table imported
+    QStringList TablasFallidas; // captions of the tables (and the scale file) that failed
+};
+
+class TImportacionMaestros {
+public:
+    explicit TImportacionMaestros(TOpcionesImportacionMaestros opciones);
+    // Connects the Vorlan7 SQL database and imports; the end is said in a box (or the log).
+    TResultadoImportacionMaestros Ejecutar();
+
+private:
+    bool importar(TResultadoImportacionMaestros& r);
+
+    TOpcionesImportacionMaestros opciones_;
+};
