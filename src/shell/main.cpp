@@ -1,5 +1,6 @@
 // Program start: the application, the data modules, the main window, then the message loop or
 // the command-line job.
+#include "services/delivery/EnvioEMail.h"
 #include "services/dialogs/DialogoLogin.h"
 #include "services/dialogs/DialogosDesatendidos.h"
 #include "services/dialogs/VentanasDialogoPantalla.h"
@@ -123,6 +124,7 @@ int ejecutar(int argc, char** argv)
     InstalarVentanasDialogoPantalla();
     InstalarPantallaProgresoVentanas();
     InstalarVentanaProgresoZIP();
+    InstalarEnvioEMailVentanas();
     const TArgumentosInicio argumentos = LeerArgumentos(aplicacion.arguments().mid(1));
 
     TDatosTraspasos datosTraspasos;

@@ -1,3 +1,4 @@
+#include "services/delivery/EnvioEMail.h"
 #include "services/dialogs/VentanasDialogoPantalla.h"
 #include "services/progress/PantallaProgresoVentanas.h"
 #include "services/progresozip/VentanaProgresoZIP.h"
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
     InstalarVentanasDialogoPantalla();
     InstalarPantallaProgresoVentanas();
     InstalarVentanaProgresoZIP();
+    InstalarEnvioEMailVentanas();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,12 +1,15 @@
-// The hand-over to the e-mail client, declared with the other deliveries in VariosEnvios.h but
-// built with the mail windows (tramexa_services_deliverywindows): the engine never links it.
+// The hand-over to the e-mail client, built with the mail windows
+// (tramexa_services_deliverywindows) and installed for EnviarEMail: the engine never links it.
+#include "services/delivery/EnvioEMail.h"
 #include "services/delivery/VariosEnvios.h"
 #include "services/mail/GestorEMail.h"
 #include "platform/ini/IniFile.h"
 #include "services/settings/VariosTablas.h"
 
-void EnviarEMail(const QString& direccion, const QString& fichero, const QString& asunto,
-                 const QString& texto)
+namespace {
+
+void EnviarConGestor(const QString& direccion, const QString& fichero, const QString& asunto,
+                     const QString& texto)
 {
     TFormEmail email(nullptr);
     if (!direccion.isEmpty()) {
@@ -24,4 +27,11 @@ void EnviarEMail(const QString& direccion, const QString& fichero, const QString
     } else {
         email.exec();
     }
+}
+
+} // namespace
+
+void InstalarEnvioEMailVentanas()
+{
+    InstalarEnvioEMail(EnviarConGestor);
 }

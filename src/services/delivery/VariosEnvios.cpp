@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
+#include <stdexcept>
 
 namespace {
 
@@ -137,4 +138,21 @@ bool EnviarFicheroCarpetasFTP(const QString& fichero, QStringList* fallos)
                          .arg(QFileInfo(fichero).fileName()),
                      errores.join(QStringLiteral("\r\n")));
     return errores.isEmpty();
+}
+
+namespace {
+TEnvioEMail envioEMail = nullptr;
+}
+
+void InstalarEnvioEMail(TEnvioEMail envio)
+{
+    envioEMail = envio;
+}
+
+void EnviarEMail(const QString& direccion, const QString& fichero, const QString& asunto,
+                 const QString& texto)
+{
+    if (!envioEMail)
+        throw std::runtime_error("No se puede enviar el correo: el gestor de correo no está disponible.");
+    envioEMail(direccion, fichero, asunto, texto);
 }

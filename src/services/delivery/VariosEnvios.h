@@ -30,10 +30,14 @@ void EnviarFicheroFTP(const QString& fichero, const QString& usuario, const QStr
 bool EnviarFicheroCarpetasFTP(const QString& fichero, QStringList* fallos = nullptr);
 
 // With an address: writes the hand-over file and sends the file at once as an "XML" message
-// (throws on failure). Without: opens the mail manager window. Built with the mail windows
-// (tramexa_services_deliverywindows), so only the windows' side may call it.
+// (throws on failure). Without: opens the mail manager window. The e-mail client lives with the
+// mail windows, which install it (InstalarEnvioEMail) at the program's start and in the widget
+// test main; with none installed the call throws.
 void EnviarEMail(const QString& direccion, const QString& fichero, const QString& asunto,
                  const QString& texto);
+using TEnvioEMail = void (*)(const QString& direccion, const QString& fichero, const QString& asunto,
+                             const QString& texto);
+void InstalarEnvioEMail(TEnvioEMail envio);
 
 // Host and port of an FTP address "host", "host:port" or "[v6]:port".
 void SepararServidorFTP(const QString& direccion, QString& host, int& puerto);

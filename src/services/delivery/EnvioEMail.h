@@ -1,0 +1,3 @@
+#pragma once
+// The e-mail client behind EnviarEMail: the program's start and the widget test main install it.
+void InstalarEnvioEMailVentanas();
