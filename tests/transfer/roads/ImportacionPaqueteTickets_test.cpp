@@ -20,52 +20,7 @@ QString diario()
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-class ImportacionPaqueteTicketsTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        dir_ = new QTemporaryDir;
-        sitios_ = new paquetes::Sitios(paquetes::crearSitios(dir_->path()));
-        TDatosTraspasos dt;
-        DatosTraspasos = &dt;
-        dt.Desatendido = true;
-        paquetes::escribirPaquete(dt, *sitios_, paquetes::kUltimoDia, paquetes::kUltimoDia,
-                                  dir_->filePath(QStringLiteral("dia.zip")));
-        DatosTraspasos = nullptr;
-    }
-    static void TearDownTestSuite()
-    {
-        delete sitios_;
-        delete dir_;
-    }
-    void SetUp() override
-    {
-        DatosTraspasos = &dt;
-        dt.Desatendido = true;
-        paquetes::ajustesCentral(*sitios_);
-        ParametrosEnvio.NombreFicheroZIP = QStringLiteral("/envios/Envio_TPV.zip");
-        QDir().mkpath(home.file(QStringLiteral("in")));
-        paquete = home.file(QStringLiteral("in/dia.zip"));
-        QFile::copy(dir_->filePath(QStringLiteral("dia.zip")), paquete);
-    }
-    void TearDown() override
-    {
-        dt.ConectarBDV7(QString(), false);
-        dt.ConectarBDHistorico(QString());
-        DatosTraspasos = nullptr;
-        ModoCentral = false;
-    }
-
-    static QTemporaryDir* dir_;
-    static paquetes::Sitios* sitios_;
-    testsupport::ProgramHome home;
-    TDatosTraspasos dt;
-    traspasos::TAvisosRegistrados avisos;
-    traspasos::TAvisosInstalados instalado{avisos};
-    QString paquete;
-};
-QTemporaryDir* ImportacionPaqueteTicketsTest::dir_ = nullptr;
-paquetes::Sitios* ImportacionPaqueteTicketsTest::sitios_ = nullptr;
+class ImportacionPaqueteTicketsTest : public paquetes::TPaquetesDelDia {};
 
 } // namespace
 

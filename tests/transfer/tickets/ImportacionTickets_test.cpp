@@ -63,59 +63,14 @@ int columnaDe(TqvDBGrid* g, const char* campo)
     return -1;
 }
 
-class ImportacionTicketsTest : public ::testing::Test {
+class ImportacionTicketsTest : public paquetes::TPaquetesDelDia {
 protected:
-    static void SetUpTestSuite()
-    {
-        dir_ = new QTemporaryDir;
-        sitios_ = new paquetes::Sitios(paquetes::crearSitios(dir_->path()));
-        TDatosTraspasos dt;
-        DatosTraspasos = &dt;
-        dt.Desatendido = true;
-        paquetes::escribirPaquete(dt, *sitios_, paquetes::kUltimoDia, paquetes::kUltimoDia,
-                                  dir_->filePath(QStringLiteral("dia.zip")));
-        paquetes::escribirPaquete(dt, *sitios_, paquetes::kUltimoDia.addDays(-1),
-                                  paquetes::kUltimoDia.addDays(-1),
-                                  dir_->filePath(QStringLiteral("ayer.zip")));
-        DatosTraspasos = nullptr;
-    }
-    static void TearDownTestSuite()
-    {
-        delete sitios_;
-        delete dir_;
-    }
-    void SetUp() override
-    {
-        DatosTraspasos = &dt;
-        dt.Desatendido = true;
-        paquetes::ajustesCentral(*sitios_);
-        ParametrosEnvio.NombreFicheroZIP = QStringLiteral("/envios/Envio_TPV.zip");
-        QDir().mkpath(home.file(QStringLiteral("in")));
-        paquete = home.file(QStringLiteral("in/dia.zip"));
-        QFile::copy(dir_->filePath(QStringLiteral("dia.zip")), paquete);
-    }
-    void TearDown() override
-    {
-        dt.ConectarBDV7(QString(), false);
-        dt.ConectarBDHistorico(QString());
-        DatosTraspasos = nullptr;
-        ModoCentral = false;
-    }
+    static void SetUpTestSuite() { PrepararSuite({{"ayer.zip", 1}}); }
     qint64 ticketsCentral() const
     {
         return entero(sitios_->central.historico, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET");
     }
-
-    static QTemporaryDir* dir_;
-    static paquetes::Sitios* sitios_;
-    testsupport::ProgramHome home;
-    TDatosTraspasos dt;
-    traspasos::TAvisosRegistrados avisos;
-    traspasos::TAvisosInstalados instalado{avisos};
-    QString paquete;
 };
-QTemporaryDir* ImportacionTicketsTest::dir_ = nullptr;
-paquetes::Sitios* ImportacionTicketsTest::sitios_ = nullptr;
 
 } // namespace
 

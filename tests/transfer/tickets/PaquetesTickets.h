@@ -6,9 +6,14 @@
 #include "services/zip/Zip.h"
 #include "shell/upgrade/ActualizacionBD.h"
 #include "tools/sitiodemo/SitioDemo.h"
+#include "transfer/engine/Avisos.h"
 #include "transfer/engine/DatosTraspasos.h"
+#include "TestSupport.h"
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <initializer_list>
 #include <stdexcept>
 
 namespace paquetes {
@@ -99,5 +104,62 @@ inline qint64 ticketsEn(const QString& bd)
     db.detach();
     return v;
 }
+
+// A head office and store built once per suite, the last day's package written once (and the
+// extra ones a suite names), and for each test a copy of it as "in/dia.zip" of the program folder,
+// the head office's settings and a recorder of the notices.
+class TPaquetesDelDia : public ::testing::Test {
+protected:
+    struct Extra {
+        const char* nombre;
+        int dias; // before the last day
+    };
+    static void PrepararSuite(std::initializer_list<Extra> extras = {})
+    {
+        dir_ = new QTemporaryDir;
+        sitios_ = new Sitios(crearSitios(dir_->path()));
+        TDatosTraspasos dt;
+        DatosTraspasos = &dt;
+        dt.Desatendido = true;
+        escribirPaquete(dt, *sitios_, kUltimoDia, kUltimoDia, dir_->filePath(QStringLiteral("dia.zip")));
+        for (const Extra& e : extras)
+            escribirPaquete(dt, *sitios_, kUltimoDia.addDays(-e.dias), kUltimoDia.addDays(-e.dias),
+                            dir_->filePath(QLatin1String(e.nombre)));
+        DatosTraspasos = nullptr;
+    }
+    static void SetUpTestSuite() { PrepararSuite(); }
+    static void TearDownTestSuite()
+    {
+        delete sitios_;
+        delete dir_;
+        sitios_ = nullptr;
+        dir_ = nullptr;
+    }
+    void SetUp() override
+    {
+        DatosTraspasos = &dt;
+        dt.Desatendido = true;
+        ajustesCentral(*sitios_);
+        ParametrosEnvio.NombreFicheroZIP = QStringLiteral("/envios/Envio_TPV.zip");
+        QDir().mkpath(home.file(QStringLiteral("in")));
+        paquete = home.file(QStringLiteral("in/dia.zip"));
+        QFile::copy(dir_->filePath(QStringLiteral("dia.zip")), paquete);
+    }
+    void TearDown() override
+    {
+        dt.ConectarBDV7(QString(), false);
+        dt.ConectarBDHistorico(QString());
+        DatosTraspasos = nullptr;
+        ModoCentral = false;
+    }
+
+    static inline QTemporaryDir* dir_ = nullptr;
+    static inline Sitios* sitios_ = nullptr;
+    testsupport::ProgramHome home;
+    TDatosTraspasos dt;
+    traspasos::TAvisosRegistrados avisos;
+    traspasos::TAvisosInstalados instalado{avisos};
+    QString paquete;
+};
 
 } // namespace paquetes
