@@ -61,8 +61,10 @@ long long pagesWritten(fb::Database& db)
 {
     fb::Transaction tr(db);
     fb::Statement st(tr);
-    st.prepare(QStringLiteral("SELECT io.MON$PAGE_WRITES FROM MON$IO_STATS io "
-                              "JOIN MON$DATABASE d ON io.MON$STAT_ID = d.MON$STAT_ID"));
+    // Summed over the attachments: with the shared engine (Classic) the database's own row
+    // counts nothing.
+    st.prepare(QStringLiteral("SELECT SUM(io.MON$PAGE_WRITES) FROM MON$IO_STATS io "
+                              "JOIN MON$ATTACHMENTS a ON io.MON$STAT_ID = a.MON$STAT_ID"));
     st.execute();
     const long long n = st.fetch() ? st.value(0).toLongLong() : 0;
     st.closeCursor();
