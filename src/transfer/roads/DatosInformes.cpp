@@ -1413,7 +1413,8 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
             if (AntesDeConfirmarAlbaran)
                 AntesDeConfirmarAlbaran(idAlbaran);
             v7.commitRetaining();
-            liberarMarcas();
+            // The hold goes with the next note's commit of its marks (or at the end of the run):
+            // releasing it here would cost one more forced write per note.
             ++res.AlbaranesEscritos;
             res.LineasEscritas += lineasEscritas;
             res.TicketsMarcados += marcados;
@@ -1453,6 +1454,7 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
         ++hechos;
         emit AlbaranTerminado(hechos);
     }
+    liberarMarcas();
     if (total > 0)
         MostrarEstado(QStringLiteral("Albaranes generados: %1 de %2").arg(res.AlbaranesEscritos).arg(total),
                       QStringLiteral("Nº Registro: %1 de %1").arg(total));

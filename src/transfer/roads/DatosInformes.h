@@ -250,7 +250,8 @@ signals:
 private:
     TResultadoAlbaranes generarPasada(const TFiltroAlbaranes& filtro, bool facturado);
     void avisarSinCliente(const QStringList& tickets);
-    // Locks the committed marks of a note until liberarMarcas(); the number of tickets held.
+    // Locks the committed marks of a note until the next commit of the history transaction (the
+    // next note's marks) or liberarMarcas() at the end of the run; the number of tickets held.
     int retenerMarcas(const std::vector<qint64>& idsTickets, int idAlbaran);
     void liberarMarcas();
     // Appends the committed note to the results table.
