@@ -16,7 +16,7 @@
 #include "transfer/engine/DatosTraspasos.h"
 #include "transfer/roads/DatosInformes.h"
 #include "components/search/qvScanArticulos.h"
-#include "platform/fb/FbMotor.h"
+#include "platform/fb/FbEngine.h"
 #include "platform/sys/Senales.h"
 #include "transfer/engine/DatosTraspasosAvisos.h"
 

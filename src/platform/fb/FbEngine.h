@@ -17,4 +17,14 @@ QString systemEngineRoot();
 // system's root linked into it (a folder already complete with that config is kept).
 bool makeEngineRoot(const QString& dir, const QByteArray& config);
 
+// The client library sets itself up at the first connection, its own SIGINT and SIGTERM
+// handlers included; this makes that happen now (with a connection that cannot succeed, after
+// the embedded engine's root is prepared, which the set-up reads), so a program can put its
+// handlers back once, before any real work.
+void loadEngine();
+
+// Ends what the library still runs (the embedded engine's threads and files) once every
+// connection is closed. Returns false when it reported a failure.
+bool shutdownEngine();
+
 } // namespace fb

@@ -2,7 +2,7 @@
 // the handlers that report a failed row and go on, and what it wrote stays written.
 // (A program of its own: a stop signal cannot be taken back in a process.)
 #include "platform/data/DataPacket.h"
-#include "platform/fb/FbMotor.h"
+#include "platform/fb/FbEngine.h"
 #include "platform/sys/Senales.h"
 #include "services/dialogs/DialogosPrueba.h"
 #include "services/settings/VariosTablas.h"
