@@ -3,4 +3,5 @@
 #include "platform/fb/FbDatabase.h"
 #include "platform/fb/FbError.h"
 #include "platform/fb/FbStatement.h"
+#include "platform/fb/FbStatementCache.h"
 #include "platform/fb/FbTransaction.h"

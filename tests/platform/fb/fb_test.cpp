@@ -317,6 +317,32 @@ TEST_F(FbTest, DetachEndsTransactionsAndCatalogueListsFields)
     EXPECT_EQ(sel.value(0).toInt(), 1);
 }
 
+// One prepared statement per text and transaction, prepared again after a reconnection, its
+// parameters null at each use.
+TEST_F(FbTest, StatementCacheSurvivesAReconnection)
+{
+    StatementCache cache;
+    const QString ins = QStringLiteral("INSERT INTO T (ID, NOMBRE) VALUES (:ID, :NOMBRE)");
+    Statement& a = cache.get(t.tr(), ins);
+    a.setInt("ID", 1);
+    a.setString("NOMBRE", "uno");
+    a.execute();
+    EXPECT_EQ(&cache.get(t.tr(), ins), &a);
+    EXPECT_EQ(cache.size(), 1);
+    t.db().detach();
+    t.db().attach(t.path());
+    Statement& b = cache.get(t.tr(), ins);
+    EXPECT_EQ(&b, &a);
+    ASSERT_TRUE(b.prepared());
+    b.setInt("ID", 2); // NOMBRE stays null
+    b.execute();
+    Statement& sel = cache.get(t.tr(), QStringLiteral("SELECT COUNT(*) FROM T WHERE NOMBRE IS NULL"));
+    sel.execute();
+    ASSERT_TRUE(sel.fetch());
+    EXPECT_EQ(sel.value(0).toInt(), 1);
+    EXPECT_EQ(cache.size(), 2);
+}
+
 TEST_F(FbTest, AValueTooLongNamesItsColumn)
 {
     Statement st(t.tr());

@@ -1,6 +1,6 @@
 // Upserts of the master tables: each row is looked up in this database, updated or inserted,
 // its references translated through the id maps of the tables imported before it.
-#include "transfer/engine/DatosTraspasos.h"
+#include "transfer/engine/DatosMaestros.h"
 #include "services/settings/VariosTablas.h"
 #include "transfer/engine/DatosTraspasosAvisos.h"
 #include <QDateTime>
@@ -49,7 +49,7 @@ void fijar(fb::Statement& st, const QString& columna, const QVariant& valor)
 
 } // namespace
 
-QStringList TDatosTraspasos::columnasFijadasAlInsertar(int tipo, const QString& tabla)
+QStringList TDatosMaestros::columnasFijadasAlInsertar(int tipo, const QString& tabla)
 {
     QStringList r;
     if (tipo == taArticulos) {
@@ -64,31 +64,41 @@ QStringList TDatosTraspasos::columnasFijadasAlInsertar(int tipo, const QString& 
     return r;
 }
 
-void TDatosTraspasos::cerrarSentencias()
+TDatosMaestros::TDatosMaestros(TContextoSitio& sitio, TFicherosTabla& ficheros)
+    : sitio_(sitio), bd_(sitio.Conexiones), ficheros_(ficheros)
 {
-    IBSQLSelect->closeCursor();
-    IBSQLInsert->closeCursor();
-    IBSQLEdit->closeCursor();
+    // Statements go before the connection they belong to changes.
+    avisoV7_ = bd_.AlCambiarBDV7([this] {
+        SentenciasConstruidas = 0;
+        select_ = insert_ = edit_ = nullptr;
+        sentencias_.clear();
+    });
 }
 
-void TDatosTraspasos::enlazarSentencias(fb::Transaction& tr)
+TDatosMaestros::~TDatosMaestros()
 {
-    IBSQLSelect->setTransaction(tr);
-    IBSQLInsert->setTransaction(tr);
-    IBSQLEdit->setTransaction(tr);
+    bd_.QuitarAviso(avisoV7_);
 }
 
-void TDatosTraspasos::construirSentencias(const QString& select, const QString& insert, const QString& update)
+void TDatosMaestros::cerrarSentencias()
 {
-    IBSQLSelect->prepare(select);
-    IBSQLInsert->prepare(insert);
-    IBSQLEdit->prepare(update);
+    for (fb::Statement* st : {select_, insert_, edit_})
+        if (st)
+            st->closeCursor();
+}
+
+void TDatosMaestros::construirSentencias(const QString& select, const QString& insert, const QString& update)
+{
+    fb::Transaction& tr = bd_.IBTransactionV7SQL;
+    select_ = &sentencias_.get(tr, select);
+    insert_ = &sentencias_.get(tr, insert);
+    edit_ = &sentencias_.get(tr, update);
     SentenciasConstruidas = 1;
 }
 
 // The row's values go to the parameters of the same name; a column without a parameter is
 // passed over, a null floating-point column goes as 0.
-void TDatosTraspasos::asignarParametros(fb::Statement& st, const TFilaTraspaso& fila)
+void AsignarParametrosFila(fb::Statement& st, const TFilaTraspaso& fila)
 {
     st.clearParams();
     for (int i = 0; i < fila.columnCount(); ++i) {
@@ -103,43 +113,43 @@ void TDatosTraspasos::asignarParametros(fb::Statement& st, const TFilaTraspaso& 
     }
 }
 
-void TDatosTraspasos::commitRetainingV7()
+void TDatosMaestros::commitRetainingV7()
 {
-    IBSQLSelect->transaction().commitRetaining();
+    select_->transaction().commitRetaining();
 }
 
-QString TDatosTraspasos::sentenciaInsertConId(const QString& tabla, const QString& id) const
+QString TDatosMaestros::sentenciaInsertConId(const QString& tabla, const QString& id) const
 {
     return QStringLiteral("INSERT INTO %1(%2)\r\nVALUES (%3)\r\nRETURNING %4")
         .arg(tabla, ListaCamposInsert, ListaValoresInsert, id);
 }
 
 // Runs the lookup of the row already here; returns its count and, when asked, its id.
-int TDatosTraspasos::buscarExistente(int* idEncontrado)
+int TDatosMaestros::buscarExistente(int* idEncontrado)
 {
-    IBSQLSelect->execute();
+    select_->execute();
     int cuenta = 0;
-    if (IBSQLSelect->fetch()) {
+    if (select_->fetch()) {
         if (idEncontrado)
-            *idEncontrado = IBSQLSelect->value(0).toInt();
-        cuenta = IBSQLSelect->value(kCuenta).toInt();
+            *idEncontrado = select_->value(0).toInt();
+        cuenta = select_->value(kCuenta).toInt();
     }
-    IBSQLSelect->closeCursor();
+    select_->closeCursor();
     return cuenta;
 }
 
-int TDatosTraspasos::ejecutarUpdate(int idTienda)
+int TDatosMaestros::ejecutarUpdate(int idTienda)
 {
-    IBSQLEdit->execute();
+    edit_->execute();
     commitRetainingV7();
     return idTienda;
 }
 
-int TDatosTraspasos::idNuevo()
+int TDatosMaestros::idNuevo()
 {
     if (siguienteIdNuevo_ > ultimoIdReservado_) {
         bloqueIds_ = std::min(128, std::max(1, bloqueIds_ * 2));
-        fb::Statement st(IBSQLInsert->transaction());
+        fb::Statement st(insert_->transaction());
         st.prepare(
             QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE").arg(generadorNuevos_).arg(bloqueIds_));
         st.execute();
@@ -154,20 +164,20 @@ int TDatosTraspasos::idNuevo()
 }
 
 // Runs the insert and reads the new id it returns.
-int TDatosTraspasos::ejecutarInsert()
+int TDatosMaestros::ejecutarInsert()
 {
-    if (!generadorNuevos_.isEmpty() && IBSQLInsert->hasParam(QStringLiteral("ParIdNuevo")))
-        IBSQLInsert->setInt(QStringLiteral("ParIdNuevo"), idNuevo());
-    IBSQLInsert->execute();
+    if (!generadorNuevos_.isEmpty() && insert_->hasParam(QStringLiteral("ParIdNuevo")))
+        insert_->setInt(QStringLiteral("ParIdNuevo"), idNuevo());
+    insert_->execute();
     int id = 0;
-    if (IBSQLInsert->fetch())
-        id = IBSQLInsert->value(0).toInt();
-    IBSQLInsert->closeCursor();
+    if (insert_->fetch())
+        id = insert_->value(0).toInt();
+    insert_->closeCursor();
     commitRetainingV7();
     return id;
 }
 
-int TDatosTraspasos::ActualizarRegistroPorId(const QString& tabla, const TFilaTraspaso& fila)
+int TDatosMaestros::ActualizarRegistroPorId(const QString& tabla, const TFilaTraspaso& fila)
 {
     const QString id = QStringLiteral("ID") + tabla;
     try {
@@ -188,14 +198,14 @@ int TDatosTraspasos::ActualizarRegistroPorId(const QString& tabla, const TFilaTr
                                     .arg(tabla, ListaAsignacionesUpdate, id));
 
         if (porCodigo)
-            IBSQLSelect->setValue(QStringLiteral("ParCodigo"), fila.valor(QStringLiteral("CODIGO")));
+            select_->setValue(QStringLiteral("ParCodigo"), fila.valor(QStringLiteral("CODIGO")));
         else
-            IBSQLSelect->setValue(QStringLiteral("ParId"), fila.valor(id));
+            select_->setValue(QStringLiteral("ParId"), fila.valor(id));
         int idEncontrado = 0;
         const int cuenta = buscarExistente(&idEncontrado);
         const bool actualizar = cuenta > 0;
-        fb::Statement& st = actualizar ? *IBSQLEdit : *IBSQLInsert;
-        asignarParametros(st, fila);
+        fb::Statement& st = actualizar ? *edit_ : *insert_;
+        AsignarParametrosFila(st, fila);
 
         // References of the tables that have them; the others go as received.
         // A reference column the file lacks, or one the statement keeps (its master's table
@@ -235,19 +245,19 @@ int TDatosTraspasos::ActualizarRegistroPorId(const QString& tabla, const TFilaTr
         }
 
         if (actualizar) {
-            IBSQLEdit->setInt(id, idEncontrado);
-            IBSQLEdit->setInt(QStringLiteral("ParId"), idEncontrado);
+            edit_->setInt(id, idEncontrado);
+            edit_->setInt(QStringLiteral("ParId"), idEncontrado);
             return ejecutarUpdate(idEncontrado);
         }
         return ejecutarInsert();
     } catch (const std::exception& e) {
-        traspasos::FalloFila(e, tabla, IBDBVorlan7SQL.path());
+        traspasos::FalloFila(e, tabla, bd_.IBDBVorlan7SQL.path());
         return 0;
     }
 }
 
-int TDatosTraspasos::ActualizarArticulo(const QString& tabla, bool soloNuevos, bool fotos,
-                                        const TFilaTraspaso& fila, const QString& carpeta)
+int TDatosMaestros::ActualizarArticulo(const QString& tabla, bool soloNuevos, bool fotos,
+                                       const TFilaTraspaso& fila, const QString& carpeta)
 {
     const QString id = QStringLiteral("ID") + tabla;
     try {
@@ -264,15 +274,15 @@ int TDatosTraspasos::ActualizarArticulo(const QString& tabla, bool soloNuevos, b
                     .arg(tabla, ListaAsignacionesUpdate, fotos ? QStringLiteral(",FOTO=:FOTO") : QString()));
 
         const QString codigo = fila.valor(QStringLiteral("CODIGO")).toString();
-        IBSQLSelect->setString(QStringLiteral("ParCodigo"), codigo);
+        select_->setString(QStringLiteral("ParCodigo"), codigo);
         int idTienda = 0;
         const int cuenta = buscarExistente(&idTienda);
         const bool existe = cuenta > 0;
         if (existe && soloNuevos)
             return 0;
 
-        fb::Statement& st = existe ? *IBSQLEdit : *IBSQLInsert;
-        asignarParametros(st, fila);
+        fb::Statement& st = existe ? *edit_ : *insert_;
+        AsignarParametrosFila(st, fila);
         struct Referencia {
             const char* columna;
             int tipo;
@@ -305,7 +315,8 @@ int TDatosTraspasos::ActualizarArticulo(const QString& tabla, bool soloNuevos, b
             const QString ruta = carpeta + QStringLiteral("Fotos/") + codigo + QStringLiteral(".bmp");
             QFile foto(ruta);
             // "*" stands for no article; a code that is no plain file name has no photo.
-            if (codigo != QLatin1String("*") && CodigoValidoParaFichero(codigo) && foto.exists()) {
+            if (codigo != QLatin1String("*") && TFicherosTabla::CodigoValidoParaFichero(codigo) &&
+                foto.exists()) {
                 if (!foto.open(QIODevice::ReadOnly))
                     throw std::runtime_error(QStringLiteral("No se pudo leer la foto %1: %2")
                                                  .arg(ruta, foto.errorString())
@@ -318,16 +329,16 @@ int TDatosTraspasos::ActualizarArticulo(const QString& tabla, bool soloNuevos, b
 
         if (!existe)
             return ejecutarInsert();
-        IBSQLEdit->setString(QStringLiteral("ParCodigo"), codigo);
-        IBSQLEdit->setInt(id, idTienda);
+        edit_->setString(QStringLiteral("ParCodigo"), codigo);
+        edit_->setInt(id, idTienda);
         return ejecutarUpdate(idTienda);
     } catch (const std::exception& e) {
-        traspasos::FalloFila(e, tabla, IBDBVorlan7SQL.path());
+        traspasos::FalloFila(e, tabla, bd_.IBDBVorlan7SQL.path());
         return 0;
     }
 }
 
-int TDatosTraspasos::ActualizarCliente(const QString& tabla, bool soloNuevos, const TFilaTraspaso& fila)
+int TDatosMaestros::ActualizarCliente(const QString& tabla, bool soloNuevos, const TFilaTraspaso& fila)
 {
     const QString id = QStringLiteral("ID") + tabla;
     try {
@@ -341,7 +352,7 @@ int TDatosTraspasos::ActualizarCliente(const QString& tabla, bool soloNuevos, co
                                     .arg(tabla, ListaAsignacionesUpdate));
 
         const QVariant codigo = fila.valor(QStringLiteral("CODIGO"));
-        IBSQLSelect->setValue(QStringLiteral("ParCodigo"), codigo);
+        select_->setValue(QStringLiteral("ParCodigo"), codigo);
         int idTienda = 0;
         const int cuenta = buscarExistente(&idTienda);
         const bool existe = cuenta > 0;
@@ -350,8 +361,8 @@ int TDatosTraspasos::ActualizarCliente(const QString& tabla, bool soloNuevos, co
         if (existe && soloNuevos)
             return idTienda;
 
-        fb::Statement& st = existe ? *IBSQLEdit : *IBSQLInsert;
-        asignarParametros(st, fila);
+        fb::Statement& st = existe ? *edit_ : *insert_;
+        AsignarParametrosFila(st, fila);
         struct Referencia {
             const char* columna;
             int tipo;
@@ -379,16 +390,16 @@ int TDatosTraspasos::ActualizarCliente(const QString& tabla, bool soloNuevos, co
 
         if (!existe)
             return ejecutarInsert();
-        IBSQLEdit->setInt(id, idTienda);
-        IBSQLEdit->setValue(QStringLiteral("ParCodigo"), codigo);
+        edit_->setInt(id, idTienda);
+        edit_->setValue(QStringLiteral("ParCodigo"), codigo);
         return ejecutarUpdate(idTienda);
     } catch (const std::exception& e) {
-        traspasos::FalloFila(e, tabla, IBDBVorlan7SQL.path());
+        traspasos::FalloFila(e, tabla, bd_.IBDBVorlan7SQL.path());
         return 0;
     }
 }
 
-int TDatosTraspasos::ActualizarTarifaArticulo(const QString& tabla, const TFilaTraspaso& fila)
+int TDatosMaestros::ActualizarTarifaArticulo(const QString& tabla, const TFilaTraspaso& fila)
 {
     // A reference without translation ends the table: it is thrown to the driver.
     const QVariant tarifaRecibida = fila.valor(QStringLiteral("TARIFA"));
@@ -415,30 +426,30 @@ int TDatosTraspasos::ActualizarTarifaArticulo(const QString& tabla, const TFilaT
                 sentenciaInsertConId(tabla, id),
                 QStringLiteral("UPDATE %1 SET %2\r\n%3").arg(tabla, ListaAsignacionesUpdate, where));
 
-        IBSQLSelect->setInt(QStringLiteral("ParTarifa"), *tarifa);
-        IBSQLSelect->setInt(QStringLiteral("ParArticulo"), *articulo);
+        select_->setInt(QStringLiteral("ParTarifa"), *tarifa);
+        select_->setInt(QStringLiteral("ParArticulo"), *articulo);
         int idTienda = 0;
         const int cuenta = buscarExistente(&idTienda);
         if (cuenta > 0) {
-            asignarParametros(*IBSQLEdit, fila);
-            IBSQLEdit->setInt(id, idTienda);
-            IBSQLEdit->setInt(QStringLiteral("TARIFA"), *tarifa);
-            IBSQLEdit->setInt(QStringLiteral("ParTarifa"), *tarifa);
-            IBSQLEdit->setInt(QStringLiteral("ARTICULO"), *articulo);
-            IBSQLEdit->setInt(QStringLiteral("ParArticulo"), *articulo);
+            AsignarParametrosFila(*edit_, fila);
+            edit_->setInt(id, idTienda);
+            edit_->setInt(QStringLiteral("TARIFA"), *tarifa);
+            edit_->setInt(QStringLiteral("ParTarifa"), *tarifa);
+            edit_->setInt(QStringLiteral("ARTICULO"), *articulo);
+            edit_->setInt(QStringLiteral("ParArticulo"), *articulo);
             return ejecutarUpdate(idTienda);
         }
-        asignarParametros(*IBSQLInsert, fila);
-        IBSQLInsert->setInt(QStringLiteral("TARIFA"), *tarifa);
-        IBSQLInsert->setInt(QStringLiteral("ARTICULO"), *articulo);
+        AsignarParametrosFila(*insert_, fila);
+        insert_->setInt(QStringLiteral("TARIFA"), *tarifa);
+        insert_->setInt(QStringLiteral("ARTICULO"), *articulo);
         return ejecutarInsert();
     } catch (const std::exception& e) {
-        traspasos::FalloFila(e, tabla, IBDBVorlan7SQL.path());
+        traspasos::FalloFila(e, tabla, bd_.IBDBVorlan7SQL.path());
         return 0;
     }
 }
 
-int TDatosTraspasos::ActualizarFormato(const QString& tabla, const TFilaTraspaso& fila)
+int TDatosMaestros::ActualizarFormato(const QString& tabla, const TFilaTraspaso& fila)
 {
     // A format belongs to its article: translated, or passed over when its article did not
     // come in this package or was kept as it was.
@@ -458,25 +469,25 @@ int TDatosTraspasos::ActualizarFormato(const QString& tabla, const TFilaTraspaso
                 sentenciaInsertConId(tabla, id),
                 QStringLiteral("UPDATE %1 SET %2\r\nWHERE %3 = :ParId")
                     .arg(tabla, ListaAsignacionesUpdate, id));
-        IBSQLSelect->setInt(QStringLiteral("ParArticulo"), *articulo);
-        IBSQLSelect->setValue(QStringLiteral("ParCodigo"), fila.valor(QStringLiteral("CODIGO")));
+        select_->setInt(QStringLiteral("ParArticulo"), *articulo);
+        select_->setValue(QStringLiteral("ParCodigo"), fila.valor(QStringLiteral("CODIGO")));
         int idTienda = 0;
         const int cuenta = buscarExistente(&idTienda);
-        fb::Statement& st = cuenta > 0 ? *IBSQLEdit : *IBSQLInsert;
-        asignarParametros(st, fila);
+        fb::Statement& st = cuenta > 0 ? *edit_ : *insert_;
+        AsignarParametrosFila(st, fila);
         st.setInt(QStringLiteral("ARTICULO"), *articulo);
         if (cuenta == 0)
             return ejecutarInsert();
-        IBSQLEdit->setInt(id, idTienda);
-        IBSQLEdit->setInt(QStringLiteral("ParId"), idTienda);
+        edit_->setInt(id, idTienda);
+        edit_->setInt(QStringLiteral("ParId"), idTienda);
         return ejecutarUpdate(idTienda);
     } catch (const std::exception& e) {
-        traspasos::FalloFila(e, tabla, IBDBVorlan7SQL.path());
+        traspasos::FalloFila(e, tabla, bd_.IBDBVorlan7SQL.path());
         return 0;
     }
 }
 
-bool TDatosTraspasos::ActualizarIntervaloTarifa(const QString& tabla, const TFilaTraspaso& fila)
+bool TDatosMaestros::ActualizarIntervaloTarifa(const QString& tabla, const TFilaTraspaso& fila)
 {
     const QVariant recibido = fila.valor(QStringLiteral("TARIFAARTICULO"));
     const auto tarifaArticulo = BuscarNuevoId(MapasIds[taTarifasArticulos], traspasos::IdDe(recibido));
@@ -500,11 +511,11 @@ bool TDatosTraspasos::ActualizarIntervaloTarifa(const QString& tabla, const TFil
 
         // After the purge only an interval received twice (same lower bound) is found: the
         // later one wins.
-        IBSQLSelect->setInt(QStringLiteral("ParTarifaArticulo"), *tarifaArticulo);
-        IBSQLSelect->setDouble(QStringLiteral("ParDesde"), desde);
+        select_->setInt(QStringLiteral("ParTarifaArticulo"), *tarifaArticulo);
+        select_->setDouble(QStringLiteral("ParDesde"), desde);
         const int cuenta = buscarExistente();
-        fb::Statement& st = cuenta > 0 ? *IBSQLEdit : *IBSQLInsert;
-        asignarParametros(st, fila);
+        fb::Statement& st = cuenta > 0 ? *edit_ : *insert_;
+        AsignarParametrosFila(st, fila);
         st.setInt(QStringLiteral("TARIFAARTICULO"), *tarifaArticulo);
         st.setDouble(QStringLiteral("DESDE"), desde);
         st.setDouble(QStringLiteral("HASTA"), hasta);
@@ -515,21 +526,18 @@ bool TDatosTraspasos::ActualizarIntervaloTarifa(const QString& tabla, const TFil
         st.execute();
         return true;
     } catch (const std::exception& e) {
-        traspasos::FalloFila(e, tabla, IBDBVorlan7SQL.path());
+        traspasos::FalloFila(e, tabla, bd_.IBDBVorlan7SQL.path());
         return false;
     }
 }
 
-void TDatosTraspasos::BorrarIntervalosTarifaArticulo(int idTarifaArticulo)
+void TDatosMaestros::BorrarIntervalosTarifaArticulo(int idTarifaArticulo)
 {
     // Every interval, the top one too: the tariff-article ends with exactly the received ones.
     // Same transaction as the writes that follow, so a failure restores them all.
-    if (!qBorrarIntervalos_ || !qBorrarIntervalos_->prepared() ||
-        &qBorrarIntervalos_->transaction() != &IBTransactionV7SQL) {
-        qBorrarIntervalos_ = std::make_unique<fb::Statement>(IBTransactionV7SQL);
-        qBorrarIntervalos_->prepare(QStringLiteral("DELETE FROM INTERVALOSTARIFASARTICULOS\r\n"
-                                                   "WHERE (TARIFAARTICULO = :ParTarifaArticulo)"));
-    }
-    qBorrarIntervalos_->setInt(QStringLiteral("ParTarifaArticulo"), idTarifaArticulo);
-    qBorrarIntervalos_->execute();
+    fb::Statement& st = sentencias_.get(bd_.IBTransactionV7SQL,
+                                        QStringLiteral("DELETE FROM INTERVALOSTARIFASARTICULOS\r\n"
+                                                       "WHERE (TARIFAARTICULO = :ParTarifaArticulo)"));
+    st.setInt(QStringLiteral("ParTarifaArticulo"), idTarifaArticulo);
+    st.execute();
 }

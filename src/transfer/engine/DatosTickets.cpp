@@ -1,6 +1,6 @@
 // The ticket road in the transfer data module: the six table files of a store's send, and
 // their import into the head office's history database.
-#include "transfer/engine/DatosTraspasos.h"
+#include "transfer/engine/DatosTickets.h"
 #include "services/settings/VariosTablas.h"
 #include "transfer/engine/DatosTraspasosAvisos.h"
 #include "platform/data/ClientDataSet.h"
@@ -42,14 +42,15 @@ QString textoSentencia(const QStringList& lineas)
     return lineas.join(QStringLiteral("\r\n"));
 }
 
-void enlazarParametros(data::ClientDataSet& cds, const QString& sql, int numeroEnvio)
+void enlazarParametros(data::ClientDataSet& cds, const QString& sql, int numeroEnvio,
+                       const QString& codigoTienda)
 {
     cds.clearParams();
     QStringList nombres;
     fb::Statement::translate(sql, &nombres);
     for (const QString& n : nombres) {
         if (n.compare(QLatin1String("ParCodigoTienda"), Qt::CaseInsensitive) == 0)
-            cds.setParam(n, ParametrosEnvio.CodigoTienda);
+            cds.setParam(n, codigoTienda);
         else if (n.compare(QLatin1String("ParNumeroEnvio"), Qt::CaseInsensitive) == 0)
             cds.setParam(n, numeroEnvio);
     }
@@ -106,6 +107,24 @@ Rechazo rechazo(const std::exception& e, int esperas)
 
 } // namespace
 
+TDatosTickets::TDatosTickets(TContextoSitio& sitio, TFicherosTabla& ficheros, TDatosMaestros& maestros)
+    : sitio_(sitio), bd_(sitio.Conexiones), ficheros_(ficheros), maestros_(maestros)
+{
+    // Statements go before the connection they belong to changes.
+    const auto olvidar = [this] {
+        existenciaHistorico_ = insercionHistorico_ = nullptr;
+        sentencias_.clear();
+    };
+    avisos_[0] = bd_.AlCambiarBDV7(olvidar);
+    avisos_[1] = bd_.AlCambiarBDHistorico(olvidar);
+}
+
+TDatosTickets::~TDatosTickets()
+{
+    for (int aviso : avisos_)
+        bd_.QuitarAviso(aviso);
+}
+
 // ---------------------------------------------------------------------------------------
 // Package files of a send
 
@@ -115,7 +134,7 @@ const QString CondicionTicketNoEnviado = QStringLiteral(
     "((HCT.NUMERO_ENVIO IS NULL) OR (HCT.NUMERO_ENVIO = 0)) AND "
     "((HCT.ENVIADO IS NULL) OR (HCT.ENVIADO <> 1))");
 
-void TDatosTraspasos::RellenarSentenciasEnvio(const QDate& desde, const QDate& hasta)
+void TDatosTickets::RellenarSentenciasEnvio(const QDate& desde, const QDate& hasta)
 {
     const QString rango = QStringLiteral(
         "(f_StripTime(%1) BETWEEN f_StripTime(\"%2\") AND f_StripTime(\"%3\"))");
@@ -132,8 +151,8 @@ void TDatosTraspasos::RellenarSentenciasEnvio(const QDate& desde, const QDate& h
     NumeroEnvioPaquete = 0;
 }
 
-void TDatosTraspasos::RellenarSentenciasPaquete(const QString& tickets, const QString& vales,
-                                                const QString& caja)
+void TDatosTickets::RellenarSentenciasPaquete(const QString& tickets, const QString& vales,
+                                              const QString& caja)
 {
     const QStringList uniones = {QStringLiteral("   LEFT OUTER JOIN CAJAS C"),
                                  QStringLiteral("   ON  (HCT.CAJA = C.IDCAJAS)"),
@@ -198,13 +217,13 @@ void TDatosTraspasos::RellenarSentenciasPaquete(const QString& tickets, const QS
                     QStringLiteral("ORDER BY C.CODIGOCAJA, HMC.FECHAMOVIMIENTO, HMC.IDMOVIMIENTOSCAJA;")};
 }
 
-std::vector<qint64> TDatosTraspasos::IdsClientesTickets()
+std::vector<qint64> TDatosTickets::IdsClientesTickets()
 {
     data::ClientDataSet q;
-    q.setTransaction(&IBTransactionHistorico);
+    q.setTransaction(&bd_.IBTransactionHistorico);
     const QString sql = textoSentencia(SQLIdsClientes);
     q.setCommandText(sql);
-    enlazarParametros(q, sql, NumeroEnvioPaquete);
+    enlazarParametros(q, sql, NumeroEnvioPaquete, sitio_.Parametros.CodigoTienda);
     q.open();
     std::vector<qint64> ids = idsDe(q, QStringLiteral("IDCLIENTE"));
     q.close();
@@ -213,27 +232,28 @@ std::vector<qint64> TDatosTraspasos::IdsClientesTickets()
     return ids;
 }
 
-QString TDatosTraspasos::ObtenerIdsClientesTickets()
+QString TDatosTickets::ObtenerIdsClientesTickets()
 {
     const std::vector<qint64> ids = IdsClientesTickets();
     return listaIds(ids, 0, ids.size());
 }
 
-bool TDatosTraspasos::GenerarFicherosEnvio(const QString& carpeta)
+bool TDatosTickets::GenerarFicherosEnvio(const QString& carpeta)
 {
     IdsTicketsPaquete.clear();
     IdsMovimientosPaquete.clear();
     IdsValesPaquete.clear();
     try {
-        ConectarBDV7(ParametrosEnvio.RutaBDV7, false);
+        bd_.ConectarBDV7(sitio_.Parametros.RutaBDV7, false);
 
         // Customers of the send, from the store's management database; the ids come from
         // the database, and go in slices so a long list stays within the engine's limit.
         const std::vector<qint64> clientes = IdsClientesTickets();
         if (!clientes.empty()) {
-            const QString columnas = ListaCamposTabla(QStringLiteral("CLIENTES"), false, true, true, false);
+            const QString columnas = ficheros_.ListaCamposTabla(QStringLiteral("CLIENTES"), false, true, true,
+                                                                false);
             data::ClientDataSet cds;
-            cds.setTransaction(&IBTransactionV7SQL);
+            cds.setTransaction(&bd_.IBTransactionV7SQL);
             std::vector<data::PacketField> campos;
             std::vector<data::Row> filas;
             for (size_t i = 0; i < clientes.size(); i += kIdsPorSentencia) {
@@ -270,10 +290,10 @@ bool TDatosTraspasos::GenerarFicherosEnvio(const QString& carpeta)
         };
         for (const Fichero& f : ficheros) {
             data::ClientDataSet cds;
-            cds.setTransaction(&IBTransactionHistorico);
+            cds.setTransaction(&bd_.IBTransactionHistorico);
             const QString sql = textoSentencia(*f.sql);
             cds.setCommandText(sql);
-            enlazarParametros(cds, sql, NumeroEnvioPaquete);
+            enlazarParametros(cds, sql, NumeroEnvioPaquete, sitio_.Parametros.CodigoTienda);
             cds.open();
             cds.saveToFile(unirRuta(carpeta, QString::fromLatin1(f.nombre)));
             if (f.ids)
@@ -287,7 +307,7 @@ bool TDatosTraspasos::GenerarFicherosEnvio(const QString& carpeta)
     }
 }
 
-void TDatosTraspasos::MarcarEnviadosPaquete(int numeroEnvio)
+void TDatosTickets::MarcarEnviadosPaquete(int numeroEnvio)
 {
     struct Marca {
         const char* tabla;
@@ -304,13 +324,13 @@ void TDatosTraspasos::MarcarEnviadosPaquete(int numeroEnvio)
         for (size_t i = 0; i < ids.size(); i += kIdsPorSentencia) {
             const size_t fin = std::min(ids.size(), i + kIdsPorSentencia);
             // Only rows without a send number: a row keeps the number of its first send.
-            fb::Statement st(IBTransactionHistorico);
+            fb::Statement st(bd_.IBTransactionHistorico);
             st.prepare(QStringLiteral("UPDATE %1 SET ENVIADO = 1, NUMERO_ENVIO = :ParIdEnvio "
                                       "WHERE (NUMERO_ENVIO IS NULL OR NUMERO_ENVIO = 0) AND %2 IN (%3)")
                            .arg(QLatin1String(m.tabla), QLatin1String(m.id), listaIds(ids, i, fin)));
             st.setInt(QStringLiteral("ParIdEnvio"), numeroEnvio);
             st.execute();
-            IBTransactionHistorico.commitRetaining();
+            bd_.IBTransactionHistorico.commitRetaining();
         }
     }
 }
@@ -342,7 +362,7 @@ void comprobarColumnas(const std::optional<TTablaFichero>& t, const QString& fic
 
 } // namespace
 
-void TDatosTraspasos::CargarPaqueteTickets(const QString& carpeta)
+void TDatosTickets::CargarPaqueteTickets(const QString& carpeta)
 {
     // Nothing of an earlier package stays loaded, whatever fails below.
     IBCDSImportacionTickets.reset();
@@ -350,34 +370,26 @@ void TDatosTraspasos::CargarPaqueteTickets(const QString& carpeta)
     IBCDSImportacionMovCaja.reset();
     clientesPaquete_ = EstadoClientes::Pendiente;
     carpetaPaquete_ = carpeta;
-    auto cabeceras = LeerFicheroTabla(carpeta, QStringLiteral("Cabeceras_Ticket"));
-    auto lineas = LeerFicheroTabla(carpeta, QStringLiteral("Lineas_Ticket"));
-    auto movimientos = LeerFicheroTabla(carpeta, QStringLiteral("Movimientos_Caja"));
-    comprobarColumnas(cabeceras, BuscarFicheroTabla(carpeta, QStringLiteral("Cabeceras_Ticket")),
+    auto cabeceras = TFicherosTabla::LeerFicheroTabla(carpeta, QStringLiteral("Cabeceras_Ticket"));
+    auto lineas = TFicherosTabla::LeerFicheroTabla(carpeta, QStringLiteral("Lineas_Ticket"));
+    auto movimientos = TFicherosTabla::LeerFicheroTabla(carpeta, QStringLiteral("Movimientos_Caja"));
+    comprobarColumnas(cabeceras,
+                      TFicherosTabla::BuscarFicheroTabla(carpeta, QStringLiteral("Cabeceras_Ticket")),
                       kColumnasCabeceras);
-    comprobarColumnas(lineas, BuscarFicheroTabla(carpeta, QStringLiteral("Lineas_Ticket")), kColumnasLineas);
-    comprobarColumnas(movimientos, BuscarFicheroTabla(carpeta, QStringLiteral("Movimientos_Caja")),
+    comprobarColumnas(lineas, TFicherosTabla::BuscarFicheroTabla(carpeta, QStringLiteral("Lineas_Ticket")),
+                      kColumnasLineas);
+    comprobarColumnas(movimientos,
+                      TFicherosTabla::BuscarFicheroTabla(carpeta, QStringLiteral("Movimientos_Caja")),
                       kColumnasMovimientos);
     IBCDSImportacionTickets = std::move(cabeceras);
     IBCDSImportacionLineasTicket = std::move(lineas);
     IBCDSImportacionMovCaja = std::move(movimientos);
 }
 
-fb::Statement& TDatosTraspasos::consulta(std::unique_ptr<fb::Statement>& st, fb::Transaction& tr,
-                                         const QString& sql)
+TCajaCentral TDatosTickets::BuscarCaja(const QString& codigoTienda, const QString& codigoCaja)
 {
-    if (!st || &st->transaction() != &tr)
-        st = std::make_unique<fb::Statement>(tr);
-    if (!st->prepared() || st->sql() != sql)
-        st->prepare(sql);
-    st->closeCursor();
-    return *st;
-}
-
-TCajaCentral TDatosTraspasos::BuscarCaja(const QString& codigoTienda, const QString& codigoCaja)
-{
-    fb::Statement& st = consulta(
-        consultaCaja_, IBTransactionHistorico,
+    fb::Statement& st = sentencias_.get(
+        bd_.IBTransactionHistorico,
         QStringLiteral("SELECT C.IDCAJAS, C.TIENDA, C.MONEDA, C.ALMACEN, C.SERIEOFICIAL, C.SERIEPRIVADO "
                        "FROM CAJAS C INNER JOIN TIENDAS T ON (C.TIENDA = T.IDTIENDAS) "
                        "WHERE (T.CODIGOTIENDA = :ParCodigoTienda) AND (C.CODIGOCAJA = :ParCodigoCaja)"));
@@ -397,16 +409,15 @@ TCajaCentral TDatosTraspasos::BuscarCaja(const QString& codigoTienda, const QStr
     return c;
 }
 
-TCajaCentral TDatosTraspasos::BuscarCajaTienda(const QString& codigoTienda, const QString& codigoCaja)
+TCajaCentral TDatosTickets::BuscarCajaTienda(const QString& codigoTienda, const QString& codigoCaja)
 {
     return BuscarCaja(codigoTienda, codigoCaja);
 }
 
 // The first column of the first row of a prepared one-parameter lookup, 0 when none.
-int TDatosTraspasos::buscarId(std::unique_ptr<fb::Statement>& st, fb::Transaction& tr, const QString& sql,
-                              const QVariant& valor)
+int TDatosTickets::buscarId(fb::Transaction& tr, const QString& sql, const QVariant& valor)
 {
-    fb::Statement& q = consulta(st, tr, sql);
+    fb::Statement& q = sentencias_.get(tr, sql);
     q.setValue(q.paramNames().first(), valor);
     q.execute();
     const int id = q.fetch() ? traspasos::IdDe(q.value(0)) : 0;
@@ -414,27 +425,27 @@ int TDatosTraspasos::buscarId(std::unique_ptr<fb::Statement>& st, fb::Transactio
     return id;
 }
 
-int TDatosTraspasos::BuscarSerie(const QString& codigoSerie)
+int TDatosTickets::BuscarSerie(const QString& codigoSerie)
 {
-    return buscarId(consultaSerie_, IBTransactionHistorico,
+    return buscarId(bd_.IBTransactionHistorico,
                     QStringLiteral("SELECT IDSERIESTICKET FROM SERIESTICKET WHERE CODIGOSERIE = :ParCodigo"),
                     codigoSerie);
 }
 
-int TDatosTraspasos::BuscarArticulo(const QString& codigoArticulo)
+int TDatosTickets::BuscarArticulo(const QString& codigoArticulo)
 {
-    return buscarId(consultaArticulo_, IBTransactionV7SQL,
+    return buscarId(bd_.IBTransactionV7SQL,
                     QStringLiteral("SELECT IDARTICULOS FROM ARTICULOS WHERE CODIGO = :ParCodigo"),
                     codigoArticulo);
 }
 
-int TDatosTraspasos::BuscarSerieCaja(const TCajaCentral& caja, const QString& codigoSerie, bool oficial)
+int TDatosTickets::BuscarSerieCaja(const TCajaCentral& caja, const QString& codigoSerie, bool oficial)
 {
     const int propia = oficial ? caja.SerieOficial : caja.SeriePrivado;
     if (codigoSerie.isEmpty())
         return propia;
-    fb::Statement& q = consulta(
-        consultaSerieCaja_, IBTransactionHistorico,
+    fb::Statement& q = sentencias_.get(
+        bd_.IBTransactionHistorico,
         QStringLiteral("SELECT IDSERIESTICKET FROM SERIESTICKET WHERE (CODIGOSERIE = "
                        ":ParCodigo) AND (IDSERIESTICKET IN (:ParOficial, :ParPrivado))"));
     q.setString(QStringLiteral("ParCodigo"), codigoSerie);
@@ -453,10 +464,10 @@ int TDatosTraspasos::BuscarSerieCaja(const TCajaCentral& caja, const QString& co
     return encontrada != 0 ? encontrada : propia;
 }
 
-std::vector<TTipoIvaCentral> TDatosTraspasos::TiposIva()
+std::vector<TTipoIvaCentral> TDatosTickets::TiposIva()
 {
     std::vector<TTipoIvaCentral> tipos;
-    fb::Statement q(IBTransactionV7SQL);
+    fb::Statement q(bd_.IBTransactionV7SQL);
     q.prepare(QStringLiteral("SELECT IDTABLAIVA, PORCENTAJEIVA, PORCENTAJERECARGO FROM TABLAIVA "
                              "ORDER BY IDTABLAIVA"));
     q.execute();
@@ -465,8 +476,8 @@ std::vector<TTipoIvaCentral> TDatosTraspasos::TiposIva()
     return tipos;
 }
 
-int TDatosTraspasos::ElegirIVA(const std::vector<TTipoIvaCentral>& tipos, const QVariant& idIva,
-                               const QVariant& porcentajeIva, const QVariant& porcentajeRecargo)
+int TDatosTickets::ElegirIVA(const std::vector<TTipoIvaCentral>& tipos, const QVariant& idIva,
+                             const QVariant& porcentajeIva, const QVariant& porcentajeRecargo)
 {
     const int idRecibido = traspasos::IdDe(idIva);
     // Without a percentage there is nothing to check the id against.
@@ -501,47 +512,50 @@ int TDatosTraspasos::ElegirIVA(const std::vector<TTipoIvaCentral>& tipos, const 
     return otro;
 }
 
-int TDatosTraspasos::BuscarIVA(const QVariant& idIva, const QVariant& porcentajeIva)
+int TDatosTickets::BuscarIVA(const QVariant& idIva, const QVariant& porcentajeIva)
 {
     return ElegirIVA(TiposIva(), idIva, porcentajeIva, QVariant());
 }
 
 // Closes the two statements and, for the first row of a table, prepares them.
-void TDatosTraspasos::prepararSentenciasHistorico(const QString& existencia, const QString& insercion)
+void TDatosTickets::prepararSentenciasHistorico(const QString& existencia, const QString& insercion)
 {
-    cerrarSentencias();
-    if (SentenciasConstruidas != 0)
+    for (fb::Statement* st : {existenciaHistorico_, insercionHistorico_})
+        if (st)
+            st->closeCursor();
+    if (existenciaHistorico_)
         return;
-    IBSQLSelect->prepare(existencia);
-    IBSQLInsert->prepare(insercion);
-    SentenciasConstruidas = 1;
+    existenciaHistorico_ = &sentencias_.get(bd_.IBTransactionHistorico, existencia);
+    insercionHistorico_ = &sentencias_.get(bd_.IBTransactionHistorico, insercion);
 }
 
 // Runs the existence check of the current table: true when its CUENTA is above 0.
-bool TDatosTraspasos::existeFilaHistorico()
+bool TDatosTickets::existeFilaHistorico()
 {
-    IBSQLSelect->execute();
-    const bool existe = IBSQLSelect->fetch() && IBSQLSelect->value(QStringLiteral("CUENTA")).toInt() > 0;
-    IBSQLSelect->closeCursor();
+    fb::Statement& st = *existenciaHistorico_;
+    st.execute();
+    const bool existe = st.fetch() && st.value(QStringLiteral("CUENTA")).toInt() > 0;
+    st.closeCursor();
     return existe;
 }
 
 // Runs the insert, commits-retaining, and returns the id its RETURNING gives (0 without one).
-int TDatosTraspasos::insertarHistorico()
+int TDatosTickets::insertarHistorico()
 {
-    IBSQLInsert->execute();
-    const int id = IBSQLInsert->fetch() ? traspasos::IdDe(IBSQLInsert->value(0)) : 0;
-    IBSQLInsert->closeCursor();
-    IBTransactionHistorico.commitRetaining();
+    fb::Statement& st = *insercionHistorico_;
+    st.execute();
+    const int id = st.fetch() ? traspasos::IdDe(st.value(0)) : 0;
+    st.closeCursor();
+    bd_.IBTransactionHistorico.commitRetaining();
     return id;
 }
 
 // The header's columns, then what the head office gives it. The store's customer id means
 // nothing here: the customer of the same code does (0: none).
-void TDatosTraspasos::asignarCabecera(fb::Statement& ins, const TFilaTraspaso& cabecera, int tienda,
-                                      int moneda, int almacen, int serie, int caja, int cliente)
+void TDatosTickets::asignarCabecera(fb::Statement& ins, const TFilaTraspaso& cabecera, int tienda, int moneda,
+                                    int almacen, int serie, int caja, int cliente)
 {
-    asignarParametros(ins, cabecera);
+    AsignarParametrosFila(ins, cabecera);
     ins.setInt(QStringLiteral("TIENDA"), tienda);
     ins.setInt(QStringLiteral("CAJA"), caja);
     ins.setInt(QStringLiteral("SERIETICKET"), serie);
@@ -554,7 +568,7 @@ void TDatosTraspasos::asignarCabecera(fb::Statement& ins, const TFilaTraspaso& c
         ins.setValue(QStringLiteral("CLIENTE"), cliente != 0 ? QVariant(cliente) : QVariant());
 }
 
-int TDatosTraspasos::ActualizarMovimientoCaja(const TFilaTraspaso& movimiento, int tienda, int caja)
+int TDatosTickets::ActualizarMovimientoCaja(const TFilaTraspaso& movimiento, int tienda, int caja)
 {
     for (int esperas = 0;; ++esperas) {
         try {
@@ -567,17 +581,17 @@ int TDatosTraspasos::ActualizarMovimientoCaja(const TFilaTraspaso& movimiento, i
                                "GROUP BY IDMOVIMIENTOSCAJA;"),
                 QStringLiteral("INSERT INTO HISTORICOMOVIMIENTOSCAJA(%1)\r\nVALUES (%2)\r\n"
                                "RETURNING IDMOVIMIENTOSCAJA")
-                    .arg(ListaCamposInsert, ListaValoresInsert));
-            IBSQLSelect->setInt(QStringLiteral("ParTienda"), tienda);
-            IBSQLSelect->setInt(QStringLiteral("ParCaja"), caja);
-            IBSQLSelect->setValue(QStringLiteral("ParFecha"),
-                                  movimiento.valor(QStringLiteral("FECHAMOVIMIENTO")));
-            IBSQLSelect->setValue(QStringLiteral("ParTipoMovimiento"),
-                                  movimiento.valor(QStringLiteral("TIPOMOVIMIENTO")).toString());
+                    .arg(listaCamposMovimientos_, listaValoresMovimientos_));
+            existenciaHistorico_->setInt(QStringLiteral("ParTienda"), tienda);
+            existenciaHistorico_->setInt(QStringLiteral("ParCaja"), caja);
+            existenciaHistorico_->setValue(QStringLiteral("ParFecha"),
+                                           movimiento.valor(QStringLiteral("FECHAMOVIMIENTO")));
+            existenciaHistorico_->setValue(QStringLiteral("ParTipoMovimiento"),
+                                           movimiento.valor(QStringLiteral("TIPOMOVIMIENTO")).toString());
             if (existeFilaHistorico())
                 return 0;
-            fb::Statement& ins = *IBSQLInsert;
-            asignarParametros(ins, movimiento);
+            fb::Statement& ins = *insercionHistorico_;
+            AsignarParametrosFila(ins, movimiento);
             ins.setInt(QStringLiteral("TIENDA"), tienda);
             ins.setInt(QStringLiteral("CAJA"), caja);
             if (ins.hasParam(QStringLiteral("NUMERO_ENVIO")))
@@ -586,16 +600,16 @@ int TDatosTraspasos::ActualizarMovimientoCaja(const TFilaTraspaso& movimiento, i
         } catch (const std::exception& e) {
             if (fb::connectionLost(e))
                 throw;
-            IBSQLInsert->closeCursor();
-            if (IBTransactionHistorico.inTransaction())
-                IBTransactionHistorico.rollbackRetaining();
+            insercionHistorico_->closeCursor();
+            if (bd_.IBTransactionHistorico.inTransaction())
+                bd_.IBTransactionHistorico.rollbackRetaining();
             const Rechazo r = rechazo(e, esperas);
             if (r == Rechazo::Esperar) {
                 QThread::msleep(kPausaConflictoMs);
                 continue; // looked up again: the other process's copy, once committed, is found
             }
             if (r == Rechazo::Fallo)
-                traspasos::FalloFila(e, QStringLiteral("HISTORICOMOVIMIENTOSCAJA"), IBDBHistorico.path());
+                traspasos::FalloFila(e, QStringLiteral("HISTORICOMOVIMIENTOSCAJA"), bd_.IBDBHistorico.path());
             return 0;
         }
     }
@@ -657,18 +671,18 @@ void informarCuenta(const QString& que, int procesados, int descartados)
 
 } // namespace
 
-TResultadoImportacion TDatosTraspasos::ImportarTickets()
+TResultadoImportacion TDatosTickets::ImportarTickets()
 {
     TResultadoImportacion resultado;
     std::optional<traspasos::TEspera> espera;
     // Outside the try: what was written before a failure is counted too.
     int procesados = 0, descartados = 0, lineasProcesadas = 0, lineasDescartadas = 0;
     try {
-        ConectarBDV7(ParametrosEnvio.RutaBDV7, false);
-        const QString carpeta = QFileInfo(ParametrosEnvio.NombreFicheroZIP).path();
+        bd_.ConectarBDV7(sitio_.Parametros.RutaBDV7, false);
+        const QString carpeta = QFileInfo(sitio_.Parametros.NombreFicheroZIP).path();
         // Tickets without their customers would be written with the customer lost.
-        if (!ImportarTabla(tcClientes, QStringLiteral("CLIENTES"), QStringLiteral("Clientes"), carpeta, false,
-                           true, true)) {
+        if (!maestros_.ImportarTabla(tcClientes, QStringLiteral("CLIENTES"), QStringLiteral("Clientes"),
+                                     carpeta, false, true, true)) {
             clientesPaquete_ = EstadoClientes::Fallidos;
             resultado.Error = true;
             resultado.ClientesFallidos = true;
@@ -682,25 +696,24 @@ TResultadoImportacion TDatosTraspasos::ImportarTickets()
         comprobarColumnas(IBCDSImportacionLineasTicket, QStringLiteral("Lineas_Ticket.QV"), kColumnasLineas);
         std::vector<TFilaTraspaso>& cabeceras = IBCDSImportacionTickets->filas;
         const int total = int(cabeceras.size());
-        enlazarSentencias(IBTransactionHistorico);
-        SentenciasConstruidas = 0;
+        existenciaHistorico_ = insercionHistorico_ = nullptr;
         const QString tablaCabeceras = QStringLiteral("HISTORICOCABECERASTICKET");
         const QString tablaLineas = QStringLiteral("HISTORICOLINEASTICKET");
-        fb::Statement& existe = consulta(
-            importacionExiste_, IBTransactionHistorico,
+        fb::Statement& existe = sentencias_.get(
+            bd_.IBTransactionHistorico,
             QStringLiteral("SELECT COUNT(IDTICKET) AS CUENTA\r\nFROM HISTORICOCABECERASTICKET\r\n"
                            "WHERE ((TIENDA = :ParTienda) AND (CAJA = :ParCaja) AND\r\n"
                            "       (SERIETICKET = :ParSerie) AND (NUMEROTICKET = :ParNumero) )"));
-        fb::Statement& insCabecera = consulta(
-            importacionCabecera_, IBTransactionHistorico,
+        fb::Statement& insCabecera = sentencias_.get(
+            bd_.IBTransactionHistorico,
             QStringLiteral("INSERT INTO HISTORICOCABECERASTICKET(%1)\r\nVALUES (%2)\r\nRETURNING IDTICKET")
-                .arg(ListaCamposTabla(tablaCabeceras, false, true, false, false),
-                     ListaCamposTabla(tablaCabeceras, true, true, false, false)));
-        fb::Statement& insLinea = consulta(
-            importacionLinea_, IBTransactionHistorico,
+                .arg(ficheros_.ListaCamposTabla(tablaCabeceras, false, true, false, false),
+                     ficheros_.ListaCamposTabla(tablaCabeceras, true, true, false, false)));
+        fb::Statement& insLinea = sentencias_.get(
+            bd_.IBTransactionHistorico,
             QStringLiteral("INSERT INTO HISTORICOLINEASTICKET(%1)\r\nVALUES (%2)")
-                .arg(ListaCamposTabla(tablaLineas, false, true, false, false),
-                     ListaCamposTabla(tablaLineas, true, true, false, false)));
+                .arg(ficheros_.ListaCamposTabla(tablaLineas, false, true, false, false),
+                     ficheros_.ListaCamposTabla(tablaLineas, true, true, false, false)));
 
         std::stable_sort(cabeceras.begin(), cabeceras.end(),
                          [](const TFilaTraspaso& a, const TFilaTraspaso& b) {
@@ -768,7 +781,8 @@ TResultadoImportacion TDatosTraspasos::ImportarTickets()
             // A customer the package brings but that could not be written here keeps its
             // ticket out: a corrected package brings both.
             const QVariant clienteRecibido = c.valor(QStringLiteral("CLIENTE"));
-            const auto cliente = BuscarNuevoId(MapasIds[tcClientes], traspasos::IdDe(clienteRecibido));
+            const auto cliente = BuscarNuevoId(maestros_.MapasIds[tcClientes],
+                                               traspasos::IdDe(clienteRecibido));
             if (cliente && *cliente == 0 && traspasos::IdDe(clienteRecibido) != 0) {
                 ++descartados;
                 lineasDescartadas += numLineas;
@@ -793,7 +807,7 @@ TResultadoImportacion TDatosTraspasos::ImportarTickets()
                             // A line number received twice is one line.
                             if (!esNulo(numero) && !numeros.insert(numero.toLongLong()).second)
                                 continue;
-                            asignarParametros(insLinea, *l);
+                            AsignarParametrosFila(insLinea, *l);
                             insLinea.setInt(QStringLiteral("TICKET"), idTicket);
                             const QString codigo = l->valor(QStringLiteral("CODIGOARTICULO")).toString();
                             auto itArticulo = articulos.find(codigo);
@@ -808,7 +822,7 @@ TResultadoImportacion TDatosTraspasos::ImportarTickets()
                             ++escritas;
                         }
                     }
-                    IBTransactionHistorico.commitRetaining();
+                    bd_.IBTransactionHistorico.commitRetaining();
                     ++procesados;
                     lineasProcesadas += escritas;
                     lineasDescartadas += numLineas - escritas;
@@ -817,14 +831,14 @@ TResultadoImportacion TDatosTraspasos::ImportarTickets()
                     if (fb::connectionLost(e))
                         throw;
                     insCabecera.closeCursor();
-                    IBTransactionHistorico.rollbackRetaining();
+                    bd_.IBTransactionHistorico.rollbackRetaining();
                     const Rechazo r = rechazo(e, esperas);
                     if (r == Rechazo::Esperar) {
                         QThread::msleep(kPausaConflictoMs);
                         if (!recibido())
                             continue;
                     } else if (r == Rechazo::Fallo) {
-                        traspasos::FalloFila(e, *tabla, IBDBHistorico.path());
+                        traspasos::FalloFila(e, *tabla, bd_.IBDBHistorico.path());
                     }
                     ++descartados;
                     lineasDescartadas += numLineas;
@@ -845,7 +859,7 @@ TResultadoImportacion TDatosTraspasos::ImportarTickets()
                     .arg(lineasProcesadas)
                     .arg(lineasDescartadas));
         espera.reset();
-        ConectarBDV7(QString(), false);
+        bd_.ConectarBDV7(QString(), false);
     } catch (const std::exception& e) {
         espera.reset();
         resultado.Error = true;
@@ -853,12 +867,12 @@ TResultadoImportacion TDatosTraspasos::ImportarTickets()
         resultado.TicketsDescartados = descartados;
         resultado.LineasProcesadas = lineasProcesadas;
         resultado.LineasDescartadas = lineasDescartadas;
-        falloImportacion(e, IBDBHistorico);
+        bd_.FalloImportacion(e, bd_.IBDBHistorico);
     }
     return resultado;
 }
 
-TResultadoImportacion TDatosTraspasos::ImportarMovimientosCaja()
+TResultadoImportacion TDatosTickets::ImportarMovimientosCaja()
 {
     TResultadoImportacion resultado;
     std::optional<traspasos::TEspera> espera;
@@ -869,7 +883,7 @@ TResultadoImportacion TDatosTraspasos::ImportarMovimientosCaja()
         // ticket import of this package first, its customer file must at least read.
         if (clientesPaquete_ == EstadoClientes::Pendiente) {
             try {
-                LeerFicheroTabla(carpetaPaquete_, QStringLiteral("CLIENTES"));
+                TFicherosTabla::LeerFicheroTabla(carpetaPaquete_, QStringLiteral("CLIENTES"));
             } catch (const std::exception& e) {
                 clientesPaquete_ = EstadoClientes::Fallidos;
                 traspasos::MostrarFallo(e);
@@ -884,12 +898,11 @@ TResultadoImportacion TDatosTraspasos::ImportarMovimientosCaja()
                           kColumnasMovimientos);
         const std::vector<TFilaTraspaso>& movimientos = IBCDSImportacionMovCaja->filas;
         const int total = int(movimientos.size());
-        enlazarSentencias(IBTransactionHistorico);
-        SentenciasConstruidas = 0;
-        ListaCamposInsert = ListaCamposTabla(QStringLiteral("HISTORICOMOVIMIENTOSCAJA"), false, true, false,
-                                             false);
-        ListaValoresInsert = ListaCamposTabla(QStringLiteral("HISTORICOMOVIMIENTOSCAJA"), true, true, false,
-                                              false);
+        existenciaHistorico_ = insercionHistorico_ = nullptr;
+        listaCamposMovimientos_ = ficheros_.ListaCamposTabla(QStringLiteral("HISTORICOMOVIMIENTOSCAJA"),
+                                                             false, true, false, false);
+        listaValoresMovimientos_ = ficheros_.ListaCamposTabla(QStringLiteral("HISTORICOMOVIMIENTOSCAJA"),
+                                                              true, true, false, false);
         espera.emplace();
         CajaEnCurso enCurso;
         int procesados = 0, descartados = 0;
@@ -906,11 +919,11 @@ TResultadoImportacion TDatosTraspasos::ImportarMovimientosCaja()
         espera.reset();
         avisarCajasDesconocidas(resultado.CajasDesconocidas, QStringLiteral("movimientos de caja"));
         informarCuenta(QStringLiteral("Movimientos"), procesados, descartados);
-        ConectarBDV7(QString(), false);
+        bd_.ConectarBDV7(QString(), false);
     } catch (const std::exception& e) {
         espera.reset();
         resultado.Error = true;
-        falloImportacion(e, IBDBHistorico);
+        bd_.FalloImportacion(e, bd_.IBDBHistorico);
     }
     return resultado;
 }

@@ -1,5 +1,6 @@
 // History masters, send records and pending tickets of the transfer data module.
-#include "transfer/engine/DatosTraspasos.h"
+#include "transfer/engine/DatosHistorico.h"
+#include "transfer/engine/DatosTickets.h"
 #include "services/settings/ParametrosEnvio.h"
 
 namespace {
@@ -133,9 +134,28 @@ const QString kSelectCajas = QStringLiteral(
 
 } // namespace
 
-bool TDatosTraspasos::prepararHistorico()
+TDatosHistorico::TDatosHistorico(TContextoSitio& sitio) : sitio_(sitio), bd_(sitio.Conexiones)
 {
-    fb::Transaction& tr = IBTransactionHistorico;
+    prepararHistorico();
+    aviso_ = bd_.AlCambiarBDHistorico([this] { Cerrar(); });
+}
+
+TDatosHistorico::~TDatosHistorico()
+{
+    bd_.QuitarAviso(aviso_);
+}
+
+void TDatosHistorico::Cerrar()
+{
+    for (data::DataSet* ds :
+         std::initializer_list<data::DataSet*>{&tTiendasHistorico, &tCajasHistorico, &tSeriesHistorico,
+                                               &qvIBDataSetEnvios, &qConsultaEnvios, &qPendientesEnvio})
+        ds->close();
+}
+
+void TDatosHistorico::prepararHistorico()
+{
+    fb::Transaction& tr = bd_.IBTransactionHistorico;
 
     politicaMaestro(tTiendasHistorico, tr);
     tTiendasHistorico.setSelectSql(QStringLiteral("select * from TIENDAS"));
@@ -193,17 +213,16 @@ bool TDatosTraspasos::prepararHistorico()
                        "T.CODIGOTIENDA,T.NOMBRETIENDA\r\n"
                        "ORDER BY f_StripTime(HCT.FechaAlta);")
             .arg(CondicionTicketNoEnviado));
-    return true;
 }
 
-void TDatosTraspasos::tTiendasHistoricoNewRecord(data::DataSet& ds)
+void TDatosHistorico::tTiendasHistoricoNewRecord(data::DataSet& ds)
 {
     for (const char* c : {"CLAVEARQUEO", "CLAVECIERRE", "CLAVEFACTURACION", "CLAVEGENERAL"})
         if (data::Field* f = ds.findField(QLatin1String(c)))
             f->setAsString(QStringLiteral(" "));
 }
 
-void TDatosTraspasos::tCajasHistoricoNewRecord(data::DataSet& ds)
+void TDatosHistorico::tCajasHistoricoNewRecord(data::DataSet& ds)
 {
     for (int i = 0; i < ds.fieldCount(); ++i) {
         data::Field* f = ds.field(i);
@@ -232,7 +251,7 @@ void TDatosTraspasos::tCajasHistoricoNewRecord(data::DataSet& ds)
     poner("CLAVEACCESOCAJA", QStringLiteral(" "));
 }
 
-void TDatosTraspasos::AbrirCajasTienda(int idTienda)
+void TDatosHistorico::AbrirCajasTienda(int idTienda)
 {
     if (idTienda == 0)
         return;
@@ -241,7 +260,7 @@ void TDatosTraspasos::AbrirCajasTienda(int idTienda)
     tCajasHistorico.open();
 }
 
-void TDatosTraspasos::AbrirSeriesCaja(int idCaja)
+void TDatosHistorico::AbrirSeriesCaja(int idCaja)
 {
     if (idCaja == 0)
         return;
@@ -250,17 +269,17 @@ void TDatosTraspasos::AbrirSeriesCaja(int idCaja)
     tSeriesHistorico.open();
 }
 
-void TDatosTraspasos::AbrirEnvio(int idEnvio)
+void TDatosHistorico::AbrirEnvio(int idEnvio)
 {
     qConsultaEnvios.close();
     qConsultaEnvios.setParam(QStringLiteral("ParEnvio"), idEnvio);
     qConsultaEnvios.open();
 }
 
-void TDatosTraspasos::AbrirPendientesEnvio(const QDateTime& desde, const QDateTime& hasta)
+void TDatosHistorico::AbrirPendientesEnvio(const QDateTime& desde, const QDateTime& hasta)
 {
     qPendientesEnvio.close();
-    qPendientesEnvio.setParam(QStringLiteral("ParCodigoTienda"), ParametrosEnvio.CodigoTienda);
+    qPendientesEnvio.setParam(QStringLiteral("ParCodigoTienda"), sitio_.Parametros.CodigoTienda);
     qPendientesEnvio.setParam(QStringLiteral("ParFechaInicial"), desde);
     qPendientesEnvio.setParam(QStringLiteral("ParFechaFinal"), hasta);
     qPendientesEnvio.open();

@@ -1,6 +1,6 @@
 // Table files: the rows of one table as a client-dataset XML data packet, TABLA.QV, and the
 // article photos beside them.
-#include "transfer/engine/DatosTraspasos.h"
+#include "transfer/engine/FicherosTabla.h"
 #include "transfer/engine/DatosTraspasosAvisos.h"
 #include "platform/data/DataPacket.h"
 #include "platform/data/DataSetModel.h"
@@ -40,12 +40,12 @@ QString unir(const QString& carpeta, const QString& nombre)
 
 } // namespace
 
-bool TDatosTraspasos::CodigoValidoParaFichero(const QString& codigo)
+bool TFicherosTabla::CodigoValidoParaFichero(const QString& codigo)
 {
     return codigoValidoParaFichero(codigo);
 }
 
-QString TDatosTraspasos::BuscarFicheroTabla(const QString& carpeta, const QString& tabla)
+QString TFicherosTabla::BuscarFicheroTabla(const QString& carpeta, const QString& tabla)
 {
     const QString nombre = tabla + QStringLiteral(".QV");
     const QDir dir(carpeta);
@@ -58,7 +58,7 @@ QString TDatosTraspasos::BuscarFicheroTabla(const QString& carpeta, const QStrin
     return {};
 }
 
-std::optional<TTablaFichero> TDatosTraspasos::LeerFicheroTabla(const QString& carpeta, const QString& tabla)
+std::optional<TTablaFichero> TFicherosTabla::LeerFicheroTabla(const QString& carpeta, const QString& tabla)
 {
     const QString ruta = BuscarFicheroTabla(carpeta, tabla);
     if (ruta.isEmpty())
@@ -78,15 +78,15 @@ std::optional<TTablaFichero> TDatosTraspasos::LeerFicheroTabla(const QString& ca
     return t;
 }
 
-void TDatosTraspasos::ExportarTabla(const QString& tabla, const QString& titulo, const QString& carpeta,
-                                    const QString& where, const QString& orderBy,
-                                    const QVariantMap& parametros, bool fotos)
+void TFicherosTabla::ExportarTabla(const QString& tabla, const QString& titulo, const QString& carpeta,
+                                   const QString& where, const QString& orderBy,
+                                   const QVariantMap& parametros, bool fotos)
 {
     if (!QFileInfo(carpeta).isDir() && !QDir().mkdir(carpeta))
         throw std::runtime_error((QStringLiteral("No se pudo crear la carpeta ") + carpeta).toStdString());
     try {
         {
-            fb::Statement cuenta(IBTransactionV7SQL);
+            fb::Statement cuenta(sitio_.Conexiones.IBTransactionV7SQL);
             cuenta.prepare(QStringLiteral("SELECT COUNT(*) AS Registros FROM ") + tabla + QLatin1Char(' ') +
                            where);
             asignarValores(cuenta.paramNames(), parametros,
@@ -98,7 +98,7 @@ void TDatosTraspasos::ExportarTabla(const QString& tabla, const QString& titulo,
         // and sent again.
         {
             IBCDSDatosExportacion.close();
-            IBCDSDatosExportacion.setTransaction(&IBTransactionV7SQL);
+            IBCDSDatosExportacion.setTransaction(&sitio_.Conexiones.IBTransactionV7SQL);
             IBCDSDatosExportacion.setCommandText(
                 QStringLiteral("SELECT ") + ListaCamposTabla(tabla, false, true, true, false) +
                 QStringLiteral(" FROM ") + tabla + QLatin1Char(' ') + where + QLatin1Char(' ') + orderBy);
@@ -125,7 +125,7 @@ void TDatosTraspasos::ExportarTabla(const QString& tabla, const QString& titulo,
                 if (!QFileInfo(carpetaFotos).isDir() && !QDir().mkdir(carpetaFotos))
                     throw std::runtime_error(
                         (QStringLiteral("No se pudo crear la carpeta ") + carpetaFotos).toStdString());
-                fb::Statement q(IBTransactionV7SQL);
+                fb::Statement q(sitio_.Conexiones.IBTransactionV7SQL);
                 q.prepare(QStringLiteral("SELECT CODIGO, FOTO FROM ARTICULOS"));
                 q.execute();
                 while (q.fetch()) {
@@ -144,4 +144,68 @@ void TDatosTraspasos::ExportarTabla(const QString& tabla, const QString& titulo,
         traspasos::MostrarFallo(e);
     }
     IBCDSDatosExportacion.close();
+}
+
+int TColumnasFila::indice(const QString& nombre) const
+{
+    for (int i = 0; i < nombres.size(); ++i)
+        if (nombres.at(i).compare(nombre, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QVariant TFilaTraspaso::valor(const QString& campo) const
+{
+    const int i = columnas->indice(campo);
+    return i < 0 ? QVariant() : valores.at(size_t(i));
+}
+
+bool TFilaTraspaso::esNulo(const QString& campo) const
+{
+    const QVariant v = valor(campo);
+    return !v.isValid() || v.isNull();
+}
+
+QString TFicherosTabla::ListaCamposTabla(const QString& tabla, bool valores, bool ofertas, bool enBDV7,
+                                         bool asignacion)
+{
+    fb::Transaction& tr = enBDV7 ? sitio_.Conexiones.IBTransactionV7SQL
+                                 : sitio_.Conexiones.IBTransactionHistorico;
+    // The catalogue keeps unquoted names in upper case.
+    const QString nombre = tabla.toUpper();
+    QString sql = QStringLiteral("SELECT RDB$FIELD_NAME FROM RDB$RELATION_FIELDS\r\n"
+                                 "WHERE (RDB$RELATION_NAME = :Tabla)\r\n"
+                                 "AND (RDB$FIELD_SOURCE NOT LIKE \"TQVBLOB%\")\r\n");
+    if (nombre != QLatin1String("HISTORICOMOVIMIENTOSCAJA"))
+        sql += QStringLiteral("AND (RDB$FIELD_SOURCE NOT LIKE \"TQVOBSERVACIONES%\")\r\n");
+    sql += QStringLiteral("AND (RDB$FIELD_SOURCE NOT LIKE \"TQVMEMO%\")\r\n"
+                          "AND (RDB$FIELD_NAME NOT LIKE \"USUARIO%\")\r\n"
+                          "AND (RDB$FIELD_NAME NOT LIKE \"FECHAMODIFICACION%\")\r\n");
+    if (!ofertas)
+        sql += QStringLiteral("AND (RDB$FIELD_NAME NOT LIKE \"%OFERTA%\")\r\n");
+    sql += QStringLiteral("ORDER BY RDB$FIELD_POSITION;");
+
+    fb::Statement q(tr);
+    q.prepare(sql);
+    q.setString(QStringLiteral("Tabla"), nombre);
+    q.execute();
+    QStringList items;
+    bool primero = true;
+    while (q.fetch()) {
+        const QString campo = q.value(0).toString().remove(QLatin1Char(' '));
+        if (asignacion) {
+            items << campo + QStringLiteral("=:") + campo;
+        } else if (valores) {
+            if (primero && nombre == QLatin1String("HISTORICOCABECERASTICKET"))
+                items << QStringLiteral("GEN_ID(GENIDHISTORICOTICKET, 1)");
+            else if (primero && nombre != QLatin1String("INTERVALOSTARIFASARTICULOS"))
+                items << QStringLiteral("GEN_ID(GENID") + tabla + QStringLiteral(", 1)");
+            else
+                items << QLatin1Char(':') + campo;
+        } else {
+            items << tabla + QLatin1Char('.') + campo;
+        }
+        primero = false;
+    }
+    return items.join(QLatin1Char(','));
 }

@@ -1,6 +1,6 @@
 // The master-data import driver: one table file per call, rows in id order, each row through
 // the upsert of its table type, the id maps filled and freed as the package order needs.
-#include "transfer/engine/DatosTraspasos.h"
+#include "transfer/engine/DatosMaestros.h"
 #include "services/settings/VariosTablas.h"
 #include "transfer/engine/DatosTraspasosAvisos.h"
 #include <algorithm>
@@ -43,8 +43,8 @@ void liberarMapas(std::array<TRegistroIDs, 13>& mapas, std::initializer_list<int
 
 } // namespace
 
-bool TDatosTraspasos::ImportarTabla(int tipo, const QString& tabla, const QString& titulo,
-                                    const QString& carpeta, bool fotos, bool soloNuevos, bool ofertas)
+bool TDatosMaestros::ImportarTabla(int tipo, const QString& tabla, const QString& titulo,
+                                   const QString& carpeta, bool fotos, bool soloNuevos, bool ofertas)
 {
     if (tipo < taActividades || tipo > taFormatos)
         return true;
@@ -52,7 +52,7 @@ bool TDatosTraspasos::ImportarTabla(int tipo, const QString& tabla, const QStrin
     TRegistroIDs().swap(MapasIds[size_t(tipo)]);
     std::optional<TTablaFichero> fichero;
     try {
-        fichero = LeerFicheroTabla(carpeta, tabla);
+        fichero = TFicherosTabla::LeerFicheroTabla(carpeta, tabla);
     } catch (const std::exception& e) {
         traspasos::MostrarFallo(e);
         return false;
@@ -61,13 +61,12 @@ bool TDatosTraspasos::ImportarTabla(int tipo, const QString& tabla, const QStrin
         return true;
 
     try {
-        enlazarSentencias(IBTransactionV7SQL);
         // A file without the columns its rows are found by would insert every row again.
         for (const QString& clave : columnasClave(tipo, tabla)) {
             if (fichero->columnas->indice(clave) < 0) {
                 traspasos::Avisos().Error(std::runtime_error(
                     QStringLiteral("El fichero %1 no tiene la columna %2: la tabla no se ha importado.")
-                        .arg(BuscarFicheroTabla(carpeta, tabla), clave)
+                        .arg(TFicherosTabla::BuscarFicheroTabla(carpeta, tabla), clave)
                         .toStdString()));
                 return false;
             }
@@ -84,19 +83,19 @@ bool TDatosTraspasos::ImportarTabla(int tipo, const QString& tabla, const QStrin
                              return claveOrden(a.valores.at(size_t(orden))) <
                                  claveOrden(b.valores.at(size_t(orden)));
                          });
-        RegistrosTabla = int(fichero->filas.size());
-        if (RegistrosTabla == 0)
+        ficheros_.RegistrosTabla = int(fichero->filas.size());
+        if (ficheros_.RegistrosTabla == 0)
             return true;
         SentenciasConstruidas = 0;
         prepararListasCompartidas(tipo, tabla, ofertas, *fichero->columnas, carpeta);
         return importarFilas(tipo, tabla, titulo, carpeta, fotos, soloNuevos, fichero->filas);
     } catch (const std::exception& e) {
-        falloImportacion(e, IBDBVorlan7SQL);
+        bd_.FalloImportacion(e, bd_.IBDBVorlan7SQL);
         return false;
     }
 }
 
-QStringList TDatosTraspasos::columnasClave(int tipo, const QString& tabla)
+QStringList TDatosMaestros::columnasClave(int tipo, const QString& tabla)
 {
     if (tipo == taArticulos || (tipo == tcClientes && tabla != QLatin1String("FABRICANTES")))
         return {QStringLiteral("CODIGO")};
@@ -107,23 +106,25 @@ QStringList TDatosTraspasos::columnasClave(int tipo, const QString& tabla)
     if (tipo == taFormatos && tabla == QLatin1String("FORMATOS"))
         return {QStringLiteral("ARTICULO"), QStringLiteral("CODIGO")};
     // The other masters are found by their code, or by their id when the table has no code.
-    const QStringList campos = ListaCamposTabla(tabla, false, true, true, true).split(QLatin1Char(','));
+    const QStringList campos =
+        ficheros_.ListaCamposTabla(tabla, false, true, true, true).split(QLatin1Char(','));
     if (campos.contains(QStringLiteral("CODIGO=:CODIGO")))
         return {QStringLiteral("CODIGO")};
     return {QStringLiteral("ID") + tabla};
 }
 
-void TDatosTraspasos::prepararListasCompartidas(int tipo, const QString& tabla, bool ofertas,
-                                                const TColumnasFila& fichero, const QString& carpeta)
+void TDatosMaestros::prepararListasCompartidas(int tipo, const QString& tabla, bool ofertas,
+                                               const TColumnasFila& fichero, const QString& carpeta)
 {
-    const QStringList todas = ListaCamposTabla(tabla, false, ofertas, true, true).split(QLatin1Char(','));
+    const QStringList todas =
+        ficheros_.ListaCamposTabla(tabla, false, ofertas, true, true).split(QLatin1Char(','));
     const QStringList propias = columnasFijadasAlInsertar(tipo, tabla);
     // A reference to a master whose table the package does not bring has no translation:
     // an existing row keeps what it refers to here (a new one still gets the upsert's value).
     QStringList conservadas;
     for (const ReferenciaMaestro& r : kReferencias)
         if (tabla.compare(QLatin1String(r.tabla), Qt::CaseInsensitive) == 0 &&
-            BuscarFicheroTabla(carpeta, QString::fromLatin1(r.maestro)).isEmpty())
+            TFicherosTabla::BuscarFicheroTabla(carpeta, QString::fromLatin1(r.maestro)).isEmpty())
             conservadas << QString::fromLatin1(r.columna);
     const bool conGenerador = tabla.toUpper() != QLatin1String("INTERVALOSTARIFASARTICULOS");
     QStringList campos, valores, asignaciones;
@@ -149,16 +150,16 @@ void TDatosTraspasos::prepararListasCompartidas(int tipo, const QString& tabla, 
     ListaAsignacionesUpdate = asignaciones.join(QLatin1Char(','));
 }
 
-bool TDatosTraspasos::importarFilas(int tipo, const QString& tabla, const QString& titulo,
-                                    const QString& carpeta, bool fotos, bool soloNuevos,
-                                    std::vector<TFilaTraspaso>& filas)
+bool TDatosMaestros::importarFilas(int tipo, const QString& tabla, const QString& titulo,
+                                   const QString& carpeta, bool fotos, bool soloNuevos,
+                                   std::vector<TFilaTraspaso>& filas)
 {
     if (tipo == taArticulos || tipo == taTarifasArticulos || tipo == taIntervalos)
-        CambiarTriggersTransaccionNueva(1);
+        bd_.CambiarTriggersTransaccionNueva(1);
 
     const bool clientes = tipo == tcClientes && tabla != QLatin1String("FABRICANTES");
     const QString columnaId = QStringLiteral("ID") + tabla;
-    const int total = RegistrosTabla;
+    const int total = ficheros_.RegistrosTabla;
     TRegistroIDs& mapa = MapasIds[size_t(tipo)];
     if (tipo != taIntervalos)
         mapa.reserve(size_t(total));
@@ -171,9 +172,9 @@ bool TDatosTraspasos::importarFilas(int tipo, const QString& tabla, const QStrin
         if (!anterior)
             return;
         if (grupoFallido)
-            IBTransactionV7SQL.rollbackRetaining();
-        else if (IBTransactionV7SQL.inTransaction())
-            IBTransactionV7SQL.commitRetaining();
+            bd_.IBTransactionV7SQL.rollbackRetaining();
+        else if (bd_.IBTransactionV7SQL.inTransaction())
+            bd_.IBTransactionV7SQL.commitRetaining();
         grupoFallido = false;
     };
 
@@ -215,20 +216,20 @@ bool TDatosTraspasos::importarFilas(int tipo, const QString& tabla, const QStrin
     }
 
     cerrarGrupo();
-    if (IBTransactionV7SQL.inTransaction())
-        IBTransactionV7SQL.commit();
+    if (bd_.IBTransactionV7SQL.inTransaction())
+        bd_.IBTransactionV7SQL.commit();
 
     if (clientes) {
         liberarMapas(MapasIds, {tcRegimenesIva, tcTarifas, tcBancos, tcCarteras, tcFormasPago});
     } else if (tipo == taArticulos) {
-        CambiarTriggersTransaccionNueva(1);
+        bd_.CambiarTriggersTransaccionNueva(1);
         liberarMapas(MapasIds,
                      {taActividades, taGruposFamilias, taFamilias, taGamas, taMarcas, taFabricantes, taIvas});
     } else if (tipo == taTarifasArticulos) {
-        CambiarTriggersTransaccionNueva(0);
+        bd_.CambiarTriggersTransaccionNueva(0);
         liberarMapas(MapasIds, {taTarifas}); // the articles' map serves the formats still
     } else if (tipo == taIntervalos) {
-        CambiarTriggersTransaccionNueva(0);
+        bd_.CambiarTriggersTransaccionNueva(0);
         liberarMapas(MapasIds,
                      {taActividades, taGruposFamilias, taFamilias, taGamas, taMarcas, taFabricantes, taIvas,
                       taTarifas, taTarifasArticulos});

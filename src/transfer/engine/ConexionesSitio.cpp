@@ -1,0 +1,208 @@
+#include "transfer/engine/ConexionesSitio.h"
+#include "transfer/engine/DatosTraspasosAvisos.h"
+#include "transfer/engine/TriggersPendientes.h"
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace traspasos {
+
+ErrorTraduccion::ErrorTraduccion(const QString& tabla, const QString& columna, const QVariant& id)
+    : std::runtime_error(
+          QStringLiteral("El identificador %1 de la columna %2 de %3 no tiene "
+                         "traducción en esta base de datos.")
+              .arg(id.isValid() && !id.isNull() ? id.toString() : QStringLiteral("nulo"), columna, tabla)
+              .toStdString())
+{
+}
+
+TConexionPerdida::TConexionPerdida(const QString& ruta, const QString& detalle)
+    : std::runtime_error(QStringLiteral("Se ha perdido la conexión con la base de datos %1.\r\n"
+                                        "La importación se ha detenido: lo ya importado se conserva y el "
+                                        "resto no se ha importado.\r\n\r\n%2")
+                             .arg(ruta, detalle)
+                             .toStdString())
+{
+}
+
+void FalloFila(const std::exception& e, const QString& tabla, const QString& ruta)
+{
+    const auto* bd = dynamic_cast<const fb::FbError*>(&e);
+    if (bd == nullptr) {
+        MostrarFallo(e);
+        return;
+    }
+    if (fb::connectionLost(e))
+        throw TConexionPerdida(ruta, bd->message());
+    MostrarFallo(fb::FbError(bd->iscCode(), bd->sqlCode(),
+                             QStringLiteral("La base de datos rechazó una fila de la tabla %1 (código %2):\n")
+                                     .arg(tabla)
+                                     .arg(bd->iscCode()) +
+                                 bd->message(),
+                             bd->codes()));
+}
+
+} // namespace traspasos
+
+TConexionesSitio::~TConexionesSitio()
+{
+    for (fb::Database* db : {&IBDBVorlan7SQL, &IBDBHistorico}) {
+        try {
+            if (db->connected())
+                db->detach();
+        } catch (const std::exception&) {
+            // Closing at the end: a connection already lost has nothing left to keep.
+        }
+    }
+}
+
+int TConexionesSitio::anadir(Avisos& lista, std::function<void()> f)
+{
+    lista.emplace_back(++siguienteAviso_, std::move(f));
+    return siguienteAviso_;
+}
+
+void TConexionesSitio::QuitarAviso(int n)
+{
+    for (Avisos* lista : {&alCambiarV7_, &alCambiarHistorico_})
+        lista->erase(
+            std::remove_if(lista->begin(), lista->end(), [n](const auto& a) { return a.first == n; }),
+            lista->end());
+}
+
+void TConexionesSitio::avisar(const Avisos& lista)
+{
+    for (const auto& a : Avisos(lista))
+        a.second();
+}
+
+void TConexionesSitio::FalloImportacion(const std::exception& e, const fb::Database& bd)
+{
+    if (dynamic_cast<const traspasos::TConexionPerdida*>(&e) != nullptr) {
+        ConexionPerdida = true;
+        traspasos::MostrarFallo(e);
+    } else if (fb::connectionLost(e)) {
+        ConexionPerdida = true;
+        traspasos::MostrarFallo(
+            traspasos::TConexionPerdida(bd.path(), static_cast<const fb::FbError&>(e).message()));
+    } else {
+        traspasos::MostrarFallo(e);
+    }
+}
+
+void TConexionesSitio::conectar(fb::Database& db, const QString& ruta)
+{
+    ConexionPerdida = false;
+    try {
+        db.attach(ruta, UsuarioBD, ClaveBD);
+        return;
+    } catch (const fb::FbError& e) {
+        // A server that cannot be reached stops the run like a connection lost in it.
+        ConexionPerdida = fb::connectionLost(e);
+        // Another login is only asked for when the server refused this one and someone is there
+        // to type it: a missing or busy file is no matter of passwords.
+        if (!e.loginRefused() || Desatendido || !PedirLogin)
+            throw;
+        QString usuario = UsuarioBD;
+        QString clave = ClaveBD;
+        if (!PedirLogin(ruta, usuario, clave))
+            throw;
+        db.attach(ruta, usuario, clave);
+        UsuarioBD = usuario;
+        ClaveBD = clave;
+    }
+}
+
+namespace {
+
+// Commits what is pending, never rolls back, then detaches.
+void cerrarBD(fb::Database& db, std::initializer_list<fb::Transaction*> transacciones)
+{
+    if (!db.connected())
+        return;
+    for (fb::Transaction* tr : transacciones)
+        if (tr->inTransaction())
+            tr->commit();
+    db.detach();
+}
+
+} // namespace
+
+bool TConexionesSitio::ConectarBDV7(const QString& ruta, bool modoCommit)
+{
+    avisar(alCambiarV7_);
+    cerrarBD(IBDBVorlan7SQL, {&IBTransactionV7SQL, &IBTTriggers});
+    if (!ruta.isEmpty()) {
+        if (modoCommit) {
+            autoParadaV7_.reset();
+            IBTransactionV7SQL.setDefaultAction(fb::EndAction::Commit);
+        } else {
+            autoParadaV7_ = fb::EndAction::CommitRetaining;
+            IBTransactionV7SQL.setDefaultAction(fb::EndAction::CommitRetaining);
+        }
+        conectar(IBDBVorlan7SQL, ruta);
+        if (traspasos::TriggersDejadosDesactivados(ruta)) {
+            // An import was killed with the price triggers off.
+            try {
+                ActivarTriggers(0);
+            } catch (const std::exception& e) {
+                traspasos::MostrarFallo(e);
+            }
+        }
+    }
+    return IBDBVorlan7SQL.connected();
+}
+
+bool TConexionesSitio::ConectarBDHistorico(const QString& ruta)
+{
+    avisar(alCambiarHistorico_);
+    cerrarBD(IBDBHistorico, {&IBTransactionHistorico});
+    if (!ruta.isEmpty())
+        conectar(IBDBHistorico, ruta);
+    return IBDBHistorico.connected();
+}
+
+void TConexionesSitio::ActivarTriggers(short desactivar)
+{
+    // The system table cannot be updated on this engine: each trigger of the three
+    // families is altered by name instead, in the same transaction.
+    if (IBTTriggers.inTransaction())
+        IBTTriggers.commitRetaining();
+    std::vector<QString> cambiar;
+    {
+        fb::Statement q(IBTTriggers);
+        q.prepare(QStringLiteral("SELECT RDB$TRIGGER_NAME, RDB$TRIGGER_INACTIVE FROM RDB$TRIGGERS "
+                                 "WHERE (RDB$TRIGGER_NAME LIKE \"TRINTERVALOSTARIFASARTICULOS%\")  OR "
+                                 "(RDB$TRIGGER_NAME LIKE \"TRTARIFASARTICULOS2%\") OR "
+                                 "(RDB$TRIGGER_NAME LIKE \"TRARTICULOS6%\")"));
+        q.execute();
+        static const QRegularExpression nombreValido(QStringLiteral("^[A-Z][A-Z0-9_$]*$"));
+        while (q.fetch()) {
+            const QString nombre = q.value(0).toString().trimmed();
+            const int inactivo = q.value(1).isNull() ? 0 : q.value(1).toInt();
+            if ((inactivo != 0) != (desactivar != 0) && nombreValido.match(nombre).hasMatch())
+                cambiar.push_back(nombre);
+        }
+    }
+    const QString ruta = IBDBVorlan7SQL.path();
+    if (desactivar && !cambiar.empty())
+        traspasos::MarcarTriggersDesactivados(ruta);
+    for (const QString& nombre : cambiar) {
+        fb::Statement alter(IBTTriggers);
+        alter.prepare(QStringLiteral("ALTER TRIGGER %1 %2")
+                          .arg(nombre, desactivar ? QStringLiteral("INACTIVE") : QStringLiteral("ACTIVE")));
+        alter.execute();
+    }
+    if (IBTTriggers.inTransaction())
+        IBTTriggers.commit();
+    if (!desactivar)
+        traspasos::BorrarMarcaTriggers(ruta);
+}
+
+void TConexionesSitio::CambiarTriggersTransaccionNueva(short desactivar)
+{
+    ActivarTriggers(desactivar);
+    if (IBTransactionV7SQL.inTransaction())
+        IBTransactionV7SQL.commit();
+    if (!IBTransactionV7SQL.inTransaction())
+        IBTransactionV7SQL.start();
+}

@@ -1,0 +1,66 @@
+#pragma once
+// The connection pair of a site: its Vorlan7 SQL management database and its history database,
+// their transactions, the login both share and the price trigger switch.
+#include "platform/fb/Fb.h"
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class TConexionesSitio {
+public:
+    TConexionesSitio() = default;
+    ~TConexionesSitio();
+    TConexionesSitio(const TConexionesSitio&) = delete;
+    TConexionesSitio& operator=(const TConexionesSitio&) = delete;
+
+    fb::Database IBDBVorlan7SQL;
+    fb::Transaction IBTransactionV7SQL{IBDBVorlan7SQL};
+    fb::Transaction IBTTriggers{IBDBVorlan7SQL};
+    fb::Database IBDBHistorico;
+    fb::Transaction IBTransactionHistorico{IBDBHistorico};
+
+    // Login of both databases. The user defaults to "SYSDBA"; there is no built-in password.
+    QString UsuarioBD = QStringLiteral("SYSDBA");
+    QString ClaveBD;
+    // An unattended run (command-line job) never asks for other credentials.
+    bool Desatendido = false;
+    // The login prompt of an interactive run: gets the path, may change user and password,
+    // and answers false when the user cancels. Without one, a failed open is not retried.
+    std::function<bool(const QString& ruta, QString& usuario, QString& clave)> PedirLogin;
+
+    // Closes the Vorlan7 SQL connection (committing its default transaction) and, given a
+    // path, opens it there: commit mode (true) or commit-retaining mode (false). Returns
+    // whether the connection is open. A second failed open is thrown to the caller.
+    bool ConectarBDV7(const QString& ruta, bool modoCommit);
+    bool ConectarBDHistorico(const QString& ruta);
+    // An import step lost its connection (told once, naming the database): what follows it in
+    // the same run is not tried. Cleared by the next open of a database.
+    bool ConexionPerdida = false;
+    // What IBTransactionV7SQL does when its last dataset closes; none in commit mode.
+    std::optional<fb::EndAction> AccionAutoParadaV7() const { return autoParadaV7_; }
+
+    // 1 switches the three price trigger families off, 0 on; committed in IBTTriggers.
+    void ActivarTriggers(short desactivar);
+    // ActivarTriggers, then IBTransactionV7SQL committed when running and started.
+    void CambiarTriggersTransaccionNueva(short desactivar);
+
+    // Shows the failure that ends an import step; a lost connection names `bd` and sets
+    // ConexionPerdida.
+    void FalloImportacion(const std::exception& e, const fb::Database& bd);
+
+    // What must let go of a database before it closes (open datasets), called on each change of
+    // the connection; a part registers itself for its life and goes with the returned number.
+    int AlCambiarBDV7(std::function<void()> f) { return anadir(alCambiarV7_, std::move(f)); }
+    int AlCambiarBDHistorico(std::function<void()> f) { return anadir(alCambiarHistorico_, std::move(f)); }
+    void QuitarAviso(int n);
+
+private:
+    using Avisos = std::vector<std::pair<int, std::function<void()>>>;
+    int anadir(Avisos& lista, std::function<void()> f);
+    static void avisar(const Avisos& lista);
+    void conectar(fb::Database& db, const QString& ruta);
+    std::optional<fb::EndAction> autoParadaV7_ = fb::EndAction::Commit;
+    Avisos alCambiarV7_, alCambiarHistorico_;
+    int siguienteAviso_ = 0;
+};

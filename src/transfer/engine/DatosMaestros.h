@@ -1,0 +1,89 @@
+#pragma once
+// The master-data import of a package: one table file per call, each row through the upsert of
+// its table type, the id maps filled as the package order needs them.
+#include "transfer/engine/DatosTraspasosMapas.h"
+#include "transfer/engine/FicherosTabla.h"
+#include <array>
+
+class TDatosMaestros {
+public:
+    TDatosMaestros(TContextoSitio& sitio, TFicherosTabla& ficheros);
+    ~TDatosMaestros();
+    TDatosMaestros(const TDatosMaestros&) = delete;
+    TDatosMaestros& operator=(const TDatosMaestros&) = delete;
+
+    // Imports carpeta/TABLA.QV as table type `tipo` (1-based position in its package list).
+    // Only the columns the file and the table share are written: a column the file lacks keeps
+    // what the row has here (a new row gets its default), and so does a reference of an existing
+    // row to a master whose table file the folder lacks. A file without the column its rows
+    // are looked up by is refused whole. Rows go in the order of their id column (intervals:
+    // of their tariff-article), wherever the file puts it. False when the file could not be read or was refused,
+    // or the import of the table stopped on an error (a missing file is no failure).
+    bool ImportarTabla(int tipo, const QString& tabla, const QString& titulo, const QString& carpeta,
+                       bool fotos, bool soloNuevos, bool ofertas);
+
+    // Id maps per table type (TTipoArticulos or TTipoClientes of VariosTablas.h; 0 unused).
+    std::array<TRegistroIDs, 13> MapasIds;
+
+    // Upserts of one row into the Vorlan7 SQL database; the store's id, 0 when not written.
+    // The generic one matches a master by its CODIGO (by its id when the file has no code).
+    int ActualizarRegistroPorId(const QString& tabla, const TFilaTraspaso& fila);
+    int ActualizarArticulo(const QString& tabla, bool soloNuevos, bool fotos, const TFilaTraspaso& fila,
+                           const QString& carpeta);
+    int ActualizarCliente(const QString& tabla, bool soloNuevos, const TFilaTraspaso& fila);
+    int ActualizarTarifaArticulo(const QString& tabla, const TFilaTraspaso& fila);
+    // FORMATOS: keyed by article (translated) and code; 0 when its article is not here.
+    int ActualizarFormato(const QString& tabla, const TFilaTraspaso& fila);
+    // Intervals of a tariff-article are replaced as a whole by the received ones: the driver
+    // deletes them all (BorrarIntervalosTarifaArticulo), writes each received interval (matched
+    // by its lower bound) and commits the tariff-article's intervals together, or rolls them back
+    // when one fails. Neither commits on its own; false when the interval was not written.
+    bool ActualizarIntervaloTarifa(const QString& tabla, const TFilaTraspaso& fila);
+    void BorrarIntervalosTarifaArticulo(int idTarifaArticulo);
+
+    // 0 before a table starts: its three statements (look-up, insert, update) are built from
+    // the column lists below at its first row, 1 once they are.
+    int SentenciasConstruidas = 0;
+    // Column lists of the current table.
+    QString ListaCamposInsert;
+    QString ListaValoresInsert;
+    QString ListaAsignacionesUpdate;
+
+private:
+    fb::Statement& select() { return *select_; }
+    fb::Statement& insert() { return *insert_; }
+    fb::Statement& edit() { return *edit_; }
+    void cerrarSentencias();
+    void construirSentencias(const QString& select, const QString& insert, const QString& update);
+    int ejecutarInsert();
+    // The id of the next new row of the current table. Taken from its generator in blocks
+    // that grow from 1 to 128: each generator change costs a forced page write at the next
+    // commit, one more per row than the insert itself when taken one by one. A block left
+    // over is a gap in the ids, as a failed insert leaves one.
+    int idNuevo();
+    QString sentenciaInsertConId(const QString& tabla, const QString& id) const;
+    int buscarExistente(int* idEncontrado = nullptr);
+    int ejecutarUpdate(int idTienda);
+    void commitRetainingV7();
+    // The column lists of the current table from the columns the file and the table share,
+    // plus those the table's upsert fills itself on an insert.
+    QStringList columnasClave(int tipo, const QString& tabla);
+    static QStringList columnasFijadasAlInsertar(int tipo, const QString& tabla);
+    void prepararListasCompartidas(int tipo, const QString& tabla, bool ofertas, const TColumnasFila& fichero,
+                                   const QString& carpeta);
+    bool importarFilas(int tipo, const QString& tabla, const QString& titulo, const QString& carpeta,
+                       bool fotos, bool soloNuevos, std::vector<TFilaTraspaso>& filas);
+
+    TContextoSitio& sitio_;
+    TConexionesSitio& bd_;
+    TFicherosTabla& ficheros_;
+    fb::StatementCache sentencias_;
+    fb::Statement* select_ = nullptr;
+    fb::Statement* insert_ = nullptr;
+    fb::Statement* edit_ = nullptr;
+    int avisoV7_ = -1;
+    QString generadorNuevos_; // empty: the insert takes its id itself
+    int siguienteIdNuevo_ = 0;
+    int ultimoIdReservado_ = -1;
+    int bloqueIds_ = 0;
+};
