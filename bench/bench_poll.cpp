@@ -168,7 +168,7 @@ int medir(int argc, char** argv)
         ParametrosEnvio.FTP_Clave = srv.password();
         bench::Stopwatch swSondeo;
         c0 = cpu();
-        importados += ComprobarFTPCarpetas().Importados;
+        importados += ComprobarFTPCarpetas(*DatosTraspasos).Importados;
         tSondeo += swSondeo.seconds();
         cSondeo += cpu() - c0;
     }

@@ -22,13 +22,13 @@ void anadirTablas(QStringList& lista, const QString& carpeta, const std::array<Q
 
 } // namespace
 
-bool ComprimirFicherosTraspaso(const QString& archivo, bool clientes)
+bool ComprimirFicherosTraspaso(const QString& archivo, bool clientes, bool bascula)
 {
     QStringList lista;
     const QString carpeta = QFileInfo(archivo).absolutePath() + QLatin1Char('/');
     if (clientes)
         anadirTablas(lista, carpeta, TablasClientes);
-    else if (ParametrosEnvio.Generar_Fichero_CSV_DIBAL)
+    else if (bascula)
         anadirTablas(lista, carpeta, TablasArticulosZIP);
     else
         anadirTablas(lista, carpeta, TablasArticulos);
@@ -105,7 +105,7 @@ void EnviarFicheroFTP(const QString& fichero, const QString& usuario, const QStr
     ftp.desconectar();
 }
 
-bool EnviarFicheroCarpetasFTP(const QString& fichero, QStringList* fallos)
+bool EnviarFicheroCarpetasFTP(const TParametrosEnvio& parametros, const QString& fichero, QStringList* fallos)
 {
     QStringList errores;
     QStringList carpetas;
@@ -121,8 +121,8 @@ bool EnviarFicheroCarpetasFTP(const QString& fichero, QStringList* fallos)
             continue;
         }
         try {
-            EnviarFicheroFTP(fichero, ParametrosEnvio.FTP_Usuario, ParametrosEnvio.FTP_Clave,
-                             ParametrosEnvio.FTP_Direccion, carpeta);
+            EnviarFicheroFTP(fichero, parametros.FTP_Usuario, parametros.FTP_Clave, parametros.FTP_Direccion,
+                             carpeta);
         } catch (const net::ErrorRed& e) {
             errores << carpeta + QStringLiteral(": ") + e.message();
             if (e.sinSesion())

@@ -8,9 +8,12 @@
 #include <QString>
 #include <QStringList>
 
-// Packs the table files of a master-data package into the archive. Errors are shown to the
-// user; the result tells whether the archive was written, so no caller sends a stale one.
-bool ComprimirFicherosTraspaso(const QString& archivo, bool clientes);
+struct TParametrosEnvio;
+
+// Packs the table files of a master-data package into the archive (an article package with the
+// scale file when `bascula`). Errors are shown to the user; the result tells whether the archive
+// was written, so no caller sends a stale one.
+bool ComprimirFicherosTraspaso(const QString& archivo, bool clientes, bool bascula);
 
 // Unpacks the archive into its own folder; errors reach the caller. False when a member could
 // not be extracted (already shown by the progress window), so no caller loads stale files.
@@ -27,7 +30,8 @@ void EnviarFicheroFTP(const QString& fichero, const QString& usuario, const QStr
 // Uploads the file to every store folder of "Envio_TPV.ini" ("Carpeta0" up to the first gap,
 // skipping "PROCESADOS"). Every folder is tried; the failures are shown together in one
 // notice and listed in *fallos ("folder: reason"). True when every folder got the file.
-bool EnviarFicheroCarpetasFTP(const QString& fichero, QStringList* fallos = nullptr);
+bool EnviarFicheroCarpetasFTP(const TParametrosEnvio& parametros, const QString& fichero,
+                              QStringList* fallos = nullptr);
 
 // With an address: writes the hand-over file and sends the file at once as an "XML" message
 // (throws on failure). Without: opens the mail manager window. The e-mail client lives with the

@@ -1,19 +1,19 @@
 #include "shell/ftp/ComprobacionFTP.h"
 #include "platform/sys/Sistema.h"
-#include "services/settings/ParametrosEnvio.h"
+#include "transfer/engine/ContextoSitio.h"
 
 QString CarpetaPaquetesFTP()
 {
     return sys::programFile(QStringLiteral("XML"));
 }
 
-TResumenComprobacionFTP ComprobarFTPCarpetas()
+TResumenComprobacionFTP ComprobarFTPCarpetas(TContextoSitio& sitio)
 {
     TOpcionesComprobacionFTP opciones;
-    opciones.Servidor = ParametrosEnvio.FTP_Direccion;
-    opciones.Usuario = ParametrosEnvio.FTP_Usuario;
-    opciones.Clave = ParametrosEnvio.FTP_Clave;
+    opciones.Servidor = sitio.Parametros.FTP_Direccion;
+    opciones.Usuario = sitio.Parametros.FTP_Usuario;
+    opciones.Clave = sitio.Parametros.FTP_Clave;
     opciones.CarpetaLocal = CarpetaPaquetesFTP();
     opciones.FicheroCarpetas = FicheroConfiguracionEnvios();
-    return ComprobarFTP(opciones);
+    return ComprobarFTP(sitio, opciones);
 }

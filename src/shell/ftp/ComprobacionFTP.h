@@ -1,9 +1,9 @@
 #pragma once
-// The FTP poll with the settings of "Envio_TPV.ini" and the run (the work is ComprobarFTP).
+// The FTP poll with the site's settings (the work is ComprobarFTP).
 #include "transfer/roads/ComprobacionPaquetesFTP.h"
 
-// The whole poll over one connection.
-TResumenComprobacionFTP ComprobarFTPCarpetas();
+// The whole poll over one connection, with the site's FTP account.
+TResumenComprobacionFTP ComprobarFTPCarpetas(TContextoSitio& sitio);
 
 // The local folder the packages are fetched into: program folder + "XML".
 QString CarpetaPaquetesFTP();

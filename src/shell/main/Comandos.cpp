@@ -179,7 +179,7 @@ bool ImportarDatos(QWidget* principal, int tipoImportacion, bool automatico)
         // The job runs the road with no window, with the window's default choices.
         TOpcionesImportacionMaestros opciones;
         opciones.TipoImportacion = tipoImportacion;
-        const bool hecho = TImportacionMaestros(std::move(opciones)).Ejecutar().Completo;
+        const bool hecho = TImportacionMaestros(*DatosTraspasos, std::move(opciones)).Ejecutar().Completo;
         try {
             if (DatosTraspasos)
                 DatosTraspasos->ConectarBDV7(QString(), true);
@@ -207,7 +207,7 @@ bool ExportarVentas(QWidget* principal, bool automatico, const QDate& desde, con
     TOpcionesEnvioVentas opciones;
     opciones.Desde = desde;
     opciones.Hasta = hasta;
-    TEnvioVentas envio(std::move(opciones));
+    TEnvioVentas envio(*DatosTraspasos, std::move(opciones));
     if (!envio.CargarPendientes()) {
         // The load already said why; nothing is sent over tickets that could not be read.
         MostrarMensajeDlg(
@@ -228,8 +228,9 @@ bool ExportarVentas(QWidget* principal, bool automatico, const QDate& desde, con
     TVentanasConUsuario conUsuario;
     traspasos::TAvisosDialogos dialogos;
     traspasos::TAvisosInstalados avisos(dialogos);
-    const TResultadoEnvioVentas r = envio.Enviar(
-        [principal](const QString& referencia) { return EntregarVentas(principal, referencia); });
+    const TResultadoEnvioVentas r = envio.Enviar([principal, &envio](const QString& referencia) {
+        return EntregarVentas(principal, envio.Tickets(), referencia);
+    });
     if (!r.Enviado) {
         // A stop signal closed the send window: the run says so, not that the send failed.
         if (sys::stopSignal())
@@ -248,7 +249,7 @@ TFinComprobacionFTP ComprobarFTP(QWidget*)
 {
     // Never a box: whatever escapes the poll goes to the log too.
     try {
-        const TResumenComprobacionFTP r = ComprobarFTPCarpetas();
+        const TResumenComprobacionFTP r = ComprobarFTPCarpetas(*DatosTraspasos);
         return {r.Lineas.isEmpty() ? QString() : r.Lineas.last(), r.Fallos};
     } catch (const std::exception& e) {
         const QString linea = QStringLiteral("Comprobación FTP: ") + QString::fromUtf8(e.what());

@@ -208,7 +208,7 @@ bool TFormRepeticionEnvios::repetir()
                           mtWarning, mbOK);
         return false;
     }
-    TFormInformacionEnvio envio(this);
+    TFormInformacionEnvio envio(*DatosTraspasos, this);
     PrepararConsultasEnvio(numero);
     envio.TomarParametrosEnvio();
     envio.Referencia = QStringLiteral("Envío de Tickets");

@@ -1,7 +1,7 @@
 #include "transfer/engine/FicherosPaquete.h"
 #include "platform/sys/Sistema.h"
 #include "services/settings/ParametrosEnvio.h"
-#include "transfer/engine/DatosTraspasos.h"
+#include "transfer/engine/FicherosTabla.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,9 +17,9 @@ std::runtime_error error(const QString& texto)
 
 } // namespace
 
-QString CarpetaPaquetesMaestros()
+QString CarpetaPaquetesMaestros(const TParametrosEnvio& parametros)
 {
-    const QString zip = ParametrosEnvio.NombreFicheroZIP;
+    const QString zip = parametros.NombreFicheroZIP;
     QString carpeta = zip.isEmpty() ? sys::programFile(QStringLiteral("XML")) : QFileInfo(zip).path();
     if (!carpeta.endsWith(QLatin1Char('/')) && !carpeta.endsWith(QLatin1Char('\\')))
         carpeta += QLatin1Char('/');
@@ -29,7 +29,7 @@ QString CarpetaPaquetesMaestros()
 void BorrarFicheroTabla(const QString& carpeta, const QString& tabla)
 {
     for (int i = 0; i < 4; ++i) { // one per spelling of the name at most
-        const QString f = TDatosTraspasos::BuscarFicheroTabla(carpeta, tabla);
+        const QString f = TFicherosTabla::BuscarFicheroTabla(carpeta, tabla);
         if (f.isEmpty() || !QFile::remove(f))
             return;
     }

@@ -6,9 +6,11 @@
 #include <QStringView>
 #include <array>
 
+struct TParametrosEnvio;
+
 // The folder of the package setting, with its trailing separator; without a setting, the
 // program's own "XML" folder.
-QString CarpetaPaquetesMaestros();
+QString CarpetaPaquetesMaestros(const TParametrosEnvio& parametros);
 
 // Removes a table file, or those of a package list, from the folder whatever the case of
 // their names.

@@ -77,7 +77,7 @@ void TEjecucionExportacion::EmpaquetarYEnviar(bool clientes, const QString& text
     MostrarProgresoTraspaso(0, 0, QString(), true);
     MostrarEstado(QStringLiteral("Generando fichero ") + archivo, QStringLiteral("Comprimiendo ficheros..."));
     try {
-        empaquetado = ComprimirFicherosTraspaso(archivo, clientes);
+        empaquetado = ComprimirFicherosTraspaso(archivo, clientes, ParametrosEnvio.Generar_Fichero_CSV_DIBAL);
     } catch (const std::exception& e) {
         Abortar(e);
         return;
@@ -94,7 +94,7 @@ void TEjecucionExportacion::EmpaquetarYEnviar(bool clientes, const QString& text
     ventana_.LabelNombreFicheroGenerado->setText(textoEnviando);
     ventana_.Repintar();
     try {
-        enviado = EnviarFicheroCarpetasFTP(archivo, &fallos);
+        enviado = EnviarFicheroCarpetasFTP(ParametrosEnvio, archivo, &fallos);
     } catch (const std::exception& e) {
         enviado = false;
         fallos << QString::fromUtf8(e.what());

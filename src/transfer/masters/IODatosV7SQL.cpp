@@ -155,7 +155,7 @@ TFormIODatosV7SQL::TFormIODatosV7SQL(QWidget* parent) : QDialog(parent)
 
     // The folder of the package setting, with its trailing separator; without a setting, the
     // program's own "XML" folder (the design text is a folder of another system).
-    DirectorioEnlace->setText(CarpetaPaquetesMaestros());
+    DirectorioEnlace->setText(CarpetaPaquetesMaestros(ParametrosEnvio));
     if (DatosTraspasos) {
         try {
             DatosTraspasos->ConectarBDV7(ParametrosEnvio.RutaBDV7, false);

@@ -1,6 +1,7 @@
 #include "transfer/masters/ImportacionDatosV7SQL.h"
 #include "services/dialogs/VariosDialogos.h"
 #include "services/system/VariosSistema.h"
+#include "transfer/engine/DatosTraspasos.h"
 #include "transfer/roads/ImportacionMaestros.h"
 #include <QCheckBox>
 #include <QDateTimeEdit>
@@ -142,7 +143,8 @@ bool TFormImportacionDatosV7SQL::BitBtnIniciarTraspasoClick()
         LabelUltimoFicheroGenerado->setVisible(true);
         Repintar();
     }
-    const TResultadoImportacionMaestros r = TImportacionMaestros(std::move(opciones)).Ejecutar();
+    const TResultadoImportacionMaestros r =
+        TImportacionMaestros(*DatosTraspasos, std::move(opciones)).Ejecutar();
     TablasFallidas = r.TablasFallidas;
     TerminarTraspaso();
     LabelNombreFicheroGenerado->clear();

@@ -2,9 +2,7 @@
 #include "platform/ini/IniFile.h"
 #include "services/dialogs/DialogosDesatendidos.h"
 #include "services/progress/Diario.h"
-#include "services/settings/ParametrosEnvio.h"
 #include "transfer/engine/Avisos.h"
-#include "transfer/engine/DatosTraspasos.h"
 #include "transfer/roads/ClienteFTPPaquetes.h"
 #include "transfer/roads/ImportacionPaqueteTickets.h"
 #include <QDateTime>
@@ -90,7 +88,7 @@ QString porQue(const TResultadoImportacionTickets& r)
 
 } // namespace
 
-TResumenComprobacionFTP ComprobarFTP(const TOpcionesComprobacionFTP& opciones)
+TResumenComprobacionFTP ComprobarFTP(TContextoSitio& sitio, const TOpcionesComprobacionFTP& opciones)
 {
     TResumenComprobacionFTP resumen;
     TDiarioComprobacion diario(resumen);
@@ -146,7 +144,7 @@ TResumenComprobacionFTP ComprobarFTP(const TOpcionesComprobacionFTP& opciones)
         }
         // Once the server is gone the packages already here are still imported; they stay on
         // the server and the next poll archives them (the import discards what it has).
-        const auto basePerdida = [] { return DatosTraspasos && DatosTraspasos->ConexionPerdida; };
+        const auto basePerdida = [&sitio] { return sitio.Conexiones.ConexionPerdida; };
         for (qsizetype i = 0; i < paquetes.size(); ++i) {
             const TPaqueteFTP& p = paquetes[i];
             diario.Prefijo(enCarpeta + QStringLiteral("paquete %1: ").arg(p.nombre));
@@ -154,7 +152,7 @@ TResumenComprobacionFTP ComprobarFTP(const TOpcionesComprobacionFTP& opciones)
             TOpcionesImportacionTickets importacion;
             importacion.Paquete = p.rutaLocal;
             importacion.Desatendido = true;
-            const TResultadoImportacionTickets r = TImportacionPaqueteTickets(importacion).Ejecutar();
+            const TResultadoImportacionTickets r = TImportacionPaqueteTickets(sitio, importacion).Ejecutar();
             const bool limpio = resumen.Errores + desatendido.errores() == erroresAntes;
             // The database is gone: told once by the import; the next poll tries again.
             // This package and the ones fetched after it stay on the server, with no local copy.

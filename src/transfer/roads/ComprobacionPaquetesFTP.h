@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+class TContextoSitio;
+
 struct TOpcionesComprobacionFTP {
     QString Servidor, Usuario, Clave; // the head office's FTP account
     QString CarpetaLocal;             // where the packages are fetched into
@@ -23,5 +25,5 @@ struct TResumenComprobacionFTP {
     QStringList Fallos;     // the error and warning lines among them
 };
 
-// The whole poll over one connection.
-TResumenComprobacionFTP ComprobarFTP(const TOpcionesComprobacionFTP& opciones);
+// The whole poll over one connection, into the site's history database.
+TResumenComprobacionFTP ComprobarFTP(TContextoSitio& sitio, const TOpcionesComprobacionFTP& opciones);

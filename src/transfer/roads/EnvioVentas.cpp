@@ -4,8 +4,6 @@
 #include "platform/net/FtpCliente.h"
 #include "services/delivery/VariosEnvios.h"
 #include "services/dialogs/VariosDialogos.h"
-#include "services/settings/ParametrosEnvio.h"
-#include "transfer/engine/DatosTraspasos.h"
 #include "services/zip/Zip.h"
 #include <QDateTime>
 #include <QDir>
@@ -114,7 +112,7 @@ const QStringList& FicherosPaqueteVentas()
     return ficheros;
 }
 
-TEntregaVentas EntregarPaqueteVentas(const TPaqueteVentas& p)
+TEntregaVentas EntregarPaqueteVentas(TDatosTickets& tickets, const TPaqueteVentas& p)
 {
     TEntregaVentas r;
     const auto paso = [&p](const QString& texto) {
@@ -130,7 +128,7 @@ TEntregaVentas EntregarPaqueteVentas(const TPaqueteVentas& p)
         MostrarAviso(QStringLiteral("Envío no realizado"), r.Fallo);
         return r;
     }
-    if (!DatosTraspasos || !DatosTraspasos->GenerarFicherosEnvio(carpeta)) {
+    if (!tickets.GenerarFicherosEnvio(carpeta)) {
         // The engine already showed why; the files written so far are not sent.
         borrarFicheros(carpeta);
         r.Fallo = QStringLiteral("No se han podido generar los ficheros del envío.");
@@ -202,7 +200,8 @@ TEntregaVentas EntregarPaqueteVentas(const TPaqueteVentas& p)
     return r;
 }
 
-TEnvioVentas::TEnvioVentas(TOpcionesEnvioVentas opciones) : opciones_(std::move(opciones))
+TEnvioVentas::TEnvioVentas(TContextoSitio& sitio, TOpcionesEnvioVentas opciones)
+    : sitio_(sitio), opciones_(std::move(opciones))
 {
     pendientes_.setObjectName(QStringLiteral("qvRxMDatos"));
     pendientes_.addField(QStringLiteral("EnviarSN"), data::FieldType::SmallInt)->setVisible(false);
@@ -219,11 +218,9 @@ TEnvioVentas::TEnvioVentas(TOpcionesEnvioVentas opciones) : opciones_(std::move(
     totales_.setObjectName(QStringLiteral("qTotalesTickets"));
     totales_.UniDirectional = true;
     totales_.setBufferChunks(100);
-    if (DatosTraspasos)
-        totales_.setTransaction(&DatosTraspasos->IBTransactionHistorico);
+    totales_.setTransaction(&sitio_.Conexiones.IBTransactionHistorico);
     try {
-        if (DatosTraspasos)
-            DatosTraspasos->ConectarBDHistorico(ParametrosEnvio.RutaBDHistorico);
+        sitio_.Conexiones.ConectarBDHistorico(sitio_.Parametros.RutaBDHistorico);
     } catch (const std::exception& e) {
         MostrarErrorBD(e);
     }
@@ -242,8 +239,7 @@ void TEnvioVentas::Cerrar()
     try {
         if (totales_.active())
             totales_.close();
-        if (DatosTraspasos)
-            DatosTraspasos->ConectarBDHistorico(QString());
+        sitio_.Conexiones.ConectarBDHistorico(QString());
     } catch (const std::exception& e) {
         MostrarErrorBD(e);
     }
@@ -254,8 +250,8 @@ bool TEnvioVentas::CargarPendientes()
     try {
         if (totales_.active())
             totales_.close();
-        DatosTraspasos->AbrirPendientesEnvio(inicioDia(opciones_.Desde), inicioDia(opciones_.Hasta));
-        data::DataSet& q = DatosTraspasos->qPendientesEnvio;
+        historico_.AbrirPendientesEnvio(inicioDia(opciones_.Desde), inicioDia(opciones_.Hasta));
+        data::DataSet& q = historico_.qPendientesEnvio;
         pendientes_.close();
         pendientes_.open();
         pendientes_.emptyTable();
@@ -286,13 +282,13 @@ bool TEnvioVentas::CargarPendientes()
 void TEnvioVentas::PrepararConsultas()
 {
     try {
-        DatosTraspasos->RellenarSentenciasEnvio(opciones_.Desde, opciones_.Hasta);
-        if (DatosTraspasos->IBTransactionHistorico.inTransaction())
-            DatosTraspasos->IBTransactionHistorico.commitRetaining();
+        tickets_.RellenarSentenciasEnvio(opciones_.Desde, opciones_.Hasta);
+        if (sitio_.Conexiones.IBTransactionHistorico.inTransaction())
+            sitio_.Conexiones.IBTransactionHistorico.commitRetaining();
         totales_.close();
         totales_.unprepare();
-        totales_.setSelectSql(DatosTraspasos->SQLTotalesTicket.join(QStringLiteral("\r\n")));
-        totales_.setParam(QStringLiteral("ParCodigoTienda"), ParametrosEnvio.CodigoTienda);
+        totales_.setSelectSql(tickets_.SQLTotalesTicket.join(QStringLiteral("\r\n")));
+        totales_.setParam(QStringLiteral("ParCodigoTienda"), sitio_.Parametros.CodigoTienda);
         totales_.open();
         for (int i = 0; i < totales_.fieldCount(); ++i)
             totales_.field(i)->setDisplayFormat(kFormatoImporte);
@@ -301,10 +297,10 @@ void TEnvioVentas::PrepararConsultas()
     }
 }
 
-QString TEnvioVentas::Referencia()
+QString TEnvioVentas::Referencia() const
 {
     return QStringLiteral("Envío de Tickets: Tienda %1 (%2)")
-        .arg(ParametrosEnvio.CodigoTienda, QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy")));
+        .arg(sitio_.Parametros.CodigoTienda, QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy")));
 }
 
 TResultadoEnvioVentas
@@ -318,8 +314,8 @@ TEnvioVentas::Enviar(const std::function<TEntregaVentas(const QString& referenci
             r.Fallo = entrega.Fallo.isEmpty() ? QStringLiteral("Envío cancelado por el usuario")
                                               : entrega.Fallo;
         } else {
-            ParametrosEnvio.EMail = entrega.EMail;
-            TqvIBDataSet& envios = DatosTraspasos->qvIBDataSetEnvios;
+            sitio_.Parametros.EMail = entrega.EMail;
+            TqvIBDataSet& envios = historico_.qvIBDataSetEnvios;
             envios.close();
             envios.open();
             envios.append();
@@ -344,7 +340,7 @@ TEnvioVentas::Enviar(const std::function<TEntregaVentas(const QString& referenci
             const int numero = envios.fieldByName(QStringLiteral("IDENVIOS"))->asInteger();
             MarcarTicketsEnviados(numero);
             envios.close();
-            r.TicketsEnviados = int(DatosTraspasos->IdsTicketsPaquete.size());
+            r.TicketsEnviados = int(tickets_.IdsTicketsPaquete.size());
             r.Enviado = true;
         }
     } catch (const std::exception& e) {
@@ -360,5 +356,5 @@ void TEnvioVentas::MarcarTicketsEnviados(int numeroEnvio)
 {
     if (opciones_.Estado)
         opciones_.Estado(QStringLiteral("  Marcando Tickets enviados ..."));
-    DatosTraspasos->MarcarEnviadosPaquete(numeroEnvio);
+    tickets_.MarcarEnviadosPaquete(numeroEnvio);
 }

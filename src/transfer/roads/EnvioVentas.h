@@ -5,6 +5,8 @@
 // the mark of the tickets it packed. The window "Exportación de Ventas" and job "2" run it.
 #include "components/datasets/qvIBDataSet.h"
 #include "components/datasets/qvRxMemoryData.h"
+#include "transfer/engine/DatosHistorico.h"
+#include "transfer/engine/DatosTickets.h"
 #include <QDate>
 #include <QString>
 #include <functional>
@@ -45,7 +47,8 @@ struct TPaqueteVentas {
 // e-mail and FTP. Whatever can refuse the send is asked before anything is written; a package
 // that could not be written whole is not delivered, and a failed delivery leaves no package.
 // Every failure is shown and comes back in Fallo.
-TEntregaVentas EntregarPaqueteVentas(const TPaqueteVentas& paquete);
+// The table files are those the statements of `tickets` select.
+TEntregaVentas EntregarPaqueteVentas(TDatosTickets& tickets, const TPaqueteVentas& paquete);
 
 // The six table files of a package, in archive order.
 const QStringList& FicherosPaqueteVentas();
@@ -58,9 +61,9 @@ struct TResultadoEnvioVentas {
 
 class TEnvioVentas {
 public:
-    // Connects the history database for the run's lifetime (a failure is shown); Cerrar or
-    // the destructor lets it go.
-    explicit TEnvioVentas(TOpcionesEnvioVentas opciones = {});
+    // Connects the site's history database for the run's lifetime (a failure is shown); Cerrar
+    // or the destructor lets it go.
+    explicit TEnvioVentas(TContextoSitio& sitio, TOpcionesEnvioVentas opciones = {});
     ~TEnvioVentas();
     TEnvioVentas(const TEnvioVentas&) = delete;
     TEnvioVentas& operator=(const TEnvioVentas&) = delete;
@@ -77,7 +80,9 @@ public:
     TqvIBQuery& Totales() { return totales_; }
 
     // "Envío de Tickets: Tienda 0001 (16-12-2026)"
-    static QString Referencia();
+    QString Referencia() const;
+    // The send's statements and the ids of what its package holds, for the delivery.
+    TDatosTickets& Tickets() { return tickets_; }
 
     // Prepares the range, has `entregar` deliver its package and, when it did, records and
     // marks the send.
@@ -87,6 +92,11 @@ public:
     void Cerrar();
 
 private:
+    TContextoSitio& sitio_;
+    TFicherosTabla ficheros_{sitio_};
+    TDatosMaestros maestros_{sitio_, ficheros_};
+    TDatosTickets tickets_{sitio_, ficheros_, maestros_};
+    TDatosHistorico historico_{sitio_};
     TOpcionesEnvioVentas opciones_;
     TqvRxMemoryData pendientes_;
     TqvIBQuery totales_;

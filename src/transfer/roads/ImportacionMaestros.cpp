@@ -2,10 +2,9 @@
 #include "services/delivery/VariosEnvios.h"
 #include "services/dialogs/VariosDialogos.h"
 #include "services/progress/VariosProgreso.h"
-#include "services/settings/ParametrosEnvio.h"
 #include "services/settings/VariosTablas.h"
 #include "transfer/engine/AvisosContados.h"
-#include "transfer/engine/DatosTraspasos.h"
+#include "transfer/engine/DatosMaestros.h"
 #include "transfer/engine/FicherosPaquete.h"
 #include <QDir>
 #include <QFileInfo>
@@ -14,15 +13,16 @@ namespace {
 
 // Switches the store's price triggers back on when the run ends, however it ends.
 struct TTriggersActivos {
+    TConexionesSitio& bd;
     bool activo = false;
     void Activar()
     {
         // On a lost connection the switch back cannot reach the database either.
-        if (!activo || !DatosTraspasos || DatosTraspasos->ConexionPerdida)
+        if (!activo || bd.ConexionPerdida)
             return;
         activo = false;
         try {
-            DatosTraspasos->ActivarTriggers(0);
+            bd.ActivarTriggers(0);
         } catch (const std::exception& e) {
             traspasos::Avisos().Fallo(e);
         }
@@ -41,11 +41,11 @@ QString sinSeparador(QString t)
 
 } // namespace
 
-TImportacionMaestros::TImportacionMaestros(TOpcionesImportacionMaestros opciones)
-    : opciones_(std::move(opciones))
+TImportacionMaestros::TImportacionMaestros(TContextoSitio& sitio, TOpcionesImportacionMaestros opciones)
+    : sitio_(sitio), opciones_(std::move(opciones))
 {
     if (opciones_.Carpeta.isEmpty())
-        opciones_.Carpeta = sinSeparador(CarpetaPaquetesMaestros());
+        opciones_.Carpeta = sinSeparador(CarpetaPaquetesMaestros(sitio_.Parametros));
 }
 
 TResultadoImportacionMaestros TImportacionMaestros::Ejecutar()
@@ -54,7 +54,7 @@ TResultadoImportacionMaestros TImportacionMaestros::Ejecutar()
     if (opciones_.TipoImportacion == 1 || opciones_.TipoImportacion == 2) {
         bool conectado = false;
         try {
-            conectado = DatosTraspasos && DatosTraspasos->ConectarBDV7(ParametrosEnvio.RutaBDV7, false);
+            conectado = sitio_.Conexiones.ConectarBDV7(sitio_.Parametros.RutaBDV7, false);
         } catch (const std::exception& e) {
             MostrarErrorBD(e);
         }
@@ -71,7 +71,7 @@ bool TImportacionMaestros::importar(TResultadoImportacionMaestros& r)
     const QString& carpeta = opciones_.Carpeta;
     const bool articulos = opciones_.TipoImportacion == 1;
     // The price triggers come back on whatever happens from here.
-    TTriggersActivos triggers;
+    TTriggersActivos triggers{sitio_.Conexiones};
     triggers.activo = articulos;
     const QString archivo = QDir(carpeta).filePath(articulos ? QStringLiteral("Articulos_y_Precios.zip")
                                                              : QStringLiteral("Clientes.zip"));
@@ -102,6 +102,8 @@ bool TImportacionMaestros::importar(TResultadoImportacionMaestros& r)
     }
 
     traspasos::TAvisosContados contador;
+    TFicherosTabla ficheros(sitio_);
+    TDatosMaestros maestros(sitio_, ficheros);
     {
         traspasos::TEspera espera;
         const int ultima = articulos ? (opciones_.Precios ? 12 : 10) : 6;
@@ -111,13 +113,13 @@ bool TImportacionMaestros::importar(TResultadoImportacionMaestros& r)
             const QString titulo = articulos ? TablaDeTipo(TitulosArticulos, p)
                                              : TablaDeTipo(TitulosClientes, p);
             const int antes = contador.Errores();
-            DatosTraspasos->ImportarTabla(p, tabla, titulo, carpeta, opciones_.Fotos, opciones_.SoloNuevos,
-                                          articulos ? opciones_.Ofertas : true);
+            maestros.ImportarTabla(p, tabla, titulo, carpeta, opciones_.Fotos, opciones_.SoloNuevos,
+                                   articulos ? opciones_.Ofertas : true);
             if (contador.Errores() != antes)
                 r.TablasFallidas << titulo;
             if (opciones_.TablaImportada)
                 opciones_.TablaImportada(titulo);
-            if (DatosTraspasos->ConexionPerdida)
+            if (sitio_.Conexiones.ConexionPerdida)
                 break; // told once; every later table would fail the same way
         }
         const int antes = contador.Errores();
@@ -125,11 +127,11 @@ bool TImportacionMaestros::importar(TResultadoImportacionMaestros& r)
         if (contador.Errores() != antes)
             r.TablasFallidas << QStringLiteral("Activación de los precios");
     }
-    if (ParametrosEnvio.Generar_Fichero_CSV_DIBAL) {
-        const QString dibal = TDatosTraspasos::BuscarFicheroTabla(carpeta, QStringLiteral("DATOSDIBAL"));
+    if (sitio_.Parametros.Generar_Fichero_CSV_DIBAL) {
+        const QString dibal = TFicherosTabla::BuscarFicheroTabla(carpeta, QStringLiteral("DATOSDIBAL"));
         if (!dibal.isEmpty()) {
             try {
-                CopiarFicheroBascula(dibal, ParametrosEnvio.RutaFicheroCSVDIVBAL);
+                CopiarFicheroBascula(dibal, sitio_.Parametros.RutaFicheroCSVDIVBAL);
             } catch (const std::exception& e) {
                 MostrarError(e);
                 r.TablasFallidas << QStringLiteral("Fichero de la báscula");

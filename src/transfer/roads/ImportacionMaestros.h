@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <functional>
 
+class TContextoSitio;
+
 struct TOpcionesImportacionMaestros {
     int TipoImportacion = 1; // 1 articles and prices, 2 customers
     QString Carpeta;         // the transfer folder; empty: the folder of the package setting
@@ -24,12 +26,13 @@ struct TResultadoImportacionMaestros {
 
 class TImportacionMaestros {
 public:
-    explicit TImportacionMaestros(TOpcionesImportacionMaestros opciones);
+    TImportacionMaestros(TContextoSitio& sitio, TOpcionesImportacionMaestros opciones);
     // Connects the Vorlan7 SQL database and imports; the end is said in a box (or the log).
     TResultadoImportacionMaestros Ejecutar();
 
 private:
     bool importar(TResultadoImportacionMaestros& r);
 
+    TContextoSitio& sitio_;
     TOpcionesImportacionMaestros opciones_;
 };

@@ -2,7 +2,6 @@
 #include "services/delivery/VariosEnvios.h"
 #include "services/dialogs/VariosDialogos.h"
 #include "services/progress/Diario.h"
-#include "services/settings/ParametrosEnvio.h"
 #include "services/zip/UnZip.h"
 #include <QFile>
 #include <QFileInfo>
@@ -62,17 +61,16 @@ QString TResultadoImportacionTickets::Resumen() const
     return t;
 }
 
-TImportacionPaqueteTickets::TImportacionPaqueteTickets(TOpcionesImportacionTickets opciones)
-    : opciones_(std::move(opciones)), nombreFicheroAnterior_(ParametrosEnvio.NombreFicheroZIP)
+TImportacionPaqueteTickets::TImportacionPaqueteTickets(TContextoSitio& sitio,
+                                                       TOpcionesImportacionTickets opciones)
+    : sitio_(sitio), opciones_(std::move(opciones)), nombreFicheroAnterior_(sitio.Parametros.NombreFicheroZIP)
 {
     if (!opciones_.Paquete.isEmpty())
-        ParametrosEnvio.NombreFicheroZIP = opciones_.Paquete;
-    if (DatosTraspasos) {
-        try {
-            DatosTraspasos->ConectarBDHistorico(ParametrosEnvio.RutaBDHistorico);
-        } catch (const std::exception& e) {
-            MostrarError(e);
-        }
+        sitio_.Parametros.NombreFicheroZIP = opciones_.Paquete;
+    try {
+        sitio_.Conexiones.ConectarBDHistorico(sitio_.Parametros.RutaBDHistorico);
+    } catch (const std::exception& e) {
+        MostrarError(e);
     }
 }
 
@@ -85,7 +83,7 @@ void TImportacionPaqueteTickets::CambiarPaquete(const QString& paquete)
 {
     opciones_.Paquete = paquete;
     // The engine reads the package folder from here while the run lives.
-    ParametrosEnvio.NombreFicheroZIP = paquete;
+    sitio_.Parametros.NombreFicheroZIP = paquete;
     if (cargado_ && paquete != archivoCargado_)
         cargado_ = false;
 }
@@ -99,7 +97,7 @@ void TImportacionPaqueteTickets::borrarFicheros() const
 {
     const QString carpeta = Carpeta();
     for (const QString& t : tablasPaquete()) {
-        const QString f = TDatosTraspasos::BuscarFicheroTabla(carpeta, t);
+        const QString f = TFicherosTabla::BuscarFicheroTabla(carpeta, t);
         if (!f.isEmpty())
             QFile::remove(f);
     }
@@ -145,12 +143,12 @@ bool TImportacionPaqueteTickets::Cargar()
     // Table files of an earlier package left in the folder are not this package's.
     for (const QString& t : tablasPaquete())
         if (!miembros.contains(t.toUpper() + QStringLiteral(".QV"))) {
-            const QString viejo = TDatosTraspasos::BuscarFicheroTabla(carpeta, t);
+            const QString viejo = TFicherosTabla::BuscarFicheroTabla(carpeta, t);
             if (!viejo.isEmpty())
                 QFile::remove(viejo);
         }
     try {
-        const auto totales = TDatosTraspasos::LeerFicheroTabla(carpeta, QLatin1String(kTotales));
+        const auto totales = TFicherosTabla::LeerFicheroTabla(carpeta, QLatin1String(kTotales));
         if (!totales || totales->filas.empty())
             throw std::runtime_error(QStringLiteral("El fichero %1.QV del paquete está vacío.")
                                          .arg(QLatin1String(kTotales))
@@ -161,8 +159,7 @@ bool TImportacionPaqueteTickets::Cargar()
         totales_.TotalCobradoTarjeta = t.valor(QStringLiteral("TOTALCOBRADOTARJETA")).toDouble();
         totales_.TotalCobradoCredito = t.valor(QStringLiteral("TOTALCOBRADOCREDITO")).toDouble();
         totales_.NumeroTickets = t.valor(QStringLiteral("NUMEROTICKETS")).toString();
-        if (DatosTraspasos)
-            DatosTraspasos->CargarPaqueteTickets(carpeta);
+        tickets_.CargarPaqueteTickets(carpeta);
     } catch (const std::exception& e) {
         borrarFicheros();
         MostrarError(e);
@@ -176,13 +173,8 @@ bool TImportacionPaqueteTickets::Cargar()
 bool TImportacionPaqueteTickets::Importar(const std::function<bool()>& cargar)
 {
     resultado_ = TResultadoImportacionTickets();
-    if (!DatosTraspasos) {
-        resultado_.Motivo = QStringLiteral("El módulo de traspasos no está disponible.");
-        return false;
-    }
-    TDatosTraspasos& dt = *DatosTraspasos;
     try {
-        dt.ConectarBDV7(ParametrosEnvio.RutaBDV7, false);
+        sitio_.Conexiones.ConectarBDV7(sitio_.Parametros.RutaBDV7, false);
     } catch (const std::exception& e) {
         resultado_.Motivo = QString::fromUtf8(e.what());
         MostrarError(e);
@@ -196,14 +188,14 @@ bool TImportacionPaqueteTickets::Importar(const std::function<bool()>& cargar)
         resultado_.Motivo = QStringLiteral("No se ha podido cargar el paquete.");
         return false;
     }
-    ParametrosEnvio.NombreFicheroZIP = opciones_.Paquete;
+    sitio_.Parametros.NombreFicheroZIP = opciones_.Paquete;
     // The ticket import brings the package's customers in first, with the same switches, and
     // stops when they fail: importing them here as well only showed each failure twice.
     resultado_.Importado = true;
-    resultado_.Tickets = dt.ImportarTickets();
+    resultado_.Tickets = tickets_.ImportarTickets();
     resultado_.ErrorClientes = resultado_.Tickets.ClientesFallidos;
-    if (!dt.ConexionPerdida)
-        resultado_.Movimientos = dt.ImportarMovimientosCaja();
+    if (!sitio_.Conexiones.ConexionPerdida)
+        resultado_.Movimientos = tickets_.ImportarMovimientosCaja();
     // The poll writes its own line; a hand import leaves its counts in the log as well.
     if (!opciones_.Desatendido)
         EscribirDiario(QStringLiteral("Importación de Ventas: paquete %1: %2")
@@ -216,7 +208,7 @@ TResultadoImportacionTickets TImportacionPaqueteTickets::Ejecutar()
 {
     resultado_ = TResultadoImportacionTickets();
     // The opening of the history database failed with its connection lost: told once already.
-    if (DatosTraspasos && DatosTraspasos->ConexionPerdida)
+    if (sitio_.Conexiones.ConexionPerdida)
         return resultado_;
     if (Cargar())
         Importar();
@@ -228,15 +220,13 @@ void TImportacionPaqueteTickets::Cerrar()
     if (cerrado_)
         return;
     cerrado_ = true;
-    if (DatosTraspasos) {
-        DatosTraspasos->IBCDSImportacionTickets.reset();
-        DatosTraspasos->IBCDSImportacionLineasTicket.reset();
-        DatosTraspasos->IBCDSImportacionMovCaja.reset();
-        try {
-            DatosTraspasos->ConectarBDHistorico(QString());
-        } catch (const std::exception& e) {
-            MostrarError(e);
-        }
+    tickets_.IBCDSImportacionTickets.reset();
+    tickets_.IBCDSImportacionLineasTicket.reset();
+    tickets_.IBCDSImportacionMovCaja.reset();
+    try {
+        sitio_.Conexiones.ConectarBDHistorico(QString());
+    } catch (const std::exception& e) {
+        MostrarError(e);
     }
-    ParametrosEnvio.NombreFicheroZIP = nombreFicheroAnterior_;
+    sitio_.Parametros.NombreFicheroZIP = nombreFicheroAnterior_;
 }

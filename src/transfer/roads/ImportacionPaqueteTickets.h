@@ -3,7 +3,7 @@
 // itself, its totals read and its tables loaded (the preview), then its customers, tickets and
 // cash movements written. The window "Importación de Ventas" and the FTP poll both run it; the
 // window shows what it loaded and what it did, the poll logs it.
-#include "transfer/engine/DatosTraspasos.h"
+#include "transfer/engine/DatosTickets.h"
 #include <QString>
 #include <functional>
 
@@ -39,9 +39,9 @@ struct TTotalesPaqueteTickets {
 
 class TImportacionPaqueteTickets {
 public:
-    // Connects the history database for the run's lifetime and names the package in the run's
+    // Connects the site's history database for the run's lifetime and names the package in its
     // settings (the engine reads the package folder from there); both come back on Cerrar.
-    explicit TImportacionPaqueteTickets(TOpcionesImportacionTickets opciones = {});
+    explicit TImportacionPaqueteTickets(TContextoSitio& sitio, TOpcionesImportacionTickets opciones = {});
     ~TImportacionPaqueteTickets();
     TImportacionPaqueteTickets(const TImportacionPaqueteTickets&) = delete;
     TImportacionPaqueteTickets& operator=(const TImportacionPaqueteTickets&) = delete;
@@ -73,6 +73,11 @@ public:
 
 private:
     void borrarFicheros() const;
+
+    TContextoSitio& sitio_;
+    TFicherosTabla ficheros_{sitio_};
+    TDatosMaestros maestros_{sitio_, ficheros_};
+    TDatosTickets tickets_{sitio_, ficheros_, maestros_};
 
     TOpcionesImportacionTickets opciones_;
     TTotalesPaqueteTickets totales_;

@@ -303,7 +303,7 @@ bool TFormExportacionTickets::EnviarVentas()
 {
     fijarRango();
     const TResultadoEnvioVentas r = Envio.Enviar(
-        [this](const QString& referencia) { return EntregarVentas(this, referencia); });
+        [this](const QString& referencia) { return EntregarVentas(this, Envio.Tickets(), referencia); });
     FalloEnvio = r.Fallo;
     TicketsEnviados = r.TicketsEnviados;
     return r.Enviado;

@@ -4,6 +4,7 @@
 // the head office receives as a ticket package. A good send is recorded in ENVIOS_CENTRAL and
 // the tickets it packed are marked with its number.
 #include "platform/data/DataSource.h"
+#include "transfer/engine/DatosTraspasos.h"
 #include "transfer/roads/EnvioVentas.h"
 #include <QDateTime>
 #include <QDialog>
@@ -24,7 +25,7 @@ public:
     ~TFormExportacionTickets() override;
 
     // The road does the work; the window shows it.
-    TEnvioVentas Envio;
+    TEnvioVentas Envio{*DatosTraspasos};
 
     QDateTime FechaDesde;
     QDateTime FechaHasta;

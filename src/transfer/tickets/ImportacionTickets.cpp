@@ -1,5 +1,6 @@
 #include "transfer/tickets/ImportacionTickets.h"
 #include "components/controls/GlifoAyuda.h"
+#include "transfer/engine/DatosTraspasos.h"
 #include "components/controls/qvBoton.h"
 #include "components/controls/qvDBGrid.h"
 #include "platform/sys/Sistema.h"
@@ -236,7 +237,7 @@ TFormImportacionTickets::TFormImportacionTickets(QWidget* parent)
     qvDBGridUpdateFooter();
 
     // FormCreate: the history database, whether or not the window is ever shown.
-    ruta_ = std::make_unique<TImportacionPaqueteTickets>();
+    ruta_ = std::make_unique<TImportacionPaqueteTickets>(*DatosTraspasos);
 }
 
 TFormImportacionTickets::~TFormImportacionTickets()
@@ -319,10 +320,10 @@ bool TFormImportacionTickets::CargarFicheros()
         IBCDSCabecerasVista.close();
         IBCDSCabecerasVista.setIndexName(QString());
         IBCDSCabecerasVista.loadFromFile(
-            TDatosTraspasos::BuscarFicheroTabla(carpeta, QLatin1String(kCabeceras)));
+            TFicherosTabla::BuscarFicheroTabla(carpeta, QLatin1String(kCabeceras)));
         IBCDSVisualizacionLineasTicket.close();
         IBCDSVisualizacionLineasTicket.loadFromFile(
-            TDatosTraspasos::BuscarFicheroTabla(carpeta, QLatin1String(kLineas)));
+            TFicherosTabla::BuscarFicheroTabla(carpeta, QLatin1String(kLineas)));
         IBCDSVisualizacionLineasTicket.close(); // opened when a ticket's lines are shown
     } catch (const std::exception& e) {
         IBCDSCabecerasVista.close();

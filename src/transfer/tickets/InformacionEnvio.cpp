@@ -93,9 +93,9 @@ void TFormInformacionEnvio::TomarParametrosEnvio()
     NombreFichero = ParametrosEnvio.Sufijo_Fecha ? AnadirSufijoFecha(nombreDe(zip)) : nombreDe(zip);
 }
 
-TEntregaVentas EntregarVentas(QWidget* parent, const QString& referencia)
+TEntregaVentas EntregarVentas(QWidget* parent, TDatosTickets& tickets, const QString& referencia)
 {
-    TFormInformacionEnvio envio(parent);
+    TFormInformacionEnvio envio(tickets, parent);
     envio.TomarParametrosEnvio();
     envio.Referencia = referencia;
     TEntregaVentas e;
@@ -113,7 +113,8 @@ const QStringList& TFormInformacionEnvio::FicherosPaquete()
     return FicherosPaqueteVentas();
 }
 
-TFormInformacionEnvio::TFormInformacionEnvio(QWidget* parent) : QDialog(parent)
+TFormInformacionEnvio::TFormInformacionEnvio(TDatosTickets& tickets, QWidget* parent)
+    : QDialog(parent), tickets_(tickets)
 {
     setObjectName(QStringLiteral("FormInformacionEnvio"));
     setWindowTitle(QStringLiteral("Exportación de Ventas:      Datos para el envío."));
@@ -318,7 +319,7 @@ bool TFormInformacionEnvio::enviar()
     };
     p.Empaquetando = [this](int miembros) { miembros_ = miembros; };
     p.ProgresoZip = [this](int porcentaje) { ZipProgress(porcentaje); };
-    const TEntregaVentas e = EntregarPaqueteVentas(p);
+    const TEntregaVentas e = EntregarPaqueteVentas(tickets_, p);
     Fallo = e.Fallo;
     if (e.Empaquetado) {
         RutaFichero = p.Carpeta;

@@ -21,7 +21,8 @@ int ProgresoTotalZip(int terminados, int porcentaje, int miembros);
 class TFormInformacionEnvio : public QDialog {
     Q_OBJECT
 public:
-    explicit TFormInformacionEnvio(QWidget* parent = nullptr);
+    // The package holds what the statements of `tickets` select.
+    explicit TFormInformacionEnvio(TDatosTickets& tickets, QWidget* parent = nullptr);
     ~TFormInformacionEnvio() override;
 
     // Set by the opener before showing; after a good packing, five of them hold what the
@@ -64,6 +65,7 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    TDatosTickets& tickets_;
     bool enviar();
 
     QFrame* PanelDatos;
@@ -97,4 +99,4 @@ private:
 
 // The send window over the prepared range, filled from the send settings and the reference:
 // what the person confirmed and what the delivery did.
-TEntregaVentas EntregarVentas(QWidget* parent, const QString& referencia);
+TEntregaVentas EntregarVentas(QWidget* parent, TDatosTickets& tickets, const QString& referencia);

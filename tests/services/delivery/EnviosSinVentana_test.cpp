@@ -38,7 +38,7 @@ TEST(EnviosSinVentana, PackingDeletesOnlyWhatWentInAndUnpackingRestoresIt)
                  QByteArray("<DATAPACKET/>") + t);
     const QString zip = carpeta + QStringLiteral("/Articulos_y_Precios.zip");
     dialogos_prueba::GuionDialogos guion; // any box fails the test
-    ASSERT_TRUE(ComprimirFicherosTraspaso(zip, false));
+    ASSERT_TRUE(ComprimirFicherosTraspaso(zip, false, ParametrosEnvio.Generar_Fichero_CSV_DIBAL));
     QStringList miembros;
     TUnZip().GetFileList(zip, miembros);
     for (QString& m : miembros)
@@ -58,7 +58,7 @@ TEST(EnviosSinVentana, ABadArchiveIsAFailureTheCallerHearsOf)
     testsupport::ProgramHome home;
     dialogos_prueba::GuionDialogos guion;
     guion.siempre(mrOk);
-    EXPECT_FALSE(ComprimirFicherosTraspaso(home.file(QStringLiteral("no/existe/C.zip")), true));
+    EXPECT_FALSE(ComprimirFicherosTraspaso(home.file(QStringLiteral("no/existe/C.zip")), true, false));
     ASSERT_FALSE(guion.mostrados().empty());
 
     const QString roto = home.file(QStringLiteral("roto.zip"));

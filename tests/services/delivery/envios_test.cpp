@@ -148,7 +148,7 @@ TEST_F(Envios, StoreFolderWalkStopsAtGapAndSkipsProcesados)
         locales << srv.makeFolder(QLatin1String(c));
     carpetas(srv.port(), {{0, "T0"}, {1, "PROCESADOS"}, {2, "procesados"}, {3, "T2"}, {5, "T4"}});
     QStringList fallos{QStringLiteral("antes")};
-    EXPECT_TRUE(EnviarFicheroCarpetasFTP(paquete(), &fallos));
+    EXPECT_TRUE(EnviarFicheroCarpetasFTP(ParametrosEnvio, paquete(), &fallos));
     EXPECT_TRUE(fallos.isEmpty());
     const bool esperado[] = {true, false, true, true, false};
     for (int i = 0; i < 5; ++i)
@@ -166,7 +166,7 @@ TEST_F(Envios, RefusedFolderInTheMiddleIsReportedAndTheRestStillGetTheFile)
     carpetas(srv.port(), {{0, "T0"}, {1, "CERRADA"}, {2, "T2"}});
     guion.aceptar();
     QStringList fallos;
-    EXPECT_FALSE(EnviarFicheroCarpetasFTP(paquete(), &fallos));
+    EXPECT_FALSE(EnviarFicheroCarpetasFTP(ParametrosEnvio, paquete(), &fallos));
     EXPECT_TRUE(QFile::exists(t0 + QStringLiteral("/Articulos_y_Precios.zip")));
     EXPECT_TRUE(QFile::exists(t2 + QStringLiteral("/Articulos_y_Precios.zip")));
     ASSERT_EQ(fallos.size(), 1);
@@ -185,7 +185,7 @@ TEST_F(Envios, DeadServerFailsEveryFolderWithOneAttempt)
     QStringList fallos;
     QElapsedTimer reloj;
     reloj.start();
-    EXPECT_FALSE(EnviarFicheroCarpetasFTP(paquete(), &fallos));
+    EXPECT_FALSE(EnviarFicheroCarpetasFTP(ParametrosEnvio, paquete(), &fallos));
     EXPECT_LT(reloj.elapsed(), 5000);
     ASSERT_EQ(fallos.size(), 3);
     for (const QString& f : fallos)
@@ -202,7 +202,7 @@ TEST_F(Envios, PackingReportsItsResultAndUnpackingRestoresTheFiles)
         escribir(carpeta + QLatin1Char('/') + QLatin1String(t) + QStringLiteral(".QV"),
                  QByteArray("<DATAPACKET/>") + t);
     const QString zip = carpeta + QStringLiteral("/Articulos_y_Precios.zip");
-    ASSERT_TRUE(ComprimirFicherosTraspaso(zip, false));
+    ASSERT_TRUE(ComprimirFicherosTraspaso(zip, false, ParametrosEnvio.Generar_Fichero_CSV_DIBAL));
     QProcess unzip;
     unzip.start(QStringLiteral("unzip"), {QStringLiteral("-Z1"), zip});
     unzip.waitForFinished();
@@ -238,7 +238,7 @@ TEST_F(Envios, PackingReportsItsResultAndUnpackingRestoresTheFiles)
 
     // An archive that cannot be written is a failure the caller hears of.
     guion.siempre(mrOk);
-    EXPECT_FALSE(ComprimirFicherosTraspaso(home.file(QStringLiteral("no/existe/C.zip")), true));
+    EXPECT_FALSE(ComprimirFicherosTraspaso(home.file(QStringLiteral("no/existe/C.zip")), true, false));
     EXPECT_FALSE(guion.mostrados().empty());
 }
 

@@ -370,7 +370,7 @@ TEST(ComprobacionFTP, ThePollImportsTheGoodPackagesAndKeepsTheRestOnTheServer)
     const QString tickets = QStringLiteral("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET");
     const qint64 antes = entero(sitios.central.historico, tickets);
 
-    const TResumenComprobacionFTP r = ComprobarFTPCarpetas();
+    const TResumenComprobacionFTP r = ComprobarFTPCarpetas(*DatosTraspasos);
     const QString diario = leer(FicheroDiario());
     EXPECT_TRUE(r.Conectado);
     EXPECT_EQ(r.Importados, 2) << diario.toStdString();
@@ -416,7 +416,7 @@ TEST(ComprobacionFTP, ThePollImportsTheGoodPackagesAndKeepsTheRestOnTheServer)
         << diario.toStdString();
 
     // A second poll brings nothing new; the damaged and the unknown till's are tried again.
-    const TResumenComprobacionFTP r2 = ComprobarFTPCarpetas();
+    const TResumenComprobacionFTP r2 = ComprobarFTPCarpetas(*DatosTraspasos);
     EXPECT_EQ(r2.Importados, 0);
     EXPECT_EQ(r2.Pendientes, 3);
     EXPECT_EQ(entero(sitios.central.historico, tickets), antes + 30);
@@ -439,7 +439,8 @@ TEST(ComprobacionFTP, AServerThatNeverAnswersEndsThePollWithinTheTimeOut)
     net::tiemposRedPorDefecto() = {2, 1};
     QElapsedTimer reloj;
     reloj.start();
-    const TResumenComprobacionFTP r = ComprobarFTPCarpetas();
+    TDatosTraspasos dt;
+    const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt);
     EXPECT_LT(reloj.elapsed(), 8000);
     EXPECT_FALSE(r.Conectado);
     EXPECT_TRUE(leer(FicheroDiario()).contains("no responde")) << leer(FicheroDiario()).toStdString();
@@ -522,7 +523,7 @@ TEST(ComprobacionFTP, AServerThatStopsInTheMiddleOfADownloadLeavesThePackageForT
                 qputenv("TMPDIR", QFile::encodeName(datos.filePath(QStringLiteral("no-existe"))));
             QElapsedTimer reloj;
             reloj.start();
-            const TResumenComprobacionFTP r = ComprobarFTPCarpetas();
+            const TResumenComprobacionFTP r = ComprobarFTPCarpetas(*DatosTraspasos);
             const qint64 ms = reloj.elapsed();
             if (tmpdir.isNull())
                 qunsetenv("TMPDIR");
@@ -578,7 +579,7 @@ TEST(ComprobacionFTP, AServerThatStopsInTheMiddleOfADownloadLeavesThePackageForT
         ParametrosEnvio.FTP_Usuario = srv.user();
         ParametrosEnvio.FTP_Clave = srv.password();
         net::tiemposRedPorDefecto() = srv.account().tiempos;
-        const TResumenComprobacionFTP r = ComprobarFTPCarpetas();
+        const TResumenComprobacionFTP r = ComprobarFTPCarpetas(*DatosTraspasos);
         EXPECT_EQ(r.Importados, 1) << leer(FicheroDiario()).toStdString();
         EXPECT_EQ(entero(sitios.central.historico, tickets), antesSano + 12);
         EXPECT_EQ(ficheros(t1), QStringList());
@@ -631,7 +632,8 @@ TEST(ComprobacionFTP, APackageTakenAwayIsGoneAndADeadServerLeavesEveryPackageCou
         ParametrosEnvio.FTP_Usuario = QStringLiteral("tienda");
         ParametrosEnvio.FTP_Clave = QStringLiteral("clave");
         net::tiemposRedPorDefecto() = {2, 2};
-        const TResumenComprobacionFTP r = ComprobarFTPCarpetas();
+        TDatosTraspasos dt;
+        const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt);
         const QString diario = leer(FicheroDiario());
         EXPECT_EQ(r.Importados, 0) << diario.toStdString();
         EXPECT_EQ(r.Pendientes, c.pendientes) << diario.toStdString();
@@ -681,7 +683,7 @@ TEST(ComprobacionFTP, OddButHarmlessNamesAreFetchedImportedAndArchived)
     TDatosTraspasos dt;
     DatosTraspasos = &dt;
     dt.Desatendido = true;
-    const TResumenComprobacionFTP r = ComprobarFTPCarpetas();
+    const TResumenComprobacionFTP r = ComprobarFTPCarpetas(*DatosTraspasos);
     const QString diario = leer(FicheroDiario());
     EXPECT_EQ(r.Importados, 3) << diario.toStdString();
     EXPECT_EQ(r.Pendientes, 0) << diario.toStdString();
@@ -699,7 +701,6 @@ TEST(ComprobacionFTP, OddButHarmlessNamesAreFetchedImportedAndArchived)
     ModoCentral = false;
     net::tiemposRedPorDefecto() = {};
 }
-
 
 // The head office's database server is down: the poll stops at the first package with its
 // failure told once, and every package waits on the FTP server for the next poll.
@@ -744,7 +745,7 @@ TEST(ComprobacionFTP, ADatabaseServerDownEndsThePollAtTheFirstPackage)
     dt.ClaveBD = servidor.password();
     servidor.stop();
 
-    const TResumenComprobacionFTP r = ComprobarFTPCarpetas();
+    const TResumenComprobacionFTP r = ComprobarFTPCarpetas(*DatosTraspasos);
     const QString diario = leer(FicheroDiario());
     EXPECT_EQ(r.Importados, 0) << diario.toStdString();
     EXPECT_EQ(diario.count("Carpeta TIENDA01: paquete A.zip: "), 1) << diario.toStdString();

@@ -375,7 +375,7 @@ protected:
         traspasos::TAvisosRegistrados avisos;
         traspasos::TAvisosInstalados instalados(avisos);
         GuionDialogos guion; // the poll opens no box: any would fail the test
-        return ComprobarFTPCarpetas();
+        return ComprobarFTPCarpetas(*DatosTraspasos);
     }
 
     QStringList ticketsTienda(const QString& donde = {})

@@ -416,7 +416,7 @@ TEST_F(RutaVentanas, TheImportRoadRunsWithoutAWindowAndLeavesPricesAloneWhenAske
     {
         GuionDialogos guion;
         guion.aceptar();
-        r = TImportacionMaestros(o).Ejecutar();
+        r = TImportacionMaestros(*DatosTraspasos, o).Ejecutar();
         EXPECT_EQ(guion.ultimo().texto, "¡¡ Actualización completada !!");
     }
     EXPECT_TRUE(r.Completo);

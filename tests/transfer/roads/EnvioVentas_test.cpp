@@ -37,7 +37,7 @@ TEST(EnvioVentas, TheRoadAloneSendsRecordsAndMarksTheRange)
     o.Desde = o.Hasta = kUltimoDia;
     QStringList estados;
     o.Estado = [&estados](const QString& t) { estados << t; };
-    TEnvioVentas envio(o);
+    TEnvioVentas envio(tienda.dt, o);
     ASSERT_TRUE(envio.CargarPendientes());
     const int pendientes = ticketsPendientes(envio.Pendientes());
     ASSERT_GT(pendientes, 0);
@@ -45,10 +45,10 @@ TEST(EnvioVentas, TheRoadAloneSendsRecordsAndMarksTheRange)
     QString referenciaPropuesta;
     const TResultadoEnvioVentas r = envio.Enviar([&](const QString& referencia) {
         referenciaPropuesta = referencia;
-        return EntregarPaqueteVentas(paquete(tienda, referencia));
+        return EntregarPaqueteVentas(envio.Tickets(), paquete(tienda, referencia));
     });
     ASSERT_TRUE(r.Enviado) << r.Fallo.toStdString();
-    EXPECT_EQ(referenciaPropuesta, TEnvioVentas::Referencia());
+    EXPECT_EQ(referenciaPropuesta, envio.Referencia());
     EXPECT_TRUE(referenciaPropuesta.startsWith("Envío de Tickets: Tienda "));
     EXPECT_EQ(r.TicketsEnviados, pendientes);
     EXPECT_EQ(estados, QStringList{"  Marcando Tickets enviados ..."});
@@ -89,14 +89,14 @@ TEST(EnvioVentas, ARefusedPackageLeavesNothingWrittenRecordedOrMarked)
         TiendaDemo tienda;
         TOpcionesEnvioVentas o;
         o.Desde = o.Hasta = kUltimoDia;
-        TEnvioVentas envio(o);
+        TEnvioVentas envio(tienda.dt, o);
         ASSERT_TRUE(envio.CargarPendientes());
         dialogos_prueba::GuionDialogos guion;
         guion.siempre(mrOk);
         const TResultadoEnvioVentas r = envio.Enviar([&](const QString& referencia) {
             TPaqueteVentas p = paquete(tienda, referencia);
             c.cambio(p);
-            return EntregarPaqueteVentas(p);
+            return EntregarPaqueteVentas(envio.Tickets(), p);
         });
         EXPECT_FALSE(r.Enviado);
         EXPECT_TRUE(r.Fallo.contains(QString::fromUtf8(c.motivo))) << r.Fallo.toStdString();

@@ -33,7 +33,7 @@ TEST_F(ImportacionPaqueteTicketsTest, AnUnattendedRunImportsThePackageWithNoWind
     TResultadoImportacionTickets r;
     {
         GuionDialogos guion; // any box fails the test
-        TImportacionPaqueteTickets ruta(opciones);
+        TImportacionPaqueteTickets ruta(dt, opciones);
         EXPECT_EQ(ParametrosEnvio.NombreFicheroZIP, paquete); // the engine reads the folder there
         r = ruta.Ejecutar();
         EXPECT_TRUE(guion.mostrados().empty());
@@ -50,7 +50,7 @@ TEST_F(ImportacionPaqueteTicketsTest, AnUnattendedRunImportsThePackageWithNoWind
     // The same package again by hand: its tickets are discarded and the counts go to the log.
     TOpcionesImportacionTickets aMano;
     aMano.Paquete = paquete;
-    const TResultadoImportacionTickets otra = TImportacionPaqueteTickets(aMano).Ejecutar();
+    const TResultadoImportacionTickets otra = TImportacionPaqueteTickets(dt, aMano).Ejecutar();
     EXPECT_TRUE(otra.Importado);
     EXPECT_EQ(otra.Tickets.TicketsDescartados, 12) << otra.Resumen().toStdString();
     EXPECT_EQ(paquetes::ticketsEn(sitios_->central.historico), antes + 12);
@@ -78,7 +78,7 @@ TEST_F(ImportacionPaqueteTicketsTest, APackageThatCannotBeReadImportsNothing)
         TOpcionesImportacionTickets opciones;
         opciones.Paquete = c.archivo;
         opciones.Desatendido = true;
-        const TResultadoImportacionTickets r = TImportacionPaqueteTickets(opciones).Ejecutar();
+        const TResultadoImportacionTickets r = TImportacionPaqueteTickets(dt, opciones).Ejecutar();
         EXPECT_FALSE(r.Importado);
         EXPECT_EQ(paquetes::ticketsEn(sitios_->central.historico), antes);
         const int reportados = int(guion.mostrados().size()) +

@@ -87,7 +87,7 @@ TEST_F(RutasSinVentanas, ThePollImportsAGoodPackageAndLeavesADamagedOneOnTheServ
     opciones.FicheroCarpetas = carpetas;
     const qint64 antes = paquetes::ticketsEn(sitios_.central.historico);
 
-    const TResumenComprobacionFTP r = ComprobarFTP(opciones);
+    const TResumenComprobacionFTP r = ComprobarFTP(dt, opciones);
     const QString diario = leer(FicheroDiario());
     EXPECT_TRUE(r.Conectado) << diario.toStdString();
     EXPECT_EQ(r.Importados, 1) << diario.toStdString();
@@ -113,11 +113,11 @@ TEST_F(RutasSinVentanas, TheTicketRoadRunsByHandWithNoWindow)
     TOpcionesImportacionTickets opciones;
     opciones.MostrarProgreso = true;
     opciones.Paquete = roto;
-    EXPECT_FALSE(TImportacionPaqueteTickets(opciones).Ejecutar().Importado);
+    EXPECT_FALSE(TImportacionPaqueteTickets(dt, opciones).Ejecutar().Importado);
     EXPECT_EQ(paquetes::ticketsEn(sitios_.central.historico), antes);
 
     opciones.Paquete = bueno;
-    const TResultadoImportacionTickets r = TImportacionPaqueteTickets(opciones).Ejecutar();
+    const TResultadoImportacionTickets r = TImportacionPaqueteTickets(dt, opciones).Ejecutar();
     EXPECT_TRUE(r.Completo()) << r.Resumen().toStdString();
     EXPECT_EQ(r.Tickets.TicketsProcesados, 12);
     EXPECT_EQ(paquetes::ticketsEn(sitios_.central.historico), antes + 12);

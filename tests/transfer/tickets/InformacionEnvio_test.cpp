@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include "transfer/engine/DatosTraspasos.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -47,7 +48,8 @@ TEST(InformacionEnvio, ShowsTheProposalAndTicksTheDeliveriesThatHaveAnAddress)
                  {"central@example.com", ""},
                  {"", ""}};
     for (const Caso& c : casos) {
-        TFormInformacionEnvio f;
+        TDatosTraspasos dt; // no package is written
+        TFormInformacionEnvio f(dt);
         f.RutaFichero = home.path() + QStringLiteral("/xml/");
         f.NombreFichero = QStringLiteral("Envio_TPV_0001");
         f.Referencia = QStringLiteral("Envío de Tickets");
@@ -73,7 +75,8 @@ TEST(InformacionEnvio, FolderGetsItsSeparatorAndCancelWritesNothing)
 {
     testsupport::ProgramHome home;
     dialogos_prueba::GuionDialogos guion;
-    TFormInformacionEnvio f;
+    TDatosTraspasos dt; // no package is written
+    TFormInformacionEnvio f(dt);
     f.RutaFichero = home.path() + QStringLiteral("/xml");
     f.NombreFichero = QStringLiteral("Envio");
     f.show();
@@ -92,7 +95,8 @@ TEST(InformacionEnvio, FolderGetsItsSeparatorAndCancelWritesNothing)
 
 TEST(InformacionEnvio, PartialGaugeFollowsEveryReportAndTotalOnlyNewOnes)
 {
-    TFormInformacionEnvio f;
+    TDatosTraspasos dt; // no package is written
+    TFormInformacionEnvio f(dt);
     f.show();
     auto* total = f.findChild<QProgressBar*>("BarraProgresoTotal");
     auto* parcial = f.findChild<QProgressBar*>("BarraProgresoParcial");
