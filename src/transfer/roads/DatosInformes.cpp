@@ -984,6 +984,20 @@ void TDatosInformes::liberarMarcas()
 
 namespace {
 
+// The largest batch of notes committed together.
+constexpr size_t kNotasPorLote = 32;
+
+// Where a failed note of a batch is undone to, leaving the batch's earlier notes in place.
+void PuntoDeGuardado(fb::Transaction& tr)
+{
+    tr.database().executeImmediate(tr, QStringLiteral("SAVEPOINT NOTA"));
+}
+
+void VolverAlPuntoDeGuardado(fb::Transaction& tr)
+{
+    tr.database().executeImmediate(tr, QStringLiteral("ROLLBACK TO SAVEPOINT NOTA"));
+}
+
 // Money to the cent, halves away from zero as a till does: 0,375 kg at 9,51 is 3,57 even
 // though the double nearest 3,56625 lies just below it.
 double Centimos(double v)
@@ -1371,88 +1385,155 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
     const int total = int(grupos.size());
     int hechos = 0;
     int ultimoId = 0;
-    for (const Grupo& g : grupos) {
-        // A stop signal ends the run here, between two notes with their marks.
+    auto fallo = [&](const Grupo& g, const std::exception& e) {
+        TFalloAlbaran f;
+        f.Facturado = facturado;
+        f.IdCliente = g.IdCliente;
+        f.CodigoCliente = g.CodigoCliente;
+        f.NombreCliente = g.NombreCliente;
+        f.IdAgente = g.IdAgente;
+        f.OficialSN = g.OficialSN;
+        f.IdsTickets = g.tickets;
+        f.Tickets = g.nombresTickets;
+        QString detalle;
+        if (auto* bd = dynamic_cast<const fb::FbError*>(&e))
+            detalle = bd->message();
+        else
+            detalle = QString::fromUtf8(e.what());
+        f.Mensaje = QStringLiteral("No se ha generado el albarán del cliente %1 %2 (tickets %3).\r\n%4")
+                        .arg(g.CodigoCliente.isEmpty() ? QString::number(g.IdCliente) : g.CodigoCliente,
+                             g.NombreCliente, g.nombresTickets.join(QStringLiteral(", ")), detalle);
+        res.Fallos.push_back(f);
+        traspasos::Avisos().Error(ErrorAlbaran(f.Mensaje));
+    };
+    auto deshacerTodo = [&] {
+        for (fb::Transaction* tr : {&v7, &hist}) {
+            try {
+                if (tr->inTransaction())
+                    tr->rollbackRetaining();
+            } catch (...) {
+            }
+        }
+    };
+    // A note written in the management transaction and marked in the history one, waiting for
+    // its batch's commits.
+    struct Escrita {
+        const Grupo* g;
+        int id, lineas, marcados;
+    };
+    // Notes go in batches: the marks of a batch commit together, then its notes together, so a
+    // note costs a share of two forced writes instead of two. A batch starts at one note and
+    // doubles up to kNotasPorLote: the first notes of a run are confirmed at once, and what a
+    // failed commit takes grows only with the run.
+    size_t porLote = 1;
+    for (size_t inicio = 0; inicio < grupos.size();) {
+        // A stop signal ends the run here, between two batches with their marks.
         traspasos::ComprobarDetencion();
-        MostrarEstado(titulo, QStringLiteral("Nº Registro: %1 de %2").arg(hechos + 1).arg(total));
-        double importe = 0, descuentos = 0;
-        for (const TLineaAlbaran& l : g.lineas) {
-            importe = Centimos(importe + l.ImporteLinea());
-            descuentos = Centimos(descuentos + l.DESCUENTOS);
-        }
-        const TContextoAlbaran ctx = contextos.value(g.IdCaja);
-        Contexto = ctx;
-        int idAlbaran = 0;
-        int lineasEscritas = 0;
+        const size_t fin = std::min(grupos.size(), inicio + porLote);
+        std::vector<Escrita> escritas;
         try {
-            v7.ensureStarted();
-            hist.ensureStarted();
-            const QString referencia = facturado
-                ? QStringLiteral("Facturado: ") + g.SerieFactura + u'/' + Texto(g.NumeroFactura)
-                : QStringLiteral("Acumulado Tickets TPV");
-            const int almacen = g.lineas.empty() ? 0 : Entero(g.lineas.front().ALMACEN);
-            idAlbaran = InsertarAlbaranVenta(g.IdCliente, almacen, importe, descuentos, g.OficialSN == 1,
-                                             referencia);
-            if (idAlbaran == 0)
-                throw ErrorAlbaran(
-                    QStringLiteral("El cliente %1 no existe en Vorlan7 SQL.").arg(g.IdCliente));
-            for (const TLineaAlbaran& l : g.lineas) {
-                InsertarLineaAlbaranVenta(idAlbaran, l);
-                ++lineasEscritas;
+            for (size_t i = inicio; i < fin; ++i) {
+                const Grupo& g = grupos[i];
+                MostrarEstado(titulo, QStringLiteral("Nº Registro: %1 de %2").arg(i + 1).arg(total));
+                double importe = 0, descuentos = 0;
+                for (const TLineaAlbaran& l : g.lineas) {
+                    importe = Centimos(importe + l.ImporteLinea());
+                    descuentos = Centimos(descuentos + l.DESCUENTOS);
+                }
+                Contexto = contextos.value(g.IdCaja);
+                bool guardados = false;
+                try {
+                    // Its open commits the management transaction: only with no note pending.
+                    if (escritas.empty() && !qEmpresas.active())
+                        AbrirEmpresaTienda();
+                    PuntoDeGuardado(v7);
+                    PuntoDeGuardado(hist);
+                    guardados = true;
+                    const QString referencia = facturado
+                        ? QStringLiteral("Facturado: ") + g.SerieFactura + u'/' + Texto(g.NumeroFactura)
+                        : QStringLiteral("Acumulado Tickets TPV");
+                    const int almacen = g.lineas.empty() ? 0 : Entero(g.lineas.front().ALMACEN);
+                    const int idAlbaran = InsertarAlbaranVenta(g.IdCliente, almacen, importe, descuentos,
+                                                               g.OficialSN == 1, referencia);
+                    if (idAlbaran == 0)
+                        throw ErrorAlbaran(
+                            QStringLiteral("El cliente %1 no existe en Vorlan7 SQL.").arg(g.IdCliente));
+                    int lineasEscritas = 0;
+                    for (const TLineaAlbaran& l : g.lineas) {
+                        InsertarLineaAlbaranVenta(idAlbaran, l);
+                        ++lineasEscritas;
+                    }
+                    InsertarCobroAlbaran(g.IdCliente, idAlbaran, g.Cobrado, g.CobradoTarjeta);
+                    CalcularAlbaranVenta(idAlbaran);
+                    const int marcados = MarcarTicketsConAlbaran(g.tickets, idAlbaran);
+                    if (marcados != int(g.tickets.size()))
+                        throw ErrorAlbaran(
+                            QStringLiteral("Otro proceso ha marcado ya alguno de sus tickets."));
+                    escritas.push_back({&g, idAlbaran, lineasEscritas, marcados});
+                } catch (const std::exception& e) {
+                    // Only this note goes; the batch's earlier notes stay pending. Without both
+                    // savepoints, or should the undo fail, the whole batch goes.
+                    bool deshecha = false;
+                    if (guardados) {
+                        try {
+                            VolverAlPuntoDeGuardado(v7);
+                            VolverAlPuntoDeGuardado(hist);
+                            deshecha = true;
+                        } catch (const std::exception&) {
+                        }
+                    }
+                    if (!deshecha) {
+                        deshacerTodo();
+                        for (const Escrita& n : escritas)
+                            fallo(*n.g, e);
+                        escritas.clear();
+                    }
+                    fallo(g, e);
+                }
             }
-            InsertarCobroAlbaran(g.IdCliente, idAlbaran, g.Cobrado, g.CobradoTarjeta);
-            CalcularAlbaranVenta(idAlbaran);
-            const int marcados = MarcarTicketsConAlbaran(g.tickets, idAlbaran);
-            if (marcados != int(g.tickets.size()))
-                throw ErrorAlbaran(QStringLiteral("Otro proceso ha marcado ya alguno de sus tickets."));
-            // The marks first: a note cut off after them leaves marks of a note that does
-            // not exist, which the next run clears; the other order would write it twice.
-            hist.commitRetaining();
-            if (retenerMarcas(g.tickets, idAlbaran) != marcados)
-                throw ErrorAlbaran(QStringLiteral("Otro proceso ha desmarcado ya alguno de sus tickets."));
-            if (AntesDeConfirmarAlbaran)
-                AntesDeConfirmarAlbaran(idAlbaran);
-            v7.commitRetaining();
-            // The hold goes with the next note's commit of its marks (or at the end of the run):
-            // releasing it here would cost one more forced write per note.
-            ++res.AlbaranesEscritos;
-            res.LineasEscritas += lineasEscritas;
-            res.TicketsMarcados += marcados;
-            ultimoId = idAlbaran;
-            anadirResultado(idAlbaran);
-        } catch (const std::exception& e) {
-            try {
-                if (v7.inTransaction())
-                    v7.rollbackRetaining();
-            } catch (...) {
+            if (!escritas.empty()) {
+                try {
+                    // The marks first: notes cut off after them leave marks of notes that do
+                    // not exist, which the next run clears; the other order would write them twice.
+                    hist.commitRetaining();
+                    // Held until the notes commit, so another process's reconcile skips them.
+                    for (const Escrita& n : escritas)
+                        if (retenerMarcas(n.g->tickets, n.id) != n.marcados)
+                            throw ErrorAlbaran(
+                                QStringLiteral("Otro proceso ha desmarcado ya alguno de sus tickets."));
+                    if (AntesDeConfirmarAlbaran)
+                        for (const Escrita& n : escritas)
+                            AntesDeConfirmarAlbaran(n.id);
+                    v7.commitRetaining();
+                } catch (const std::exception& e) {
+                    deshacerTodo();
+                    for (const Escrita& n : escritas)
+                        fallo(*n.g, e);
+                    escritas.clear();
+                }
             }
-            try {
-                if (hist.inTransaction())
-                    hist.rollbackRetaining();
-            } catch (...) {
-            }
-            TFalloAlbaran f;
-            f.Facturado = facturado;
-            f.IdCliente = g.IdCliente;
-            f.CodigoCliente = g.CodigoCliente;
-            f.NombreCliente = g.NombreCliente;
-            f.IdAgente = g.IdAgente;
-            f.OficialSN = g.OficialSN;
-            f.IdsTickets = g.tickets;
-            f.Tickets = g.nombresTickets;
-            QString detalle;
-            if (auto* bd = dynamic_cast<const fb::FbError*>(&e))
-                detalle = bd->message();
-            else
-                detalle = QString::fromUtf8(e.what());
-            f.Mensaje = QStringLiteral("No se ha generado el albarán del cliente %1 %2 (tickets %3).\r\n%4")
-                            .arg(g.CodigoCliente.isEmpty() ? QString::number(g.IdCliente) : g.CodigoCliente,
-                                 g.NombreCliente, g.nombresTickets.join(QStringLiteral(", ")), detalle);
-            res.Fallos.push_back(f);
-            traspasos::Avisos().Error(ErrorAlbaran(f.Mensaje));
+        } catch (...) {
+            // Anything else (a stop) leaves no note of the batch behind without its commits.
+            deshacerTodo();
+            throw;
         }
-        ++hechos;
-        emit AlbaranTerminado(hechos);
+        // The hold goes with the next batch's commit of its marks (or at the end of the run):
+        // releasing it here would cost one more forced write per batch.
+        for (const Escrita& n : escritas) {
+            ++res.AlbaranesEscritos;
+            res.LineasEscritas += n.lineas;
+            res.TicketsMarcados += n.marcados;
+            ultimoId = n.id;
+            try {
+                anadirResultado(n.id);
+            } catch (const std::exception& e) {
+                traspasos::Avisos().Fallo(e); // the note is written: only its row in the results is missing
+            }
+        }
+        for (size_t i = inicio; i < fin; ++i)
+            emit AlbaranTerminado(++hechos);
+        inicio = fin;
+        porLote = std::min(porLote * 2, kNotasPorLote);
     }
     liberarMarcas();
     if (total > 0)

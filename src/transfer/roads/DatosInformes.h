@@ -3,18 +3,20 @@
 // its five procedures, builds them from the history's pending tickets, and keeps the notes of
 // the last run in qvRxMDAlbaranesDeTickets for the results window and the listing print.
 //
-// One note is one unit of work: its header, lines, serial numbers, payment and recalculation
-// run in IBTransactionV7SQL and the marking of the tickets it used in IBTransactionHistorico,
-// and both are committed only when the whole note went through. A failed note is rolled back
-// in both databases (nothing of it stays, none of its tickets is marked), reported through
-// traspasos::Avisos() with its customer and tickets, and the run goes on with the next note.
+// A note's header, lines, serial numbers, payment and recalculation run in IBTransactionV7SQL
+// and the marking of the tickets it used in IBTransactionHistorico. Notes are committed in
+// batches (one, two, four... up to 32 notes): a failed note is rolled back to the savepoint
+// taken before it in both databases (nothing of it stays, none of its tickets is marked, the
+// batch's other notes go on), reported through traspasos::Avisos() with its customer and
+// tickets, and the run goes on with the next note.
 //
-// The two databases have no common commit: the marks commit first, the note second. A failure
-// between the two leaves tickets marked with a note id that never committed (ids come from a
-// generator and are never reused), and every run starts by clearing such marks in its ranges,
-// so each ticket ends in exactly one note. Between its two commits a note holds a row lock on
-// its marked tickets, so a run or a pending list of another process meanwhile leaves those
-// marks alone; it clears marks only once it holds them itself and their note is still missing.
+// The two databases have no common commit: the marks of a batch commit first, its notes second.
+// A failure between the two loses every note of the batch and leaves their tickets marked with
+// note ids that never committed (ids come from a generator and are never reused); every run
+// starts by clearing such marks in its ranges, so each ticket ends in exactly one note. Between
+// its two commits a batch holds a row lock on its marked tickets, so a run or a pending list of
+// another process meanwhile leaves those marks alone; it clears marks only once it holds them
+// itself and their note is still missing.
 //
 // Amounts are cents: each ticket line is worth what the till charged (rounded to the cent),
 // its base and VAT add up to it, and a note is the exact sum of its lines.
@@ -239,8 +241,8 @@ public:
     // being committed) are left as they are.
     int ReconciliarMarcas(const TFiltroAlbaranes& filtro);
 
-    // Runs after a note's ticket marks committed and before the note commits (tests make
-    // the second commit fail here).
+    // Runs for each note of a batch after the batch's ticket marks committed and before its
+    // notes commit (tests make the second commit fail here).
     std::function<void(int idAlbaran)> AntesDeConfirmarAlbaran;
 
 signals:
@@ -251,7 +253,7 @@ private:
     TResultadoAlbaranes generarPasada(const TFiltroAlbaranes& filtro, bool facturado);
     void avisarSinCliente(const QStringList& tickets);
     // Locks the committed marks of a note until the next commit of the history transaction (the
-    // next note's marks) or liberarMarcas() at the end of the run; the number of tickets held.
+    // next batch's marks) or liberarMarcas() at the end of the run; the number of tickets held.
     int retenerMarcas(const std::vector<qint64>& idsTickets, int idAlbaran);
     void liberarMarcas();
     // Appends the committed note to the results table.

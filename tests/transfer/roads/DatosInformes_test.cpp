@@ -102,6 +102,22 @@ protected:
         dt.IBTransactionHistorico.commitRetaining();
     }
 
+    // A line of 13 units the database refuses (the trigger stands for any failure of a line).
+    void rechazarLineasDe13()
+    {
+        dt.IBDBVorlan7SQL.executeImmediate("CREATE EXCEPTION LINEA_MALA 'Línea rechazada'");
+        dt.IBDBVorlan7SQL.executeImmediate(
+            "CREATE TRIGGER TRPRUEBA FOR LINEASALBARANESVENTA BEFORE INSERT AS BEGIN "
+            "IF (NEW.CANTIDADSTOCK1 = 13) THEN EXCEPTION LINEA_MALA; END");
+    }
+    bool aceptarLineas()
+    {
+        if (!dt.ConectarBDV7(rutas.gestion, false)) // no statement holds the table
+            return false;
+        dt.IBDBVorlan7SQL.executeImmediate("DROP TRIGGER TRPRUEBA");
+        return true;
+    }
+
     qint64 idArticulo(const QString& codigo)
     {
         const QVariant v = unoGestion("SELECT IDARTICULOS FROM ARTICULOS WHERE CODIGO = '" + codigo + "'");
@@ -592,11 +608,7 @@ TEST_F(Albaranes, TwoTillsOfTwoStoresTakeTheirOwnContext)
 
 TEST_F(Albaranes, AFailedNoteLeavesNothingMarksNothingAndTheRunGoesOn)
 {
-    // A line the database refuses (the trigger stands for any failure of a line).
-    fb::Database& db = dt.IBDBVorlan7SQL;
-    db.executeImmediate("CREATE EXCEPTION LINEA_MALA 'Línea rechazada'");
-    db.executeImmediate("CREATE TRIGGER TRPRUEBA FOR LINEASALBARANESVENTA BEFORE INSERT AS BEGIN "
-                        "IF (NEW.CANTIDADSTOCK1 = 13) THEN EXCEPTION LINEA_MALA; END");
+    rechazarLineasDe13();
     const QString a = codigoArticulo(0);
     anadir({.id = 31, .cliente = 2, .lineas = {{a, 1, 1}, {a, 2, 13}}});    // failed line
     anadir({.id = 32, .cliente = 99999, .lineas = {{a, 1, 1}}});            // customer unknown
@@ -628,8 +640,7 @@ TEST_F(Albaranes, AFailedNoteLeavesNothingMarksNothingAndTheRunGoesOn)
     EXPECT_EQ(informes->qvRxMDAlbaranesDeTickets.recordCount(), 1);
 
     // The cause removed, a second run writes the pending notes and nothing twice.
-    ASSERT_TRUE(dt.ConectarBDV7(rutas.gestion, false)); // no statement holds the table
-    db.executeImmediate("DROP TRIGGER TRPRUEBA");
+    ASSERT_TRUE(aceptarLineas());
     const TResultadoAlbaranes otra = informes->GenerarTodos(filtro);
     EXPECT_EQ(otra.AlbaranesEscritos, 1);
     EXPECT_EQ(gestion("SELECT CLIENTE FROM ALBARANESVENTA ORDER BY IDALBARANESVENTA"), (QVariantList{3, 2}));
@@ -780,6 +791,81 @@ TEST_F(Albaranes, ANoteCutOffBetweenItsTwoCommitsIsWrittenOnceByTheNextRun)
                   1)
             << m.toString().toStdString();
     EXPECT_EQ(informes->GenerarTodos(filtro).AlbaranesEscritos, 0);
+}
+
+// Notes go in batches of one, two, four... notes. In the second batch a note's line is refused
+// after its header and first line went in; in the third the second note's commit is cut off
+// after the marks of the batch committed. Only the refused note leaves the second batch; the
+// third loses both notes, and the next run writes each pending ticket into exactly one new note.
+TEST_F(Albaranes, FailuresInsideABatchLeaveNoHalfNoteAndTheNextRunWritesTheRest)
+{
+    rechazarLineasDe13();
+    const QString a = codigoArticulo(0);
+    for (int c = 1; c <= 5; ++c)
+        anadir({.id = 80 + c,
+                .cliente = c,
+                .efectivo = double(c),
+                .lineas = {{a, double(c), 1}, {a, 1, c == 3 ? 13.0 : 2.0}}});
+    // A second clerk's reconcile meanwhile leaves the marks of the whole batch in progress.
+    TDatosTraspasos dt2;
+    dt2.Desatendido = true;
+    ASSERT_TRUE(dt2.ConectarBDV7(rutas.gestion, false));
+    ASSERT_TRUE(dt2.ConectarBDHistorico(rutas.historico));
+    TDatosInformes otro(dt2);
+    std::vector<int> vistos;
+    int limpiadasPorOtro = -1;
+    informes->AntesDeConfirmarAlbaran = [&](int id) {
+        vistos.push_back(id);
+        if (vistos.size() == 3)
+            limpiadasPorOtro = otro.ReconciliarMarcas(filtro);
+        if (vistos.size() == 4) // the second note of the third batch (customers 4 and 5)
+            throw std::runtime_error("Conexión perdida con Vorlan7 SQL");
+    };
+    const TResultadoAlbaranes r = informes->GenerarAlbaranes(filtro);
+    ASSERT_EQ(vistos.size(), 4u);
+    EXPECT_EQ(limpiadasPorOtro, 0);
+    EXPECT_EQ(r.AlbaranesEscritos, 2) << avisos.Todo().toStdString();
+    EXPECT_EQ(r.TicketsMarcados, 2);
+    ASSERT_EQ(r.Fallos.size(), 3u);
+    EXPECT_EQ(gestion("SELECT CLIENTE FROM ALBARANESVENTA ORDER BY IDALBARANESVENTA"), (QVariantList{1, 2}));
+    EXPECT_EQ(gestion("SELECT COUNT(*) FROM LINEASALBARANESVENTA").front().toInt(), 4)
+        << "the two notes whole, nothing of the refused one";
+    EXPECT_EQ(gestion("SELECT COUNT(*) FROM MOVIMIENTOSCOBRO").front().toInt(), 2);
+    // Customer 3 was never marked; 4 and 5 carry the marks of notes that do not exist.
+    EXPECT_EQ(historico("SELECT IDTICKET FROM HISTORICOCABECERASTICKET WHERE IDALBARAN IS NULL ORDER BY "
+                        "IDTICKET"),
+              (QVariantList{83}));
+    EXPECT_EQ(historico(QStringLiteral("SELECT IDTICKET FROM HISTORICOCABECERASTICKET WHERE IDALBARAN IN "
+                                       "(%1, %2) ORDER BY IDTICKET")
+                            .arg(vistos[2])
+                            .arg(vistos[3])),
+              (QVariantList{84, 85}));
+    const int cortadoMayor = vistos[3];
+
+    ASSERT_TRUE(aceptarLineas());
+    informes->AntesDeConfirmarAlbaran = nullptr;
+    const TResultadoAlbaranes otra = informes->GenerarAlbaranes(filtro);
+    EXPECT_TRUE(otra.Correcto()) << avisos.Todo().toStdString();
+    EXPECT_EQ(otra.MarcasHuerfanas, 2);
+    EXPECT_EQ(otra.AlbaranesEscritos, 3);
+    // Every ticket in exactly one note that exists, the new ones with ids never used before.
+    EXPECT_EQ(gestion("SELECT COUNT(*) FROM ALBARANESVENTA").front().toInt(), 5);
+    EXPECT_EQ(gestion(QStringLiteral("SELECT COUNT(*) FROM ALBARANESVENTA WHERE IDALBARANESVENTA <= %1 AND "
+                                     "CLIENTE > 2")
+                          .arg(cortadoMayor))
+                  .front()
+                  .toInt(),
+              0);
+    const QVariantList marcas = historico("SELECT IDALBARAN FROM HISTORICOCABECERASTICKET ORDER BY IDTICKET");
+    ASSERT_EQ(marcas.size(), 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(unoGestion(QStringLiteral("SELECT CLIENTE FROM ALBARANESVENTA WHERE IDALBARANESVENTA = %1")
+                                 .arg(marcas[i].toInt()))
+                      .toInt(),
+                  i + 1);
+    EXPECT_EQ(informes->GenerarAlbaranes(filtro).AlbaranesEscritos, 0);
+    dt2.ConectarBDV7(QString(), false);
+    dt2.ConectarBDHistorico(QString());
 }
 
 // A second clerk (own connections to the same files) loads the list and runs while the
