@@ -190,7 +190,7 @@ int main(int argc, char** argv)
     dt.Desatendido = true;
     dt.ConectarBDV7(rutas.gestion, false);
     dt.ConectarBDHistorico(rutas.historico);
-    TDatosInformes informes(dt);
+    TDatosInformes informes(dt, dt);
     traspasos::TAvisosRegistrados avisos;
     traspasos::TAvisosInstalados instalado(avisos);
     TFiltroAlbaranes filtro;

@@ -128,7 +128,7 @@ int ejecutar(int argc, char** argv)
     const TArgumentosInicio argumentos = LeerArgumentos(aplicacion.arguments().mid(1));
 
     TDatosTraspasos datosTraspasos;
-    TDatosInformes datosInformes(datosTraspasos);
+    TDatosInformes datosInformes(datosTraspasos, datosTraspasos);
     DatosInformes = &datosInformes;
     // Lookup edits marked for articles open the article search window.
     RegistrarBusquedaArticulos();

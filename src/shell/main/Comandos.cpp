@@ -133,7 +133,7 @@ void GenerarAlbaranes(QWidget* principal)
     // The reports data module stays for the rest of the run once made: the results table
     // keeps the notes of the last run.
     if (!DatosInformes)
-        DatosInformes = new TDatosInformes(*DatosTraspasos, QCoreApplication::instance());
+        DatosInformes = new TDatosInformes(*DatosTraspasos, *DatosTraspasos, QCoreApplication::instance());
     TDatosTraspasos& dt = *DatosTraspasos;
     // The window opens no database: both are connected here (no other command leaves them
     // open) and closed afterwards, also on error.

@@ -2,7 +2,7 @@
 #include "platform/fb/FbError.h"
 #include "services/progress/VariosProgreso.h"
 #include "transfer/engine/Avisos.h"
-#include "transfer/engine/DatosTraspasos.h"
+#include "transfer/engine/DatosHistorico.h"
 #include "transfer/engine/DatosTraspasosAvisos.h"
 #include <QHash>
 #include <QRegularExpression>
@@ -303,7 +303,7 @@ struct TDatosInformes::Impl {
     std::vector<std::pair<QString, int>> listaUsuarios; // in id order
 
     // A connection opened again releases the statements: the lookups may be stale too.
-    void comprobarConexiones(TDatosTraspasos&)
+    void comprobarConexiones()
     {
         if (cliente && !cliente->prepared())
             olvidarConsultas();
@@ -330,8 +330,8 @@ struct TDatosInformes::Impl {
 
 // ---- construction ---------------------------------------------------------------------------
 
-TDatosInformes::TDatosInformes(TDatosTraspasos& datos, QObject* parent)
-    : QObject(parent), datos_(datos), d_(std::make_unique<Impl>())
+TDatosInformes::TDatosInformes(TContextoSitio& sitio, TDatosHistorico& historico, QObject* parent)
+    : QObject(parent), sitio_(sitio), historico_(historico), d_(std::make_unique<Impl>())
 {
     DeclararCampos(qvRxMDAlbaranesDeTickets, kColumnasResultado);
     qvRxMDAlbaranesDeTickets.open();
@@ -340,7 +340,7 @@ TDatosInformes::TDatosInformes(TDatosTraspasos& datos, QObject* parent)
     qvRxMDPreAlbaranes.open();
 
     for (TqvIBQuery* q : {&qEmpresas, &qAlbaranVenta, &qClientes, &qTablaIVA, &qvIBQueryUsuarioV7})
-        q->setTransaction(&datos_.IBTransactionV7SQL);
+        q->setTransaction(&sitio_.Conexiones.IBTransactionV7SQL);
     qEmpresas.setSelectSql(QStringLiteral("select * from EMPRESAS"));
     dsEmpresas.setDataSet(&qEmpresas);
     qAlbaranVenta.setSelectSql(QStringLiteral("Select AV.*, SD.Codigo as CodigoSerie\r\n"
@@ -366,7 +366,7 @@ TDatosInformes::TDatosInformes(TDatosTraspasos& datos, QObject* parent)
                                                    "FROM USUARIOS ORDER BY IDUSUARIOS;"));
 
     for (TqvIBQuery* q : {&qTickets, &qTotalesTickets})
-        q->setTransaction(&datos_.IBTransactionHistorico);
+        q->setTransaction(&sitio_.Conexiones.IBTransactionHistorico);
     dsTickets.setDataSet(&qTickets);
 }
 
@@ -389,12 +389,12 @@ TContextoAlbaran TDatosInformes::ContextoActual() const
         const data::Field* f = ds.findField(QString::fromLatin1(campo));
         return f ? f->value() : QVariant();
     };
-    c.Empresa = Entero(valor(datos_.tTiendasHistorico, "EMPRESA"));
-    c.PreciosConIVA = Entero(valor(datos_.tCajasHistorico, "PRECIOSCONIVA"));
-    c.Almacen = Entero(valor(datos_.tCajasHistorico, "ALMACEN"));
-    c.SerieAlbaranOficial = Entero(valor(datos_.tCajasHistorico, "SERIEALBARANOFICIAL"));
-    c.SerieAlbaranPrivado = Entero(valor(datos_.tCajasHistorico, "SERIEALBARANPRIVADO"));
-    c.CodigoCaja = Texto(valor(datos_.tCajasHistorico, "CODIGOCAJA"));
+    c.Empresa = Entero(valor(historico_.tTiendasHistorico, "EMPRESA"));
+    c.PreciosConIVA = Entero(valor(historico_.tCajasHistorico, "PRECIOSCONIVA"));
+    c.Almacen = Entero(valor(historico_.tCajasHistorico, "ALMACEN"));
+    c.SerieAlbaranOficial = Entero(valor(historico_.tCajasHistorico, "SERIEALBARANOFICIAL"));
+    c.SerieAlbaranPrivado = Entero(valor(historico_.tCajasHistorico, "SERIEALBARANPRIVADO"));
+    c.CodigoCaja = Texto(valor(historico_.tCajasHistorico, "CODIGOCAJA"));
     return c;
 }
 
@@ -417,13 +417,13 @@ void TDatosInformes::AbrirTablaIVA(int idTablaIva)
 
 int TDatosInformes::IdUsuarioActual()
 {
-    d_->comprobarConexiones(datos_);
+    d_->comprobarConexiones();
     const QString caja = (Contexto ? *Contexto : ContextoActual()).CodigoCaja;
     if (auto it = d_->usuarios_.constFind(caja); it != d_->usuarios_.constEnd())
         return *it;
     if (!d_->usuariosLeidos) {
         fb::Statement& st = d_->sentencia(
-            d_->usuarios, datos_.IBTransactionV7SQL,
+            d_->usuarios, sitio_.Conexiones.IBTransactionV7SQL,
             QStringLiteral("SELECT IDUSUARIOS, GRUPOUSUARIOS, USUARIO, VISIBLE\r\n"
                            "FROM USUARIOS ORDER BY IDUSUARIOS;"));
         d_->listaUsuarios.clear();
@@ -474,8 +474,8 @@ QString TDatosInformes::TextoErrorLinea(const TLineaAlbaran& l, const QString& m
 int TDatosInformes::InsertarAlbaranVenta(int idCliente, int idAlmacen, double importe, double descuentos,
                                          bool oficial, const QString& referencia)
 {
-    d_->comprobarConexiones(datos_);
-    fb::Transaction& tr = datos_.IBTransactionV7SQL;
+    d_->comprobarConexiones();
+    fb::Transaction& tr = sitio_.Conexiones.IBTransactionV7SQL;
     tr.ensureStarted();
     const TContextoAlbaran ctx = Contexto ? *Contexto : ContextoActual();
     // Opened before the note writes anything: its open commits-retaining the transaction.
@@ -612,8 +612,8 @@ int TDatosInformes::InsertarAlbaranVenta(int idCliente, int idAlmacen, double im
 int TDatosInformes::InsertarLineaAlbaranVenta(int idAlbaran, const TLineaAlbaran& l)
 {
     // A line without article still carries money the till charged: it goes in by name.
-    d_->comprobarConexiones(datos_);
-    fb::Transaction& tr = datos_.IBTransactionV7SQL;
+    d_->comprobarConexiones();
+    fb::Transaction& tr = sitio_.Conexiones.IBTransactionV7SQL;
     tr.ensureStarted();
     try {
         // The article of this database with the line's code; none leaves it null.
@@ -681,8 +681,8 @@ int TDatosInformes::InsertarLineaAlbaranVenta(int idAlbaran, const TLineaAlbaran
 
 void TDatosInformes::InsertarNumeroSerieLinea(const QString& numeroSerie, int idLinea)
 {
-    d_->comprobarConexiones(datos_);
-    fb::Transaction& tr = datos_.IBTransactionV7SQL;
+    d_->comprobarConexiones();
+    fb::Transaction& tr = sitio_.Conexiones.IBTransactionV7SQL;
     tr.ensureStarted();
     fb::Statement& st = d_->serie.preparado(tr);
     st.clearParams();
@@ -695,8 +695,8 @@ void TDatosInformes::InsertarNumeroSerieLinea(const QString& numeroSerie, int id
 
 void TDatosInformes::InsertarCobroAlbaran(int idCliente, int idAlbaran, double efectivo, double tarjeta)
 {
-    d_->comprobarConexiones(datos_);
-    fb::Transaction& tr = datos_.IBTransactionV7SQL;
+    d_->comprobarConexiones();
+    fb::Transaction& tr = sitio_.Conexiones.IBTransactionV7SQL;
     tr.ensureStarted();
     const TContextoAlbaran ctx = Contexto ? *Contexto : ContextoActual();
     const QString texto = TextoCobro(efectivo, tarjeta);
@@ -728,8 +728,8 @@ void TDatosInformes::InsertarCobroAlbaran(int idCliente, int idAlbaran, double e
 
 void TDatosInformes::CalcularAlbaranVenta(int idAlbaran)
 {
-    d_->comprobarConexiones(datos_);
-    fb::Transaction& tr = datos_.IBTransactionV7SQL;
+    d_->comprobarConexiones();
+    fb::Transaction& tr = sitio_.Conexiones.IBTransactionV7SQL;
     tr.ensureStarted();
     fb::Statement& st = d_->calculo.preparado(tr);
     st.clearParams();
@@ -808,10 +808,10 @@ const QString kFuentesPendientes = QStringLiteral("FROM HISTORICOCABECERASTICKET
 
 void TDatosInformes::CargarTickets(const TFiltroAlbaranes& filtro)
 {
-    if (datos_.IBTransactionHistorico.inTransaction())
-        datos_.IBTransactionHistorico.commitRetaining();
+    if (sitio_.Conexiones.IBTransactionHistorico.inTransaction())
+        sitio_.Conexiones.IBTransactionHistorico.commitRetaining();
     // Tickets of a note that never committed are pending again before they are listed.
-    if (datos_.IBDBVorlan7SQL.connected() && datos_.IBDBHistorico.connected())
+    if (sitio_.Conexiones.IBDBVorlan7SQL.connected() && sitio_.Conexiones.IBDBHistorico.connected())
         ReconciliarMarcas(filtro);
     qTotalesTickets.close();
     qTotalesTickets.unprepare();
@@ -841,7 +841,7 @@ void TDatosInformes::CargarTickets(const TFiltroAlbaranes& filtro)
 
 TTotalesTickets TDatosInformes::TotalesTickets(const TFiltroAlbaranes& filtro)
 {
-    fb::Statement st(datos_.IBTransactionHistorico);
+    fb::Statement st(sitio_.Conexiones.IBTransactionHistorico);
     st.prepare(QStringLiteral("SELECT SUM(HCT.TOTALCOBRADO), SUM(HCT.TOTALCOBRADOTARJETA),\r\n"
                               "       SUM(HCT.TOTALCOBRADOCREDITO), SUM(HCT.TOTALTICKET), COUNT(*)\r\n") +
                kFuentesPendientes + CondicionesPendientes(filtro));
@@ -887,7 +887,7 @@ void PorTramos(fb::Transaction& tr, const QString& cabeza, const std::vector<qin
 std::pair<double, double> TDatosInformes::ObtenerCobrosTickets(const std::vector<qint64>& idsTickets)
 {
     double efectivo = 0, tarjeta = 0;
-    PorTramos(datos_.IBTransactionHistorico,
+    PorTramos(sitio_.Conexiones.IBTransactionHistorico,
               QStringLiteral("SELECT SUM(HCT.TOTALCOBRADO), SUM(HCT.TOTALCOBRADOTARJETA) FROM "
                              "HISTORICOCABECERASTICKET HCT"),
               idsTickets, [&](fb::Statement& st) {
@@ -904,7 +904,7 @@ QString TDatosInformes::ObtenerFacturaDirecta(const std::vector<qint64>& idsTick
     if (idsTickets.empty())
         return QStringLiteral("/");
     const qint64 primero = *std::min_element(idsTickets.begin(), idsTickets.end());
-    fb::Statement st(datos_.IBTransactionHistorico);
+    fb::Statement st(sitio_.Conexiones.IBTransactionHistorico);
     st.prepare(QStringLiteral("SELECT HCT.SERIEFACTURADIRECTA, HCT.NUMEROFACTURADIRECTA FROM "
                               "HISTORICOCABECERASTICKET HCT WHERE HCT.IDTICKET = :IdTicket"));
     st.setInt(QStringLiteral("IdTicket"), primero);
@@ -915,9 +915,9 @@ QString TDatosInformes::ObtenerFacturaDirecta(const std::vector<qint64>& idsTick
 
 int TDatosInformes::MarcarTicketsConAlbaran(const std::vector<qint64>& idsTickets, int idAlbaran)
 {
-    d_->comprobarConexiones(datos_);
+    d_->comprobarConexiones();
     fb::Statement& a = d_->sentencia(
-        d_->albaran, datos_.IBTransactionV7SQL,
+        d_->albaran, sitio_.Conexiones.IBTransactionV7SQL,
         QStringLiteral("SELECT SD.CODIGO, AV.NUMERO, AV.FECHAALBARAN "
                        "FROM ALBARANESVENTA AV LEFT OUTER JOIN SERIESDOCUMENTOS SD "
                        "ON (AV.SERIEDOCUMENTO = SD.IDSERIESDOCUMENTOS) "
@@ -927,7 +927,7 @@ int TDatosInformes::MarcarTicketsConAlbaran(const std::vector<qint64>& idsTicket
         throw ErrorAlbaran(QStringLiteral("El albarán %1 no existe en Vorlan7 SQL.").arg(idAlbaran));
     const QVariant serie = a.value(0), numero = a.value(1), fecha = a.value(2);
 
-    fb::Transaction& tr = datos_.IBTransactionHistorico;
+    fb::Transaction& tr = sitio_.Conexiones.IBTransactionHistorico;
     tr.ensureStarted();
     fb::Statement& st = d_->sentencia(
         d_->marca, tr,
@@ -953,7 +953,7 @@ int TDatosInformes::MarcarTicketsConAlbaran(const std::vector<qint64>& idsTicket
 
 int TDatosInformes::retenerMarcas(const std::vector<qint64>& idsTickets, int idAlbaran)
 {
-    fb::Transaction& tr = datos_.IBTransactionHistorico;
+    fb::Transaction& tr = sitio_.Conexiones.IBTransactionHistorico;
     tr.ensureStarted();
     fb::Statement& st = d_->sentencia(
         d_->retencion, tr,
@@ -974,8 +974,8 @@ void TDatosInformes::liberarMarcas()
     // Nothing to keep: the marks committed already. Should the history connection be gone,
     // the hold went with it, and the written note must not be reported as failed.
     try {
-        if (datos_.IBTransactionHistorico.inTransaction())
-            datos_.IBTransactionHistorico.rollbackRetaining();
+        if (sitio_.Conexiones.IBTransactionHistorico.inTransaction())
+            sitio_.Conexiones.IBTransactionHistorico.rollbackRetaining();
     } catch (const std::exception&) {
     }
 }
@@ -1044,8 +1044,8 @@ void ImportesLinea(TLineaAlbaran& l, bool preciosConIva, const QVariant& totalLi
 
 int TDatosInformes::ReconciliarMarcas(const TFiltroAlbaranes& filtro)
 {
-    fb::Transaction& hist = datos_.IBTransactionHistorico;
-    fb::Transaction& v7 = datos_.IBTransactionV7SQL;
+    fb::Transaction& hist = sitio_.Conexiones.IBTransactionHistorico;
+    fb::Transaction& v7 = sitio_.Conexiones.IBTransactionV7SQL;
     hist.ensureStarted();
     std::vector<qint64> notas;
     {
@@ -1141,8 +1141,8 @@ TResultadoAlbaranes TDatosInformes::GenerarAlbaranesFacturados(const TFiltroAlba
 TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro, bool facturado)
 {
     TResultadoAlbaranes res;
-    fb::Transaction& v7 = datos_.IBTransactionV7SQL;
-    fb::Transaction& hist = datos_.IBTransactionHistorico;
+    fb::Transaction& v7 = sitio_.Conexiones.IBTransactionV7SQL;
+    fb::Transaction& hist = sitio_.Conexiones.IBTransactionHistorico;
     const std::optional<TContextoAlbaran> contextoAnterior = Contexto;
     const bool commitAnterior = CommitPorLlamada;
     CommitPorLlamada = false;
@@ -1160,10 +1160,10 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
     std::vector<Grupo> grupos;
     QHash<int, TContextoAlbaran> contextos;
     try {
-        if (!datos_.IBDBVorlan7SQL.connected() || !datos_.IBDBHistorico.connected())
+        if (!sitio_.Conexiones.IBDBVorlan7SQL.connected() || !sitio_.Conexiones.IBDBHistorico.connected())
             throw ErrorAlbaran(
                 QStringLiteral("Las bases de datos de Vorlan7 SQL y del histórico deben estar abiertas."));
-        d_->comprobarConexiones(datos_);
+        d_->comprobarConexiones();
         d_->olvidarConsultas();
         // What other steps left pending is theirs: committed before the first note.
         if (v7.inTransaction())
@@ -1553,7 +1553,7 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
 
 void TDatosInformes::anadirResultado(int idAlbaran)
 {
-    fb::Statement& st = d_->sentencia(d_->resultado, datos_.IBTransactionV7SQL,
+    fb::Statement& st = d_->sentencia(d_->resultado, sitio_.Conexiones.IBTransactionV7SQL,
                                       QStringLiteral("Select AV.*, SD.Codigo as CodigoSerie\r\n"
                                                      "  FROM ALBARANESVENTA AV\r\n"
                                                      "  LEFT OUTER JOIN SeriesDocumentos SD\r\n"

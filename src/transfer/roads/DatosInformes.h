@@ -36,7 +36,8 @@
 #include <utility>
 #include <vector>
 
-class TDatosTraspasos;
+class TContextoSitio;
+class TDatosHistorico;
 
 namespace fb {
 class Statement;
@@ -146,10 +147,10 @@ class TDatosInformes : public QObject {
     Q_OBJECT
 public:
     // Works on the two connections of the transfer data module.
-    explicit TDatosInformes(TDatosTraspasos& datos, QObject* parent = nullptr);
+    // The notes of the site; the store and till of a note come from the current rows of
+    // `historico` (positioned by the generation window).
+    TDatosInformes(TContextoSitio& sitio, TDatosHistorico& historico, QObject* parent = nullptr);
     ~TDatosInformes() override;
-
-    TDatosTraspasos& Datos() { return datos_; }
 
     // ---- writer ----------------------------------------------------------------------------
     // The notes finished in the run, the last written first; ALBARANESVENTA's columns plus
@@ -260,7 +261,8 @@ private:
     void anadirResultado(int idAlbaran);
 
     struct Impl;
-    TDatosTraspasos& datos_;
+    TContextoSitio& sitio_;
+    TDatosHistorico& historico_;
     std::unique_ptr<Impl> d_;
 };
 

@@ -488,7 +488,7 @@ TEST_F(Recorrido, HeadOfficeToStoreAndBack)
     {
         ASSERT_TRUE(datos.ConectarBDHistorico(ParametrosEnvio.RutaBDHistorico));
         ASSERT_TRUE(datos.ConectarBDV7(ParametrosEnvio.RutaBDV7, false));
-        TDatosInformes informes(datos);
+        TDatosInformes informes(datos, datos);
         DatosInformes = &informes;
         traspasos::TAvisosRegistrados avisos;
         traspasos::TAvisosInstalados instalados(avisos);

@@ -128,7 +128,7 @@ TEST_F(Sentencias, ArticleSearchSelectorsAsTheCodeWritesThem)
 TEST_F(Sentencias, DataModuleDatasetsAsTheCodeWritesThem)
 {
     TDatosTraspasos dt;
-    TDatosInformes informes(dt);
+    TDatosInformes informes(dt, dt);
     TqvIBDataSet preferencias; // the article search's column preferences
     qvPrepararPreferencias(preferencias, nullptr);
     fb::Database g, h;

@@ -31,7 +31,7 @@ protected:
         dt.Desatendido = true;
         ASSERT_TRUE(dt.ConectarBDV7(rutas.gestion, false));
         ASSERT_TRUE(dt.ConectarBDHistorico(rutas.historico));
-        informes = std::make_unique<TDatosInformes>(dt);
+        informes = std::make_unique<TDatosInformes>(dt, dt);
         DatosInformes = informes.get();
     }
     void TearDown() override

@@ -60,7 +60,7 @@ protected:
         dt.Desatendido = true;
         ASSERT_TRUE(dt.ConectarBDV7(rutas.gestion, false));
         ASSERT_TRUE(dt.ConectarBDHistorico(rutas.historico));
-        informes = std::make_unique<TDatosInformes>(dt);
+        informes = std::make_unique<TDatosInformes>(dt, dt);
         filtro.CodigoTiendaDesde = QStringLiteral("0000");
         filtro.CodigoTiendaHasta = QStringLiteral("9999");
         filtro.FechaDesde = kDia.addDays(-5);
@@ -286,7 +286,7 @@ TEST_F(Albaranes, UserFallsBackToSysdbaThenToTheLowestId)
     st.prepare("UPDATE USUARIOS SET IDUSUARIOS = 9 WHERE IDUSUARIOS = 1");
     st.execute();
     dt.IBTransactionV7SQL.commitRetaining();
-    TDatosInformes otro(dt); // the lookups are read once per module and run
+    TDatosInformes otro(dt, dt); // the lookups are read once per module and run
     otro.Contexto = ctx;
     EXPECT_EQ(otro.IdUsuarioActual(), 2) << "matches are case-sensitive; the lowest id is the fallback";
 }
@@ -811,7 +811,7 @@ TEST_F(Albaranes, FailuresInsideABatchLeaveNoHalfNoteAndTheNextRunWritesTheRest)
     dt2.Desatendido = true;
     ASSERT_TRUE(dt2.ConectarBDV7(rutas.gestion, false));
     ASSERT_TRUE(dt2.ConectarBDHistorico(rutas.historico));
-    TDatosInformes otro(dt2);
+    TDatosInformes otro(dt2, dt2);
     std::vector<int> vistos;
     int limpiadasPorOtro = -1;
     informes->AntesDeConfirmarAlbaran = [&](int id) {
@@ -879,7 +879,7 @@ TEST_F(Albaranes, ASecondProcessBetweenTheTwoCommitsLeavesTheMarksOfTheNoteInPro
     dt2.Desatendido = true;
     ASSERT_TRUE(dt2.ConectarBDV7(rutas.gestion, false));
     ASSERT_TRUE(dt2.ConectarBDHistorico(rutas.historico));
-    TDatosInformes otro(dt2);
+    TDatosInformes otro(dt2, dt2);
 
     int enCurso = 0, listados = -1;
     TResultadoAlbaranes deOtro;
