@@ -122,7 +122,7 @@ void ExportarClientes(QWidget* principal)
 
 void ImportarTickets(QWidget* principal)
 {
-    TFormImportacionTickets ventana(principal);
+    TFormImportacionTickets ventana(*DatosTraspasos, principal);
     ventana.exec();
 }
 
@@ -197,7 +197,7 @@ bool ImportarDatos(QWidget* principal, int tipoImportacion, bool automatico)
 bool ExportarVentas(QWidget* principal, bool automatico, const QDate& desde, const QDate& hasta)
 {
     if (!automatico) {
-        TFormExportacionTickets ventana(principal);
+        TFormExportacionTickets ventana(*DatosTraspasos, principal);
         return ventana.exec() == QDialog::Accepted && ventana.FalloEnvio.isEmpty();
     }
     // Job "2": the road loads and sends; only the send window asks the user.
@@ -229,7 +229,7 @@ bool ExportarVentas(QWidget* principal, bool automatico, const QDate& desde, con
     traspasos::TAvisosDialogos dialogos;
     traspasos::TAvisosInstalados avisos(dialogos);
     const TResultadoEnvioVentas r = envio.Enviar([principal, &envio](const QString& referencia) {
-        return EntregarVentas(principal, envio.Tickets(), referencia);
+        return EntregarVentas(principal, *DatosTraspasos, envio.Tickets(), referencia);
     });
     if (!r.Enviado) {
         // A stop signal closed the send window: the run says so, not that the send failed.

@@ -210,7 +210,7 @@ bool TFormRepeticionEnvios::repetir()
     }
     TFormInformacionEnvio envio(*DatosTraspasos, this);
     PrepararConsultasEnvio(numero);
-    envio.TomarParametrosEnvio();
+    envio.TomarParametrosEnvio(ParametrosEnvio);
     envio.Referencia = QStringLiteral("Envío de Tickets");
     if (envio.Ejecutar() == QDialog::Accepted) {
         ParametrosEnvio.EMail = envio.EMail;

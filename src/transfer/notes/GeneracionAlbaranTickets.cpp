@@ -7,7 +7,8 @@
 #include "platform/fb/FbError.h"
 #include "services/dialogs/VariosDialogos.h"
 #include "services/system/VariosSistema.h"
-#include "transfer/engine/DatosTraspasos.h"
+#include "transfer/engine/DatosHistorico.h"
+#include "transfer/roads/DatosInformes.h"
 #include "transfer/notes/AlbaranesGenerados.h"
 #include "transfer/roads/GeneracionAlbaranes.h"
 #include <QApplication>
@@ -67,7 +68,8 @@ TFormGeneracionAlbaranTickets::TFormGeneracionAlbaranTickets(QWidget* owner)
 {
     setObjectName(QStringLiteral("FormGeneracionAlbaranTickets"));
     setWindowTitle(QStringLiteral("Generación de Albaranes"));
-    fb::Transaction* historico = DatosTraspasos ? &DatosTraspasos->IBTransactionHistorico : nullptr;
+    fb::Transaction* historico = DatosInformes ? &DatosInformes->Sitio().Conexiones.IBTransactionHistorico
+                                               : nullptr;
     qLineas_->setObjectName(QStringLiteral("qLineasTicketHistorico"));
     qLineas_->setTransaction(historico);
     qLineas_->setSelectSql(QStringLiteral("select HLT.*\n"

@@ -10,7 +10,8 @@
 #include "services/dialogs/VariosDialogos.h"
 #include "services/reportpreview/QRStandardPreview.h"
 #include "services/system/VariosSistema.h"
-#include "transfer/engine/DatosTraspasos.h"
+#include "transfer/engine/DatosHistorico.h"
+#include "transfer/roads/DatosInformes.h"
 #include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -28,10 +29,11 @@ const QString kAviso = QStringLiteral("Aviso");
 QHash<QString, QString> valoresContexto()
 {
     QHash<QString, QString> v;
-    if (!DatosTraspasos)
+    if (!DatosInformes)
         return v;
-    const std::pair<const char*, data::DataSet*> fuentes[] = {
-        {"tTiendas", &DatosTraspasos->tTiendasHistorico}, {"tCajas", &DatosTraspasos->tCajasHistorico}};
+    TDatosHistorico& h = DatosInformes->Historico();
+    const std::pair<const char*, data::DataSet*> fuentes[] = {{"tTiendas", &h.tTiendasHistorico},
+                                                              {"tCajas", &h.tCajasHistorico}};
     for (const auto& [nombre, ds] : fuentes) {
         if (!ds->active() || ds->isEmpty())
             continue;
@@ -173,8 +175,8 @@ TFormImprimirListado::TFormImprimirListado(QWidget* owner)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                    Qt::WindowTitleHint);
     qListados_->setObjectName(QStringLiteral("qListados"));
-    if (DatosTraspasos)
-        qListados_->setTransaction(&DatosTraspasos->IBTransactionHistorico);
+    if (DatosInformes)
+        qListados_->setTransaction(&DatosInformes->Sitio().Conexiones.IBTransactionHistorico);
 
     auto* LabelListado = new QLabel(QStringLiteral("Listado"), this);
     LabelListado->setObjectName(QStringLiteral("LabelListado"));

@@ -150,6 +150,8 @@ public:
     // The notes of the site; the store and till of a note come from the current rows of
     // `historico` (positioned by the generation window).
     TDatosInformes(TContextoSitio& sitio, TDatosHistorico& historico, QObject* parent = nullptr);
+    TContextoSitio& Sitio() { return sitio_; }
+    TDatosHistorico& Historico() { return historico_; }
     ~TDatosInformes() override;
 
     // ---- writer ----------------------------------------------------------------------------

@@ -40,7 +40,8 @@ const char* const kCamposPie[] = {"TOTALCOBRADO", "TOTALTICKET", "TOTALCOBRADOTA
 
 } // namespace
 
-TFormExportacionTickets::TFormExportacionTickets(QWidget* parent) : QDialog(parent)
+TFormExportacionTickets::TFormExportacionTickets(TContextoSitio& sitio, QWidget* parent)
+    : QDialog(parent), Envio(sitio), sitio_(sitio)
 {
     setObjectName(QStringLiteral("FormExportacionTickets"));
     setWindowTitle(QStringLiteral("Exportación de Ventas"));
@@ -208,8 +209,8 @@ void TFormExportacionTickets::FormShow()
 {
     const QDate hoy = QDate::currentDate();
     FijarFechas(hoy.addDays(-15), hoy);
-    LabelCodigoTienda->setText(ParametrosEnvio.CodigoTienda);
-    LabelNombreTienda->setText(ParametrosEnvio.NombreTienda);
+    LabelCodigoTienda->setText(sitio_.Parametros.CodigoTienda);
+    LabelNombreTienda->setText(sitio_.Parametros.NombreTienda);
 }
 
 void TFormExportacionTickets::FijarFechas(const QDate& desde, const QDate& hasta)
@@ -218,8 +219,8 @@ void TFormExportacionTickets::FijarFechas(const QDate& desde, const QDate& hasta
     qvDBDateTimePickerFechaHasta->setDate(hasta);
     FechaDesde = QDateTime(desde, QTime(0, 0), Qt::UTC);
     FechaHasta = QDateTime(hasta, QTime(0, 0), Qt::UTC);
-    LabelCodigoTienda->setText(ParametrosEnvio.CodigoTienda);
-    LabelNombreTienda->setText(ParametrosEnvio.NombreTienda);
+    LabelCodigoTienda->setText(sitio_.Parametros.CodigoTienda);
+    LabelNombreTienda->setText(sitio_.Parametros.NombreTienda);
 }
 
 void TFormExportacionTickets::qvDBDateTimePickerFechaDesdeChange()
@@ -302,8 +303,9 @@ void TFormExportacionTickets::ActualizarTotales()
 bool TFormExportacionTickets::EnviarVentas()
 {
     fijarRango();
-    const TResultadoEnvioVentas r = Envio.Enviar(
-        [this](const QString& referencia) { return EntregarVentas(this, Envio.Tickets(), referencia); });
+    const TResultadoEnvioVentas r = Envio.Enviar([this](const QString& referencia) {
+        return EntregarVentas(this, sitio_, Envio.Tickets(), referencia);
+    });
     FalloEnvio = r.Fallo;
     TicketsEnviados = r.TicketsEnviados;
     return r.Enviado;
@@ -311,7 +313,7 @@ bool TFormExportacionTickets::EnviarVentas()
 
 void TFormExportacionTickets::IniciarExportacion()
 {
-    if (ParametrosEnvio.CodigoTienda.trimmed().isEmpty()) {
+    if (sitio_.Parametros.CodigoTienda.trimmed().isEmpty()) {
         // Without a store the package would carry no tickets and the record no owner.
         MostrarMensajeDlg(QStringLiteral("No hay ninguna tienda en la configuración de envíos: indique la "
                                          "tienda en \"Configuración Envíos\" antes de exportar."),
@@ -324,7 +326,7 @@ void TFormExportacionTickets::IniciarExportacion()
         CargarDatos();
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     try {
-        DatosTraspasos->ConectarBDV7(ParametrosEnvio.RutaBDV7, false);
+        sitio_.Conexiones.ConectarBDV7(sitio_.Parametros.RutaBDV7, false);
     } catch (const std::exception& e) {
         MostrarErrorBD(e);
     }

@@ -4,7 +4,6 @@
 // the head office receives as a ticket package. A good send is recorded in ENVIOS_CENTRAL and
 // the tickets it packed are marked with its number.
 #include "platform/data/DataSource.h"
-#include "transfer/engine/DatosTraspasos.h"
 #include "transfer/roads/EnvioVentas.h"
 #include <QDateTime>
 #include <QDialog>
@@ -21,11 +20,11 @@ class TqvDBGrid;
 class TFormExportacionTickets : public QDialog {
     Q_OBJECT
 public:
-    explicit TFormExportacionTickets(QWidget* parent = nullptr);
+    explicit TFormExportacionTickets(TContextoSitio& sitio, QWidget* parent = nullptr);
     ~TFormExportacionTickets() override;
 
     // The road does the work; the window shows it.
-    TEnvioVentas Envio{*DatosTraspasos};
+    TEnvioVentas Envio;
 
     QDateTime FechaDesde;
     QDateTime FechaHasta;
@@ -74,6 +73,7 @@ private slots:
     void colocarPie();
 
 private:
+    TContextoSitio& sitio_;
     void estado(const QString& texto);
     void cerrarHistorico();
     void fijarRango();

@@ -1,6 +1,5 @@
 #include "transfer/tickets/ImportacionTickets.h"
 #include "components/controls/GlifoAyuda.h"
-#include "transfer/engine/DatosTraspasos.h"
 #include "components/controls/qvBoton.h"
 #include "components/controls/qvDBGrid.h"
 #include "platform/sys/Sistema.h"
@@ -103,9 +102,9 @@ bool esFlotante(data::FieldType t)
 
 } // namespace
 
-TFormImportacionTickets::TFormImportacionTickets(QWidget* parent)
+TFormImportacionTickets::TFormImportacionTickets(TContextoSitio& sitio, QWidget* parent)
     : QDialog(parent), dsCabeceras(&IBCDSCabecerasVista), dsLineas(&IBCDSVisualizacionLineasTicket),
-      nombreFicheroAnterior_(ParametrosEnvio.NombreFicheroZIP)
+      sitio_(sitio), nombreFicheroAnterior_(sitio.Parametros.NombreFicheroZIP)
 {
     setObjectName(QStringLiteral("FormImportacionTickets"));
     setWindowTitle(QStringLiteral("Importación de Ventas"));
@@ -237,7 +236,7 @@ TFormImportacionTickets::TFormImportacionTickets(QWidget* parent)
     qvDBGridUpdateFooter();
 
     // FormCreate: the history database, whether or not the window is ever shown.
-    ruta_ = std::make_unique<TImportacionPaqueteTickets>(*DatosTraspasos);
+    ruta_ = std::make_unique<TImportacionPaqueteTickets>(sitio_);
 }
 
 TFormImportacionTickets::~TFormImportacionTickets()
@@ -429,8 +428,8 @@ void TFormImportacionTickets::qvBotonAyudaClick()
 void TFormImportacionTickets::FormShow()
 {
     PonerGlifoAyuda(qvBotonAyuda);
-    LabelCodigoTienda->setText(ParametrosEnvio.CodigoTienda);
-    LabelNombreTienda->setText(ParametrosEnvio.NombreTienda);
+    LabelCodigoTienda->setText(sitio_.Parametros.CodigoTienda);
+    LabelNombreTienda->setText(sitio_.Parametros.NombreTienda);
     BitBtnGenerarAlbaranes->hide();
     BitBtnImportarTickets->show();
     BitBtnImportarTickets->setEnabled(true);

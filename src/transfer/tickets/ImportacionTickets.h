@@ -20,7 +20,7 @@ class TqvDBGrid;
 class TFormImportacionTickets : public QDialog {
     Q_OBJECT
 public:
-    explicit TFormImportacionTickets(QWidget* parent = nullptr);
+    explicit TFormImportacionTickets(TContextoSitio& sitio, QWidget* parent = nullptr);
     ~TFormImportacionTickets() override;
 
     // Makes sure a package is named, unpacks it and loads its files; false when none was
@@ -89,6 +89,7 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    TContextoSitio& sitio_;
     void FormShow();
     void FormClose(); // closes every dataset of the package and the history connection
     void buscarFichero();

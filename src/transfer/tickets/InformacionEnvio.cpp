@@ -81,22 +81,23 @@ QString nombreDe(const QString& ruta)
 
 } // namespace
 
-void TFormInformacionEnvio::TomarParametrosEnvio()
+void TFormInformacionEnvio::TomarParametrosEnvio(const TParametrosEnvio& parametros)
 {
-    const QString zip = ParametrosEnvio.NombreFicheroZIP;
+    const QString zip = parametros.NombreFicheroZIP;
     RutaFichero = carpetaDe(zip);
-    EMail = ParametrosEnvio.EMail;
-    FTPUsuario = ParametrosEnvio.FTP_Usuario;
-    FTPClave = ParametrosEnvio.FTP_Clave;
-    FTPDireccion = ParametrosEnvio.FTP_Direccion;
-    FTPCarpeta = ParametrosEnvio.FTP_Carpeta;
-    NombreFichero = ParametrosEnvio.Sufijo_Fecha ? AnadirSufijoFecha(nombreDe(zip)) : nombreDe(zip);
+    EMail = parametros.EMail;
+    FTPUsuario = parametros.FTP_Usuario;
+    FTPClave = parametros.FTP_Clave;
+    FTPDireccion = parametros.FTP_Direccion;
+    FTPCarpeta = parametros.FTP_Carpeta;
+    NombreFichero = parametros.Sufijo_Fecha ? AnadirSufijoFecha(nombreDe(zip)) : nombreDe(zip);
 }
 
-TEntregaVentas EntregarVentas(QWidget* parent, TDatosTickets& tickets, const QString& referencia)
+TEntregaVentas EntregarVentas(QWidget* parent, TContextoSitio& sitio, TDatosTickets& tickets,
+                              const QString& referencia)
 {
     TFormInformacionEnvio envio(tickets, parent);
-    envio.TomarParametrosEnvio();
+    envio.TomarParametrosEnvio(sitio.Parametros);
     envio.Referencia = referencia;
     TEntregaVentas e;
     e.Entregado = envio.Ejecutar() == QDialog::Accepted;

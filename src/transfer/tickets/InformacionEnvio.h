@@ -44,7 +44,7 @@ public:
 
     // Folder, package name (with the date suffix when set) and deliveries from the send
     // settings; the opener still sets the reference.
-    void TomarParametrosEnvio();
+    void TomarParametrosEnvio(const TParametrosEnvio& parametros);
 
     // Shows the window modally; the result is Accepted only when the package was written and
     // every delivery chosen went through.
@@ -99,4 +99,5 @@ private:
 
 // The send window over the prepared range, filled from the send settings and the reference:
 // what the person confirmed and what the delivery did.
-TEntregaVentas EntregarVentas(QWidget* parent, TDatosTickets& tickets, const QString& referencia);
+TEntregaVentas EntregarVentas(QWidget* parent, TContextoSitio& sitio, TDatosTickets& tickets,
+                              const QString& referencia);

@@ -112,7 +112,7 @@ std::map<QString, std::vector<QStringList>> contenido(const Paquete& p)
 
 TEST_F(EnvioTickets, StoreSendsByFtpAndMailAndTheHeadOfficeLoadsIt)
 {
-    TFormExportacionTickets w;
+    TFormExportacionTickets w(tienda.dt);
     ASSERT_TRUE(enviarDia(w)) << w.FalloEnvio.toStdString();
     EXPECT_TRUE(guion.mostrados().empty());
     const QString archivo =
@@ -197,7 +197,7 @@ TEST_F(EnvioTickets, StoreSendsByFtpAndMailAndTheHeadOfficeLoadsIt)
 
 TEST_F(EnvioTickets, FailedSendsRecordAndMarkNothing)
 {
-    TFormExportacionTickets w;
+    TFormExportacionTickets w(tienda.dt);
     const QString vivo = ParametrosEnvio.FTP_Direccion;
 
     // FTP server down (no mail chosen).
@@ -259,7 +259,7 @@ TEST_F(EnvioTickets, RefusalsComeBeforeAnythingIsPackedOrDelivered)
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.fallo);
-        TFormExportacionTickets w;
+        TFormExportacionTickets w(tienda.dt);
         ParametrosEnvio.FTP_Carpeta = c.carpetaFtp;
         guion.aceptar();
         EXPECT_FALSE(enviarDia(w, [&c](TFormInformacionEnvio& f) {
@@ -281,7 +281,7 @@ TEST_F(EnvioTickets, RefusalsComeBeforeAnythingIsPackedOrDelivered)
     // A delivery that fails after packing keeps no package: the tickets go in the next one.
     ParametrosEnvio.FTP_Carpeta = QStringLiteral("TIENDA0001");
     ParametrosEnvio.EMail = QStringLiteral("no es una dirección");
-    TFormExportacionTickets w;
+    TFormExportacionTickets w(tienda.dt);
     guion.aceptar(2);
     EXPECT_FALSE(enviarDia(w));
     sinEnvio(w, "por E-mail", 2);
@@ -290,7 +290,7 @@ TEST_F(EnvioTickets, RefusalsComeBeforeAnythingIsPackedOrDelivered)
 
 TEST_F(EnvioTickets, TicketRungUpAfterThePackageWasWrittenStaysUnsent)
 {
-    TFormExportacionTickets w;
+    TFormExportacionTickets w(tienda.dt);
     ParametrosEnvio.EMail.clear();
     TiendaDemo* t = &tienda;
     ASSERT_TRUE(enviarDia(w, [t](TFormInformacionEnvio& f) {
@@ -316,7 +316,7 @@ TEST_F(EnvioTickets, TicketRungUpAfterThePackageWasWrittenStaysUnsent)
 
 TEST_F(EnvioTickets, RepetitionWindowOpensTheSearchAndShowsTheChosenSend)
 {
-    TFormExportacionTickets w;
+    TFormExportacionTickets w(tienda.dt);
     ParametrosEnvio.EMail.clear();
     ParametrosEnvio.FTP_Direccion.clear();
     ASSERT_TRUE(enviarDia(w));

@@ -358,7 +358,7 @@ protected:
             f.BitBtn1Click();
             return f.result();
         };
-        TFormExportacionTickets w;
+        TFormExportacionTickets w(datos);
         w.FijarFechas(kPrimerDia, kUltimoDia.addDays(5));
         w.CargarDatos();
         if (!captura1.isEmpty())

@@ -7,6 +7,7 @@
 #include "services/dialogs/DialogosPrueba.h"
 #include "tools/sitiodemo/SitioDemo.h"
 #include "transfer/engine/DatosTraspasos.h"
+#include "transfer/roads/DatosInformes.h"
 #include "transfer/notes/AlbaranesGenerados.h"
 #include "transfer/notes/ImprimirListado.h"
 #include "TestSupport.h"
@@ -49,6 +50,7 @@ protected:
         o.escriturasForzadas = false;
         rutas = sitiodemo::crearBasesSitio(home.path(), o);
         DatosTraspasos = &dt;
+        DatosInformes = &informes;
         dt.Desatendido = true;
         ASSERT_TRUE(dt.ConectarBDHistorico(rutas.historico));
         // Two notes as a run leaves them, the last written first.
@@ -71,6 +73,7 @@ protected:
         ListadosInformes() = TListadosInformes{};
         dt.ConectarBDHistorico(QString());
         DatosTraspasos = nullptr;
+        DatosInformes = nullptr;
     }
     void historico(const QString& sql)
     {
@@ -101,6 +104,7 @@ protected:
     testsupport::ProgramHome home;
     sitiodemo::RutasSitio rutas;
     TDatosTraspasos dt;
+    TDatosInformes informes{dt, dt};
     data::MemoryDataSet notas;
     data::DataSource fuente;
 };

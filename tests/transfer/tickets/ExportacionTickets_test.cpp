@@ -57,7 +57,7 @@ TEST_F(ExportacionTickets, PendingDaysPerSeriesAndTillWithTheirTotals)
     const qint64 grupos = tienda.entero("SELECT COUNT(*) FROM (SELECT DISTINCT SERIETICKET, CAJA " +
                                         pendientes + ")");
     ASSERT_GE(grupos, 4); // two tills with two series each on one day
-    TFormExportacionTickets w;
+    TFormExportacionTickets w(tienda.dt);
     w.FijarFechas(kUltimoDia, kUltimoDia);
     w.CargarDatos();
     EXPECT_EQ(w.qvRxMDatos.recordCount(), grupos);
@@ -95,7 +95,7 @@ TEST_F(ExportacionTickets, PendingDaysPerSeriesAndTillWithTheirTotals)
 
 TEST_F(ExportacionTickets, RecordNamesThePackageAndMarksEachRowOnce)
 {
-    TFormExportacionTickets w;
+    TFormExportacionTickets w(tienda.dt);
     const Paquete p1 = enviar(w, kUltimoDia, kUltimoDia);
     const QString ruta =
         tienda.valor("SELECT RUTA_FICHERO FROM ENVIOS_CENTRAL WHERE IDENVIOS = 1").toString();
@@ -143,7 +143,7 @@ TEST_F(ExportacionTickets, RecordNamesThePackageAndMarksEachRowOnce)
 
 TEST_F(ExportacionTickets, EmptyRangeStillSendsAndRecordsZeroTotals)
 {
-    TFormExportacionTickets w;
+    TFormExportacionTickets w(tienda.dt);
     w.FijarFechas(QDate(2020, 1, 1), QDate(2020, 1, 31));
     w.CargarDatos();
     EXPECT_EQ(w.qvRxMDatos.recordCount(), 0);
@@ -160,7 +160,7 @@ TEST_F(ExportacionTickets, EmptyRangeStillSendsAndRecordsZeroTotals)
 
 TEST_F(ExportacionTickets, CancelledSendRecordsAndMarksNothing)
 {
-    TFormExportacionTickets w;
+    TFormExportacionTickets w(tienda.dt);
     w.FijarFechas(kUltimoDia, kUltimoDia);
     w.CargarDatos();
     TFormInformacionEnvio::ejecutarVentana = [](TFormInformacionEnvio& f) {
@@ -178,7 +178,7 @@ TEST_F(ExportacionTickets, CancelledSendRecordsAndMarksNothing)
 
 TEST_F(ExportacionTickets, StartButtonSendsReloadsAndCloses)
 {
-    TFormExportacionTickets w;
+    TFormExportacionTickets w(tienda.dt);
     w.FijarFechas(kUltimoDia, kUltimoDia);
     ResponderEnvio(SinEntregas);
     dialogos_prueba::GuionDialogos fin;
@@ -207,7 +207,7 @@ TEST_F(ExportacionTickets, StartButtonSaysWhenTheSendDidNotHappen)
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.aviso.toStdString());
         ParametrosEnvio.CodigoTienda = c.tienda;
-        TFormExportacionTickets w;
+        TFormExportacionTickets w(tienda.dt);
         w.FijarFechas(kUltimoDia, kUltimoDia);
         bool abierta = false;
         TFormInformacionEnvio::ejecutarVentana = [&abierta](TFormInformacionEnvio& f) {
@@ -229,7 +229,7 @@ TEST_F(ExportacionTickets, StartButtonSaysWhenTheSendDidNotHappen)
 
 TEST_F(ExportacionTickets, Screenshot)
 {
-    TFormExportacionTickets w;
+    TFormExportacionTickets w(tienda.dt);
     w.show();
     EXPECT_EQ(w.FechaHasta.date(), QDate::currentDate());
     EXPECT_EQ(w.FechaDesde.date(), QDate::currentDate().addDays(-15));
@@ -249,7 +249,7 @@ TEST_F(ExportacionTickets, Screenshot)
 
 TEST_F(ExportacionTickets, F1OpensItsHelpPage)
 {
-    TFormExportacionTickets w;
+    TFormExportacionTickets w(tienda.dt);
     w.show();
     guion.aceptar(); // the test's program folder has no help pages
     QTest::keyClick(&w, Qt::Key_F1);

@@ -81,7 +81,7 @@ TEST_F(ImportacionTicketsTest, QuotesAroundThePathAreDroppedAndTheRunSettingCome
     };
     for (const Caso& c : {Caso{"\"/a/b c.zip\"", "/a/b c.zip"}, Caso{"\"", ""}, Caso{"/x.zip\"", "/x.zip"},
                           Caso{"\"\"x\"\"", "x"}}) {
-        TFormImportacionTickets v;
+        TFormImportacionTickets v(dt);
         v.FilenameEditFicheroZIP->setText(c.escrito);
         EXPECT_EQ(v.FilenameEditFicheroZIP->text(), c.queda) << c.escrito.toStdString();
         EXPECT_EQ(ParametrosEnvio.NombreFicheroZIP, c.queda);
@@ -93,7 +93,7 @@ TEST_F(ImportacionTicketsTest, QuotesAroundThePathAreDroppedAndTheRunSettingCome
 TEST_F(ImportacionTicketsTest, WithoutAPackageNothingIsImported)
 {
     const qint64 antes = ticketsCentral();
-    TFormImportacionTickets v;
+    TFormImportacionTickets v(dt);
     int buscado = 0;
     v.BuscarFichero = [&](QWidget*, const QString&) {
         ++buscado;
@@ -114,7 +114,7 @@ TEST_F(ImportacionTicketsTest, PreviewShowsThePackageAndTheImportWritesIt)
 {
     const qint64 antes = ticketsCentral();
     {
-        TFormImportacionTickets v;
+        TFormImportacionTickets v(dt);
         v.show();
         v.FilenameEditFicheroZIP->setText(paquete);
         ASSERT_TRUE(v.Previsualizar()) << avisos.Todo().toStdString();
@@ -162,7 +162,7 @@ TEST_F(ImportacionTicketsTest, ThePackageTheWindowNamesIsTheOneImportedAndItsCou
     const QDate hoy = paquetes::kUltimoDia, antesDeHoy = hoy.addDays(-1);
     const qint64 deHoy = delDia(hoy), deAyer = delDia(antesDeHoy);
     {
-        TFormImportacionTickets v;
+        TFormImportacionTickets v(dt);
         v.show();
         v.FilenameEditFicheroZIP->setText(paquete);
         QTest::keyClick(&v, Qt::Key_F10); // the clerk looks at one package...
@@ -210,11 +210,11 @@ TEST_F(ImportacionTicketsTest, APackageWithoutItsTotalsIsAClearMessage)
     reempaquetar(paquete, home.file(QStringLiteral("roto")), home.file(QStringLiteral("in/sintotales.zip")),
                  [](const QString& carpeta) {
                      QFile::remove(
-                         TDatosTraspasos::BuscarFicheroTabla(carpeta, QStringLiteral("Totales_Ticket")));
+                         TFicherosTabla::BuscarFicheroTabla(carpeta, QStringLiteral("Totales_Ticket")));
                  });
 
     const qint64 antes = ticketsCentral();
-    TFormImportacionTickets v;
+    TFormImportacionTickets v(dt);
     v.FilenameEditFicheroZIP->setText(home.file(QStringLiteral("in/sintotales.zip")));
     GuionDialogos guion;
     guion.aceptar();
@@ -231,8 +231,7 @@ TEST_F(ImportacionTicketsTest, AFailedImportLeavesNoUnpackedTableFiles)
     // A package whose headers do not read, and a sound one whose database is not there.
     reempaquetar(paquete, home.file(QStringLiteral("roto")),
                  home.file(QStringLiteral("in/cabecerasrotas.zip")), [](const QString& carpeta) {
-                     QFile c(
-                         TDatosTraspasos::BuscarFicheroTabla(carpeta, QStringLiteral("Cabeceras_Ticket")));
+                     QFile c(TFicherosTabla::BuscarFicheroTabla(carpeta, QStringLiteral("Cabeceras_Ticket")));
                      ASSERT_TRUE(c.open(QIODevice::WriteOnly | QIODevice::Truncate));
                      c.write("<DATAPACKET Version=\"2.0\"><METADATA>");
                  });
@@ -249,7 +248,7 @@ TEST_F(ImportacionTicketsTest, AFailedImportLeavesNoUnpackedTableFiles)
             ParametrosEnvio.RutaBDV7 = home.file(QStringLiteral("no-existe/VORLAN7.FDB"));
         const qint64 antes = ticketsCentral();
         {
-            TFormImportacionTickets v;
+            TFormImportacionTickets v(dt);
             v.FilenameEditFicheroZIP->setText(c.archivo);
             GuionDialogos guion;
             guion.siempre(mrOk);
@@ -265,7 +264,7 @@ TEST_F(ImportacionTicketsTest, AFailedImportLeavesNoUnpackedTableFiles)
 
 TEST_F(ImportacionTicketsTest, ThePackageTotalsAreTheFootersOfTheirColumns)
 {
-    TFormImportacionTickets v; // not shown, as the FTP poll uses it
+    TFormImportacionTickets v(dt); // not shown, as the FTP poll uses it
     v.FilenameEditFicheroZIP->setText(paquete);
     ASSERT_TRUE(v.Previsualizar()) << avisos.Todo().toStdString();
     EXPECT_FALSE(v.isVisible()); // loading a package neither shows nor raises a hidden window
@@ -310,7 +309,7 @@ TEST_F(ImportacionTicketsTest, ThePackageTotalsAreTheFootersOfTheirColumns)
 
 TEST_F(ImportacionTicketsTest, TheTicketNumberCellExpandsAndCollapsesTheTicketsLines)
 {
-    TFormImportacionTickets v;
+    TFormImportacionTickets v(dt);
     v.resize(900, 560);
     v.show();
     v.FilenameEditFicheroZIP->setText(paquete);
@@ -370,7 +369,7 @@ TEST_F(ImportacionTicketsTest, TheTicketNumberCellExpandsAndCollapsesTheTicketsL
 
 TEST_F(ImportacionTicketsTest, F1OpensItsHelpPage)
 {
-    TFormImportacionTickets w;
+    TFormImportacionTickets w(dt);
     w.show();
     dialogos_prueba::GuionDialogos guion;
     guion.aceptar(); // the test's program folder has no help pages
