@@ -68,9 +68,8 @@ QString NombreFicheroZIPPorDefecto(const QDate& hoy)
                   QStringLiteral(".zip"));
 }
 
-void LeerSeccionConexion(const ini::IniFile& f, bool conCarpetaFTP)
+void LeerSeccionConexion(const ini::IniFile& f, bool conCarpetaFTP, TParametrosEnvio& p)
 {
-    TParametrosEnvio& p = ParametrosEnvio;
     p.RutaBDV7 = f.readString(kConexion, QStringLiteral("RutaBDV7"));
     p.RutaBDHistorico = f.readString(kConexion, QStringLiteral("RutaBDHistorico"));
     p.CodigoTienda = f.readString(kConexion, QStringLiteral("CodigoTienda"));
@@ -94,9 +93,8 @@ void LeerSeccionConexion(const ini::IniFile& f, bool conCarpetaFTP)
         p.FTP_Carpeta = f.readString(kConexion, QStringLiteral("FTP_Carpeta"));
 }
 
-void LeerSeccionDibal(const ini::IniFile& f)
+void LeerSeccionDibal(const ini::IniFile& f, TParametrosEnvio& p)
 {
-    TParametrosEnvio& p = ParametrosEnvio;
     p.Generar_Fichero_CSV_DIBAL = f.readBool(kDibal, QStringLiteral("Generar_Fichero_CSV_DIBAL"), false);
     if (!p.Generar_Fichero_CSV_DIBAL)
         return;
@@ -167,35 +165,35 @@ void GrabarCarpetasFTP(ini::IniFile& f, const QStringList& carpetas)
     }
 }
 
-void LeerConfiguracionEnvios()
+void LeerConfiguracionEnvios(TParametrosEnvio& p)
 {
     const QString ruta = FicheroConfiguracionEnvios();
     if (!QFileInfo::exists(ruta))
         return;
     const ini::IniFile f(ruta);
-    LeerSeccionConexion(f, true);
-    LeerSeccionDibal(f);
+    LeerSeccionConexion(f, true, p);
+    LeerSeccionDibal(f, p);
 }
 
-std::optional<int> LeerConfiguracionEnviosInicio()
+std::optional<int> LeerConfiguracionEnviosInicio(TParametrosEnvio& p)
 {
     const QString ruta = FicheroConfiguracionEnvios();
     if (!QFileInfo::exists(ruta))
         return std::nullopt;
     const ini::IniFile f(ruta);
-    LeerSeccionConexion(f, true);
-    LeerSeccionDibal(f);
-    ParametrosEnvio.FechaUltimoEnvio = LeerFechaUltimoEnvio(f);
+    LeerSeccionConexion(f, true, p);
+    LeerSeccionDibal(f, p);
+    p.FechaUltimoEnvio = LeerFechaUltimoEnvio(f);
     return LeerTiempoComprobacion(f);
 }
 
-std::optional<int> RecargarConfiguracionEnvios()
+std::optional<int> RecargarConfiguracionEnvios(TParametrosEnvio& p)
 {
     const QString ruta = FicheroConfiguracionEnvios();
     if (!QFileInfo::exists(ruta))
         return std::nullopt;
     const ini::IniFile f(ruta);
-    LeerSeccionConexion(f, false);
+    LeerSeccionConexion(f, false, p);
     return LeerTiempoComprobacion(f);
 }
 

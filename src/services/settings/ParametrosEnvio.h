@@ -72,19 +72,19 @@ inline constexpr int MaxCarpetasFTP = 20;
 // Full path of "Envio_TPV.ini" in the program folder.
 QString FicheroConfiguracionEnvios();
 
-// Loads the file into ParametrosEnvio when it exists (does nothing otherwise); a file that
-// exists but cannot be read throws ini::IniError.
-void LeerConfiguracionEnvios();
+// Loads the file into `p` when it exists (does nothing otherwise); a file that exists but
+// cannot be read throws ini::IniError.
+void LeerConfiguracionEnvios(TParametrosEnvio& p);
 
 // The main window's readers. Both return TiempoComprobacion, or nothing when there is no file.
 // At start-up: everything LeerConfiguracionEnvios reads, plus FechaUltimoEnvio.
-std::optional<int> LeerConfiguracionEnviosInicio();
+std::optional<int> LeerConfiguracionEnviosInicio(TParametrosEnvio& p);
 // After the configuration window: [Conexion] without FTP_Carpeta; no Dibal values.
-std::optional<int> RecargarConfiguracionEnvios();
+std::optional<int> RecargarConfiguracionEnvios(TParametrosEnvio& p);
 
 // Pieces of the readers, for windows that read the file on their own.
-void LeerSeccionConexion(const ini::IniFile& fichero, bool conCarpetaFTP);
-void LeerSeccionDibal(const ini::IniFile& fichero);
+void LeerSeccionConexion(const ini::IniFile& fichero, bool conCarpetaFTP, TParametrosEnvio& p);
+void LeerSeccionDibal(const ini::IniFile& fichero, TParametrosEnvio& p);
 int LeerTiempoComprobacion(const ini::IniFile& fichero);     // default 1, never below 1
 QDateTime LeerFechaUltimoEnvio(const ini::IniFile& fichero); // default 01/01/2000 00:00:01
 void GrabarFechaUltimoEnvio(ini::IniFile& fichero, const QDateTime& fecha);

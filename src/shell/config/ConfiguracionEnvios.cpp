@@ -649,7 +649,7 @@ void TFormConfiguracionEnvios::BitBtnAceptarClick()
     DirectoryEditFicheroZIPExit();
     try {
         grabar();
-        LeerConfiguracionEnvios();
+        LeerConfiguracionEnvios(ParametrosEnvio);
     } catch (const std::exception& e) {
         mensaje(textoExcepcion(e));
         return; // not saved: the window stays open

@@ -110,13 +110,13 @@ void MantenimientoHistorico(QWidget* principal)
 
 void ExportarArticulosPrecios(QWidget* principal)
 {
-    TFormExportacionArticulosV7SQL ventana(principal);
+    TFormExportacionArticulosV7SQL ventana(*DatosTraspasos, principal);
     ventana.exec();
 }
 
 void ExportarClientes(QWidget* principal)
 {
-    TFormExportacionClientesV7SQL ventana(principal);
+    TFormExportacionClientesV7SQL ventana(*DatosTraspasos, principal);
     ventana.exec();
 }
 
@@ -188,7 +188,7 @@ bool ImportarDatos(QWidget* principal, int tipoImportacion, bool automatico)
         }
         return hecho;
     }
-    TFormImportacionDatosV7SQL ventana(principal);
+    TFormImportacionDatosV7SQL ventana(*DatosTraspasos, principal);
     ventana.TipoImportacion = tipoImportacion;
     ventana.exec();
     return ventana.ResultadoTraspaso;

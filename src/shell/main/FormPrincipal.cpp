@@ -473,7 +473,7 @@ void TFormPrincipal::FormCreate()
 void TFormPrincipal::leerInicio()
 {
     const bool trabajo = argumentos_.Trabajo != TTrabajo::Ninguno;
-    if (const std::optional<int> minutos = LeerConfiguracionEnviosInicio()) {
+    if (const std::optional<int> minutos = LeerConfiguracionEnviosInicio(ParametrosEnvio)) {
         aplicarConfiguracion(*minutos);
         if (!trabajo)
             maximizar();
@@ -492,7 +492,7 @@ void TFormPrincipal::leerInicio()
             this,
             QStringLiteral("No se encuentra el fichero de configuración %1: indique los datos de la tienda.")
                 .arg(FicheroConfiguracionEnvios()));
-        if (const std::optional<int> nuevos = LeerConfiguracionEnviosInicio())
+        if (const std::optional<int> nuevos = LeerConfiguracionEnviosInicio(ParametrosEnvio))
             aplicarConfiguracion(*nuevos);
     }
     if (!ErrorClaveEnvios.isEmpty())
@@ -632,7 +632,7 @@ void TFormPrincipal::Envios1Click()
     MostrarCuentaAtras(false);
     try {
         comandos::ConfigurarEnvios(this);
-        const std::optional<int> minutos = RecargarConfiguracionEnvios();
+        const std::optional<int> minutos = RecargarConfiguracionEnvios(ParametrosEnvio);
         if (!minutos)
             return; // no settings yet: timer and countdown stay off
         aplicarConfiguracion(*minutos);

@@ -27,7 +27,8 @@ const QStringList kFormatoArticulos = {QStringLiteral("CODIGO@18@Código"),
 
 } // namespace
 
-TFormExportacionArticulosV7SQL::TFormExportacionArticulosV7SQL(QWidget* parent) : TFormIODatosV7SQL(parent)
+TFormExportacionArticulosV7SQL::TFormExportacionArticulosV7SQL(TContextoSitio& sitio, QWidget* parent)
+    : TFormIODatosV7SQL(sitio, parent)
 {
     setObjectName(QStringLiteral("FormExportacionArticulosV7SQL"));
     const QString titulo = QStringLiteral("Exportación de Artículos/Precios de Vorlan7 SQL");
@@ -48,22 +49,22 @@ TFormExportacionArticulosV7SQL::TFormExportacionArticulosV7SQL(QWidget* parent) 
     Panel1->setObjectName(QStringLiteral("Panel1"));
     auto* rejilla = new QGridLayout(Panel1);
     rejilla->setContentsMargins(9, 0, 9, 0); // in line with the folder edit above
-    Articulos = CrearGrupoRango(Panel1,
+    Articulos = CrearGrupoRango(sitio_.Conexiones.IBTransactionV7SQL, Panel1,
                                 DefinicionCodigoNombre("GroupBoxArticulos", " Artículos ", "ArticulosTodos",
                                                        "Todos", "ArticulosDesde", "ArticulosHasta",
                                                        "ARTICULOS", kFormatoArticulos));
-    Familias = CrearGrupoRango(Panel1,
+    Familias = CrearGrupoRango(sitio_.Conexiones.IBTransactionV7SQL, Panel1,
                                DefinicionCodigoNombre("GroupBoxFamilias", " Familias", "FamiliasTodas",
                                                       "Todas", "FamiliasDesde", "FamiliasHasta",
                                                       "FAMILIASARTICULOS"));
-    Fabricantes = CrearGrupoRango(Panel1,
+    Fabricantes = CrearGrupoRango(sitio_.Conexiones.IBTransactionV7SQL, Panel1,
                                   DefinicionCodigoNombre("GroupBoxFabricantes", " Fabricantes",
                                                          "FabricantesTodos", "Todos", "FabricantesDesde",
                                                          "FabricantesHasta", "FABRICANTES"));
-    Gamas = CrearGrupoRango(Panel1,
+    Gamas = CrearGrupoRango(sitio_.Conexiones.IBTransactionV7SQL, Panel1,
                             DefinicionCodigoNombre("GroupBoxGamas", " Gamas ", "GamasTodas", "Todas",
                                                    "GamasDesde", "GamasHasta", "GAMAS"));
-    Intervalos = CrearGrupoRango(Panel1,
+    Intervalos = CrearGrupoRango(sitio_.Conexiones.IBTransactionV7SQL, Panel1,
                                  {"GroupBoxIntervalos",
                                   " Intervalos ",
                                   "IntervalosTodos",
@@ -76,20 +77,20 @@ TFormExportacionArticulosV7SQL::TFormExportacionArticulosV7SQL(QWidget* parent) 
                                    QStringLiteral("FROM INTERVALOSTARIFASARTICULOS")},
                                   {QStringLiteral("DESDE@7@Desde")},
                                   {QStringLiteral("HASTA@7@Hasta")}});
-    Marcas = CrearGrupoRango(Panel1,
+    Marcas = CrearGrupoRango(sitio_.Conexiones.IBTransactionV7SQL, Panel1,
                              DefinicionCodigoNombre("GroupBoxMarcas", " Marcas ", "MarcasTodas", "Todas",
                                                     "MarcasDesde", "MarcasHasta", "MARCAS"));
-    Tarifas = CrearGrupoRango(Panel1,
+    Tarifas = CrearGrupoRango(sitio_.Conexiones.IBTransactionV7SQL, Panel1,
                               DefinicionCodigoNombre("GroupBoxTarifas", " Tarifas ", "TarifasTodas", "Todos",
                                                      "TarifasDesde", "TarifasHasta", "TARIFAS"));
-    IVAs = CrearGrupoRango(Panel1,
+    IVAs = CrearGrupoRango(sitio_.Conexiones.IBTransactionV7SQL, Panel1,
                            DefinicionCodigoNombre("GroupBoxTablaIVA", "Tipo IVA", "TablaIVAsTodos", "Todos",
                                                   "IVASDesde", "IVASHasta", "TABLAIVA"));
     GruposFamilias = CrearGrupoRango(
-        Panel1,
+        sitio_.Conexiones.IBTransactionV7SQL, Panel1,
         DefinicionCodigoNombre("GroupBox1", "Grupos Familias ", "GruposFamiliasTodos", "Todos",
                                "GruposFamiliasDesde", "GruposFamiliasHasta", "GRUPOSFAMILIAS"));
-    Actividades = CrearGrupoRango(Panel1,
+    Actividades = CrearGrupoRango(sitio_.Conexiones.IBTransactionV7SQL, Panel1,
                                   DefinicionCodigoNombre("GroupBoxActividades", " Actividades ",
                                                          "ActividadesTodas", "Todas", "ActividadesDesde",
                                                          "ActividadesHasta", "ACTIVIDADESARTICULOS"));
@@ -118,11 +119,11 @@ TFormExportacionArticulosV7SQL::TFormExportacionArticulosV7SQL(QWidget* parent) 
     TimerBlink = CrearTimerBlink(*this);
     connect(CheckBox1, &QCheckBox::toggled, DateTimeUltimaFecha, &QWidget::setDisabled);
     connect(DateTimeUltimaFecha, &QDateTimeEdit::dateTimeChanged, this,
-            [](const QDateTime& f) { ParametrosEnvio.FechaUltimoEnvio = f; });
+            [this](const QDateTime& f) { sitio_.Parametros.FechaUltimoEnvio = f; });
 
     // Commit mode for the export's reads.
     ReconectarModoCommit();
-    DateTimeUltimaFecha->setDateTime(ParametrosEnvio.FechaUltimoEnvio);
+    DateTimeUltimaFecha->setDateTime(sitio_.Parametros.FechaUltimoEnvio);
     AjustarTamanoInicial(QSize(900, 560));
 }
 
@@ -130,7 +131,7 @@ void TFormExportacionArticulosV7SQL::FormShow()
 {
     TFormIODatosV7SQL::FormShow();
     CBFotosSN->setVisible(true);
-    DateTimeUltimaFecha->setDateTime(ParametrosEnvio.FechaUltimoEnvio);
+    DateTimeUltimaFecha->setDateTime(sitio_.Parametros.FechaUltimoEnvio);
 }
 
 void TFormExportacionArticulosV7SQL::qvBotonAyudaClick()
@@ -152,7 +153,7 @@ TEstadoExportacionArticulos TFormExportacionArticulosV7SQL::Estado() const
     e.gruposFamilias = GruposFamilias.Estado();
     e.actividades = Actividades.Estado();
     e.todo = CheckBox1->isChecked();
-    e.fechaUltimoEnvio = ParametrosEnvio.FechaUltimoEnvio;
+    e.fechaUltimoEnvio = sitio_.Parametros.FechaUltimoEnvio;
     return e;
 }
 
@@ -177,8 +178,8 @@ bool TFormExportacionArticulosV7SQL::BitBtnIniciarTraspasoClick()
             }
             // Without its scale file the package would give the tills new prices and leave the
             // scales on the old ones: it does not go out.
-            if (ParametrosEnvio.Generar_Fichero_CSV_DIBAL &&
-                !GenerarFicheroDibal(*DatosTraspasos, estado, run.carpeta))
+            if (sitio_.Parametros.Generar_Fichero_CSV_DIBAL &&
+                !GenerarFicheroDibal(sitio_, estado, run.carpeta))
                 run.Detener();
         }
         run.EmpaquetarYEnviar(false, QStringLiteral("Enviando el Fichero al FTP de todas las Tiendas..."));
@@ -188,7 +189,7 @@ bool TFormExportacionArticulosV7SQL::BitBtnIniciarTraspasoClick()
     FicheroGenerado = run.archivo;
     CarpetasFallidas = run.fallos;
     if (run.Completa())
-        GuardarFechaUltimoEnvio(inicio);
+        GuardarFechaUltimoEnvio(sitio_.Parametros, inicio);
     if (run.enviado)
         TimerBlink->start();
     return run.Completa();

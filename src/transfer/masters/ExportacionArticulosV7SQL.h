@@ -13,7 +13,7 @@ class QTimer;
 class TFormExportacionArticulosV7SQL : public TFormIODatosV7SQL {
     Q_OBJECT
 public:
-    explicit TFormExportacionArticulosV7SQL(QWidget* parent = nullptr);
+    explicit TFormExportacionArticulosV7SQL(TContextoSitio& sitio, QWidget* parent = nullptr);
 
     QFrame* Panel1;
     TGrupoRango Articulos, Familias, Fabricantes, Gamas, Intervalos, Marcas, Tarifas, IVAs, GruposFamilias,

@@ -15,7 +15,8 @@ namespace {
 
 } // namespace
 
-TFormExportacionClientesV7SQL::TFormExportacionClientesV7SQL(QWidget* parent) : TFormIODatosV7SQL(parent)
+TFormExportacionClientesV7SQL::TFormExportacionClientesV7SQL(TContextoSitio& sitio, QWidget* parent)
+    : TFormIODatosV7SQL(sitio, parent)
 {
     setObjectName(QStringLiteral("FormExportacionClientesV7SQL"));
     const QString titulo = QStringLiteral("Exportación de Clientes de Vorlan7 SQL");
@@ -38,35 +39,35 @@ TFormExportacionClientesV7SQL::TFormExportacionClientesV7SQL(QWidget* parent) : 
                                                        "Todos", "ClientesDesde", "ClientesHasta", "CLIENTES");
     clientes.formatoDesde = {QStringLiteral("CODIGO@7@Código"), QStringLiteral("NOMBRE@35@Nombre")};
     clientes.formatoHasta = {QStringLiteral("CODIGO@18@Código"), QStringLiteral("NOMBRE@35@Nombre")};
-    Clientes = CrearGrupoRango(Panel1, clientes);
-    RegimenesIVA = CrearGrupoRango(Panel1,
+    Clientes = CrearGrupoRango(sitio_.Conexiones.IBTransactionV7SQL, Panel1, clientes);
+    RegimenesIVA = CrearGrupoRango(sitio_.Conexiones.IBTransactionV7SQL, Panel1,
                                    DefinicionCodigoNombre("GroupBoxRegimenesIVA", " Regímenes IVA ",
                                                           "RegimenesIVATodos", "Todos", "RegimenesIVADesde",
                                                           "RegimenesIVAHasta", "REGIMENESIVA"));
-    FormasPago = CrearGrupoRango(Panel1,
+    FormasPago = CrearGrupoRango(sitio_.Conexiones.IBTransactionV7SQL, Panel1,
                                  DefinicionCodigoNombre("GroupBoxFormasPago", " Formas Pago ",
                                                         "FormasPagoTodas", "Todas", "FormasPagoDesde",
                                                         "FormasPagoHasta", "FORMASPAGO"));
-    Bancos = CrearGrupoRango(Panel1,
+    Bancos = CrearGrupoRango(sitio_.Conexiones.IBTransactionV7SQL, Panel1,
                              DefinicionCodigoNombre("GroupBoxBancos", " Bancos ", "BancosTodos", "Todos",
                                                     "BancosDesde", "BancosHasta", "BANCOS"));
-    Carteras = CrearGrupoRango(Panel1,
+    Carteras = CrearGrupoRango(sitio_.Conexiones.IBTransactionV7SQL, Panel1,
                                DefinicionCodigoNombre("GroupBoxCarteras", " Carteras ", "CarterasTodas",
                                                       "Todas", "CarterasDesde", "CarterasHasta", "CARTERAS"));
-    Tarifas = CrearGrupoRango(Panel1,
+    Tarifas = CrearGrupoRango(sitio_.Conexiones.IBTransactionV7SQL, Panel1,
                               DefinicionCodigoNombre("GroupBoxTarifas", " Tarifas ", "TarifasTodas", "Todas",
                                                      "TarifasDesde", "TarifasHasta", "TARIFAS"));
     TiposClientes = CrearGrupoRango(
-        Panel1,
+        sitio_.Conexiones.IBTransactionV7SQL, Panel1,
         DefinicionCodigoNombre("GroupBoxTiposClientes", " Tipos Clientes ", "TiposClientesTodos", "Todos",
                                "TiposClientesDesde", "TiposClientesHasta", "TIPOSCLIENTES"));
-    Zonas = CrearGrupoRango(Panel1,
+    Zonas = CrearGrupoRango(sitio_.Conexiones.IBTransactionV7SQL, Panel1,
                             DefinicionCodigoNombre("GroupBoxZonas", " Zonas ", "ZonasTodas", "Todas",
                                                    "ZonasDesde", "ZonasHasta", "ZONAS"));
-    Agentes = CrearGrupoRango(Panel1,
+    Agentes = CrearGrupoRango(sitio_.Conexiones.IBTransactionV7SQL, Panel1,
                               DefinicionCodigoNombre("GroupBoxAgentes", " Agentes ", "AgentesTodos", "Todos",
                                                      "AgentesDesde", "AgentesHasta", "AGENTESVENTA"));
-    Rutas = CrearGrupoRango(Panel1,
+    Rutas = CrearGrupoRango(sitio_.Conexiones.IBTransactionV7SQL, Panel1,
                             DefinicionCodigoNombre("GroupBoxRutas", " Rutas ", "RutasTodas", "Todas",
                                                    "RutasDesde", "RutasHasta", "RUTAS"));
     TDefinicionRango cp = DefinicionCodigoNombre("GroupBoxCP", " Código Postal ", "CPTodos", "Todos",
@@ -74,9 +75,9 @@ TFormExportacionClientesV7SQL::TFormExportacionClientesV7SQL(QWidget* parent) : 
     cp.sqlDesde = cp.sqlHasta = {QStringLiteral("SELECT C.CODIGOPOSTAL,"), QStringLiteral("  C.CODIGOPOSTAL"),
                                  QStringLiteral("FROM CLIENTES C")};
     cp.formatoDesde = cp.formatoHasta = {QStringLiteral("CODIGOPOSTAL@6@Código postal")};
-    CP = CrearGrupoRango(Panel1, cp);
+    CP = CrearGrupoRango(sitio_.Conexiones.IBTransactionV7SQL, Panel1, cp);
     GruposClientes = CrearGrupoRango(
-        Panel1,
+        sitio_.Conexiones.IBTransactionV7SQL, Panel1,
         DefinicionCodigoNombre("GroupBoxGruposClientes", " Grupos Clientes ", "GruposClientesTodos", "Todos",
                                "GruposClientesDesde", "GruposClientesHasta", "GRUPOSCLIENTES"));
     const TGrupoRango* orden[] = {&Clientes, &RegimenesIVA,  &FormasPago, &Bancos,  &Carteras,

@@ -9,7 +9,7 @@ class QTimer;
 class TFormExportacionClientesV7SQL : public TFormIODatosV7SQL {
     Q_OBJECT
 public:
-    explicit TFormExportacionClientesV7SQL(QWidget* parent = nullptr);
+    explicit TFormExportacionClientesV7SQL(TContextoSitio& sitio, QWidget* parent = nullptr);
 
     QFrame* Panel1;
     TGrupoRango Clientes, RegimenesIVA, FormasPago, Bancos, Carteras, Tarifas, TiposClientes, Zonas, Agentes,

@@ -6,7 +6,7 @@
 #include "services/dialogs/VariosDialogos.h"
 #include "services/progress/VariosProgreso.h"
 #include "services/settings/ParametrosEnvio.h"
-#include "transfer/engine/DatosTraspasos.h"
+#include "transfer/engine/FicherosTabla.h"
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -30,7 +30,7 @@ bool TEjecucionExportacion::Preparar()
         return false;
     }
     archivo = QDir(carpeta).filePath(nombreArchivo_);
-    if (!DatosTraspasos || !DatosTraspasos->IBDBVorlan7SQL.connected()) {
+    if (!ventana_.Sitio().Conexiones.IBDBVorlan7SQL.connected()) {
         MostrarMensajeDlg(QStringLiteral("No hay conexión con la base de datos de Vorlan7 SQL."), mtError,
                           mbOK);
         return false;
@@ -46,8 +46,8 @@ void TEjecucionExportacion::Exportar(const QString& tabla, const QString& titulo
     if (abortada_)
         return;
     try {
-        DatosTraspasos->ExportarTabla(tabla, titulo, carpeta, consulta.where, consulta.orderBy, parametros,
-                                      fotos);
+        TFicherosTabla(ventana_.Sitio())
+            .ExportarTabla(tabla, titulo, carpeta, consulta.where, consulta.orderBy, parametros, fotos);
     } catch (const std::exception& e) {
         Abortar(e); // a folder that cannot be made ends the run
         return;
@@ -77,7 +77,8 @@ void TEjecucionExportacion::EmpaquetarYEnviar(bool clientes, const QString& text
     MostrarProgresoTraspaso(0, 0, QString(), true);
     MostrarEstado(QStringLiteral("Generando fichero ") + archivo, QStringLiteral("Comprimiendo ficheros..."));
     try {
-        empaquetado = ComprimirFicherosTraspaso(archivo, clientes, ParametrosEnvio.Generar_Fichero_CSV_DIBAL);
+        empaquetado = ComprimirFicherosTraspaso(archivo, clientes,
+                                                ventana_.Sitio().Parametros.Generar_Fichero_CSV_DIBAL);
     } catch (const std::exception& e) {
         Abortar(e);
         return;
@@ -86,7 +87,7 @@ void TEjecucionExportacion::EmpaquetarYEnviar(bool clientes, const QString& text
     if (!empaquetado)
         return; // the packer has said why; nothing stale is sent
     MostrarMensajeDlg(QStringLiteral("Fichero de Traspaso generado: \r\n") + archivo, mtInformation, mbOK);
-    ftp = ParametrosEnvio.Enviar_FTP;
+    ftp = ventana_.Sitio().Parametros.Enviar_FTP;
     if (!ftp)
         return;
     MostrarEstado(QStringLiteral("Enviando al FTP el Fichero ") + archivo, QStringLiteral("Enviando..."));
@@ -94,7 +95,7 @@ void TEjecucionExportacion::EmpaquetarYEnviar(bool clientes, const QString& text
     ventana_.LabelNombreFicheroGenerado->setText(textoEnviando);
     ventana_.Repintar();
     try {
-        enviado = EnviarFicheroCarpetasFTP(ParametrosEnvio, archivo, &fallos);
+        enviado = EnviarFicheroCarpetasFTP(ventana_.Sitio().Parametros, archivo, &fallos);
     } catch (const std::exception& e) {
         enviado = false;
         fallos << QString::fromUtf8(e.what());
@@ -151,10 +152,10 @@ bool TEjecucionExportacion::Completa() const
     return preparada_ && !abortada_ && contador_.Errores() == 0 && empaquetado && (!ftp || enviado);
 }
 
-void GuardarFechaUltimoEnvio(const QDateTime& fecha)
+void GuardarFechaUltimoEnvio(TParametrosEnvio& parametros, const QDateTime& fecha)
 {
     try {
-        ParametrosEnvio.FechaUltimoEnvio = fecha;
+        parametros.FechaUltimoEnvio = fecha;
         ini::IniFile f(FicheroConfiguracionEnvios());
         GrabarFechaUltimoEnvio(f, fecha);
         f.save();

@@ -13,6 +13,7 @@
 
 class QTimer;
 class TFormIODatosV7SQL;
+struct TParametrosEnvio;
 struct TConsultaTabla;
 
 class TEjecucionExportacion {
@@ -52,4 +53,4 @@ QTimer* CrearTimerBlink(TFormIODatosV7SQL& ventana);
 
 // "FechaUltimoEnvio" of [Conexion] in "Envio_TPV.ini", and in memory: a second export of the
 // same run sends only what changed since this one.
-void GuardarFechaUltimoEnvio(const QDateTime& fecha);
+void GuardarFechaUltimoEnvio(TParametrosEnvio& parametros, const QDateTime& fecha);

@@ -2,7 +2,7 @@
 #include "platform/ini/IniFile.h"
 #include "services/settings/ParametrosEnvio.h"
 #include "transfer/engine/Avisos.h"
-#include "transfer/engine/DatosTraspasos.h"
+#include "transfer/engine/ContextoSitio.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -108,12 +108,11 @@ QString LineaDibal(const TFilaDibal& fila, const TColumnasDibal& columnas, const
     return linea;
 }
 
-TAjustesDibal LeerAjustesDibal()
+TAjustesDibal LeerAjustesDibal(TParametrosEnvio& p)
 {
     const QString ruta = FicheroConfiguracionEnvios();
     if (QFileInfo::exists(ruta))
-        LeerSeccionDibal(ini::IniFile(ruta));
-    const TParametrosEnvio& p = ParametrosEnvio;
+        LeerSeccionDibal(ini::IniFile(ruta), p);
     TAjustesDibal a;
     a.tarifa = p.Tarifa;
     a.delimitador = p.CampoDelimitador;
@@ -152,11 +151,11 @@ QByteArray TextoWindows1252(const QString& texto)
     return r;
 }
 
-bool GenerarFicheroDibal(TDatosTraspasos& datos, const TEstadoExportacionArticulos& estado,
+bool GenerarFicheroDibal(TContextoSitio& sitio, const TEstadoExportacionArticulos& estado,
                          const QString& carpeta)
 {
     try {
-        const TAjustesDibal ajustes = LeerAjustesDibal();
+        const TAjustesDibal ajustes = LeerAjustesDibal(sitio.Parametros);
         // Rate, then the window's code ranges; the last-send date, rates and intervals play no part.
         TFiltro f;
         f.texto = QStringLiteral("WHERE (TAR.CODIGO = :ParTarifa) ");
@@ -179,7 +178,7 @@ bool GenerarFicheroDibal(TDatosTraspasos& datos, const TEstadoExportacionArticul
         for (int i = 0; i < ajustes.lineasIniciales; ++i)
             fichero.write(finLinea);
 
-        fb::Statement q(datos.IBTransactionV7SQL);
+        fb::Statement q(sitio.Conexiones.IBTransactionV7SQL);
         q.prepare(QLatin1String(kSentenciaDibal) + f.texto);
         for (const QString& nombre : q.paramNames())
             for (auto it = f.parametros.cbegin(); it != f.parametros.cend(); ++it)

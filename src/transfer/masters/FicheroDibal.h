@@ -9,7 +9,8 @@
 #include <QVariant>
 #include <array>
 
-class TDatosTraspasos;
+class TContextoSitio;
+struct TParametrosEnvio;
 
 // The columns in file order; a line holds the selected ones in this order.
 enum TColumnaDibal : int {
@@ -47,9 +48,9 @@ struct TAjustesDibal {
     QString carpetaBascula;
     TColumnasDibal columnas{};
 };
-// Reads [Bascula_Dibal] into ParametrosEnvio and returns its values. A first-line value that is
+// Reads [Bascula_Dibal] into `p` and returns its values. A first-line value that is
 // no whole number >= 0 is thrown (std::runtime_error with the Spanish text).
-TAjustesDibal LeerAjustesDibal();
+TAjustesDibal LeerAjustesDibal(TParametrosEnvio& p);
 
 // The scale file's name beside the table files: the member name the packer looks for (the
 // store finds it ignoring case), and the name the scale reads.
@@ -60,5 +61,5 @@ QByteArray TextoWindows1252(const QString& texto);
 
 // Writes carpeta/DatosDibal.QV for the export window's ranges and copies it to the scale
 // folder. Errors go to the notices; false when the file could not be made.
-bool GenerarFicheroDibal(TDatosTraspasos& datos, const TEstadoExportacionArticulos& estado,
+bool GenerarFicheroDibal(TContextoSitio& sitio, const TEstadoExportacionArticulos& estado,
                          const QString& carpeta);

@@ -1,7 +1,6 @@
 #include "transfer/masters/GrupoRango.h"
 #include "components/lookup/qvDBEditLookupSrc.h"
 #include "services/system/VariosSistema.h"
-#include "transfer/engine/DatosTraspasos.h"
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -35,7 +34,7 @@ TRango TGrupoRango::Estado() const
     return r;
 }
 
-TGrupoRango CrearGrupoRango(QWidget* padre, const TDefinicionRango& d)
+TGrupoRango CrearGrupoRango(fb::Transaction& tr, QWidget* padre, const TDefinicionRango& d)
 {
     TGrupoRango g;
     g.grupo = new QGroupBox(QString::fromUtf8(d.titulo), padre);
@@ -48,8 +47,7 @@ TGrupoRango CrearGrupoRango(QWidget* padre, const TDefinicionRango& d)
     auto crear = [&](const char* nombre, const QStringList& sql, const QStringList& formato) {
         auto* e = new TqvDBEditLookup(g.grupo);
         e->setObjectName(QLatin1String(nombre));
-        if (DatosTraspasos)
-            e->setDataBase(&DatosTraspasos->IBTransactionV7SQL);
+        e->setDataBase(&tr);
         e->setSQL(sql);
         e->setFormatoCampos(formato);
         e->AutoScan = false;

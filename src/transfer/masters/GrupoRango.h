@@ -4,6 +4,9 @@
 #include "transfer/masters/FiltrosTraspaso.h"
 #include <QStringList>
 
+namespace fb {
+class Transaction;
+}
 class QCheckBox;
 class QGroupBox;
 class QWidget;
@@ -40,4 +43,5 @@ TDefinicionRango DefinicionCodigoNombre(const char* grupo, const char* titulo, c
                                         const char* tabla,
                                         const QStringList& formato = FormatoCodigoNombre());
 
-TGrupoRango CrearGrupoRango(QWidget* padre, const TDefinicionRango& d);
+// Both edits search the database of `tr`.
+TGrupoRango CrearGrupoRango(fb::Transaction& tr, QWidget* padre, const TDefinicionRango& d);

@@ -4,7 +4,7 @@
 #include "services/dialogs/VariosDialogos.h"
 #include "services/settings/ParametrosEnvio.h"
 #include "services/system/VariosSistema.h"
-#include "transfer/engine/DatosTraspasos.h"
+#include "transfer/engine/ContextoSitio.h"
 #include "transfer/engine/FicherosPaquete.h"
 #include <QApplication>
 #include <QCheckBox>
@@ -38,7 +38,7 @@ bool terminaEnSeparador(const QString& s)
 
 } // namespace
 
-TFormIODatosV7SQL::TFormIODatosV7SQL(QWidget* parent) : QDialog(parent)
+TFormIODatosV7SQL::TFormIODatosV7SQL(TContextoSitio& sitio, QWidget* parent) : QDialog(parent), sitio_(sitio)
 {
     setObjectName(QStringLiteral("FormIODatosV7SQL"));
     setWindowTitle(QStringLiteral("Traspaso de Datos de Vorlan7 SQL"));
@@ -155,23 +155,20 @@ TFormIODatosV7SQL::TFormIODatosV7SQL(QWidget* parent) : QDialog(parent)
 
     // The folder of the package setting, with its trailing separator; without a setting, the
     // program's own "XML" folder (the design text is a folder of another system).
-    DirectorioEnlace->setText(CarpetaPaquetesMaestros(ParametrosEnvio));
-    if (DatosTraspasos) {
-        try {
-            DatosTraspasos->ConectarBDV7(ParametrosEnvio.RutaBDV7, false);
-        } catch (const std::exception& e) {
-            MostrarErrorBD(e); // the window opens all the same; its work finds the database closed
-        }
+    DirectorioEnlace->setText(CarpetaPaquetesMaestros(sitio_.Parametros));
+    try {
+        sitio_.Conexiones.ConectarBDV7(sitio_.Parametros.RutaBDV7, false);
+    } catch (const std::exception& e) {
+        MostrarErrorBD(e); // the window opens all the same; its work finds the database closed
     }
 }
 
 TFormIODatosV7SQL::~TFormIODatosV7SQL()
 {
-    if (DatosTraspasos) {
-        try {
-            DatosTraspasos->ConectarBDV7(QString(), true);
-        } catch (const std::exception&) {
-        }
+    try {
+        sitio_.Conexiones.ConectarBDV7(QString(), true);
+    } catch (const std::exception&) {
+        // Closing with the window: what it did is already committed and told.
     }
 }
 
@@ -244,13 +241,12 @@ void TFormIODatosV7SQL::TerminarTraspaso()
 
 void TFormIODatosV7SQL::BitBtnSalirClick()
 {
-    if (DatosTraspasos) {
-        try {
-            DatosTraspasos->ConectarBDV7(QString(), true);
-        } catch (const std::exception& e) {
-            MostrarErrorBD(e);
-        }
+    try {
+        sitio_.Conexiones.ConectarBDV7(QString(), true);
+    } catch (const std::exception& e) {
+        MostrarErrorBD(e);
     }
+
     reject();
 }
 
@@ -261,11 +257,9 @@ void TFormIODatosV7SQL::PonerAnimacion(bool activa)
 
 void TFormIODatosV7SQL::ReconectarModoCommit()
 {
-    if (!DatosTraspasos)
-        return;
     try {
-        DatosTraspasos->ConectarBDV7(QString(), true);
-        DatosTraspasos->ConectarBDV7(ParametrosEnvio.RutaBDV7, true);
+        sitio_.Conexiones.ConectarBDV7(QString(), true);
+        sitio_.Conexiones.ConectarBDV7(sitio_.Parametros.RutaBDV7, true);
     } catch (const std::exception& e) {
         MostrarErrorBD(e);
     }

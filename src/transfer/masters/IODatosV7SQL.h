@@ -2,6 +2,7 @@
 // The common window of the master-data transfers: transfer folder, photos switch, start and
 // close buttons with their busy state, title bar with help, Esc and F1. It connects the
 // Vorlan7 SQL database when created and closes it when closed or freed.
+#include "transfer/engine/ContextoSitio.h"
 #include <QDialog>
 #include <QString>
 
@@ -22,7 +23,8 @@ void ColorEtiqueta(QLabel* etiqueta, const char* color);
 class TFormIODatosV7SQL : public QDialog {
     Q_OBJECT
 public:
-    explicit TFormIODatosV7SQL(QWidget* parent = nullptr);
+    explicit TFormIODatosV7SQL(TContextoSitio& sitio, QWidget* parent = nullptr);
+    TContextoSitio& Sitio() { return sitio_; }
     ~TFormIODatosV7SQL() override;
 
     QFrame* PanelFondo;
@@ -69,6 +71,7 @@ public:
     void Repintar();
 
 protected:
+    TContextoSitio& sitio_;
     void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
     virtual void FormShow();

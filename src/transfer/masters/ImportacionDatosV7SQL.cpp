@@ -1,7 +1,6 @@
 #include "transfer/masters/ImportacionDatosV7SQL.h"
 #include "services/dialogs/VariosDialogos.h"
 #include "services/system/VariosSistema.h"
-#include "transfer/engine/DatosTraspasos.h"
 #include "transfer/roads/ImportacionMaestros.h"
 #include <QCheckBox>
 #include <QDateTimeEdit>
@@ -27,7 +26,8 @@ const QString kInformacion = QStringLiteral(
 
 } // namespace
 
-TFormImportacionDatosV7SQL::TFormImportacionDatosV7SQL(QWidget* parent) : TFormIODatosV7SQL(parent)
+TFormImportacionDatosV7SQL::TFormImportacionDatosV7SQL(TContextoSitio& sitio, QWidget* parent)
+    : TFormIODatosV7SQL(sitio, parent)
 {
     setObjectName(QStringLiteral("FormImportacionDatosV7SQL"));
     setWindowTitle(QStringLiteral("Importación de Datos de Vorlan7 SQL"));
@@ -143,8 +143,7 @@ bool TFormImportacionDatosV7SQL::BitBtnIniciarTraspasoClick()
         LabelUltimoFicheroGenerado->setVisible(true);
         Repintar();
     }
-    const TResultadoImportacionMaestros r =
-        TImportacionMaestros(*DatosTraspasos, std::move(opciones)).Ejecutar();
+    const TResultadoImportacionMaestros r = TImportacionMaestros(sitio_, std::move(opciones)).Ejecutar();
     TablasFallidas = r.TablasFallidas;
     TerminarTraspaso();
     LabelNombreFicheroGenerado->clear();

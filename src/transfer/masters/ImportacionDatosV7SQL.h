@@ -10,7 +10,7 @@ class QDateTimeEdit;
 class TFormImportacionDatosV7SQL : public TFormIODatosV7SQL {
     Q_OBJECT
 public:
-    explicit TFormImportacionDatosV7SQL(QWidget* parent = nullptr);
+    explicit TFormImportacionDatosV7SQL(TContextoSitio& sitio, QWidget* parent = nullptr);
 
     QCheckBox* CBNuevos;
     QCheckBox* CBImportarPrecios;

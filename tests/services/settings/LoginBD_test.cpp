@@ -17,7 +17,7 @@ TEST(LoginBD, UserDefaultsToSysdbaAndThePasswordIsStoredProtected)
     for (const Caso& c : casos) {
         ParametrosEnvio = TParametrosEnvio();
         EntornoAjustes::escribir(ruta, "[Conexion]\r\n" + c.conexion);
-        LeerConfiguracionEnvios();
+        LeerConfiguracionEnvios(ParametrosEnvio);
         EXPECT_EQ(ParametrosEnvio.UsuarioBD, c.usuario) << c.conexion.constData();
         EXPECT_EQ(ParametrosEnvio.ClaveBD, "");
         EXPECT_EQ(ErrorClaveBD, "");
@@ -26,12 +26,12 @@ TEST(LoginBD, UserDefaultsToSysdbaAndThePasswordIsStoredProtected)
     const QString guardada = CodificarClave("s3creta");
     EXPECT_FALSE(guardada.contains("s3creta"));
     EntornoAjustes::escribir(ruta, "[Conexion]\r\nClaveBD=" + guardada.toLatin1() + "\r\n");
-    ASSERT_TRUE(RecargarConfiguracionEnvios());
+    ASSERT_TRUE(RecargarConfiguracionEnvios(ParametrosEnvio));
     EXPECT_EQ(ParametrosEnvio.ClaveBD, "s3creta");
 
     // A damaged value reads as no password and says why.
     EntornoAjustes::escribir(ruta, "[Conexion]\r\nClaveBD=@@no-es-una-clave@@\r\n");
-    LeerConfiguracionEnvios();
+    LeerConfiguracionEnvios(ParametrosEnvio);
     EXPECT_EQ(ParametrosEnvio.ClaveBD, "");
     EXPECT_FALSE(ErrorClaveBD.isEmpty());
 }

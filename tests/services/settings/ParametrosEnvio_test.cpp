@@ -25,7 +25,7 @@ TEST_F(ParametrosEnvioTest, MissingKeysAndUnconvertibleValuesReadAsTheirDefaults
 {
     escribirEnvio("[Conexion]\r\nRutaBDV7=/datos/V7.fdb\r\nEnviar_FTP=2\r\nEnviar_Email=abc\r\n"
                   "TiempoComprobacion=abc\r\nFechaUltimoEnvio=ayer\r\nFTP_Carpeta=tienda01\r\n");
-    LeerConfiguracionEnvios();
+    LeerConfiguracionEnvios(ParametrosEnvio);
     const TParametrosEnvio& p = ParametrosEnvio;
     EXPECT_EQ(p.RutaBDV7, "/datos/V7.fdb");
     EXPECT_EQ(p.RutaBDHistorico, "");
@@ -48,10 +48,10 @@ TEST_F(ParametrosEnvioTest, MissingKeysAndUnconvertibleValuesReadAsTheirDefaults
 TEST_F(ParametrosEnvioTest, MissingFileChangesNothing)
 {
     ParametrosEnvio.RutaBDV7 = "anterior";
-    LeerConfiguracionEnvios();
+    LeerConfiguracionEnvios(ParametrosEnvio);
     EXPECT_EQ(ParametrosEnvio.RutaBDV7, "anterior");
-    EXPECT_FALSE(LeerConfiguracionEnviosInicio().has_value());
-    EXPECT_FALSE(RecargarConfiguracionEnvios().has_value());
+    EXPECT_FALSE(LeerConfiguracionEnviosInicio(ParametrosEnvio).has_value());
+    EXPECT_FALSE(RecargarConfiguracionEnvios(ParametrosEnvio).has_value());
     EXPECT_EQ(ParametrosEnvio.RutaBDV7, "anterior");
 }
 
@@ -61,19 +61,19 @@ TEST_F(ParametrosEnvioTest, StartUpAndReloadReadersReadTheirOwnShare)
                   "FechaUltimoEnvio=16/12/2026 09:07:00\r\n"
                   "[Bascula_Dibal]\r\nGenerar_Fichero_CSV_DIBAL=1\r\nTarifa=07\r\n");
     ParametrosEnvio.FTP_Carpeta = "vieja";
-    EXPECT_EQ(RecargarConfiguracionEnvios(), 5);
+    EXPECT_EQ(RecargarConfiguracionEnvios(ParametrosEnvio), 5);
     EXPECT_EQ(ParametrosEnvio.CodigoTienda, "01");
     EXPECT_EQ(ParametrosEnvio.FTP_Carpeta, "vieja");
     EXPECT_FALSE(ParametrosEnvio.Generar_Fichero_CSV_DIBAL);
     EXPECT_FALSE(ParametrosEnvio.FechaUltimoEnvio.isValid());
 
-    EXPECT_EQ(LeerConfiguracionEnviosInicio(), 5);
+    EXPECT_EQ(LeerConfiguracionEnviosInicio(ParametrosEnvio), 5);
     EXPECT_EQ(ParametrosEnvio.FTP_Carpeta, "nueva");
     EXPECT_EQ(ParametrosEnvio.Tarifa, "07");
     EXPECT_EQ(ParametrosEnvio.FechaUltimoEnvio, QDateTime(QDate(2026, 12, 16), QTime(9, 7)));
 
     escribirEnvio("[Conexion]\r\nTiempoComprobacion=0\r\n");
-    EXPECT_EQ(RecargarConfiguracionEnvios(), 1); // never a poll without pause
+    EXPECT_EQ(RecargarConfiguracionEnvios(ParametrosEnvio), 1); // never a poll without pause
 }
 
 TEST_F(ParametrosEnvioTest, LastSendDateUsesOneFixedFormatWhateverTheLocale)
@@ -123,7 +123,7 @@ TEST_F(ParametrosEnvioTest, DibalColumnFlagsFollowTheSelectedList)
     for (int i = 0; i < 12; ++i)
         todas += QByteArray::number(i) + "=" + ColumnasDibal[std::size_t(11 - i)] + "\r\n";
     escribirEnvio(todas);
-    LeerConfiguracionEnvios();
+    LeerConfiguracionEnvios(ParametrosEnvio);
     const TParametrosEnvio& p = ParametrosEnvio;
     const QString flags[] = {p.ColumnaIdArticulos,  p.ColumnaTextoTicket, p.ColumnaDobleStock,
                              p.ColumnaNombre,       p.ColumnaIva,         p.ColumnaPVP,
@@ -138,7 +138,7 @@ TEST_F(ParametrosEnvioTest, DibalColumnFlagsFollowTheSelectedList)
     // A column taken off the list is empty after the next reading; names match exactly.
     escribirEnvio("[Bascula_Dibal]\r\nGenerar_Fichero_CSV_DIBAL=1\r\nCampoDelimitador=|\r\n"
                   "[Bascula_Dibal_ListBoxSeleccionados]\r\n0=PVP\r\n1=nombre\r\n2=\r\n12=EAN\r\n");
-    LeerConfiguracionEnvios();
+    LeerConfiguracionEnvios(ParametrosEnvio);
     EXPECT_EQ(p.ColumnaPVP, "PVP");
     EXPECT_EQ(p.ColumnaNombre, "");
     EXPECT_EQ(p.ColumnaEAN, "");
@@ -147,7 +147,7 @@ TEST_F(ParametrosEnvioTest, DibalColumnFlagsFollowTheSelectedList)
 
     // Switched off: the Dibal values stay as they were.
     escribirEnvio("[Bascula_Dibal]\r\nGenerar_Fichero_CSV_DIBAL=0\r\nCampoDelimitador=#\r\n");
-    LeerConfiguracionEnvios();
+    LeerConfiguracionEnvios(ParametrosEnvio);
     EXPECT_FALSE(p.Generar_Fichero_CSV_DIBAL);
     EXPECT_EQ(p.ColumnaPVP, "PVP");
     EXPECT_EQ(p.CampoDelimitador, "|");
@@ -184,7 +184,7 @@ TEST_F(ParametrosEnvioTest, ProtectedPasswordOnlyOpensForTheSameUser)
     EXPECT_EQ(DecodificarClave(guardada), QString::fromUtf8("clave ñ"));
 
     escribirEnvio("[Conexion]\r\nFTP_Usuario=tienda\r\nFTP_Clave=" + guardada.toLatin1() + "\r\n");
-    LeerConfiguracionEnvios();
+    LeerConfiguracionEnvios(ParametrosEnvio);
     EXPECT_EQ(ParametrosEnvio.FTP_Clave, QString::fromUtf8("clave ñ"));
     EXPECT_EQ(ErrorClaveEnvios, "");
 
@@ -193,7 +193,7 @@ TEST_F(ParametrosEnvioTest, ProtectedPasswordOnlyOpensForTheSameUser)
     danada[10] = danada[10] == 'A' ? 'B' : 'A';
     for (const QString& mala : {danada, QStringLiteral("secreto")}) {
         escribirEnvio("[Conexion]\r\nFTP_Clave=" + mala.toLatin1() + "\r\n");
-        LeerConfiguracionEnvios();
+        LeerConfiguracionEnvios(ParametrosEnvio);
         EXPECT_EQ(ParametrosEnvio.FTP_Clave, "");
         EXPECT_FALSE(ErrorClaveEnvios.isEmpty());
     }

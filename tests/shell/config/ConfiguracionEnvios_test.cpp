@@ -141,7 +141,7 @@ TEST_F(Configuracion, AceptarGrabaTodoYElCargadorDeAjustesLoLee)
     // The window reloaded the settings; a fresh read gives the same.
     const TParametrosEnvio p = ParametrosEnvio;
     ParametrosEnvio = TParametrosEnvio();
-    LeerConfiguracionEnvios();
+    LeerConfiguracionEnvios(ParametrosEnvio);
     for (const TParametrosEnvio* q : std::initializer_list<const TParametrosEnvio*>{&p, &ParametrosEnvio}) {
         EXPECT_EQ(q->RutaBDV7, bdV7);
         EXPECT_EQ(q->RutaBDHistorico, bdHistorico);

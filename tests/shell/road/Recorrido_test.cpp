@@ -203,7 +203,7 @@ protected:
         cerrarBases();
         qputenv("TRAMEXA_HOME", QFile::encodeName(programa));
         ParametrosEnvio = TParametrosEnvio();
-        LeerConfiguracionEnviosInicio();
+        LeerConfiguracionEnviosInicio(ParametrosEnvio);
         ModoCentral = esCentral;
         datos.Desatendido = true;
     }
@@ -316,14 +316,14 @@ protected:
         GuionDialogos guion;
         guion.siempre(mrOk);
         {
-            TFormExportacionArticulosV7SQL v;
+            TFormExportacionArticulosV7SQL v(datos);
             v.CheckBox1->setChecked(true);
             ASSERT_TRUE(v.BitBtnIniciarTraspasoClick()) << textos(guion).toStdString();
             EXPECT_EQ(v.LabelNombreFicheroGenerado->text(), "Fichero ENVIADO al FTP de todas las Tiendas");
             captura(v, QStringLiteral("03_exportacion_articulos"));
         }
         {
-            TFormExportacionClientesV7SQL v;
+            TFormExportacionClientesV7SQL v(datos);
             ASSERT_TRUE(v.BitBtnIniciarTraspasoClick()) << textos(guion).toStdString();
             EXPECT_EQ(v.LabelNombreFicheroGenerado->text(), "Fichero ENVIADO al FTP de todas las Tiendas");
             captura(v, QStringLiteral("04_exportacion_clientes"));
@@ -420,7 +420,7 @@ TEST_F(Recorrido, HeadOfficeToStoreAndBack)
     descargarMaestros();
     usar(progTienda, false);
     {
-        TFormImportacionDatosV7SQL v;
+        TFormImportacionDatosV7SQL v(datos);
         v.TipoImportacion = 1;
         captura(v, QStringLiteral("05_importacion_tienda"));
     }

@@ -70,7 +70,7 @@ protected:
         // The head office's export, as its window makes it.
         qputenv("TRAMEXA_HOME", QFile::encodeName(central));
         ParametrosEnvio = TParametrosEnvio();
-        LeerConfiguracionEnviosInicio();
+        LeerConfiguracionEnviosInicio(ParametrosEnvio);
         ModoCentral = true;
         TDatosTraspasos datos;
         datos.Desatendido = true;
@@ -78,7 +78,7 @@ protected:
         {
             dialogos_prueba::GuionDialogos guion;
             guion.siempre(mrOk);
-            TFormExportacionArticulosV7SQL v;
+            TFormExportacionArticulosV7SQL v(datos);
             v.CheckBox1->setChecked(true);
             ASSERT_TRUE(v.BitBtnIniciarTraspasoClick());
         }

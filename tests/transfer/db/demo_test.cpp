@@ -267,7 +267,7 @@ TEST(SitioDemo, SettingsFilePointsTheProgramAtTheSite)
     escribirEnvioTPV(home.path(), r, TipoSitio::Tienda, home.file("intercambio"));
     EXPECT_THROW(escribirEnvioTPV(home.path(), r, TipoSitio::Central, home.file("intercambio")),
                  std::exception);
-    LeerConfiguracionEnvios();
+    LeerConfiguracionEnvios(ParametrosEnvio);
     EXPECT_EQ(ParametrosEnvio.RutaBDV7, r.gestion);
     EXPECT_EQ(ParametrosEnvio.RutaBDHistorico, r.historico);
     EXPECT_EQ(ParametrosEnvio.CodigoTienda, "0001");

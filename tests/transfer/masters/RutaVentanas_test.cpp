@@ -85,7 +85,7 @@ QStringList foto(Lector& l)
 bool hayTablas(const QString& carpeta)
 {
     for (QStringView t : TablasArticulosZIP)
-        if (!TDatosTraspasos::BuscarFicheroTabla(carpeta, t.toString()).isEmpty())
+        if (!TFicherosTabla::BuscarFicheroTabla(carpeta, t.toString()).isEmpty())
             return true;
     return false;
 }
@@ -132,7 +132,7 @@ protected:
                           QLatin1String(columnas[i]));
         f.save();
         ParametrosEnvio = TParametrosEnvio();
-        LeerConfiguracionEnviosInicio();
+        LeerConfiguracionEnviosInicio(ParametrosEnvio);
         ParametrosEnvio.Enviar_FTP = !carpetasFtp.isEmpty();
         ParametrosEnvio.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(ftp.port());
         ParametrosEnvio.FTP_Usuario = ftp.account().usuario;
@@ -148,7 +148,7 @@ protected:
     // A full article export at the head office (" Todo" ticked).
     bool exportarArticulos(GuionDialogos& guion, QString* etiqueta = nullptr)
     {
-        TFormExportacionArticulosV7SQL v;
+        TFormExportacionArticulosV7SQL v(datos);
         v.CheckBox1->setChecked(true);
         const bool r = v.BitBtnIniciarTraspasoClick();
         if (etiqueta)
@@ -158,7 +158,7 @@ protected:
 
     bool importar(int tipo)
     {
-        TFormImportacionDatosV7SQL v;
+        TFormImportacionDatosV7SQL v(datos);
         v.TipoImportacion = tipo;
         return v.BitBtnIniciarTraspasoClick();
     }
@@ -203,7 +203,7 @@ TEST_F(RutaVentanas, HeadOfficeExportReachesTheStoresAndTheStoreImportsIt)
     EXPECT_EQ(ParametrosEnvio.FechaUltimoEnvio.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
               fechaGuardada());
     {
-        TFormExportacionArticulosV7SQL otra;
+        TFormExportacionArticulosV7SQL otra(datos);
         EXPECT_EQ(otra.DateTimeUltimaFecha->dateTime().toSecsSinceEpoch() / 60,
                   ParametrosEnvio.FechaUltimoEnvio.toSecsSinceEpoch() / 60);
     }
@@ -358,7 +358,7 @@ TEST_F(RutaVentanas, WithoutAPackageNameTheExportGoesToTheProgramsXmlFolder)
 {
     sitio(sitiodemo::TipoSitio::Central, {});
     ParametrosEnvio.NombreFicheroZIP.clear();
-    TFormExportacionArticulosV7SQL v;
+    TFormExportacionArticulosV7SQL v(datos);
     EXPECT_EQ(v.CarpetaTraspaso(), sys::programFile(QStringLiteral("XML")));
 }
 
@@ -368,7 +368,7 @@ TEST_F(RutaVentanas, CustomersTravelTheSameRoad)
     {
         GuionDialogos guion;
         guion.siempre(mrOk);
-        TFormExportacionClientesV7SQL v;
+        TFormExportacionClientesV7SQL v(datos);
         EXPECT_TRUE(v.BitBtnIniciarTraspasoClick());
         EXPECT_EQ(v.LabelNombreFicheroGenerado->text(), "Fichero ENVIADO al FTP de todas las Tiendas");
         EXPECT_EQ(guion.ultimo().texto, QStringLiteral("Fichero ENVIADO al FTP de 1 tienda"));
@@ -416,7 +416,7 @@ TEST_F(RutaVentanas, TheImportRoadRunsWithoutAWindowAndLeavesPricesAloneWhenAske
     {
         GuionDialogos guion;
         guion.aceptar();
-        r = TImportacionMaestros(*DatosTraspasos, o).Ejecutar();
+        r = TImportacionMaestros(datos, o).Ejecutar();
         EXPECT_EQ(guion.ultimo().texto, "¡¡ Actualización completada !!");
     }
     EXPECT_TRUE(r.Completo);

@@ -69,7 +69,7 @@ protected:
 
 TEST_F(Ventanas, ArticleExportRangesAndScreenshot)
 {
-    TFormExportacionArticulosV7SQL v;
+    TFormExportacionArticulosV7SQL v(datos);
     EXPECT_EQ(v.windowTitle(), "Exportación de Artículos/Precios de Vorlan7 SQL");
     EXPECT_EQ(v.DirectorioEnlace->text(), home.file(QStringLiteral("XML/")));
     EXPECT_TRUE(datos.IBDBVorlan7SQL.connected());
@@ -100,7 +100,7 @@ TEST_F(Ventanas, ArticleExportRangesAndScreenshot)
 
 TEST_F(Ventanas, CustomerExportScreenshot)
 {
-    TFormExportacionClientesV7SQL v;
+    TFormExportacionClientesV7SQL v(datos);
     EXPECT_EQ(v.LabelTituloFicha->text(), "Exportación de Clientes de Vorlan7 SQL");
     for (const char* n : {"GroupBoxCP", "CPsDesde", "CPsHasta", "AgentesTodos", "GruposClientesHasta"})
         EXPECT_TRUE(v.findChild<QObject*>(QLatin1String(n))) << n;
@@ -113,7 +113,7 @@ TEST_F(Ventanas, CustomerExportScreenshot)
 
 TEST_F(Ventanas, StoreImportOptionsFolderAndScreenshot)
 {
-    TFormImportacionDatosV7SQL v;
+    TFormImportacionDatosV7SQL v(datos);
     v.TipoImportacion = 1;
     EXPECT_TRUE(v.CBImportarOfertas->isChecked());
     v.CBImportarPrecios->setChecked(false); // no prices: no offers either

@@ -38,7 +38,7 @@ public:
         rutas = sitiodemo::crearBasesSitio(home.file(QStringLiteral("tienda")), o);
         intercambio = home.file(QStringLiteral("intercambio"));
         sitiodemo::escribirEnvioTPV(home.path(), rutas, sitiodemo::TipoSitio::Tienda, intercambio);
-        LeerConfiguracionEnvios();
+        LeerConfiguracionEnvios(ParametrosEnvio);
         EXPECT_TRUE(ActualizarBDHistorico().isEmpty());
         dt.ConectarBDHistorico(QString());
     }
