@@ -4,6 +4,7 @@
 #include "platform/net/FtpCliente.h"
 #include "services/delivery/VariosEnvios.h"
 #include "services/dialogs/VariosDialogos.h"
+#include "services/progress/Diario.h"
 #include "services/settings/ParametrosEnvio.h"
 #include "transfer/engine/DatosTraspasos.h"
 #include "services/zip/Zip.h"
@@ -204,6 +205,14 @@ TEntregaVentas EntregarPaqueteVentas(const TPaqueteVentas& p)
 
 TEnvioVentas::TEnvioVentas(TOpcionesEnvioVentas opciones) : opciones_(std::move(opciones))
 {
+    if (opciones_.Desatendido) {
+        if (!TDialogosDesatendidos::activo())
+            alDiario_.emplace(EscribirDiario);
+        if (DatosTraspasos) {
+            sinLogin_ = &DatosTraspasos->Conexiones.Desatendido;
+            loginAnterior_ = std::exchange(*sinLogin_, true);
+        }
+    }
     pendientes_.setObjectName(QStringLiteral("qvRxMDatos"));
     pendientes_.addField(QStringLiteral("EnviarSN"), data::FieldType::SmallInt)->setVisible(false);
     pendientes_.addField(QStringLiteral("FECHAALTA"), data::FieldType::DateTime);
@@ -232,6 +241,8 @@ TEnvioVentas::TEnvioVentas(TOpcionesEnvioVentas opciones) : opciones_(std::move(
 TEnvioVentas::~TEnvioVentas()
 {
     Cerrar();
+    if (sinLogin_)
+        *sinLogin_ = loginAnterior_;
 }
 
 void TEnvioVentas::Cerrar()

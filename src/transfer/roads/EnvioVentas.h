@@ -5,14 +5,20 @@
 // the mark of the tickets it packed. The window "Exportación de Ventas" and job "2" run it.
 #include "components/datasets/qvIBDataSet.h"
 #include "components/datasets/qvRxMemoryData.h"
+#include "services/dialogs/DialogosDesatendidos.h"
 #include <QDate>
 #include <QString>
 #include <functional>
+#include <optional>
 
 struct TOpcionesEnvioVentas {
     QDate Desde{1899, 12, 30}; // day 1 of the date scale, until the caller sets the range
     QDate Hasta = QDate::currentDate();
     std::function<void(const QString&)> Estado; // the status line, when someone watches
+    // Nobody at the screen (job "2" until its send window): for the run's life no database login
+    // is asked and, unless the caller routes them already, the dialogs go to "Tramexa.log". The
+    // send window the caller hands in opens its own way.
+    bool Desatendido = false;
 };
 
 // What the delivery of the package did: the send window's answer.
@@ -91,4 +97,7 @@ private:
     TqvRxMemoryData pendientes_;
     TqvIBQuery totales_;
     bool cerrado_ = false;
+    std::optional<TDialogosDesatendidos> alDiario_;
+    bool* sinLogin_ = nullptr; // the connections' Desatendido, set for the run
+    bool loginAnterior_ = false;
 };

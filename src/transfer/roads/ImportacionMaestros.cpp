@@ -1,5 +1,7 @@
 #include "transfer/roads/ImportacionMaestros.h"
 #include "services/delivery/VariosEnvios.h"
+#include "services/dialogs/DialogosDesatendidos.h"
+#include "services/progress/Diario.h"
 #include "services/dialogs/VariosDialogos.h"
 #include "services/progress/VariosProgreso.h"
 #include "services/settings/ParametrosEnvio.h"
@@ -9,6 +11,7 @@
 #include "transfer/engine/FicherosPaquete.h"
 #include <QDir>
 #include <QFileInfo>
+#include <optional>
 
 namespace {
 
@@ -39,6 +42,35 @@ QString sinSeparador(QString t)
     return t;
 }
 
+// For an unattended run: the connections ask no login, and the dialogs go to the log when
+// nobody routes them yet; both as before once the run ends.
+class TSinUsuario {
+public:
+    explicit TSinUsuario(bool desatendido)
+    {
+        if (!desatendido)
+            return;
+        if (!TDialogosDesatendidos::activo())
+            alDiario_.emplace(EscribirDiario);
+        if (DatosTraspasos) {
+            bandera_ = &DatosTraspasos->Conexiones.Desatendido;
+            anterior_ = std::exchange(*bandera_, true);
+        }
+    }
+    ~TSinUsuario()
+    {
+        if (bandera_)
+            *bandera_ = anterior_;
+    }
+    TSinUsuario(const TSinUsuario&) = delete;
+    TSinUsuario& operator=(const TSinUsuario&) = delete;
+
+private:
+    std::optional<TDialogosDesatendidos> alDiario_;
+    bool* bandera_ = nullptr;
+    bool anterior_ = false;
+};
+
 } // namespace
 
 TImportacionMaestros::TImportacionMaestros(TOpcionesImportacionMaestros opciones)
@@ -50,6 +82,7 @@ TImportacionMaestros::TImportacionMaestros(TOpcionesImportacionMaestros opciones
 
 TResultadoImportacionMaestros TImportacionMaestros::Ejecutar()
 {
+    const TSinUsuario sinUsuario(opciones_.Desatendido);
     TResultadoImportacionMaestros r;
     if (opciones_.TipoImportacion == 1 || opciones_.TipoImportacion == 2) {
         bool conectado = false;
