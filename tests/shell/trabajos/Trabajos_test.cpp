@@ -11,6 +11,7 @@
 #include "shell/trabajos/Trabajos.h"
 #include "tools/sitiodemo/SitioDemo.h"
 #include "transfer/engine/DatosTraspasos.h"
+#include "transfer/roads/EnvioVentas.h"
 #include "transfer/roads/ImportacionMaestros.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -228,6 +229,26 @@ TEST_F(TrabajosSinVentanas, TheUnattendedRoadLogsItsEndAndAsksNoLogin)
     EXPECT_TRUE(leer(FicheroDiario()).contains("¡¡ Actualización completada !!"))
         << leer(FicheroDiario()).toStdString();
     datos.ConectarBDV7(QString(), true);
+}
+
+// The send road told nobody is there, on a history database that cannot be opened: the failure
+// goes to the log, not to a box, and no login is asked while the road lives.
+TEST_F(TrabajosSinVentanas, TheUnattendedSendLogsItsFailure)
+{
+    ParametrosEnvio = TParametrosEnvio();
+    LeerConfiguracionEnviosInicio();
+    ParametrosEnvio.RutaBDHistorico = dir.filePath(QStringLiteral("no-existe/HISTORICO.FDB"));
+    TDatosTraspasos datos;
+    {
+        TOpcionesEnvioVentas opciones;
+        opciones.Desatendido = true;
+        TEnvioVentas envio(opciones);
+        EXPECT_TRUE(datos.Desatendido);
+        EXPECT_FALSE(datos.IBDBHistorico.connected());
+    }
+    EXPECT_FALSE(datos.Desatendido);
+    EXPECT_TRUE(leer(FicheroDiario()).contains("No existe el fichero de la base de datos"))
+        << leer(FicheroDiario()).toStdString();
 }
 
 // A widget application could not start here (job "2" shows its window, so it cannot run): the job
