@@ -1,14 +1,14 @@
 // Program start: the application, the data modules, the main window, then the message loop or
-// the command-line job.
+// the command-line job. The jobs "3" and "4" run on a core application, with no window at all.
 #include "services/delivery/EnvioEMail.h"
 #include "services/dialogs/DialogoLogin.h"
-#include "services/dialogs/DialogosDesatendidos.h"
 #include "services/dialogs/VentanasDialogoPantalla.h"
 #include "services/dialogs/VariosDialogos.h"
 #include "services/progress/Diario.h"
 #include "services/progress/PantallaProgresoVentanas.h"
 #include "services/progresozip/VentanaProgresoZIP.h"
-#include "shell/main/ArgumentosInicio.h"
+#include "shell/trabajos/ArgumentosInicio.h"
+#include "shell/trabajos/Trabajos.h"
 #include "shell/main/FormPrincipal.h"
 #include "shell/main/InicioPrograma.h"
 #include "shell/main/ManejadorErrores.h"
@@ -22,60 +22,22 @@
 
 #include "platform/sys/Sistema.h"
 #include <QLockFile>
+#include <QCoreApplication>
 #include <cstdio>
 
 namespace {
 
-QString nombreTrabajo(TTrabajo t)
+// Job "2" runs through the main window, whose start-up it shares with the window; its send
+// window asks the person, so from there on its boxes are shown too.
+int ejecutarTrabajoVentas(TDatosTraspasos& sitio, const TArgumentosInicio& argumentos)
 {
-    switch (t) {
-    case TTrabajo::ExportarVentas:
-        return QStringLiteral("Trabajo 2 (exportación de ventas)");
-    case TTrabajo::ImportarArticulos:
-        return QStringLiteral("Trabajo 3 (importación de artículos y precios)");
-    case TTrabajo::ImportarClientes:
-        return QStringLiteral("Trabajo 4 (importación de clientes)");
-    case TTrabajo::Ninguno:
-        break;
-    }
-    return QString();
-}
-
-// A command-line job: no box opens (each becomes a line of "Tramexa.log"), the job's own
-// windows aside (the send window of "2"); the exit code says whether it went well.
-int ejecutarTrabajo(const TArgumentosInicio& argumentos)
-{
-    TDialogosDesatendidos desatendido(EscribirDiario);
-    traspasos::TAvisosDiario diario;
-    traspasos::TAvisosInstalados instalado(diario);
-    const QString nombre = nombreTrabajo(argumentos.Trabajo);
-    EscribirDiario(nombre + QStringLiteral(": inicio"));
-    if (!argumentos.Error.isEmpty()) {
-        std::fprintf(stderr, "%s\n", argumentos.Error.toLocal8Bit().constData());
-        MostrarMensajeDlg(argumentos.Error + QStringLiteral("\r\nEl trabajo no se realiza."), mtError, mbOK);
-        EscribirDiario(nombre + QStringLiteral(": no realizado"));
-        return 2;
-    }
-    DatosTraspasos->Desatendido = true;
-
-    bool correcto = false;
-    try {
+    return EjecutarTrabajo(sitio, argumentos, [&argumentos] {
         TFormPrincipal principal(argumentos);
         principal.show();
         // A signal during the start-up: the job does not begin.
-        correcto = sys::stopSignal() == 0 && principal.EjecutarTrabajo() && !principal.ErrorInicio();
-    } catch (const traspasos::TDetenido&) {
-        correcto = false;
-    }
-    if (const int senal = sys::stopSignal()) {
-        EscribirDiario(nombre + QStringLiteral(": detenido por una señal (%1)").arg(sys::signalName(senal)));
-        return 1;
-    }
-    correcto = correcto && desatendido.errores() == 0 && diario.Errores() == 0 && ErroresAplicacion() == 0;
-    EscribirDiario(
-        nombre +
-        (correcto ? QStringLiteral(": terminado correctamente") : QStringLiteral(": terminado con errores")));
-    return correcto ? 0 : 1;
+        return sys::stopSignal() == 0 && principal.EjecutarTrabajo() && !principal.ErrorInicio() &&
+            ErroresAplicacion() == 0;
+    });
 }
 
 // No core file: the process holds the FTP, mail and database passwords in memory.
@@ -114,27 +76,39 @@ void atenderSenales(sys::StopSignals& senales)
     });
 }
 
-int ejecutar(int argc, char** argv)
+// ventanas: a widget application, with the windows that show the dialogs, progress, packing
+// and mail installed; without them (the jobs "3" and "4") no display is needed.
+int ejecutar(QCoreApplication& aplicacion, bool ventanas)
 {
-    TAplicacionTramexa aplicacion(argc, argv);
     InstalarIdiomaEspanol(aplicacion);
     sys::StopSignals senales;
     atenderSenales(senales);
     InstalarAvisosAplicacion();
-    InstalarVentanasDialogoPantalla();
-    InstalarPantallaProgresoVentanas();
-    InstalarVentanaProgresoZIP();
-    InstalarEnvioEMailVentanas();
+    if (ventanas) {
+        InstalarVentanasDialogoPantalla();
+        InstalarPantallaProgresoVentanas();
+        InstalarVentanaProgresoZIP();
+        InstalarEnvioEMailVentanas();
+    }
     const TArgumentosInicio argumentos = LeerArgumentos(aplicacion.arguments().mid(1));
 
     TDatosTraspasos datosTraspasos;
     TDatosInformes datosInformes(datosTraspasos, datosTraspasos);
     DatosInformes = &datosInformes;
     // Lookup edits marked for articles open the article search window.
-    RegistrarBusquedaArticulos();
+    if (ventanas)
+        RegistrarBusquedaArticulos();
 
-    if (argumentos.Trabajo != TTrabajo::Ninguno)
-        return ejecutarTrabajo(argumentos);
+    switch (argumentos.Trabajo) {
+    case TTrabajo::ExportarVentas:
+        return ejecutarTrabajoVentas(datosTraspasos, argumentos);
+    case TTrabajo::ImportarArticulos:
+    case TTrabajo::ImportarClientes:
+        // Also with windows when Qt's own options came first ("-platform offscreen 3").
+        return EjecutarImportacionMaestros(datosTraspasos, argumentos);
+    case TTrabajo::Ninguno:
+        break;
+    }
 
     bool otraCopia = false;
     const std::unique_ptr<QLockFile> bloqueo = bloquearCarpeta(otraCopia);
@@ -143,7 +117,16 @@ int ejecutar(int argc, char** argv)
     datosTraspasos.PedirLogin = PedirLoginBD;
     TFormPrincipal principal(argumentos);
     principal.show();
-    return aplicacion.exec();
+    return QCoreApplication::exec();
+}
+
+// The first argument as the program got it, before any application reads its own options.
+bool trabajoSinVentanas(int argc, char** argv)
+{
+    if (argc < 2)
+        return false;
+    const TTrabajo t = LeerArgumentos({QString::fromLocal8Bit(argv[1])}).Trabajo;
+    return t == TTrabajo::ImportarArticulos || t == TTrabajo::ImportarClientes;
 }
 
 } // namespace
@@ -153,7 +136,14 @@ int main(int argc, char** argv)
     desactivarVolcados();
     // Recorded from the first line on; the event loop hears of it once it runs.
     sys::StopSignals::take();
-    const int codigo = ejecutar(argc, argv);
+    int codigo = 0;
+    if (trabajoSinVentanas(argc, argv)) {
+        QCoreApplication aplicacion(argc, argv);
+        codigo = ejecutar(aplicacion, false);
+    } else {
+        TAplicacionTramexa aplicacion(argc, argv);
+        codigo = ejecutar(aplicacion, true);
+    }
     // Every connection is closed by now: the embedded engine ends cleanly too.
     fb::shutdownEngine();
     return codigo;

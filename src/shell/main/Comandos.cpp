@@ -23,7 +23,6 @@
 #include "transfer/tickets/ExportacionTickets.h"
 #include "transfer/tickets/InformacionEnvio.h"
 #include "transfer/roads/EnvioVentas.h"
-#include "transfer/roads/ImportacionMaestros.h"
 
 namespace {
 
@@ -173,21 +172,8 @@ void Creditos(QWidget* principal)
         skin->AplicarSkin(&creditos);
 }
 
-bool ImportarDatos(QWidget* principal, int tipoImportacion, bool automatico)
+bool ImportarDatos(QWidget* principal, int tipoImportacion)
 {
-    if (automatico) {
-        // The job runs the road with no window, with the window's default choices.
-        TOpcionesImportacionMaestros opciones;
-        opciones.TipoImportacion = tipoImportacion;
-        const bool hecho = TImportacionMaestros(*DatosTraspasos, std::move(opciones)).Ejecutar().Completo;
-        try {
-            if (DatosTraspasos)
-                DatosTraspasos->ConectarBDV7(QString(), true);
-        } catch (const std::exception&) {
-            // Closing after the run: the run's own result and notices already stand.
-        }
-        return hecho;
-    }
     TFormImportacionDatosV7SQL ventana(*DatosTraspasos, principal);
     ventana.TipoImportacion = tipoImportacion;
     ventana.exec();
@@ -207,6 +193,7 @@ bool ExportarVentas(QWidget* principal, bool automatico, const QDate& desde, con
     TOpcionesEnvioVentas opciones;
     opciones.Desde = desde;
     opciones.Hasta = hasta;
+    opciones.Desatendido = true;
     TEnvioVentas envio(*DatosTraspasos, std::move(opciones));
     if (!envio.CargarPendientes()) {
         // The load already said why; nothing is sent over tickets that could not be read.

@@ -25,9 +25,9 @@ void GenerarAlbaranes(QWidget* principal);         // TFormGeneracionAlbaranTick
 void RepeticionEnvios(QWidget* principal);         // TFormRepeticionEnvios
 void Creditos(QWidget* principal);                 // TFormCreditos
 
-// TFormImportacionDatosV7SQL: tipo 1 articles and prices, 2 customers; automatico: the
-// unattended job ("3", "4"): no window is shown and no box opens.
-bool ImportarDatos(QWidget* principal, int tipoImportacion, bool automatico);
+// TFormImportacionDatosV7SQL: tipo 1 articles and prices, 2 customers. The jobs "3" and "4" run
+// the same road with no window (shell/trabajos).
+bool ImportarDatos(QWidget* principal, int tipoImportacion);
 
 // TFormExportacionTickets: interactive, or the job "2" for the dates of the command line, which
 // sends nothing when the range holds no unsent ticket and ends with a notice of what went.

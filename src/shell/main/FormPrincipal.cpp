@@ -1,6 +1,5 @@
 #include "shell/main/FormPrincipal.h"
 #include "components/formcontainer/qvFormContainer.h"
-#include "platform/fb/FbError.h"
 #include "services/delivery/VariosEnvios.h"
 #include "services/dialogs/VariosDialogos.h"
 #include "services/progress/Diario.h"
@@ -9,6 +8,7 @@
 #include "services/skin/SkinQV.h"
 #include "shell/main/Comandos.h"
 #include "shell/main/ManejadorErrores.h"
+#include "shell/trabajos/Trabajos.h"
 #include "shell/upgrade/ActualizacionBD.h"
 #include "transfer/engine/DatosTraspasos.h"
 
@@ -55,15 +55,6 @@ QString textoTiempo(qint64 segundos)
         .arg(segundos / 3600, 2, 10, QLatin1Char('0'))
         .arg((segundos / 60) % 60, 2, 10, QLatin1Char('0'))
         .arg(segundos % 60, 2, 10, QLatin1Char('0'));
-}
-
-// The database login of the settings, for both connections.
-void aplicarLoginBD()
-{
-    if (!DatosTraspasos)
-        return;
-    DatosTraspasos->UsuarioBD = ParametrosEnvio.UsuarioBD;
-    DatosTraspasos->ClaveBD = ParametrosEnvio.ClaveBD;
 }
 
 } // namespace
@@ -420,17 +411,7 @@ void TFormPrincipal::crearPaneles()
 
 QString TFormPrincipal::TextoEstadoError(const std::exception& e)
 {
-    // The engine speaks English: the Spanish text chosen by its code first, its own after.
-    const QString original = QString::fromUtf8(e.what()).simplified();
-    const auto* bd = dynamic_cast<const fb::FbError*>(&e);
-    if (!bd)
-        return original;
-    const TextosAviso t = TextosErrorBD(bd->iscCode(), bd->message());
-    QString espanol = t.corto;
-    const QString largo = QString(t.largo).replace(QLatin1Char('\r'), QLatin1Char(' ')).simplified();
-    if (!largo.isEmpty() && largo != original && largo != bd->message().simplified())
-        espanol += QStringLiteral(". ") + largo;
-    return espanol + QStringLiteral(" (") + original + QLatin1Char(')');
+    return ::TextoEstadoError(e);
 }
 
 void TFormPrincipal::FormCreate()
@@ -446,67 +427,40 @@ void TFormPrincipal::FormCreate()
         ExportacionAutomatica = argumentos_.Trabajo == TTrabajo::ExportarVentas;
         ImportacionArticulosAutomatica = argumentos_.Trabajo == TTrabajo::ImportarArticulos;
         ImportacionClientesAutomatica = argumentos_.Trabajo == TTrabajo::ImportarClientes;
-        ParametrosEnvio.FechaDesde = argumentos_.FechaDesde;
-        ParametrosEnvio.FechaHasta = argumentos_.FechaHasta;
         PageControlBotones->setCurrentWidget(TabSheetTIENDA);
     }
     PageControlBotones->setTabVisible(PageControlBotones->indexOf(TabSheetCENTRAL), ModoCentral);
 
-    try {
-        leerInicio();
-        if (faltaConfiguracion_)
-            return;
-        ActualizarBDHistorico();
-        RestaurarComprobacionFTP();
-    } catch (const std::exception& e) {
-        errorInicio_ = true;
-        ManejarErrorAplicacion(e);
-        const QString motivo = TextoEstadoError(e);
-        motivoErrorInicio_ = motivo;
-        MostrarEstado(ModoCentral
-                          ? QStringLiteral("La comprobación de tickets en el FTP está desactivada: ") + motivo
-                          : QStringLiteral("Error al iniciar: ") + motivo,
-                      QString());
-    }
-}
-
-void TFormPrincipal::leerInicio()
-{
-    const bool trabajo = argumentos_.Trabajo != TTrabajo::Ninguno;
-    if (const std::optional<int> minutos = LeerConfiguracionEnviosInicio(ParametrosEnvio)) {
-        aplicarConfiguracion(*minutos);
-        if (!trabajo)
-            maximizar();
-    } else {
-        // A job never waits at the configuration window: without its settings it does not run.
-        if (trabajo) {
-            faltaConfiguracion_ = true;
-            errorInicio_ = true;
-            MostrarMensajeDlg(QStringLiteral("No existe el fichero de configuración %1: el trabajo no se "
-                                             "realiza. Configure los envíos desde el programa.")
-                                  .arg(FicheroConfiguracionEnvios()),
-                              mtError, mbOK);
-            return;
-        }
+    // The site's start-up, as the jobs run it; the window adds its timer and its first start.
+    TOpcionesInicioSitio opciones;
+    opciones.Configurar = [this] {
         comandos::ConfigurarEnvios(
             this,
             QStringLiteral("No se encuentra el fichero de configuración %1: indique los datos de la tienda.")
                 .arg(FicheroConfiguracionEnvios()));
-        if (const std::optional<int> nuevos = LeerConfiguracionEnviosInicio(ParametrosEnvio))
-            aplicarConfiguracion(*nuevos);
+    };
+    opciones.Intervalo = [this](int minutos) { aplicarIntervalo(minutos); };
+    opciones.Fallo = [](const std::exception& e) { ManejarErrorAplicacion(e); };
+    inicio_ = IniciarSitio(*DatosTraspasos, argumentos_, opciones);
+    if (inicio_.AjustesEncontrados && argumentos_.Trabajo == TTrabajo::Ninguno)
+        maximizar();
+    if (inicio_.FaltaConfiguracion)
+        return;
+    if (!inicio_.Error) {
+        RestaurarComprobacionFTP();
+        return;
     }
-    if (!ErrorClaveEnvios.isEmpty())
-        MostrarAviso(QStringLiteral("No se pudo leer la clave del FTP"), ErrorClaveEnvios);
-    if (!ErrorClaveBD.isEmpty())
-        MostrarAviso(QStringLiteral("No se pudo leer la clave de la base de datos"), ErrorClaveBD);
+    MostrarEstado(ModoCentral ? QStringLiteral("La comprobación de tickets en el FTP está desactivada: ") +
+                          inicio_.Motivo
+                              : QStringLiteral("Error al iniciar: ") + inicio_.Motivo,
+                  QString());
 }
 
-void TFormPrincipal::aplicarConfiguracion(int minutos)
+void TFormPrincipal::aplicarIntervalo(int minutos)
 {
     tmrComprobarFTP->setInterval(minutos * 60000);
     tiempoRestante_ = qint64(minutos) * 60;
     mostrarCuentaAtrasTexto();
-    aplicarLoginBD();
 }
 
 void TFormPrincipal::maximizar()
@@ -518,28 +472,14 @@ bool TFormPrincipal::EjecutarTrabajo()
 {
     if (argumentos_.Trabajo == TTrabajo::Ninguno)
         return true;
-    if (faltaConfiguracion_)
+    if (!TrabajoPosible(inicio_))
         return false;
-    if (errorInicio_) {
-        // Its databases did not open: the job would work on what it could not read.
-        MostrarMensajeDlg(QStringLiteral("El trabajo no se realiza: falló el inicio del programa (%1).")
-                              .arg(motivoErrorInicio_),
-                          mtError, mbOK);
-        return false;
-    }
     CerrarVentanas();
     try {
-        switch (argumentos_.Trabajo) {
-        case TTrabajo::ExportarVentas:
+        // The window runs job "2" alone: its send window needs it; "3" and "4" run with none.
+        if (argumentos_.Trabajo == TTrabajo::ExportarVentas)
             return comandos::ExportarVentas(this, true, ParametrosEnvio.FechaDesde,
                                             ParametrosEnvio.FechaHasta);
-        case TTrabajo::ImportarArticulos:
-            return comandos::ImportarDatos(this, 1, true);
-        case TTrabajo::ImportarClientes:
-            return comandos::ImportarDatos(this, 2, true);
-        case TTrabajo::Ninguno:
-            break;
-        }
     } catch (const std::exception& e) {
         ManejarErrorAplicacion(e);
     }
@@ -635,7 +575,9 @@ void TFormPrincipal::Envios1Click()
         const std::optional<int> minutos = RecargarConfiguracionEnvios(ParametrosEnvio);
         if (!minutos)
             return; // no settings yet: timer and countdown stay off
-        aplicarConfiguracion(*minutos);
+        aplicarIntervalo(*minutos);
+        if (DatosTraspasos)
+            AplicarLoginBD(*DatosTraspasos);
         if (!ExportacionAutomatica)
             maximizar();
     } catch (const std::exception& e) {
@@ -691,7 +633,7 @@ void TFormPrincipal::ActualizarArticulosyPreciosClick()
 {
     EjecutarComando([this] {
         CerrarVentanas();
-        comandos::ImportarDatos(this, 1, false);
+        comandos::ImportarDatos(this, 1);
     });
 }
 
@@ -699,7 +641,7 @@ void TFormPrincipal::LabelImportarClientesClick()
 {
     EjecutarComando([this] {
         CerrarVentanas();
-        comandos::ImportarDatos(this, 2, false);
+        comandos::ImportarDatos(this, 2);
     });
 }
 

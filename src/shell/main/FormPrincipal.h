@@ -3,7 +3,8 @@
 // menu, the command labels of both pages, the FTP poll timer with its countdown, and the
 // status bar, form container and skin it lends the library.
 #include "services/progress/HostPrincipal.h"
-#include "shell/main/ArgumentosInicio.h"
+#include "shell/trabajos/ArgumentosInicio.h"
+#include "shell/trabajos/InicioSitio.h"
 #include <QHash>
 #include <QString>
 #include <exception>
@@ -30,7 +31,7 @@ public:
     // The command-line job, once the window shows; whether it succeeded.
     bool EjecutarTrabajo();
     // An error of the start-up was reported (the poll then stays off).
-    bool ErrorInicio() const { return errorInicio_; }
+    bool ErrorInicio() const { return inicio_.Error; }
 
     // HostPrincipal
     QStatusBar* StatusBarPrincipal() override;
@@ -105,8 +106,7 @@ private:
                      bool subrayada, const QString& pista, std::function<void()> accion);
     QAction* accion(QMenu* menu, const QString& nombre, const QString& texto, std::function<void()> hacer);
     void FormCreate();
-    void leerInicio();
-    void aplicarConfiguracion(int minutos);
+    void aplicarIntervalo(int minutos);
     void mostrarCuentaAtrasTexto();
     void maximizar();
 
@@ -115,9 +115,7 @@ private:
     bool ImportacionArticulosAutomatica = false;
     bool ImportacionClientesAutomatica = false;
     qint64 tiempoRestante_ = 0; // seconds
-    bool errorInicio_ = false;
-    QString motivoErrorInicio_;
-    bool faltaConfiguracion_ = false; // a job found no settings file
+    TInicioSitio inicio_;
     QHash<QObject*, std::function<void()>> accionesEtiqueta_;
 
     TqvFormContainer* FormContainer_ = nullptr;

@@ -1,12 +1,12 @@
 #include "shell/main/InicioPrograma.h"
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QLockFile>
 #include <QTranslator>
 
-bool InstalarIdiomaEspanol(QApplication& aplicacion)
+bool InstalarIdiomaEspanol(QCoreApplication& aplicacion)
 {
     const QLocale espanol(QLocale::Spanish, QLocale::Spain);
     QLocale::setDefault(espanol);
@@ -15,7 +15,7 @@ bool InstalarIdiomaEspanol(QApplication& aplicacion)
     auto traductor = std::make_unique<QTranslator>(&aplicacion);
     if (!traductor->load(espanol, QStringLiteral("qtbase"), QStringLiteral("_"), carpeta))
         return false;
-    QApplication::installTranslator(traductor.release());
+    QCoreApplication::installTranslator(traductor.release());
     return true;
 }
 

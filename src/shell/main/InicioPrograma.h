@@ -4,12 +4,12 @@
 #include <QString>
 #include <memory>
 
-class QApplication;
+class QCoreApplication;
 class QLockFile;
 
 // Spanish (Spain) as default locale and Qt's Spanish translations (standard buttons, calendar,
 // file and print dialogs). False when the translations are not installed.
-bool InstalarIdiomaEspanol(QApplication& aplicacion);
+bool InstalarIdiomaEspanol(QCoreApplication& aplicacion);
 
 // Name of the lock file in the program folder.
 inline const QString FicheroBloqueoPrograma = QStringLiteral("Tramexa.lck");

@@ -4,6 +4,7 @@
 #include "platform/net/FtpCliente.h"
 #include "services/delivery/VariosEnvios.h"
 #include "services/dialogs/VariosDialogos.h"
+#include "services/progress/Diario.h"
 #include "services/zip/Zip.h"
 #include <QDateTime>
 #include <QDir>
@@ -201,7 +202,7 @@ TEntregaVentas EntregarPaqueteVentas(TDatosTickets& tickets, const TPaqueteVenta
 }
 
 TEnvioVentas::TEnvioVentas(TContextoSitio& sitio, TOpcionesEnvioVentas opciones)
-    : sitio_(sitio), opciones_(std::move(opciones))
+    : sitio_(sitio), opciones_(std::move(opciones)), sinUsuario_(sitio.Conexiones, opciones_.Desatendido)
 {
     pendientes_.setObjectName(QStringLiteral("qvRxMDatos"));
     pendientes_.addField(QStringLiteral("EnviarSN"), data::FieldType::SmallInt)->setVisible(false);

@@ -7,14 +7,20 @@
 #include "components/datasets/qvRxMemoryData.h"
 #include "transfer/engine/DatosHistorico.h"
 #include "transfer/engine/DatosTickets.h"
+#include "transfer/roads/SinUsuario.h"
 #include <QDate>
 #include <QString>
 #include <functional>
+#include <optional>
 
 struct TOpcionesEnvioVentas {
     QDate Desde{1899, 12, 30}; // day 1 of the date scale, until the caller sets the range
     QDate Hasta = QDate::currentDate();
     std::function<void(const QString&)> Estado; // the status line, when someone watches
+    // Nobody at the screen (job "2" until its send window): for the run's life no database login
+    // is asked and, unless the caller routes them already, the dialogs go to "Tramexa.log". The
+    // send window the caller hands in opens its own way.
+    bool Desatendido = false;
 };
 
 // What the delivery of the package did: the send window's answer.
@@ -101,4 +107,5 @@ private:
     TqvRxMemoryData pendientes_;
     TqvIBQuery totales_;
     bool cerrado_ = false;
+    TSinUsuario sinUsuario_;
 };

@@ -1,5 +1,8 @@
 #include "transfer/roads/ImportacionMaestros.h"
+#include "transfer/roads/SinUsuario.h"
 #include "services/delivery/VariosEnvios.h"
+#include "services/dialogs/DialogosDesatendidos.h"
+#include "services/progress/Diario.h"
 #include "services/dialogs/VariosDialogos.h"
 #include "services/progress/VariosProgreso.h"
 #include "services/settings/VariosTablas.h"
@@ -8,6 +11,7 @@
 #include "transfer/engine/FicherosPaquete.h"
 #include <QDir>
 #include <QFileInfo>
+#include <optional>
 
 namespace {
 
@@ -50,6 +54,7 @@ TImportacionMaestros::TImportacionMaestros(TContextoSitio& sitio, TOpcionesImpor
 
 TResultadoImportacionMaestros TImportacionMaestros::Ejecutar()
 {
+    const TSinUsuario sinUsuario(sitio_.Conexiones, opciones_.Desatendido);
     TResultadoImportacionMaestros r;
     if (opciones_.TipoImportacion == 1 || opciones_.TipoImportacion == 2) {
         bool conectado = false;

@@ -16,6 +16,9 @@ struct TOpcionesImportacionMaestros {
     bool SoloNuevos = false;
     bool Precios = true;
     bool Ofertas = true;
+    // Nobody at the screen (jobs "3" and "4"): no box opens, each goes to "Tramexa.log" unless
+    // the caller routes them already, and no database login is asked.
+    bool Desatendido = false;
     std::function<void(const QString&)> TablaImportada; // the caption of each table done
 };
 

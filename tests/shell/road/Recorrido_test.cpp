@@ -12,7 +12,7 @@
 #include "services/dialogs/DialogosPrueba.h"
 #include "services/settings/ParametrosEnvio.h"
 #include "shell/ftp/ComprobacionFTP.h"
-#include "shell/main/ArgumentosInicio.h"
+#include "shell/trabajos/ArgumentosInicio.h"
 #include "shell/main/Comandos.h"
 #include "shell/main/FormPrincipal.h"
 #include "tools/sitiodemo/SitioDemo.h"

@@ -11,8 +11,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <optional>
 #include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -60,6 +64,51 @@ struct Sitio {
     }
 };
 
+// The settings of a quick job come through a pipe that is filled only after the signal: the job
+// waits there with its handlers in, so the signal always finds it at work.
+class AjustesPorTuberia {
+public:
+    explicit AjustesPorTuberia(const QString& fichero) : fichero_(fichero)
+    {
+        QFile f(fichero_);
+        if (f.open(QIODevice::ReadOnly))
+            contenido_ = f.readAll();
+        f.close();
+        QFile::remove(fichero_);
+        ok_ = ::mkfifo(QFile::encodeName(fichero_).constData(), 0600) == 0;
+    }
+    ~AjustesPorTuberia()
+    {
+        QFile::remove(fichero_);
+        QFile f(fichero_);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(contenido_);
+    }
+    bool ok() const { return ok_; }
+    // Hands the settings to the job once it reads them (or gives up when it ended).
+    void llenar(QProcess& p)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 15000 && p.state() == QProcess::Running) {
+            const int fd = ::open(QFile::encodeName(fichero_).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                const bool escrito = ::write(fd, contenido_.constData(), size_t(contenido_.size())) ==
+                    contenido_.size();
+                ::close(fd);
+                EXPECT_TRUE(escrito);
+                return;
+            }
+            QThread::msleep(5);
+        }
+    }
+
+private:
+    QString fichero_;
+    QByteArray contenido_;
+    bool ok_ = false;
+};
+
 void abreLimpia(const QString& ruta)
 {
     fb::Database db;
@@ -84,11 +133,12 @@ TEST(Senales, EachStopSignalEndsTheWindowAndEveryJobCleanly)
         bool central;
         QStringList argumentos;
         int esperaMs; // after the handlers are in: into the window's loop or the job's work
+        bool tuberia; // settings through a pipe: the job waits for them
     } casos[] = {
-        {"ventana", true, {}, 1500},
-        {"trabajo 2", false, {"2", "01/01/2000", "31/12/2099"}, 1500}, // its send window waits
-        {"trabajo 3", false, {"3"}, 0},
-        {"trabajo 4", false, {"4"}, 0},
+        {"ventana", true, {}, 1500, false},
+        {"trabajo 2", false, {"2", "01/01/2000", "31/12/2099"}, 1500, false}, // its send window waits
+        {"trabajo 3", false, {"3"}, 300, true},
+        {"trabajo 4", false, {"4"}, 300, true},
     };
     const int senales[] = {SIGTERM, SIGINT, SIGHUP};
     for (const Caso& c : casos) {
@@ -96,6 +146,11 @@ TEST(Senales, EachStopSignalEndsTheWindowAndEveryJobCleanly)
             const std::string caso = std::string(c.nombre) + " / " + std::to_string(senal);
             const QString carpeta = c.central ? sitio.central : sitio.tienda;
             QFile::remove(carpeta + "/Tramexa.log");
+            std::optional<AjustesPorTuberia> tuberia;
+            if (c.tuberia) {
+                tuberia.emplace(carpeta + "/Envio_TPV.ini");
+                ASSERT_TRUE(tuberia->ok()) << caso;
+            }
             QProcess p;
             testsupport::iniciarTramexa(p, carpeta, c.argumentos);
             ASSERT_TRUE(p.waitForStarted()) << caso;
@@ -111,6 +166,8 @@ TEST(Senales, EachStopSignalEndsTheWindowAndEveryJobCleanly)
                 << caso;
             QThread::msleep(c.esperaMs);
             ::kill(pid_t(p.processId()), senal);
+            if (tuberia)
+                tuberia->llenar(p);
             const bool termino = p.waitForFinished(15000);
             if (!termino) {
                 p.kill();
@@ -132,6 +189,7 @@ TEST(Senales, EachStopSignalEndsTheWindowAndEveryJobCleanly)
                     << caso << "\n"
                     << diario.toStdString();
             }
+            tuberia.reset();
             const sitiodemo::RutasSitio& rutas = c.central ? sitio.rutasCentral : sitio.rutasTienda;
             abreLimpia(rutas.gestion);
             abreLimpia(rutas.historico);

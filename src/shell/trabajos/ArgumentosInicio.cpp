@@ -1,4 +1,4 @@
-#include "shell/main/ArgumentosInicio.h"
+#include "shell/trabajos/ArgumentosInicio.h"
 
 QDate LeerFechaArgumento(const QString& texto)
 {

@@ -1,5 +1,7 @@
+// main: core
+// links: tramexa_shell_trabajos
 // The command line: mode, job and the dates of the sales export.
-#include "shell/main/ArgumentosInicio.h"
+#include "shell/trabajos/ArgumentosInicio.h"
 #include <gtest/gtest.h>
 
 TEST(ArgumentosInicio, CommandLineCases)
