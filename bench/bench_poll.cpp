@@ -56,7 +56,7 @@ int medir(int argc, char** argv)
     dt.Desatendido = true;
     for (const char* h : {"tienda_historico.fdb", "central_simple.fdb", "central_sondeo.fdb"}) {
         ParametrosEnvio.RutaBDHistorico = ruta(h);
-        ActualizarBDHistorico();
+        ActualizarBDHistorico(*DatosTraspasos);
     }
     const QDate primerDia(2026, 1, 1);
     dt.ConectarBDHistorico(ruta("tienda_historico.fdb"));

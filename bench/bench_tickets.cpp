@@ -85,7 +85,7 @@ int main(int argc, char** argv)
     ParametrosEnvio.Enviar_FTP = true; // the unattended reception: no boxes
     for (const char* h : {"tienda_historico.fdb", "central_historico.fdb"}) {
         ParametrosEnvio.RutaBDHistorico = ruta(h);
-        ActualizarBDHistorico();
+        ActualizarBDHistorico(*DatosTraspasos);
     }
 
     // The store's tickets.

@@ -3,7 +3,7 @@
 #include "platform/ini/IniFile.h"
 #include "services/dialogs/VariosDialogos.h"
 #include "services/settings/ParametrosEnvio.h"
-#include "transfer/engine/DatosTraspasos.h"
+#include "transfer/engine/ContextoSitio.h"
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -61,7 +61,9 @@ void moverTodas(QListWidget* de, QListWidget* a)
 
 } // namespace
 
-TFormConfiguracionEnvioBasculasDibal::TFormConfiguracionEnvioBasculasDibal(QWidget* parent) : QDialog(parent)
+TFormConfiguracionEnvioBasculasDibal::TFormConfiguracionEnvioBasculasDibal(TContextoSitio& sitio,
+                                                                           QWidget* parent)
+    : QDialog(parent), sitio_(sitio)
 {
     setObjectName(QStringLiteral("FormConfiguracionEnvioBasculasDibal"));
     setWindowTitle(QStringLiteral("Configuración del fichero de básculas DIBAL"));
@@ -186,15 +188,13 @@ TFormConfiguracionEnvioBasculasDibal::TFormConfiguracionEnvioBasculasDibal(QWidg
             [this](TCustomQvDBEditLookup*) { TarifasDesdeConfirmarCambios(); });
 
     // The rate lookup searches the Vorlan7 SQL database.
-    if (DatosTraspasos) {
-        try {
-            DatosTraspasos->ConectarBDV7(QString(), true);
-            DatosTraspasos->ConectarBDV7(ParametrosEnvio.RutaBDV7, true);
-        } catch (const std::exception& e) {
-            MostrarErrorBD(e);
-        }
-        TarifasDesde->setDataBase(&DatosTraspasos->IBTransactionV7SQL);
+    try {
+        sitio_.Conexiones.ConectarBDV7(QString(), true);
+        sitio_.Conexiones.ConectarBDV7(sitio_.Parametros.RutaBDV7, true);
+    } catch (const std::exception& e) {
+        MostrarErrorBD(e);
     }
+    TarifasDesde->setDataBase(&sitio_.Conexiones.IBTransactionV7SQL);
     resize(620, 520);
 }
 
@@ -206,11 +206,9 @@ TFormConfiguracionEnvioBasculasDibal::~TFormConfiguracionEnvioBasculasDibal()
 void TFormConfiguracionEnvioBasculasDibal::terminarTransaccion()
 {
     // The lookup's reads leave the connection open but no transaction pending.
-    if (!DatosTraspasos)
-        return;
     try {
-        if (DatosTraspasos->IBTransactionV7SQL.inTransaction())
-            DatosTraspasos->IBTransactionV7SQL.commit();
+        if (sitio_.Conexiones.IBTransactionV7SQL.inTransaction())
+            sitio_.Conexiones.IBTransactionV7SQL.commit();
     } catch (const std::exception& e) {
         MostrarErrorBD(e);
     }

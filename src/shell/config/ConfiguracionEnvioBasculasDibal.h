@@ -1,6 +1,7 @@
 #pragma once
 // How the scale file is written: its folder, delimiter, rate, leading blank lines and which
 // article columns it holds in which order. Saved in [Bascula_Dibal] of "Envio_TPV.ini".
+#include "transfer/engine/ContextoSitio.h"
 #include <QDialog>
 
 class QLabel;
@@ -13,7 +14,7 @@ class TqvDBEditLookup;
 class TFormConfiguracionEnvioBasculasDibal : public QDialog {
     Q_OBJECT
 public:
-    explicit TFormConfiguracionEnvioBasculasDibal(QWidget* parent = nullptr);
+    explicit TFormConfiguracionEnvioBasculasDibal(TContextoSitio& sitio, QWidget* parent = nullptr);
     ~TFormConfiguracionEnvioBasculasDibal() override;
 
     QLineEdit* DirectoryEditFicheroCSVDibal;
@@ -50,5 +51,6 @@ protected:
     void done(int r) override;
 
 private:
+    TContextoSitio& sitio_;
     void terminarTransaccion();
 };

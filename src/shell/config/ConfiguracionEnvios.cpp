@@ -186,8 +186,9 @@ std::function<std::optional<QString>(QWidget*)> TFormConfiguracionEnvios::PedirN
     return t;
 };
 
-TFormConfiguracionEnvios::TFormConfiguracionEnvios(QWidget* parent, fb::Transaction* historico)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+TFormConfiguracionEnvios::TFormConfiguracionEnvios(TContextoSitio& sitio, QWidget* parent,
+                                                   fb::Transaction* historico)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), sitio_(sitio)
 {
     setObjectName(QStringLiteral("FormConfiguracionEnvios"));
     auto* raiz = new QVBoxLayout(this);
@@ -233,9 +234,7 @@ TFormConfiguracionEnvios::TFormConfiguracionEnvios(QWidget* parent, fb::Transact
     TiendaDesde->setFormatoCampos(
         {QStringLiteral("CODIGOTIENDA@4@Código"), QStringLiteral("NOMBRETIENDA@35@Nombre")});
     TiendaDesde->Caption_Ventana = QStringLiteral("Buscar Tienda");
-    historicoDado_ = historico ? historico
-        : DatosTraspasos       ? &DatosTraspasos->IBTransactionHistorico
-                               : nullptr;
+    historicoDado_ = historico ? historico : &sitio_.Conexiones.IBTransactionHistorico;
     TiendaDesde->setDataBase(historicoDado_);
     TiendaDesde->installEventFilter(this);
     TiendaDesde->Boton()->installEventFilter(this);
@@ -447,8 +446,7 @@ bool TFormConfiguracionEnvios::conectarTiendas()
         return false;
     try {
         auto bd = std::make_unique<fb::Database>();
-        bd->attach(ruta, DatosTraspasos ? DatosTraspasos->UsuarioBD : ParametrosEnvio.UsuarioBD,
-                   DatosTraspasos ? DatosTraspasos->ClaveBD : ParametrosEnvio.ClaveBD);
+        bd->attach(ruta, sitio_.Conexiones.UsuarioBD, sitio_.Conexiones.ClaveBD);
         trTiendas_ = std::make_unique<fb::Transaction>(*bd);
         bdTiendas_ = std::move(bd);
         TiendaDesde->setDataBase(trTiendas_.get());
@@ -525,11 +523,11 @@ void TFormConfiguracionEnvios::CargarConfiguracion(const QString& rutaBDV7, cons
         const ini::IniFile f(FicheroConfiguracionEnvios());
         FilenameEditBDV7->setText(!rutaBDV7.isEmpty() ? rutaBDV7
                                                       : f.readString(kConexion, QStringLiteral("RutaBDV7"),
-                                                                     ParametrosEnvio.RutaBDV7));
+                                                                     sitio_.Parametros.RutaBDV7));
         FilenameEditBDHistorico->setText(!rutaBDHistorico.isEmpty()
                                              ? rutaBDHistorico
                                              : f.readString(kConexion, QStringLiteral("RutaBDHistorico"),
-                                                            ParametrosEnvio.RutaBDHistorico));
+                                                            sitio_.Parametros.RutaBDHistorico));
         const QString zip = f.readString(kConexion, QStringLiteral("NombreFicheroZIP"));
         // Without a folder the package would land wherever the program was started.
         DirectoryEditFicheroZIP->setText(CarpetaDe(zip).isEmpty()
@@ -582,11 +580,11 @@ void TFormConfiguracionEnvios::showEvent(QShowEvent* e)
 
 void TFormConfiguracionEnvios::FormShow()
 {
-    LabelTienda->setVisible(!ModoCentral);
-    LabelNombreTienda->setVisible(!ModoCentral);
-    TiendaDesde->setVisible(!ModoCentral);
-    setWindowTitle(ModoCentral ? QStringLiteral("Configuración de Envíos a las tiendas")
-                               : QStringLiteral("Configuración de Envíos a la Central"));
+    LabelTienda->setVisible(!sitio_.Central);
+    LabelNombreTienda->setVisible(!sitio_.Central);
+    TiendaDesde->setVisible(!sitio_.Central);
+    setWindowTitle(sitio_.Central ? QStringLiteral("Configuración de Envíos a las tiendas")
+                                  : QStringLiteral("Configuración de Envíos a la Central"));
     if (PonerGlifoAyuda(qvBotonAyuda))
         qvBotonAyuda->setCaption(QString());
 }
@@ -649,7 +647,7 @@ void TFormConfiguracionEnvios::BitBtnAceptarClick()
     DirectoryEditFicheroZIPExit();
     try {
         grabar();
-        LeerConfiguracionEnvios(ParametrosEnvio);
+        LeerConfiguracionEnvios(sitio_.Parametros);
     } catch (const std::exception& e) {
         mensaje(textoExcepcion(e));
         return; // not saved: the window stays open
@@ -660,7 +658,7 @@ void TFormConfiguracionEnvios::BitBtnAceptarClick()
 // A store sends under its own code: a typed code is taken when the history database holds it.
 bool TFormConfiguracionEnvios::comprobarTienda()
 {
-    if (ModoCentral)
+    if (sitio_.Central)
         return true;
     const QString codigo = TiendaDesde->text().trimmed();
     if (codigo.isEmpty()) {
@@ -740,8 +738,8 @@ bool TFormConfiguracionEnvios::eventFilter(QObject* o, QEvent* e)
 
 void TFormConfiguracionEnvios::qvBotonAyudaClick()
 {
-    MostrarAyuda(ModoCentral ? QStringLiteral("configuraci.ndelasrecepciones.central..htm")
-                             : QStringLiteral("configuraci.ndelosenv.os.delegaci.n..htm"));
+    MostrarAyuda(sitio_.Central ? QStringLiteral("configuraci.ndelasrecepciones.central..htm")
+                                : QStringLiteral("configuraci.ndelosenv.os.delegaci.n..htm"));
 }
 
 void TFormConfiguracionEnvios::TiendaDesdeConfirmarCambios(TCustomQvDBEditLookup* sender)
@@ -816,7 +814,7 @@ void TFormConfiguracionEnvios::SpeedButtonConfiguracionMailClick()
 void TFormConfiguracionEnvios::SpeedButtonConfiguracionDibalClick()
 {
     try {
-        TFormConfiguracionEnvioBasculasDibal dibal(this);
+        TFormConfiguracionEnvioBasculasDibal dibal(sitio_, this);
         dibal.exec();
     } catch (const std::exception& e) {
         MostrarError(e);

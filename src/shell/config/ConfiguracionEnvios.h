@@ -2,6 +2,7 @@
 // The send configuration window: edits "Envio_TPV.ini" (database paths, store, package folder
 // and name, date suffix, e-mail, FTP account, poll interval, the stores' FTP folders and the
 // switches) and reloads the send settings when accepted.
+#include "transfer/engine/ContextoSitio.h"
 #include <QDialog>
 #include <QString>
 #include <QStringList>
@@ -58,7 +59,9 @@ class TFormConfiguracionEnvios : public QDialog {
 public:
     // The store lookup searches the history database of this transaction (the transfer data
     // module's when null).
-    explicit TFormConfiguracionEnvios(QWidget* parent = nullptr, fb::Transaction* historico = nullptr);
+    // historico: where the store search looks; the site's history connection when none.
+    explicit TFormConfiguracionEnvios(TContextoSitio& sitio, QWidget* parent = nullptr,
+                                      fb::Transaction* historico = nullptr);
     ~TFormConfiguracionEnvios() override;
 
     void CargarConfiguracion(const QString& rutaBDV7, const QString& rutaBDHistorico,
@@ -129,6 +132,7 @@ protected:
     void done(int r) override;
 
 private:
+    TContextoSitio& sitio_;
     bool comprobarRuta(const QString& ruta, const QString& nombreBD);
     bool comprobarTienda();
     // Points the store lookup at the history database of the path edit; false when it is

@@ -63,7 +63,7 @@ void ConfigurarEnvios(QWidget* principal, const QString& motivo)
         } catch (const std::exception& e) {
             MostrarErrorBD(e);
         }
-        TFormConfiguracionEnvios ventana(principal);
+        TFormConfiguracionEnvios ventana(*DatosTraspasos, principal);
         ventana.CargarConfiguracion(ParametrosEnvio.RutaBDV7, ParametrosEnvio.RutaBDHistorico,
                                     ParametrosEnvio.CodigoTienda, ParametrosEnvio.NombreTienda);
         ventana.MostrarMotivo(motivo);
@@ -98,7 +98,7 @@ void MantenimientoHistorico(QWidget* principal)
             };
             dt.AbrirCajasTienda(id(dt.tTiendasHistorico, "IDTIENDAS"));
             dt.AbrirSeriesCaja(id(dt.tCajasHistorico, "IDCAJAS"));
-            TFormMantenimientoHistorico ventana(principal, &dt);
+            TFormMantenimientoHistorico ventana(dt, dt, principal);
             ventana.exec();
         }
     } catch (const std::exception& e) {
@@ -155,7 +155,7 @@ void GenerarAlbaranes(QWidget* principal)
 
 void RepeticionEnvios(QWidget* principal)
 {
-    TFormRepeticionEnvios ventana(principal);
+    TFormRepeticionEnvios ventana(*DatosTraspasos, principal);
     ventana.exec();
 }
 

@@ -9,7 +9,7 @@
 #include "services/dialogs/VariosDialogos.h"
 #include "services/system/VariosSistema.h"
 #include "shell/masters/NavegadorDatos.h"
-#include "transfer/engine/DatosTraspasos.h"
+#include "transfer/engine/DatosHistorico.h"
 #include <QApplication>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -82,8 +82,9 @@ TqvDBEdit* editDatos(QWidget* padre, QGridLayout* g, int fila, int col, const QS
 
 } // namespace
 
-TFormMantenimientoHistorico::TFormMantenimientoHistorico(QWidget* parent, TDatosTraspasos* datos)
-    : QDialog(parent), dt_(datos ? *datos : *DatosTraspasos)
+TFormMantenimientoHistorico::TFormMantenimientoHistorico(TContextoSitio& sitio, TDatosHistorico& historico,
+                                                         QWidget* parent)
+    : QDialog(parent), sitio_(sitio), dt_(historico)
 {
     setObjectName(QStringLiteral("FormMantenimientoHistorico"));
     setWindowTitle(QStringLiteral("Mto. Maestros de Historico"));
@@ -192,7 +193,7 @@ TFormMantenimientoHistorico::TFormMantenimientoHistorico(QWidget* parent, TDatos
         auto* l = new QLabel(QString::fromUtf8(lookups[i].etiqueta), paginaCajas);
         auto* e = new TqvDBEditLookup(paginaCajas);
         e->setObjectName(QLatin1String(lookups[i].nombre));
-        e->setDataBase(&dt_.IBTransactionV7SQL);
+        e->setDataBase(&sitio_.Conexiones.IBTransactionV7SQL);
         e->setSQL(lookups[i].sql);
         e->setFormatoCampos({QStringLiteral("CODIGO@6@Código"), QStringLiteral("NOMBRE@35@Nombre")});
         // Bound to the tills only to follow them: the confirmation writes the id itself.
@@ -570,8 +571,8 @@ void TFormMantenimientoHistorico::MostrarNombresCaja(const QString& idAlmacen, c
             bool ok = false;
             const qint64 id = ids[i].toLongLong(&ok);
             // An empty id has no master: its texts are emptied, never left from another till.
-            if (ok && dt_.IBDBVorlan7SQL.connected()) {
-                q = std::make_unique<fb::Statement>(dt_.IBTransactionV7SQL);
+            if (ok && sitio_.Conexiones.IBDBVorlan7SQL.connected()) {
+                q = std::make_unique<fb::Statement>(sitio_.Conexiones.IBTransactionV7SQL);
                 q->prepare(QStringLiteral("SELECT CODIGO, NOMBRE FROM %1 WHERE %2 = :ParId")
                                .arg(QLatin1String(kMaestros[i].tabla), QLatin1String(kMaestros[i].id)));
                 q->setInt(QStringLiteral("ParId"), id);

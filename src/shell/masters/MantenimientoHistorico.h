@@ -3,6 +3,7 @@
 // ticket series, browsed as a tree and edited on three pages with a navigator. A till's
 // warehouse, currency, sales rate and customers are picked from the Vorlan7 SQL database.
 #include "platform/data/DataSource.h"
+#include "transfer/engine/DatosHistorico.h"
 #include <QDialog>
 
 class QLabel;
@@ -10,7 +11,6 @@ class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TCustomQvDBEditLookup;
-class TDatosTraspasos;
 class TNavegadorDatos;
 class TqvBoton;
 class TqvDBEdit;
@@ -23,7 +23,9 @@ class TFormMantenimientoHistorico : public QDialog {
 public:
     // Works on the datasets of this data module (the program's when null), which the caller
     // has connected and opened.
-    explicit TFormMantenimientoHistorico(QWidget* parent = nullptr, TDatosTraspasos* datos = nullptr);
+    // The masters of the site's history database, on the datasets of `historico` as the caller
+    // opened them.
+    TFormMantenimientoHistorico(TContextoSitio& sitio, TDatosHistorico& historico, QWidget* parent = nullptr);
     ~TFormMantenimientoHistorico() override;
 
     // Shows the codes and names of a till's masters (ids as texts; an empty id shows nothing).
@@ -78,7 +80,8 @@ private:
     void programarArbol();
     QTreeWidgetItem* nodoDe(int nivel, int fila) const;
 
-    TDatosTraspasos& dt_;
+    TContextoSitio& sitio_;
+    TDatosHistorico& dt_;
     bool mostrado_ = false;
     bool arbolPendiente_ = false;
     bool rellenando_ = false;

@@ -9,7 +9,6 @@
 #include "services/dialogs/VariosDialogos.h"
 #include "services/settings/ParametrosEnvio.h"
 #include "services/system/VariosSistema.h"
-#include "transfer/engine/DatosTraspasos.h"
 #include "transfer/tickets/InformacionEnvio.h"
 #include "transfer/tickets/PanelTituloFicha.h"
 #include <QApplication>
@@ -52,14 +51,14 @@ int numeroEnvio(const QString& texto)
 }
 
 // Tickets of this store carried by the send.
-qint64 ticketsDelEnvio(int numero)
+qint64 ticketsDelEnvio(TContextoSitio& sitio, int numero)
 {
-    fb::Statement st(DatosTraspasos->IBTransactionHistorico);
+    fb::Statement st(sitio.Conexiones.IBTransactionHistorico);
     st.prepare(QStringLiteral(
         "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET HCT\r\n"
         "  INNER JOIN TIENDAS T ON (HCT.TIENDA = T.IDTIENDAS)\r\n"
         "WHERE ((T.CODIGOTIENDA = :ParCodigoTienda) AND (HCT.NUMERO_ENVIO = :ParNumeroEnvio))"));
-    st.setString(QStringLiteral("ParCodigoTienda"), ParametrosEnvio.CodigoTienda);
+    st.setString(QStringLiteral("ParCodigoTienda"), sitio.Parametros.CodigoTienda);
     st.setInt(QStringLiteral("ParNumeroEnvio"), numero);
     st.execute();
     const qint64 n = st.fetch() ? st.value(0).toLongLong() : 0;
@@ -71,13 +70,13 @@ qint64 ticketsDelEnvio(int numero)
 
 void TFormRepeticionEnvios::PrepararConsultasEnvio(int numero)
 {
-    TDatosTraspasos& dt = *DatosTraspasos;
-    dt.RellenarSentenciasPaquete(filtro("HCT.NUMERO_ENVIO"), filtro("HVT.NUMERO_ENVIO"),
-                                 filtro("HMC.NUMERO_ENVIO"));
-    dt.NumeroEnvioPaquete = numero;
+    tickets_.RellenarSentenciasPaquete(filtro("HCT.NUMERO_ENVIO"), filtro("HVT.NUMERO_ENVIO"),
+                                       filtro("HMC.NUMERO_ENVIO"));
+    tickets_.NumeroEnvioPaquete = numero;
 }
 
-TFormRepeticionEnvios::TFormRepeticionEnvios(QWidget* parent) : QDialog(parent)
+TFormRepeticionEnvios::TFormRepeticionEnvios(TContextoSitio& sitio, QWidget* parent)
+    : QDialog(parent), sitio_(sitio)
 {
     setObjectName(QStringLiteral("FormRepeticionEnvios"));
     setWindowTitle(QStringLiteral("Repetición de Envíos"));
@@ -96,15 +95,14 @@ TFormRepeticionEnvios::TFormRepeticionEnvios(QWidget* parent) : QDialog(parent)
     qvDBEditLookupBuscarEnvio->Formato_Fechas_Ventana = QStringLiteral("dd/mm/yyyy hh:nn:ss");
     qvDBEditLookupBuscarEnvio->setAlignment(Qt::AlignRight);
     qvDBEditLookupBuscarEnvio->setEtiqueta1(LabelNumeroEnvio);
-    if (DatosTraspasos)
-        qvDBEditLookupBuscarEnvio->setDataBase(&DatosTraspasos->IBTransactionHistorico);
+    qvDBEditLookupBuscarEnvio->setDataBase(&sitio_.Conexiones.IBTransactionHistorico);
     connect(qvDBEditLookupBuscarEnvio, &TCustomQvDBEditLookup::OnConfirmarCambios, this,
             &TFormRepeticionEnvios::qvDBEditLookupBuscarEnvioConfirmarCambios);
 
     auto* datos = new QGridLayout;
     datos->addWidget(LabelNumeroEnvio, 0, 0);
     datos->addWidget(qvDBEditLookupBuscarEnvio, 0, 1);
-    data::DataSource* ds = DatosTraspasos ? &DatosTraspasos->dsEnvios : nullptr;
+    data::DataSource* ds = &historico_.dsEnvios;
     int fila = 1;
     auto edit = [&](TqvDBEdit*& e, const char* nombre, const char* campo, const QString& texto,
                     bool importe) {
@@ -177,7 +175,7 @@ void TFormRepeticionEnvios::FormShow()
 {
     PonerGlifoAyuda(qvBotonAyuda);
     try {
-        DatosTraspasos->ConectarBDHistorico(ParametrosEnvio.RutaBDHistorico);
+        sitio_.Conexiones.ConectarBDHistorico(sitio_.Parametros.RutaBDHistorico);
     } catch (const std::exception& e) {
         MostrarErrorBD(e);
     }
@@ -187,13 +185,18 @@ void TFormRepeticionEnvios::FormShow()
                                 new QKeyEvent(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier));
 }
 
+void TFormRepeticionEnvios::MostrarEnvio(int idEnvio)
+{
+    historico_.AbrirEnvio(idEnvio);
+}
+
 void TFormRepeticionEnvios::qvDBEditLookupBuscarEnvioConfirmarCambios(TCustomQvDBEditLookup* sender)
 {
     try {
         const TqvRxMemoryData* r = sender->DataSetResultado();
         const data::Field* f = r && r->active() ? r->findField(QStringLiteral("IDENVIOS")) : nullptr;
         if (f)
-            DatosTraspasos->AbrirEnvio(f->asInteger());
+            MostrarEnvio(f->asInteger());
     } catch (const std::exception& e) {
         MostrarErrorBD(e);
     }
@@ -203,17 +206,17 @@ bool TFormRepeticionEnvios::repetir()
 {
     const int numero = numeroEnvio(qvDBEditLookupBuscarEnvio->text());
     // A send of another store, or none: six empty table files would be no repetition.
-    if (ticketsDelEnvio(numero) == 0) {
+    if (ticketsDelEnvio(sitio_, numero) == 0) {
         MostrarMensajeDlg(QStringLiteral("El envío %1 no tiene tickets de esta tienda").arg(numero),
                           mtWarning, mbOK);
         return false;
     }
-    TFormInformacionEnvio envio(*DatosTraspasos, this);
+    TFormInformacionEnvio envio(tickets_, this);
     PrepararConsultasEnvio(numero);
-    envio.TomarParametrosEnvio(ParametrosEnvio);
+    envio.TomarParametrosEnvio(sitio_.Parametros);
     envio.Referencia = QStringLiteral("Envío de Tickets");
     if (envio.Ejecutar() == QDialog::Accepted) {
-        ParametrosEnvio.EMail = envio.EMail;
+        sitio_.Parametros.EMail = envio.EMail;
         repaint();
         MostrarMensajeDlg(QStringLiteral("Repetición de envío completada"), mtInformation, mbOK);
         return true;

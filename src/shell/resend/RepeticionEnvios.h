@@ -2,6 +2,8 @@
 // A store sends an earlier package again: the user picks a send of ENVIOS_CENTRAL, its
 // tickets, cash movements and vouchers are selected by their send number, and the send window
 // writes, packs and delivers them once more. Nothing is recorded or marked.
+#include "transfer/engine/DatosHistorico.h"
+#include "transfer/engine/DatosTickets.h"
 #include <QDialog>
 #include <QString>
 
@@ -16,11 +18,13 @@ class TCustomQvDBEditLookup;
 class TFormRepeticionEnvios : public QDialog {
     Q_OBJECT
 public:
-    explicit TFormRepeticionEnvios(QWidget* parent = nullptr);
+    explicit TFormRepeticionEnvios(TContextoSitio& sitio, QWidget* parent = nullptr);
     ~TFormRepeticionEnvios() override;
 
     // Fills the six package statements with the rows of one send of this store.
-    static void PrepararConsultasEnvio(int numeroEnvio);
+    void PrepararConsultasEnvio(int numeroEnvio);
+    // The record of a send in the window's fields.
+    void MostrarEnvio(int idEnvio);
 
     void FormShow();
     void qvDBEditLookupBuscarEnvioConfirmarCambios(TCustomQvDBEditLookup* sender);
@@ -36,6 +40,12 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    TContextoSitio& sitio_;
+    // The repeated send's statements and package, and the send records.
+    TFicherosTabla ficheros_{sitio_};
+    TDatosMaestros maestros_{sitio_, ficheros_};
+    TDatosTickets tickets_{sitio_, ficheros_, maestros_};
+    TDatosHistorico historico_{sitio_};
     bool repetir();
 
     QLabel* LabelTituloFicha;

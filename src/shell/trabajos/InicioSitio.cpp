@@ -83,7 +83,7 @@ TInicioSitio IniciarSitio(TContextoSitio& sitio, const TArgumentosInicio& argume
             sitio.Parametros.FechaHasta = argumentos.FechaHasta;
         }
         // In every mode and before any job.
-        ActualizarBDHistorico();
+        ActualizarBDHistorico(sitio);
     } catch (const std::exception& e) {
         r.Error = true;
         try {

@@ -1,7 +1,6 @@
 #include "shell/upgrade/ActualizacionBD.h"
-#include "services/settings/ParametrosEnvio.h"
 #include "services/dialogs/VariosDialogos.h"
-#include "transfer/engine/DatosTraspasos.h"
+#include "transfer/engine/ContextoSitio.h"
 #include <QFile>
 #include <QSaveFile>
 
@@ -62,33 +61,35 @@ bool yaAplicada(const fb::FbError& e)
         (e.hasCode(fb::isc::unique_key_violation) && e.message().contains(QLatin1String("RDB$")));
 }
 
-QString ejecutar(const QString& sentencia, bool* aplicada)
+QString ejecutar(TContextoSitio& sitio, const QString& sentencia, bool* aplicada)
 {
-    TDatosTraspasos& dt = *DatosTraspasos;
-    fb::Transaction& tr = dt.IBTransactionHistorico;
+    TConexionesSitio& bd = sitio.Conexiones;
+    fb::Transaction& tr = bd.IBTransactionHistorico;
     *aplicada = false;
     try {
-        dt.ConectarBDHistorico(ParametrosEnvio.RutaBDHistorico);
+        bd.ConectarBDHistorico(sitio.Parametros.RutaBDHistorico);
         tr.ensureStarted();
-        dt.IBDBHistorico.executeImmediate(tr, sentencia);
+        bd.IBDBHistorico.executeImmediate(tr, sentencia);
         if (tr.inTransaction())
             tr.commit();
         // Reopened so the next statement sees the changed metadata.
-        dt.ConectarBDHistorico(ParametrosEnvio.RutaBDHistorico);
+        bd.ConectarBDHistorico(sitio.Parametros.RutaBDHistorico);
         return QString();
     } catch (const fb::FbError& e) {
         *aplicada = yaAplicada(e);
         try {
             if (tr.inTransaction())
                 tr.rollback();
-        } catch (...) {
+        } catch (const std::exception&) {
+            // The statement's own failure is the one to tell; its transaction goes with the connection.
         }
         return e.message() + QStringLiteral("\r\n") + sentencia;
     } catch (const std::exception& e) {
         try {
             if (tr.inTransaction())
                 tr.rollback();
-        } catch (...) {
+        } catch (const std::exception&) {
+            // The statement's own failure is the one to tell; its transaction goes with the connection.
         }
         return QString::fromLocal8Bit(e.what()) + QStringLiteral("\r\n") + sentencia;
     }
@@ -110,11 +111,10 @@ QString SentenciaMarcaActualizacion()
         "SELECT COALESCE(COUNT(OBJID), 0) as OBJID\r\nFROM BDV7\r\nWHERE (NAME = :ParVersion)");
 }
 
-bool ActualizacionPendiente()
+bool ActualizacionPendiente(TContextoSitio& sitio)
 {
-    TDatosTraspasos& dt = *DatosTraspasos;
-    dt.ConectarBDHistorico(ParametrosEnvio.RutaBDHistorico);
-    fb::Statement q(dt.IBTransactionHistorico);
+    sitio.Conexiones.ConectarBDHistorico(sitio.Parametros.RutaBDHistorico);
+    fb::Statement q(sitio.Conexiones.IBTransactionHistorico);
     q.prepare(SentenciaMarcaActualizacion());
     q.setString(QStringLiteral("ParVersion"), VersionActualizacionHistorico);
     q.execute();
@@ -123,16 +123,16 @@ bool ActualizacionPendiente()
     return objid == 0;
 }
 
-QString EjecutarSQLHistorico(const QString& sentencia)
+QString EjecutarSQLHistorico(TContextoSitio& sitio, const QString& sentencia)
 {
     bool aplicada = false;
-    return ejecutar(sentencia, &aplicada);
+    return ejecutar(sitio, sentencia, &aplicada);
 }
 
 namespace {
 
 // The module's statements, when the marker row is missing.
-QStringList actualizarPendiente()
+QStringList actualizarPendiente(TContextoSitio& sitio)
 {
     QStringList fallos;
     bool completa = true;
@@ -144,7 +144,7 @@ QStringList actualizarPendiente()
             break;
         }
         bool aplicada = false;
-        const QString r = ejecutar(SentenciasActualizacionHistorico.at(i), &aplicada);
+        const QString r = ejecutar(sitio, SentenciasActualizacionHistorico.at(i), &aplicada);
         // A statement an interrupted run already applied is done, not failed.
         if (!vacio(r) && !aplicada) {
             fallos << r;
@@ -154,10 +154,9 @@ QStringList actualizarPendiente()
     return fallos;
 }
 
-bool existeRestriccion(const QString& nombre)
+bool existeRestriccion(TContextoSitio& sitio, const QString& nombre)
 {
-    TDatosTraspasos& dt = *DatosTraspasos;
-    fb::Statement q(dt.IBTransactionHistorico);
+    fb::Statement q(sitio.Conexiones.IBTransactionHistorico);
     q.prepare(QStringLiteral(
         "SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS WHERE RDB$CONSTRAINT_NAME = :ParNombre"));
     q.setString(QStringLiteral("ParNombre"), nombre);
@@ -169,15 +168,15 @@ bool existeRestriccion(const QString& nombre)
 
 } // namespace
 
-QStringList CrearClavesUnicasHistorico()
+QStringList CrearClavesUnicasHistorico(TContextoSitio& sitio)
 {
     QStringList fallos;
-    DatosTraspasos->ConectarBDHistorico(ParametrosEnvio.RutaBDHistorico);
+    sitio.Conexiones.ConectarBDHistorico(sitio.Parametros.RutaBDHistorico);
     for (const TClaveUnicaHistorico& c : ClavesUnicasHistorico) {
-        if (existeRestriccion(c.Nombre))
+        if (existeRestriccion(sitio, c.Nombre))
             continue;
         bool aplicada = false;
-        const QString r = ejecutar(c.Sentencia, &aplicada);
+        const QString r = ejecutar(sitio, c.Sentencia, &aplicada);
         if (vacio(r) || aplicada)
             continue;
         // Rows doubled before the key existed stay as they are: which copy goes is the user's call.
@@ -190,12 +189,12 @@ QStringList CrearClavesUnicasHistorico()
     return fallos;
 }
 
-QStringList ActualizarBDHistorico()
+QStringList ActualizarBDHistorico(TContextoSitio& sitio)
 {
     QStringList fallos;
-    if (ActualizacionPendiente())
-        fallos = actualizarPendiente();
-    fallos << CrearClavesUnicasHistorico();
+    if (ActualizacionPendiente(sitio))
+        fallos = actualizarPendiente(sitio);
+    fallos << CrearClavesUnicasHistorico(sitio);
     if (!fallos.isEmpty()) {
         QSaveFile log(FicheroLogActualizacion);
         if (!log.open(QIODevice::WriteOnly) || log.write(fallos.join(QStringLiteral("\r\n")).toUtf8()) < 0 ||

@@ -1,9 +1,11 @@
 #pragma once
-// The upgrade of the history database at start: the send table, the send marks and the
+// The upgrade of a site's history database at start: the send table, the send marks and the
 // marker row of this module, added once; and the unique keys of the received rows.
 #include <QString>
 #include <QStringList>
 #include <vector>
+
+class TContextoSitio;
 
 // The ten statements, run in this order, each passed to the server as it stands.
 extern const QStringList SentenciasActualizacionHistorico;
@@ -21,17 +23,17 @@ struct TClaveUnicaHistorico {
 extern const std::vector<TClaveUnicaHistorico> ClavesUnicasHistorico;
 
 // True when the marker row is missing. Opens the history database again first.
-bool ActualizacionPendiente();
+bool ActualizacionPendiente(TContextoSitio& sitio);
 // The marker's count, by the version name in :ParVersion.
 QString SentenciaMarcaActualizacion();
 // Runs one statement in its own transaction; empty text on success, else the error and the
 // statement, separated by a line break.
-QString EjecutarSQLHistorico(const QString& sentencia);
+QString EjecutarSQLHistorico(TContextoSitio& sitio, const QString& sentencia);
 // Adds the keys of ClavesUnicasHistorico that are missing; the failures (doubled rows already
 // there) are returned.
-QStringList CrearClavesUnicasHistorico();
+QStringList CrearClavesUnicasHistorico(TContextoSitio& sitio);
 // Runs the upgrade when it is pending, then adds the missing unique keys. The marker row is written only when every other
 // statement succeeded or was already applied, so a failed upgrade runs again at the next
 // start. A statement already applied (by a run that was interrupted) is no failure. Failures
 // are written to the log and shown. Returns the failures of this run.
-QStringList ActualizarBDHistorico();
+QStringList ActualizarBDHistorico(TContextoSitio& sitio);

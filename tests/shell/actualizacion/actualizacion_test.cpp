@@ -88,10 +88,10 @@ TEST(Actualizacion, StatementsAnInterruptedRunAppliedAreNoFailures)
         QDir::setCurrent(dir.path());
         dialogos_prueba::GuionDialogos guion; // no box expected
         QStringList fallos;
-        EXPECT_NO_THROW(fallos = ActualizarBDHistorico()) << n;
+        EXPECT_NO_THROW(fallos = ActualizarBDHistorico(*DatosTraspasos)) << n;
         EXPECT_TRUE(fallos.isEmpty()) << n << ": " << fallos.join('\n').toStdString();
         EXPECT_FALSE(QFile::exists(dir.filePath(FicheroLogActualizacion))) << n;
-        EXPECT_FALSE(ActualizacionPendiente()) << n;
+        EXPECT_FALSE(ActualizacionPendiente(*DatosTraspasos)) << n;
         QDir::setCurrent(anterior);
         dt.ConectarBDHistorico(QString());
         DatosTraspasos = nullptr;

@@ -56,7 +56,7 @@ protected:
 TEST_F(ConfiguracionDibal, ColumnsSavedAndReadBack)
 {
     {
-        TFormConfiguracionEnvioBasculasDibal v;
+        TFormConfiguracionEnvioBasculasDibal v(datos);
         v.show();
         // No list sections yet: the twelve columns are offered, none selected.
         EXPECT_EQ(items(v.ListBoxTotal).size(), 12);
@@ -79,7 +79,7 @@ TEST_F(ConfiguracionDibal, ColumnsSavedAndReadBack)
         "IdArticulos,TextoTicket,DobleStock,Nombre,Iva,PVP,Familia,Gama,Marca,Nombre_Largo,EAN,Partnumber");
     EXPECT_EQ(seccion(QStringLiteral("Bascula_Dibal_ListBoxTotal")), QStringList(12, QString()));
     {
-        TFormConfiguracionEnvioBasculasDibal v;
+        TFormConfiguracionEnvioBasculasDibal v(datos);
         v.show();
         EXPECT_EQ(v.ListBoxSeleccionados->count(), 12);
         EXPECT_EQ(v.ListBoxTotal->count(), 0);
@@ -103,7 +103,7 @@ TEST_F(ConfiguracionDibal, ColumnsSavedAndReadBack)
 
 TEST_F(ConfiguracionDibal, FirstLineMustBeAWholeNumberFromOne)
 {
-    TFormConfiguracionEnvioBasculasDibal v;
+    TFormConfiguracionEnvioBasculasDibal v(datos);
     v.show();
     for (const char* malo : {"0", "x", "1.5", ""}) {
         dialogos_prueba::GuionDialogos guion;

@@ -27,26 +27,26 @@ const QString kConexion = QStringLiteral("Conexion");
 struct Configuracion : ::testing::Test {
     EntornoAjustes entorno;
     GuionDialogos guion;
+    TContextoSitio sitio{ParametrosEnvio};
     std::unique_ptr<TFormConfiguracionEnvios> f;
     QString bdV7, bdHistorico;
 
     Configuracion()
     {
         ParametrosEnvio = TParametrosEnvio();
-        ModoCentral = false;
+        sitio.Central = false;
         // The paths are checked before saving: two files stand for the databases.
         bdV7 = entorno.programa("V7.fdb");
         bdHistorico = entorno.programa("HISTORICO.fdb");
         EntornoAjustes::escribir(bdV7, "x");
         EntornoAjustes::escribir(bdHistorico, "x");
     }
-    ~Configuracion() override { ModoCentral = true; }
 
     QString fichero() const { return entorno.programa("Envio_TPV.ini"); }
     void abrir(const QString& v7 = {}, const QString& historico = {}, const QString& codigo = "0001",
                const QString& nombre = "Tienda 0001")
     {
-        f = std::make_unique<TFormConfiguracionEnvios>(nullptr, nullptr);
+        f = std::make_unique<TFormConfiguracionEnvios>(sitio, nullptr, nullptr);
         f->CargarConfiguracion(v7, historico, codigo, nombre);
         f->show();
         QApplication::processEvents();
@@ -101,7 +101,7 @@ TEST_F(Configuracion, PrimeraVezSinFicheroYCaptionPorModo)
     QDir().mkpath(carpeta);
     EXPECT_TRUE(f->grab().save(carpeta + "/TFormConfiguracionEnvios.png"));
 
-    ModoCentral = true;
+    sitio.Central = true;
     abrir();
     EXPECT_EQ(f->windowTitle(), "Configuración de Envíos a las tiendas");
     EXPECT_FALSE(f->TiendaDesde->isVisible());
@@ -331,13 +331,13 @@ TEST_F(Configuracion, ClaveVisibleSoloConVerClave)
 
 TEST_F(Configuracion, TiendaElegidaEnElHistorico)
 {
-    QTemporaryDir sitio;
+    QTemporaryDir carpetaSitio;
     const sitiodemo::RutasSitio rutas = sitiodemo::crearBasesSitio(
-        sitio.path(), {sitiodemo::TipoSitio::Central, true, false, {}});
+        carpetaSitio.path(), {sitiodemo::TipoSitio::Central, true, false, {}});
     fb::Database db;
     db.attach(rutas.historico);
     fb::Transaction tr(db);
-    f = std::make_unique<TFormConfiguracionEnvios>(nullptr, &tr);
+    f = std::make_unique<TFormConfiguracionEnvios>(sitio, nullptr, &tr);
     f->CargarConfiguracion(bdV7, bdHistorico, "", "");
     f->show();
     f->TiendaDesde->setText("0001");
@@ -355,9 +355,9 @@ TEST_F(Configuracion, TiendaElegidaEnElHistorico)
 // a typed store is taken only when that database holds it, and a package folder is required.
 TEST_F(Configuracion, TiendaDelHistoricoRecienIndicado)
 {
-    QTemporaryDir sitio;
+    QTemporaryDir carpetaSitio;
     const sitiodemo::RutasSitio rutas = sitiodemo::crearBasesSitio(
-        sitio.path(), {sitiodemo::TipoSitio::Central, true, false, {}});
+        carpetaSitio.path(), {sitiodemo::TipoSitio::Central, true, false, {}});
     abrir({}, {}, "", "");
     EXPECT_TRUE(f->TiendaDesde->text().isEmpty());
     for (TEditRuta* e : {f->FilenameEditBDV7, f->FilenameEditBDHistorico}) {

@@ -49,7 +49,7 @@ struct Maestros : ::testing::Test {
         dt.ConectarBDV7(rutas.gestion, false);
         dt.tTiendasHistorico.open();
         dt.AbrirCajasTienda(int(dt.tTiendasHistorico.fieldByName("IDTIENDAS")->asInteger()));
-        f = std::make_unique<TFormMantenimientoHistorico>(nullptr, &dt);
+        f = std::make_unique<TFormMantenimientoHistorico>(dt, dt);
         f->show();
         QApplication::processEvents();
     }

@@ -151,7 +151,7 @@ TEST_F(EnvioTickets, StoreSendsByFtpAndMailAndTheHeadOfficeLoadsIt)
         return f.result();
     };
     {
-        TFormRepeticionEnvios r;
+        TFormRepeticionEnvios r(tienda.dt);
         r.findChild<QLineEdit*>("qvDBEditLookupBuscarEnvio")->setText("1");
         guion.aceptar();
         r.BitBtnAceptarClick();
@@ -332,7 +332,7 @@ TEST_F(EnvioTickets, RepetitionWindowOpensTheSearchAndShowsTheChosenSend)
         EXPECT_TRUE(s.grab().save(dir + "/TqvScan_envios.png"));
         return int(QDialog::Rejected);
     };
-    TFormRepeticionEnvios r;
+    TFormRepeticionEnvios r(tienda.dt);
     r.show();
     QApplication::processEvents();
     EXPECT_EQ(busquedas, 1);
@@ -340,7 +340,7 @@ TEST_F(EnvioTickets, RepetitionWindowOpensTheSearchAndShowsTheChosenSend)
     EXPECT_EQ(
         fecha,
         tienda.valor("SELECT FECHA_ENVIO FROM ENVIOS_CENTRAL").toDateTime().toString("dd/MM/yyyy HH:mm:ss"));
-    tienda.dt.AbrirEnvio(1);
+    r.MostrarEnvio(1);
     QApplication::processEvents();
     EXPECT_EQ(r.findChild<QLineEdit*>("qvDBEditReferencia")->text(),
               tienda.valor("SELECT REFERENCIA FROM ENVIOS_CENTRAL").toString());

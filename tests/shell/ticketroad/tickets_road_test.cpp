@@ -55,7 +55,7 @@ protected:
         for (const char* lado : {"tienda", "central"}) {
             ParametrosEnvio.RutaBDHistorico = ruta(
                 QStringLiteral("%1/historico.fdb").arg(QLatin1String(lado)));
-            ASSERT_TRUE(ActualizarBDHistorico().isEmpty());
+            ASSERT_TRUE(ActualizarBDHistorico(*DatosTraspasos).isEmpty());
         }
         datosTienda();
         datosCentral();
@@ -402,8 +402,8 @@ TEST_F(TicketsRoad, UpgradeRunsOnceAndAgainAfterAFailure)
 {
     // Done in SetUp for both: nothing pending, nothing written.
     ParametrosEnvio.RutaBDHistorico = ruta("central/historico.fdb");
-    EXPECT_FALSE(ActualizacionPendiente());
-    EXPECT_TRUE(ActualizarBDHistorico().isEmpty());
+    EXPECT_FALSE(ActualizacionPendiente(*DatosTraspasos));
+    EXPECT_TRUE(ActualizarBDHistorico(*DatosTraspasos).isEmpty());
 
     // A history database where one statement cannot run: the marker is not written, the
     // failure is logged and shown, and the next start tries again.
@@ -419,11 +419,11 @@ TEST_F(TicketsRoad, UpgradeRunsOnceAndAgainAfterAFailure)
     QDir::setCurrent(dir.path());
     GuionDialogos guion;
     guion.siempre(mrOk);
-    QStringList fallos = ActualizarBDHistorico();
+    QStringList fallos = ActualizarBDHistorico(*DatosTraspasos);
     EXPECT_FALSE(fallos.isEmpty());
     EXPECT_TRUE(QFile::exists(dir.filePath(FicheroLogActualizacion)));
     EXPECT_EQ(guion.mostrados().size(), 1u);
-    EXPECT_TRUE(ActualizacionPendiente());
+    EXPECT_TRUE(ActualizacionPendiente(*DatosTraspasos));
 
     // Once the table is there, the rerun counts the statements already applied as done (no
     // failure, no box) and writes the marker.
@@ -434,10 +434,10 @@ TEST_F(TicketsRoad, UpgradeRunsOnceAndAgainAfterAFailure)
         db.executeImmediate("CREATE TABLE TPV_HISTORICOVALES (IDVALE_VALE INTEGER NOT NULL PRIMARY KEY)");
         db.detach();
     }
-    fallos = ActualizarBDHistorico();
+    fallos = ActualizarBDHistorico(*DatosTraspasos);
     EXPECT_TRUE(fallos.isEmpty()) << fallos.join('\n').toStdString();
     EXPECT_EQ(guion.mostrados().size(), 1u);
-    EXPECT_FALSE(ActualizacionPendiente());
+    EXPECT_FALSE(ActualizacionPendiente(*DatosTraspasos));
     QDir::setCurrent(anterior);
 }
 
@@ -466,7 +466,7 @@ TEST_F(TicketsRoad, UniqueKeysComeOnAnUpgradedDatabaseOnceItsDoublesAreGone)
     QDir::setCurrent(dir.path());
     GuionDialogos guion;
     guion.siempre(mrOk);
-    const QStringList fallos = ActualizarBDHistorico();
+    const QStringList fallos = ActualizarBDHistorico(*DatosTraspasos);
     ASSERT_EQ(fallos.size(), 2) << fallos.join("\n").toStdString();
     EXPECT_TRUE(
         fallos[0].startsWith("No se pudo crear la clave única UNQHISTORICOCABECERASTICKET1 de los "
@@ -485,8 +485,8 @@ TEST_F(TicketsRoad, UniqueKeysComeOnAnUpgradedDatabaseOnceItsDoublesAreGone)
                   "DELETE FROM HISTORICOMOVIMIENTOSCAJA WHERE IDMOVIMIENTOSCAJA = 2"});
         db.detach();
     }
-    EXPECT_TRUE(ActualizarBDHistorico().isEmpty());
-    EXPECT_TRUE(ActualizarBDHistorico().isEmpty());
+    EXPECT_TRUE(ActualizarBDHistorico(*DatosTraspasos).isEmpty());
+    EXPECT_TRUE(ActualizarBDHistorico(*DatosTraspasos).isEmpty());
     dt.ConectarBDHistorico(QString());
     fb::Database db;
     db.attach(ruta("viejo.fdb"));

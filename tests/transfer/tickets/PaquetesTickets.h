@@ -39,7 +39,7 @@ inline Sitios crearSitios(const QString& carpeta)
     DatosTraspasos = &dt;
     for (const QString& h : {s.central.historico, s.tienda.historico}) {
         ParametrosEnvio.RutaBDHistorico = h;
-        if (!ActualizarBDHistorico().isEmpty())
+        if (!ActualizarBDHistorico(*DatosTraspasos).isEmpty())
             throw std::runtime_error("upgrade of the history database failed");
     }
     dt.ConectarBDHistorico(QString());

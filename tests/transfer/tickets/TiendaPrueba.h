@@ -39,7 +39,7 @@ public:
         intercambio = home.file(QStringLiteral("intercambio"));
         sitiodemo::escribirEnvioTPV(home.path(), rutas, sitiodemo::TipoSitio::Tienda, intercambio);
         LeerConfiguracionEnvios(ParametrosEnvio);
-        EXPECT_TRUE(ActualizarBDHistorico().isEmpty());
+        EXPECT_TRUE(ActualizarBDHistorico(*DatosTraspasos).isEmpty());
         dt.ConectarBDHistorico(QString());
     }
     ~TiendaDemo()
