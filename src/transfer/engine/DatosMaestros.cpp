@@ -3,6 +3,7 @@
 #include "transfer/engine/DatosMaestros.h"
 #include "services/settings/VariosTablas.h"
 #include "transfer/engine/DatosTraspasosAvisos.h"
+#include "transfer/engine/SentenciasTraspasos.h"
 #include <QDateTime>
 #include <algorithm>
 #include <QFile>
@@ -535,9 +536,7 @@ void TDatosMaestros::BorrarIntervalosTarifaArticulo(int idTarifaArticulo)
 {
     // Every interval, the top one too: the tariff-article ends with exactly the received ones.
     // Same transaction as the writes that follow, so a failure restores them all.
-    fb::Statement& st = sentencias_.get(bd_.IBTransactionV7SQL,
-                                        QStringLiteral("DELETE FROM INTERVALOSTARIFASARTICULOS\r\n"
-                                                       "WHERE (TARIFAARTICULO = :ParTarifaArticulo)"));
+    fb::Statement& st = sentencias_.get(bd_.IBTransactionV7SQL, SentenciaBorrarIntervalosTarifaArticulo());
     st.setInt(QStringLiteral("ParTarifaArticulo"), idTarifaArticulo);
     st.execute();
 }

@@ -6,6 +6,7 @@
 #include "tools/sitiodemo/SitioDemo.h"
 #include "shell/upgrade/ActualizacionBD.h"
 #include "transfer/engine/DatosTraspasos.h"
+#include "transfer/engine/SentenciasTraspasos.h"
 #include "components/search/PrevColsScan.h"
 #include "components/search/qvSentenciasArticulos.h"
 #include "transfer/roads/DatosInformes.h"
@@ -49,13 +50,14 @@ protected:
 QTemporaryDir* Sentencias::dir_ = nullptr;
 RutasSitio* Sentencias::rutas_ = nullptr;
 
-// Sample values for the parameters by name; anything else stays null.
-void parametros(fb::Statement& st)
+// Sample values for the parameters by name (`propios` first); anything else stays null.
+void parametros(fb::Statement& st, const QVariantMap& propios)
 {
     const std::map<QString, QVariant> valores = {
         {"PARTIENDA", qint64(kBaseIdsTienda + 1)},
         {"PARCAJA", qint64(kBaseIdsTienda + 1)},
         {"PARCODIGOTIENDA", QString("0001")},
+        {"PARCODIGOCAJA", QString("01")},
         {"PARTIENDAINICIAL", QString("0001")},
         {"PARTIENDAFINAL", QString("0001")},
         {"PARCAJAINICIAL", QString("01")},
@@ -72,6 +74,10 @@ void parametros(fb::Statement& st)
         {"PAREMPRESA", qint64(1)},
         {"PARBUSCAR", QString("%")}};
     for (const QString& p : st.paramNames()) {
+        if (propios.contains(p)) {
+            st.setValue(p, propios.value(p));
+            continue;
+        }
         const auto it = valores.find(p.toUpper());
         if (it != valores.end())
             st.setValue(p, it->second);
@@ -80,7 +86,7 @@ void parametros(fb::Statement& st)
 
 // Prepares the statement; runs it too when `minimoFilas` is not -2 (a select must then give at
 // least that many rows, -1: any).
-void probar(fb::Database& db, const QString& sql, int minimoFilas)
+void probar(fb::Database& db, const QString& sql, int minimoFilas, const QVariantMap& propios = {})
 {
     SCOPED_TRACE(sql.left(120).toStdString());
     fb::Transaction tr(db);
@@ -88,7 +94,7 @@ void probar(fb::Database& db, const QString& sql, int minimoFilas)
     try {
         st.prepare(sql);
         if (minimoFilas != -2) {
-            parametros(st);
+            parametros(st, propios);
             st.execute();
             if (st.isSelect()) {
                 int filas = 0;
@@ -153,6 +159,62 @@ TEST_F(Sentencias, DataModuleDatasetsAsTheCodeWritesThem)
     }
 }
 
+// The transfer data module's fixed texts, and the six statements of a send as it fills them.
+TEST_F(Sentencias, TransferDataModuleAsTheCodeWritesThem)
+{
+    fb::Database g, h;
+    g.attach(rutas_->gestion);
+    h.attach(rutas_->historico);
+    const QVariantMap serie = {{QStringLiteral("ParCodigo"), QStringLiteral("A1")},
+                               {QStringLiteral("ParOficial"), kBaseIdsTienda + 1}};
+    const struct {
+        fb::Database& db;
+        QString sql;
+        int minimoFilas;
+        QVariantMap propios = {};
+    } casos[] = {
+        // Reception: existence checks and lookups.
+        {h, SentenciaExisteTicket(), 1},
+        {h, SentenciaExisteMovimientoCaja(), 0},
+        {h, SentenciaBuscarCaja(), 1},
+        {h, SentenciaBuscarSerie(), 1, serie},
+        {h, SentenciaBuscarSerieCaja(), 1, serie},
+        {g, SentenciaBuscarArticulo(), 1},
+        {g, SentenciaTiposIva(), 1},
+        // Send: the customers of a package and the marking of its rows.
+        {g, SentenciaClientesEnvio(QStringLiteral("*"), QStringLiteral("1,2")), -1},
+        {h,
+         SentenciaMarcarEnviados(QStringLiteral("HISTORICOCABECERASTICKET"), QStringLiteral("IDTICKET"),
+                                 QStringLiteral("0")),
+         -1},
+        {h,
+         SentenciaMarcarEnviados(QStringLiteral("HISTORICOMOVIMIENTOSCAJA"),
+                                 QStringLiteral("IDMOVIMIENTOSCAJA"), QStringLiteral("0")),
+         -1},
+        {h,
+         SentenciaMarcarEnviados(QStringLiteral("TPV_HISTORICOVALES"), QStringLiteral("IDVALE_VALE"),
+                                 QStringLiteral("0")),
+         -1},
+        // Master data: the trigger switch's three families, the interval purge, the photos.
+        {g, SentenciaTriggersImportacion(), 3},
+        {g, SentenciaBorrarIntervalosTarifaArticulo(), -1},
+        {g, SentenciaFotosArticulos(), 1},
+    };
+    for (const auto& c : casos)
+        probar(c.db, c.sql, c.minimoFilas, c.propios);
+
+    // A send of a date range: the store's unsent tickets, and the range's vouchers and movements.
+    TDatosTraspasos dt;
+    dt.RellenarSentenciasEnvio(QDate(2026, 2, 26), QDate(2026, 3, 2));
+    const struct {
+        const QStringList* lineas;
+        int minimoFilas;
+    } envio[] = {{&dt.SQLTotalesTicket, 1}, {&dt.SQLCabecerasTicket, -1}, {&dt.SQLLineasTicket, -1},
+                 {&dt.SQLIdsClientes, -1},  {&dt.SQLVales, -1},           {&dt.SQLMovimientosCaja, 20}};
+    for (const auto& c : envio)
+        probar(h, c.lineas->join(QStringLiteral("\r\n")), c.minimoFilas);
+}
+
 TEST_F(Sentencias, PrepareAndRunOnTheDemoStore)
 {
     const QStringList seisCodigos = {"       ST.CODIGOSERIE,", "       ST.OFICIALSN,",
@@ -161,23 +223,6 @@ TEST_F(Sentencias, PrepareAndRunOnTheDemoStore)
     const std::vector<Caso> lista = {
         // The start-up upgrade's marker.
         {"H", {SentenciaMarcaActualizacion()}, 1},
-        // Ticket import lookups and existence checks.
-        {"H",
-         {"SELECT IDTICKET, COUNT(IDTICKET) AS CUENTA", "FROM HISTORICOCABECERASTICKET",
-          "WHERE ((TIENDA = :ParTienda) AND (CAJA = :ParCaja) AND",
-          "       (SERIETICKET = :ParSerie) AND (NUMEROTICKET = :ParNumero) )", "GROUP BY IDTICKET;"},
-         -1},
-        {"H", {"SELECT GEN_ID(GENIDHISTORICOTICKET, 0) AS GENERADOR FROM HISTORICOCABECERASTICKET"}, 1},
-        {"H",
-         {"SELECT IDMOVIMIENTOSCAJA, COUNT(IDMOVIMIENTOSCAJA) AS CUENTA", "FROM HISTORICOMOVIMIENTOSCAJA",
-          "WHERE ((TIENDA = :ParTienda) AND (CAJA = :ParCaja) AND",
-          "       (FECHAMOVIMIENTO = :ParFecha) AND", "       (TIPOMOVIMIENTO = :ParTipoMovimiento))",
-          "GROUP BY IDMOVIMIENTOSCAJA;"},
-         -1},
-        {"H",
-         {"SELECT IDCAJAS, TIENDA, MONEDA, ALMACEN, SERIEOFICIAL, SERIEPRIVADO FROM CAJAS WHERE CODIGOCAJA = "
-          ":C"},
-         -1},
         // Generation window and note building.
         {"H",
          {"SELECT CodigoTienda, ", "               NombreTienda,", "               IdTiendas",
@@ -271,18 +316,6 @@ TEST_F(Sentencias, PrepareAndRunOnTheDemoStore)
 
         // Note writer: the article of a line.
         {"G", {"select IDARTICULOS ", "from ARTICULOS", "where CODIGO = :ParCodigo"}, 1},
-        {"G", {"SELECT GEN_ID(GENIDARTICULOS, 0) AS GENERADOR FROM GRUPOSEMPRESAS"}, 1},
-        // Price interval purge and the trigger switch's three families.
-        {"G",
-         {"DELETE FROM INTERVALOSTARIFASARTICULOS",
-          "WHERE (TARIFAARTICULO = 0) AND (HASTA != f_TopeIntervalo())"},
-         -1},
-        {"G",
-         {"SELECT RDB$TRIGGER_NAME FROM RDB$TRIGGERS WHERE (RDB$TRIGGER_NAME LIKE "
-          "\"TRINTERVALOSTARIFASARTICULOS%\")"
-          "  OR (RDB$TRIGGER_NAME LIKE \"TRTARIFASARTICULOS2%\") OR (RDB$TRIGGER_NAME LIKE "
-          "\"TRARTICULOS6%\")"},
-         3},
         // Article export: joins and the last-send condition.
         {"G",
          {"SELECT Articulos.IDARTICULOS FROM ARTICULOS", "LEFT OUTER JOIN FamiliasArticulos",
