@@ -10,6 +10,7 @@
 #include "components/search/PrevColsScan.h"
 #include "components/search/qvSentenciasArticulos.h"
 #include "transfer/roads/DatosInformes.h"
+#include "transfer/roads/SentenciasInformes.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -215,6 +216,51 @@ TEST_F(Sentencias, TransferDataModuleAsTheCodeWritesThem)
         probar(h, c.lineas->join(QStringLiteral("\r\n")), c.minimoFilas);
 }
 
+// The delivery-note road: pending tickets of the ranges, the marks, the note's lookups.
+TEST_F(Sentencias, DeliveryNoteRoadAsTheCodeWritesThem)
+{
+    fb::Database g, h;
+    g.attach(rutas_->gestion);
+    h.attach(rutas_->historico);
+    const QString pendientes = CondicionesAlbaranesPendientes(true);
+    const QString porIds = QStringLiteral(" WHERE HCT.IDTICKET IN (:Id0)");
+    const struct {
+        fb::Database& db;
+        QString sql;
+        int minimoFilas;
+        QVariantMap propios = {};
+    } casos[] = {
+        {h, SentenciaTotalesPendientes(pendientes), 1},
+        {h, SentenciaTicketsPendientes(CondicionesAlbaranesPendientes(false)), 1},
+        {h, SentenciaResumenPendientes(pendientes), 1},
+        {h, SentenciaAlbaranesMarcados(pendientes), -1},
+        {h, SentenciaLineasPendientes(pendientes, false), 1},
+        {h, SentenciaLineasPendientes(pendientes, true), -1},
+        {h, SentenciaCajasAlbaran(), 2},
+        {h, SentenciaCobrosTickets() + porIds, 1},
+        {g, SentenciaIdsAlbaranesVenta() + QStringLiteral(" WHERE IDALBARANESVENTA IN (:Id0)"), -1},
+        {h, SentenciaFacturaDirecta(), -1},
+        {h, SentenciaMarcarTicketAlbaran(), -1},
+        {h, SentenciaRetenerMarcaTicket(), -1},
+        {h, SentenciaRetenerMarcasAlbaran(), -1},
+        {g, SentenciaExisteAlbaranVenta(), 1},
+        {h, SentenciaLiberarMarcasAlbaran(), -1},
+        {g,
+         SentenciaParametrosProcedimiento(),
+         1,
+         {{QStringLiteral("Proc"), QStringLiteral("PRINSERTARALBARANVENTA")}}},
+        {g, SentenciaUsuarios(), 3},
+        {g, SentenciaEmpresaAlbaran(), 1, {{QStringLiteral("IdEmpresa"), 1}}},
+        {g, SentenciaIvaPortes(), 1},
+        {g, SentenciaClienteAlbaran(), -1},
+        {g, SentenciaArticuloLinea(), 1},
+        {g, SentenciaDatosAlbaranVenta(), -1},
+        {g, SentenciaAlbaranGenerado(), -1},
+    };
+    for (const auto& c : casos)
+        probar(c.db, c.sql, c.minimoFilas, c.propios);
+}
+
 TEST_F(Sentencias, PrepareAndRunOnTheDemoStore)
 {
     const QStringList seisCodigos = {"       ST.CODIGOSERIE,", "       ST.OFICIALSN,",
@@ -236,56 +282,6 @@ TEST_F(Sentencias, PrepareAndRunOnTheDemoStore)
          {"select HLT.*", "from HistoricoLineasTicket HLT", "where (HLT.TICKET = :IdTicket) ",
           "order by HLT.NUMEROLINEA;"},
          1},
-        {"H",
-         {"SELECT ST.OFICIALSN, C.ALMACEN, HCT.CLIENTE as IdCliente, HCT.CODIGOCLIENTE as CodigoCliente,",
-          "HCT.NOMBRECLIENTE as NombreCliente, HCT.AGENTEVENTA as IdAgente, HLT.Articulo, HLT.IVA,",
-          "HLT.PORCENTAJEIVA, HLT.DobleStock, HLT.CODIGOARTICULO as CodigoArticulo,",
-          "HLT.NOMBREARTICULO as NombreArticulo, HLT.NUMEROSERIE as NumeroSerie, HLT.Descuento as "
-          "Descuento1,",
-          "HLT.Precio, HLT.PrecioConIVA, SUM(HLT.Cantidad1) as Unidades, AVG(HLT.Precio) as PrecioMedio,",
-          "AVG(HLT.PrecioConIVA) as PrecioMedioConIVA, AVG(HLT.Descuento) as DtoMedio,",
-          "SUM(HLT.Cantidad2) as Unidades2,",
-          "SUM((HLT.Precio * HLT.Cantidad1) - (HLT.Precio * HLT.Cantidad1 * HLT.Descuento / 100)) as "
-          "Importe,",
-          "SUM(((HLT.Precio * HLT.Cantidad1) - (HLT.Precio * HLT.Cantidad1 * HLT.Descuento / 100)) / "
-          "(1 + HLT.PORCENTAJEIVA / 100)) as BaseImponible,",
-          "SUM(HLT.PrecioMedioCoste * HLT.Cantidad1) as Costo, SUM(HCT.TotalDescuentos) as Descuentos,",
-          "SUM(HCT.TOTALCOBRADO + HCT.TOTALCOBRADOTARJETA) as ImporteAnticipo",
-          "FROM HISTORICOLINEASTICKET HLT",
-          "INNER JOIN HISTORICOCABECERASTICKET HCT ON (HLT.TICKET = HCT.IDTICKET)",
-          "INNER JOIN CAJAS C ON (HCT.CAJA = C.IDCAJAS)",
-          "INNER JOIN TIENDAS T ON (HCT.TIENDA = T.IDTIENDAS)",
-          "INNER JOIN SERIESTICKET ST ON (HCT.SERIETICKET = ST.IDSERIESTICKET)",
-          "WHERE (T.CODIGOTIENDA BETWEEN :ParTiendaInicial AND :ParTiendaFinal)",
-          "AND (C.CODIGOCAJA BETWEEN :ParCajaInicial AND :ParCajaFinal) AND (HCT.ESTADOTICKET <> \"F\")",
-          "AND (HCT.IDALBARAN IS NULL)",
-          "AND (f_StripTime(HCT.FechaAlta) BETWEEN f_StripTime(:ParFechaInicial) AND "
-          "f_StripTime(:ParFechaFinal))",
-          "GROUP BY HLT.Articulo, HLT.CODIGOARTICULO, HLT.NOMBREARTICULO, HLT.NUMEROSERIE,",
-          "HCT.CODIGOCLIENTE, HCT.NOMBRECLIENTE, HCT.CLIENTE, HLT.Descuento,HLT.Precio,HLT.PrecioConIVA,",
-          "HCT.AGENTEVENTA, ST.OFICIALSN, C.ALMACEN, HLT.DobleStock, HLT.IVA, HLT.PORCENTAJEIVA",
-          "ORDER BY ST.OFICIALSN DESC, HCT.CODIGOCLIENTE, HCT.AGENTEVENTA, HLT.CODIGOARTICULO;"},
-         10},
-        {"H",
-         {"SELECT HCT.SerieFacturaDirecta as SFD, HCT.NumeroFacturaDirecta as NFD",
-          "FROM HISTORICOCABECERASTICKET HCT WHERE (HCT.IDALBARAN IS NULL) AND (HCT.ESTADOTICKET = \"F\")",
-          "AND (HCT.SERIETICKET IN (SELECT ST.IDSERIESTICKET FROM SERIESTICKET ST WHERE ST.OFICIALSN = 1))"},
-         1},
-        {"H",
-         {"UPDATE HISTORICOCABECERASTICKET SET IDALBARAN = :ParIdAlbaran, SERIEALBARAN = :ParSerieAlbaran,",
-          "NUMEROALBARAN = :ParNumeroAlbaran, FECHAALBARAN = :ParFechaAlbaran",
-          "WHERE (IDALBARAN IS NULL) AND (ESTADOTICKET = \"F\") AND (CLIENTE = :ParIdCliente)",
-          "AND (AGENTEVENTA = :ParIdAgente)"},
-         -1},
-        {"H",
-         {"SELECT SUM(HCT.TOTALCOBRADO) as TotalCobrado, SUM(HCT.TOTALTICKET) as TotalTicket",
-          "FROM HISTORICOCABECERASTICKET HCT", "   LEFT OUTER JOIN CAJAS C", "   ON  (HCT.CAJA = C.IDCAJAS)",
-          "   LEFT OUTER JOIN TIENDAS T", "   ON  (HCT.TIENDA = T.IDTIENDAS)", "   LEFT OUTER JOIN TURNOS TU",
-          "   ON  (HCT.TURNO = TU.IDTURNOS)", "   LEFT OUTER JOIN SERIESTICKET ST",
-          "   ON  (HCT.SERIETICKET = ST.IDSERIESTICKET)",
-          "WHERE (T.CODIGOTIENDA BETWEEN :ParTiendaInicial AND :ParTiendaFinal)",
-          "GROUP BY ST.CODIGOSERIE, C.CODIGOCAJA, C.NOMBRECAJA, T.CODIGOTIENDA, T.NOMBRETIENDA;"},
-         4},
         {"H",
          {"SELECT NOMBRELISTADO, LISTADO, TIPOLISTADO FROM Listados", "WHERE (TipoListado = 200)",
           "ORDER BY NOMBRELISTADO;"},
@@ -314,8 +310,6 @@ TEST_F(Sentencias, PrepareAndRunOnTheDemoStore)
          20},
         {"H", {"SELECT IDENVIOS,", "REFERENCIA,", "FECHA_ENVIO", "FROM ENVIOS_CENTRAL"}, 0},
 
-        // Note writer: the article of a line.
-        {"G", {"select IDARTICULOS ", "from ARTICULOS", "where CODIGO = :ParCodigo"}, 1},
         // Article export: joins and the last-send condition.
         {"G",
          {"SELECT Articulos.IDARTICULOS FROM ARTICULOS", "LEFT OUTER JOIN FamiliasArticulos",
