@@ -10,6 +10,7 @@
 #include "services/dialogs/VariosDialogos.h"
 #include "services/reportpreview/QRStandardPreview.h"
 #include "services/system/VariosSistema.h"
+#include "transfer/notes/SentenciasAlbaranes.h"
 #include "transfer/engine/DatosTraspasos.h"
 #include <QApplication>
 #include <QGridLayout>
@@ -241,9 +242,7 @@ bool TFormImprimirListado::AbrirListados()
     try {
         qListados_->close();
         // Type 200 whatever TipoListado says: the only listings of this module.
-        qListados_->setSelectSql(QStringLiteral("SELECT NOMBRELISTADO, LISTADO, TIPOLISTADO FROM Listados\n"
-                                                "WHERE (TipoListado = 200)\n"
-                                                "ORDER BY NOMBRELISTADO;"));
+        qListados_->setSelectSql(SentenciaListadosAlbaranes());
         qListados_->Preparar();
         qListados_->open();
         qListados_->first();

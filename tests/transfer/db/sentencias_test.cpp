@@ -7,10 +7,12 @@
 #include "shell/upgrade/ActualizacionBD.h"
 #include "transfer/engine/DatosTraspasos.h"
 #include "transfer/engine/SentenciasTraspasos.h"
+#include "components/lookup/qvSentenciasBusqueda.h"
 #include "components/search/PrevColsScan.h"
 #include "components/search/qvSentenciasArticulos.h"
 #include "transfer/roads/DatosInformes.h"
 #include "transfer/roads/SentenciasInformes.h"
+#include "transfer/notes/SentenciasAlbaranes.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -73,7 +75,9 @@ void parametros(fb::Statement& st, const QVariantMap& propios)
         {"PARPREFERENCIAS", qint64(75)},
         {"PARUSUARIO", qint64(1)},
         {"PAREMPRESA", qint64(1)},
-        {"PARBUSCAR", QString("%")}};
+        {"PARBUSCAR", QString("%")},
+        {"PARBUSCARMAY", QString("%")},
+        {"PARBUSCARMIN", QString("%")}};
     for (const QString& p : st.paramNames()) {
         if (propios.contains(p)) {
             st.setValue(p, propios.value(p));
@@ -110,6 +114,12 @@ void probar(fb::Database& db, const QString& sql, int minimoFilas, const QVarian
         ADD_FAILURE() << e.message().toStdString();
     }
     tr.rollback();
+}
+
+// What a lookup edit runs for a typed code: its lines with the code filter and the order.
+QString busqueda(const QStringList& lineas)
+{
+    return qvConstruirSQLSinVentana(lineas, {}).texto;
 }
 
 } // namespace
@@ -256,6 +266,11 @@ TEST_F(Sentencias, DeliveryNoteRoadAsTheCodeWritesThem)
         {g, SentenciaArticuloLinea(), 1},
         {g, SentenciaDatosAlbaranVenta(), -1},
         {g, SentenciaAlbaranGenerado(), -1},
+        // The windows: the lines of a ticket, the store and till lookups, the listings.
+        {h, SentenciaLineasTicketHistorico(), 1},
+        {h, busqueda(SentenciaBuscarTiendasHistorico()), 1},
+        {h, busqueda(SentenciaBuscarCajasHistorico()), -1},
+        {h, SentenciaListadosAlbaranes(), 0},
     };
     for (const auto& c : casos)
         probar(c.db, c.sql, c.minimoFilas, c.propios);
@@ -269,23 +284,6 @@ TEST_F(Sentencias, PrepareAndRunOnTheDemoStore)
     const std::vector<Caso> lista = {
         // The start-up upgrade's marker.
         {"H", {SentenciaMarcaActualizacion()}, 1},
-        // Generation window and note building.
-        {"H",
-         {"SELECT CodigoTienda, ", "               NombreTienda,", "               IdTiendas",
-          "FROM Tiendas"},
-         1},
-        {"H",
-         {"SELECT CodigoCaja, ", "               NombreCaja,", "               IdCajas", "FROM Cajas",
-          "WHERE (TIENDA BETWEEN  :ParTiendaInicial AND :ParTiendaFinal)", "ORDER BY Tienda, CodigoCaja; "},
-         -1},
-        {"H",
-         {"select HLT.*", "from HistoricoLineasTicket HLT", "where (HLT.TICKET = :IdTicket) ",
-          "order by HLT.NUMEROLINEA;"},
-         1},
-        {"H",
-         {"SELECT NOMBRELISTADO, LISTADO, TIPOLISTADO FROM Listados", "WHERE (TipoListado = 200)",
-          "ORDER BY NOMBRELISTADO;"},
-         0},
         // Send repetition: vouchers and movements of a send.
         {"H",
          QStringList{"SELECT HVT.*,"} + seisCodigos +
