@@ -1,5 +1,6 @@
 #include "transfer/masters/ExportacionClientesV7SQL.h"
 #include "transfer/masters/ExportacionComun.h"
+#include "transfer/masters/SentenciasMaestros.h"
 #include "services/settings/VariosTablas.h"
 #include "services/system/VariosSistema.h"
 #include "transfer/engine/Avisos.h"
@@ -71,8 +72,7 @@ TFormExportacionClientesV7SQL::TFormExportacionClientesV7SQL(QWidget* parent) : 
                                                    "RutasDesde", "RutasHasta", "RUTAS"));
     TDefinicionRango cp = DefinicionCodigoNombre("GroupBoxCP", " Código Postal ", "CPTodos", "Todos",
                                                  "CPsDesde", "CPsHasta", "CLIENTES");
-    cp.sqlDesde = cp.sqlHasta = {QStringLiteral("SELECT C.CODIGOPOSTAL,"), QStringLiteral("  C.CODIGOPOSTAL"),
-                                 QStringLiteral("FROM CLIENTES C")};
+    cp.sqlDesde = cp.sqlHasta = SentenciaBuscarCodigosPostales();
     cp.formatoDesde = cp.formatoHasta = {QStringLiteral("CODIGOPOSTAL@6@Código postal")};
     CP = CrearGrupoRango(Panel1, cp);
     GruposClientes = CrearGrupoRango(

@@ -1,5 +1,5 @@
 // main: core
-// links: tramexa_transfer_engine tramexa_transfer_notes tramexa_components_search tramexa_sitiodemo tramexa_shell_upgrade
+// links: tramexa_transfer_engine tramexa_transfer_masters tramexa_transfer_notes tramexa_components_search tramexa_sitiodemo tramexa_shell_upgrade
 // The statements the module runs, as the windows and data modules write them, prepare and run
 // on the demo databases: every table, column, alias and function they name is in the layouts.
 #include "FbTestDb.h"
@@ -13,6 +13,9 @@
 #include "transfer/roads/DatosInformes.h"
 #include "transfer/roads/SentenciasInformes.h"
 #include "transfer/notes/SentenciasAlbaranes.h"
+#include "transfer/masters/FiltrosTraspaso.h"
+#include "transfer/masters/SentenciasMaestros.h"
+#include "services/settings/VariosTablas.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -276,6 +279,66 @@ TEST_F(Sentencias, DeliveryNoteRoadAsTheCodeWritesThem)
         probar(c.db, c.sql, c.minimoFilas, c.propios);
 }
 
+// The export of each table as the windows build it: every box ticked (the rows are there), and
+// a code in every range (every join and condition), then the scale file and the range lookups.
+TEST_F(Sentencias, MasterDataExportAsTheCodeWritesThem)
+{
+    fb::Database g;
+    g.attach(rutas_->gestion);
+    const auto exportar = [&](const QString& tabla, const TConsultaTabla& c, const TFiltro& f,
+                              int minimoFilas) {
+        SCOPED_TRACE(tabla.toStdString());
+        probar(g, SentenciaCuentaExportacion(tabla, c.where), 1, f.parametros);
+        probar(g, SentenciaExportacion(QStringLiteral("*"), tabla, c.where, c.orderBy), minimoFilas,
+               f.parametros);
+    };
+    const TRango conCodigos{false, QStringLiteral("0"), QStringLiteral("9")};
+
+    TEstadoExportacionArticulos articulos;
+    articulos.todo = true;
+    TEstadoExportacionArticulos rangos;
+    for (TRango* r :
+         {&rangos.articulos, &rangos.familias, &rangos.fabricantes, &rangos.gamas, &rangos.intervalos,
+          &rangos.marcas, &rangos.tarifas, &rangos.ivas, &rangos.gruposFamilias, &rangos.actividades})
+        *r = conCodigos;
+    rangos.fechaUltimoEnvio = QDateTime(QDate(2000, 1, 1), QTime(0, 1));
+    for (const TEstadoExportacionArticulos* estado : {&articulos, &rangos}) {
+        TFiltrosArticulos filtros;
+        for (int p = 1; p <= 12; ++p) {
+            filtros[size_t(p)] = ConstruirFiltro(*estado, p, filtros);
+            const int minimo = estado == &rangos ? -1 : p == taArticulos ? 200 : p == taFormatos ? 20 : 1;
+            exportar(TablaDeTipo(TablasArticulos, p), ConsultaArticulos(p, filtros[size_t(p)]),
+                     filtros[size_t(p)], minimo);
+        }
+    }
+
+    TEstadoExportacionClientes clientes;
+    TEstadoExportacionClientes rangosClientes;
+    for (TRango* r : {&rangosClientes.clientes, &rangosClientes.regimenesIVA, &rangosClientes.formasPago,
+                      &rangosClientes.bancos, &rangosClientes.carteras, &rangosClientes.tarifas,
+                      &rangosClientes.tiposClientes, &rangosClientes.zonas, &rangosClientes.agentes,
+                      &rangosClientes.rutas, &rangosClientes.codigosPostales, &rangosClientes.gruposClientes})
+        *r = conCodigos;
+    for (const TEstadoExportacionClientes* estado : {&clientes, &rangosClientes}) {
+        TFiltrosClientes filtros;
+        for (int p = 1; p <= 6; ++p) {
+            filtros[size_t(p)] = ConstruirFiltro(*estado, p, filtros);
+            const int minimo = estado == &rangosClientes ? -1 : p == tcClientes ? 34 : -1;
+            exportar(TablaDeTipo(TablasClientes, p), ConsultaClientes(p, filtros[size_t(p)]),
+                     filtros[size_t(p)], minimo);
+        }
+    }
+
+    probar(g, SentenciaFicheroDibal() + CondicionTarifaDibal(), 200,
+           {{QStringLiteral("ParTarifa"), QStringLiteral("00")}});
+    for (const char* tabla :
+         {"ACTIVIDADESARTICULOS", "GRUPOSFAMILIAS", "FAMILIASARTICULOS", "GAMAS", "MARCAS", "FABRICANTES",
+          "TABLAIVA", "ARTICULOS", "TARIFAS", "REGIMENESIVA", "FORMASPAGO", "BANCOS", "CARTERAS",
+          "TIPOSCLIENTES", "ZONAS", "AGENTESVENTA", "RUTAS", "GRUPOSCLIENTES", "CLIENTES"})
+        probar(g, busqueda(SentenciaCodigoNombre(QLatin1String(tabla))), -1);
+    probar(g, busqueda(SentenciaBuscarCodigosPostales()), 34);
+}
+
 TEST_F(Sentencias, PrepareAndRunOnTheDemoStore)
 {
     const QStringList seisCodigos = {"       ST.CODIGOSERIE,", "       ST.OFICIALSN,",
@@ -308,79 +371,6 @@ TEST_F(Sentencias, PrepareAndRunOnTheDemoStore)
          20},
         {"H", {"SELECT IDENVIOS,", "REFERENCIA,", "FECHA_ENVIO", "FROM ENVIOS_CENTRAL"}, 0},
 
-        // Article export: joins and the last-send condition.
-        {"G",
-         {"SELECT Articulos.IDARTICULOS FROM ARTICULOS", "LEFT OUTER JOIN FamiliasArticulos",
-          "ON (Articulos.Familia = FamiliasArticulos.IdFamiliasArticulos)",
-          "LEFT OUTER JOIN  ActividadesArticulos",
-          "ON (ACTIVIDADESARTICULOS.IDACTIVIDADESARTICULOS = FAMILIASARTICULOS.ACTIVIDAD)",
-          "LEFT OUTER JOIN GruposFamilias",
-          "ON (FamiliasArticulos.GRUPOFAMILIA = GruposFamilias.IDGRUPOSFAMILIAS)", "LEFT OUTER JOIN Gamas",
-          "ON (Articulos.Gama = Gamas.IdGamas)", "LEFT OUTER JOIN Marcas",
-          "ON (Articulos.Marca = Marcas.IdMarcas)", "LEFT OUTER JOIN Fabricantes",
-          "ON (Articulos.Fabricante = Fabricantes.IdFabricantes)", "LEFT OUTER JOIN TablaIVA",
-          "ON (Articulos.IVA = TablaIVA.IdTablaIVA)", "WHERE (1=1) AND (Gamas.CODIGO >= :P1) ",
-          " AND (Articulos.FECHAMODIFICACION >= \"01.01.2000 00:01:00\") ", "ORDER BY Articulos.IDARTICULOS"},
-         -1},
-        {"G",
-         {"SELECT IntervalosTarifasArticulos.TARIFAARTICULO FROM INTERVALOSTARIFASARTICULOS",
-          "LEFT OUTER JOIN TarifasArticulos",
-          "ON (IntervalosTarifasArticulos.TarifaArticulo = TarifasArticulos.IdTarifasArticulos)",
-          "LEFT OUTER JOIN Articulos", "ON (TarifasArticulos.Articulo = Articulos.IdArticulos)",
-          "LEFT OUTER JOIN Tarifas", "ON (TarifasArticulos.Tarifa = Tarifas.IdTarifas)",
-          "WHERE (1=1) AND (IntervalosTarifasArticulos.Desde >= :D) AND (Tarifas.CODIGO <= :T) ",
-          "ORDER BY IntervalosTarifasArticulos.TARIFAARTICULO,IntervalosTarifasArticulos.DESDE, "
-          "IntervalosTarifasArticulos.HASTA"},
-         -1},
-        {"G",
-         {"SELECT Formatos.IDFORMATOS FROM FORMATOS", "INNER JOIN Articulos",
-          "ON (Formatos.Articulo = Articulos.IdArticulos)", "WHERE (1=1) "},
-         20},
-        // Customer export joins.
-        {"G",
-         {"SELECT Clientes.IDCLIENTES FROM CLIENTES",
-          "LEFT OUTER JOIN RegimenesIVA",
-          "ON (Clientes.RegimenIVA = RegimenesIVA.IdRegimenesIVA)",
-          "LEFT OUTER JOIN Tarifas",
-          "ON (Clientes.Tarifa = Tarifas.IdTarifas)",
-          "LEFT OUTER JOIN Bancos",
-          "ON (Clientes.BancoRemesa = Bancos.IdBancos)",
-          "LEFT OUTER JOIN Carteras",
-          "ON (Clientes.Cartera = Carteras.IdCarteras)",
-          "LEFT OUTER JOIN FormasPago",
-          "ON (Clientes.FormaPago = FormasPago.IdFormasPago)",
-          "LEFT OUTER JOIN GruposClientes",
-          "ON (Clientes.GrupoClientes = GruposClientes.IdGruposClientes)",
-          "LEFT OUTER JOIN TiposClientes",
-          "ON (Clientes.TipoCliente = TiposClientes.IdTiposClientes)",
-          "LEFT OUTER JOIN Zonas",
-          "ON (Clientes.Zona = Zonas.IdZonas)",
-          "LEFT OUTER JOIN Rutas",
-          "ON (Clientes.Ruta = Rutas.IdRutas)",
-          "LEFT OUTER JOIN AgentesVenta",
-          "ON (Clientes.AgenteVenta = AgentesVenta.IdAgentesVenta)",
-          "WHERE (1=1) AND (Clientes.CODIGOPOSTAL >= :CP) "},
-         -1},
-        {"G", {"SELECT C.CODIGOPOSTAL,", "       C.CODIGOPOSTAL", "FROM CLIENTES C"}, 34},
-        // Dibal scale file.
-        {"G",
-         {"SELECT A.idarticulos, A.nombre as NombreArticulo, A.TEXTOTICKET, A.doblestock, A.NombreLargo,",
-          "A.CODIGOEAN, A.PARTNUMBER, TI.porcentajeiva, ITA.importeventaconiva, FA.codigo as CodigoFamilia,",
-          "G.CODIGO as CodigoGama, M.codigo as CodigoMarca", "FROM Articulos A",
-          "LEFT OUTER JOIN tarifasarticulos TA ON (A.idarticulos = TA.articulo)",
-          "INNER JOIN intervalostarifasarticulos ITA ON (TA.idtarifasarticulos = ITA.tarifaarticulo and "
-          "ita.desde = 1)",
-          "LEFT OUTER JOIN TARIFAS TAR ON (TA.tarifa = TAR.idtarifas)",
-          "LEFT OUTER JOIN GAMAS G ON (A.gama = G.idgamas)",
-          "LEFT OUTER JOIN MARCAS M ON (A.MARCA = M.idmarcas)",
-          "INNER JOIN tablaiva TI ON (A.iva = TI.idtablaiva)",
-          "LEFT OUTER JOIN FamiliasArticulos FA ON (A.Familia = FA.IdFamiliasArticulos)",
-          "LEFT OUTER JOIN ActividadesArticulos AA ON (AA.IDACTIVIDADESARTICULOS = FA.ACTIVIDAD)",
-          "LEFT OUTER JOIN gruposfamilias GF ON (Fa.GRUPOFAMILIA = GF.IDGRUPOSFAMILIAS)",
-          "LEFT OUTER JOIN Fabricantes F ON (A.Fabricante = F.IdFabricantes)",
-          "WHERE (TAR.CODIGO = :ParCodigoTarifa)"},
-         200},
-        {"G", {"SELECT CODIGO, NOMBRE FROM TARIFAS WHERE (USOVENTA = 1)"}, 2},
         // History masters window lookups.
         {"G", {"SELECT CODIGO,", "NOMBRE,", "IDALMACENES", "FROM ALMACENES"}, 2},
         {"G", {"SELECT CODIGO,", "NOMBRE,", "IDMONEDAS", "FROM MONEDAS"}, 1},
