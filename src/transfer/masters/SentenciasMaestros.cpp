@@ -7,7 +7,10 @@ QStringList SentenciaCodigoNombre(const QString& tabla)
 
 QStringList SentenciaBuscarIntervalo(const QString& columna)
 {
-    return {QStringLiteral("SELECT ") + columna + QLatin1Char(','), QStringLiteral("  ") + columna,
+    // Qualified, as the postal codes are: the engine refuses an ORDER BY on a bare name that the
+    // select list holds twice.
+    const QString campo = QStringLiteral("INTERVALOSTARIFASARTICULOS.") + columna;
+    return {QStringLiteral("SELECT ") + campo + QLatin1Char(','), QStringLiteral("  ") + campo,
             QStringLiteral("FROM INTERVALOSTARIFASARTICULOS")};
 }
 

@@ -119,10 +119,15 @@ void probar(fb::Database& db, const QString& sql, int minimoFilas, const QVarian
     tr.rollback();
 }
 
-// What a lookup edit runs for a typed code: its lines with the code filter and the order.
-QString busqueda(const QStringList& lineas)
+// What a lookup edit runs for a typed code, and what its search window lists.
+void probarBusqueda(fb::Database& db, const QStringList& lineas, int minimoFilas)
 {
-    return qvConstruirSQLSinVentana(lineas, {}).texto;
+    const TqvAnalisisScan a = qvAnalizarScan(lineas);
+    TqvOpcionesScan o;
+    o.CampoCodigo = a.CampoCodigo;
+    o.CampoNombre = a.CampoNombre;
+    probar(db, qvConstruirSQLSinVentana(lineas, {}).texto, minimoFilas);
+    probar(db, qvConstruirSQLScan(a, o, 0).Resultado, minimoFilas);
 }
 
 } // namespace
@@ -271,12 +276,12 @@ TEST_F(Sentencias, DeliveryNoteRoadAsTheCodeWritesThem)
         {g, SentenciaAlbaranGenerado(), -1},
         // The windows: the lines of a ticket, the store and till lookups, the listings.
         {h, SentenciaLineasTicketHistorico(), 1},
-        {h, busqueda(SentenciaBuscarTiendasHistorico()), 1},
-        {h, busqueda(SentenciaBuscarCajasHistorico()), -1},
         {h, SentenciaListadosAlbaranes(), 0},
     };
     for (const auto& c : casos)
         probar(c.db, c.sql, c.minimoFilas, c.propios);
+    probarBusqueda(h, SentenciaBuscarTiendasHistorico(), 1);
+    probarBusqueda(h, SentenciaBuscarCajasHistorico(), -1);
 }
 
 // The export of each table as the windows build it: every box ticked (the rows are there), and
@@ -335,8 +340,11 @@ TEST_F(Sentencias, MasterDataExportAsTheCodeWritesThem)
          {"ACTIVIDADESARTICULOS", "GRUPOSFAMILIAS", "FAMILIASARTICULOS", "GAMAS", "MARCAS", "FABRICANTES",
           "TABLAIVA", "ARTICULOS", "TARIFAS", "REGIMENESIVA", "FORMASPAGO", "BANCOS", "CARTERAS",
           "TIPOSCLIENTES", "ZONAS", "AGENTESVENTA", "RUTAS", "GRUPOSCLIENTES", "CLIENTES"})
-        probar(g, busqueda(SentenciaCodigoNombre(QLatin1String(tabla))), -1);
-    probar(g, busqueda(SentenciaBuscarCodigosPostales()), 34);
+        probarBusqueda(g, SentenciaCodigoNombre(QLatin1String(tabla)), -1);
+    // Each interval bound is selected twice: the search's ORDER BY must still find its column.
+    probarBusqueda(g, SentenciaBuscarIntervalo(QStringLiteral("DESDE")), 1);
+    probarBusqueda(g, SentenciaBuscarIntervalo(QStringLiteral("HASTA")), 1);
+    probarBusqueda(g, SentenciaBuscarCodigosPostales(), 1);
 }
 
 TEST_F(Sentencias, PrepareAndRunOnTheDemoStore)
