@@ -9,6 +9,7 @@
 #include "services/dialogs/VariosDialogos.h"
 #include "services/settings/ParametrosEnvio.h"
 #include "services/system/VariosSistema.h"
+#include "shell/resend/SentenciasRepeticion.h"
 #include "transfer/engine/DatosTraspasos.h"
 #include "transfer/tickets/InformacionEnvio.h"
 #include "transfer/tickets/PanelTituloFicha.h"
@@ -37,8 +38,7 @@ template <typename T> T* con(T* w, const char* nombre)
 // The filter line of one list: this store and this send, both as parameters.
 QString filtro(const char* columnaEnvio)
 {
-    return QStringLiteral("WHERE ((T.CODIGOTIENDA = :ParCodigoTienda) AND (%1 = :ParNumeroEnvio))")
-        .arg(QLatin1String(columnaEnvio));
+    return CondicionEnvioRepetido(columnaEnvio);
 }
 
 int numeroEnvio(const QString& texto)
@@ -55,10 +55,7 @@ int numeroEnvio(const QString& texto)
 qint64 ticketsDelEnvio(int numero)
 {
     fb::Statement st(DatosTraspasos->IBTransactionHistorico);
-    st.prepare(QStringLiteral(
-        "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET HCT\r\n"
-        "  INNER JOIN TIENDAS T ON (HCT.TIENDA = T.IDTIENDAS)\r\n"
-        "WHERE ((T.CODIGOTIENDA = :ParCodigoTienda) AND (HCT.NUMERO_ENVIO = :ParNumeroEnvio))"));
+    st.prepare(SentenciaTicketsDelEnvio());
     st.setString(QStringLiteral("ParCodigoTienda"), ParametrosEnvio.CodigoTienda);
     st.setInt(QStringLiteral("ParNumeroEnvio"), numero);
     st.execute();
@@ -87,8 +84,7 @@ TFormRepeticionEnvios::TFormRepeticionEnvios(QWidget* parent) : QDialog(parent)
 
     LabelNumeroEnvio = con(new QLabel(QStringLiteral("Nº Envío")), "LabelNumeroEnvio");
     qvDBEditLookupBuscarEnvio = con(new TqvDBEditLookup, "qvDBEditLookupBuscarEnvio");
-    qvDBEditLookupBuscarEnvio->setSQL({QStringLiteral("SELECT IDENVIOS,"), QStringLiteral("REFERENCIA,"),
-                                       QStringLiteral("FECHA_ENVIO"), QStringLiteral("FROM ENVIOS_CENTRAL")});
+    qvDBEditLookupBuscarEnvio->setSQL(SentenciaBuscarEnvios());
     qvDBEditLookupBuscarEnvio->setFormatoCampos({QStringLiteral("IDENVIOS@10@Nº Envío"),
                                                  QStringLiteral("REFERENCIA@25@Referencia"),
                                                  QStringLiteral("FECHA_ENVIO@19@Fecha de Envío")});

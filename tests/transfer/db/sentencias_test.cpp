@@ -1,10 +1,13 @@
 // main: core
-// links: tramexa_transfer_engine tramexa_transfer_masters tramexa_transfer_notes tramexa_components_search tramexa_sitiodemo tramexa_shell_upgrade
+// links: tramexa_transfer_engine tramexa_transfer_masters tramexa_transfer_notes tramexa_components_search tramexa_sitiodemo tramexa_shell_upgrade tramexa_shell_masters tramexa_shell_resend tramexa_shell_config
 // The statements the module runs, as the windows and data modules write them, prepare and run
 // on the demo databases: every table, column, alias and function they name is in the layouts.
 #include "FbTestDb.h"
 #include "tools/sitiodemo/SitioDemo.h"
 #include "shell/upgrade/ActualizacionBD.h"
+#include "shell/config/SentenciasConfiguracion.h"
+#include "shell/masters/SentenciasHistorico.h"
+#include "shell/resend/SentenciasRepeticion.h"
 #include "transfer/engine/DatosTraspasos.h"
 #include "transfer/engine/SentenciasTraspasos.h"
 #include "components/lookup/qvSentenciasBusqueda.h"
@@ -22,12 +25,6 @@
 using namespace sitiodemo;
 
 namespace {
-
-struct Caso {
-    const char* donde; // "G" management, "H" history
-    QStringList lineas;
-    int minimoFilas; // rows the demo data must give; -1: any
-};
 
 class Sentencias : public ::testing::Test {
 protected:
@@ -70,7 +67,6 @@ void parametros(fb::Statement& st, const QVariantMap& propios)
         {"PARCAJAFINAL", QString("02")},
         {"PARFECHAINICIAL", QDateTime(QDate(2026, 2, 26), QTime(0, 0))},
         {"PARFECHAFINAL", QDateTime(QDate(2026, 3, 2), QTime(23, 59, 59))},
-        {"PARCODIGOTARIFA", QString("00")},
         {"PARCODIGO", QString("100001")},
         {"PARVERSION", QString("x")},
         {"IDTABLAIVA", qint64(kBaseIdsTienda + 1)},
@@ -274,7 +270,7 @@ TEST_F(Sentencias, DeliveryNoteRoadAsTheCodeWritesThem)
         {g, SentenciaArticuloLinea(), 1},
         {g, SentenciaDatosAlbaranVenta(), -1},
         {g, SentenciaAlbaranGenerado(), -1},
-        // The windows: the lines of a ticket, the store and till lookups, the listings.
+        // The windows: the lines of a ticket and the listings; then the store and till lookups.
         {h, SentenciaLineasTicketHistorico(), 1},
         {h, SentenciaListadosAlbaranes(), 0},
     };
@@ -347,52 +343,32 @@ TEST_F(Sentencias, MasterDataExportAsTheCodeWritesThem)
     probarBusqueda(g, SentenciaBuscarCodigosPostales(), 1);
 }
 
-TEST_F(Sentencias, PrepareAndRunOnTheDemoStore)
+// The program's windows: the start-up upgrade's marker, the send repetition, the settings and
+// the history masters.
+TEST_F(Sentencias, ShellWindowsAsTheCodeWritesThem)
 {
-    const QStringList seisCodigos = {"       ST.CODIGOSERIE,", "       ST.OFICIALSN,",
-                                     "       C.CODIGOCAJA,",   "       C.NOMBRECAJA,",
-                                     "       T.CODIGOTIENDA,", "       T.NOMBRETIENDA"};
-    const std::vector<Caso> lista = {
-        // The start-up upgrade's marker.
-        {"H", {SentenciaMarcaActualizacion()}, 1},
-        // Send repetition: vouchers and movements of a send.
-        {"H",
-         QStringList{"SELECT HVT.*,"} + seisCodigos +
-             QStringList{
-                 "FROM TPV_HISTORICOVALES HVT", "   LEFT OUTER JOIN CAJAS C",
-                 "   ON  (HVT.CAJA_VALE = C.IDCAJAS)", "   LEFT OUTER JOIN TIENDAS T",
-                 "   ON  (HVT.TIENDA_VALE = T.IDTIENDAS)", "   LEFT OUTER JOIN SERIESTICKET ST",
-                 "   ON  (HVT.SERIEVALE_VALE = ST.IDSERIESTICKET)",
-                 "WHERE ((T.CODIGOTIENDA = :ParCodigoTienda) AND (HVT.NUMERO_ENVIO = :ParNumeroEnvio))",
-                 "ORDER BY C.CODIGOCAJA, HVT.FECHAALTA_VALE, HVT.IDVALE_VALE;"},
-         -1},
-        {"H",
-         QStringList{"SELECT HMC.*,"} + seisCodigos +
-             QStringList{"FROM HISTORICOMOVIMIENTOSCAJA HMC", "   LEFT OUTER JOIN CAJAS C",
-                         "   ON  (HMC.CAJA = C.IDCAJAS)", "   LEFT OUTER JOIN TIENDAS T",
-                         "   ON  (HMC.TIENDA = T.IDTIENDAS)", "   LEFT OUTER JOIN SERIESTICKET ST",
-                         "   ON  (HMC.SERIETICKET = ST.IDSERIESTICKET)",
-                         "WHERE ((T.CODIGOTIENDA = :ParCodigoTienda) AND",
-                         "(f_StripTime(HMC.FECHAMOVIMIENTO) BETWEEN f_StripTime(\"02/26/2026 00:00:00\") AND "
-                         "f_StripTime(\"03/02/2026 23:59:59\")))",
-                         "ORDER BY C.CODIGOCAJA, HMC.FECHAMOVIMIENTO, HMC.IDMOVIMIENTOSCAJA;"},
-         20},
-        {"H", {"SELECT IDENVIOS,", "REFERENCIA,", "FECHA_ENVIO", "FROM ENVIOS_CENTRAL"}, 0},
-
-        // History masters window lookups.
-        {"G", {"SELECT CODIGO,", "NOMBRE,", "IDALMACENES", "FROM ALMACENES"}, 2},
-        {"G", {"SELECT CODIGO,", "NOMBRE,", "IDMONEDAS", "FROM MONEDAS"}, 1},
-        {"G", {"SELECT CODIGO,", "NOMBRE,", "IDTARIFAS", "FROM TARIFAS", "WHERE (USOVENTA = 1)"}, 2},
-        {"G", {"SELECT CODIGO,", "NOMBRE,", "IDCLIENTES", "FROM CLIENTES"}, 34},
-        // An article search of the lookup edit.
-        {"G",
-         {"SELECT A.CODIGO, A.NOMBRE FROM ARTICULOS A WHERE (A.DESCATALOGADO = 0) AND (A.NOMBRE LIKE "
-          ":ParBuscar)"},
-         200},
-    };
     fb::Database g, h;
     g.attach(rutas_->gestion);
     h.attach(rutas_->historico);
-    for (const Caso& c : lista)
-        probar(QLatin1String(c.donde) == QLatin1String("G") ? g : h, c.lineas.join("\r\n"), c.minimoFilas);
+    probar(h, SentenciaMarcaActualizacion(), 1);
+
+    probar(h, SentenciaTicketsDelEnvio(), 1);
+    probarBusqueda(h, SentenciaBuscarEnvios(), 0);
+    TDatosTraspasos dt;
+    dt.RellenarSentenciasPaquete(CondicionEnvioRepetido("HCT.NUMERO_ENVIO"),
+                                 CondicionEnvioRepetido("HVT.NUMERO_ENVIO"),
+                                 CondicionEnvioRepetido("HMC.NUMERO_ENVIO"));
+    for (const QStringList* lineas : {&dt.SQLTotalesTicket, &dt.SQLCabecerasTicket, &dt.SQLLineasTicket,
+                                      &dt.SQLIdsClientes, &dt.SQLVales, &dt.SQLMovimientosCaja})
+        probar(h, lineas->join(QStringLiteral("\r\n")), -1);
+
+    probarBusqueda(h, SentenciaBuscarTiendas(), 1);
+    probarBusqueda(g, SentenciaBuscarTarifasDibal(), 2);
+    probarBusqueda(g, SentenciaBuscarAlmacenes(), 2);
+    probarBusqueda(g, SentenciaBuscarMonedas(), 1);
+    probarBusqueda(g, SentenciaBuscarTarifasVenta(), 2);
+    probarBusqueda(g, SentenciaBuscarClientes(), 34);
+    for (const auto& [tabla, id] : {std::pair{"ALMACENES", "IDALMACENES"}, std::pair{"MONEDAS", "IDMONEDAS"},
+                                    std::pair{"TARIFAS", "IDTARIFAS"}, std::pair{"CLIENTES", "IDCLIENTES"}})
+        probar(g, SentenciaCodigoNombreMaestro(QLatin1String(tabla), QLatin1String(id)), -1);
 }
