@@ -110,6 +110,12 @@ QString SentenciaMarcaActualizacion()
         "SELECT COALESCE(COUNT(OBJID), 0) as OBJID\r\nFROM BDV7\r\nWHERE (NAME = :ParVersion)");
 }
 
+QString SentenciaExisteRestriccion()
+{
+    return QStringLiteral(
+        "SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS WHERE RDB$CONSTRAINT_NAME = :ParNombre");
+}
+
 bool ActualizacionPendiente()
 {
     TDatosTraspasos& dt = *DatosTraspasos;
@@ -158,8 +164,7 @@ bool existeRestriccion(const QString& nombre)
 {
     TDatosTraspasos& dt = *DatosTraspasos;
     fb::Statement q(dt.IBTransactionHistorico);
-    q.prepare(QStringLiteral(
-        "SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS WHERE RDB$CONSTRAINT_NAME = :ParNombre"));
+    q.prepare(SentenciaExisteRestriccion());
     q.setString(QStringLiteral("ParNombre"), nombre);
     q.execute();
     const bool existe = q.fetch() && q.value(0).toInt() > 0;

@@ -24,6 +24,8 @@ extern const std::vector<TClaveUnicaHistorico> ClavesUnicasHistorico;
 bool ActualizacionPendiente();
 // The marker's count, by the version name in :ParVersion.
 QString SentenciaMarcaActualizacion();
+// How many constraints are named :ParNombre.
+QString SentenciaExisteRestriccion();
 // Runs one statement in its own transaction; empty text on success, else the error and the
 // statement, separated by a line break.
 QString EjecutarSQLHistorico(const QString& sentencia);

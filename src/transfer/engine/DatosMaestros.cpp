@@ -151,8 +151,7 @@ int TDatosMaestros::idNuevo()
     if (siguienteIdNuevo_ > ultimoIdReservado_) {
         bloqueIds_ = std::min(128, std::max(1, bloqueIds_ * 2));
         fb::Statement st(insert_->transaction());
-        st.prepare(
-            QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE").arg(generadorNuevos_).arg(bloqueIds_));
+        st.prepare(SentenciaReservarIds(generadorNuevos_, bloqueIds_));
         st.execute();
         if (!st.fetch())
             throw std::runtime_error(

@@ -172,17 +172,7 @@ QString TFicherosTabla::ListaCamposTabla(const QString& tabla, bool valores, boo
                                  : sitio_.Conexiones.IBTransactionHistorico;
     // The catalogue keeps unquoted names in upper case.
     const QString nombre = tabla.toUpper();
-    QString sql = QStringLiteral("SELECT RDB$FIELD_NAME FROM RDB$RELATION_FIELDS\r\n"
-                                 "WHERE (RDB$RELATION_NAME = :Tabla)\r\n"
-                                 "AND (RDB$FIELD_SOURCE NOT LIKE \"TQVBLOB%\")\r\n");
-    if (nombre != QLatin1String("HISTORICOMOVIMIENTOSCAJA"))
-        sql += QStringLiteral("AND (RDB$FIELD_SOURCE NOT LIKE \"TQVOBSERVACIONES%\")\r\n");
-    sql += QStringLiteral("AND (RDB$FIELD_SOURCE NOT LIKE \"TQVMEMO%\")\r\n"
-                          "AND (RDB$FIELD_NAME NOT LIKE \"USUARIO%\")\r\n"
-                          "AND (RDB$FIELD_NAME NOT LIKE \"FECHAMODIFICACION%\")\r\n");
-    if (!ofertas)
-        sql += QStringLiteral("AND (RDB$FIELD_NAME NOT LIKE \"%OFERTA%\")\r\n");
-    sql += QStringLiteral("ORDER BY RDB$FIELD_POSITION;");
+    const QString sql = SentenciaCamposTabla(nombre == QLatin1String("HISTORICOMOVIMIENTOSCAJA"), ofertas);
 
     fb::Statement q(tr);
     q.prepare(sql);

@@ -58,6 +58,27 @@ QString SentenciaMarcarEnviados(const QString& tabla, const QString& columnaId, 
         .arg(tabla, columnaId, ids);
 }
 
+QString SentenciaCamposTabla(bool observaciones, bool ofertas)
+{
+    QString sql = QStringLiteral("SELECT RDB$FIELD_NAME FROM RDB$RELATION_FIELDS\r\n"
+                                 "WHERE (RDB$RELATION_NAME = :Tabla)\r\n"
+                                 "AND (RDB$FIELD_SOURCE NOT LIKE \"TQVBLOB%\")\r\n");
+    if (!observaciones)
+        sql += QStringLiteral("AND (RDB$FIELD_SOURCE NOT LIKE \"TQVOBSERVACIONES%\")\r\n");
+    sql += QStringLiteral("AND (RDB$FIELD_SOURCE NOT LIKE \"TQVMEMO%\")\r\n"
+                          "AND (RDB$FIELD_NAME NOT LIKE \"USUARIO%\")\r\n"
+                          "AND (RDB$FIELD_NAME NOT LIKE \"FECHAMODIFICACION%\")\r\n");
+    if (!ofertas)
+        sql += QStringLiteral("AND (RDB$FIELD_NAME NOT LIKE \"%OFERTA%\")\r\n");
+    sql += QStringLiteral("ORDER BY RDB$FIELD_POSITION;");
+    return sql;
+}
+
+QString SentenciaReservarIds(const QString& generador, int bloque)
+{
+    return QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE").arg(generador).arg(bloque);
+}
+
 QString SentenciaTriggersImportacion()
 {
     return QStringLiteral("SELECT RDB$TRIGGER_NAME, RDB$TRIGGER_INACTIVE FROM RDB$TRIGGERS "

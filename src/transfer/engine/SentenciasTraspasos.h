@@ -23,7 +23,14 @@ QString SentenciaClientesEnvio(const QString& columnas, const QString& ids);
 // ENVIADO and the send number on the rows of `ids` that carry no send number yet.
 QString SentenciaMarcarEnviados(const QString& tabla, const QString& columnaId, const QString& ids);
 
+// ---- table files ----
+// The columns of the table in :Tabla that its file carries, in their order; `observaciones`
+// keeps the notes columns, `ofertas` the offer ones.
+QString SentenciaCamposTabla(bool observaciones, bool ofertas);
+
 // ---- master data ----
+// Reserves `bloque` ids of the generator and gives the last one.
+QString SentenciaReservarIds(const QString& generador, int bloque);
 // The triggers of the three price families the import switches, with their state.
 QString SentenciaTriggersImportacion();
 QString SentenciaBorrarIntervalosTarifaArticulo();

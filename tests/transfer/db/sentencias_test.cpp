@@ -180,6 +180,7 @@ TEST_F(Sentencias, TransferDataModuleAsTheCodeWritesThem)
     fb::Database g, h;
     g.attach(rutas_->gestion);
     h.attach(rutas_->historico);
+    const QVariantMap tabla = {{QStringLiteral("Tabla"), QStringLiteral("ARTICULOS")}};
     const QVariantMap serie = {{QStringLiteral("ParCodigo"), QStringLiteral("A1")},
                                {QStringLiteral("ParOficial"), kBaseIdsTienda + 1}};
     const struct {
@@ -214,6 +215,10 @@ TEST_F(Sentencias, TransferDataModuleAsTheCodeWritesThem)
         {g, SentenciaTriggersImportacion(), 3},
         {g, SentenciaBorrarIntervalosTarifaArticulo(), -1},
         {g, SentenciaFotosArticulos(), 1},
+        {g, SentenciaReservarIds(QStringLiteral("GENIDARTICULOS"), 0), 1},
+        // The columns of a table file, with and without the notes and offer columns.
+        {g, SentenciaCamposTabla(false, false), 10, tabla},
+        {g, SentenciaCamposTabla(true, true), 10, tabla},
     };
     for (const auto& c : casos)
         probar(c.db, c.sql, c.minimoFilas, c.propios);
@@ -351,6 +356,7 @@ TEST_F(Sentencias, ShellWindowsAsTheCodeWritesThem)
     g.attach(rutas_->gestion);
     h.attach(rutas_->historico);
     probar(h, SentenciaMarcaActualizacion(), 1);
+    probar(h, SentenciaExisteRestriccion(), 1);
 
     probar(h, SentenciaTicketsDelEnvio(), 1);
     probarBusqueda(h, SentenciaBuscarEnvios(), 0);
