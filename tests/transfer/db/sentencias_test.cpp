@@ -37,16 +37,22 @@ protected:
         o.tipo = TipoSitio::Tienda;
         rutas_ = new RutasSitio(crearBasesSitio(dir_->path(), o));
         // What the start-up upgrade adds and the send statements use: the program's own list.
-        fb::Database h;
-        h.attach(rutas_->historico);
+        fb::Database historico;
+        historico.attach(rutas_->historico);
         for (const QString& sentencia : SentenciasActualizacionHistorico)
-            h.executeImmediate(sentencia);
+            historico.executeImmediate(sentencia);
     }
     static void TearDownTestSuite()
     {
         delete rutas_;
         delete dir_;
     }
+    void SetUp() override
+    {
+        g.attach(rutas_->gestion);
+        h.attach(rutas_->historico);
+    }
+    fb::Database g, h; // management, history
     static QTemporaryDir* dir_;
     static RutasSitio* rutas_;
 };
@@ -126,13 +132,20 @@ void probarBusqueda(fb::Database& db, const QStringList& lineas, int minimoFilas
     probar(db, qvConstruirSQLScan(a, o, 0).Resultado, minimoFilas);
 }
 
+// One statement of a table: where it runs, the rows the demo data must give (-1: any) and
+// parameter values of its own.
+struct Caso {
+    fb::Database& db;
+    QString sql;
+    int minimoFilas;
+    QVariantMap propios = {};
+};
+
 } // namespace
 
 // The article search's selectors, with the texts the window runs.
 TEST_F(Sentencias, ArticleSearchSelectorsAsTheCodeWritesThem)
 {
-    fb::Database g;
-    g.attach(rutas_->gestion);
     const struct {
         QString sql;
         int minimoFilas;
@@ -152,9 +165,6 @@ TEST_F(Sentencias, DataModuleDatasetsAsTheCodeWritesThem)
     TDatosInformes informes(dt, dt);
     TqvIBDataSet preferencias; // the article search's column preferences
     qvPrepararPreferencias(preferencias, nullptr);
-    fb::Database g, h;
-    g.attach(rutas_->gestion);
-    h.attach(rutas_->historico);
     const struct {
         fb::Database& db;
         const data::DbDataSet* ds;
@@ -177,18 +187,10 @@ TEST_F(Sentencias, DataModuleDatasetsAsTheCodeWritesThem)
 // The transfer data module's fixed texts, and the six statements of a send as it fills them.
 TEST_F(Sentencias, TransferDataModuleAsTheCodeWritesThem)
 {
-    fb::Database g, h;
-    g.attach(rutas_->gestion);
-    h.attach(rutas_->historico);
     const QVariantMap tabla = {{QStringLiteral("Tabla"), QStringLiteral("ARTICULOS")}};
     const QVariantMap serie = {{QStringLiteral("ParCodigo"), QStringLiteral("A1")},
                                {QStringLiteral("ParOficial"), kBaseIdsTienda + 1}};
-    const struct {
-        fb::Database& db;
-        QString sql;
-        int minimoFilas;
-        QVariantMap propios = {};
-    } casos[] = {
+    const Caso casos[] = {
         // Reception: existence checks and lookups.
         {h, SentenciaExisteTicket(), 1},
         {h, SentenciaExisteMovimientoCaja(), 0},
@@ -238,17 +240,9 @@ TEST_F(Sentencias, TransferDataModuleAsTheCodeWritesThem)
 // The delivery-note road: pending tickets of the ranges, the marks, the note's lookups.
 TEST_F(Sentencias, DeliveryNoteRoadAsTheCodeWritesThem)
 {
-    fb::Database g, h;
-    g.attach(rutas_->gestion);
-    h.attach(rutas_->historico);
     const QString pendientes = CondicionesAlbaranesPendientes(true);
     const QString porIds = QStringLiteral(" WHERE HCT.IDTICKET IN (:Id0)");
-    const struct {
-        fb::Database& db;
-        QString sql;
-        int minimoFilas;
-        QVariantMap propios = {};
-    } casos[] = {
+    const Caso casos[] = {
         {h, SentenciaTotalesPendientes(pendientes), 1},
         {h, SentenciaTicketsPendientes(CondicionesAlbaranesPendientes(false)), 1},
         {h, SentenciaResumenPendientes(pendientes), 1},
@@ -289,8 +283,6 @@ TEST_F(Sentencias, DeliveryNoteRoadAsTheCodeWritesThem)
 // a code in every range (every join and condition), then the scale file and the range lookups.
 TEST_F(Sentencias, MasterDataExportAsTheCodeWritesThem)
 {
-    fb::Database g;
-    g.attach(rutas_->gestion);
     const auto exportar = [&](const QString& tabla, const TConsultaTabla& c, const TFiltro& f,
                               int minimoFilas) {
         SCOPED_TRACE(tabla.toStdString());
@@ -352,9 +344,6 @@ TEST_F(Sentencias, MasterDataExportAsTheCodeWritesThem)
 // the history masters.
 TEST_F(Sentencias, ShellWindowsAsTheCodeWritesThem)
 {
-    fb::Database g, h;
-    g.attach(rutas_->gestion);
-    h.attach(rutas_->historico);
     probar(h, SentenciaMarcaActualizacion(), 1);
     probar(h, SentenciaExisteRestriccion(), 1);
 
