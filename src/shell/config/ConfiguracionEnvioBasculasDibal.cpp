@@ -3,6 +3,7 @@
 #include "platform/ini/IniFile.h"
 #include "services/dialogs/VariosDialogos.h"
 #include "services/settings/ParametrosEnvio.h"
+#include "shell/config/SentenciasConfiguracion.h"
 #include "transfer/engine/ContextoSitio.h"
 #include <QFileDialog>
 #include <QGridLayout>
@@ -84,8 +85,7 @@ TFormConfiguracionEnvioBasculasDibal::TFormConfiguracionEnvioBasculasDibal(TCont
     EditCampoDelimitador->setMaximumWidth(40);
     TarifasDesde = new TqvDBEditLookup(this);
     TarifasDesde->setObjectName(QStringLiteral("TarifasDesde"));
-    TarifasDesde->setSQL(
-        {QStringLiteral("SELECT CODIGO,"), QStringLiteral("NOMBRE"), QStringLiteral("FROM TARIFAS")});
+    TarifasDesde->setSQL(SentenciaBuscarTarifasDibal());
     TarifasDesde->setFormatoCampos({QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Nombre")});
     TarifasDesde->setMaximumWidth(100);
     LabelNombreTarifa = new QLabel(this);

@@ -12,6 +12,7 @@
 #include "services/settings/ParametrosEnvio.h"
 #include "services/system/VariosSistema.h"
 #include "shell/config/ConfiguracionEnvioBasculasDibal.h"
+#include "shell/config/SentenciasConfiguracion.h"
 #include "transfer/engine/DatosTraspasos.h"
 #include <QApplication>
 #include <QCheckBox>
@@ -229,8 +230,7 @@ TFormConfiguracionEnvios::TFormConfiguracionEnvios(TContextoSitio& sitio, QWidge
     LabelTienda = etiqueta(GroupBoxOrigenes, QStringLiteral("Tienda"), "LabelTienda");
     TiendaDesde = new TqvDBEditLookup(GroupBoxOrigenes);
     TiendaDesde->setObjectName(QStringLiteral("TiendaDesde"));
-    TiendaDesde->setSQL({QStringLiteral("SELECT CodigoTienda,"), QStringLiteral("NombreTienda,"),
-                         QStringLiteral("IdTiendas"), QStringLiteral("FROM Tiendas")});
+    TiendaDesde->setSQL(SentenciaBuscarTiendas());
     TiendaDesde->setFormatoCampos(
         {QStringLiteral("CODIGOTIENDA@4@Código"), QStringLiteral("NOMBRETIENDA@35@Nombre")});
     TiendaDesde->Caption_Ventana = QStringLiteral("Buscar Tienda");

@@ -9,6 +9,7 @@
 #include "services/dialogs/VariosDialogos.h"
 #include "services/system/VariosSistema.h"
 #include "shell/masters/NavegadorDatos.h"
+#include "shell/masters/SentenciasHistorico.h"
 #include "transfer/engine/DatosHistorico.h"
 #include <QApplication>
 #include <QFileInfo>
@@ -166,23 +167,23 @@ TFormMantenimientoHistorico::TFormMantenimientoHistorico(TContextoSitio& sitio, 
         {"Almacén",
          "qvDBEditLookupAlmacenCajas",
          "LabelNombreAlmacenCajas",
-         {"SELECT CODIGO,", "NOMBRE,", "IDALMACENES", "FROM ALMACENES"}},
+         SentenciaBuscarAlmacenes()},
         {"Moneda",
          "qvDBEditLookupMonedaCajas",
          "LabelNombreMonedaCajas",
-         {"SELECT CODIGO,", "NOMBRE,", "IDMONEDAS", "FROM MONEDAS"}},
+         SentenciaBuscarMonedas()},
         {"Tarifa",
          "qvDBEditLookupTarifaCajas",
          "LabelNombreTarifaCajas",
-         {"SELECT CODIGO,", "NOMBRE,", "IDTARIFAS", "FROM TARIFAS", "WHERE (USOVENTA = 1)"}},
+         SentenciaBuscarTarifasVenta()},
         {"Cliente defecto",
          "qvDBEditLookupClienteDefectoCajas",
          "LabelNombreClienteDefectoCajas",
-         {"SELECT CODIGO,", "NOMBRE,", "IDCLIENTES", "FROM CLIENTES"}},
+         SentenciaBuscarClientes()},
         {"Cliente ocasional",
          "qvDBEditLookupClienteOcasionalCajas",
          "LabelNombreClienteOcasionalCajas",
-         {"SELECT CODIGO,", "NOMBRE,", "IDCLIENTES", "FROM CLIENTES"}},
+         SentenciaBuscarClientes()},
     };
     TqvDBEditLookup** edits[] = {&qvDBEditLookupAlmacenCajas, &qvDBEditLookupMonedaCajas,
                                  &qvDBEditLookupTarifaCajas, &qvDBEditLookupClienteDefectoCajas,
@@ -573,8 +574,8 @@ void TFormMantenimientoHistorico::MostrarNombresCaja(const QString& idAlmacen, c
             // An empty id has no master: its texts are emptied, never left from another till.
             if (ok && sitio_.Conexiones.IBDBVorlan7SQL.connected()) {
                 q = std::make_unique<fb::Statement>(sitio_.Conexiones.IBTransactionV7SQL);
-                q->prepare(QStringLiteral("SELECT CODIGO, NOMBRE FROM %1 WHERE %2 = :ParId")
-                               .arg(QLatin1String(kMaestros[i].tabla), QLatin1String(kMaestros[i].id)));
+                q->prepare(SentenciaCodigoNombreMaestro(QLatin1String(kMaestros[i].tabla),
+                                                        QLatin1String(kMaestros[i].id)));
                 q->setInt(QStringLiteral("ParId"), id);
                 q->execute();
                 if (q->fetch()) {

@@ -9,6 +9,7 @@
 #include "services/dialogs/VariosDialogos.h"
 #include "services/settings/ParametrosEnvio.h"
 #include "services/system/VariosSistema.h"
+#include "shell/resend/SentenciasRepeticion.h"
 #include "transfer/tickets/InformacionEnvio.h"
 #include "transfer/tickets/PanelTituloFicha.h"
 #include <QApplication>
@@ -36,8 +37,7 @@ template <typename T> T* con(T* w, const char* nombre)
 // The filter line of one list: this store and this send, both as parameters.
 QString filtro(const char* columnaEnvio)
 {
-    return QStringLiteral("WHERE ((T.CODIGOTIENDA = :ParCodigoTienda) AND (%1 = :ParNumeroEnvio))")
-        .arg(QLatin1String(columnaEnvio));
+    return CondicionEnvioRepetido(columnaEnvio);
 }
 
 int numeroEnvio(const QString& texto)
@@ -54,10 +54,7 @@ int numeroEnvio(const QString& texto)
 qint64 ticketsDelEnvio(TContextoSitio& sitio, int numero)
 {
     fb::Statement st(sitio.Conexiones.IBTransactionHistorico);
-    st.prepare(QStringLiteral(
-        "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET HCT\r\n"
-        "  INNER JOIN TIENDAS T ON (HCT.TIENDA = T.IDTIENDAS)\r\n"
-        "WHERE ((T.CODIGOTIENDA = :ParCodigoTienda) AND (HCT.NUMERO_ENVIO = :ParNumeroEnvio))"));
+    st.prepare(SentenciaTicketsDelEnvio());
     st.setString(QStringLiteral("ParCodigoTienda"), sitio.Parametros.CodigoTienda);
     st.setInt(QStringLiteral("ParNumeroEnvio"), numero);
     st.execute();
@@ -86,8 +83,7 @@ TFormRepeticionEnvios::TFormRepeticionEnvios(TContextoSitio& sitio, QWidget* par
 
     LabelNumeroEnvio = con(new QLabel(QStringLiteral("Nº Envío")), "LabelNumeroEnvio");
     qvDBEditLookupBuscarEnvio = con(new TqvDBEditLookup, "qvDBEditLookupBuscarEnvio");
-    qvDBEditLookupBuscarEnvio->setSQL({QStringLiteral("SELECT IDENVIOS,"), QStringLiteral("REFERENCIA,"),
-                                       QStringLiteral("FECHA_ENVIO"), QStringLiteral("FROM ENVIOS_CENTRAL")});
+    qvDBEditLookupBuscarEnvio->setSQL(SentenciaBuscarEnvios());
     qvDBEditLookupBuscarEnvio->setFormatoCampos({QStringLiteral("IDENVIOS@10@Nº Envío"),
                                                  QStringLiteral("REFERENCIA@25@Referencia"),
                                                  QStringLiteral("FECHA_ENVIO@19@Fecha de Envío")});

@@ -111,6 +111,12 @@ QString SentenciaMarcaActualizacion()
         "SELECT COALESCE(COUNT(OBJID), 0) as OBJID\r\nFROM BDV7\r\nWHERE (NAME = :ParVersion)");
 }
 
+QString SentenciaExisteRestriccion()
+{
+    return QStringLiteral(
+        "SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS WHERE RDB$CONSTRAINT_NAME = :ParNombre");
+}
+
 bool ActualizacionPendiente(TContextoSitio& sitio)
 {
     sitio.Conexiones.ConectarBDHistorico(sitio.Parametros.RutaBDHistorico);
@@ -157,8 +163,7 @@ QStringList actualizarPendiente(TContextoSitio& sitio)
 bool existeRestriccion(TContextoSitio& sitio, const QString& nombre)
 {
     fb::Statement q(sitio.Conexiones.IBTransactionHistorico);
-    q.prepare(QStringLiteral(
-        "SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS WHERE RDB$CONSTRAINT_NAME = :ParNombre"));
+    q.prepare(SentenciaExisteRestriccion());
     q.setString(QStringLiteral("ParNombre"), nombre);
     q.execute();
     const bool existe = q.fetch() && q.value(0).toInt() > 0;

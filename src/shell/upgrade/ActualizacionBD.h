@@ -26,6 +26,8 @@ extern const std::vector<TClaveUnicaHistorico> ClavesUnicasHistorico;
 bool ActualizacionPendiente(TContextoSitio& sitio);
 // The marker's count, by the version name in :ParVersion.
 QString SentenciaMarcaActualizacion();
+// How many constraints are named :ParNombre.
+QString SentenciaExisteRestriccion();
 // Runs one statement in its own transaction; empty text on success, else the error and the
 // statement, separated by a line break.
 QString EjecutarSQLHistorico(TContextoSitio& sitio, const QString& sentencia);

@@ -1,5 +1,6 @@
 #include "transfer/engine/ConexionesSitio.h"
 #include "transfer/engine/DatosTraspasosAvisos.h"
+#include "transfer/engine/SentenciasTraspasos.h"
 #include "transfer/engine/TriggersPendientes.h"
 #include <QRegularExpression>
 #include <algorithm>
@@ -170,10 +171,7 @@ void TConexionesSitio::ActivarTriggers(short desactivar)
     std::vector<QString> cambiar;
     {
         fb::Statement q(IBTTriggers);
-        q.prepare(QStringLiteral("SELECT RDB$TRIGGER_NAME, RDB$TRIGGER_INACTIVE FROM RDB$TRIGGERS "
-                                 "WHERE (RDB$TRIGGER_NAME LIKE \"TRINTERVALOSTARIFASARTICULOS%\")  OR "
-                                 "(RDB$TRIGGER_NAME LIKE \"TRTARIFASARTICULOS2%\") OR "
-                                 "(RDB$TRIGGER_NAME LIKE \"TRARTICULOS6%\")"));
+        q.prepare(SentenciaTriggersImportacion());
         q.execute();
         static const QRegularExpression nombreValido(QStringLiteral("^[A-Z][A-Z0-9_$]*$"));
         while (q.fetch()) {

@@ -3,6 +3,7 @@
 #include "transfer/engine/DatosMaestros.h"
 #include "services/settings/VariosTablas.h"
 #include "transfer/engine/DatosTraspasosAvisos.h"
+#include "transfer/engine/SentenciasTraspasos.h"
 #include <QDateTime>
 #include <algorithm>
 #include <QFile>
@@ -150,8 +151,7 @@ int TDatosMaestros::idNuevo()
     if (siguienteIdNuevo_ > ultimoIdReservado_) {
         bloqueIds_ = std::min(128, std::max(1, bloqueIds_ * 2));
         fb::Statement st(insert_->transaction());
-        st.prepare(
-            QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE").arg(generadorNuevos_).arg(bloqueIds_));
+        st.prepare(SentenciaReservarIds(generadorNuevos_, bloqueIds_));
         st.execute();
         if (!st.fetch())
             throw std::runtime_error(
@@ -535,9 +535,7 @@ void TDatosMaestros::BorrarIntervalosTarifaArticulo(int idTarifaArticulo)
 {
     // Every interval, the top one too: the tariff-article ends with exactly the received ones.
     // Same transaction as the writes that follow, so a failure restores them all.
-    fb::Statement& st = sentencias_.get(bd_.IBTransactionV7SQL,
-                                        QStringLiteral("DELETE FROM INTERVALOSTARIFASARTICULOS\r\n"
-                                                       "WHERE (TARIFAARTICULO = :ParTarifaArticulo)"));
+    fb::Statement& st = sentencias_.get(bd_.IBTransactionV7SQL, SentenciaBorrarIntervalosTarifaArticulo());
     st.setInt(QStringLiteral("ParTarifaArticulo"), idTarifaArticulo);
     st.execute();
 }

@@ -3,6 +3,7 @@
 #include "transfer/engine/DatosTickets.h"
 #include "services/settings/VariosTablas.h"
 #include "transfer/engine/DatosTraspasosAvisos.h"
+#include "transfer/engine/SentenciasTraspasos.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataPacket.h"
 #include "services/dialogs/DialogosDesatendidos.h"
@@ -258,9 +259,7 @@ bool TDatosTickets::GenerarFicherosEnvio(const QString& carpeta)
             std::vector<data::Row> filas;
             for (size_t i = 0; i < clientes.size(); i += kIdsPorSentencia) {
                 const size_t fin = std::min(clientes.size(), i + kIdsPorSentencia);
-                cds.setCommandText(
-                    QStringLiteral("SELECT %1 FROM CLIENTES WHERE (CLIENTES.IDCLIENTES IN (%2))")
-                        .arg(columnas, listaIds(clientes, i, fin)));
+                cds.setCommandText(SentenciaClientesEnvio(columnas, listaIds(clientes, i, fin)));
                 cds.open();
                 data::Packet p = cds.toPacket();
                 cds.close();
@@ -325,9 +324,8 @@ void TDatosTickets::MarcarEnviadosPaquete(int numeroEnvio)
             const size_t fin = std::min(ids.size(), i + kIdsPorSentencia);
             // Only rows without a send number: a row keeps the number of its first send.
             fb::Statement st(bd_.IBTransactionHistorico);
-            st.prepare(QStringLiteral("UPDATE %1 SET ENVIADO = 1, NUMERO_ENVIO = :ParIdEnvio "
-                                      "WHERE (NUMERO_ENVIO IS NULL OR NUMERO_ENVIO = 0) AND %2 IN (%3)")
-                           .arg(QLatin1String(m.tabla), QLatin1String(m.id), listaIds(ids, i, fin)));
+            st.prepare(
+                SentenciaMarcarEnviados(QLatin1String(m.tabla), QLatin1String(m.id), listaIds(ids, i, fin)));
             st.setInt(QStringLiteral("ParIdEnvio"), numeroEnvio);
             st.execute();
             bd_.IBTransactionHistorico.commitRetaining();
@@ -388,11 +386,7 @@ void TDatosTickets::CargarPaqueteTickets(const QString& carpeta)
 
 TCajaCentral TDatosTickets::BuscarCaja(const QString& codigoTienda, const QString& codigoCaja)
 {
-    fb::Statement& st = sentencias_.get(
-        bd_.IBTransactionHistorico,
-        QStringLiteral("SELECT C.IDCAJAS, C.TIENDA, C.MONEDA, C.ALMACEN, C.SERIEOFICIAL, C.SERIEPRIVADO "
-                       "FROM CAJAS C INNER JOIN TIENDAS T ON (C.TIENDA = T.IDTIENDAS) "
-                       "WHERE (T.CODIGOTIENDA = :ParCodigoTienda) AND (C.CODIGOCAJA = :ParCodigoCaja)"));
+    fb::Statement& st = sentencias_.get(bd_.IBTransactionHistorico, SentenciaBuscarCaja());
     st.setString(QStringLiteral("ParCodigoTienda"), codigoTienda);
     st.setString(QStringLiteral("ParCodigoCaja"), codigoCaja);
     st.execute();
@@ -427,16 +421,12 @@ int TDatosTickets::buscarId(fb::Transaction& tr, const QString& sql, const QVari
 
 int TDatosTickets::BuscarSerie(const QString& codigoSerie)
 {
-    return buscarId(bd_.IBTransactionHistorico,
-                    QStringLiteral("SELECT IDSERIESTICKET FROM SERIESTICKET WHERE CODIGOSERIE = :ParCodigo"),
-                    codigoSerie);
+    return buscarId(bd_.IBTransactionHistorico, SentenciaBuscarSerie(), codigoSerie);
 }
 
 int TDatosTickets::BuscarArticulo(const QString& codigoArticulo)
 {
-    return buscarId(bd_.IBTransactionV7SQL,
-                    QStringLiteral("SELECT IDARTICULOS FROM ARTICULOS WHERE CODIGO = :ParCodigo"),
-                    codigoArticulo);
+    return buscarId(bd_.IBTransactionV7SQL, SentenciaBuscarArticulo(), codigoArticulo);
 }
 
 int TDatosTickets::BuscarSerieCaja(const TCajaCentral& caja, const QString& codigoSerie, bool oficial)
@@ -444,10 +434,7 @@ int TDatosTickets::BuscarSerieCaja(const TCajaCentral& caja, const QString& codi
     const int propia = oficial ? caja.SerieOficial : caja.SeriePrivado;
     if (codigoSerie.isEmpty())
         return propia;
-    fb::Statement& q = sentencias_.get(
-        bd_.IBTransactionHistorico,
-        QStringLiteral("SELECT IDSERIESTICKET FROM SERIESTICKET WHERE (CODIGOSERIE = "
-                       ":ParCodigo) AND (IDSERIESTICKET IN (:ParOficial, :ParPrivado))"));
+    fb::Statement& q = sentencias_.get(bd_.IBTransactionHistorico, SentenciaBuscarSerieCaja());
     q.setString(QStringLiteral("ParCodigo"), codigoSerie);
     q.setInt(QStringLiteral("ParOficial"), caja.SerieOficial);
     q.setInt(QStringLiteral("ParPrivado"), caja.SeriePrivado);
@@ -468,8 +455,7 @@ std::vector<TTipoIvaCentral> TDatosTickets::TiposIva()
 {
     std::vector<TTipoIvaCentral> tipos;
     fb::Statement q(bd_.IBTransactionV7SQL);
-    q.prepare(QStringLiteral("SELECT IDTABLAIVA, PORCENTAJEIVA, PORCENTAJERECARGO FROM TABLAIVA "
-                             "ORDER BY IDTABLAIVA"));
+    q.prepare(SentenciaTiposIva());
     q.execute();
     while (q.fetch())
         tipos.push_back({traspasos::IdDe(q.value(0)), q.value(1), q.value(2)});
@@ -573,12 +559,7 @@ int TDatosTickets::ActualizarMovimientoCaja(const TFilaTraspaso& movimiento, int
     for (int esperas = 0;; ++esperas) {
         try {
             prepararSentenciasHistorico(
-                QStringLiteral("SELECT IDMOVIMIENTOSCAJA, COUNT(IDMOVIMIENTOSCAJA) AS CUENTA\r\n"
-                               "FROM HISTORICOMOVIMIENTOSCAJA\r\n"
-                               "WHERE ((TIENDA = :ParTienda) AND (CAJA = :ParCaja) AND\r\n"
-                               "       (FECHAMOVIMIENTO = :ParFecha) AND\r\n"
-                               "       (TIPOMOVIMIENTO = :ParTipoMovimiento))\r\n"
-                               "GROUP BY IDMOVIMIENTOSCAJA;"),
+                SentenciaExisteMovimientoCaja(),
                 QStringLiteral("INSERT INTO HISTORICOMOVIMIENTOSCAJA(%1)\r\nVALUES (%2)\r\n"
                                "RETURNING IDMOVIMIENTOSCAJA")
                     .arg(listaCamposMovimientos_, listaValoresMovimientos_));
@@ -699,11 +680,7 @@ TResultadoImportacion TDatosTickets::ImportarTickets()
         existenciaHistorico_ = insercionHistorico_ = nullptr;
         const QString tablaCabeceras = QStringLiteral("HISTORICOCABECERASTICKET");
         const QString tablaLineas = QStringLiteral("HISTORICOLINEASTICKET");
-        fb::Statement& existe = sentencias_.get(
-            bd_.IBTransactionHistorico,
-            QStringLiteral("SELECT COUNT(IDTICKET) AS CUENTA\r\nFROM HISTORICOCABECERASTICKET\r\n"
-                           "WHERE ((TIENDA = :ParTienda) AND (CAJA = :ParCaja) AND\r\n"
-                           "       (SERIETICKET = :ParSerie) AND (NUMEROTICKET = :ParNumero) )"));
+        fb::Statement& existe = sentencias_.get(bd_.IBTransactionHistorico, SentenciaExisteTicket());
         fb::Statement& insCabecera = sentencias_.get(
             bd_.IBTransactionHistorico,
             QStringLiteral("INSERT INTO HISTORICOCABECERASTICKET(%1)\r\nVALUES (%2)\r\nRETURNING IDTICKET")

@@ -2,6 +2,7 @@
 // article photos beside them.
 #include "transfer/engine/FicherosTabla.h"
 #include "transfer/engine/DatosTraspasosAvisos.h"
+#include "transfer/engine/SentenciasTraspasos.h"
 #include "platform/data/DataPacket.h"
 #include "platform/data/DataSetModel.h"
 #include <QDir>
@@ -87,8 +88,7 @@ void TFicherosTabla::ExportarTabla(const QString& tabla, const QString& titulo, 
     try {
         {
             fb::Statement cuenta(sitio_.Conexiones.IBTransactionV7SQL);
-            cuenta.prepare(QStringLiteral("SELECT COUNT(*) AS Registros FROM ") + tabla + QLatin1Char(' ') +
-                           where);
+            cuenta.prepare(SentenciaCuentaExportacion(tabla, where));
             asignarValores(cuenta.paramNames(), parametros,
                            [&](const QString& n, const QVariant& v) { cuenta.setValue(n, v); });
             cuenta.execute();
@@ -99,9 +99,8 @@ void TFicherosTabla::ExportarTabla(const QString& tabla, const QString& titulo, 
         {
             IBCDSDatosExportacion.close();
             IBCDSDatosExportacion.setTransaction(&sitio_.Conexiones.IBTransactionV7SQL);
-            IBCDSDatosExportacion.setCommandText(
-                QStringLiteral("SELECT ") + ListaCamposTabla(tabla, false, true, true, false) +
-                QStringLiteral(" FROM ") + tabla + QLatin1Char(' ') + where + QLatin1Char(' ') + orderBy);
+            IBCDSDatosExportacion.setCommandText(SentenciaExportacion(
+                ListaCamposTabla(tabla, false, true, true, false), tabla, where, orderBy));
             IBCDSDatosExportacion.clearParams();
             QStringList nombres;
             fb::Statement::translate(IBCDSDatosExportacion.commandText(), &nombres);
@@ -126,7 +125,7 @@ void TFicherosTabla::ExportarTabla(const QString& tabla, const QString& titulo, 
                     throw std::runtime_error(
                         (QStringLiteral("No se pudo crear la carpeta ") + carpetaFotos).toStdString());
                 fb::Statement q(sitio_.Conexiones.IBTransactionV7SQL);
-                q.prepare(QStringLiteral("SELECT CODIGO, FOTO FROM ARTICULOS"));
+                q.prepare(SentenciaFotosArticulos());
                 q.execute();
                 while (q.fetch()) {
                     if (q.isNull(1))
@@ -173,17 +172,7 @@ QString TFicherosTabla::ListaCamposTabla(const QString& tabla, bool valores, boo
                                  : sitio_.Conexiones.IBTransactionHistorico;
     // The catalogue keeps unquoted names in upper case.
     const QString nombre = tabla.toUpper();
-    QString sql = QStringLiteral("SELECT RDB$FIELD_NAME FROM RDB$RELATION_FIELDS\r\n"
-                                 "WHERE (RDB$RELATION_NAME = :Tabla)\r\n"
-                                 "AND (RDB$FIELD_SOURCE NOT LIKE \"TQVBLOB%\")\r\n");
-    if (nombre != QLatin1String("HISTORICOMOVIMIENTOSCAJA"))
-        sql += QStringLiteral("AND (RDB$FIELD_SOURCE NOT LIKE \"TQVOBSERVACIONES%\")\r\n");
-    sql += QStringLiteral("AND (RDB$FIELD_SOURCE NOT LIKE \"TQVMEMO%\")\r\n"
-                          "AND (RDB$FIELD_NAME NOT LIKE \"USUARIO%\")\r\n"
-                          "AND (RDB$FIELD_NAME NOT LIKE \"FECHAMODIFICACION%\")\r\n");
-    if (!ofertas)
-        sql += QStringLiteral("AND (RDB$FIELD_NAME NOT LIKE \"%OFERTA%\")\r\n");
-    sql += QStringLiteral("ORDER BY RDB$FIELD_POSITION;");
+    const QString sql = SentenciaCamposTabla(nombre == QLatin1String("HISTORICOMOVIMIENTOSCAJA"), ofertas);
 
     fb::Statement q(tr);
     q.prepare(sql);

@@ -2,6 +2,7 @@
 #include "transfer/engine/AvisosContados.h"
 #include "transfer/masters/ExportacionComun.h"
 #include "transfer/masters/FicheroDibal.h"
+#include "transfer/masters/SentenciasMaestros.h"
 #include "components/lookup/qvDBEditLookupSrc.h"
 #include "services/delivery/VariosEnvios.h"
 #include "services/dialogs/VariosDialogos.h"
@@ -71,10 +72,8 @@ TFormExportacionArticulosV7SQL::TFormExportacionArticulosV7SQL(TContextoSitio& s
                                   "Todos",
                                   "IntervalosDesde",
                                   "IntervalosHasta",
-                                  {QStringLiteral("SELECT DESDE,"), QStringLiteral("  DESDE"),
-                                   QStringLiteral("FROM INTERVALOSTARIFASARTICULOS")},
-                                  {QStringLiteral("SELECT HASTA,"), QStringLiteral("  HASTA"),
-                                   QStringLiteral("FROM INTERVALOSTARIFASARTICULOS")},
+                                  SentenciaBuscarIntervalo(QStringLiteral("DESDE")),
+                                  SentenciaBuscarIntervalo(QStringLiteral("HASTA")),
                                   {QStringLiteral("DESDE@7@Desde")},
                                   {QStringLiteral("HASTA@7@Hasta")}});
     Marcas = CrearGrupoRango(sitio_.Conexiones.IBTransactionV7SQL, Panel1,

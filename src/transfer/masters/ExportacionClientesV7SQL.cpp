@@ -1,5 +1,6 @@
 #include "transfer/masters/ExportacionClientesV7SQL.h"
 #include "transfer/masters/ExportacionComun.h"
+#include "transfer/masters/SentenciasMaestros.h"
 #include "services/settings/VariosTablas.h"
 #include "services/system/VariosSistema.h"
 #include "transfer/engine/Avisos.h"
@@ -72,8 +73,7 @@ TFormExportacionClientesV7SQL::TFormExportacionClientesV7SQL(TContextoSitio& sit
                                                    "RutasDesde", "RutasHasta", "RUTAS"));
     TDefinicionRango cp = DefinicionCodigoNombre("GroupBoxCP", " Código Postal ", "CPTodos", "Todos",
                                                  "CPsDesde", "CPsHasta", "CLIENTES");
-    cp.sqlDesde = cp.sqlHasta = {QStringLiteral("SELECT C.CODIGOPOSTAL,"), QStringLiteral("  C.CODIGOPOSTAL"),
-                                 QStringLiteral("FROM CLIENTES C")};
+    cp.sqlDesde = cp.sqlHasta = SentenciaBuscarCodigosPostales();
     cp.formatoDesde = cp.formatoHasta = {QStringLiteral("CODIGOPOSTAL@6@Código postal")};
     CP = CrearGrupoRango(sitio_.Conexiones.IBTransactionV7SQL, Panel1, cp);
     GruposClientes = CrearGrupoRango(

@@ -3,6 +3,7 @@
 #include "services/settings/ParametrosEnvio.h"
 #include "transfer/engine/Avisos.h"
 #include "transfer/engine/ContextoSitio.h"
+#include "transfer/masters/SentenciasMaestros.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -36,25 +37,6 @@ QString entero(double v)
 {
     return QString::number(qint64(std::trunc(v)));
 }
-
-// The statement of the scale file: the articles with the first interval of one rate.
-const char* const kSentenciaDibal =
-    "SELECT A.idarticulos, A.nombre AS NombreArticulo, A.TEXTOTICKET, TI.porcentajeiva,\r\n"
-    "ITA.importeventaconiva, A.doblestock, FA.codigo AS CodigoFamilia, M.codigo AS CodigoMarca,\r\n"
-    "G.CODIGO AS CodigoGama, A.NombreLargo, A.CODIGOEAN, A.PARTNUMBER\r\n"
-    "FROM Articulos A\r\n"
-    "LEFT OUTER JOIN tarifasarticulos TA ON (A.idarticulos = TA.articulo)\r\n"
-    "INNER JOIN intervalostarifasarticulos ITA ON (TA.idtarifasarticulos = ITA.tarifaarticulo and ita.desde "
-    "= "
-    "1)\r\n"
-    "LEFT OUTER JOIN TARIFAS TAR ON (TA.tarifa = TAR.idtarifas)\r\n"
-    "LEFT OUTER JOIN GAMAS G ON (A.gama = G.idgamas)\r\n"
-    "LEFT OUTER JOIN MARCAS M ON (A.MARCA = M.idmarcas)\r\n"
-    "INNER JOIN tablaiva TI ON (A.iva = TI.idtablaiva)\r\n"
-    "LEFT OUTER JOIN FamiliasArticulos FA ON (A.Familia = FA.IdFamiliasArticulos)\r\n"
-    "LEFT OUTER JOIN ActividadesArticulos AA ON (AA.IDACTIVIDADESARTICULOS = FA.ACTIVIDAD)\r\n"
-    "LEFT OUTER JOIN gruposfamilias GF ON (Fa.GRUPOFAMILIA = GF.IDGRUPOSFAMILIAS)\r\n"
-    "LEFT OUTER JOIN Fabricantes F ON (A.Fabricante = F.IdFabricantes)\r\n";
 
 // Characters 0x80..0x9F of Windows-1252.
 const char16_t kAltos[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
@@ -158,7 +140,7 @@ bool GenerarFicheroDibal(TContextoSitio& sitio, const TEstadoExportacionArticulo
         const TAjustesDibal ajustes = LeerAjustesDibal(sitio.Parametros);
         // Rate, then the window's code ranges; the last-send date, rates and intervals play no part.
         TFiltro f;
-        f.texto = QStringLiteral("WHERE (TAR.CODIGO = :ParTarifa) ");
+        f.texto = CondicionTarifaDibal();
         f.parametros.insert(QStringLiteral("ParTarifa"), ajustes.tarifa);
         const std::pair<const TRango*, const char*> rangos[] = {
             {&estado.actividades, "AA.CODIGO"}, {&estado.gruposFamilias, "GF.CODIGO"},
@@ -179,7 +161,7 @@ bool GenerarFicheroDibal(TContextoSitio& sitio, const TEstadoExportacionArticulo
             fichero.write(finLinea);
 
         fb::Statement q(sitio.Conexiones.IBTransactionV7SQL);
-        q.prepare(QLatin1String(kSentenciaDibal) + f.texto);
+        q.prepare(SentenciaFicheroDibal() + f.texto);
         for (const QString& nombre : q.paramNames())
             for (auto it = f.parametros.cbegin(); it != f.parametros.cend(); ++it)
                 if (it.key().compare(nombre, Qt::CaseInsensitive) == 0)

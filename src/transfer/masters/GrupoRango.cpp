@@ -6,11 +6,6 @@
 #include <QGroupBox>
 #include <QLabel>
 
-QStringList SentenciaCodigoNombre(const QString& tabla)
-{
-    return {QStringLiteral("SELECT CODIGO,"), QStringLiteral("  NOMBRE"), QStringLiteral("FROM ") + tabla};
-}
-
 const QStringList& FormatoCodigoNombre()
 {
     static const QStringList f = {QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Nombre")};

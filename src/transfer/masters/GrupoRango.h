@@ -2,6 +2,7 @@
 // One range group of the export windows: a "Todos" box and the Desde / Hasta code edits, which
 // search the Vorlan7 SQL database. Typing a Desde code copies it into Hasta.
 #include "transfer/masters/FiltrosTraspaso.h"
+#include "transfer/masters/SentenciasMaestros.h"
 #include <QStringList>
 
 namespace fb {
@@ -33,8 +34,6 @@ struct TGrupoRango {
     TRango Estado() const;
 };
 
-// The lookup statement "SELECT CODIGO," / "  NOMBRE" / "FROM " + table.
-QStringList SentenciaCodigoNombre(const QString& tabla);
 // "CODIGO@4@Código", "NOMBRE@35@Nombre".
 const QStringList& FormatoCodigoNombre();
 // A group on a CODIGO/NOMBRE master table: both edits search the table with `formato`.

@@ -10,6 +10,7 @@
 #include "transfer/engine/DatosHistorico.h"
 #include "transfer/roads/DatosInformes.h"
 #include "transfer/notes/AlbaranesGenerados.h"
+#include "transfer/notes/SentenciasAlbaranes.h"
 #include "transfer/roads/GeneracionAlbaranes.h"
 #include <QApplication>
 #include <QCheckBox>
@@ -72,10 +73,7 @@ TFormGeneracionAlbaranTickets::TFormGeneracionAlbaranTickets(QWidget* owner)
                                                : nullptr;
     qLineas_->setObjectName(QStringLiteral("qLineasTicketHistorico"));
     qLineas_->setTransaction(historico);
-    qLineas_->setSelectSql(QStringLiteral("select HLT.*\n"
-                                          "from HistoricoLineasTicket HLT\n"
-                                          "where (HLT.TICKET = :IdTicket) \n"
-                                          "order by HLT.NUMEROLINEA;"));
+    qLineas_->setSelectSql(SentenciaLineasTicketHistorico());
 
     auto* titulo = etiqueta(QStringLiteral("Generación de Albaranes"), this, "LabelTitulo");
     QFont ft = titulo->font();
@@ -95,18 +93,14 @@ TFormGeneracionAlbaranTickets::TFormGeneracionAlbaranTickets(QWidget* owner)
     TiendaDesde_ = lookup("TiendaDesde");
     TiendaHasta_ = lookup("TiendaHasta");
     for (TqvDBEditLookup* e : {TiendaDesde_, TiendaHasta_}) {
-        e->setSQL({QStringLiteral("SELECT CodigoTienda, "), QStringLiteral("               NombreTienda,"),
-                   QStringLiteral("               IdTiendas"), QStringLiteral("FROM Tiendas")});
+        e->setSQL(SentenciaBuscarTiendasHistorico());
         e->setFormatoCampos(
             {QStringLiteral("CODIGOTIENDA@4@Código"), QStringLiteral("NOMBRETIENDA@35@Nombre")});
     }
     CajaDesde_ = lookup("CajaDesde");
     CajaHasta_ = lookup("CajaHasta");
     for (TqvDBEditLookup* e : {CajaDesde_, CajaHasta_}) {
-        e->setSQL({QStringLiteral("SELECT CodigoCaja, "), QStringLiteral("               NombreCaja,"),
-                   QStringLiteral("               IdCajas"), QStringLiteral("FROM Cajas"),
-                   QStringLiteral("WHERE (TIENDA BETWEEN  :ParTiendaInicial AND :ParTiendaFinal)"),
-                   QStringLiteral("ORDER BY Tienda, CodigoCaja; ")});
+        e->setSQL(SentenciaBuscarCajasHistorico());
         e->setFormatoCampos({QStringLiteral("CODIGOCAJA@4@Código"), QStringLiteral("NOMBRECAJA@35@Nombre")});
         e->setParametrosSQL({{QStringLiteral("ParTiendaInicial"), 0}, {QStringLiteral("ParTiendaFinal"), 0}});
         e->setEnabled(false);

@@ -11,6 +11,7 @@
 #include "services/reportpreview/QRStandardPreview.h"
 #include "services/system/VariosSistema.h"
 #include "transfer/engine/DatosHistorico.h"
+#include "transfer/notes/SentenciasAlbaranes.h"
 #include "transfer/roads/DatosInformes.h"
 #include <QApplication>
 #include <QGridLayout>
@@ -243,9 +244,7 @@ bool TFormImprimirListado::AbrirListados()
     try {
         qListados_->close();
         // Type 200 whatever TipoListado says: the only listings of this module.
-        qListados_->setSelectSql(QStringLiteral("SELECT NOMBRELISTADO, LISTADO, TIPOLISTADO FROM Listados\n"
-                                                "WHERE (TipoListado = 200)\n"
-                                                "ORDER BY NOMBRELISTADO;"));
+        qListados_->setSelectSql(SentenciaListadosAlbaranes());
         qListados_->Preparar();
         qListados_->open();
         qListados_->first();

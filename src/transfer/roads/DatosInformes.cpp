@@ -4,6 +4,7 @@
 #include "transfer/engine/Avisos.h"
 #include "transfer/engine/DatosHistorico.h"
 #include "transfer/engine/DatosTraspasosAvisos.h"
+#include "transfer/roads/SentenciasInformes.h"
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -47,9 +48,7 @@ struct Procedimiento {
             return *st;
         st = std::make_unique<fb::Statement>(tr);
         fb::Statement cat(tr);
-        cat.prepare(QStringLiteral(
-            "SELECT RDB$PARAMETER_NAME, RDB$PARAMETER_TYPE FROM RDB$PROCEDURE_PARAMETERS "
-            "WHERE RDB$PROCEDURE_NAME = :Proc ORDER BY RDB$PARAMETER_TYPE, RDB$PARAMETER_NUMBER"));
+        cat.prepare(SentenciaParametrosProcedimiento());
         cat.setString(QStringLiteral("Proc"), nombre);
         cat.execute();
         QStringList entradas;
@@ -343,12 +342,7 @@ TDatosInformes::TDatosInformes(TContextoSitio& sitio, TDatosHistorico& historico
         q->setTransaction(&sitio_.Conexiones.IBTransactionV7SQL);
     qEmpresas.setSelectSql(QStringLiteral("select * from EMPRESAS"));
     dsEmpresas.setDataSet(&qEmpresas);
-    qAlbaranVenta.setSelectSql(QStringLiteral("Select AV.*, SD.Codigo as CodigoSerie\r\n"
-                                              "  FROM ALBARANESVENTA AV\r\n"
-                                              "  LEFT OUTER JOIN SeriesDocumentos SD\r\n"
-                                              "  ON (AV.SERIEDOCUMENTO = SD.IdSeriesDocumentos)\r\n"
-                                              "where\r\n"
-                                              "  AV.IDALBARANESVENTA = :IDALBARANESVENTA"));
+    qAlbaranVenta.setSelectSql(SentenciaAlbaranGenerado());
     dsAlbaranesVenta.setDataSet(&qAlbaranVenta);
     qClientes.setSelectSql(QStringLiteral(
         "SELECT C.CODIGOPOSTAL, C.NIF, C.PROVINCIA, C.TELEFONO1, C.RAZONSOCIAL, C.DIRECCION,\r\n"
@@ -362,8 +356,7 @@ TDatosInformes::TDatosInformes(TContextoSitio& sitio, TDatosHistorico& historico
     qTablaIVA.setSelectSql(QStringLiteral("select IDTABLAIVA, PORCENTAJEIVA, PORCENTAJERECARGO \r\n"
                                           "from TABLAIVA\r\n"
                                           "where IDTABLAIVA = :IDTABLAIVA;"));
-    qvIBQueryUsuarioV7.setSelectSql(QStringLiteral("SELECT IDUSUARIOS, GRUPOUSUARIOS, USUARIO, VISIBLE\r\n"
-                                                   "FROM USUARIOS ORDER BY IDUSUARIOS;"));
+    qvIBQueryUsuarioV7.setSelectSql(SentenciaUsuarios());
 
     for (TqvIBQuery* q : {&qTickets, &qTotalesTickets})
         q->setTransaction(&sitio_.Conexiones.IBTransactionHistorico);
@@ -422,10 +415,8 @@ int TDatosInformes::IdUsuarioActual()
     if (auto it = d_->usuarios_.constFind(caja); it != d_->usuarios_.constEnd())
         return *it;
     if (!d_->usuariosLeidos) {
-        fb::Statement& st = d_->sentencia(
-            d_->usuarios, sitio_.Conexiones.IBTransactionV7SQL,
-            QStringLiteral("SELECT IDUSUARIOS, GRUPOUSUARIOS, USUARIO, VISIBLE\r\n"
-                           "FROM USUARIOS ORDER BY IDUSUARIOS;"));
+        fb::Statement& st = d_->sentencia(d_->usuarios, sitio_.Conexiones.IBTransactionV7SQL,
+                                          SentenciaUsuarios());
         d_->listaUsuarios.clear();
         st.execute();
         while (st.fetch())
@@ -488,10 +479,7 @@ int TDatosInformes::InsertarAlbaranVenta(int idCliente, int idAlmacen, double im
     auto itEmp = d_->empresas.find(ctx.Empresa);
     if (itEmp == d_->empresas.end()) {
         Empresa e;
-        fb::Statement& st = d_->sentencia(
-            d_->empresa, tr,
-            QStringLiteral("SELECT MONEDABASE, APLICARDTOPPSOBREIVA, IVAPORTES FROM EMPRESAS "
-                           "WHERE IDEMPRESAS = :IdEmpresa"));
+        fb::Statement& st = d_->sentencia(d_->empresa, tr, SentenciaEmpresaAlbaran());
         st.setInt(QStringLiteral("IdEmpresa"), ctx.Empresa);
         QVariant ivaPortes;
         if (UnaFila(st)) {
@@ -500,10 +488,7 @@ int TDatosInformes::InsertarAlbaranVenta(int idCliente, int idAlmacen, double im
             ivaPortes = st.value(2);
         }
         if (!ivaPortes.isNull() && ivaPortes.isValid()) {
-            fb::Statement& iva = d_->sentencia(
-                d_->tablaIva, tr,
-                QStringLiteral("select IDTABLAIVA, PORCENTAJEIVA, PORCENTAJERECARGO "
-                               "from TABLAIVA where IDTABLAIVA = :IDTABLAIVA"));
+            fb::Statement& iva = d_->sentencia(d_->tablaIva, tr, SentenciaIvaPortes());
             iva.setInt(QStringLiteral("IDTABLAIVA"), ivaPortes.toInt());
             if (UnaFila(iva)) {
                 e.conIvaPortes = true;
@@ -518,12 +503,7 @@ int TDatosInformes::InsertarAlbaranVenta(int idCliente, int idAlmacen, double im
     // The customer; one without a row (or without a tariff row) gives empty texts and 0.
     Cliente cli;
     {
-        fb::Statement& st = d_->sentencia(
-            d_->cliente, tr,
-            QStringLiteral(
-                "SELECT C.NOMBRE, C.RAZONSOCIAL, C.DIRECCION, C.LOCALIDAD, C.CODIGOPOSTAL, "
-                "C.PROVINCIA, C.NIF, C.FORMAPAGO, C.REGIMENIVA FROM CLIENTES C "
-                "INNER JOIN TARIFAS T ON (C.TARIFA = T.IDTARIFAS) WHERE C.IDCLIENTES = :IdCliente"));
+        fb::Statement& st = d_->sentencia(d_->cliente, tr, SentenciaClienteAlbaran());
         st.setInt(QStringLiteral("IdCliente"), idCliente);
         if (UnaFila(st)) {
             auto txt = [&](int i) { return st.isNull(i) ? QString() : st.value(i).toString(); };
@@ -621,9 +601,7 @@ int TDatosInformes::InsertarLineaAlbaranVenta(int idAlbaran, const TLineaAlbaran
         if (auto it = d_->articulos.constFind(l.CODIGOARTICULO); it != d_->articulos.constEnd()) {
             articulo = *it;
         } else {
-            fb::Statement& b = d_->sentencia(
-                d_->articulo, tr,
-                QStringLiteral("select IDARTICULOS from ARTICULOS where CODIGO = :ParCodigo"));
+            fb::Statement& b = d_->sentencia(d_->articulo, tr, SentenciaArticuloLinea());
             b.setString(QStringLiteral("ParCodigo"), l.CODIGOARTICULO);
             if (UnaFila(b))
                 articulo = b.value(0);
@@ -767,13 +745,7 @@ namespace {
 // Conditions shared by the list, its totals and the building (alias HCT, C, T).
 QString CondicionesPendientes(const TFiltroAlbaranes& f)
 {
-    QString w = QStringLiteral("WHERE (T.CODIGOTIENDA BETWEEN :ParTiendaInicial AND :ParTiendaFinal)\r\n"
-                               "  AND (HCT.IDALBARAN IS NULL)\r\n");
-    if (f.FiltraCajas())
-        w += QStringLiteral("  AND (C.CODIGOCAJA BETWEEN :ParCajaInicial AND :ParCajaFinal)\r\n");
-    // By whole days: from the first day's start to before the day after the last.
-    w += QStringLiteral("  AND (HCT.FECHAALTA >= :ParFechaInicial) AND (HCT.FECHAALTA < :ParFechaFinal)\r\n");
-    return w;
+    return CondicionesAlbaranesPendientes(f.FiltraCajas());
 }
 
 template <typename Destino> void ParametrosPendientes(Destino& d, const TFiltroAlbaranes& f)
@@ -794,16 +766,6 @@ struct ParametrosSentencia {
     void setParam(const QString& n, const QVariant& v) { st.setValue(n, v); }
 };
 
-const QString kFuentesPendientes = QStringLiteral("FROM HISTORICOCABECERASTICKET HCT\r\n"
-                                                  "   LEFT OUTER JOIN CAJAS C\r\n"
-                                                  "   ON  (HCT.CAJA = C.IDCAJAS)\r\n"
-                                                  "   LEFT OUTER JOIN TIENDAS T\r\n"
-                                                  "   ON  (HCT.TIENDA = T.IDTIENDAS)\r\n"
-                                                  "   LEFT OUTER JOIN TURNOS TU\r\n"
-                                                  "   ON  (HCT.TURNO = TU.IDTURNOS)\r\n"
-                                                  "   LEFT OUTER JOIN SERIESTICKET ST\r\n"
-                                                  "   ON  (HCT.SERIETICKET = ST.IDSERIESTICKET)\r\n");
-
 } // namespace
 
 void TDatosInformes::CargarTickets(const TFiltroAlbaranes& filtro)
@@ -816,25 +778,14 @@ void TDatosInformes::CargarTickets(const TFiltroAlbaranes& filtro)
     qTotalesTickets.close();
     qTotalesTickets.unprepare();
     qTotalesTickets.clearParams();
-    qTotalesTickets.setSelectSql(
-        QStringLiteral("SELECT SUM(HCT.TOTALCOBRADO) AS TOTALCOBRADO,\r\n"
-                       "       SUM(HCT.TOTALCOBRADOTARJETA) AS TOTALCOBRADOTARJETA,\r\n"
-                       "       SUM(HCT.TOTALCOBRADOCREDITO) AS TOTALCOBRADOCREDITO,\r\n"
-                       "       SUM(HCT.TOTALTICKET) AS TOTALTICKET\r\n") +
-        kFuentesPendientes + CondicionesPendientes(filtro) +
-        QStringLiteral("GROUP BY ST.CODIGOSERIE, C.CODIGOCAJA, C.NOMBRECAJA, "
-                       "T.CODIGOTIENDA, T.NOMBRETIENDA;"));
+    qTotalesTickets.setSelectSql(SentenciaTotalesPendientes(CondicionesPendientes(filtro)));
     ParametrosPendientes(qTotalesTickets, filtro);
     qTotalesTickets.open();
 
     qTickets.close();
     qTickets.unprepare();
     qTickets.clearParams();
-    qTickets.setSelectSql(
-        QStringLiteral("SELECT HCT.*, ST.CODIGOSERIE, ST.OFICIALSN, C.CODIGOCAJA, C.NOMBRECAJA,\r\n"
-                       "       T.CODIGOTIENDA, T.NOMBRETIENDA\r\n") +
-        kFuentesPendientes + CondicionesPendientes(filtro) +
-        QStringLiteral("ORDER BY HCT.CODIGOCLIENTE, HCT.FechaAlta;"));
+    qTickets.setSelectSql(SentenciaTicketsPendientes(CondicionesPendientes(filtro)));
     ParametrosPendientes(qTickets, filtro);
     qTickets.open();
 }
@@ -842,9 +793,7 @@ void TDatosInformes::CargarTickets(const TFiltroAlbaranes& filtro)
 TTotalesTickets TDatosInformes::TotalesTickets(const TFiltroAlbaranes& filtro)
 {
     fb::Statement st(sitio_.Conexiones.IBTransactionHistorico);
-    st.prepare(QStringLiteral("SELECT SUM(HCT.TOTALCOBRADO), SUM(HCT.TOTALCOBRADOTARJETA),\r\n"
-                              "       SUM(HCT.TOTALCOBRADOCREDITO), SUM(HCT.TOTALTICKET), COUNT(*)\r\n") +
-               kFuentesPendientes + CondicionesPendientes(filtro));
+    st.prepare(SentenciaResumenPendientes(CondicionesPendientes(filtro)));
     ParametrosSentencia p{st};
     ParametrosPendientes(p, filtro);
     TTotalesTickets t;
@@ -887,10 +836,8 @@ void PorTramos(fb::Transaction& tr, const QString& cabeza, const std::vector<qin
 std::pair<double, double> TDatosInformes::ObtenerCobrosTickets(const std::vector<qint64>& idsTickets)
 {
     double efectivo = 0, tarjeta = 0;
-    PorTramos(sitio_.Conexiones.IBTransactionHistorico,
-              QStringLiteral("SELECT SUM(HCT.TOTALCOBRADO), SUM(HCT.TOTALCOBRADOTARJETA) FROM "
-                             "HISTORICOCABECERASTICKET HCT"),
-              idsTickets, [&](fb::Statement& st) {
+    PorTramos(sitio_.Conexiones.IBTransactionHistorico, SentenciaCobrosTickets(), idsTickets,
+              [&](fb::Statement& st) {
                   if (UnaFila(st)) {
                       efectivo += Real(st.value(0));
                       tarjeta += Real(st.value(1));
@@ -905,8 +852,7 @@ QString TDatosInformes::ObtenerFacturaDirecta(const std::vector<qint64>& idsTick
         return QStringLiteral("/");
     const qint64 primero = *std::min_element(idsTickets.begin(), idsTickets.end());
     fb::Statement st(sitio_.Conexiones.IBTransactionHistorico);
-    st.prepare(QStringLiteral("SELECT HCT.SERIEFACTURADIRECTA, HCT.NUMEROFACTURADIRECTA FROM "
-                              "HISTORICOCABECERASTICKET HCT WHERE HCT.IDTICKET = :IdTicket"));
+    st.prepare(SentenciaFacturaDirecta());
     st.setInt(QStringLiteral("IdTicket"), primero);
     if (!UnaFila(st))
         return QStringLiteral("/");
@@ -916,12 +862,8 @@ QString TDatosInformes::ObtenerFacturaDirecta(const std::vector<qint64>& idsTick
 int TDatosInformes::MarcarTicketsConAlbaran(const std::vector<qint64>& idsTickets, int idAlbaran)
 {
     d_->comprobarConexiones();
-    fb::Statement& a = d_->sentencia(
-        d_->albaran, sitio_.Conexiones.IBTransactionV7SQL,
-        QStringLiteral("SELECT SD.CODIGO, AV.NUMERO, AV.FECHAALBARAN "
-                       "FROM ALBARANESVENTA AV LEFT OUTER JOIN SERIESDOCUMENTOS SD "
-                       "ON (AV.SERIEDOCUMENTO = SD.IDSERIESDOCUMENTOS) "
-                       "WHERE AV.IDALBARANESVENTA = :IdAlbaran"));
+    fb::Statement& a = d_->sentencia(d_->albaran, sitio_.Conexiones.IBTransactionV7SQL,
+                                     SentenciaDatosAlbaranVenta());
     a.setInt(QStringLiteral("IdAlbaran"), idAlbaran);
     if (!UnaFila(a))
         throw ErrorAlbaran(QStringLiteral("El albarán %1 no existe en Vorlan7 SQL.").arg(idAlbaran));
@@ -929,12 +871,7 @@ int TDatosInformes::MarcarTicketsConAlbaran(const std::vector<qint64>& idsTicket
 
     fb::Transaction& tr = sitio_.Conexiones.IBTransactionHistorico;
     tr.ensureStarted();
-    fb::Statement& st = d_->sentencia(
-        d_->marca, tr,
-        QStringLiteral("UPDATE HISTORICOCABECERASTICKET\r\n"
-                       "SET IDALBARAN = :ParIdAlbaran, SERIEALBARAN = :ParSerieAlbaran,\r\n"
-                       "    NUMEROALBARAN = :ParNumeroAlbaran, FECHAALBARAN = :ParFechaAlbaran\r\n"
-                       "WHERE (IDTICKET = :ParIdTicket) AND (IDALBARAN IS NULL)"));
+    fb::Statement& st = d_->sentencia(d_->marca, tr, SentenciaMarcarTicketAlbaran());
     int marcados = 0;
     for (qint64 id : idsTickets) {
         st.clearParams();
@@ -955,10 +892,7 @@ int TDatosInformes::retenerMarcas(const std::vector<qint64>& idsTickets, int idA
 {
     fb::Transaction& tr = sitio_.Conexiones.IBTransactionHistorico;
     tr.ensureStarted();
-    fb::Statement& st = d_->sentencia(
-        d_->retencion, tr,
-        QStringLiteral("UPDATE HISTORICOCABECERASTICKET SET IDALBARAN = IDALBARAN\r\n"
-                       "WHERE (IDTICKET = :ParIdTicket) AND (IDALBARAN = :ParIdAlbaran)"));
+    fb::Statement& st = d_->sentencia(d_->retencion, tr, SentenciaRetenerMarcaTicket());
     int retenidos = 0;
     for (qint64 id : idsTickets) {
         st.setInt(QStringLiteral("ParIdTicket"), id);
@@ -1050,8 +984,7 @@ int TDatosInformes::ReconciliarMarcas(const TFiltroAlbaranes& filtro)
     std::vector<qint64> notas;
     {
         fb::Statement st(hist);
-        st.prepare(QStringLiteral("SELECT DISTINCT HCT.IDALBARAN\r\n") + kFuentesPendientes +
-                   CondicionesMarcadas(filtro));
+        st.prepare(SentenciaAlbaranesMarcados(CondicionesMarcadas(filtro)));
         ParametrosSentencia p{st};
         ParametrosPendientes(p, filtro);
         st.execute();
@@ -1064,7 +997,7 @@ int TDatosInformes::ReconciliarMarcas(const TFiltroAlbaranes& filtro)
     QSet<qint64> existen;
     v7.ensureStarted();
     PorTramos(
-        v7, QStringLiteral("SELECT IDALBARANESVENTA FROM ALBARANESVENTA"), notas,
+        v7, SentenciaIdsAlbaranesVenta(), notas,
         [&](fb::Statement& st) {
             st.execute();
             while (st.fetch())
@@ -1073,12 +1006,9 @@ int TDatosInformes::ReconciliarMarcas(const TFiltroAlbaranes& filtro)
         QStringLiteral("IDALBARANESVENTA"));
     int limpiados = 0;
     fb::Statement retener(hist), existe(v7), up(hist);
-    retener.prepare(QStringLiteral(
-        "UPDATE HISTORICOCABECERASTICKET SET IDALBARAN = IDALBARAN WHERE IDALBARAN = :ParIdAlbaran"));
-    existe.prepare(
-        QStringLiteral("SELECT COUNT(*) FROM ALBARANESVENTA WHERE IDALBARANESVENTA = :ParIdAlbaran"));
-    up.prepare(QStringLiteral("UPDATE HISTORICOCABECERASTICKET SET IDALBARAN = NULL, SERIEALBARAN = NULL,\r\n"
-                              "  NUMEROALBARAN = NULL, FECHAALBARAN = NULL WHERE IDALBARAN = :ParIdAlbaran"));
+    retener.prepare(SentenciaRetenerMarcasAlbaran());
+    existe.prepare(SentenciaExisteAlbaranVenta());
+    up.prepare(SentenciaLiberarMarcasAlbaran());
     for (qint64 id : notas) {
         if (existen.contains(id))
             continue;
@@ -1176,9 +1106,7 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
         // The note context of every till of the ranges.
         {
             fb::Statement st(hist);
-            st.prepare(QStringLiteral("SELECT C.IDCAJAS, T.EMPRESA, C.PRECIOSCONIVA, C.ALMACEN, "
-                                      "C.SERIEALBARANOFICIAL, C.SERIEALBARANPRIVADO, C.CODIGOCAJA "
-                                      "FROM CAJAS C INNER JOIN TIENDAS T ON (C.TIENDA = T.IDTIENDAS)"));
+            st.prepare(SentenciaCajasAlbaran());
             st.execute();
             while (st.fetch()) {
                 TContextoAlbaran c;
@@ -1195,25 +1123,7 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
         // Every ticket of the ranges with its lines; a ticket without lines comes once, with
         // null line columns, so its payment and mark are not lost.
         fb::Statement st(hist);
-        st.prepare(
-            QStringLiteral(
-                "SELECT ST.OFICIALSN, C.ALMACEN, HCT.CLIENTE, HCT.CODIGOCLIENTE, HCT.NOMBRECLIENTE,\r\n"
-                "  HCT.AGENTEVENTA, HCT.IDTICKET, HCT.CAJA, T.CODIGOTIENDA, C.CODIGOCAJA, ST.CODIGOSERIE,\r\n"
-                "  HCT.NUMEROTICKET, HCT.TOTALCOBRADO, HCT.TOTALCOBRADOTARJETA, HCT.SERIEFACTURADIRECTA,\r\n"
-                "  HCT.NUMEROFACTURADIRECTA, C.PRECIOSCONIVA, HLT.ARTICULO, HLT.IVA, HLT.PORCENTAJEIVA,\r\n"
-                "  HLT.DOBLESTOCK, HLT.CODIGOARTICULO, HLT.NOMBREARTICULO, HLT.NUMEROSERIE, "
-                "HLT.DESCUENTO,\r\n"
-                "  HLT.PRECIO, HLT.PRECIOCONIVA, HLT.CANTIDAD1, HLT.CANTIDAD2, HLT.PRECIOMEDIOCOSTE,\r\n"
-                "  HLT.IDLINEASTICKET, HLT.TOTALLINEA\r\n"
-                "FROM HISTORICOCABECERASTICKET HCT\r\n"
-                "  INNER JOIN CAJAS C ON (HCT.CAJA = C.IDCAJAS)\r\n"
-                "  INNER JOIN TIENDAS T ON (HCT.TIENDA = T.IDTIENDAS)\r\n"
-                "  INNER JOIN SERIESTICKET ST ON (HCT.SERIETICKET = ST.IDSERIESTICKET)\r\n"
-                "  LEFT OUTER JOIN HISTORICOLINEASTICKET HLT ON (HLT.TICKET = HCT.IDTICKET)\r\n") +
-            CondicionesPendientes(filtro) +
-            (facturado ? QStringLiteral("  AND (HCT.ESTADOTICKET = \"F\")\r\n")
-                       : QStringLiteral("  AND (HCT.ESTADOTICKET <> \"F\")\r\n")) +
-            QStringLiteral("ORDER BY HCT.IDTICKET, HLT.NUMEROLINEA, HLT.IDLINEASTICKET"));
+        st.prepare(SentenciaLineasPendientes(CondicionesPendientes(filtro), facturado));
         ParametrosSentencia p{st};
         ParametrosPendientes(p, filtro);
         st.execute();
@@ -1554,12 +1464,7 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
 void TDatosInformes::anadirResultado(int idAlbaran)
 {
     fb::Statement& st = d_->sentencia(d_->resultado, sitio_.Conexiones.IBTransactionV7SQL,
-                                      QStringLiteral("Select AV.*, SD.Codigo as CodigoSerie\r\n"
-                                                     "  FROM ALBARANESVENTA AV\r\n"
-                                                     "  LEFT OUTER JOIN SeriesDocumentos SD\r\n"
-                                                     "  ON (AV.SERIEDOCUMENTO = SD.IdSeriesDocumentos)\r\n"
-                                                     "where\r\n"
-                                                     "  AV.IDALBARANESVENTA = :IDALBARANESVENTA"));
+                                      SentenciaAlbaranGenerado());
     st.setInt(QStringLiteral("IDALBARANESVENTA"), idAlbaran);
     st.execute();
     if (!st.fetch())

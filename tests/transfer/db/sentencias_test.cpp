@@ -1,26 +1,30 @@
 // main: core
-// links: tramexa_transfer_engine tramexa_transfer_notes tramexa_components_search tramexa_sitiodemo tramexa_shell_upgrade
+// links: tramexa_transfer_engine tramexa_transfer_masters tramexa_transfer_notes tramexa_components_search tramexa_sitiodemo tramexa_shell_upgrade tramexa_shell_masters tramexa_shell_resend tramexa_shell_config
 // The statements the module runs, as the windows and data modules write them, prepare and run
 // on the demo databases: every table, column, alias and function they name is in the layouts.
 #include "FbTestDb.h"
 #include "tools/sitiodemo/SitioDemo.h"
 #include "shell/upgrade/ActualizacionBD.h"
+#include "shell/config/SentenciasConfiguracion.h"
+#include "shell/masters/SentenciasHistorico.h"
+#include "shell/resend/SentenciasRepeticion.h"
 #include "transfer/engine/DatosTraspasos.h"
+#include "transfer/engine/SentenciasTraspasos.h"
+#include "components/lookup/qvSentenciasBusqueda.h"
 #include "components/search/PrevColsScan.h"
 #include "components/search/qvSentenciasArticulos.h"
 #include "transfer/roads/DatosInformes.h"
+#include "transfer/roads/SentenciasInformes.h"
+#include "transfer/notes/SentenciasAlbaranes.h"
+#include "transfer/masters/FiltrosTraspaso.h"
+#include "transfer/masters/SentenciasMaestros.h"
+#include "services/settings/VariosTablas.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace sitiodemo;
 
 namespace {
-
-struct Caso {
-    const char* donde; // "G" management, "H" history
-    QStringList lineas;
-    int minimoFilas; // rows the demo data must give; -1: any
-};
 
 class Sentencias : public ::testing::Test {
 protected:
@@ -33,36 +37,42 @@ protected:
         o.tipo = TipoSitio::Tienda;
         rutas_ = new RutasSitio(crearBasesSitio(dir_->path(), o));
         // What the start-up upgrade adds and the send statements use: the program's own list.
-        fb::Database h;
-        h.attach(rutas_->historico);
+        fb::Database historico;
+        historico.attach(rutas_->historico);
         for (const QString& sentencia : SentenciasActualizacionHistorico)
-            h.executeImmediate(sentencia);
+            historico.executeImmediate(sentencia);
     }
     static void TearDownTestSuite()
     {
         delete rutas_;
         delete dir_;
     }
+    void SetUp() override
+    {
+        g.attach(rutas_->gestion);
+        h.attach(rutas_->historico);
+    }
+    fb::Database g, h; // management, history
     static QTemporaryDir* dir_;
     static RutasSitio* rutas_;
 };
 QTemporaryDir* Sentencias::dir_ = nullptr;
 RutasSitio* Sentencias::rutas_ = nullptr;
 
-// Sample values for the parameters by name; anything else stays null.
-void parametros(fb::Statement& st)
+// Sample values for the parameters by name (`propios` first); anything else stays null.
+void parametros(fb::Statement& st, const QVariantMap& propios)
 {
     const std::map<QString, QVariant> valores = {
         {"PARTIENDA", qint64(kBaseIdsTienda + 1)},
         {"PARCAJA", qint64(kBaseIdsTienda + 1)},
         {"PARCODIGOTIENDA", QString("0001")},
+        {"PARCODIGOCAJA", QString("01")},
         {"PARTIENDAINICIAL", QString("0001")},
         {"PARTIENDAFINAL", QString("0001")},
         {"PARCAJAINICIAL", QString("01")},
         {"PARCAJAFINAL", QString("02")},
         {"PARFECHAINICIAL", QDateTime(QDate(2026, 2, 26), QTime(0, 0))},
         {"PARFECHAFINAL", QDateTime(QDate(2026, 3, 2), QTime(23, 59, 59))},
-        {"PARCODIGOTARIFA", QString("00")},
         {"PARCODIGO", QString("100001")},
         {"PARVERSION", QString("x")},
         {"IDTABLAIVA", qint64(kBaseIdsTienda + 1)},
@@ -70,8 +80,14 @@ void parametros(fb::Statement& st)
         {"PARPREFERENCIAS", qint64(75)},
         {"PARUSUARIO", qint64(1)},
         {"PAREMPRESA", qint64(1)},
-        {"PARBUSCAR", QString("%")}};
+        {"PARBUSCAR", QString("%")},
+        {"PARBUSCARMAY", QString("%")},
+        {"PARBUSCARMIN", QString("%")}};
     for (const QString& p : st.paramNames()) {
+        if (propios.contains(p)) {
+            st.setValue(p, propios.value(p));
+            continue;
+        }
         const auto it = valores.find(p.toUpper());
         if (it != valores.end())
             st.setValue(p, it->second);
@@ -80,7 +96,7 @@ void parametros(fb::Statement& st)
 
 // Prepares the statement; runs it too when `minimoFilas` is not -2 (a select must then give at
 // least that many rows, -1: any).
-void probar(fb::Database& db, const QString& sql, int minimoFilas)
+void probar(fb::Database& db, const QString& sql, int minimoFilas, const QVariantMap& propios = {})
 {
     SCOPED_TRACE(sql.left(120).toStdString());
     fb::Transaction tr(db);
@@ -88,7 +104,7 @@ void probar(fb::Database& db, const QString& sql, int minimoFilas)
     try {
         st.prepare(sql);
         if (minimoFilas != -2) {
-            parametros(st);
+            parametros(st, propios);
             st.execute();
             if (st.isSelect()) {
                 int filas = 0;
@@ -105,13 +121,31 @@ void probar(fb::Database& db, const QString& sql, int minimoFilas)
     tr.rollback();
 }
 
+// What a lookup edit runs for a typed code, and what its search window lists.
+void probarBusqueda(fb::Database& db, const QStringList& lineas, int minimoFilas)
+{
+    const TqvAnalisisScan a = qvAnalizarScan(lineas);
+    TqvOpcionesScan o;
+    o.CampoCodigo = a.CampoCodigo;
+    o.CampoNombre = a.CampoNombre;
+    probar(db, qvConstruirSQLSinVentana(lineas, {}).texto, minimoFilas);
+    probar(db, qvConstruirSQLScan(a, o, 0).Resultado, minimoFilas);
+}
+
+// One statement of a table: where it runs, the rows the demo data must give (-1: any) and
+// parameter values of its own.
+struct Caso {
+    fb::Database& db;
+    QString sql;
+    int minimoFilas;
+    QVariantMap propios = {};
+};
+
 } // namespace
 
 // The article search's selectors, with the texts the window runs.
 TEST_F(Sentencias, ArticleSearchSelectorsAsTheCodeWritesThem)
 {
-    fb::Database g;
-    g.attach(rutas_->gestion);
     const struct {
         QString sql;
         int minimoFilas;
@@ -131,9 +165,6 @@ TEST_F(Sentencias, DataModuleDatasetsAsTheCodeWritesThem)
     TDatosInformes informes(dt, dt);
     TqvIBDataSet preferencias; // the article search's column preferences
     qvPrepararPreferencias(preferencias, nullptr);
-    fb::Database g, h;
-    g.attach(rutas_->gestion);
-    h.attach(rutas_->historico);
     const struct {
         fb::Database& db;
         const data::DbDataSet* ds;
@@ -153,223 +184,186 @@ TEST_F(Sentencias, DataModuleDatasetsAsTheCodeWritesThem)
     }
 }
 
-TEST_F(Sentencias, PrepareAndRunOnTheDemoStore)
+// The transfer data module's fixed texts, and the six statements of a send as it fills them.
+TEST_F(Sentencias, TransferDataModuleAsTheCodeWritesThem)
 {
-    const QStringList seisCodigos = {"       ST.CODIGOSERIE,", "       ST.OFICIALSN,",
-                                     "       C.CODIGOCAJA,",   "       C.NOMBRECAJA,",
-                                     "       T.CODIGOTIENDA,", "       T.NOMBRETIENDA"};
-    const std::vector<Caso> lista = {
-        // The start-up upgrade's marker.
-        {"H", {SentenciaMarcaActualizacion()}, 1},
-        // Ticket import lookups and existence checks.
-        {"H",
-         {"SELECT IDTICKET, COUNT(IDTICKET) AS CUENTA", "FROM HISTORICOCABECERASTICKET",
-          "WHERE ((TIENDA = :ParTienda) AND (CAJA = :ParCaja) AND",
-          "       (SERIETICKET = :ParSerie) AND (NUMEROTICKET = :ParNumero) )", "GROUP BY IDTICKET;"},
+    const QVariantMap tabla = {{QStringLiteral("Tabla"), QStringLiteral("ARTICULOS")}};
+    const QVariantMap serie = {{QStringLiteral("ParCodigo"), QStringLiteral("A1")},
+                               {QStringLiteral("ParOficial"), kBaseIdsTienda + 1}};
+    const Caso casos[] = {
+        // Reception: existence checks and lookups.
+        {h, SentenciaExisteTicket(), 1},
+        {h, SentenciaExisteMovimientoCaja(), 0},
+        {h, SentenciaBuscarCaja(), 1},
+        {h, SentenciaBuscarSerie(), 1, serie},
+        {h, SentenciaBuscarSerieCaja(), 1, serie},
+        {g, SentenciaBuscarArticulo(), 1},
+        {g, SentenciaTiposIva(), 1},
+        // Send: the customers of a package and the marking of its rows.
+        {g, SentenciaClientesEnvio(QStringLiteral("*"), QStringLiteral("1,2")), -1},
+        {h,
+         SentenciaMarcarEnviados(QStringLiteral("HISTORICOCABECERASTICKET"), QStringLiteral("IDTICKET"),
+                                 QStringLiteral("0")),
          -1},
-        {"H", {"SELECT GEN_ID(GENIDHISTORICOTICKET, 0) AS GENERADOR FROM HISTORICOCABECERASTICKET"}, 1},
-        {"H",
-         {"SELECT IDMOVIMIENTOSCAJA, COUNT(IDMOVIMIENTOSCAJA) AS CUENTA", "FROM HISTORICOMOVIMIENTOSCAJA",
-          "WHERE ((TIENDA = :ParTienda) AND (CAJA = :ParCaja) AND",
-          "       (FECHAMOVIMIENTO = :ParFecha) AND", "       (TIPOMOVIMIENTO = :ParTipoMovimiento))",
-          "GROUP BY IDMOVIMIENTOSCAJA;"},
+        {h,
+         SentenciaMarcarEnviados(QStringLiteral("HISTORICOMOVIMIENTOSCAJA"),
+                                 QStringLiteral("IDMOVIMIENTOSCAJA"), QStringLiteral("0")),
          -1},
-        {"H",
-         {"SELECT IDCAJAS, TIENDA, MONEDA, ALMACEN, SERIEOFICIAL, SERIEPRIVADO FROM CAJAS WHERE CODIGOCAJA = "
-          ":C"},
+        {h,
+         SentenciaMarcarEnviados(QStringLiteral("TPV_HISTORICOVALES"), QStringLiteral("IDVALE_VALE"),
+                                 QStringLiteral("0")),
          -1},
-        // Generation window and note building.
-        {"H",
-         {"SELECT CodigoTienda, ", "               NombreTienda,", "               IdTiendas",
-          "FROM Tiendas"},
-         1},
-        {"H",
-         {"SELECT CodigoCaja, ", "               NombreCaja,", "               IdCajas", "FROM Cajas",
-          "WHERE (TIENDA BETWEEN  :ParTiendaInicial AND :ParTiendaFinal)", "ORDER BY Tienda, CodigoCaja; "},
-         -1},
-        {"H",
-         {"select HLT.*", "from HistoricoLineasTicket HLT", "where (HLT.TICKET = :IdTicket) ",
-          "order by HLT.NUMEROLINEA;"},
-         1},
-        {"H",
-         {"SELECT ST.OFICIALSN, C.ALMACEN, HCT.CLIENTE as IdCliente, HCT.CODIGOCLIENTE as CodigoCliente,",
-          "HCT.NOMBRECLIENTE as NombreCliente, HCT.AGENTEVENTA as IdAgente, HLT.Articulo, HLT.IVA,",
-          "HLT.PORCENTAJEIVA, HLT.DobleStock, HLT.CODIGOARTICULO as CodigoArticulo,",
-          "HLT.NOMBREARTICULO as NombreArticulo, HLT.NUMEROSERIE as NumeroSerie, HLT.Descuento as "
-          "Descuento1,",
-          "HLT.Precio, HLT.PrecioConIVA, SUM(HLT.Cantidad1) as Unidades, AVG(HLT.Precio) as PrecioMedio,",
-          "AVG(HLT.PrecioConIVA) as PrecioMedioConIVA, AVG(HLT.Descuento) as DtoMedio,",
-          "SUM(HLT.Cantidad2) as Unidades2,",
-          "SUM((HLT.Precio * HLT.Cantidad1) - (HLT.Precio * HLT.Cantidad1 * HLT.Descuento / 100)) as "
-          "Importe,",
-          "SUM(((HLT.Precio * HLT.Cantidad1) - (HLT.Precio * HLT.Cantidad1 * HLT.Descuento / 100)) / "
-          "(1 + HLT.PORCENTAJEIVA / 100)) as BaseImponible,",
-          "SUM(HLT.PrecioMedioCoste * HLT.Cantidad1) as Costo, SUM(HCT.TotalDescuentos) as Descuentos,",
-          "SUM(HCT.TOTALCOBRADO + HCT.TOTALCOBRADOTARJETA) as ImporteAnticipo",
-          "FROM HISTORICOLINEASTICKET HLT",
-          "INNER JOIN HISTORICOCABECERASTICKET HCT ON (HLT.TICKET = HCT.IDTICKET)",
-          "INNER JOIN CAJAS C ON (HCT.CAJA = C.IDCAJAS)",
-          "INNER JOIN TIENDAS T ON (HCT.TIENDA = T.IDTIENDAS)",
-          "INNER JOIN SERIESTICKET ST ON (HCT.SERIETICKET = ST.IDSERIESTICKET)",
-          "WHERE (T.CODIGOTIENDA BETWEEN :ParTiendaInicial AND :ParTiendaFinal)",
-          "AND (C.CODIGOCAJA BETWEEN :ParCajaInicial AND :ParCajaFinal) AND (HCT.ESTADOTICKET <> \"F\")",
-          "AND (HCT.IDALBARAN IS NULL)",
-          "AND (f_StripTime(HCT.FechaAlta) BETWEEN f_StripTime(:ParFechaInicial) AND "
-          "f_StripTime(:ParFechaFinal))",
-          "GROUP BY HLT.Articulo, HLT.CODIGOARTICULO, HLT.NOMBREARTICULO, HLT.NUMEROSERIE,",
-          "HCT.CODIGOCLIENTE, HCT.NOMBRECLIENTE, HCT.CLIENTE, HLT.Descuento,HLT.Precio,HLT.PrecioConIVA,",
-          "HCT.AGENTEVENTA, ST.OFICIALSN, C.ALMACEN, HLT.DobleStock, HLT.IVA, HLT.PORCENTAJEIVA",
-          "ORDER BY ST.OFICIALSN DESC, HCT.CODIGOCLIENTE, HCT.AGENTEVENTA, HLT.CODIGOARTICULO;"},
-         10},
-        {"H",
-         {"SELECT HCT.SerieFacturaDirecta as SFD, HCT.NumeroFacturaDirecta as NFD",
-          "FROM HISTORICOCABECERASTICKET HCT WHERE (HCT.IDALBARAN IS NULL) AND (HCT.ESTADOTICKET = \"F\")",
-          "AND (HCT.SERIETICKET IN (SELECT ST.IDSERIESTICKET FROM SERIESTICKET ST WHERE ST.OFICIALSN = 1))"},
-         1},
-        {"H",
-         {"UPDATE HISTORICOCABECERASTICKET SET IDALBARAN = :ParIdAlbaran, SERIEALBARAN = :ParSerieAlbaran,",
-          "NUMEROALBARAN = :ParNumeroAlbaran, FECHAALBARAN = :ParFechaAlbaran",
-          "WHERE (IDALBARAN IS NULL) AND (ESTADOTICKET = \"F\") AND (CLIENTE = :ParIdCliente)",
-          "AND (AGENTEVENTA = :ParIdAgente)"},
-         -1},
-        {"H",
-         {"SELECT SUM(HCT.TOTALCOBRADO) as TotalCobrado, SUM(HCT.TOTALTICKET) as TotalTicket",
-          "FROM HISTORICOCABECERASTICKET HCT", "   LEFT OUTER JOIN CAJAS C", "   ON  (HCT.CAJA = C.IDCAJAS)",
-          "   LEFT OUTER JOIN TIENDAS T", "   ON  (HCT.TIENDA = T.IDTIENDAS)", "   LEFT OUTER JOIN TURNOS TU",
-          "   ON  (HCT.TURNO = TU.IDTURNOS)", "   LEFT OUTER JOIN SERIESTICKET ST",
-          "   ON  (HCT.SERIETICKET = ST.IDSERIESTICKET)",
-          "WHERE (T.CODIGOTIENDA BETWEEN :ParTiendaInicial AND :ParTiendaFinal)",
-          "GROUP BY ST.CODIGOSERIE, C.CODIGOCAJA, C.NOMBRECAJA, T.CODIGOTIENDA, T.NOMBRETIENDA;"},
-         4},
-        {"H",
-         {"SELECT NOMBRELISTADO, LISTADO, TIPOLISTADO FROM Listados", "WHERE (TipoListado = 200)",
-          "ORDER BY NOMBRELISTADO;"},
-         0},
-        // Send repetition: vouchers and movements of a send.
-        {"H",
-         QStringList{"SELECT HVT.*,"} + seisCodigos +
-             QStringList{
-                 "FROM TPV_HISTORICOVALES HVT", "   LEFT OUTER JOIN CAJAS C",
-                 "   ON  (HVT.CAJA_VALE = C.IDCAJAS)", "   LEFT OUTER JOIN TIENDAS T",
-                 "   ON  (HVT.TIENDA_VALE = T.IDTIENDAS)", "   LEFT OUTER JOIN SERIESTICKET ST",
-                 "   ON  (HVT.SERIEVALE_VALE = ST.IDSERIESTICKET)",
-                 "WHERE ((T.CODIGOTIENDA = :ParCodigoTienda) AND (HVT.NUMERO_ENVIO = :ParNumeroEnvio))",
-                 "ORDER BY C.CODIGOCAJA, HVT.FECHAALTA_VALE, HVT.IDVALE_VALE;"},
-         -1},
-        {"H",
-         QStringList{"SELECT HMC.*,"} + seisCodigos +
-             QStringList{"FROM HISTORICOMOVIMIENTOSCAJA HMC", "   LEFT OUTER JOIN CAJAS C",
-                         "   ON  (HMC.CAJA = C.IDCAJAS)", "   LEFT OUTER JOIN TIENDAS T",
-                         "   ON  (HMC.TIENDA = T.IDTIENDAS)", "   LEFT OUTER JOIN SERIESTICKET ST",
-                         "   ON  (HMC.SERIETICKET = ST.IDSERIESTICKET)",
-                         "WHERE ((T.CODIGOTIENDA = :ParCodigoTienda) AND",
-                         "(f_StripTime(HMC.FECHAMOVIMIENTO) BETWEEN f_StripTime(\"02/26/2026 00:00:00\") AND "
-                         "f_StripTime(\"03/02/2026 23:59:59\")))",
-                         "ORDER BY C.CODIGOCAJA, HMC.FECHAMOVIMIENTO, HMC.IDMOVIMIENTOSCAJA;"},
-         20},
-        {"H", {"SELECT IDENVIOS,", "REFERENCIA,", "FECHA_ENVIO", "FROM ENVIOS_CENTRAL"}, 0},
-
-        // Note writer: the article of a line.
-        {"G", {"select IDARTICULOS ", "from ARTICULOS", "where CODIGO = :ParCodigo"}, 1},
-        {"G", {"SELECT GEN_ID(GENIDARTICULOS, 0) AS GENERADOR FROM GRUPOSEMPRESAS"}, 1},
-        // Price interval purge and the trigger switch's three families.
-        {"G",
-         {"DELETE FROM INTERVALOSTARIFASARTICULOS",
-          "WHERE (TARIFAARTICULO = 0) AND (HASTA != f_TopeIntervalo())"},
-         -1},
-        {"G",
-         {"SELECT RDB$TRIGGER_NAME FROM RDB$TRIGGERS WHERE (RDB$TRIGGER_NAME LIKE "
-          "\"TRINTERVALOSTARIFASARTICULOS%\")"
-          "  OR (RDB$TRIGGER_NAME LIKE \"TRTARIFASARTICULOS2%\") OR (RDB$TRIGGER_NAME LIKE "
-          "\"TRARTICULOS6%\")"},
-         3},
-        // Article export: joins and the last-send condition.
-        {"G",
-         {"SELECT Articulos.IDARTICULOS FROM ARTICULOS", "LEFT OUTER JOIN FamiliasArticulos",
-          "ON (Articulos.Familia = FamiliasArticulos.IdFamiliasArticulos)",
-          "LEFT OUTER JOIN  ActividadesArticulos",
-          "ON (ACTIVIDADESARTICULOS.IDACTIVIDADESARTICULOS = FAMILIASARTICULOS.ACTIVIDAD)",
-          "LEFT OUTER JOIN GruposFamilias",
-          "ON (FamiliasArticulos.GRUPOFAMILIA = GruposFamilias.IDGRUPOSFAMILIAS)", "LEFT OUTER JOIN Gamas",
-          "ON (Articulos.Gama = Gamas.IdGamas)", "LEFT OUTER JOIN Marcas",
-          "ON (Articulos.Marca = Marcas.IdMarcas)", "LEFT OUTER JOIN Fabricantes",
-          "ON (Articulos.Fabricante = Fabricantes.IdFabricantes)", "LEFT OUTER JOIN TablaIVA",
-          "ON (Articulos.IVA = TablaIVA.IdTablaIVA)", "WHERE (1=1) AND (Gamas.CODIGO >= :P1) ",
-          " AND (Articulos.FECHAMODIFICACION >= \"01.01.2000 00:01:00\") ", "ORDER BY Articulos.IDARTICULOS"},
-         -1},
-        {"G",
-         {"SELECT IntervalosTarifasArticulos.TARIFAARTICULO FROM INTERVALOSTARIFASARTICULOS",
-          "LEFT OUTER JOIN TarifasArticulos",
-          "ON (IntervalosTarifasArticulos.TarifaArticulo = TarifasArticulos.IdTarifasArticulos)",
-          "LEFT OUTER JOIN Articulos", "ON (TarifasArticulos.Articulo = Articulos.IdArticulos)",
-          "LEFT OUTER JOIN Tarifas", "ON (TarifasArticulos.Tarifa = Tarifas.IdTarifas)",
-          "WHERE (1=1) AND (IntervalosTarifasArticulos.Desde >= :D) AND (Tarifas.CODIGO <= :T) ",
-          "ORDER BY IntervalosTarifasArticulos.TARIFAARTICULO,IntervalosTarifasArticulos.DESDE, "
-          "IntervalosTarifasArticulos.HASTA"},
-         -1},
-        {"G",
-         {"SELECT Formatos.IDFORMATOS FROM FORMATOS", "INNER JOIN Articulos",
-          "ON (Formatos.Articulo = Articulos.IdArticulos)", "WHERE (1=1) "},
-         20},
-        // Customer export joins.
-        {"G",
-         {"SELECT Clientes.IDCLIENTES FROM CLIENTES",
-          "LEFT OUTER JOIN RegimenesIVA",
-          "ON (Clientes.RegimenIVA = RegimenesIVA.IdRegimenesIVA)",
-          "LEFT OUTER JOIN Tarifas",
-          "ON (Clientes.Tarifa = Tarifas.IdTarifas)",
-          "LEFT OUTER JOIN Bancos",
-          "ON (Clientes.BancoRemesa = Bancos.IdBancos)",
-          "LEFT OUTER JOIN Carteras",
-          "ON (Clientes.Cartera = Carteras.IdCarteras)",
-          "LEFT OUTER JOIN FormasPago",
-          "ON (Clientes.FormaPago = FormasPago.IdFormasPago)",
-          "LEFT OUTER JOIN GruposClientes",
-          "ON (Clientes.GrupoClientes = GruposClientes.IdGruposClientes)",
-          "LEFT OUTER JOIN TiposClientes",
-          "ON (Clientes.TipoCliente = TiposClientes.IdTiposClientes)",
-          "LEFT OUTER JOIN Zonas",
-          "ON (Clientes.Zona = Zonas.IdZonas)",
-          "LEFT OUTER JOIN Rutas",
-          "ON (Clientes.Ruta = Rutas.IdRutas)",
-          "LEFT OUTER JOIN AgentesVenta",
-          "ON (Clientes.AgenteVenta = AgentesVenta.IdAgentesVenta)",
-          "WHERE (1=1) AND (Clientes.CODIGOPOSTAL >= :CP) "},
-         -1},
-        {"G", {"SELECT C.CODIGOPOSTAL,", "       C.CODIGOPOSTAL", "FROM CLIENTES C"}, 34},
-        // Dibal scale file.
-        {"G",
-         {"SELECT A.idarticulos, A.nombre as NombreArticulo, A.TEXTOTICKET, A.doblestock, A.NombreLargo,",
-          "A.CODIGOEAN, A.PARTNUMBER, TI.porcentajeiva, ITA.importeventaconiva, FA.codigo as CodigoFamilia,",
-          "G.CODIGO as CodigoGama, M.codigo as CodigoMarca", "FROM Articulos A",
-          "LEFT OUTER JOIN tarifasarticulos TA ON (A.idarticulos = TA.articulo)",
-          "INNER JOIN intervalostarifasarticulos ITA ON (TA.idtarifasarticulos = ITA.tarifaarticulo and "
-          "ita.desde = 1)",
-          "LEFT OUTER JOIN TARIFAS TAR ON (TA.tarifa = TAR.idtarifas)",
-          "LEFT OUTER JOIN GAMAS G ON (A.gama = G.idgamas)",
-          "LEFT OUTER JOIN MARCAS M ON (A.MARCA = M.idmarcas)",
-          "INNER JOIN tablaiva TI ON (A.iva = TI.idtablaiva)",
-          "LEFT OUTER JOIN FamiliasArticulos FA ON (A.Familia = FA.IdFamiliasArticulos)",
-          "LEFT OUTER JOIN ActividadesArticulos AA ON (AA.IDACTIVIDADESARTICULOS = FA.ACTIVIDAD)",
-          "LEFT OUTER JOIN gruposfamilias GF ON (Fa.GRUPOFAMILIA = GF.IDGRUPOSFAMILIAS)",
-          "LEFT OUTER JOIN Fabricantes F ON (A.Fabricante = F.IdFabricantes)",
-          "WHERE (TAR.CODIGO = :ParCodigoTarifa)"},
-         200},
-        {"G", {"SELECT CODIGO, NOMBRE FROM TARIFAS WHERE (USOVENTA = 1)"}, 2},
-        // History masters window lookups.
-        {"G", {"SELECT CODIGO,", "NOMBRE,", "IDALMACENES", "FROM ALMACENES"}, 2},
-        {"G", {"SELECT CODIGO,", "NOMBRE,", "IDMONEDAS", "FROM MONEDAS"}, 1},
-        {"G", {"SELECT CODIGO,", "NOMBRE,", "IDTARIFAS", "FROM TARIFAS", "WHERE (USOVENTA = 1)"}, 2},
-        {"G", {"SELECT CODIGO,", "NOMBRE,", "IDCLIENTES", "FROM CLIENTES"}, 34},
-        // An article search of the lookup edit.
-        {"G",
-         {"SELECT A.CODIGO, A.NOMBRE FROM ARTICULOS A WHERE (A.DESCATALOGADO = 0) AND (A.NOMBRE LIKE "
-          ":ParBuscar)"},
-         200},
+        // Master data: the trigger switch's three families, the interval purge, the photos.
+        {g, SentenciaTriggersImportacion(), 3},
+        {g, SentenciaBorrarIntervalosTarifaArticulo(), -1},
+        {g, SentenciaFotosArticulos(), 1},
+        {g, SentenciaReservarIds(QStringLiteral("GENIDARTICULOS"), 0), 1},
+        // The columns of a table file, with and without the notes and offer columns.
+        {g, SentenciaCamposTabla(false, false), 10, tabla},
+        {g, SentenciaCamposTabla(true, true), 10, tabla},
     };
-    fb::Database g, h;
-    g.attach(rutas_->gestion);
-    h.attach(rutas_->historico);
-    for (const Caso& c : lista)
-        probar(QLatin1String(c.donde) == QLatin1String("G") ? g : h, c.lineas.join("\r\n"), c.minimoFilas);
+    for (const auto& c : casos)
+        probar(c.db, c.sql, c.minimoFilas, c.propios);
+
+    // A send of a date range: the store's unsent tickets, and the range's vouchers and movements.
+    TDatosTraspasos dt;
+    dt.RellenarSentenciasEnvio(QDate(2026, 2, 26), QDate(2026, 3, 2));
+    const struct {
+        const QStringList* lineas;
+        int minimoFilas;
+    } envio[] = {{&dt.SQLTotalesTicket, 1}, {&dt.SQLCabecerasTicket, -1}, {&dt.SQLLineasTicket, -1},
+                 {&dt.SQLIdsClientes, -1},  {&dt.SQLVales, -1},           {&dt.SQLMovimientosCaja, 20}};
+    for (const auto& c : envio)
+        probar(h, c.lineas->join(QStringLiteral("\r\n")), c.minimoFilas);
+}
+
+// The delivery-note road: pending tickets of the ranges, the marks, the note's lookups.
+TEST_F(Sentencias, DeliveryNoteRoadAsTheCodeWritesThem)
+{
+    const QString pendientes = CondicionesAlbaranesPendientes(true);
+    const QString porIds = QStringLiteral(" WHERE HCT.IDTICKET IN (:Id0)");
+    const Caso casos[] = {
+        {h, SentenciaTotalesPendientes(pendientes), 1},
+        {h, SentenciaTicketsPendientes(CondicionesAlbaranesPendientes(false)), 1},
+        {h, SentenciaResumenPendientes(pendientes), 1},
+        {h, SentenciaAlbaranesMarcados(pendientes), -1},
+        {h, SentenciaLineasPendientes(pendientes, false), 1},
+        {h, SentenciaLineasPendientes(pendientes, true), -1},
+        {h, SentenciaCajasAlbaran(), 2},
+        {h, SentenciaCobrosTickets() + porIds, 1},
+        {g, SentenciaIdsAlbaranesVenta() + QStringLiteral(" WHERE IDALBARANESVENTA IN (:Id0)"), -1},
+        {h, SentenciaFacturaDirecta(), -1},
+        {h, SentenciaMarcarTicketAlbaran(), -1},
+        {h, SentenciaRetenerMarcaTicket(), -1},
+        {h, SentenciaRetenerMarcasAlbaran(), -1},
+        {g, SentenciaExisteAlbaranVenta(), 1},
+        {h, SentenciaLiberarMarcasAlbaran(), -1},
+        {g,
+         SentenciaParametrosProcedimiento(),
+         1,
+         {{QStringLiteral("Proc"), QStringLiteral("PRINSERTARALBARANVENTA")}}},
+        {g, SentenciaUsuarios(), 3},
+        {g, SentenciaEmpresaAlbaran(), 1, {{QStringLiteral("IdEmpresa"), 1}}},
+        {g, SentenciaIvaPortes(), 1},
+        {g, SentenciaClienteAlbaran(), -1},
+        {g, SentenciaArticuloLinea(), 1},
+        {g, SentenciaDatosAlbaranVenta(), -1},
+        {g, SentenciaAlbaranGenerado(), -1},
+        // The windows: the lines of a ticket and the listings; then the store and till lookups.
+        {h, SentenciaLineasTicketHistorico(), 1},
+        {h, SentenciaListadosAlbaranes(), 0},
+    };
+    for (const auto& c : casos)
+        probar(c.db, c.sql, c.minimoFilas, c.propios);
+    probarBusqueda(h, SentenciaBuscarTiendasHistorico(), 1);
+    probarBusqueda(h, SentenciaBuscarCajasHistorico(), -1);
+}
+
+// The export of each table as the windows build it: every box ticked (the rows are there), and
+// a code in every range (every join and condition), then the scale file and the range lookups.
+TEST_F(Sentencias, MasterDataExportAsTheCodeWritesThem)
+{
+    const auto exportar = [&](const QString& tabla, const TConsultaTabla& c, const TFiltro& f,
+                              int minimoFilas) {
+        SCOPED_TRACE(tabla.toStdString());
+        probar(g, SentenciaCuentaExportacion(tabla, c.where), 1, f.parametros);
+        probar(g, SentenciaExportacion(QStringLiteral("*"), tabla, c.where, c.orderBy), minimoFilas,
+               f.parametros);
+    };
+    const TRango conCodigos{false, QStringLiteral("0"), QStringLiteral("9")};
+
+    TEstadoExportacionArticulos articulos;
+    articulos.todo = true;
+    TEstadoExportacionArticulos rangos;
+    for (TRango* r :
+         {&rangos.articulos, &rangos.familias, &rangos.fabricantes, &rangos.gamas, &rangos.intervalos,
+          &rangos.marcas, &rangos.tarifas, &rangos.ivas, &rangos.gruposFamilias, &rangos.actividades})
+        *r = conCodigos;
+    rangos.fechaUltimoEnvio = QDateTime(QDate(2000, 1, 1), QTime(0, 1));
+    for (const TEstadoExportacionArticulos* estado : {&articulos, &rangos}) {
+        TFiltrosArticulos filtros;
+        for (int p = 1; p <= 12; ++p) {
+            filtros[size_t(p)] = ConstruirFiltro(*estado, p, filtros);
+            const int minimo = estado == &rangos ? -1 : p == taArticulos ? 200 : p == taFormatos ? 20 : 1;
+            exportar(TablaDeTipo(TablasArticulos, p), ConsultaArticulos(p, filtros[size_t(p)]),
+                     filtros[size_t(p)], minimo);
+        }
+    }
+
+    TEstadoExportacionClientes clientes;
+    TEstadoExportacionClientes rangosClientes;
+    for (TRango* r : {&rangosClientes.clientes, &rangosClientes.regimenesIVA, &rangosClientes.formasPago,
+                      &rangosClientes.bancos, &rangosClientes.carteras, &rangosClientes.tarifas,
+                      &rangosClientes.tiposClientes, &rangosClientes.zonas, &rangosClientes.agentes,
+                      &rangosClientes.rutas, &rangosClientes.codigosPostales, &rangosClientes.gruposClientes})
+        *r = conCodigos;
+    for (const TEstadoExportacionClientes* estado : {&clientes, &rangosClientes}) {
+        TFiltrosClientes filtros;
+        for (int p = 1; p <= 6; ++p) {
+            filtros[size_t(p)] = ConstruirFiltro(*estado, p, filtros);
+            const int minimo = estado == &rangosClientes ? -1 : p == tcClientes ? 34 : -1;
+            exportar(TablaDeTipo(TablasClientes, p), ConsultaClientes(p, filtros[size_t(p)]),
+                     filtros[size_t(p)], minimo);
+        }
+    }
+
+    probar(g, SentenciaFicheroDibal() + CondicionTarifaDibal(), 200,
+           {{QStringLiteral("ParTarifa"), QStringLiteral("00")}});
+    for (const char* tabla :
+         {"ACTIVIDADESARTICULOS", "GRUPOSFAMILIAS", "FAMILIASARTICULOS", "GAMAS", "MARCAS", "FABRICANTES",
+          "TABLAIVA", "ARTICULOS", "TARIFAS", "REGIMENESIVA", "FORMASPAGO", "BANCOS", "CARTERAS",
+          "TIPOSCLIENTES", "ZONAS", "AGENTESVENTA", "RUTAS", "GRUPOSCLIENTES", "CLIENTES"})
+        probarBusqueda(g, SentenciaCodigoNombre(QLatin1String(tabla)), -1);
+    // Each interval bound is selected twice: the search's ORDER BY must still find its column.
+    probarBusqueda(g, SentenciaBuscarIntervalo(QStringLiteral("DESDE")), 1);
+    probarBusqueda(g, SentenciaBuscarIntervalo(QStringLiteral("HASTA")), 1);
+    probarBusqueda(g, SentenciaBuscarCodigosPostales(), 1);
+}
+
+// The program's windows: the start-up upgrade's marker, the send repetition, the settings and
+// the history masters.
+TEST_F(Sentencias, ShellWindowsAsTheCodeWritesThem)
+{
+    probar(h, SentenciaMarcaActualizacion(), 1);
+    probar(h, SentenciaExisteRestriccion(), 1);
+
+    probar(h, SentenciaTicketsDelEnvio(), 1);
+    probarBusqueda(h, SentenciaBuscarEnvios(), 0);
+    TDatosTraspasos dt;
+    dt.RellenarSentenciasPaquete(CondicionEnvioRepetido("HCT.NUMERO_ENVIO"),
+                                 CondicionEnvioRepetido("HVT.NUMERO_ENVIO"),
+                                 CondicionEnvioRepetido("HMC.NUMERO_ENVIO"));
+    for (const QStringList* lineas : {&dt.SQLTotalesTicket, &dt.SQLCabecerasTicket, &dt.SQLLineasTicket,
+                                      &dt.SQLIdsClientes, &dt.SQLVales, &dt.SQLMovimientosCaja})
+        probar(h, lineas->join(QStringLiteral("\r\n")), -1);
+
+    probarBusqueda(h, SentenciaBuscarTiendas(), 1);
+    probarBusqueda(g, SentenciaBuscarTarifasDibal(), 2);
+    probarBusqueda(g, SentenciaBuscarAlmacenes(), 2);
+    probarBusqueda(g, SentenciaBuscarMonedas(), 1);
+    probarBusqueda(g, SentenciaBuscarTarifasVenta(), 2);
+    probarBusqueda(g, SentenciaBuscarClientes(), 34);
+    for (const auto& [tabla, id] : {std::pair{"ALMACENES", "IDALMACENES"}, std::pair{"MONEDAS", "IDMONEDAS"},
+                                    std::pair{"TARIFAS", "IDTARIFAS"}, std::pair{"CLIENTES", "IDCLIENTES"}})
+        probar(g, SentenciaCodigoNombreMaestro(QLatin1String(tabla), QLatin1String(id)), -1);
 }

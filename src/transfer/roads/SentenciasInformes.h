@@ -1,0 +1,42 @@
+#pragma once
+// Statement texts of the delivery-note road, named so the road and the statement test share
+// one copy. `condiciones` is the WHERE of the pending tickets of the ranges (aliases HCT, C, T);
+// every value travels as a parameter.
+#include <QString>
+
+// ---- pending tickets ----
+// The WHERE of the pending tickets of the store range, the date range and, when
+// `filtraCajas`, the till range.
+QString CondicionesAlbaranesPendientes(bool filtraCajas);
+// The totals by series, till and store; the tickets listed; the sums of them all.
+QString SentenciaTotalesPendientes(const QString& condiciones);
+QString SentenciaTicketsPendientes(const QString& condiciones);
+QString SentenciaResumenPendientes(const QString& condiciones);
+// The notes of the marked tickets of the ranges.
+QString SentenciaAlbaranesMarcados(const QString& condiciones);
+// Every ticket of the ranges with its lines, invoiced ones or the others.
+QString SentenciaLineasPendientes(const QString& condiciones, bool facturado);
+// The note context of every till.
+QString SentenciaCajasAlbaran();
+
+// ---- tickets of a note ----
+// Heads that run once per slice of ids, with " WHERE column IN (...)" after them.
+QString SentenciaCobrosTickets();
+QString SentenciaIdsAlbaranesVenta();
+QString SentenciaFacturaDirecta();
+QString SentenciaMarcarTicketAlbaran();
+QString SentenciaRetenerMarcaTicket();
+QString SentenciaRetenerMarcasAlbaran();
+QString SentenciaExisteAlbaranVenta();
+QString SentenciaLiberarMarcasAlbaran();
+
+// ---- the note written into the management database ----
+QString SentenciaParametrosProcedimiento();
+QString SentenciaUsuarios();
+QString SentenciaEmpresaAlbaran();
+QString SentenciaIvaPortes();
+QString SentenciaClienteAlbaran();
+QString SentenciaArticuloLinea();
+QString SentenciaDatosAlbaranVenta();
+// The note with its series code, as the list of generated notes shows it.
+QString SentenciaAlbaranGenerado();
