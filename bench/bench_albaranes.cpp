@@ -5,7 +5,7 @@
 #include "BenchCommon.h"
 #include "tools/sitiodemo/SitioDemo.h"
 #include "transfer/engine/Avisos.h"
-#include "transfer/engine/DatosTraspasos.h"
+#include "SitioPrueba.h"
 #include "transfer/roads/DatosInformes.h"
 #include <QApplication>
 #include <QDir>
@@ -185,8 +185,7 @@ int main(int argc, char** argv)
     }
     const double desnudaAntes = tasaDesnuda(copias[0], tickets);
 
-    TDatosTraspasos dt;
-    DatosTraspasos = &dt;
+    TSitioPrueba dt;
     dt.Desatendido = true;
     dt.ConectarBDV7(rutas.gestion, false);
     dt.ConectarBDHistorico(rutas.historico);

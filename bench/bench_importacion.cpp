@@ -11,7 +11,7 @@
 #include "platform/fb/Fb.h"
 #include "services/dialogs/DialogosPrueba.h"
 #include "services/settings/VariosTablas.h"
-#include "transfer/engine/DatosTraspasos.h"
+#include "SitioPrueba.h"
 #include "transfer/engine/ScriptBD.h"
 #include <QApplication>
 #include <QDir>
@@ -205,7 +205,7 @@ Cifras medir(int articulos, int filasBase, const dialogos_prueba::GuionDialogos&
     }
     int filas = 0;
     {
-        TDatosTraspasos central;
+        TSitioPrueba central;
         central.ConectarBDV7(rutaCentral, true);
         for (int p = 1; p <= 11; ++p) {
             const QString tabla = TablaDeTipo(TablasArticulos, p);
@@ -230,7 +230,7 @@ Cifras medir(int articulos, int filasBase, const dialogos_prueba::GuionDialogos&
     bench::trimMemory();
     const double memoriaAntes = bench::residentMemory();
     auto pico = std::make_unique<bench::PeakMemory>();
-    TDatosTraspasos tienda;
+    TSitioPrueba tienda;
     tienda.ConectarBDV7(rutaTienda, false);
     for (int p : {1, 2, 3, 4, 5, 6, 7, 9})
         tienda.ImportarTabla(p, TablaDeTipo(TablasArticulos, p), TablaDeTipo(TitulosArticulos, p), traspaso,

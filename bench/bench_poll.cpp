@@ -11,7 +11,7 @@
 #include "services/zip/Zip.h"
 #include "shell/ftp/ComprobacionFTP.h"
 #include "shell/upgrade/ActualizacionBD.h"
-#include "transfer/engine/DatosTraspasos.h"
+#include "SitioPrueba.h"
 #include "transfer/engine/ScriptBD.h"
 #include <QApplication>
 #include <QDir>
@@ -51,18 +51,17 @@ int medir(int argc, char** argv)
     for (const char* n : {"tienda_historico.fdb", "central_simple.fdb", "central_sondeo.fdb"})
         scriptbd::crearBaseDatos(ruta(n), historico, false);
 
-    TDatosTraspasos dt;
-    DatosTraspasos = &dt;
+    TSitioPrueba dt;
     dt.Desatendido = true;
     for (const char* h : {"tienda_historico.fdb", "central_simple.fdb", "central_sondeo.fdb"}) {
-        ParametrosEnvio.RutaBDHistorico = ruta(h);
-        ActualizarBDHistorico(*DatosTraspasos);
+        ParametrosPrueba().RutaBDHistorico = ruta(h);
+        ActualizarBDHistorico(dt);
     }
     const QDate primerDia(2026, 1, 1);
     dt.ConectarBDHistorico(ruta("tienda_historico.fdb"));
     bench::ticketsDeTienda(dt, primerDia, carpetas, tickets, lineasPorTicket);
-    ParametrosEnvio.CodigoTienda = QStringLiteral("0001");
-    ParametrosEnvio.RutaBDV7 = ruta("tienda_gestion.fdb");
+    ParametrosPrueba().CodigoTienda = QStringLiteral("0001");
+    ParametrosPrueba().RutaBDV7 = ruta("tienda_gestion.fdb");
     QStringList nombres;
     for (int k = 0; k < carpetas; ++k) {
         dt.ConectarBDHistorico(ruta("tienda_historico.fdb"));
@@ -105,10 +104,9 @@ int medir(int argc, char** argv)
         g.executeImmediate(QStringLiteral("INSERT INTO TABLAIVA (IDTABLAIVA, PORCENTAJEIVA) VALUES (1, 21)"));
         g.detach();
     }
-    ModoCentral = true;
-    ParametrosEnvio.Enviar_FTP = true;
-    ParametrosEnvio.CodigoTienda = QStringLiteral("0000");
-    ParametrosEnvio.RutaBDV7 = ruta("central_gestion.fdb");
+    ParametrosPrueba().Enviar_FTP = true;
+    ParametrosPrueba().CodigoTienda = QStringLiteral("0000");
+    ParametrosPrueba().RutaBDV7 = ruta("central_gestion.fdb");
 
     // The settings file has room for 21 store folders, so the poll runs as often as it takes.
     // Each round measures the bare download, the bare import and the poll of the same folders
@@ -130,7 +128,7 @@ int medir(int argc, char** argv)
         tDescarga += swDescarga.seconds();
 
         // Bare import of the same packages.
-        ParametrosEnvio.RutaBDHistorico = ruta("central_simple.fdb");
+        ParametrosPrueba().RutaBDHistorico = ruta("central_simple.fdb");
         bench::Stopwatch swImportacion;
         double c0 = cpu();
         for (const QString& n : lote) {
@@ -140,8 +138,8 @@ int medir(int argc, char** argv)
             u.setArcName(archivo);
             u.setExtrPath(carpeta);
             u.Execute();
-            dt.ConectarBDHistorico(ParametrosEnvio.RutaBDHistorico);
-            ParametrosEnvio.NombreFicheroZIP = QDir(carpeta).filePath(QStringLiteral("x.zip"));
+            dt.ConectarBDHistorico(ParametrosPrueba().RutaBDHistorico);
+            ParametrosPrueba().NombreFicheroZIP = QDir(carpeta).filePath(QStringLiteral("x.zip"));
             dt.CargarPaqueteTickets(carpeta);
             lineasSimples += dt.ImportarTickets().LineasProcesadas;
             dt.ImportarMovimientosCaja();
@@ -162,17 +160,16 @@ int medir(int argc, char** argv)
             }
             f.save();
         }
-        ParametrosEnvio.RutaBDHistorico = ruta("central_sondeo.fdb");
-        ParametrosEnvio.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
-        ParametrosEnvio.FTP_Usuario = srv.user();
-        ParametrosEnvio.FTP_Clave = srv.password();
+        ParametrosPrueba().RutaBDHistorico = ruta("central_sondeo.fdb");
+        ParametrosPrueba().FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
+        ParametrosPrueba().FTP_Usuario = srv.user();
+        ParametrosPrueba().FTP_Clave = srv.password();
         bench::Stopwatch swSondeo;
         c0 = cpu();
-        importados += ComprobarFTPCarpetas(*DatosTraspasos).Importados;
+        importados += ComprobarFTPCarpetas(dt).Importados;
         tSondeo += swSondeo.seconds();
         cSondeo += cpu() - c0;
     }
-    DatosTraspasos = nullptr;
 
     const double lineas = double(carpetas) * tickets * lineasPorTicket;
     std::printf("Sondeo FTP: %d carpetas en %d sondeos (hasta %d carpetas por sondeo), %d paquetes "

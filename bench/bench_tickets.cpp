@@ -6,7 +6,7 @@
 #include "TiendaBench.h"
 #include "services/settings/ParametrosEnvio.h"
 #include "shell/upgrade/ActualizacionBD.h"
-#include "transfer/engine/DatosTraspasos.h"
+#include "SitioPrueba.h"
 #include "transfer/engine/ScriptBD.h"
 #include <QApplication>
 #include <QDir>
@@ -78,21 +78,19 @@ int main(int argc, char** argv)
     scriptbd::crearBaseDatos(ruta("central_gestion.fdb"), gestion, true);
     scriptbd::crearBaseDatos(ruta("central_historico.fdb"), historico, true);
 
-    TDatosTraspasos dt;
-    DatosTraspasos = &dt;
+    TSitioPrueba dt;
     dt.Desatendido = true;
-    ModoCentral = true;
-    ParametrosEnvio.Enviar_FTP = true; // the unattended reception: no boxes
+    ParametrosPrueba().Enviar_FTP = true; // the unattended reception: no boxes
     for (const char* h : {"tienda_historico.fdb", "central_historico.fdb"}) {
-        ParametrosEnvio.RutaBDHistorico = ruta(h);
-        ActualizarBDHistorico(*DatosTraspasos);
+        ParametrosPrueba().RutaBDHistorico = ruta(h);
+        ActualizarBDHistorico(dt);
     }
 
     // The store's tickets.
     dt.ConectarBDHistorico(ruta("tienda_historico.fdb"));
     bench::ticketsDeTienda(dt, QDate(2026, 12, 10), 1, tickets, lineasPorTicket);
-    ParametrosEnvio.CodigoTienda = QStringLiteral("0001");
-    ParametrosEnvio.RutaBDV7 = ruta("tienda_gestion.fdb");
+    ParametrosPrueba().CodigoTienda = QStringLiteral("0001");
+    ParametrosPrueba().RutaBDV7 = ruta("tienda_gestion.fdb");
     dt.RellenarSentenciasEnvio(QDate(2026, 12, 10), QDate(2026, 12, 10));
     const QString paquete = dir.filePath(QStringLiteral("paquete"));
     QDir().mkpath(paquete);
@@ -116,8 +114,8 @@ int main(int argc, char** argv)
         g.executeImmediate(QStringLiteral("INSERT INTO TABLAIVA (IDTABLAIVA, PORCENTAJEIVA) VALUES (1, 21)"));
         g.detach();
     }
-    ParametrosEnvio.RutaBDV7 = ruta("central_gestion.fdb");
-    ParametrosEnvio.NombreFicheroZIP = QDir(paquete).filePath(QStringLiteral("paquete.zip"));
+    ParametrosPrueba().RutaBDV7 = ruta("central_gestion.fdb");
+    ParametrosPrueba().NombreFicheroZIP = QDir(paquete).filePath(QStringLiteral("paquete.zip"));
     dt.CargarPaqueteTickets(paquete);
     // The disk may be shared: the bare rate is taken before and after, and averaged.
     const QString rutaBare = ruta("bare_historico.fdb");
@@ -126,7 +124,6 @@ int main(int argc, char** argv)
     const TResultadoImportacion r = dt.ImportarTickets();
     const double s = sw.seconds();
     dt.ConectarBDHistorico(QString());
-    DatosTraspasos = nullptr;
 
     const double lineas = r.LineasProcesadas / s;
     const double bare = (bareAntes + bareTickets(rutaBare, historico, tickets, lineasPorTicket)) / 2;

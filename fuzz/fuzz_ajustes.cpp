@@ -45,12 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* d, size_t n)
     // The readers of whole files read from disk: the less used ones on a share of the inputs only.
     const bool todo = n % 8 == 0;
     try {
-        if (LeerConfiguracionEnviosInicio().value_or(1) < 1)
+        TParametrosEnvio parametros;
+        if (LeerConfiguracionEnviosInicio(parametros).value_or(1) < 1)
             std::abort();
-        if (todo && RecargarConfiguracionEnvios().value_or(1) < 1)
+        if (todo && RecargarConfiguracionEnvios(parametros).value_or(1) < 1)
             std::abort();
         if (todo)
-            LeerConfiguracionEnvios();
+            LeerConfiguracionEnvios(parametros);
         const ini::IniFile f(FicheroConfiguracionEnvios());
         if (LeerFechaUltimoEnvio(f).isNull())
             std::abort();

@@ -1,9 +1,9 @@
 #include "TiendaBench.h"
-#include "transfer/engine/DatosTraspasos.h"
+#include "SitioPrueba.h"
 
 namespace bench {
 
-void ticketsDeTienda(TDatosTraspasos& dt, const QDate& primerDia, int dias, int tickets, int lineas)
+void ticketsDeTienda(TSitioPrueba& dt, const QDate& primerDia, int dias, int tickets, int lineas)
 {
     dt.IBDBHistorico.executeImmediate(
         "INSERT INTO TIENDAS (IDTIENDAS, CODIGOTIENDA, NOMBRETIENDA) VALUES (5, '0001', 'Tienda')");

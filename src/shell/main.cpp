@@ -13,7 +13,7 @@
 #include "shell/main/InicioPrograma.h"
 #include "shell/main/ManejadorErrores.h"
 #include "transfer/engine/Avisos.h"
-#include "transfer/engine/DatosTraspasos.h"
+#include "transfer/engine/ContextoSitio.h"
 #include "transfer/roads/DatosInformes.h"
 #include "components/search/qvScanArticulos.h"
 #include "platform/fb/FbEngine.h"
@@ -29,10 +29,10 @@ namespace {
 
 // Job "2" runs through the main window, whose start-up it shares with the window; its send
 // window asks the person, so from there on its boxes are shown too.
-int ejecutarTrabajoVentas(TDatosTraspasos& sitio, const TArgumentosInicio& argumentos)
+int ejecutarTrabajoVentas(TContextoSitio& sitio, const TArgumentosInicio& argumentos)
 {
-    return EjecutarTrabajo(sitio, argumentos, [&argumentos] {
-        TFormPrincipal principal(argumentos);
+    return EjecutarTrabajo(sitio, argumentos, [&sitio, &argumentos] {
+        TFormPrincipal principal(sitio, argumentos);
         principal.show();
         // A signal during the start-up: the job does not begin.
         return sys::stopSignal() == 0 && principal.EjecutarTrabajo() && !principal.ErrorInicio() &&
@@ -92,8 +92,9 @@ int ejecutar(QCoreApplication& aplicacion, bool ventanas)
     }
     const TArgumentosInicio argumentos = LeerArgumentos(aplicacion.arguments().mid(1));
 
-    TDatosTraspasos datosTraspasos;
-    TDatosInformes datosInformes(datosTraspasos, datosTraspasos);
+    // The program's one site: its databases, its settings and its mode.
+    TContextoSitio sitio;
+    TDatosInformes datosInformes(sitio);
     DatosInformes = &datosInformes;
     // Lookup edits marked for articles open the article search window.
     if (ventanas)
@@ -101,11 +102,11 @@ int ejecutar(QCoreApplication& aplicacion, bool ventanas)
 
     switch (argumentos.Trabajo) {
     case TTrabajo::ExportarVentas:
-        return ejecutarTrabajoVentas(datosTraspasos, argumentos);
+        return ejecutarTrabajoVentas(sitio, argumentos);
     case TTrabajo::ImportarArticulos:
     case TTrabajo::ImportarClientes:
         // Also with windows when Qt's own options came first ("-platform offscreen 3").
-        return EjecutarImportacionMaestros(datosTraspasos, argumentos);
+        return EjecutarImportacionMaestros(sitio, argumentos);
     case TTrabajo::Ninguno:
         break;
     }
@@ -114,8 +115,8 @@ int ejecutar(QCoreApplication& aplicacion, bool ventanas)
     const std::unique_ptr<QLockFile> bloqueo = bloquearCarpeta(otraCopia);
     if (otraCopia)
         return 1;
-    datosTraspasos.PedirLogin = PedirLoginBD;
-    TFormPrincipal principal(argumentos);
+    sitio.Conexiones.PedirLogin = PedirLoginBD;
+    TFormPrincipal principal(sitio, argumentos);
     principal.show();
     return QCoreApplication::exec();
 }

@@ -7,8 +7,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-TParametrosEnvio ParametrosEnvio;
-bool ModoCentral = true;
 QString ErrorClaveEnvios;
 QString ErrorClaveBD;
 

@@ -52,9 +52,6 @@ struct TParametrosEnvio {
     QString RutaFicheroCSVDIVBAL;
 };
 
-extern TParametrosEnvio ParametrosEnvio;
-extern bool ModoCentral;
-
 // Why the stored FTP password of the last reading of the file could not be read, or "" when it
 // could. The password is then empty; the main window tells the user.
 extern QString ErrorClaveEnvios;

@@ -13,7 +13,7 @@
 #include "services/system/VariosSistema.h"
 #include "shell/config/ConfiguracionEnvioBasculasDibal.h"
 #include "shell/config/SentenciasConfiguracion.h"
-#include "transfer/engine/DatosTraspasos.h"
+#include "transfer/engine/ContextoSitio.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QDragEnterEvent>

@@ -4,8 +4,7 @@
 #include "transfer/masters/ExportacionClientesV7SQL.h"
 #include "transfer/masters/ImportacionDatosV7SQL.h"
 #include "transfer/notes/GeneracionAlbaranTickets.h"
-#include "transfer/engine/DatosTraspasos.h"
-#include "services/settings/ParametrosEnvio.h"
+#include "transfer/engine/DatosHistorico.h"
 #include <QCoreApplication>
 #include "services/credits/FormCreditos.h"
 #include "services/dialogs/DialogosDesatendidos.h"
@@ -27,7 +26,7 @@
 namespace {
 
 // Both connections are closed after the window, whatever happened in it; each on its own.
-void CerrarConexiones(TDatosTraspasos& dt)
+void CerrarConexiones(TConexionesSitio& dt)
 {
     try {
         dt.ConectarBDHistorico(QString());
@@ -52,20 +51,20 @@ void NoDisponible(QWidget*, const QString& ventana)
         mtInformation, mbOK);
 }
 
-void ConfigurarEnvios(QWidget* principal, const QString& motivo)
+void ConfigurarEnvios(TContextoSitio& sitio, QWidget* principal, const QString& motivo)
 {
-    TDatosTraspasos& dt = *DatosTraspasos;
+    TConexionesSitio& dt = sitio.Conexiones;
     try {
         // The window is where a wrong path gets mended: it opens also when the history
         // database cannot be reached (its store lookup then finds nothing).
         try {
-            dt.ConectarBDHistorico(ParametrosEnvio.RutaBDHistorico);
+            dt.ConectarBDHistorico(sitio.Parametros.RutaBDHistorico);
         } catch (const std::exception& e) {
             MostrarErrorBD(e);
         }
-        TFormConfiguracionEnvios ventana(*DatosTraspasos, principal);
-        ventana.CargarConfiguracion(ParametrosEnvio.RutaBDV7, ParametrosEnvio.RutaBDHistorico,
-                                    ParametrosEnvio.CodigoTienda, ParametrosEnvio.NombreTienda);
+        TFormConfiguracionEnvios ventana(sitio, principal);
+        ventana.CargarConfiguracion(sitio.Parametros.RutaBDV7, sitio.Parametros.RutaBDHistorico,
+                                    sitio.Parametros.CodigoTienda, sitio.Parametros.NombreTienda);
         ventana.MostrarMotivo(motivo);
         ventana.exec();
     } catch (const std::exception& e) {
@@ -74,11 +73,11 @@ void ConfigurarEnvios(QWidget* principal, const QString& motivo)
     CerrarConexiones(dt);
 }
 
-void MantenimientoHistorico(QWidget* principal)
+void MantenimientoHistorico(TContextoSitio& sitio, QWidget* principal)
 {
     // Without a path the connection would just stay closed and the window never open.
-    for (const auto& [ruta, nombre] : {std::pair{ParametrosEnvio.RutaBDHistorico, "de Histórico"},
-                                       std::pair{ParametrosEnvio.RutaBDV7, "de gestión (Vorlan7 SQL)"}})
+    for (const auto& [ruta, nombre] : {std::pair{sitio.Parametros.RutaBDHistorico, "de Histórico"},
+                                       std::pair{sitio.Parametros.RutaBDV7, "de gestión (Vorlan7 SQL)"}})
         if (ruta.trimmed().isEmpty()) {
             MostrarMensajeDlg(QStringLiteral("No se pueden abrir los Maestros de Histórico: falta la ruta de "
                                              "la base de datos %1.\r\nIndíquela en la configuración de "
@@ -87,18 +86,19 @@ void MantenimientoHistorico(QWidget* principal)
                               mtWarning, mbOK);
             return;
         }
-    TDatosTraspasos& dt = *DatosTraspasos;
+    TConexionesSitio& dt = sitio.Conexiones;
     try {
-        if (dt.ConectarBDHistorico(ParametrosEnvio.RutaBDHistorico) &&
-            dt.ConectarBDV7(ParametrosEnvio.RutaBDV7, false)) {
-            dt.tTiendasHistorico.open();
+        if (dt.ConectarBDHistorico(sitio.Parametros.RutaBDHistorico) &&
+            dt.ConectarBDV7(sitio.Parametros.RutaBDV7, false)) {
+            TDatosHistorico historico(sitio);
+            historico.tTiendasHistorico.open();
             const auto id = [](data::DataSet& ds, const char* campo) {
                 return ds.active() && !ds.isEmpty() ? int(ds.fieldByName(QLatin1String(campo))->asInteger())
                                                     : 0;
             };
-            dt.AbrirCajasTienda(id(dt.tTiendasHistorico, "IDTIENDAS"));
-            dt.AbrirSeriesCaja(id(dt.tCajasHistorico, "IDCAJAS"));
-            TFormMantenimientoHistorico ventana(dt, dt, principal);
+            historico.AbrirCajasTienda(id(historico.tTiendasHistorico, "IDTIENDAS"));
+            historico.AbrirSeriesCaja(id(historico.tCajasHistorico, "IDCAJAS"));
+            TFormMantenimientoHistorico ventana(sitio, historico, principal);
             ventana.exec();
         }
     } catch (const std::exception& e) {
@@ -107,38 +107,36 @@ void MantenimientoHistorico(QWidget* principal)
     CerrarConexiones(dt);
 }
 
-void ExportarArticulosPrecios(QWidget* principal)
+void ExportarArticulosPrecios(TContextoSitio& sitio, QWidget* principal)
 {
-    TFormExportacionArticulosV7SQL ventana(*DatosTraspasos, principal);
+    TFormExportacionArticulosV7SQL ventana(sitio, principal);
     ventana.exec();
 }
 
-void ExportarClientes(QWidget* principal)
+void ExportarClientes(TContextoSitio& sitio, QWidget* principal)
 {
-    TFormExportacionClientesV7SQL ventana(*DatosTraspasos, principal);
+    TFormExportacionClientesV7SQL ventana(sitio, principal);
     ventana.exec();
 }
 
-void ImportarTickets(QWidget* principal)
+void ImportarTickets(TContextoSitio& sitio, QWidget* principal)
 {
-    TFormImportacionTickets ventana(*DatosTraspasos, principal);
+    TFormImportacionTickets ventana(sitio, principal);
     ventana.exec();
 }
 
-void GenerarAlbaranes(QWidget* principal)
+void GenerarAlbaranes(TContextoSitio& sitio, QWidget* principal)
 {
-    if (!DatosTraspasos)
-        return;
     // The reports data module stays for the rest of the run once made: the results table
     // keeps the notes of the last run.
     if (!DatosInformes)
-        DatosInformes = new TDatosInformes(*DatosTraspasos, *DatosTraspasos, QCoreApplication::instance());
-    TDatosTraspasos& dt = *DatosTraspasos;
+        DatosInformes = new TDatosInformes(sitio, QCoreApplication::instance());
+    TConexionesSitio& dt = sitio.Conexiones;
     // The window opens no database: both are connected here (no other command leaves them
     // open) and closed afterwards, also on error.
     try {
-        dt.ConectarBDHistorico(ParametrosEnvio.RutaBDHistorico);
-        dt.ConectarBDV7(ParametrosEnvio.RutaBDV7, false);
+        dt.ConectarBDHistorico(sitio.Parametros.RutaBDHistorico);
+        dt.ConectarBDV7(sitio.Parametros.RutaBDV7, false);
         TFormGeneracionAlbaranTickets ventana(principal);
         ventana.exec();
     } catch (const std::exception& e) {
@@ -153,9 +151,9 @@ void GenerarAlbaranes(QWidget* principal)
     }
 }
 
-void RepeticionEnvios(QWidget* principal)
+void RepeticionEnvios(TContextoSitio& sitio, QWidget* principal)
 {
-    TFormRepeticionEnvios ventana(*DatosTraspasos, principal);
+    TFormRepeticionEnvios ventana(sitio, principal);
     ventana.exec();
 }
 
@@ -172,18 +170,19 @@ void Creditos(QWidget* principal)
         skin->AplicarSkin(&creditos);
 }
 
-bool ImportarDatos(QWidget* principal, int tipoImportacion)
+bool ImportarDatos(TContextoSitio& sitio, QWidget* principal, int tipoImportacion)
 {
-    TFormImportacionDatosV7SQL ventana(*DatosTraspasos, principal);
+    TFormImportacionDatosV7SQL ventana(sitio, principal);
     ventana.TipoImportacion = tipoImportacion;
     ventana.exec();
     return ventana.ResultadoTraspaso;
 }
 
-bool ExportarVentas(QWidget* principal, bool automatico, const QDate& desde, const QDate& hasta)
+bool ExportarVentas(TContextoSitio& sitio, QWidget* principal, bool automatico, const QDate& desde,
+                    const QDate& hasta)
 {
     if (!automatico) {
-        TFormExportacionTickets ventana(*DatosTraspasos, principal);
+        TFormExportacionTickets ventana(sitio, principal);
         return ventana.exec() == QDialog::Accepted && ventana.FalloEnvio.isEmpty();
     }
     // Job "2": the road loads and sends; only the send window asks the user.
@@ -194,7 +193,7 @@ bool ExportarVentas(QWidget* principal, bool automatico, const QDate& desde, con
     opciones.Desde = desde;
     opciones.Hasta = hasta;
     opciones.Desatendido = true;
-    TEnvioVentas envio(*DatosTraspasos, std::move(opciones));
+    TEnvioVentas envio(sitio, std::move(opciones));
     if (!envio.CargarPendientes()) {
         // The load already said why; nothing is sent over tickets that could not be read.
         MostrarMensajeDlg(
@@ -215,8 +214,8 @@ bool ExportarVentas(QWidget* principal, bool automatico, const QDate& desde, con
     TVentanasConUsuario conUsuario;
     traspasos::TAvisosDialogos dialogos;
     traspasos::TAvisosInstalados avisos(dialogos);
-    const TResultadoEnvioVentas r = envio.Enviar([principal, &envio](const QString& referencia) {
-        return EntregarVentas(principal, *DatosTraspasos, envio.Tickets(), referencia);
+    const TResultadoEnvioVentas r = envio.Enviar([principal, &sitio, &envio](const QString& referencia) {
+        return EntregarVentas(principal, sitio, envio.Tickets(), referencia);
     });
     if (!r.Enviado) {
         // A stop signal closed the send window: the run says so, not that the send failed.
@@ -232,11 +231,11 @@ bool ExportarVentas(QWidget* principal, bool automatico, const QDate& desde, con
     return true;
 }
 
-TFinComprobacionFTP ComprobarFTP(QWidget*)
+TFinComprobacionFTP ComprobarFTP(TContextoSitio& sitio, QWidget*)
 {
     // Never a box: whatever escapes the poll goes to the log too.
     try {
-        const TResumenComprobacionFTP r = ComprobarFTPCarpetas(*DatosTraspasos);
+        const TResumenComprobacionFTP r = ComprobarFTPCarpetas(sitio);
         return {r.Lineas.isEmpty() ? QString() : r.Lineas.last(), r.Fallos};
     } catch (const std::exception& e) {
         const QString linea = QStringLiteral("Comprobación FTP: ") + QString::fromUtf8(e.what());

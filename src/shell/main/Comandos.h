@@ -1,6 +1,6 @@
 #pragma once
 #include <QStringList>
-// The working windows the main window opens, one function each. Each creates its window,
+// The working windows the main window opens on its site, one function each. Each creates its window,
 // shows it modally (or runs it unattended), and frees it, also when it fails. The main window
 // keeps the rules around them (poll timer, closing the form container, cursor).
 //
@@ -9,6 +9,7 @@
 #include <QDate>
 
 class QWidget;
+class TContextoSitio;
 
 namespace comandos {
 
@@ -16,22 +17,23 @@ namespace comandos {
 void NoDisponible(QWidget* principal, const QString& ventana);
 
 // TFormConfiguracionEnvios; motivo: why it opens on its own (a first start).
-void ConfigurarEnvios(QWidget* principal, const QString& motivo = {});
-void MantenimientoHistorico(QWidget* principal);   // TFormMantenimientoHistorico
-void ExportarArticulosPrecios(QWidget* principal); // TFormExportacionArticulosV7SQL
-void ExportarClientes(QWidget* principal);         // TFormExportacionClientesV7SQL
-void ImportarTickets(QWidget* principal);          // TFormImportacionTickets
-void GenerarAlbaranes(QWidget* principal);         // TFormGeneracionAlbaranTickets
-void RepeticionEnvios(QWidget* principal);         // TFormRepeticionEnvios
-void Creditos(QWidget* principal);                 // TFormCreditos
+void ConfigurarEnvios(TContextoSitio& sitio, QWidget* principal, const QString& motivo = {});
+void MantenimientoHistorico(TContextoSitio& sitio, QWidget* principal);   // TFormMantenimientoHistorico
+void ExportarArticulosPrecios(TContextoSitio& sitio, QWidget* principal); // TFormExportacionArticulosV7SQL
+void ExportarClientes(TContextoSitio& sitio, QWidget* principal);         // TFormExportacionClientesV7SQL
+void ImportarTickets(TContextoSitio& sitio, QWidget* principal);          // TFormImportacionTickets
+void GenerarAlbaranes(TContextoSitio& sitio, QWidget* principal);         // TFormGeneracionAlbaranTickets
+void RepeticionEnvios(TContextoSitio& sitio, QWidget* principal);         // TFormRepeticionEnvios
+void Creditos(QWidget* principal);                                        // TFormCreditos
 
 // TFormImportacionDatosV7SQL: tipo 1 articles and prices, 2 customers. The jobs "3" and "4" run
 // the same road with no window (shell/trabajos).
-bool ImportarDatos(QWidget* principal, int tipoImportacion);
+bool ImportarDatos(TContextoSitio& sitio, QWidget* principal, int tipoImportacion);
 
 // TFormExportacionTickets: interactive, or the job "2" for the dates of the command line, which
 // sends nothing when the range holds no unsent ticket and ends with a notice of what went.
-bool ExportarVentas(QWidget* principal, bool automatico, const QDate& desde, const QDate& hasta);
+bool ExportarVentas(TContextoSitio& sitio, QWidget* principal, bool automatico, const QDate& desde,
+                    const QDate& hasta);
 
 // One FTP poll of the store folders (the main window's timer and its button). Never opens a
 // box: notices go to the log and the status bar. Returns the poll's closing line and its
@@ -40,6 +42,6 @@ struct TFinComprobacionFTP {
     QString Cierre;
     QStringList Fallos;
 };
-TFinComprobacionFTP ComprobarFTP(QWidget* principal);
+TFinComprobacionFTP ComprobarFTP(TContextoSitio& sitio, QWidget* principal);
 
 } // namespace comandos

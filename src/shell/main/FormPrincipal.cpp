@@ -5,12 +5,12 @@
 #include "services/progress/Diario.h"
 #include "services/progress/VariosProgreso.h"
 #include "services/settings/ParametrosEnvio.h"
+#include "transfer/engine/ContextoSitio.h"
 #include "services/skin/SkinQV.h"
 #include "shell/main/Comandos.h"
 #include "shell/main/ManejadorErrores.h"
 #include "shell/trabajos/Trabajos.h"
 #include "shell/upgrade/ActualizacionBD.h"
-#include "transfer/engine/DatosTraspasos.h"
 
 #include <QApplication>
 #include <QKeySequence>
@@ -59,8 +59,8 @@ QString textoTiempo(qint64 segundos)
 
 } // namespace
 
-TFormPrincipal::TFormPrincipal(const TArgumentosInicio& argumentos, QWidget* parent)
-    : QMainWindow(parent), argumentos_(argumentos)
+TFormPrincipal::TFormPrincipal(TContextoSitio& sitio, const TArgumentosInicio& argumentos, QWidget* parent)
+    : QMainWindow(parent), sitio_(sitio), argumentos_(argumentos)
 {
     FormPrincipal = this;
     HostPrincipal::Registrar(this);
@@ -416,32 +416,32 @@ QString TFormPrincipal::TextoEstadoError(const std::exception& e)
 
 void TFormPrincipal::FormCreate()
 {
-    ModoCentral = true;
+    sitio_.Central = true;
     ExportacionAutomatica = ImportacionArticulosAutomatica = ImportacionClientesAutomatica = false;
     fcLabelModo->setText(QStringLiteral("Central        "));
     if (argumentos_.ModoCentral) {
         PageControlBotones->setCurrentWidget(TabSheetCENTRAL);
     } else {
         fcLabelModo->setText(QStringLiteral("Delegación        "));
-        ModoCentral = false;
+        sitio_.Central = false;
         ExportacionAutomatica = argumentos_.Trabajo == TTrabajo::ExportarVentas;
         ImportacionArticulosAutomatica = argumentos_.Trabajo == TTrabajo::ImportarArticulos;
         ImportacionClientesAutomatica = argumentos_.Trabajo == TTrabajo::ImportarClientes;
         PageControlBotones->setCurrentWidget(TabSheetTIENDA);
     }
-    PageControlBotones->setTabVisible(PageControlBotones->indexOf(TabSheetCENTRAL), ModoCentral);
+    PageControlBotones->setTabVisible(PageControlBotones->indexOf(TabSheetCENTRAL), sitio_.Central);
 
     // The site's start-up, as the jobs run it; the window adds its timer and its first start.
     TOpcionesInicioSitio opciones;
     opciones.Configurar = [this] {
         comandos::ConfigurarEnvios(
-            this,
+            sitio_, this,
             QStringLiteral("No se encuentra el fichero de configuración %1: indique los datos de la tienda.")
                 .arg(FicheroConfiguracionEnvios()));
     };
     opciones.Intervalo = [this](int minutos) { aplicarIntervalo(minutos); };
     opciones.Fallo = [](const std::exception& e) { ManejarErrorAplicacion(e); };
-    inicio_ = IniciarSitio(*DatosTraspasos, argumentos_, opciones);
+    inicio_ = IniciarSitio(sitio_, argumentos_, opciones);
     if (inicio_.AjustesEncontrados && argumentos_.Trabajo == TTrabajo::Ninguno)
         maximizar();
     if (inicio_.FaltaConfiguracion)
@@ -450,9 +450,9 @@ void TFormPrincipal::FormCreate()
         RestaurarComprobacionFTP();
         return;
     }
-    MostrarEstado(ModoCentral ? QStringLiteral("La comprobación de tickets en el FTP está desactivada: ") +
+    MostrarEstado(sitio_.Central ? QStringLiteral("La comprobación de tickets en el FTP está desactivada: ") +
                           inicio_.Motivo
-                              : QStringLiteral("Error al iniciar: ") + inicio_.Motivo,
+                                 : QStringLiteral("Error al iniciar: ") + inicio_.Motivo,
                   QString());
 }
 
@@ -478,8 +478,8 @@ bool TFormPrincipal::EjecutarTrabajo()
     try {
         // The window runs job "2" alone: its send window needs it; "3" and "4" run with none.
         if (argumentos_.Trabajo == TTrabajo::ExportarVentas)
-            return comandos::ExportarVentas(this, true, ParametrosEnvio.FechaDesde,
-                                            ParametrosEnvio.FechaHasta);
+            return comandos::ExportarVentas(sitio_, this, true, sitio_.Parametros.FechaDesde,
+                                            sitio_.Parametros.FechaHasta);
     } catch (const std::exception& e) {
         ManejarErrorAplicacion(e);
     }
@@ -500,7 +500,7 @@ void TFormPrincipal::MostrarCuentaAtras(bool visible)
 
 bool TFormPrincipal::RestaurarComprobacionFTP()
 {
-    const bool activo = ParametrosEnvio.Enviar_FTP && ModoCentral;
+    const bool activo = sitio_.Parametros.Enviar_FTP && sitio_.Central;
     if (activo) {
         tmrComprobarFTP->start(); // a full interval from now, and the countdown with it
         ReiniciarCuentaAtras();
@@ -534,7 +534,7 @@ void TFormPrincipal::ComprobarFTP(bool aPeticion)
     MostrarCuentaAtras(false);
     comandos::TFinComprobacionFTP fin;
     try {
-        fin = comandos::ComprobarFTP(this);
+        fin = comandos::ComprobarFTP(sitio_, this);
     } catch (const std::exception& e) {
         // Nobody may be at the screen: the log and the status bar say why reception stopped.
         EscribirDiario(
@@ -571,13 +571,12 @@ void TFormPrincipal::Envios1Click()
     tmrComprobarFTP->stop();
     MostrarCuentaAtras(false);
     try {
-        comandos::ConfigurarEnvios(this);
-        const std::optional<int> minutos = RecargarConfiguracionEnvios(ParametrosEnvio);
+        comandos::ConfigurarEnvios(sitio_, this);
+        const std::optional<int> minutos = RecargarConfiguracionEnvios(sitio_.Parametros);
         if (!minutos)
             return; // no settings yet: timer and countdown stay off
         aplicarIntervalo(*minutos);
-        if (DatosTraspasos)
-            AplicarLoginBD(*DatosTraspasos);
+        AplicarLoginBD(sitio_);
         if (!ExportacionAutomatica)
             maximizar();
     } catch (const std::exception& e) {
@@ -588,14 +587,14 @@ void TFormPrincipal::Envios1Click()
 
 void TFormPrincipal::Historico1Click()
 {
-    EjecutarComando([this] { comandos::MantenimientoHistorico(this); });
+    EjecutarComando([this] { comandos::MantenimientoHistorico(sitio_, this); });
 }
 
 void TFormPrincipal::ExportarArticulosyPreciosClick()
 {
     EjecutarComando([this] {
         CerrarVentanas();
-        comandos::ExportarArticulosPrecios(this);
+        comandos::ExportarArticulosPrecios(sitio_, this);
     });
 }
 
@@ -603,7 +602,7 @@ void TFormPrincipal::ExportarClientesClick()
 {
     EjecutarComando([this] {
         CerrarVentanas();
-        comandos::ExportarClientes(this);
+        comandos::ExportarClientes(sitio_, this);
     });
 }
 
@@ -611,7 +610,7 @@ void TFormPrincipal::ImportarCierresDeTiendasClick()
 {
     EjecutarComando([this] {
         CerrarVentanas();
-        comandos::ImportarTickets(this);
+        comandos::ImportarTickets(sitio_, this);
     });
 }
 
@@ -625,7 +624,7 @@ void TFormPrincipal::GenerarAlbaranes1Click()
                     QApplication::restoreOverrideCursor();
             }
         } cursor;
-        comandos::GenerarAlbaranes(this);
+        comandos::GenerarAlbaranes(sitio_, this);
     });
 }
 
@@ -633,7 +632,7 @@ void TFormPrincipal::ActualizarArticulosyPreciosClick()
 {
     EjecutarComando([this] {
         CerrarVentanas();
-        comandos::ImportarDatos(this, 1);
+        comandos::ImportarDatos(sitio_, this, 1);
     });
 }
 
@@ -641,7 +640,7 @@ void TFormPrincipal::LabelImportarClientesClick()
 {
     EjecutarComando([this] {
         CerrarVentanas();
-        comandos::ImportarDatos(this, 2);
+        comandos::ImportarDatos(sitio_, this, 2);
     });
 }
 
@@ -649,7 +648,7 @@ void TFormPrincipal::ExportarCierredeTienda1Click()
 {
     EjecutarComando([this] {
         CerrarVentanas();
-        comandos::ExportarVentas(this, false, QDate(), QDate());
+        comandos::ExportarVentas(sitio_, this, false, QDate(), QDate());
     });
 }
 
@@ -657,7 +656,7 @@ void TFormPrincipal::RepeticiondeenviosClick()
 {
     EjecutarComando([this] {
         CerrarVentanas();
-        comandos::RepeticionEnvios(this);
+        comandos::RepeticionEnvios(sitio_, this);
     });
 }
 

@@ -25,7 +25,9 @@ class TFormPrincipal : public QMainWindow, public HostPrincipal {
 public:
     // Builds the window and runs the start-up: settings (the configuration window first when
     // "Envio_TPV.ini" is missing), the history-database upgrade, the poll timer.
-    explicit TFormPrincipal(const TArgumentosInicio& argumentos = {}, QWidget* parent = nullptr);
+    // The main window of the site.
+    explicit TFormPrincipal(TContextoSitio& sitio, const TArgumentosInicio& argumentos = {},
+                            QWidget* parent = nullptr);
     ~TFormPrincipal() override;
 
     // The command-line job, once the window shows; whether it succeeded.
@@ -110,6 +112,7 @@ private:
     void mostrarCuentaAtrasTexto();
     void maximizar();
 
+    TContextoSitio& sitio_;
     TArgumentosInicio argumentos_;
     bool ExportacionAutomatica = false;
     bool ImportacionArticulosAutomatica = false;

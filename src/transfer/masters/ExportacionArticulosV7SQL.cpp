@@ -10,7 +10,7 @@
 #include "services/settings/ParametrosEnvio.h"
 #include "services/settings/VariosTablas.h"
 #include "services/system/VariosSistema.h"
-#include "transfer/engine/DatosTraspasos.h"
+#include "transfer/engine/ContextoSitio.h"
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QGridLayout>

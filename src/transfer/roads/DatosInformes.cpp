@@ -329,8 +329,20 @@ struct TDatosInformes::Impl {
 
 // ---- construction ---------------------------------------------------------------------------
 
+TDatosInformes::TDatosInformes(TContextoSitio& sitio, QObject* parent)
+    : TDatosInformes(sitio, std::make_unique<TDatosHistorico>(sitio), nullptr, parent)
+{
+}
+
 TDatosInformes::TDatosInformes(TContextoSitio& sitio, TDatosHistorico& historico, QObject* parent)
-    : QObject(parent), sitio_(sitio), historico_(historico), d_(std::make_unique<Impl>())
+    : TDatosInformes(sitio, nullptr, &historico, parent)
+{
+}
+
+TDatosInformes::TDatosInformes(TContextoSitio& sitio, std::unique_ptr<TDatosHistorico> propio,
+                               TDatosHistorico* historico, QObject* parent)
+    : QObject(parent), sitio_(sitio), historicoPropio_(std::move(propio)),
+      historico_(historico ? *historico : *historicoPropio_), d_(std::make_unique<Impl>())
 {
     DeclararCampos(qvRxMDAlbaranesDeTickets, kColumnasResultado);
     qvRxMDAlbaranesDeTickets.open();

@@ -150,6 +150,8 @@ public:
     // The notes of the site; the store and till of a note come from the current rows of
     // `historico` (positioned by the generation window).
     TDatosInformes(TContextoSitio& sitio, TDatosHistorico& historico, QObject* parent = nullptr);
+    // With a history part of its own.
+    explicit TDatosInformes(TContextoSitio& sitio, QObject* parent = nullptr);
     TContextoSitio& Sitio() { return sitio_; }
     TDatosHistorico& Historico() { return historico_; }
     ~TDatosInformes() override;
@@ -263,10 +265,13 @@ private:
     void anadirResultado(int idAlbaran);
 
     struct Impl;
+    TDatosInformes(TContextoSitio& sitio, std::unique_ptr<TDatosHistorico> propio, TDatosHistorico* historico,
+                   QObject* parent);
     TContextoSitio& sitio_;
+    std::unique_ptr<TDatosHistorico> historicoPropio_;
     TDatosHistorico& historico_;
     std::unique_ptr<Impl> d_;
 };
 
-// The module's single instance, created second at start-up (after DatosTraspasos).
+// The program's instance, made at start-up on its site.
 extern TDatosInformes* DatosInformes;

@@ -1,6 +1,7 @@
 // main: core
 // links: tramexa_services_delivery
 // Packing and unpacking with no ZIP progress window installed (a core application, the jobs).
+#include "ParametrosPrueba.h"
 #include "TestSupport.h"
 #include "services/delivery/VariosEnvios.h"
 #include "services/dialogs/DialogosPrueba.h"
@@ -32,13 +33,13 @@ TEST(EnviosSinVentana, PackingDeletesOnlyWhatWentInAndUnpackingRestoresIt)
     testsupport::ProgramHome home;
     const QString carpeta = home.file(QStringLiteral("XML"));
     QDir().mkpath(carpeta);
-    ParametrosEnvio.Generar_Fichero_CSV_DIBAL = false;
+    ParametrosPrueba().Generar_Fichero_CSV_DIBAL = false;
     for (const char* t : {"ARTICULOS", "FORMATOS", "CLIENTES"})
         escribir(carpeta + QLatin1Char('/') + QLatin1String(t) + QStringLiteral(".QV"),
                  QByteArray("<DATAPACKET/>") + t);
     const QString zip = carpeta + QStringLiteral("/Articulos_y_Precios.zip");
     dialogos_prueba::GuionDialogos guion; // any box fails the test
-    ASSERT_TRUE(ComprimirFicherosTraspaso(zip, false, ParametrosEnvio.Generar_Fichero_CSV_DIBAL));
+    ASSERT_TRUE(ComprimirFicherosTraspaso(zip, false, ParametrosPrueba().Generar_Fichero_CSV_DIBAL));
     QStringList miembros;
     TUnZip().GetFileList(zip, miembros);
     for (QString& m : miembros)

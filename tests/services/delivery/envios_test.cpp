@@ -1,4 +1,5 @@
 // links: tramexa_services_deliverywindows tramexa_services_progresozip
+#include "ParametrosPrueba.h"
 #include "NetServers.h"
 #include "TestSupport.h"
 #include "services/settings/ConfiguracionEMail.h"
@@ -44,7 +45,7 @@ protected:
 
     void SetUp() override
     {
-        ParametrosEnvio = TParametrosEnvio{};
+        ParametrosPrueba() = TParametrosEnvio{};
         net::tiemposRedPorDefecto() = {3, 5};
     }
     void TearDown() override
@@ -60,7 +61,7 @@ protected:
         for (const auto& [n, valor] : claves)
             f.writeString(QStringLiteral("Conexion"), QStringLiteral("Carpeta%1").arg(n), valor);
         f.save();
-        ParametrosEnvio.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(puerto);
+        ParametrosPrueba().FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(puerto);
     }
 
     QString paquete(const QByteArray& datos = "PK paquete")
@@ -148,7 +149,7 @@ TEST_F(Envios, StoreFolderWalkStopsAtGapAndSkipsProcesados)
         locales << srv.makeFolder(QLatin1String(c));
     carpetas(srv.port(), {{0, "T0"}, {1, "PROCESADOS"}, {2, "procesados"}, {3, "T2"}, {5, "T4"}});
     QStringList fallos{QStringLiteral("antes")};
-    EXPECT_TRUE(EnviarFicheroCarpetasFTP(ParametrosEnvio, paquete(), &fallos));
+    EXPECT_TRUE(EnviarFicheroCarpetasFTP(ParametrosPrueba(), paquete(), &fallos));
     EXPECT_TRUE(fallos.isEmpty());
     const bool esperado[] = {true, false, true, true, false};
     for (int i = 0; i < 5; ++i)
@@ -166,7 +167,7 @@ TEST_F(Envios, RefusedFolderInTheMiddleIsReportedAndTheRestStillGetTheFile)
     carpetas(srv.port(), {{0, "T0"}, {1, "CERRADA"}, {2, "T2"}});
     guion.aceptar();
     QStringList fallos;
-    EXPECT_FALSE(EnviarFicheroCarpetasFTP(ParametrosEnvio, paquete(), &fallos));
+    EXPECT_FALSE(EnviarFicheroCarpetasFTP(ParametrosPrueba(), paquete(), &fallos));
     EXPECT_TRUE(QFile::exists(t0 + QStringLiteral("/Articulos_y_Precios.zip")));
     EXPECT_TRUE(QFile::exists(t2 + QStringLiteral("/Articulos_y_Precios.zip")));
     ASSERT_EQ(fallos.size(), 1);
@@ -185,7 +186,7 @@ TEST_F(Envios, DeadServerFailsEveryFolderWithOneAttempt)
     QStringList fallos;
     QElapsedTimer reloj;
     reloj.start();
-    EXPECT_FALSE(EnviarFicheroCarpetasFTP(ParametrosEnvio, paquete(), &fallos));
+    EXPECT_FALSE(EnviarFicheroCarpetasFTP(ParametrosPrueba(), paquete(), &fallos));
     EXPECT_LT(reloj.elapsed(), 5000);
     ASSERT_EQ(fallos.size(), 3);
     for (const QString& f : fallos)
@@ -197,12 +198,12 @@ TEST_F(Envios, PackingReportsItsResultAndUnpackingRestoresTheFiles)
 {
     const QString carpeta = home.file(QStringLiteral("XML"));
     QDir().mkpath(carpeta);
-    ParametrosEnvio.Generar_Fichero_CSV_DIBAL = true;
+    ParametrosPrueba().Generar_Fichero_CSV_DIBAL = true;
     for (const char* t : {"ARTICULOS", "DATOSDIBAL", "FORMATOS", "CLIENTES"})
         escribir(carpeta + QLatin1Char('/') + QLatin1String(t) + QStringLiteral(".QV"),
                  QByteArray("<DATAPACKET/>") + t);
     const QString zip = carpeta + QStringLiteral("/Articulos_y_Precios.zip");
-    ASSERT_TRUE(ComprimirFicherosTraspaso(zip, false, ParametrosEnvio.Generar_Fichero_CSV_DIBAL));
+    ASSERT_TRUE(ComprimirFicherosTraspaso(zip, false, ParametrosPrueba().Generar_Fichero_CSV_DIBAL));
     QProcess unzip;
     unzip.start(QStringLiteral("unzip"), {QStringLiteral("-Z1"), zip});
     unzip.waitForFinished();

@@ -1,4 +1,5 @@
 // The database login of "Envio_TPV.ini": user with its default, password stored protected.
+#include "ParametrosPrueba.h"
 #include "EntornoAjustes.h"
 #include "platform/ini/IniFile.h"
 #include "services/settings/ParametrosEnvio.h"
@@ -15,23 +16,23 @@ TEST(LoginBD, UserDefaultsToSysdbaAndThePasswordIsStoredProtected)
                  {"UsuarioBD=\r\n", "SYSDBA"},
                  {"UsuarioBD= tienda \r\n", "tienda"}};
     for (const Caso& c : casos) {
-        ParametrosEnvio = TParametrosEnvio();
+        ParametrosPrueba() = TParametrosEnvio();
         EntornoAjustes::escribir(ruta, "[Conexion]\r\n" + c.conexion);
-        LeerConfiguracionEnvios(ParametrosEnvio);
-        EXPECT_EQ(ParametrosEnvio.UsuarioBD, c.usuario) << c.conexion.constData();
-        EXPECT_EQ(ParametrosEnvio.ClaveBD, "");
+        LeerConfiguracionEnvios(ParametrosPrueba());
+        EXPECT_EQ(ParametrosPrueba().UsuarioBD, c.usuario) << c.conexion.constData();
+        EXPECT_EQ(ParametrosPrueba().ClaveBD, "");
         EXPECT_EQ(ErrorClaveBD, "");
     }
 
     const QString guardada = CodificarClave("s3creta");
     EXPECT_FALSE(guardada.contains("s3creta"));
     EntornoAjustes::escribir(ruta, "[Conexion]\r\nClaveBD=" + guardada.toLatin1() + "\r\n");
-    ASSERT_TRUE(RecargarConfiguracionEnvios(ParametrosEnvio));
-    EXPECT_EQ(ParametrosEnvio.ClaveBD, "s3creta");
+    ASSERT_TRUE(RecargarConfiguracionEnvios(ParametrosPrueba()));
+    EXPECT_EQ(ParametrosPrueba().ClaveBD, "s3creta");
 
     // A damaged value reads as no password and says why.
     EntornoAjustes::escribir(ruta, "[Conexion]\r\nClaveBD=@@no-es-una-clave@@\r\n");
-    LeerConfiguracionEnvios(ParametrosEnvio);
-    EXPECT_EQ(ParametrosEnvio.ClaveBD, "");
+    LeerConfiguracionEnvios(ParametrosPrueba());
+    EXPECT_EQ(ParametrosPrueba().ClaveBD, "");
     EXPECT_FALSE(ErrorClaveBD.isEmpty());
 }

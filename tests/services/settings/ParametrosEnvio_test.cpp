@@ -1,3 +1,4 @@
+#include "ParametrosPrueba.h"
 #include "EntornoAjustes.h"
 #include "services/settings/ParametrosEnvio.h"
 #include "platform/ini/IniFile.h"
@@ -11,7 +12,7 @@ class ParametrosEnvioTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ParametrosEnvio = TParametrosEnvio();
+        ParametrosPrueba() = TParametrosEnvio();
         ErrorClaveEnvios.clear();
     }
     void escribirEnvio(const QByteArray& texto)
@@ -25,8 +26,8 @@ TEST_F(ParametrosEnvioTest, MissingKeysAndUnconvertibleValuesReadAsTheirDefaults
 {
     escribirEnvio("[Conexion]\r\nRutaBDV7=/datos/V7.fdb\r\nEnviar_FTP=2\r\nEnviar_Email=abc\r\n"
                   "TiempoComprobacion=abc\r\nFechaUltimoEnvio=ayer\r\nFTP_Carpeta=tienda01\r\n");
-    LeerConfiguracionEnvios(ParametrosEnvio);
-    const TParametrosEnvio& p = ParametrosEnvio;
+    LeerConfiguracionEnvios(ParametrosPrueba());
+    const TParametrosEnvio& p = ParametrosPrueba();
     EXPECT_EQ(p.RutaBDV7, "/datos/V7.fdb");
     EXPECT_EQ(p.RutaBDHistorico, "");
     EXPECT_TRUE(p.Sufijo_Fecha);
@@ -47,12 +48,12 @@ TEST_F(ParametrosEnvioTest, MissingKeysAndUnconvertibleValuesReadAsTheirDefaults
 
 TEST_F(ParametrosEnvioTest, MissingFileChangesNothing)
 {
-    ParametrosEnvio.RutaBDV7 = "anterior";
-    LeerConfiguracionEnvios(ParametrosEnvio);
-    EXPECT_EQ(ParametrosEnvio.RutaBDV7, "anterior");
-    EXPECT_FALSE(LeerConfiguracionEnviosInicio(ParametrosEnvio).has_value());
-    EXPECT_FALSE(RecargarConfiguracionEnvios(ParametrosEnvio).has_value());
-    EXPECT_EQ(ParametrosEnvio.RutaBDV7, "anterior");
+    ParametrosPrueba().RutaBDV7 = "anterior";
+    LeerConfiguracionEnvios(ParametrosPrueba());
+    EXPECT_EQ(ParametrosPrueba().RutaBDV7, "anterior");
+    EXPECT_FALSE(LeerConfiguracionEnviosInicio(ParametrosPrueba()).has_value());
+    EXPECT_FALSE(RecargarConfiguracionEnvios(ParametrosPrueba()).has_value());
+    EXPECT_EQ(ParametrosPrueba().RutaBDV7, "anterior");
 }
 
 TEST_F(ParametrosEnvioTest, StartUpAndReloadReadersReadTheirOwnShare)
@@ -60,20 +61,20 @@ TEST_F(ParametrosEnvioTest, StartUpAndReloadReadersReadTheirOwnShare)
     escribirEnvio("[Conexion]\r\nCodigoTienda=01\r\nFTP_Carpeta=nueva\r\nTiempoComprobacion=5\r\n"
                   "FechaUltimoEnvio=16/12/2026 09:07:00\r\n"
                   "[Bascula_Dibal]\r\nGenerar_Fichero_CSV_DIBAL=1\r\nTarifa=07\r\n");
-    ParametrosEnvio.FTP_Carpeta = "vieja";
-    EXPECT_EQ(RecargarConfiguracionEnvios(ParametrosEnvio), 5);
-    EXPECT_EQ(ParametrosEnvio.CodigoTienda, "01");
-    EXPECT_EQ(ParametrosEnvio.FTP_Carpeta, "vieja");
-    EXPECT_FALSE(ParametrosEnvio.Generar_Fichero_CSV_DIBAL);
-    EXPECT_FALSE(ParametrosEnvio.FechaUltimoEnvio.isValid());
+    ParametrosPrueba().FTP_Carpeta = "vieja";
+    EXPECT_EQ(RecargarConfiguracionEnvios(ParametrosPrueba()), 5);
+    EXPECT_EQ(ParametrosPrueba().CodigoTienda, "01");
+    EXPECT_EQ(ParametrosPrueba().FTP_Carpeta, "vieja");
+    EXPECT_FALSE(ParametrosPrueba().Generar_Fichero_CSV_DIBAL);
+    EXPECT_FALSE(ParametrosPrueba().FechaUltimoEnvio.isValid());
 
-    EXPECT_EQ(LeerConfiguracionEnviosInicio(ParametrosEnvio), 5);
-    EXPECT_EQ(ParametrosEnvio.FTP_Carpeta, "nueva");
-    EXPECT_EQ(ParametrosEnvio.Tarifa, "07");
-    EXPECT_EQ(ParametrosEnvio.FechaUltimoEnvio, QDateTime(QDate(2026, 12, 16), QTime(9, 7)));
+    EXPECT_EQ(LeerConfiguracionEnviosInicio(ParametrosPrueba()), 5);
+    EXPECT_EQ(ParametrosPrueba().FTP_Carpeta, "nueva");
+    EXPECT_EQ(ParametrosPrueba().Tarifa, "07");
+    EXPECT_EQ(ParametrosPrueba().FechaUltimoEnvio, QDateTime(QDate(2026, 12, 16), QTime(9, 7)));
 
     escribirEnvio("[Conexion]\r\nTiempoComprobacion=0\r\n");
-    EXPECT_EQ(RecargarConfiguracionEnvios(ParametrosEnvio), 1); // never a poll without pause
+    EXPECT_EQ(RecargarConfiguracionEnvios(ParametrosPrueba()), 1); // never a poll without pause
 }
 
 TEST_F(ParametrosEnvioTest, LastSendDateUsesOneFixedFormatWhateverTheLocale)
@@ -123,8 +124,8 @@ TEST_F(ParametrosEnvioTest, DibalColumnFlagsFollowTheSelectedList)
     for (int i = 0; i < 12; ++i)
         todas += QByteArray::number(i) + "=" + ColumnasDibal[std::size_t(11 - i)] + "\r\n";
     escribirEnvio(todas);
-    LeerConfiguracionEnvios(ParametrosEnvio);
-    const TParametrosEnvio& p = ParametrosEnvio;
+    LeerConfiguracionEnvios(ParametrosPrueba());
+    const TParametrosEnvio& p = ParametrosPrueba();
     const QString flags[] = {p.ColumnaIdArticulos,  p.ColumnaTextoTicket, p.ColumnaDobleStock,
                              p.ColumnaNombre,       p.ColumnaIva,         p.ColumnaPVP,
                              p.ColumnaFamilia,      p.ColumnaGama,        p.ColumnaMarca,
@@ -138,7 +139,7 @@ TEST_F(ParametrosEnvioTest, DibalColumnFlagsFollowTheSelectedList)
     // A column taken off the list is empty after the next reading; names match exactly.
     escribirEnvio("[Bascula_Dibal]\r\nGenerar_Fichero_CSV_DIBAL=1\r\nCampoDelimitador=|\r\n"
                   "[Bascula_Dibal_ListBoxSeleccionados]\r\n0=PVP\r\n1=nombre\r\n2=\r\n12=EAN\r\n");
-    LeerConfiguracionEnvios(ParametrosEnvio);
+    LeerConfiguracionEnvios(ParametrosPrueba());
     EXPECT_EQ(p.ColumnaPVP, "PVP");
     EXPECT_EQ(p.ColumnaNombre, "");
     EXPECT_EQ(p.ColumnaEAN, "");
@@ -147,7 +148,7 @@ TEST_F(ParametrosEnvioTest, DibalColumnFlagsFollowTheSelectedList)
 
     // Switched off: the Dibal values stay as they were.
     escribirEnvio("[Bascula_Dibal]\r\nGenerar_Fichero_CSV_DIBAL=0\r\nCampoDelimitador=#\r\n");
-    LeerConfiguracionEnvios(ParametrosEnvio);
+    LeerConfiguracionEnvios(ParametrosPrueba());
     EXPECT_FALSE(p.Generar_Fichero_CSV_DIBAL);
     EXPECT_EQ(p.ColumnaPVP, "PVP");
     EXPECT_EQ(p.CampoDelimitador, "|");
@@ -184,8 +185,8 @@ TEST_F(ParametrosEnvioTest, ProtectedPasswordOnlyOpensForTheSameUser)
     EXPECT_EQ(DecodificarClave(guardada), QString::fromUtf8("clave ñ"));
 
     escribirEnvio("[Conexion]\r\nFTP_Usuario=tienda\r\nFTP_Clave=" + guardada.toLatin1() + "\r\n");
-    LeerConfiguracionEnvios(ParametrosEnvio);
-    EXPECT_EQ(ParametrosEnvio.FTP_Clave, QString::fromUtf8("clave ñ"));
+    LeerConfiguracionEnvios(ParametrosPrueba());
+    EXPECT_EQ(ParametrosPrueba().FTP_Clave, QString::fromUtf8("clave ñ"));
     EXPECT_EQ(ErrorClaveEnvios, "");
 
     // Damaged, plain text, or another user's: empty, and the reason is kept for the user.
@@ -193,8 +194,8 @@ TEST_F(ParametrosEnvioTest, ProtectedPasswordOnlyOpensForTheSameUser)
     danada[10] = danada[10] == 'A' ? 'B' : 'A';
     for (const QString& mala : {danada, QStringLiteral("secreto")}) {
         escribirEnvio("[Conexion]\r\nFTP_Clave=" + mala.toLatin1() + "\r\n");
-        LeerConfiguracionEnvios(ParametrosEnvio);
-        EXPECT_EQ(ParametrosEnvio.FTP_Clave, "");
+        LeerConfiguracionEnvios(ParametrosPrueba());
+        EXPECT_EQ(ParametrosPrueba().FTP_Clave, "");
         EXPECT_FALSE(ErrorClaveEnvios.isEmpty());
     }
     entorno.cambiarUsuario();

@@ -5,7 +5,7 @@
 #include "services/dialogs/DialogosPrueba.h"
 #include "services/settings/ParametrosEnvio.h"
 #include "shell/upgrade/ActualizacionBD.h"
-#include "transfer/engine/DatosTraspasos.h"
+#include "SitioPrueba.h"
 #include "transfer/engine/ScriptBD.h"
 #include "tools/sitiodemo/SitioDemo.h"
 #include <QDir>
@@ -81,20 +81,18 @@ TEST(Actualizacion, StatementsAnInterruptedRunAppliedAreNoFailures)
                 db.executeImmediate(SentenciasActualizacionHistorico.at(i));
             db.detach();
         }
-        TDatosTraspasos dt;
-        DatosTraspasos = &dt;
-        ParametrosEnvio.RutaBDHistorico = ruta;
+        TSitioPrueba dt;
+        ParametrosPrueba().RutaBDHistorico = ruta;
         const QString anterior = QDir::currentPath();
         QDir::setCurrent(dir.path());
         dialogos_prueba::GuionDialogos guion; // no box expected
         QStringList fallos;
-        EXPECT_NO_THROW(fallos = ActualizarBDHistorico(*DatosTraspasos)) << n;
+        EXPECT_NO_THROW(fallos = ActualizarBDHistorico(dt)) << n;
         EXPECT_TRUE(fallos.isEmpty()) << n << ": " << fallos.join('\n').toStdString();
         EXPECT_FALSE(QFile::exists(dir.filePath(FicheroLogActualizacion))) << n;
-        EXPECT_FALSE(ActualizacionPendiente(*DatosTraspasos)) << n;
+        EXPECT_FALSE(ActualizacionPendiente(dt)) << n;
         QDir::setCurrent(anterior);
         dt.ConectarBDHistorico(QString());
-        DatosTraspasos = nullptr;
     }
 }
 

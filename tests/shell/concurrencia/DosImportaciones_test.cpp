@@ -2,6 +2,7 @@
 // Two imports of one ticket package at the same moment, each in a process of its own, on one
 // head office: on the shared embedded files and on a Firebird server. No ticket and no cash
 // movement is written twice, and between them every one is written once.
+#include "ParametrosPrueba.h"
 #include "ServidorQueSePara.h"
 #include "../../transfer/tickets/PaquetesTickets.h"
 #include "TestSupport.h"
@@ -95,12 +96,10 @@ protected:
     {
         sitios = paquetes::crearSitios(dir.path());
         multiplicarTickets(sitios.tienda.historico, 9);
-        TDatosTraspasos dt;
-        DatosTraspasos = &dt;
+        TSitioPrueba dt;
         dt.Desatendido = true;
         const QString zip = dir.filePath(QStringLiteral("mes.zip"));
         paquetes::escribirPaquete(dt, sitios, paquetes::kUltimoDia.addDays(-30), paquetes::kUltimoDia, zip);
-        DatosTraspasos = nullptr;
         TUnZip u;
         u.setArcName(zip);
         u.setExtrPath(dir.filePath(QStringLiteral("paquete")));
@@ -110,7 +109,6 @@ protected:
         for (const QString& f : QDir(dir.filePath(QStringLiteral("paquete"))).entryList(QDir::Files))
             if (f.startsWith(QLatin1String("CLIENTES"), Qt::CaseInsensitive))
                 QFile::remove(dir.filePath(QStringLiteral("paquete/") + f));
-        ModoCentral = false;
     }
 
     // Both processes load the package, wait for one signal, then import it.
@@ -187,19 +185,18 @@ protected:
     }
 
     // The head office's import of the package in this process.
-    TResultadoImportacion importarAqui(TDatosTraspasos& dt, const QString& gestion, const QString& historico,
+    TResultadoImportacion importarAqui(TSitioPrueba& dt, const QString& gestion, const QString& historico,
                                        const QString& usuario = QStringLiteral("SYSDBA"),
                                        const QString& clave = {})
     {
         dt.Desatendido = true;
         dt.UsuarioBD = usuario;
         dt.ClaveBD = clave;
-        ParametrosEnvio = TParametrosEnvio();
-        ModoCentral = true;
-        ParametrosEnvio.CodigoTienda = QString::fromLatin1(sitiodemo::kCodigoCentral);
-        ParametrosEnvio.RutaBDV7 = gestion;
-        ParametrosEnvio.RutaBDHistorico = historico;
-        ParametrosEnvio.NombreFicheroZIP = dir.filePath(QStringLiteral("paquete/Envio_TPV.zip"));
+        ParametrosPrueba() = TParametrosEnvio();
+        ParametrosPrueba().CodigoTienda = QString::fromLatin1(sitiodemo::kCodigoCentral);
+        ParametrosPrueba().RutaBDV7 = gestion;
+        ParametrosPrueba().RutaBDHistorico = historico;
+        ParametrosPrueba().NombreFicheroZIP = dir.filePath(QStringLiteral("paquete/Envio_TPV.zip"));
         dt.ConectarBDHistorico(historico);
         dt.CargarPaqueteTickets(dir.filePath(QStringLiteral("paquete")));
         const TResultadoImportacion r = dt.ImportarTickets();
@@ -210,7 +207,6 @@ protected:
             } catch (const std::exception&) {
             }
         }
-        ModoCentral = false;
         return r;
     }
 
@@ -228,17 +224,15 @@ TEST_F(DosImportaciones, UnaDeLasDos)
         GTEST_SKIP() << "started by the tests of two imports at once";
     const QString carpeta = orden[0];
     testsupport::ProgramHome home;
-    TDatosTraspasos dt;
-    DatosTraspasos = &dt;
+    TSitioPrueba dt;
     dt.Desatendido = true;
     dt.UsuarioBD = orden[3].isEmpty() ? QStringLiteral("SYSDBA") : orden[3];
     dt.ClaveBD = orden[4];
-    ParametrosEnvio = TParametrosEnvio();
-    ModoCentral = true;
-    ParametrosEnvio.CodigoTienda = QString::fromLatin1(sitiodemo::kCodigoCentral);
-    ParametrosEnvio.RutaBDV7 = orden[1];
-    ParametrosEnvio.RutaBDHistorico = orden[2];
-    ParametrosEnvio.NombreFicheroZIP = carpeta + QStringLiteral("/Envio_TPV.zip");
+    ParametrosPrueba() = TParametrosEnvio();
+    ParametrosPrueba().CodigoTienda = QString::fromLatin1(sitiodemo::kCodigoCentral);
+    ParametrosPrueba().RutaBDV7 = orden[1];
+    ParametrosPrueba().RutaBDHistorico = orden[2];
+    ParametrosPrueba().NombreFicheroZIP = carpeta + QStringLiteral("/Envio_TPV.zip");
     traspasos::TAvisosRegistrados avisos;
     traspasos::TAvisosInstalados instalado(avisos);
     dt.ConectarBDHistorico(orden[2]);
@@ -249,7 +243,6 @@ TEST_F(DosImportaciones, UnaDeLasDos)
     const TResultadoImportacion m = dt.ImportarMovimientosCaja();
     dt.ConectarBDV7(QString(), false);
     dt.ConectarBDHistorico(QString());
-    DatosTraspasos = nullptr;
     QFile f(carpeta + QStringLiteral("/cuentas"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QStringLiteral("%1 %2 %3 %4 %5\n")
@@ -287,12 +280,10 @@ TEST_F(DosImportaciones, AServerLostMidImportIsOneMessageNamingTheDatabase)
     ASSERT_TRUE(servidor.ok()) << servidor.error().toStdString();
     testsupport::ServidorQueSePara avisos(servidor, 10, QStringLiteral("Cabeceras de Ticket"));
     traspasos::TAvisosInstalados instalado(avisos);
-    TDatosTraspasos dt;
-    DatosTraspasos = &dt;
+    TSitioPrueba dt;
     const QString historico = servidor.path(sitios.central.historico);
     const TResultadoImportacion r = importarAqui(dt, servidor.path(sitios.central.gestion), historico,
                                                  servidor.user(), servidor.password());
-    DatosTraspasos = nullptr;
     EXPECT_TRUE(r.Error);
     EXPECT_TRUE(dt.ConexionPerdida);
     EXPECT_EQ(r.TicketsProcesados, 10);
@@ -317,10 +308,8 @@ TEST_F(DosImportaciones, ARefusedRowNamesItsTableCodeAndColumn)
     }
     traspasos::TAvisosRegistrados avisos;
     traspasos::TAvisosInstalados instalado(avisos);
-    TDatosTraspasos dt;
-    DatosTraspasos = &dt;
+    TSitioPrueba dt;
     const TResultadoImportacion r = importarAqui(dt, sitios.central.gestion, sitios.central.historico);
-    DatosTraspasos = nullptr;
     ASSERT_GT(r.TicketsDescartados, 0);
     const QString todo = avisos.Todo();
     EXPECT_TRUE(todo.contains("La base de datos rechazó una fila de la tabla HISTORICOLINEASTICKET (código "

@@ -8,7 +8,7 @@
 #include "services/settings/ParametrosEnvio.h"
 #include "shell/config/ConfiguracionEnvioBasculasDibal.h"
 #include "tools/sitiodemo/SitioDemo.h"
-#include "transfer/engine/DatosTraspasos.h"
+#include "SitioPrueba.h"
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -46,11 +46,12 @@ protected:
     {
         sitiodemo::OpcionesSitio o;
         o.escriturasForzadas = false;
-        ParametrosEnvio = TParametrosEnvio();
-        ParametrosEnvio.RutaBDV7 = sitiodemo::crearBasesSitio(home.file(QStringLiteral("sitio")), o).gestion;
+        ParametrosPrueba() = TParametrosEnvio();
+        ParametrosPrueba().RutaBDV7 =
+            sitiodemo::crearBasesSitio(home.file(QStringLiteral("sitio")), o).gestion;
     }
     testsupport::ProgramHome home;
-    TDatosTraspasos datos;
+    TSitioPrueba datos;
 };
 
 TEST_F(ConfiguracionDibal, ColumnsSavedAndReadBack)

@@ -1,4 +1,5 @@
 // links: tramexa_sitiodemo tramexa_shell_upgrade
+#include "ParametrosPrueba.h"
 #include "../../transfer/tickets/PaquetesTickets.h"
 #include "FbServer.h"
 #include "NetServers.h"
@@ -62,10 +63,10 @@ QString leer(const QString& fichero)
 void apuntarAlServidor(const paquetes::Sitios& sitios, const FtpServer& srv)
 {
     paquetes::ajustesCentral(sitios);
-    ParametrosEnvio.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
-    ParametrosEnvio.FTP_Usuario = srv.user();
-    ParametrosEnvio.FTP_Clave = srv.password();
-    ParametrosEnvio.Enviar_FTP = true;
+    ParametrosPrueba().FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
+    ParametrosPrueba().FTP_Usuario = srv.user();
+    ParametrosPrueba().FTP_Clave = srv.password();
+    ParametrosPrueba().Enviar_FTP = true;
     net::tiemposRedPorDefecto() = srv.account().tiempos;
 }
 
@@ -314,8 +315,7 @@ TEST(ComprobacionFTP, ThePollImportsTheGoodPackagesAndKeepsTheRestOnTheServer)
     const paquetes::Sitios sitios = paquetes::crearSitios(datos.path());
     const QDate d = paquetes::kUltimoDia;
     {
-        TDatosTraspasos dt;
-        DatosTraspasos = &dt;
+        TSitioPrueba dt;
         dt.Desatendido = true;
         paquetes::escribirPaquete(dt, sitios, d.addDays(-4), d.addDays(-4), datos.filePath("A.zip"));
         paquetes::escribirPaquete(dt, sitios, d.addDays(-3), d.addDays(-3), datos.filePath("B.zip"));
@@ -325,7 +325,6 @@ TEST(ComprobacionFTP, ThePollImportsTheGoodPackagesAndKeepsTheRestOnTheServer)
         h.executeImmediate(QStringLiteral("UPDATE CAJAS SET CODIGOCAJA = '09' WHERE CODIGOCAJA = '02'"));
         h.detach();
         paquetes::escribirPaquete(dt, sitios, d.addDays(-2), d.addDays(-2), datos.filePath("C.zip"));
-        DatosTraspasos = nullptr;
     }
 
     FtpServer srv(FtpServer::Mode::User);
@@ -364,13 +363,12 @@ TEST(ComprobacionFTP, ThePollImportsTheGoodPackagesAndKeepsTheRestOnTheServer)
         f.write("otro paquete, sin importar");
     }
     apuntarAlServidor(sitios, srv);
-    TDatosTraspasos dt;
-    DatosTraspasos = &dt;
+    TSitioPrueba dt;
     dt.Desatendido = true;
     const QString tickets = QStringLiteral("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET");
     const qint64 antes = entero(sitios.central.historico, tickets);
 
-    const TResumenComprobacionFTP r = ComprobarFTPCarpetas(*DatosTraspasos);
+    const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt);
     const QString diario = leer(FicheroDiario());
     EXPECT_TRUE(r.Conectado);
     EXPECT_EQ(r.Importados, 2) << diario.toStdString();
@@ -416,14 +414,12 @@ TEST(ComprobacionFTP, ThePollImportsTheGoodPackagesAndKeepsTheRestOnTheServer)
         << diario.toStdString();
 
     // A second poll brings nothing new; the damaged and the unknown till's are tried again.
-    const TResumenComprobacionFTP r2 = ComprobarFTPCarpetas(*DatosTraspasos);
+    const TResumenComprobacionFTP r2 = ComprobarFTPCarpetas(dt);
     EXPECT_EQ(r2.Importados, 0);
     EXPECT_EQ(r2.Pendientes, 3);
     EXPECT_EQ(entero(sitios.central.historico, tickets), antes + 30);
     EXPECT_EQ(ficheros(t2), (QStringList{"Caja desconocida.zip", "Espera.zip"}));
     EXPECT_EQ(leer(espera), QStringLiteral("otro paquete, sin importar"));
-    DatosTraspasos = nullptr;
-    ModoCentral = false;
 }
 
 TEST(ComprobacionFTP, AServerThatNeverAnswersEndsThePollWithinTheTimeOut)
@@ -434,12 +430,12 @@ TEST(ComprobacionFTP, AServerThatNeverAnswersEndsThePollWithinTheTimeOut)
 
     testsupport::ProgramHome home;
     escribirCarpetas({QStringLiteral("TIENDA01")});
-    ParametrosEnvio = TParametrosEnvio();
-    ParametrosEnvio.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(puerto);
+    ParametrosPrueba() = TParametrosEnvio();
+    ParametrosPrueba().FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(puerto);
     net::tiemposRedPorDefecto() = {2, 1};
     QElapsedTimer reloj;
     reloj.start();
-    TDatosTraspasos dt;
+    TSitioPrueba dt;
     const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt);
     EXPECT_LT(reloj.elapsed(), 8000);
     EXPECT_FALSE(r.Conectado);
@@ -451,12 +447,7 @@ TEST(ComprobacionFTP, AServerThatNeverAnswersEndsThePollWithinTheTimeOut)
 TEST(ComprobacionFTP, AServerThatStopsInTheMiddleOfADownloadLeavesThePackageForTheNextPoll)
 {
     struct Restaurar {
-        ~Restaurar()
-        {
-            DatosTraspasos = nullptr;
-            ModoCentral = false;
-            net::tiemposRedPorDefecto() = {};
-        }
+        ~Restaurar() { net::tiemposRedPorDefecto() = {}; }
     } restaurar;
     QTemporaryDir datos;
     const paquetes::Sitios sitios = paquetes::crearSitios(datos.path());
@@ -487,12 +478,10 @@ TEST(ComprobacionFTP, AServerThatStopsInTheMiddleOfADownloadLeavesThePackageForT
         const bool roto = c.corte != Corte::Ninguno;
         const auto escribir = [&](const QString& nombre, int dia) {
             const QString paquete = datos.filePath(nombre);
-            TDatosTraspasos dt;
-            DatosTraspasos = &dt;
+            TSitioPrueba dt;
             dt.Desatendido = true;
             const QDate d = paquetes::kUltimoDia.addDays(dia);
             paquetes::escribirPaquete(dt, sitios, d, d, paquete);
-            DatosTraspasos = nullptr;
             QFile f(paquete);
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         };
@@ -503,8 +492,7 @@ TEST(ComprobacionFTP, AServerThatStopsInTheMiddleOfADownloadLeavesThePackageForT
         testsupport::ProgramHome home;
         escribirCarpetas({QStringLiteral("TIENDA01")});
         paquetes::ajustesCentral(sitios);
-        TDatosTraspasos dt;
-        DatosTraspasos = &dt;
+        TSitioPrueba dt;
         dt.Desatendido = true;
         const qint64 antes = entero(sitios.central.historico, tickets);
         {
@@ -512,9 +500,9 @@ TEST(ComprobacionFTP, AServerThatStopsInTheMiddleOfADownloadLeavesThePackageForT
                 QStringLiteral("TIENDA01"),
                 {{c.nombre.toUtf8(), bytes, c.corte}, {c.siguiente.toUtf8(), siguiente, Corte::Ninguno}});
             ASSERT_TRUE(srv.ok());
-            ParametrosEnvio.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
-            ParametrosEnvio.FTP_Usuario = QStringLiteral("tienda");
-            ParametrosEnvio.FTP_Clave = QStringLiteral("clave");
+            ParametrosPrueba().FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
+            ParametrosPrueba().FTP_Usuario = QStringLiteral("tienda");
+            ParametrosPrueba().FTP_Clave = QStringLiteral("clave");
             net::tiemposRedPorDefecto() = {2, 2};
             dialogos_prueba::GuionDialogos guion; // any dialog fails the test
             // The archive check writes nothing into the system's temporary folder.
@@ -523,7 +511,7 @@ TEST(ComprobacionFTP, AServerThatStopsInTheMiddleOfADownloadLeavesThePackageForT
                 qputenv("TMPDIR", QFile::encodeName(datos.filePath(QStringLiteral("no-existe"))));
             QElapsedTimer reloj;
             reloj.start();
-            const TResumenComprobacionFTP r = ComprobarFTPCarpetas(*DatosTraspasos);
+            const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt);
             const qint64 ms = reloj.elapsed();
             if (tmpdir.isNull())
                 qunsetenv("TMPDIR");
@@ -556,7 +544,6 @@ TEST(ComprobacionFTP, AServerThatStopsInTheMiddleOfADownloadLeavesThePackageForT
             EXPECT_EQ(ficheros(CarpetaPaquetesFTP()), locales);
             EXPECT_EQ(entero(sitios.central.historico, tickets), antes + c.nuevos) << diario.toStdString();
             if (!roto) {
-                DatosTraspasos = nullptr;
                 continue;
             }
             bool nombrado = false;
@@ -575,11 +562,11 @@ TEST(ComprobacionFTP, AServerThatStopsInTheMiddleOfADownloadLeavesThePackageForT
         QFile::copy(datos.filePath(c.nombre), t1 + '/' + c.nombre);
         QFile::setPermissions(t1 + '/' + c.nombre,
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
-        ParametrosEnvio.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
-        ParametrosEnvio.FTP_Usuario = srv.user();
-        ParametrosEnvio.FTP_Clave = srv.password();
+        ParametrosPrueba().FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
+        ParametrosPrueba().FTP_Usuario = srv.user();
+        ParametrosPrueba().FTP_Clave = srv.password();
         net::tiemposRedPorDefecto() = srv.account().tiempos;
-        const TResumenComprobacionFTP r = ComprobarFTPCarpetas(*DatosTraspasos);
+        const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt);
         EXPECT_EQ(r.Importados, 1) << leer(FicheroDiario()).toStdString();
         EXPECT_EQ(entero(sitios.central.historico, tickets), antesSano + 12);
         EXPECT_EQ(ficheros(t1), QStringList());
@@ -587,7 +574,6 @@ TEST(ComprobacionFTP, AServerThatStopsInTheMiddleOfADownloadLeavesThePackageForT
         QStringList locales{c.nombre + ".PROCESADO", c.siguiente + ".PROCESADO"};
         locales.sort();
         EXPECT_EQ(ficheros(CarpetaPaquetesFTP()), locales);
-        DatosTraspasos = nullptr;
     }
 }
 
@@ -627,12 +613,12 @@ TEST(ComprobacionFTP, APackageTakenAwayIsGoneAndADeadServerLeavesEveryPackageCou
         escribirCarpetas({QStringLiteral("TIENDA01"), QStringLiteral("TIENDA02")});
         FtpQueSeCorta srv(QStringLiteral("TIENDA01"), c.paquetes);
         ASSERT_TRUE(srv.ok());
-        ParametrosEnvio = TParametrosEnvio();
-        ParametrosEnvio.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
-        ParametrosEnvio.FTP_Usuario = QStringLiteral("tienda");
-        ParametrosEnvio.FTP_Clave = QStringLiteral("clave");
+        ParametrosPrueba() = TParametrosEnvio();
+        ParametrosPrueba().FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
+        ParametrosPrueba().FTP_Usuario = QStringLiteral("tienda");
+        ParametrosPrueba().FTP_Clave = QStringLiteral("clave");
         net::tiemposRedPorDefecto() = {2, 2};
-        TDatosTraspasos dt;
+        TSitioPrueba dt;
         const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt);
         const QString diario = leer(FicheroDiario());
         EXPECT_EQ(r.Importados, 0) << diario.toStdString();
@@ -662,8 +648,7 @@ TEST(ComprobacionFTP, OddButHarmlessNamesAreFetchedImportedAndArchived)
     ASSERT_TRUE(srv.ok()) << srv.log().toStdString();
     const QString t1 = srv.makeFolder(QStringLiteral("TIENDA01"));
     {
-        TDatosTraspasos dt;
-        DatosTraspasos = &dt;
+        TSitioPrueba dt;
         dt.Desatendido = true;
         for (const Caso& c : casos) {
             const QDate d = paquetes::kUltimoDia.addDays(c.dia);
@@ -674,16 +659,14 @@ TEST(ComprobacionFTP, OddButHarmlessNamesAreFetchedImportedAndArchived)
                 << c.enServidor.constData();
             ::chmod(destino.constData(), 0644);
         }
-        DatosTraspasos = nullptr;
     }
 
     testsupport::ProgramHome home;
     escribirCarpetas({QStringLiteral("TIENDA01")});
     apuntarAlServidor(sitios, srv);
-    TDatosTraspasos dt;
-    DatosTraspasos = &dt;
+    TSitioPrueba dt;
     dt.Desatendido = true;
-    const TResumenComprobacionFTP r = ComprobarFTPCarpetas(*DatosTraspasos);
+    const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt);
     const QString diario = leer(FicheroDiario());
     EXPECT_EQ(r.Importados, 3) << diario.toStdString();
     EXPECT_EQ(r.Pendientes, 0) << diario.toStdString();
@@ -697,8 +680,6 @@ TEST(ComprobacionFTP, OddButHarmlessNamesAreFetchedImportedAndArchived)
     // Here too every copy has its archived name.
     for (const QString& f : ficheros(CarpetaPaquetesFTP()))
         EXPECT_TRUE(f.endsWith(".PROCESADO")) << f.toStdString();
-    DatosTraspasos = nullptr;
-    ModoCentral = false;
     net::tiemposRedPorDefecto() = {};
 }
 
@@ -709,12 +690,10 @@ TEST(ComprobacionFTP, ADatabaseServerDownEndsThePollAtTheFirstPackage)
     QTemporaryDir datos;
     const paquetes::Sitios sitios = paquetes::crearSitios(datos.path());
     {
-        TDatosTraspasos dt;
-        DatosTraspasos = &dt;
+        TSitioPrueba dt;
         dt.Desatendido = true;
         paquetes::escribirPaquete(dt, sitios, paquetes::kUltimoDia, paquetes::kUltimoDia,
                                   datos.filePath("A.zip"));
-        DatosTraspasos = nullptr;
     }
     FtpServer srv(FtpServer::Mode::User);
     ASSERT_TRUE(srv.ok()) << srv.log().toStdString();
@@ -731,21 +710,20 @@ TEST(ComprobacionFTP, ADatabaseServerDownEndsThePollAtTheFirstPackage)
     testsupport::FbServer servidor;
     ASSERT_TRUE(servidor.ok()) << servidor.error().toStdString();
     paquetes::ajustesCentral(sitios);
-    ParametrosEnvio.RutaBDV7 = servidor.path(sitios.central.gestion);
-    ParametrosEnvio.RutaBDHistorico = servidor.path(sitios.central.historico);
-    ParametrosEnvio.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
-    ParametrosEnvio.FTP_Usuario = srv.user();
-    ParametrosEnvio.FTP_Clave = srv.password();
-    ParametrosEnvio.Enviar_FTP = true;
+    ParametrosPrueba().RutaBDV7 = servidor.path(sitios.central.gestion);
+    ParametrosPrueba().RutaBDHistorico = servidor.path(sitios.central.historico);
+    ParametrosPrueba().FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
+    ParametrosPrueba().FTP_Usuario = srv.user();
+    ParametrosPrueba().FTP_Clave = srv.password();
+    ParametrosPrueba().Enviar_FTP = true;
     net::tiemposRedPorDefecto() = srv.account().tiempos;
-    TDatosTraspasos dt;
-    DatosTraspasos = &dt;
+    TSitioPrueba dt;
     dt.Desatendido = true;
     dt.UsuarioBD = servidor.user();
     dt.ClaveBD = servidor.password();
     servidor.stop();
 
-    const TResumenComprobacionFTP r = ComprobarFTPCarpetas(*DatosTraspasos);
+    const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt);
     const QString diario = leer(FicheroDiario());
     EXPECT_EQ(r.Importados, 0) << diario.toStdString();
     EXPECT_EQ(diario.count("Carpeta TIENDA01: paquete A.zip: "), 1) << diario.toStdString();
@@ -757,7 +735,5 @@ TEST(ComprobacionFTP, ADatabaseServerDownEndsThePollAtTheFirstPackage)
     EXPECT_EQ(r.Pendientes, 1) << diario.toStdString();
     EXPECT_EQ(r.SinVisitar, QStringList({"TIENDA02", "TIENDA03"})) << diario.toStdString();
     EXPECT_EQ(ficheros(CarpetaPaquetesFTP()), QStringList()) << diario.toStdString();
-    DatosTraspasos = nullptr;
-    ModoCentral = false;
     net::tiemposRedPorDefecto() = {};
 }

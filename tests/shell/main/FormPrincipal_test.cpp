@@ -12,7 +12,7 @@
 #include "shell/main/ManejadorErrores.h"
 #include "services/zip/Zip.h"
 #include "tools/sitiodemo/SitioDemo.h"
-#include "transfer/engine/DatosTraspasos.h"
+#include "SitioPrueba.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -51,8 +51,8 @@ protected:
         QFile::remove(FicheroConfiguracionEnvios());
         sitiodemo::escribirEnvioTPV(entorno_->carpetaPrograma(), *rutas_, sitiodemo::TipoSitio::Central,
                                     entorno_->programa(QStringLiteral("intercambio")));
-        ParametrosEnvio = TParametrosEnvio();
-        datos_ = std::make_unique<TDatosTraspasos>();
+        ParametrosPrueba() = TParametrosEnvio();
+        datos_ = std::make_unique<TSitioPrueba>();
     }
     void TearDown() override
     {
@@ -80,7 +80,7 @@ protected:
 
     static EntornoAjustes* entorno_;
     static sitiodemo::RutasSitio* rutas_;
-    std::unique_ptr<TDatosTraspasos> datos_;
+    std::unique_ptr<TSitioPrueba> datos_;
 };
 
 EntornoAjustes* FormPrincipalTest::entorno_ = nullptr;
@@ -90,9 +90,9 @@ TEST_F(FormPrincipalTest, ModesShowTheirPagesAndRegisterTheHost)
 {
     {
         GuionDialogos guion;
-        TFormPrincipal w;
+        TFormPrincipal w(*datos_);
         EXPECT_EQ(HostPrincipal::Actual(), &w);
-        EXPECT_TRUE(ModoCentral);
+        EXPECT_TRUE(datos_->Central);
         EXPECT_EQ(w.windowTitle(), "Vorlan7 SQL - Tramexa TPV");
         auto* paginas = w.findChild<QTabWidget*>("PageControlBotones");
         ASSERT_NE(paginas, nullptr);
@@ -111,15 +111,15 @@ TEST_F(FormPrincipalTest, ModesShowTheirPagesAndRegisterTheHost)
     EXPECT_EQ(HostPrincipal::Actual(), nullptr);
 
     GuionDialogos guion;
-    TFormPrincipal w(tienda());
-    EXPECT_FALSE(ModoCentral);
+    TFormPrincipal w(*datos_, tienda());
+    EXPECT_FALSE(datos_->Central);
     auto* paginas = w.findChild<QTabWidget*>("PageControlBotones");
     EXPECT_EQ(paginas->currentWidget()->objectName(), "TabSheetTIENDA");
     EXPECT_TRUE(paginas->isTabVisible(0));
     EXPECT_FALSE(paginas->isTabVisible(1));
     EXPECT_EQ(w.findChild<QLabel*>("fcLabelModo")->text(), "Delegación        ");
     // The store never polls, whatever its settings say.
-    ParametrosEnvio.Enviar_FTP = true;
+    ParametrosPrueba().Enviar_FTP = true;
     EXPECT_FALSE(w.RestaurarComprobacionFTP());
     EXPECT_FALSE(w.tmrComprobarFTP->isActive());
     captura(w, "TFormPrincipal_tienda.png");
@@ -130,7 +130,7 @@ TEST_F(FormPrincipalTest, PollTimerComesBackAfterAFailingCommand)
     ajustar("Enviar_FTP", "1");
     ajustar("TiempoComprobacion", "5");
     GuionDialogos guion;
-    TFormPrincipal w;
+    TFormPrincipal w(*datos_);
     ASSERT_TRUE(w.tmrComprobarFTP->isActive());
     EXPECT_EQ(w.tmrComprobarFTP->interval(), 5 * 60000);
     EXPECT_TRUE(w.findChild<QLabel*>("LabelCuentaAtras")->isVisibleTo(&w));
@@ -157,7 +157,7 @@ TEST_F(FormPrincipalTest, CountdownStartsFromTheIntervalAndStopsAtZero)
     ajustar("Enviar_FTP", "1");
     ajustar("TiempoComprobacion", "5");
     GuionDialogos guion;
-    TFormPrincipal w;
+    TFormPrincipal w(*datos_);
     auto* cuenta = w.findChild<QLabel*>("LabelCuentaAtras");
     EXPECT_EQ(cuenta->text(), "00:05:00");
     EXPECT_TRUE(w.TimerCuentaAtras->isActive());
@@ -183,7 +183,7 @@ TEST_F(FormPrincipalTest, CountdownStartsFromTheIntervalAndStopsAtZero)
 TEST_F(FormPrincipalTest, LabelsLightUpUnderTheMouse)
 {
     GuionDialogos guion;
-    TFormPrincipal w;
+    TFormPrincipal w(*datos_);
     struct Caso {
         const char* nombre;
         QColor despues;
@@ -214,7 +214,7 @@ TEST_F(FormPrincipalTest, StartUpErrorLeavesThePollOffAndSaysWhy)
     GuionDialogos guion;
     guion.aceptar();
     const int antes = ErroresAplicacion();
-    TFormPrincipal w;
+    TFormPrincipal w(*datos_);
     EXPECT_TRUE(w.ErrorInicio());
     EXPECT_EQ(ErroresAplicacion(), antes + 1);
     ASSERT_EQ(guion.mostrados().size(), 1u);
@@ -239,7 +239,7 @@ TEST_F(FormPrincipalTest, ThePollsButtonEndsWithANoticeAndTheTimersPollStaysSile
     ajustar("Enviar_FTP", "1");
     ajustar("FTP_Direccion", "");
     GuionDialogos guion;
-    TFormPrincipal w;
+    TFormPrincipal w(*datos_);
     guion.aceptar();
     w.ComprobarFTP(); // the timer's
     EXPECT_TRUE(guion.mostrados().empty());
@@ -255,11 +255,11 @@ TEST_F(FormPrincipalTest, ThePollsButtonEndsWithANoticeAndTheTimersPollStaysSile
 
 TEST_F(FormPrincipalTest, HistoryMastersWithoutAPathSayWhichIsMissing)
 {
-    ParametrosEnvio.RutaBDHistorico = rutas_->historico;
-    ParametrosEnvio.RutaBDV7.clear();
+    ParametrosPrueba().RutaBDHistorico = rutas_->historico;
+    ParametrosPrueba().RutaBDV7.clear();
     GuionDialogos guion;
     guion.aceptar();
-    comandos::MantenimientoHistorico(nullptr);
+    comandos::MantenimientoHistorico(*datos_, nullptr);
     ASSERT_EQ(guion.mostrados().size(), 1u);
     EXPECT_EQ(guion.ultimo().texto,
               "No se pueden abrir los Maestros de Histórico: falta la ruta de la base de "
@@ -270,7 +270,7 @@ TEST_F(FormPrincipalTest, HistoryMastersWithoutAPathSayWhichIsMissing)
 TEST_F(FormPrincipalTest, WindowsMenuListsHeldWindowsAndClosesThem)
 {
     GuionDialogos guion;
-    TFormPrincipal w;
+    TFormPrincipal w(*datos_);
     TqvFormContainer* c = w.FormContainer();
     auto entradas = [&] {
         w.RxVentanasPopup();

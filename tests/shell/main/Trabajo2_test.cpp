@@ -19,7 +19,7 @@ TEST(Trabajo2, EndNoticeShownAndLoggedWithTheTicketsThatWent)
     dialogos_prueba::GuionDialogos guion;
     guion.aceptar();
     ResponderEnvio(SinEntregas);
-    EXPECT_TRUE(comandos::ExportarVentas(nullptr, true, kUltimoDia, kUltimoDia));
+    EXPECT_TRUE(comandos::ExportarVentas(tienda.dt, nullptr, true, kUltimoDia, kUltimoDia));
     const QString fin = QStringLiteral("Exportación de ventas terminada: %1 tickets enviados (entre el "
                                        "10/12/2026 y el 10/12/2026).")
                             .arg(delDia);

@@ -6,7 +6,7 @@
 #include "shell/masters/MantenimientoHistorico.h"
 #include "shell/masters/NavegadorDatos.h"
 #include "tools/sitiodemo/SitioDemo.h"
-#include "transfer/engine/DatosTraspasos.h"
+#include "SitioPrueba.h"
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -26,14 +26,13 @@ struct Maestros : ::testing::Test {
     testsupport::ProgramHome home;
     QTemporaryDir sitio;
     sitiodemo::RutasSitio rutas;
-    TDatosTraspasos dt;
+    TSitioPrueba dt;
     GuionDialogos guion;
     std::unique_ptr<TFormMantenimientoHistorico> f;
 
     Maestros()
     {
         rutas = sitiodemo::crearBasesSitio(sitio.path(), {sitiodemo::TipoSitio::Central, true, false, {}});
-        DatosTraspasos = &dt;
         dt.Desatendido = true;
     }
     ~Maestros() override
@@ -41,7 +40,6 @@ struct Maestros : ::testing::Test {
         f.reset();
         dt.ConectarBDHistorico(QString());
         dt.ConectarBDV7(QString(), false);
-        DatosTraspasos = nullptr;
     }
     void abrir()
     {

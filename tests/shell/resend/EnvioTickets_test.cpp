@@ -2,6 +2,7 @@
 // The whole send of the demo store: to the local FTP and SMTP servers, recorded and marked;
 // its faults, which send and mark nothing; the repetition of a send; and the package loaded
 // at the demo head office.
+#include "ParametrosPrueba.h"
 #include "../../transfer/tickets/TiendaPrueba.h"
 #include "NetServers.h"
 #include "platform/ini/IniFile.h"
@@ -46,9 +47,9 @@ protected:
         mail.writeString("Smtp", "ServerPort", QString::number(smtp.port()));
         mail.writeString("Email", "PersonalEmail", "tienda0001@example.com");
         mail.save();
-        ParametrosEnvio.EMail = QStringLiteral("central@example.com");
-        ParametrosEnvio.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(ftp.port());
-        ParametrosEnvio.FTP_Carpeta = QStringLiteral("TIENDA0001");
+        ParametrosPrueba().EMail = QStringLiteral("central@example.com");
+        ParametrosPrueba().FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(ftp.port());
+        ParametrosPrueba().FTP_Carpeta = QStringLiteral("TIENDA0001");
         guion.registrarSinLanzar();
     }
     void TearDown() override
@@ -180,9 +181,9 @@ TEST_F(EnvioTickets, StoreSendsByFtpAndMailAndTheHeadOfficeLoadsIt)
     unzip.setExtrPath(recibido.path());
     ASSERT_TRUE(unzip.Execute());
     tienda.dt.ConectarBDV7(QString(), false);
-    ParametrosEnvio.RutaBDV7 = central.gestion;
-    ParametrosEnvio.RutaBDHistorico = central.historico;
-    ParametrosEnvio.NombreFicheroZIP = recibido.filePath(nombre);
+    ParametrosPrueba().RutaBDV7 = central.gestion;
+    ParametrosPrueba().RutaBDHistorico = central.historico;
+    ParametrosPrueba().NombreFicheroZIP = recibido.filePath(nombre);
     ASSERT_TRUE(tienda.dt.ConectarBDHistorico(central.historico));
     tienda.dt.CargarPaqueteTickets(recibido.path());
     const TResultadoImportacion r = tienda.dt.ImportarTickets();
@@ -198,22 +199,22 @@ TEST_F(EnvioTickets, StoreSendsByFtpAndMailAndTheHeadOfficeLoadsIt)
 TEST_F(EnvioTickets, FailedSendsRecordAndMarkNothing)
 {
     TFormExportacionTickets w(tienda.dt);
-    const QString vivo = ParametrosEnvio.FTP_Direccion;
+    const QString vivo = ParametrosPrueba().FTP_Direccion;
 
     // FTP server down (no mail chosen).
-    ParametrosEnvio.EMail.clear();
-    ParametrosEnvio.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(testsupport::freePort());
+    ParametrosPrueba().EMail.clear();
+    ParametrosPrueba().FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(testsupport::freePort());
     guion.aceptar();
     EXPECT_FALSE(enviarDia(w));
     sinEnvio(w, "No se ha podido conectar con el servidor 127.0.0.1:");
-    ParametrosEnvio.FTP_Direccion = vivo;
+    ParametrosPrueba().FTP_Direccion = vivo;
 
     // The SMTP server refuses the recipient: its own "ATENCION", then which delivery failed.
-    ParametrosEnvio.EMail = QStringLiteral("no es una dirección");
+    ParametrosPrueba().EMail = QStringLiteral("no es una dirección");
     guion.aceptar(2);
     EXPECT_FALSE(enviarDia(w));
     sinEnvio(w, "por E-mail", 2);
-    ParametrosEnvio.EMail.clear();
+    ParametrosPrueba().EMail.clear();
 
     // The package cannot be written (a folder stands where the archive goes).
     QDir(tienda.intercambio).mkpath("Bloqueado.zip");
@@ -260,7 +261,7 @@ TEST_F(EnvioTickets, RefusalsComeBeforeAnythingIsPackedOrDelivered)
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.fallo);
         TFormExportacionTickets w(tienda.dt);
-        ParametrosEnvio.FTP_Carpeta = c.carpetaFtp;
+        ParametrosPrueba().FTP_Carpeta = c.carpetaFtp;
         guion.aceptar();
         EXPECT_FALSE(enviarDia(w, [&c](TFormInformacionEnvio& f) {
             f.findChild<QLineEdit*>("EditNombreFichero")->setText(QString::fromLatin1(c.nombre));
@@ -279,8 +280,8 @@ TEST_F(EnvioTickets, RefusalsComeBeforeAnythingIsPackedOrDelivered)
     EXPECT_EQ(leer(carpetaFtp + "/Pendiente.zip"), QByteArray("sin recoger"));
 
     // A delivery that fails after packing keeps no package: the tickets go in the next one.
-    ParametrosEnvio.FTP_Carpeta = QStringLiteral("TIENDA0001");
-    ParametrosEnvio.EMail = QStringLiteral("no es una dirección");
+    ParametrosPrueba().FTP_Carpeta = QStringLiteral("TIENDA0001");
+    ParametrosPrueba().EMail = QStringLiteral("no es una dirección");
     TFormExportacionTickets w(tienda.dt);
     guion.aceptar(2);
     EXPECT_FALSE(enviarDia(w));
@@ -291,7 +292,7 @@ TEST_F(EnvioTickets, RefusalsComeBeforeAnythingIsPackedOrDelivered)
 TEST_F(EnvioTickets, TicketRungUpAfterThePackageWasWrittenStaysUnsent)
 {
     TFormExportacionTickets w(tienda.dt);
-    ParametrosEnvio.EMail.clear();
+    ParametrosPrueba().EMail.clear();
     TiendaDemo* t = &tienda;
     ASSERT_TRUE(enviarDia(w, [t](TFormInformacionEnvio& f) {
         // Once the window has written and packed the files, a ticket is rung up.
@@ -317,8 +318,8 @@ TEST_F(EnvioTickets, TicketRungUpAfterThePackageWasWrittenStaysUnsent)
 TEST_F(EnvioTickets, RepetitionWindowOpensTheSearchAndShowsTheChosenSend)
 {
     TFormExportacionTickets w(tienda.dt);
-    ParametrosEnvio.EMail.clear();
-    ParametrosEnvio.FTP_Direccion.clear();
+    ParametrosPrueba().EMail.clear();
+    ParametrosPrueba().FTP_Direccion.clear();
     ASSERT_TRUE(enviarDia(w));
     int busquedas = 0;
     QString fecha;
@@ -369,9 +370,9 @@ TEST_F(EnvioTickets, RepetitionWindowOpensTheSearchAndShowsTheChosenSend)
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.aviso);
-        ParametrosEnvio.CodigoTienda = QString::fromLatin1(c.tienda);
-        ParametrosEnvio.EMail = QStringLiteral("central@example.com");
-        ParametrosEnvio.FTP_Direccion = c.ftpCaido
+        ParametrosPrueba().CodigoTienda = QString::fromLatin1(c.tienda);
+        ParametrosPrueba().EMail = QStringLiteral("central@example.com");
+        ParametrosPrueba().FTP_Direccion = c.ftpCaido
             ? QStringLiteral("127.0.0.1:%1").arg(testsupport::freePort())
             : vivo;
         bool abierta = false;
@@ -394,7 +395,7 @@ TEST_F(EnvioTickets, RepetitionWindowOpensTheSearchAndShowsTheChosenSend)
         ASSERT_FALSE(guion.mostrados().empty());
         EXPECT_TRUE(guion.ultimo().texto.contains(QString::fromUtf8(c.aviso)))
             << guion.ultimo().texto.toStdString();
-        EXPECT_EQ(ParametrosEnvio.EMail, "central@example.com");
+        EXPECT_EQ(ParametrosPrueba().EMail, "central@example.com");
         EXPECT_EQ(guion.pendientes(), 0);
         guion.limpiar();
     }

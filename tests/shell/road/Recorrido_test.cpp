@@ -17,7 +17,7 @@
 #include "shell/main/FormPrincipal.h"
 #include "tools/sitiodemo/SitioDemo.h"
 #include "transfer/engine/Avisos.h"
-#include "transfer/engine/DatosTraspasos.h"
+#include "SitioPrueba.h"
 #include "transfer/masters/ExportacionArticulosV7SQL.h"
 #include "transfer/masters/ExportacionClientesV7SQL.h"
 #include "transfer/masters/ImportacionDatosV7SQL.h"
@@ -176,7 +176,6 @@ protected:
         ListadosInformes() = TListadosInformes{};
         TFormInformacionEnvio::ejecutarVentana = nullptr;
         net::tiemposRedPorDefecto() = {};
-        ModoCentral = false;
     }
 
     // Each site's settings: its databases, the exchange folder, the FTP server, and at the head
@@ -202,9 +201,8 @@ protected:
     {
         cerrarBases();
         qputenv("TRAMEXA_HOME", QFile::encodeName(programa));
-        ParametrosEnvio = TParametrosEnvio();
-        LeerConfiguracionEnviosInicio(ParametrosEnvio);
-        ModoCentral = esCentral;
+        ParametrosPrueba() = TParametrosEnvio();
+        LeerConfiguracionEnviosInicio(ParametrosPrueba());
         datos.Desatendido = true;
     }
     void cerrarBases()
@@ -375,7 +373,7 @@ protected:
         traspasos::TAvisosRegistrados avisos;
         traspasos::TAvisosInstalados instalados(avisos);
         GuionDialogos guion; // the poll opens no box: any would fail the test
-        return ComprobarFTPCarpetas(*DatosTraspasos);
+        return ComprobarFTPCarpetas(datos);
     }
 
     QStringList ticketsTienda(const QString& donde = {})
@@ -388,7 +386,7 @@ protected:
     testsupport::FtpServer ftp;
     testsupport::ServerProcess relevo_; // after ftp: stopped first
     bool primeroParado_ = false;
-    TDatosTraspasos datos;
+    TSitioPrueba datos;
     QString carpetaFtp, progCentral, progTienda, pantallas, fallo;
     sitiodemo::RutasSitio central, tienda;
 };
@@ -399,14 +397,14 @@ TEST_F(Recorrido, HeadOfficeToStoreAndBack)
     usar(progCentral, true);
     {
         GuionDialogos guion;
-        TFormPrincipal w;
+        TFormPrincipal w(datos);
         EXPECT_FALSE(w.ErrorInicio()) << textos(guion).toStdString();
         captura(w, QStringLiteral("01_principal_central"), {1000, 620});
     }
     usar(progTienda, false);
     {
         GuionDialogos guion;
-        TFormPrincipal w(LeerArgumentos({QStringLiteral("x")}));
+        TFormPrincipal w(datos, LeerArgumentos({QStringLiteral("x")}));
         EXPECT_FALSE(w.ErrorInicio()) << textos(guion).toStdString();
         captura(w, QStringLiteral("02_principal_tienda"), {1000, 620});
     }
@@ -486,8 +484,8 @@ TEST_F(Recorrido, HeadOfficeToStoreAndBack)
     ASSERT_GT(grupos, 0);
     const QString pdf = progCentral + QStringLiteral("/albaranes.pdf");
     {
-        ASSERT_TRUE(datos.ConectarBDHistorico(ParametrosEnvio.RutaBDHistorico));
-        ASSERT_TRUE(datos.ConectarBDV7(ParametrosEnvio.RutaBDV7, false));
+        ASSERT_TRUE(datos.ConectarBDHistorico(ParametrosPrueba().RutaBDHistorico));
+        ASSERT_TRUE(datos.ConectarBDV7(ParametrosPrueba().RutaBDV7, false));
         TDatosInformes informes(datos, datos);
         DatosInformes = &informes;
         traspasos::TAvisosRegistrados avisos;
@@ -573,7 +571,7 @@ TEST_F(Recorrido, ServerDownAtTheSendAndAtThePoll)
     usar(progCentral, true);
     {
         GuionDialogos guion;
-        TFormPrincipal w; // upgrades the head office's history
+        TFormPrincipal w(datos); // upgrades the head office's history
     }
     exportarMaestros();
     if (HasFatalFailure())
@@ -676,7 +674,7 @@ TEST(RecorridoBases, AbiertasEnOtroProceso)
     const QStringList orden = qEnvironmentVariable("TRAMEXA_PRUEBA_BASES").split(QLatin1Char('\n'));
     if (orden.size() != 5)
         GTEST_SKIP() << "started by the tests of the jobs beside the program";
-    TDatosTraspasos dt;
+    TSitioPrueba dt;
     dt.Desatendido = true;
     dt.UsuarioBD = orden[3];
     dt.ClaveBD = orden[4];
@@ -742,8 +740,8 @@ protected:
         EXPECT_TRUE(p.diario.contains("¡¡ Actualización completada !!")) << p.diario.toStdString();
 
         usar(progTienda, false);
-        datos.UsuarioBD = ParametrosEnvio.UsuarioBD;
-        datos.ClaveBD = ParametrosEnvio.ClaveBD;
+        datos.UsuarioBD = ParametrosPrueba().UsuarioBD;
+        datos.ClaveBD = ParametrosPrueba().ClaveBD;
         TFormInformacionEnvio::ejecutarVentana = [&](TFormInformacionEnvio& f) {
             f.FormShow();
             f.findChild<QCheckBox*>(QStringLiteral("CheckBoxEMail"))->setChecked(false);
@@ -754,7 +752,7 @@ protected:
         {
             GuionDialogos guion;
             guion.siempre(mrOk);
-            EXPECT_TRUE(comandos::ExportarVentas(nullptr, true, kPrimerDia, kUltimoDia.addDays(5)))
+            EXPECT_TRUE(comandos::ExportarVentas(datos, nullptr, true, kPrimerDia, kUltimoDia.addDays(5)))
                 << textos(guion).toStdString();
         }
         TFormInformacionEnvio::ejecutarVentana = nullptr;

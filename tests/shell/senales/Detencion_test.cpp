@@ -6,7 +6,7 @@
 #include "platform/sys/Senales.h"
 #include "services/dialogs/DialogosPrueba.h"
 #include "services/settings/VariosTablas.h"
-#include "transfer/engine/DatosTraspasos.h"
+#include "SitioPrueba.h"
 #include "transfer/engine/DatosTraspasosAvisos.h"
 #include "transfer/engine/ScriptBD.h"
 #include <QDir>
@@ -59,7 +59,7 @@ TEST(Detencion, ASignalStopsTheImportAfterTheRowUnderWay)
     dialogos_prueba::GuionDialogos guion;
     SenalEnFila avisos(2);
     traspasos::TAvisosInstalados instalado(avisos);
-    TDatosTraspasos dt;
+    TSitioPrueba dt;
     dt.Desatendido = true;
     ASSERT_TRUE(dt.ConectarBDV7(ruta, false));
     EXPECT_THROW(dt.ImportarTabla(taMarcas, "MARCAS", "Marcas", dir.path(), false, false, true),

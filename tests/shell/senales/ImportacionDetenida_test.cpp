@@ -6,7 +6,7 @@
 #include "services/dialogs/DialogosPrueba.h"
 #include "services/settings/ParametrosEnvio.h"
 #include "tools/sitiodemo/SitioDemo.h"
-#include "transfer/engine/DatosTraspasos.h"
+#include "SitioPrueba.h"
 #include "transfer/masters/ExportacionArticulosV7SQL.h"
 #include <QCheckBox>
 #include <QDir>
@@ -69,12 +69,10 @@ protected:
         }
         // The head office's export, as its window makes it.
         qputenv("TRAMEXA_HOME", QFile::encodeName(central));
-        ParametrosEnvio = TParametrosEnvio();
-        LeerConfiguracionEnviosInicio(ParametrosEnvio);
-        ModoCentral = true;
-        TDatosTraspasos datos;
+        ParametrosPrueba() = TParametrosEnvio();
+        LeerConfiguracionEnviosInicio(ParametrosPrueba());
+        TSitioPrueba datos;
         datos.Desatendido = true;
-        DatosTraspasos = &datos;
         {
             dialogos_prueba::GuionDialogos guion;
             guion.siempre(mrOk);
@@ -84,7 +82,6 @@ protected:
         }
         datos.ConectarBDV7(QString(), false);
         datos.ConectarBDHistorico(QString());
-        DatosTraspasos = nullptr;
         qunsetenv("TRAMEXA_HOME");
         ASSERT_TRUE(QFile::exists(dir.filePath("intercambio/Articulos_y_Precios.zip")));
     }
@@ -154,7 +151,7 @@ TEST_F(ImportacionDetenida, SigkillLeavesThemOffUntilTheNextUseOfTheDatabase)
     ASSERT_GT(inactivos, 0);
     qputenv("TRAMEXA_HOME", QFile::encodeName(tienda));
     {
-        TDatosTraspasos datos;
+        TSitioPrueba datos;
         ASSERT_TRUE(datos.ConectarBDV7(rutasTienda.gestion, false));
         datos.ConectarBDV7(QString(), false);
     }

@@ -3,7 +3,7 @@
 // database switches them back on, but not while the process that switched them off still runs.
 #include "platform/fb/Fb.h"
 #include "tools/sitiodemo/SitioDemo.h"
-#include "transfer/engine/DatosTraspasos.h"
+#include "SitioPrueba.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
@@ -17,7 +17,7 @@ namespace {
 const char* const kHijo = "TRAMEXA_PRUEBA_HIJO_TRIGGERS";
 
 // Price triggers of the three families that are off.
-int inactivos(TDatosTraspasos& dt)
+int inactivos(TSitioPrueba& dt)
 {
     fb::Statement q(dt.IBTransactionV7SQL);
     q.prepare("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE COALESCE(RDB$TRIGGER_INACTIVE, 0) <> 0 AND "
@@ -44,9 +44,9 @@ TEST(Interrumpidos, HijoApagaLosTriggers)
     const QString ruta = qEnvironmentVariable(kHijo);
     if (ruta.isEmpty())
         GTEST_SKIP() << "only as the child of KilledImportLeavesNoTriggerOff";
-    TDatosTraspasos dt;
+    TSitioPrueba dt;
     ASSERT_TRUE(dt.ConectarBDV7(ruta, false));
-    dt.CambiarTriggersTransaccionNueva(1);
+    dt.Conexiones.CambiarTriggersTransaccionNueva(1);
     dt.ConectarBDV7(QString(), false);
     std::printf("apagados\n");
     std::fflush(stdout);
@@ -76,7 +76,7 @@ TEST(Interrumpidos, KilledImportLeavesNoTriggerOff)
     ASSERT_TRUE(salida.contains("apagados")) << salida.toStdString();
     EXPECT_EQ(marcas(dir.path()), 1);
 
-    TDatosTraspasos dt;
+    TSitioPrueba dt;
     {
         // The import that switched them off still runs: they stay off.
         ASSERT_TRUE(dt.ConectarBDV7(ruta, false));

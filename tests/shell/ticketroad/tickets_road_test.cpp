@@ -6,7 +6,7 @@
 #include "services/zip/UnZip.h"
 #include "services/zip/Zip.h"
 #include "shell/upgrade/ActualizacionBD.h"
-#include "transfer/engine/DatosTraspasos.h"
+#include "SitioPrueba.h"
 #include "transfer/engine/ScriptBD.h"
 #include <QDir>
 #include <QFile>
@@ -46,16 +46,14 @@ protected:
         crear("tienda/historico.fdb", scriptbd::kScriptHistorico);
         crear("central/gestion.fdb", scriptbd::kScriptGestion);
         crear("central/historico.fdb", scriptbd::kScriptHistorico);
-        DatosTraspasos = &dt;
         dt.Desatendido = true;
-        ModoCentral = false;
-        ParametrosEnvio = TParametrosEnvio();
+        ParametrosPrueba() = TParametrosEnvio();
 
         // Both history databases get the send table and marks the program adds at start.
         for (const char* lado : {"tienda", "central"}) {
-            ParametrosEnvio.RutaBDHistorico = ruta(
+            ParametrosPrueba().RutaBDHistorico = ruta(
                 QStringLiteral("%1/historico.fdb").arg(QLatin1String(lado)));
-            ASSERT_TRUE(ActualizarBDHistorico(*DatosTraspasos).isEmpty());
+            ASSERT_TRUE(ActualizarBDHistorico(dt).isEmpty());
         }
         datosTienda();
         datosCentral();
@@ -65,7 +63,6 @@ protected:
     {
         dt.ConectarBDV7(QString(), false);
         dt.ConectarBDHistorico(QString());
-        DatosTraspasos = nullptr;
     }
 
     QString ruta(const QString& rel) const { return dir.filePath(rel); }
@@ -206,8 +203,8 @@ protected:
     // The store writes, packs and marks its send; returns the archive.
     QString enviarDesdeTienda(const QString& codigoTienda, int numeroEnvio)
     {
-        ParametrosEnvio.CodigoTienda = codigoTienda;
-        ParametrosEnvio.RutaBDV7 = ruta("tienda/gestion.fdb");
+        ParametrosPrueba().CodigoTienda = codigoTienda;
+        ParametrosPrueba().RutaBDV7 = ruta("tienda/gestion.fdb");
         EXPECT_TRUE(dt.ConectarBDHistorico(ruta("tienda/historico.fdb")));
         dt.RellenarSentenciasEnvio(kDia, kDia);
         const QString carpeta = ruta("paquete");
@@ -242,8 +239,8 @@ protected:
         EXPECT_TRUE(unzip.Execute());
         if (cambiar)
             cambiar(carpeta);
-        ParametrosEnvio.RutaBDV7 = ruta("central/gestion.fdb");
-        ParametrosEnvio.NombreFicheroZIP = QDir(carpeta).filePath("paquete.zip");
+        ParametrosPrueba().RutaBDV7 = ruta("central/gestion.fdb");
+        ParametrosPrueba().NombreFicheroZIP = QDir(carpeta).filePath("paquete.zip");
         EXPECT_TRUE(dt.ConectarBDHistorico(ruta("central/historico.fdb")));
         dt.CargarPaqueteTickets(carpeta);
         const TResultadoImportacion r = dt.ImportarTickets();
@@ -255,7 +252,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    TDatosTraspasos dt;
+    TSitioPrueba dt;
 };
 
 } // namespace
@@ -326,8 +323,8 @@ TEST_F(TicketsRoad, MarkingTouchesOnlyThePackagedRows)
 {
     GuionDialogos guion;
     guion.siempre(mrOk);
-    ParametrosEnvio.CodigoTienda = "0001";
-    ParametrosEnvio.RutaBDV7 = ruta("tienda/gestion.fdb");
+    ParametrosPrueba().CodigoTienda = "0001";
+    ParametrosPrueba().RutaBDV7 = ruta("tienda/gestion.fdb");
     ASSERT_TRUE(dt.ConectarBDHistorico(ruta("tienda/historico.fdb")));
     dt.RellenarSentenciasEnvio(kDia, kDia);
     ASSERT_TRUE(dt.GenerarFicherosEnvio(ruta("paquete")));
@@ -401,9 +398,9 @@ TEST_F(TicketsRoad, TwoStoresWithOneTillCodeLandApartAndUnknownTillsAreReported)
 TEST_F(TicketsRoad, UpgradeRunsOnceAndAgainAfterAFailure)
 {
     // Done in SetUp for both: nothing pending, nothing written.
-    ParametrosEnvio.RutaBDHistorico = ruta("central/historico.fdb");
-    EXPECT_FALSE(ActualizacionPendiente(*DatosTraspasos));
-    EXPECT_TRUE(ActualizarBDHistorico(*DatosTraspasos).isEmpty());
+    ParametrosPrueba().RutaBDHistorico = ruta("central/historico.fdb");
+    EXPECT_FALSE(ActualizacionPendiente(dt));
+    EXPECT_TRUE(ActualizarBDHistorico(dt).isEmpty());
 
     // A history database where one statement cannot run: the marker is not written, the
     // failure is logged and shown, and the next start tries again.
@@ -414,16 +411,16 @@ TEST_F(TicketsRoad, UpgradeRunsOnceAndAgainAfterAFailure)
         db.executeImmediate("DROP TABLE TPV_HISTORICOVALES");
         db.detach();
     }
-    ParametrosEnvio.RutaBDHistorico = ruta("roto.fdb");
+    ParametrosPrueba().RutaBDHistorico = ruta("roto.fdb");
     const QString anterior = QDir::currentPath();
     QDir::setCurrent(dir.path());
     GuionDialogos guion;
     guion.siempre(mrOk);
-    QStringList fallos = ActualizarBDHistorico(*DatosTraspasos);
+    QStringList fallos = ActualizarBDHistorico(dt);
     EXPECT_FALSE(fallos.isEmpty());
     EXPECT_TRUE(QFile::exists(dir.filePath(FicheroLogActualizacion)));
     EXPECT_EQ(guion.mostrados().size(), 1u);
-    EXPECT_TRUE(ActualizacionPendiente(*DatosTraspasos));
+    EXPECT_TRUE(ActualizacionPendiente(dt));
 
     // Once the table is there, the rerun counts the statements already applied as done (no
     // failure, no box) and writes the marker.
@@ -434,10 +431,10 @@ TEST_F(TicketsRoad, UpgradeRunsOnceAndAgainAfterAFailure)
         db.executeImmediate("CREATE TABLE TPV_HISTORICOVALES (IDVALE_VALE INTEGER NOT NULL PRIMARY KEY)");
         db.detach();
     }
-    fallos = ActualizarBDHistorico(*DatosTraspasos);
+    fallos = ActualizarBDHistorico(dt);
     EXPECT_TRUE(fallos.isEmpty()) << fallos.join('\n').toStdString();
     EXPECT_EQ(guion.mostrados().size(), 1u);
-    EXPECT_FALSE(ActualizacionPendiente(*DatosTraspasos));
+    EXPECT_FALSE(ActualizacionPendiente(dt));
     QDir::setCurrent(anterior);
 }
 
@@ -461,12 +458,12 @@ TEST_F(TicketsRoad, UniqueKeysComeOnAnUpgradedDatabaseOnceItsDoublesAreGone)
                   "FECHAMOVIMIENTO, TIPOMOVIMIENTO) VALUES (2, 1, 1, '2026-12-10 10:00', 'E')"});
         db.detach();
     }
-    ParametrosEnvio.RutaBDHistorico = ruta("viejo.fdb");
+    ParametrosPrueba().RutaBDHistorico = ruta("viejo.fdb");
     const QString anterior = QDir::currentPath();
     QDir::setCurrent(dir.path());
     GuionDialogos guion;
     guion.siempre(mrOk);
-    const QStringList fallos = ActualizarBDHistorico(*DatosTraspasos);
+    const QStringList fallos = ActualizarBDHistorico(dt);
     ASSERT_EQ(fallos.size(), 2) << fallos.join("\n").toStdString();
     EXPECT_TRUE(
         fallos[0].startsWith("No se pudo crear la clave única UNQHISTORICOCABECERASTICKET1 de los "
@@ -485,8 +482,8 @@ TEST_F(TicketsRoad, UniqueKeysComeOnAnUpgradedDatabaseOnceItsDoublesAreGone)
                   "DELETE FROM HISTORICOMOVIMIENTOSCAJA WHERE IDMOVIMIENTOSCAJA = 2"});
         db.detach();
     }
-    EXPECT_TRUE(ActualizarBDHistorico(*DatosTraspasos).isEmpty());
-    EXPECT_TRUE(ActualizarBDHistorico(*DatosTraspasos).isEmpty());
+    EXPECT_TRUE(ActualizarBDHistorico(dt).isEmpty());
+    EXPECT_TRUE(ActualizarBDHistorico(dt).isEmpty());
     dt.ConectarBDHistorico(QString());
     fb::Database db;
     db.attach(ruta("viejo.fdb"));
@@ -503,7 +500,7 @@ TEST_F(TicketsRoad, UniqueKeysComeOnAnUpgradedDatabaseOnceItsDoublesAreGone)
 TEST_F(TicketsRoad, HistoryMastersAndPendingDays)
 {
     GuionDialogos guion;
-    ParametrosEnvio.CodigoTienda = "0001";
+    ParametrosPrueba().CodigoTienda = "0001";
     ASSERT_TRUE(dt.ConectarBDHistorico(ruta("tienda/historico.fdb")));
     fb::Database& h = dt.IBDBHistorico;
     ejecutar(h,
@@ -749,8 +746,8 @@ TEST_F(TicketsRoad, HeaderFileWithoutTicketNumbersIsRefusedAndNothingOfTheLastPa
     EXPECT_FALSE(dt.IBCDSImportacionMovCaja);
 
     // Nothing loaded, nothing written.
-    ParametrosEnvio.RutaBDV7 = ruta("central/gestion.fdb");
-    ParametrosEnvio.NombreFicheroZIP = QDir(carpeta).filePath("paquete.zip");
+    ParametrosPrueba().RutaBDV7 = ruta("central/gestion.fdb");
+    ParametrosPrueba().NombreFicheroZIP = QDir(carpeta).filePath("paquete.zip");
     ASSERT_TRUE(dt.ConectarBDHistorico(ruta("central/historico.fdb")));
     const TResultadoImportacion r = dt.ImportarTickets();
     dt.ImportarMovimientosCaja();

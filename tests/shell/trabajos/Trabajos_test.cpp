@@ -10,7 +10,7 @@
 #include "services/zip/Zip.h"
 #include "shell/trabajos/Trabajos.h"
 #include "tools/sitiodemo/SitioDemo.h"
-#include "transfer/engine/DatosTraspasos.h"
+#include "SitioPrueba.h"
 #include "transfer/roads/EnvioVentas.h"
 #include "transfer/roads/ImportacionMaestros.h"
 #include <QCoreApplication>
@@ -111,14 +111,14 @@ protected:
     void TearDown() override
     {
         qunsetenv("TRAMEXA_HOME");
-        ParametrosEnvio = TParametrosEnvio();
+        ParametrosPrueba() = TParametrosEnvio();
     }
 
     // The head office's package of articles and prices, or of customers, into the exchange folder.
     void exportar(bool articulos)
     {
         const QString salida = dir.filePath(QStringLiteral("salida"));
-        TDatosTraspasos datos;
+        TSitioPrueba datos;
         ASSERT_TRUE(datos.ConectarBDV7(central.gestion, true));
         dialogos_prueba::GuionDialogos guion;
         guion.aceptar(); // the preview of the article rows
@@ -182,8 +182,8 @@ TEST_F(TrabajosSinVentanas, EachJobImportsItsPackageAndADamagedOneChangesNothing
             ASSERT_TRUE(QFile::copy(QString::fromLatin1(c.paquete) == "roto" ? roto : bueno, clientesZip));
         }
         QFile::remove(FicheroDiario());
-        ParametrosEnvio = TParametrosEnvio();
-        TDatosTraspasos datos;
+        ParametrosPrueba() = TParametrosEnvio();
+        TSitioPrueba datos;
         const TArgumentosInicio argumentos = LeerArgumentos({trabajo});
         EXPECT_EQ(EjecutarImportacionMaestros(datos, argumentos), c.codigo)
             << caso << "\n"

@@ -2,6 +2,7 @@
 // links: tramexa_transfer_engine tramexa_sitiodemo
 // The demo installation: a head office and store "0001" whose shared codes sit under other
 // ids, and a command that never overwrites what exists.
+#include "ParametrosPrueba.h"
 #include "FbTestDb.h"
 #include "FilaPrueba.h"
 #include "TestSupport.h"
@@ -267,13 +268,13 @@ TEST(SitioDemo, SettingsFilePointsTheProgramAtTheSite)
     escribirEnvioTPV(home.path(), r, TipoSitio::Tienda, home.file("intercambio"));
     EXPECT_THROW(escribirEnvioTPV(home.path(), r, TipoSitio::Central, home.file("intercambio")),
                  std::exception);
-    LeerConfiguracionEnvios(ParametrosEnvio);
-    EXPECT_EQ(ParametrosEnvio.RutaBDV7, r.gestion);
-    EXPECT_EQ(ParametrosEnvio.RutaBDHistorico, r.historico);
-    EXPECT_EQ(ParametrosEnvio.CodigoTienda, "0001");
-    EXPECT_EQ(ParametrosEnvio.NombreTienda, "Tienda 0001");
-    EXPECT_EQ(QFileInfo(ParametrosEnvio.NombreFicheroZIP).absolutePath(),
+    LeerConfiguracionEnvios(ParametrosPrueba());
+    EXPECT_EQ(ParametrosPrueba().RutaBDV7, r.gestion);
+    EXPECT_EQ(ParametrosPrueba().RutaBDHistorico, r.historico);
+    EXPECT_EQ(ParametrosPrueba().CodigoTienda, "0001");
+    EXPECT_EQ(ParametrosPrueba().NombreTienda, "Tienda 0001");
+    EXPECT_EQ(QFileInfo(ParametrosPrueba().NombreFicheroZIP).absolutePath(),
               QDir(home.file("intercambio")).absolutePath());
-    EXPECT_FALSE(ParametrosEnvio.Enviar_FTP);
-    EXPECT_FALSE(ParametrosEnvio.Generar_Fichero_CSV_DIBAL);
+    EXPECT_FALSE(ParametrosPrueba().Enviar_FTP);
+    EXPECT_FALSE(ParametrosPrueba().Generar_Fichero_CSV_DIBAL);
 }

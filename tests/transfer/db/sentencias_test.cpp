@@ -8,7 +8,7 @@
 #include "shell/config/SentenciasConfiguracion.h"
 #include "shell/masters/SentenciasHistorico.h"
 #include "shell/resend/SentenciasRepeticion.h"
-#include "transfer/engine/DatosTraspasos.h"
+#include "SitioPrueba.h"
 #include "transfer/engine/SentenciasTraspasos.h"
 #include "components/lookup/qvSentenciasBusqueda.h"
 #include "components/search/PrevColsScan.h"
@@ -161,7 +161,7 @@ TEST_F(Sentencias, ArticleSearchSelectorsAsTheCodeWritesThem)
 // The data modules' own datasets, with the texts they gave them: select run, the others prepared.
 TEST_F(Sentencias, DataModuleDatasetsAsTheCodeWritesThem)
 {
-    TDatosTraspasos dt;
+    TSitioPrueba dt;
     TDatosInformes informes(dt, dt);
     TqvIBDataSet preferencias; // the article search's column preferences
     qvPrepararPreferencias(preferencias, nullptr);
@@ -226,7 +226,7 @@ TEST_F(Sentencias, TransferDataModuleAsTheCodeWritesThem)
         probar(c.db, c.sql, c.minimoFilas, c.propios);
 
     // A send of a date range: the store's unsent tickets, and the range's vouchers and movements.
-    TDatosTraspasos dt;
+    TSitioPrueba dt;
     dt.RellenarSentenciasEnvio(QDate(2026, 2, 26), QDate(2026, 3, 2));
     const struct {
         const QStringList* lineas;
@@ -349,7 +349,7 @@ TEST_F(Sentencias, ShellWindowsAsTheCodeWritesThem)
 
     probar(h, SentenciaTicketsDelEnvio(), 1);
     probarBusqueda(h, SentenciaBuscarEnvios(), 0);
-    TDatosTraspasos dt;
+    TSitioPrueba dt;
     dt.RellenarSentenciasPaquete(CondicionEnvioRepetido("HCT.NUMERO_ENVIO"),
                                  CondicionEnvioRepetido("HVT.NUMERO_ENVIO"),
                                  CondicionEnvioRepetido("HMC.NUMERO_ENVIO"));

@@ -276,13 +276,12 @@ TEST_F(ImportacionTablas, AReferenceToAMasterThePackageDoesNotBringKeepsTheStore
             EXPECT_TRUE(dt.ImportarTabla(tipo, TablaDeTipo(TablasArticulos, tipo), QString(), carpeta, false,
                                          false, true))
                 << c.que;
-        EXPECT_TRUE(dt.ImportarTabla(tcClientes, QStringLiteral("CLIENTES"), QString(), carpeta, false, false,
-                                     true))
+        EXPECT_TRUE(
+            dt.ImportarTabla(tcClientes, QStringLiteral("CLIENTES"), QString(), carpeta, false, false, true))
             << c.que;
         dt.ActivarTriggers(0);
         const QVariant v = valor(tr(), QString::fromLatin1(c.consulta));
-        EXPECT_EQ(v.isNull() ? QStringLiteral("null") : QString::number(v.toInt()),
-                  QLatin1String(c.esperado))
+        EXPECT_EQ(v.isNull() ? QStringLiteral("null") : QString::number(v.toInt()), QLatin1String(c.esperado))
             << c.que;
     }
     EXPECT_TRUE(guion.mostrados().empty());
@@ -301,8 +300,8 @@ TEST_F(ImportacionTablas, WallClockTimeInsideASummerTimeGapImportsAsWritten)
     }
     escribirTabla(carpeta, QStringLiteral("MARCAS"), {{"IDMARCAS", I}, {"CODIGO", S}, {"FECHAALTA", DT}},
                   {{1, QStringLiteral("M1"), QDateTime(QDate(2026, 3, 29), QTime(2, 30), Qt::UTC)}});
-    const std::optional<TTablaFichero> leido = TDatosTraspasos::LeerFicheroTabla(carpeta,
-                                                                                 QStringLiteral("MARCAS"));
+    const std::optional<TTablaFichero> leido = TSitioPrueba::LeerFicheroTabla(carpeta,
+                                                                              QStringLiteral("MARCAS"));
     ASSERT_TRUE(leido);
     const QDateTime valorLeido = leido->filas.at(0).valor(QStringLiteral("FECHAALTA")).toDateTime();
     EXPECT_TRUE(valorLeido.isValid());

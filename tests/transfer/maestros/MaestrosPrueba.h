@@ -3,7 +3,7 @@
 // module connected to it, rows built by hand, one-value queries.
 #include "../db/FilaPrueba.h"
 #include "services/dialogs/DialogosPrueba.h"
-#include "transfer/engine/DatosTraspasos.h"
+#include "SitioPrueba.h"
 #include "transfer/engine/ScriptBD.h"
 #include <QDir>
 #include <QTemporaryDir>
@@ -90,7 +90,7 @@ protected:
     QTemporaryDir dir;
     QString ruta;
     dialogos_prueba::GuionDialogos guion;
-    TDatosTraspasos dt;
+    TSitioPrueba dt;
 };
 
 } // namespace maestros_prueba

@@ -213,8 +213,8 @@ protected:
     QTemporaryDir dir;
     QString salida, traspaso, bdCentral, bdTienda;
     dialogos_prueba::GuionDialogos guion;
-    TDatosTraspasos central;
-    TDatosTraspasos tienda;
+    TSitioPrueba central;
+    TSitioPrueba tienda;
 };
 
 } // namespace

@@ -6,7 +6,7 @@
 #include "services/settings/ParametrosEnvio.h"
 #include "tools/sitiodemo/SitioDemo.h"
 #include "transfer/engine/Avisos.h"
-#include "transfer/engine/DatosTraspasos.h"
+#include "SitioPrueba.h"
 #include "transfer/masters/FicheroDibal.h"
 #include <QDir>
 #include <QFile>
@@ -48,7 +48,7 @@ protected:
         return l;
     }
     testsupport::ProgramHome home;
-    TDatosTraspasos datos;
+    TSitioPrueba datos;
     traspasos::TAvisosRegistrados avisos;
     traspasos::TAvisosInstalados instalado{avisos};
     QString carpeta, bascula;

@@ -2,7 +2,7 @@
 // The filters of both export windows, as text and parameters, and as statements the
 // head office's database accepts; the scale file's line layout.
 #include "tools/sitiodemo/SitioDemo.h"
-#include "transfer/engine/DatosTraspasos.h"
+#include "SitioPrueba.h"
 #include "transfer/masters/FicheroDibal.h"
 #include "transfer/masters/FiltrosTraspaso.h"
 #include "services/settings/VariosTablas.h"
@@ -240,7 +240,7 @@ TEST(FiltrosEnLaBase, EveryRangeGivesStatementsTheDatabaseRuns)
     sitiodemo::OpcionesSitio o;
     o.escriturasForzadas = false;
     const QString bd = sitiodemo::crearBasesSitio(dir.path(), o).gestion;
-    TDatosTraspasos dt;
+    TSitioPrueba dt;
     ASSERT_TRUE(dt.ConectarBDV7(bd, true));
     const auto contar = [&](const QString& tabla, const TConsultaTabla& q, const QVariantMap& p) {
         fb::Statement st(dt.IBTransactionV7SQL);

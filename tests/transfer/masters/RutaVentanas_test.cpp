@@ -11,7 +11,7 @@
 #include "services/settings/ParametrosEnvio.h"
 #include "services/settings/VariosTablas.h"
 #include "tools/sitiodemo/SitioDemo.h"
-#include "transfer/engine/DatosTraspasos.h"
+#include "SitioPrueba.h"
 #include "transfer/masters/ExportacionArticulosV7SQL.h"
 #include "transfer/masters/ExportacionClientesV7SQL.h"
 #include "transfer/masters/ImportacionDatosV7SQL.h"
@@ -131,12 +131,12 @@ protected:
             f.writeString(QStringLiteral("Bascula_Dibal_ListBoxSeleccionados"), QString::number(i),
                           QLatin1String(columnas[i]));
         f.save();
-        ParametrosEnvio = TParametrosEnvio();
-        LeerConfiguracionEnviosInicio(ParametrosEnvio);
-        ParametrosEnvio.Enviar_FTP = !carpetasFtp.isEmpty();
-        ParametrosEnvio.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(ftp.port());
-        ParametrosEnvio.FTP_Usuario = ftp.account().usuario;
-        ParametrosEnvio.FTP_Clave = ftp.account().clave;
+        ParametrosPrueba() = TParametrosEnvio();
+        LeerConfiguracionEnviosInicio(ParametrosPrueba());
+        ParametrosPrueba().Enviar_FTP = !carpetasFtp.isEmpty();
+        ParametrosPrueba().FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(ftp.port());
+        ParametrosPrueba().FTP_Usuario = ftp.account().usuario;
+        ParametrosPrueba().FTP_Clave = ftp.account().clave;
     }
 
     QString fechaGuardada() const
@@ -165,7 +165,7 @@ protected:
 
     EntornoAjustes entorno;
     testsupport::FtpServer ftp;
-    TDatosTraspasos datos;
+    TSitioPrueba datos;
     sitiodemo::RutasSitio central, tienda;
     QString intercambioCentral, intercambioTienda, basculaCentral, basculaTienda;
 };
@@ -200,12 +200,12 @@ TEST_F(RutaVentanas, HeadOfficeExportReachesTheStoresAndTheStoreImportsIt)
     EXPECT_GE(guardada, antes);
     EXPECT_LE(guardada, QDateTime::currentDateTime());
     // The run's own date moves on too: a second export sends only what changed since.
-    EXPECT_EQ(ParametrosEnvio.FechaUltimoEnvio.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
+    EXPECT_EQ(ParametrosPrueba().FechaUltimoEnvio.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
               fechaGuardada());
     {
         TFormExportacionArticulosV7SQL otra(datos);
         EXPECT_EQ(otra.DateTimeUltimaFecha->dateTime().toSecsSinceEpoch() / 60,
-                  ParametrosEnvio.FechaUltimoEnvio.toSecsSinceEpoch() / 60);
+                  ParametrosPrueba().FechaUltimoEnvio.toSecsSinceEpoch() / 60);
     }
     EXPECT_FALSE(hayTablas(intercambioCentral)); // packed and removed
     const QString subido = QDir(ftp.root()).filePath(QStringLiteral("Tienda0001/Articulos_y_Precios.zip"));
@@ -337,7 +337,7 @@ TEST_F(RutaVentanas, AScaleFileThatCannotBeMadeStopsThePackageBeforeItLeaves)
             f.save();
         }
         const QString fecha = fechaGuardada();
-        const QDateTime enMemoria = ParametrosEnvio.FechaUltimoEnvio;
+        const QDateTime enMemoria = ParametrosPrueba().FechaUltimoEnvio;
         GuionDialogos guion;
         guion.siempre(mrOk);
         EXPECT_FALSE(exportarArticulos(guion));
@@ -350,14 +350,14 @@ TEST_F(RutaVentanas, AScaleFileThatCannotBeMadeStopsThePackageBeforeItLeaves)
         EXPECT_FALSE(
             QFile::exists(QDir(ftp.root()).filePath(QStringLiteral("Tienda0001/Articulos_y_Precios.zip"))));
         EXPECT_EQ(fechaGuardada(), fecha);
-        EXPECT_EQ(ParametrosEnvio.FechaUltimoEnvio, enMemoria);
+        EXPECT_EQ(ParametrosPrueba().FechaUltimoEnvio, enMemoria);
     }
 }
 
 TEST_F(RutaVentanas, WithoutAPackageNameTheExportGoesToTheProgramsXmlFolder)
 {
     sitio(sitiodemo::TipoSitio::Central, {});
-    ParametrosEnvio.NombreFicheroZIP.clear();
+    ParametrosPrueba().NombreFicheroZIP.clear();
     TFormExportacionArticulosV7SQL v(datos);
     EXPECT_EQ(v.CarpetaTraspaso(), sys::programFile(QStringLiteral("XML")));
 }

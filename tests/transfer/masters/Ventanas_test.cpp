@@ -5,7 +5,7 @@
 #include "components/lookup/qvDBEditLookupSrc.h"
 #include "services/settings/ParametrosEnvio.h"
 #include "tools/sitiodemo/SitioDemo.h"
-#include "transfer/engine/DatosTraspasos.h"
+#include "SitioPrueba.h"
 #include "transfer/masters/ExportacionArticulosV7SQL.h"
 #include "transfer/masters/ExportacionClientesV7SQL.h"
 #include "transfer/masters/ImportacionDatosV7SQL.h"
@@ -58,13 +58,14 @@ protected:
     {
         sitiodemo::OpcionesSitio o;
         o.escriturasForzadas = false;
-        ParametrosEnvio = TParametrosEnvio();
-        ParametrosEnvio.RutaBDV7 = sitiodemo::crearBasesSitio(home.file(QStringLiteral("sitio")), o).gestion;
-        ParametrosEnvio.NombreFicheroZIP = home.file(QStringLiteral("XML/Envio_TPV_0001"));
-        ParametrosEnvio.FechaUltimoEnvio = QDateTime(QDate(2024, 3, 5), QTime(9, 7, 45));
+        ParametrosPrueba() = TParametrosEnvio();
+        ParametrosPrueba().RutaBDV7 =
+            sitiodemo::crearBasesSitio(home.file(QStringLiteral("sitio")), o).gestion;
+        ParametrosPrueba().NombreFicheroZIP = home.file(QStringLiteral("XML/Envio_TPV_0001"));
+        ParametrosPrueba().FechaUltimoEnvio = QDateTime(QDate(2024, 3, 5), QTime(9, 7, 45));
     }
     testsupport::ProgramHome home;
-    TDatosTraspasos datos;
+    TSitioPrueba datos;
 };
 
 TEST_F(Ventanas, ArticleExportRangesAndScreenshot)
@@ -84,7 +85,7 @@ TEST_F(Ventanas, ArticleExportRangesAndScreenshot)
     desde->setText(QStringLiteral("01"));
     EXPECT_EQ(hasta->text(), "01"); // one code alone selects exactly that code
     EXPECT_EQ(v.Estado().familias.desde, "01");
-    EXPECT_EQ(v.Estado().fechaUltimoEnvio, ParametrosEnvio.FechaUltimoEnvio);
+    EXPECT_EQ(v.Estado().fechaUltimoEnvio, ParametrosPrueba().FechaUltimoEnvio);
     todos->setChecked(true); // ticking empties both edits
     EXPECT_TRUE(desde->text().isEmpty());
     EXPECT_TRUE(hasta->text().isEmpty());

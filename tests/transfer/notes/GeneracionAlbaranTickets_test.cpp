@@ -6,7 +6,7 @@
 #include "services/dialogs/DialogosPrueba.h"
 #include "tools/sitiodemo/SitioDemo.h"
 #include "transfer/engine/Avisos.h"
-#include "transfer/engine/DatosTraspasos.h"
+#include "SitioPrueba.h"
 #include "transfer/notes/AlbaranesGenerados.h"
 #include "transfer/notes/GeneracionAlbaranTickets.h"
 #include "TestSupport.h"
@@ -27,7 +27,6 @@ protected:
         sitiodemo::OpcionesSitio o;
         o.escriturasForzadas = false;
         rutas = sitiodemo::crearBasesSitio(home.path(), o);
-        DatosTraspasos = &dt;
         dt.Desatendido = true;
         ASSERT_TRUE(dt.ConectarBDV7(rutas.gestion, false));
         ASSERT_TRUE(dt.ConectarBDHistorico(rutas.historico));
@@ -40,7 +39,6 @@ protected:
         informes.reset();
         dt.ConectarBDV7(QString(), false);
         dt.ConectarBDHistorico(QString());
-        DatosTraspasos = nullptr;
     }
     QVariant uno(fb::Transaction& tr, const QString& sql)
     {
@@ -93,7 +91,7 @@ protected:
 
     testsupport::ProgramHome home;
     sitiodemo::RutasSitio rutas;
-    TDatosTraspasos dt;
+    TSitioPrueba dt;
     std::unique_ptr<TDatosInformes> informes;
     traspasos::TAvisosRegistrados avisos;
     traspasos::TAvisosInstalados instalado{avisos};

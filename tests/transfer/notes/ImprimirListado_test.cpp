@@ -6,7 +6,7 @@
 #include "platform/report/ReportDocument.h"
 #include "services/dialogs/DialogosPrueba.h"
 #include "tools/sitiodemo/SitioDemo.h"
-#include "transfer/engine/DatosTraspasos.h"
+#include "SitioPrueba.h"
 #include "transfer/roads/DatosInformes.h"
 #include "transfer/notes/AlbaranesGenerados.h"
 #include "transfer/notes/ImprimirListado.h"
@@ -49,7 +49,6 @@ protected:
         sitiodemo::OpcionesSitio o;
         o.escriturasForzadas = false;
         rutas = sitiodemo::crearBasesSitio(home.path(), o);
-        DatosTraspasos = &dt;
         DatosInformes = &informes;
         dt.Desatendido = true;
         ASSERT_TRUE(dt.ConectarBDHistorico(rutas.historico));
@@ -72,7 +71,6 @@ protected:
     {
         ListadosInformes() = TListadosInformes{};
         dt.ConectarBDHistorico(QString());
-        DatosTraspasos = nullptr;
         DatosInformes = nullptr;
     }
     void historico(const QString& sql)
@@ -103,7 +101,7 @@ protected:
 
     testsupport::ProgramHome home;
     sitiodemo::RutasSitio rutas;
-    TDatosTraspasos dt;
+    TSitioPrueba dt;
     TDatosInformes informes{dt, dt};
     data::MemoryDataSet notas;
     data::DataSource fuente;

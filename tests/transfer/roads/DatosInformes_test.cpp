@@ -5,7 +5,7 @@
 #include "services/progress/HostPrincipal.h"
 #include "tools/sitiodemo/SitioDemo.h"
 #include "transfer/engine/Avisos.h"
-#include "transfer/engine/DatosTraspasos.h"
+#include "SitioPrueba.h"
 #include "transfer/roads/DatosInformes.h"
 #include "transfer/roads/GeneracionAlbaranes.h"
 #include "services/dialogs/DialogosPrueba.h"
@@ -56,7 +56,6 @@ protected:
         o.tipo = sitiodemo::TipoSitio::Central;
         o.escriturasForzadas = false;
         rutas = sitiodemo::crearBasesSitio(dir.path(), o);
-        DatosTraspasos = &dt;
         dt.Desatendido = true;
         ASSERT_TRUE(dt.ConectarBDV7(rutas.gestion, false));
         ASSERT_TRUE(dt.ConectarBDHistorico(rutas.historico));
@@ -72,7 +71,6 @@ protected:
         informes.reset();
         dt.ConectarBDV7(QString(), false);
         dt.ConectarBDHistorico(QString());
-        DatosTraspasos = nullptr;
     }
 
     // Values of a statement on one of the two databases (first column of every row).
@@ -188,7 +186,7 @@ protected:
 
     QTemporaryDir dir;
     sitiodemo::RutasSitio rutas;
-    TDatosTraspasos dt;
+    TSitioPrueba dt;
     std::unique_ptr<TDatosInformes> informes;
     TFiltroAlbaranes filtro;
     traspasos::TAvisosRegistrados avisos;
@@ -807,7 +805,7 @@ TEST_F(Albaranes, FailuresInsideABatchLeaveNoHalfNoteAndTheNextRunWritesTheRest)
                 .efectivo = double(c),
                 .lineas = {{a, double(c), 1}, {a, 1, c == 3 ? 13.0 : 2.0}}});
     // A second clerk's reconcile meanwhile leaves the marks of the whole batch in progress.
-    TDatosTraspasos dt2;
+    TSitioPrueba dt2;
     dt2.Desatendido = true;
     ASSERT_TRUE(dt2.ConectarBDV7(rutas.gestion, false));
     ASSERT_TRUE(dt2.ConectarBDHistorico(rutas.historico));
@@ -875,7 +873,7 @@ TEST_F(Albaranes, ASecondProcessBetweenTheTwoCommitsLeavesTheMarksOfTheNoteInPro
     const QString a = codigoArticulo(0);
     anadir({.id = 71, .cliente = 2, .efectivo = 1, .lineas = {{a, 1, 1}}});
     anadir({.id = 72, .cliente = 3, .efectivo = 2, .lineas = {{a, 2, 1}}});
-    TDatosTraspasos dt2;
+    TSitioPrueba dt2;
     dt2.Desatendido = true;
     ASSERT_TRUE(dt2.ConectarBDV7(rutas.gestion, false));
     ASSERT_TRUE(dt2.ConectarBDHistorico(rutas.historico));

@@ -39,7 +39,6 @@ protected:
     {
         ASSERT_FALSE(QCoreApplication::instance()->inherits("QGuiApplication"));
         sitios_ = paquetes::crearSitios(dir_.path());
-        DatosTraspasos = &dt;
         dt.Desatendido = true;
         paquetes::escribirPaquete(dt, sitios_, paquetes::kUltimoDia, paquetes::kUltimoDia, paqueteBueno());
         paquetes::ajustesCentral(sitios_);
@@ -49,14 +48,12 @@ protected:
     {
         dt.ConectarBDV7(QString(), false);
         dt.ConectarBDHistorico(QString());
-        DatosTraspasos = nullptr;
-        ModoCentral = false;
     }
 
     QTemporaryDir dir_;
     paquetes::Sitios sitios_;
     testsupport::ProgramHome home;
-    TDatosTraspasos dt;
+    TSitioPrueba dt;
 };
 
 } // namespace

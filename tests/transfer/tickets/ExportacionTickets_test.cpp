@@ -1,6 +1,7 @@
 // links: tramexa_sitiodemo tramexa_shell_upgrade
 // The ticket export on the demo store: pending days, the package of a range, the send record
 // and the marks, without deliveries (the road test delivers).
+#include "ParametrosPrueba.h"
 #include "TiendaPrueba.h"
 #include "services/dialogs/DialogosPrueba.h"
 #include "transfer/tickets/ExportacionTickets.h"
@@ -206,7 +207,7 @@ TEST_F(ExportacionTickets, StartButtonSaysWhenTheSendDidNotHappen)
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.aviso.toStdString());
-        ParametrosEnvio.CodigoTienda = c.tienda;
+        ParametrosPrueba().CodigoTienda = c.tienda;
         TFormExportacionTickets w(tienda.dt);
         w.FijarFechas(kUltimoDia, kUltimoDia);
         bool abierta = false;

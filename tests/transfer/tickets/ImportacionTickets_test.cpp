@@ -1,4 +1,5 @@
 // links: tramexa_sitiodemo tramexa_shell_upgrade
+#include "ParametrosPrueba.h"
 #include "PaquetesTickets.h"
 #include "TestSupport.h"
 #include "components/controls/qvDBGrid.h"
@@ -84,10 +85,10 @@ TEST_F(ImportacionTicketsTest, QuotesAroundThePathAreDroppedAndTheRunSettingCome
         TFormImportacionTickets v(dt);
         v.FilenameEditFicheroZIP->setText(c.escrito);
         EXPECT_EQ(v.FilenameEditFicheroZIP->text(), c.queda) << c.escrito.toStdString();
-        EXPECT_EQ(ParametrosEnvio.NombreFicheroZIP, c.queda);
+        EXPECT_EQ(ParametrosPrueba().NombreFicheroZIP, c.queda);
     }
     // The store's package name of the run is not changed by an import window.
-    EXPECT_EQ(ParametrosEnvio.NombreFicheroZIP, QStringLiteral("/envios/Envio_TPV.zip"));
+    EXPECT_EQ(ParametrosPrueba().NombreFicheroZIP, QStringLiteral("/envios/Envio_TPV.zip"));
 }
 
 TEST_F(ImportacionTicketsTest, WithoutAPackageNothingIsImported)
@@ -148,8 +149,7 @@ TEST_F(ImportacionTicketsTest, PreviewShowsThePackageAndTheImportWritesIt)
 TEST_F(ImportacionTicketsTest, ThePackageTheWindowNamesIsTheOneImportedAndItsCountsAreShown)
 {
     // A head office that receives by FTP: the clerk at the window still hears the counts.
-    ModoCentral = true;
-    ParametrosEnvio.Enviar_FTP = true;
+    ParametrosPrueba().Enviar_FTP = true;
     const QString ayer = home.file(QStringLiteral("in/ayer.zip"));
     ASSERT_TRUE(QFile::copy(dir_->filePath(QStringLiteral("ayer.zip")), ayer));
     const auto delDia = [&](const QDate& d) {
@@ -183,7 +183,7 @@ TEST_F(ImportacionTicketsTest, ThePackageTheWindowNamesIsTheOneImportedAndItsCou
             .contains(QStringLiteral("Importación de Ventas: paquete ayer.zip: importado: 12 tickets, ")));
     // Nothing of either package is left unpacked.
     EXPECT_EQ(QDir(home.file(QStringLiteral("in"))).entryList({"*.QV"}, QDir::Files), QStringList());
-    ParametrosEnvio.Enviar_FTP = false;
+    ParametrosPrueba().Enviar_FTP = false;
 }
 
 TEST_F(ImportacionTicketsTest, TheSummaryCountsInSingularAndPlural)
@@ -243,9 +243,9 @@ TEST_F(ImportacionTicketsTest, AFailedImportLeavesNoUnpackedTableFiles)
     for (const Caso& c : {Caso{"damaged headers", home.file(QStringLiteral("in/cabecerasrotas.zip")), false},
                           Caso{"no database", paquete, true}}) {
         SCOPED_TRACE(c.nombre);
-        const QString ruta = ParametrosEnvio.RutaBDV7;
+        const QString ruta = ParametrosPrueba().RutaBDV7;
         if (c.sinBaseDeDatos)
-            ParametrosEnvio.RutaBDV7 = home.file(QStringLiteral("no-existe/VORLAN7.FDB"));
+            ParametrosPrueba().RutaBDV7 = home.file(QStringLiteral("no-existe/VORLAN7.FDB"));
         const qint64 antes = ticketsCentral();
         {
             TFormImportacionTickets v(dt);
@@ -256,7 +256,7 @@ TEST_F(ImportacionTicketsTest, AFailedImportLeavesNoUnpackedTableFiles)
             v.BitBtnImportarTickets->click();
             EXPECT_FALSE(v.Resultado().Importado);
         }
-        ParametrosEnvio.RutaBDV7 = ruta;
+        ParametrosPrueba().RutaBDV7 = ruta;
         EXPECT_EQ(ticketsCentral(), antes);
         EXPECT_EQ(QDir(home.file(QStringLiteral("in"))).entryList({"*.QV"}, QDir::Files), QStringList());
     }

@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include "transfer/engine/DatosTraspasos.h"
+#include "SitioPrueba.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -48,7 +48,7 @@ TEST(InformacionEnvio, ShowsTheProposalAndTicksTheDeliveriesThatHaveAnAddress)
                  {"central@example.com", ""},
                  {"", ""}};
     for (const Caso& c : casos) {
-        TDatosTraspasos dt; // no package is written
+        TSitioPrueba dt; // no package is written
         TFormInformacionEnvio f(dt);
         f.RutaFichero = home.path() + QStringLiteral("/xml/");
         f.NombreFichero = QStringLiteral("Envio_TPV_0001");
@@ -75,7 +75,7 @@ TEST(InformacionEnvio, FolderGetsItsSeparatorAndCancelWritesNothing)
 {
     testsupport::ProgramHome home;
     dialogos_prueba::GuionDialogos guion;
-    TDatosTraspasos dt; // no package is written
+    TSitioPrueba dt; // no package is written
     TFormInformacionEnvio f(dt);
     f.RutaFichero = home.path() + QStringLiteral("/xml");
     f.NombreFichero = QStringLiteral("Envio");
@@ -95,7 +95,7 @@ TEST(InformacionEnvio, FolderGetsItsSeparatorAndCancelWritesNothing)
 
 TEST(InformacionEnvio, PartialGaugeFollowsEveryReportAndTotalOnlyNewOnes)
 {
-    TDatosTraspasos dt; // no package is written
+    TSitioPrueba dt; // no package is written
     TFormInformacionEnvio f(dt);
     f.show();
     auto* total = f.findChild<QProgressBar*>("BarraProgresoTotal");

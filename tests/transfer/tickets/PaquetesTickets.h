@@ -7,7 +7,7 @@
 #include "shell/upgrade/ActualizacionBD.h"
 #include "tools/sitiodemo/SitioDemo.h"
 #include "transfer/engine/Avisos.h"
-#include "transfer/engine/DatosTraspasos.h"
+#include "SitioPrueba.h"
 #include "TestSupport.h"
 #include <QDir>
 #include <QFile>
@@ -33,32 +33,27 @@ inline Sitios crearSitios(const QString& carpeta)
     s.central = sitiodemo::crearBasesSitio(QDir(carpeta).filePath(QStringLiteral("central")), o);
     o.tipo = sitiodemo::TipoSitio::Tienda;
     s.tienda = sitiodemo::crearBasesSitio(QDir(carpeta).filePath(QStringLiteral("tienda")), o);
-    const TParametrosEnvio antes = ParametrosEnvio;
-    TDatosTraspasos* previo = DatosTraspasos;
-    TDatosTraspasos dt;
-    DatosTraspasos = &dt;
+    const TParametrosEnvio antes = ParametrosPrueba();
+    TSitioPrueba dt;
     for (const QString& h : {s.central.historico, s.tienda.historico}) {
-        ParametrosEnvio.RutaBDHistorico = h;
-        if (!ActualizarBDHistorico(*DatosTraspasos).isEmpty())
+        ParametrosPrueba().RutaBDHistorico = h;
+        if (!ActualizarBDHistorico(dt).isEmpty())
             throw std::runtime_error("upgrade of the history database failed");
     }
     dt.ConectarBDHistorico(QString());
-    DatosTraspasos = previo;
-    ParametrosEnvio = antes;
+    ParametrosPrueba() = antes;
     return s;
 }
 
 // The store's tickets of [desde, hasta] as the package `archivo` (table files packed, then
 // removed). The settings of the run come back afterwards.
-inline void escribirPaquete(TDatosTraspasos& dt, const Sitios& s, const QDate& desde, const QDate& hasta,
+inline void escribirPaquete(TSitioPrueba& dt, const Sitios& s, const QDate& desde, const QDate& hasta,
                             const QString& archivo)
 {
-    const TParametrosEnvio antes = ParametrosEnvio;
-    const bool central = ModoCentral;
-    ModoCentral = false;
-    ParametrosEnvio.CodigoTienda = QString::fromLatin1(sitiodemo::kCodigoTienda);
-    ParametrosEnvio.RutaBDV7 = s.tienda.gestion;
-    ParametrosEnvio.RutaBDHistorico = s.tienda.historico;
+    const TParametrosEnvio antes = ParametrosPrueba();
+    ParametrosPrueba().CodigoTienda = QString::fromLatin1(sitiodemo::kCodigoTienda);
+    ParametrosPrueba().RutaBDV7 = s.tienda.gestion;
+    ParametrosPrueba().RutaBDHistorico = s.tienda.historico;
     dt.ConectarBDHistorico(s.tienda.historico);
     dt.RellenarSentenciasEnvio(desde, hasta);
     const QString carpeta = archivo + QStringLiteral(".ficheros");
@@ -66,8 +61,7 @@ inline void escribirPaquete(TDatosTraspasos& dt, const Sitios& s, const QDate& d
     const bool bien = dt.GenerarFicherosEnvio(carpeta);
     dt.ConectarBDV7(QString(), false);
     dt.ConectarBDHistorico(QString());
-    ParametrosEnvio = antes;
-    ModoCentral = central;
+    ParametrosPrueba() = antes;
     if (!bien)
         throw std::runtime_error("package files not written");
     TZip zip;
@@ -82,11 +76,10 @@ inline void escribirPaquete(TDatosTraspasos& dt, const Sitios& s, const QDate& d
 // Points the run at the head office.
 inline void ajustesCentral(const Sitios& s)
 {
-    ParametrosEnvio = TParametrosEnvio();
-    ModoCentral = true;
-    ParametrosEnvio.CodigoTienda = QString::fromLatin1(sitiodemo::kCodigoCentral);
-    ParametrosEnvio.RutaBDV7 = s.central.gestion;
-    ParametrosEnvio.RutaBDHistorico = s.central.historico;
+    ParametrosPrueba() = TParametrosEnvio();
+    ParametrosPrueba().CodigoTienda = QString::fromLatin1(sitiodemo::kCodigoCentral);
+    ParametrosPrueba().RutaBDV7 = s.central.gestion;
+    ParametrosPrueba().RutaBDHistorico = s.central.historico;
 }
 
 // The tickets of a history database.
@@ -118,14 +111,12 @@ protected:
     {
         dir_ = new QTemporaryDir;
         sitios_ = new Sitios(crearSitios(dir_->path()));
-        TDatosTraspasos dt;
-        DatosTraspasos = &dt;
+        TSitioPrueba dt;
         dt.Desatendido = true;
         escribirPaquete(dt, *sitios_, kUltimoDia, kUltimoDia, dir_->filePath(QStringLiteral("dia.zip")));
         for (const Extra& e : extras)
             escribirPaquete(dt, *sitios_, kUltimoDia.addDays(-e.dias), kUltimoDia.addDays(-e.dias),
                             dir_->filePath(QLatin1String(e.nombre)));
-        DatosTraspasos = nullptr;
     }
     static void SetUpTestSuite() { PrepararSuite(); }
     static void TearDownTestSuite()
@@ -137,10 +128,9 @@ protected:
     }
     void SetUp() override
     {
-        DatosTraspasos = &dt;
         dt.Desatendido = true;
         ajustesCentral(*sitios_);
-        ParametrosEnvio.NombreFicheroZIP = QStringLiteral("/envios/Envio_TPV.zip");
+        ParametrosPrueba().NombreFicheroZIP = QStringLiteral("/envios/Envio_TPV.zip");
         QDir().mkpath(home.file(QStringLiteral("in")));
         paquete = home.file(QStringLiteral("in/dia.zip"));
         QFile::copy(dir_->filePath(QStringLiteral("dia.zip")), paquete);
@@ -149,14 +139,12 @@ protected:
     {
         dt.ConectarBDV7(QString(), false);
         dt.ConectarBDHistorico(QString());
-        DatosTraspasos = nullptr;
-        ModoCentral = false;
     }
 
     static inline QTemporaryDir* dir_ = nullptr;
     static inline Sitios* sitios_ = nullptr;
     testsupport::ProgramHome home;
-    TDatosTraspasos dt;
+    TSitioPrueba dt;
     traspasos::TAvisosRegistrados avisos;
     traspasos::TAvisosInstalados instalado{avisos};
     QString paquete;

@@ -7,7 +7,7 @@
 #include "services/zip/UnZip.h"
 #include "shell/upgrade/ActualizacionBD.h"
 #include "tools/sitiodemo/SitioDemo.h"
-#include "transfer/engine/DatosTraspasos.h"
+#include "SitioPrueba.h"
 #include "transfer/tickets/InformacionEnvio.h"
 #include <QApplication>
 #include <QCheckBox>
@@ -27,10 +27,8 @@ class TiendaDemo {
 public:
     TiendaDemo()
     {
-        DatosTraspasos = &dt;
         dt.Desatendido = true;
-        ModoCentral = false;
-        ParametrosEnvio = TParametrosEnvio();
+        ParametrosPrueba() = TParametrosEnvio();
         sitiodemo::OpcionesSitio o;
         o.tipo = sitiodemo::TipoSitio::Tienda;
         o.escriturasForzadas = false;
@@ -38,8 +36,8 @@ public:
         rutas = sitiodemo::crearBasesSitio(home.file(QStringLiteral("tienda")), o);
         intercambio = home.file(QStringLiteral("intercambio"));
         sitiodemo::escribirEnvioTPV(home.path(), rutas, sitiodemo::TipoSitio::Tienda, intercambio);
-        LeerConfiguracionEnvios(ParametrosEnvio);
-        EXPECT_TRUE(ActualizarBDHistorico(*DatosTraspasos).isEmpty());
+        LeerConfiguracionEnvios(ParametrosPrueba());
+        EXPECT_TRUE(ActualizarBDHistorico(dt).isEmpty());
         dt.ConectarBDHistorico(QString());
     }
     ~TiendaDemo()
@@ -47,7 +45,6 @@ public:
         TFormInformacionEnvio::ejecutarVentana = nullptr;
         dt.ConectarBDV7(QString(), false);
         dt.ConectarBDHistorico(QString());
-        DatosTraspasos = nullptr;
     }
 
     // First column of the first row, on a connection of its own; -1 when there is no row.
@@ -78,7 +75,7 @@ public:
     }
 
     testsupport::ProgramHome home;
-    TDatosTraspasos dt;
+    TSitioPrueba dt;
     sitiodemo::RutasSitio rutas;
     QString intercambio;
 };
@@ -126,7 +123,7 @@ inline Paquete LeerPaquete(const QString& archivo)
     Paquete p;
     for (const QString& f : QDir(dir.path()).entryList({QStringLiteral("*.QV")}, QDir::Files)) {
         const QString tabla = f.left(f.size() - 3);
-        if (auto t = TDatosTraspasos::LeerFicheroTabla(dir.path(), tabla))
+        if (auto t = TSitioPrueba::LeerFicheroTabla(dir.path(), tabla))
             p.ficheros[tabla] = std::move(*t);
     }
     return p;

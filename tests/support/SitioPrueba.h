@@ -1,20 +1,21 @@
 #pragma once
-// The parts of one site's transfer data in one object, for the windows that still reach them
-// through the program's single instance (DatosTraspasos).
+// A site for the tests: its context and every part of its transfer data in one object, so a test
+// reaches the connections, the ticket road and the history datasets by one name.
+#include "ParametrosPrueba.h"
 #include "transfer/engine/DatosHistorico.h"
 #include "transfer/engine/DatosTickets.h"
-#include <QObject>
 
-class TDatosTraspasos : public QObject,
-                        public TContextoSitio,
-                        public TFicherosTabla,
-                        public TDatosMaestros,
-                        public TDatosTickets,
-                        public TDatosHistorico {
-    Q_OBJECT
+class TSitioPrueba : public TContextoSitio,
+                     public TFicherosTabla,
+                     public TDatosMaestros,
+                     public TDatosTickets,
+                     public TDatosHistorico {
 public:
-    explicit TDatosTraspasos(QObject* parent = nullptr);
-    ~TDatosTraspasos() override;
+    explicit TSitioPrueba(TParametrosEnvio& parametros = ParametrosPrueba())
+        : TContextoSitio(parametros), TFicherosTabla(sitio()), TDatosMaestros(sitio(), ficheros()),
+          TDatosTickets(sitio(), ficheros(), maestros()), TDatosHistorico(sitio())
+    {
+    }
 
     fb::Database& IBDBVorlan7SQL = Conexiones.IBDBVorlan7SQL;
     fb::Transaction& IBTransactionV7SQL = Conexiones.IBTransactionV7SQL;
@@ -24,22 +25,16 @@ public:
     QString& UsuarioBD = Conexiones.UsuarioBD;
     QString& ClaveBD = Conexiones.ClaveBD;
     bool& Desatendido = Conexiones.Desatendido;
-    std::function<bool(const QString&, QString&, QString&)>& PedirLogin = Conexiones.PedirLogin;
     bool& ConexionPerdida = Conexiones.ConexionPerdida;
     bool ConectarBDV7(const QString& ruta, bool modoCommit)
     {
         return Conexiones.ConectarBDV7(ruta, modoCommit);
     }
     bool ConectarBDHistorico(const QString& ruta) { return Conexiones.ConectarBDHistorico(ruta); }
-    std::optional<fb::EndAction> AccionAutoParadaV7() const { return Conexiones.AccionAutoParadaV7(); }
     void ActivarTriggers(short desactivar) { Conexiones.ActivarTriggers(desactivar); }
-    void CambiarTriggersTransaccionNueva(short d) { Conexiones.CambiarTriggersTransaccionNueva(d); }
 
 private:
     TContextoSitio& sitio() { return *this; }
     TFicherosTabla& ficheros() { return *this; }
     TDatosMaestros& maestros() { return *this; }
 };
-
-// The module's single instance, created first at start-up.
-extern TDatosTraspasos* DatosTraspasos;

@@ -45,7 +45,7 @@ class Conexiones : public BaseTienda {};
 
 TEST_F(Conexiones, EmptyPathOnlyClosesAndReopeningCommits)
 {
-    TDatosTraspasos otro;
+    TSitioPrueba otro;
     EXPECT_FALSE(otro.ConectarBDV7(QString(), false));
     EXPECT_FALSE(otro.ConectarBDHistorico(QString()));
 
@@ -56,12 +56,12 @@ TEST_F(Conexiones, EmptyPathOnlyClosesAndReopeningCommits)
     ASSERT_TRUE(dt.ConectarBDV7(ruta, true));
     EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM GAMAS WHERE IDGAMAS = 77")), 1);
     EXPECT_EQ(tr().defaultAction(), fb::EndAction::Commit);
-    EXPECT_FALSE(dt.AccionAutoParadaV7().has_value());
+    EXPECT_FALSE(dt.Conexiones.AccionAutoParadaV7().has_value());
 
     // Commit mode first, commit-retaining mode next: both actions change.
     ASSERT_TRUE(dt.ConectarBDV7(ruta, false));
     EXPECT_EQ(tr().defaultAction(), fb::EndAction::CommitRetaining);
-    EXPECT_EQ(dt.AccionAutoParadaV7(), fb::EndAction::CommitRetaining);
+    EXPECT_EQ(dt.Conexiones.AccionAutoParadaV7(), fb::EndAction::CommitRetaining);
     EXPECT_FALSE(dt.ConectarBDV7(QString(), false));
     EXPECT_FALSE(dt.IBDBVorlan7SQL.connected());
 }
@@ -70,7 +70,7 @@ TEST_F(Conexiones, MissingFileNeverAsksForALogin)
 {
     const QString falta = QDir(dir.path()).filePath(QStringLiteral("NOHAY.FDB"));
     int preguntas = 0;
-    dt.PedirLogin = [&](const QString&, QString&, QString&) {
+    dt.Conexiones.PedirLogin = [&](const QString&, QString&, QString&) {
         ++preguntas;
         return true;
     };
@@ -120,7 +120,7 @@ TEST_F(Conexiones, TriggerSwitchTurnsTheThreeFamiliesOffAndOn)
     pendiente.prepare(QStringLiteral("INSERT INTO GAMAS (IDGAMAS, CODIGO) VALUES (5, \"G5\")"));
     pendiente.execute();
 
-    dt.CambiarTriggersTransaccionNueva(1);
+    dt.Conexiones.CambiarTriggersTransaccionNueva(1);
     EXPECT_FALSE(dt.IBTTriggers.inTransaction());
     EXPECT_EQ(inactivos(lector), familias); // TRARTICULOS5 is no member of the families
     lector.commit();
@@ -138,9 +138,9 @@ TEST_F(Conexiones, TriggerSwitchTurnsTheThreeFamiliesOffAndOn)
     dt.ActivarTriggers(0);
     EXPECT_TRUE(inactivos(lector).isEmpty());
     lector.commit();
-    dt.CambiarTriggersTransaccionNueva(0); // switching on twice changes nothing
+    dt.Conexiones.CambiarTriggersTransaccionNueva(0); // switching on twice changes nothing
     EXPECT_TRUE(inactivos(lector).isEmpty());
-    dt.CambiarTriggersTransaccionNueva(0);
+    dt.Conexiones.CambiarTriggersTransaccionNueva(0);
     ejecutar(tr(), QStringLiteral("INSERT INTO ARTICULOS (IDARTICULOS, CODIGO, IVA) VALUES (2, \"A2\", 1)"));
     ejecutar(tr(),
              QStringLiteral(
@@ -187,7 +187,7 @@ TEST(ListasHistorico, CashMovementsKeepTheirRemarksAndTicketsTheirGenerator)
     const QString ruta = QDir(dir.path()).filePath(QStringLiteral("HISTORICO.FDB"));
     scriptbd::crearBaseDatos(ruta, scriptbd::leerScript(QString::fromLatin1(scriptbd::kScriptHistorico)),
                              false);
-    TDatosTraspasos dt;
+    TSitioPrueba dt;
     ASSERT_TRUE(dt.ConectarBDHistorico(ruta));
     EXPECT_TRUE(dt.ListaCamposTabla(QStringLiteral("HISTORICOMOVIMIENTOSCAJA"), false, false, false, false)
                     .contains(QLatin1String("HISTORICOMOVIMIENTOSCAJA.OBSERVACIONES")));
