@@ -13,6 +13,6 @@ public:
     QLineEdit* EditClave = nullptr;
 };
 
-// For TDatosTraspasos::PedirLogin: false when the user cancels. The password typed is kept
+// For TConexionesSitio::PedirLogin: false when the user cancels. The password typed is kept
 // for the run only. Never opens in an unattended run or under a test script.
 bool PedirLoginBD(const QString& ruta, QString& usuario, QString& clave);
