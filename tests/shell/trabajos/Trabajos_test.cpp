@@ -3,6 +3,7 @@
 // The jobs "3" and "4" under a core application, on the demo store with the head office's real
 // packages: no widget library is linked, so neither the start-up nor the import can reach a
 // window. Then job "3" as the real program where no display exists at all.
+#include "../../transfer/maestros/ExportacionPrueba.h"
 #include "platform/fb/Fb.h"
 #include "services/dialogs/DialogosPrueba.h"
 #include "services/progress/Diario.h"
@@ -19,6 +20,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+using namespace exportacion_prueba;
 
 namespace {
 
@@ -55,34 +58,6 @@ QString leer(const QString& fichero)
 {
     QFile f(fichero);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
-template <std::size_t N> QStringList lista(const std::array<QStringView, N>& a)
-{
-    QStringList l;
-    for (QStringView v : a)
-        l << v.toString();
-    return l;
-}
-
-// The WHERE and ORDER BY of a full article export, as the export window builds them.
-std::pair<QString, QString> filtroArticulos(int posicion, const QString& tabla)
-{
-    const QString donde = QStringLiteral("WHERE (1=1) ");
-    switch (posicion) {
-    case 8:
-        return {QString(), QStringLiteral("\r\nORDER BY Articulos.IDARTICULOS")};
-    case 10:
-        return {donde, QStringLiteral("\r\nORDER BY TarifasArticulos.IDTARIFASARTICULOS")};
-    case 11:
-        return {donde,
-                QStringLiteral("\r\nORDER BY IntervalosTarifasArticulos.TARIFAARTICULO,"
-                               "IntervalosTarifasArticulos.DESDE, IntervalosTarifasArticulos.HASTA")};
-    case 12:
-        return {donde, QString()};
-    default:
-        return {donde, QStringLiteral("\r\nORDER BY %1.ID%1").arg(tabla)};
-    }
 }
 
 const QString kArticulos = QStringLiteral("SELECT CODIGO FROM ARTICULOS");
@@ -128,20 +103,15 @@ protected:
                                             : TablaDeTipo(TablasClientes, p);
             const QString titulo = articulos ? TablaDeTipo(TitulosArticulos, p)
                                              : TablaDeTipo(TitulosClientes, p);
-            const auto [donde, orden] = articulos
-                ? filtroArticulos(p, tabla)
-                : std::pair{p == 6 ? QString() : QStringLiteral("WHERE (1=1) "),
-                            QStringLiteral("\r\nORDER BY %1.ID%1").arg(tabla)};
+            const auto [donde, orden] = articulos ? filtroArticulos(p, tabla) : filtroClientes(p, tabla);
             datos.ExportarTabla(tabla, titulo, salida, donde, orden, {}, false);
         }
         datos.ConectarBDV7(QString(), true);
-        TZip z;
-        z.setArcName(QDir(intercambio)
-                         .filePath(articulos ? QStringLiteral("Articulos_y_Precios.zip")
-                                             : QStringLiteral("Clientes.zip")));
-        for (const QString& t : articulos ? lista(TablasArticulos) : lista(TablasClientes))
-            z.Files() << QDir(salida).filePath(t + QStringLiteral(".QV"));
-        ASSERT_TRUE(z.Execute());
+        ASSERT_TRUE(empaquetar(salida,
+                               QDir(intercambio)
+                                   .filePath(articulos ? QStringLiteral("Articulos_y_Precios.zip")
+                                                       : QStringLiteral("Clientes.zip")),
+                               articulos ? lista(TablasArticulos) : lista(TablasClientes)));
     }
 
     QTemporaryDir dir;

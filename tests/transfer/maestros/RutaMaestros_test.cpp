@@ -4,6 +4,7 @@
 // as the export windows do for a full export, packed, unpacked in the store's transfer
 // folder and imported in package order into the store's demo database.
 #include "ServidorQueSePara.h"
+#include "ExportacionPrueba.h"
 #include "MaestrosPrueba.h"
 #include "platform/data/DataPacket.h"
 #include "services/zip/UnZip.h"
@@ -13,45 +14,12 @@
 #include <QFile>
 #include <map>
 
+using namespace exportacion_prueba;
 using namespace maestros_prueba;
 
 namespace {
 
 const QString kFoto = QStringLiteral("100002");
-
-// WHERE and ORDER BY texts of a full article export (every range box and " Todo" ticked).
-std::pair<QString, QString> filtroArticulos(int posicion, const QString& tabla)
-{
-    const QString donde = QStringLiteral("WHERE (1=1) ");
-    switch (posicion) {
-    case 8:
-        return {QString(), QStringLiteral("\r\nORDER BY Articulos.IDARTICULOS")};
-    case 10:
-        return {donde, QStringLiteral("\r\nORDER BY TarifasArticulos.IDTARIFASARTICULOS")};
-    case 11:
-        return {
-            QStringLiteral(
-                "LEFT OUTER JOIN TarifasArticulos\r\n"
-                "ON (IntervalosTarifasArticulos.TarifaArticulo = TarifasArticulos.IdTarifasArticulos)\r\n") +
-                donde,
-            QStringLiteral("\r\nORDER BY IntervalosTarifasArticulos.TARIFAARTICULO,"
-                           "IntervalosTarifasArticulos.DESDE, IntervalosTarifasArticulos.HASTA")};
-    case 12:
-        return {donde, QString()};
-    default:
-        return {donde, QStringLiteral("\r\nORDER BY %1.ID%1").arg(tabla)};
-    }
-}
-
-bool empaquetar(const QString& carpeta, const QString& zip, const QStringList& tablas)
-{
-    TZip z;
-    z.setArcName(zip);
-    for (const QString& t : tablas)
-        z.Files() << QDir(carpeta).filePath(t + QStringLiteral(".QV"));
-    z.OnError = [](QObject*, const QString& e) { ADD_FAILURE() << e.toStdString(); };
-    return z.Execute();
-}
 
 bool desempaquetar(const QString& zip, const QString& carpeta)
 {
@@ -60,14 +28,6 @@ bool desempaquetar(const QString& zip, const QString& carpeta)
     u.setExtrPath(carpeta);
     u.OnError = [](QObject*, const QString& e) { ADD_FAILURE() << e.toStdString(); };
     return u.Execute();
-}
-
-template <std::size_t N> QStringList lista(const std::array<QStringView, N>& a)
-{
-    QStringList l;
-    for (QStringView v : a)
-        l << v.toString();
-    return l;
 }
 
 // Every row of the tables, all columns, in key order: what "no row changed" compares.
@@ -179,9 +139,8 @@ protected:
         guion.aceptar();
         for (int p = 1; p <= 6; ++p) {
             const QString tabla = TablaDeTipo(TablasClientes, p);
-            const QString where = p == 6 ? QString() : QStringLiteral("WHERE (1=1) ");
-            central.ExportarTabla(tabla, TablaDeTipo(TitulosClientes, p), salida, where,
-                                  QStringLiteral("\r\nORDER BY %1.ID%1").arg(tabla), {}, false);
+            const auto [where, orden] = filtroClientes(p, tabla);
+            central.ExportarTabla(tabla, TablaDeTipo(TitulosClientes, p), salida, where, orden, {}, false);
         }
         ASSERT_EQ(guion.pendientes(), 0);
         ASSERT_TRUE(

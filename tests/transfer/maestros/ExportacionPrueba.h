@@ -1,0 +1,66 @@
+#pragma once
+// The head office's full master-data export as the export windows build it (every range box and
+// " Todo" ticked), table by table, and the package of its table files: for the tests that need a
+// real package without the windows.
+#include "services/zip/Zip.h"
+#include <QDir>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <array>
+#include <gtest/gtest.h>
+#include <utility>
+
+namespace exportacion_prueba {
+
+// WHERE and ORDER BY texts of a full article export (every range box and " Todo" ticked).
+inline std::pair<QString, QString> filtroArticulos(int posicion, const QString& tabla)
+{
+    const QString donde = QStringLiteral("WHERE (1=1) ");
+    switch (posicion) {
+    case 8:
+        return {QString(), QStringLiteral("\r\nORDER BY Articulos.IDARTICULOS")};
+    case 10:
+        return {donde, QStringLiteral("\r\nORDER BY TarifasArticulos.IDTARIFASARTICULOS")};
+    case 11:
+        return {
+            QStringLiteral(
+                "LEFT OUTER JOIN TarifasArticulos\r\n"
+                "ON (IntervalosTarifasArticulos.TarifaArticulo = TarifasArticulos.IdTarifasArticulos)\r\n") +
+                donde,
+            QStringLiteral("\r\nORDER BY IntervalosTarifasArticulos.TARIFAARTICULO,"
+                           "IntervalosTarifasArticulos.DESDE, IntervalosTarifasArticulos.HASTA")};
+    case 12:
+        return {donde, QString()};
+    default:
+        return {donde, QStringLiteral("\r\nORDER BY %1.ID%1").arg(tabla)};
+    }
+}
+
+// The same for a customer package.
+inline std::pair<QString, QString> filtroClientes(int posicion, const QString& tabla)
+{
+    return {posicion == 6 ? QString() : QStringLiteral("WHERE (1=1) "),
+            QStringLiteral("\r\nORDER BY %1.ID%1").arg(tabla)};
+}
+
+// The table files of the folder packed into the archive zip.
+inline bool empaquetar(const QString& carpeta, const QString& zip, const QStringList& tablas)
+{
+    TZip z;
+    z.setArcName(zip);
+    for (const QString& t : tablas)
+        z.Files() << QDir(carpeta).filePath(t + QStringLiteral(".QV"));
+    z.OnError = [](QObject*, const QString& e) { ADD_FAILURE() << e.toStdString(); };
+    return z.Execute();
+}
+
+template <std::size_t N> inline QStringList lista(const std::array<QStringView, N>& a)
+{
+    QStringList l;
+    for (QStringView v : a)
+        l << v.toString();
+    return l;
+}
+
+} // namespace exportacion_prueba
