@@ -7,7 +7,7 @@
 class TContextoSitio {
 public:
     TContextoSitio() : Parametros(propios_) {}
-    // A context on settings held elsewhere (the program's, read at start-up).
+    // A context on settings held elsewhere, which several contexts may share.
     explicit TContextoSitio(TParametrosEnvio& parametros) : Parametros(parametros) {}
     TContextoSitio(const TContextoSitio&) = delete;
     TContextoSitio& operator=(const TContextoSitio&) = delete;

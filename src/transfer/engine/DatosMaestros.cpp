@@ -66,7 +66,7 @@ QStringList TDatosMaestros::columnasFijadasAlInsertar(int tipo, const QString& t
 }
 
 TDatosMaestros::TDatosMaestros(TContextoSitio& sitio, TFicherosTabla& ficheros)
-    : sitio_(sitio), bd_(sitio.Conexiones), ficheros_(ficheros)
+    : bd_(sitio.Conexiones), ficheros_(ficheros)
 {
     // Statements go before the connection they belong to changes.
     avisoV7_ = bd_.AlCambiarBDV7([this] {

@@ -50,9 +50,6 @@ public:
     QString ListaAsignacionesUpdate;
 
 private:
-    fb::Statement& select() { return *select_; }
-    fb::Statement& insert() { return *insert_; }
-    fb::Statement& edit() { return *edit_; }
     void cerrarSentencias();
     void construirSentencias(const QString& select, const QString& insert, const QString& update);
     int ejecutarInsert();
@@ -74,7 +71,6 @@ private:
     bool importarFilas(int tipo, const QString& tabla, const QString& titulo, const QString& carpeta,
                        bool fotos, bool soloNuevos, std::vector<TFilaTraspaso>& filas);
 
-    TContextoSitio& sitio_;
     TConexionesSitio& bd_;
     TFicherosTabla& ficheros_;
     fb::StatementCache sentencias_;

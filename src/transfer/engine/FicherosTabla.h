@@ -71,6 +71,6 @@ public:
     // Whether an article code can name its photo file (a plain name, no folder in it).
     static bool CodigoValidoParaFichero(const QString& codigo);
 
-protected:
+private:
     TContextoSitio& sitio_;
 };

@@ -19,6 +19,17 @@
 
 namespace {
 
+// The rows an executed statement gives, every column against its expected value, and no more.
+void filasSon(fb::Statement& st, const std::vector<std::vector<double>>& filas)
+{
+    for (const std::vector<double>& fila : filas) {
+        ASSERT_TRUE(st.fetch());
+        for (size_t i = 0; i < fila.size(); ++i)
+            EXPECT_NEAR(st.value(int(i)).toDouble(), fila[i], 1e-9) << "columna " << i;
+    }
+    EXPECT_FALSE(st.fetch());
+}
+
 const QDate kDia(2026, 3, 10);
 
 struct LineaPrueba {
@@ -404,21 +415,7 @@ TEST_F(Albaranes, BuildsOneNotePerSeriesCustomerAndAgentWithMergedSums)
                "IMPORTEBRUTO FROM LINEASALBARANESVENTA WHERE ALBARANVENTA = :A ORDER BY NUMEROLINEA");
     st.setInt("A", nota);
     st.execute();
-    struct Esperada {
-        double cantidad, importe, base, dto, coste, bruto;
-    };
-    const Esperada esperadas[] = {
-        {3, 326.7, 270, 36.3, 50, 363}, {1, 108.9, 90, 12.1, 0, 121}, {2, 22, 20, 0, 0, 22}};
-    for (const Esperada& e : esperadas) {
-        ASSERT_TRUE(st.fetch());
-        EXPECT_NEAR(st.value(0).toDouble(), e.cantidad, 1e-9);
-        EXPECT_NEAR(st.value(1).toDouble(), e.importe, 1e-9);
-        EXPECT_NEAR(st.value(2).toDouble(), e.base, 1e-9);
-        EXPECT_NEAR(st.value(3).toDouble(), e.dto, 1e-9);
-        EXPECT_NEAR(st.value(4).toDouble(), e.coste, 1e-9);
-        EXPECT_NEAR(st.value(5).toDouble(), e.bruto, 1e-9);
-    }
-    EXPECT_FALSE(st.fetch());
+    filasSon(st, {{3, 326.7, 270, 36.3, 50, 363}, {1, 108.9, 90, 12.1, 0, 121}, {2, 22, 20, 0, 0, 22}});
     // The header: sums of the group; the payment of its own tickets; totals recalculated.
     st.prepare("SELECT IMPORTESATISFECHO, IMPORTEDESCUENTOS, IMPORTEALBARAN, REFERENCIAALBARAN FROM "
                "ALBARANESVENTA WHERE IDALBARANESVENTA = :A");
@@ -495,24 +492,9 @@ TEST_F(Albaranes, DoubleStockLinesAreWorthTheirSecondQuantity)
                "(L.ALBARANVENTA = A.IDALBARANESVENTA) WHERE L.CANTIDADSTOCK2 <> 0 "
                "ORDER BY A.IDALBARANESVENTA");
     st.execute();
-    struct Esperada {
-        double cantidad2, importe, base, iva, dto, coste, bruto;
-    };
     // Base and VAT of each ticket line in cents, adding up to its amount; the cost is the
     // cost of one kilo.
-    const Esperada esperadas[] = {{3, 27, 3.72 + 18.60, 27 - 3.72 - 18.60, 3, 4, 30},
-                                  {0.25, 2.5, 2.07, 0.43, 0, 4, 2.5}};
-    for (const Esperada& e : esperadas) {
-        ASSERT_TRUE(st.fetch());
-        EXPECT_NEAR(st.value(0).toDouble(), e.cantidad2, 1e-9);
-        EXPECT_NEAR(st.value(1).toDouble(), e.importe, 1e-9);
-        EXPECT_NEAR(st.value(2).toDouble(), e.base, 1e-9);
-        EXPECT_NEAR(st.value(3).toDouble(), e.iva, 1e-9);
-        EXPECT_NEAR(st.value(4).toDouble(), e.dto, 1e-9);
-        EXPECT_NEAR(st.value(5).toDouble(), e.coste, 1e-9);
-        EXPECT_NEAR(st.value(6).toDouble(), e.bruto, 1e-9);
-    }
-    EXPECT_FALSE(st.fetch());
+    filasSon(st, {{3, 27, 3.72 + 18.60, 27 - 3.72 - 18.60, 3, 4, 30}, {0.25, 2.5, 2.07, 0.43, 0, 4, 2.5}});
 
     // Each note is worth the tickets it was made from.
     st.prepare("SELECT IMPORTEALBARAN, IMPORTESATISFECHO, IMPORTEBRUTO FROM ALBARANESVENTA "
