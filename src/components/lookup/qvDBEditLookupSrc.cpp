@@ -531,7 +531,12 @@ void TCustomQvDBEditLookup::keyPressEvent(QKeyEvent* e)
         try {
             if (enter) {
                 qvEnviarTab(this);
-            } else if ((k == Qt::Key_Escape || k == Qt::Key_Up || k == Qt::Key_Down) && parentWidget()) {
+            } else if (k == Qt::Key_Up || k == Qt::Key_Down) {
+                // As in the other edits: to the previous or next control, never to a container
+                // that gives the focus to none.
+                qvEnviarTab(this, k == Qt::Key_Up);
+                soltar = true;
+            } else if (k == Qt::Key_Escape && parentWidget()) {
                 QWidget* p = parentWidget();
                 p->setFocus();
                 QCoreApplication::postEvent(p, new QKeyEvent(QEvent::KeyPress, k, e->modifiers()));

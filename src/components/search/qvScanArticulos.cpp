@@ -598,11 +598,16 @@ void TqvScanArticulo::construirArbol()
         filas.append({qConsultas->valueAt(i, 0).toString(), qConsultas->valueAt(i, 1).toString(),
                       qConsultas->valueAt(i, 2).toString(), qConsultas->valueAt(i, 3).toString()});
     qConsultas->close();
+    // Each node added becomes the selected one without scrolling to it: a tree hidden meanwhile
+    // (a tab change) would otherwise open that node's parent as soon as it shows again.
+    const bool desplazar = HTMLTreeListBalance->hasAutoScroll();
+    HTMLTreeListBalance->setAutoScroll(false);
     for (const TqvNodoArbol& n : qvConstruirArbol(filas)) {
         auto* padre = new QTreeWidgetItem(HTMLTreeListBalance, {n.texto});
         for (const QString& f : n.familias)
             HTMLTreeListBalance->setCurrentItem(new QTreeWidgetItem(padre, {f}));
     }
+    HTMLTreeListBalance->setAutoScroll(desplazar);
     HTMLTreeListBalance->collapseAll();
 }
 
@@ -732,6 +737,9 @@ void TqvScanArticulo::CambiarPestana(int pestana)
     HTMLTreeListBalance->hide();
     construirArbol();
     HTMLTreeListBalance->show();
+    // Collapsed again: the image that expands it is the one offered.
+    ImagePlegar->hide();
+    ImageDesplegar->show();
 }
 
 void TqvScanArticulo::estiloBuscador()

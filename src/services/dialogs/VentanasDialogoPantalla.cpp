@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextEdit>
 #include <vector>
@@ -152,10 +153,45 @@ TModalResult Sql(DialogoMostrado d, QAbstractItemModel* filas)
     return Ejecutar(ventana, d);
 }
 
+// The windows that stay above the others while a run works (the wait window, the ZIP progress
+// window: shown without being modal) would cover a box opened meanwhile, its text and its
+// buttons too, and the run would look hung. They step aside while the box is open and come
+// back as they were once it is closed.
+class TVentanasApartadas {
+public:
+    TVentanasApartadas()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && (w->windowFlags() & Qt::WindowStaysOnTopHint) &&
+                w->windowModality() == Qt::NonModal && !qobject_cast<QDialog*>(w)) {
+                apartadas_.emplace_back(w);
+                w->hide();
+            }
+    }
+    ~TVentanasApartadas()
+    {
+        bool vuelta = false;
+        for (const QPointer<QWidget>& w : apartadas_)
+            if (w) {
+                w->show();
+                vuelta = true;
+            }
+        // The run goes on without returning to the event loop: they paint now.
+        if (vuelta)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    TVentanasApartadas(const TVentanasApartadas&) = delete;
+    TVentanasApartadas& operator=(const TVentanasApartadas&) = delete;
+
+private:
+    std::vector<QPointer<QWidget>> apartadas_;
+};
+
 class TVentanasPantalla : public TVentanasDialogo {
 public:
     TModalResult Mostrar(const DialogoMostrado& d, QAbstractItemModel* filas) override
     {
+        TVentanasApartadas apartadas;
         if (d.ventana == QLatin1String("TFormDialogoAvisoError"))
             return AvisoError(d);
         if (d.ventana == QLatin1String("TFormConfirmarProceso"))

@@ -8,6 +8,8 @@
 #include "services/system/VariosSistema.h"
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -27,6 +29,10 @@ const QString kSinPermisoGuardar = QStringLiteral(
     "No tiene permisos para guardar/enviar el informe.\r\nConsulte con su Administrador de Vorlan7 SQL");
 const QString kSinPermisoImprimir = QStringLiteral(
     "No tiene permisos para imprimir el informe.\r\nConsulte con su Administrador de Vorlan7 SQL");
+
+const QString kSinImpresora = QStringLiteral("No hay ninguna impresora instalada ...\r\nElija \"Imprimir a "
+                                             "archivo (PDF)\" en \"Opciones de impresión\" "
+                                             "o instale una impresora.");
 
 const QString kFiltroInforme = QStringLiteral("Informe de Tramexa (*.qrp)");
 
@@ -269,7 +275,35 @@ void TQRStandardPreview::PrintClick()
         MostrarMensajeDlg(kSinPermisoImprimir, mtWarning, mbOK);
         return;
     }
+    // A printer that cannot start its job prints nothing without a word: it is said instead.
+    const bool aFichero = impresora_.outputFormat() == QPrinter::PdfFormat;
+    const QString fichero = impresora_.outputFileName().trimmed();
+    if (aFichero && fichero.isEmpty()) {
+        MostrarMensajeDlg(QStringLiteral("No se ha indicado el fichero PDF donde imprimir el informe.\r\n"
+                                         "Indíquelo en \"Opciones de impresión\"."),
+                          mtWarning, mbOK);
+        return;
+    }
+    if (!aFichero && ListaImpresoras().isEmpty()) {
+        MostrarMensajeDlg(kSinImpresora, mtWarning, mbOK);
+        return;
+    }
+    const QDateTime inicio = QDateTime::currentDateTime().addSecs(-2);
     documento_->print(impresora_);
+    // Only a file this print wrote counts as printed.
+    const QFileInfo escrito(fichero);
+    const bool enFichero = escrito.isFile() && escrito.size() > 0 && escrito.lastModified() >= inicio;
+    if (impresora_.printerState() == QPrinter::Error || (aFichero && !enFichero)) {
+        MostrarMensajeDlg(QStringLiteral("No se ha podido imprimir el informe en %1.")
+                              .arg(aFichero ? QDir::toNativeSeparators(fichero) : impresora_.printerName()),
+                          mtError, mbOK);
+        return;
+    }
+    // A file leaves no paper behind: it is said where it went.
+    if (aFichero)
+        MostrarMensajeDlg(
+            QStringLiteral("Informe impreso en el fichero %1.").arg(QDir::toNativeSeparators(fichero)),
+            mtInformation, mbOK);
 }
 
 void TQRStandardPreview::LeerPermisos()

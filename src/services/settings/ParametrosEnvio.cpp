@@ -1,4 +1,5 @@
 #include "services/settings/ParametrosEnvio.h"
+#include <algorithm>
 
 #include "platform/ini/IniFile.h"
 #include "platform/secure/Proteccion.h"
@@ -112,8 +113,9 @@ void LeerSeccionDibal(const ini::IniFile& f, TParametrosEnvio& p)
 
 int LeerTiempoComprobacion(const ini::IniFile& f)
 {
-    // A zero or negative interval would poll without pause.
-    return std::max(1, f.readInteger(kConexion, QStringLiteral("TiempoComprobacion"), 1));
+    // Whole minutes, 1 to 59: a zero or negative interval would poll without pause, and a value
+    // written by hand above 59 reads as the longest the configuration window offers.
+    return std::clamp(f.readInteger(kConexion, QStringLiteral("TiempoComprobacion"), 1), 1, 59);
 }
 
 QDateTime LeerFechaUltimoEnvio(const ini::IniFile& f)

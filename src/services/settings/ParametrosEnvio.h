@@ -82,7 +82,7 @@ std::optional<int> RecargarConfiguracionEnvios(TParametrosEnvio& p);
 // Pieces of the readers, for windows that read the file on their own.
 void LeerSeccionConexion(const ini::IniFile& fichero, bool conCarpetaFTP, TParametrosEnvio& p);
 void LeerSeccionDibal(const ini::IniFile& fichero, TParametrosEnvio& p);
-int LeerTiempoComprobacion(const ini::IniFile& fichero);     // default 1, never below 1
+int LeerTiempoComprobacion(const ini::IniFile& fichero);     // default 1, bounded to 1..59
 QDateTime LeerFechaUltimoEnvio(const ini::IniFile& fichero); // default 01/01/2000 00:00:01
 void GrabarFechaUltimoEnvio(ini::IniFile& fichero, const QDateTime& fecha);
 // The store folders: "Carpeta0" upwards to the first missing key (20 at the latest), without

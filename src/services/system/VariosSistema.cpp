@@ -114,6 +114,24 @@ void GrabarConfiguracion(const QString& seccion, const QString& clave, const QSt
 
 // --- help and windows -------------------------------------------------------------------
 
+QString PaginaAyuda(const QString& pagina)
+{
+    const QString relativa = QStringLiteral("Ayuda/") + pagina;
+    const QString propia = sys::programFile(relativa);
+    if (QFileInfo(propia).isFile())
+        return propia;
+    // A program folder set up by hand has none: the pages the program ships, where it is installed.
+    if (QCoreApplication::instance()) {
+        const QString exe = QCoreApplication::applicationDirPath();
+        for (const QString& base : {exe, exe + QStringLiteral("/../share/tramexa")}) {
+            const QString instalada = sys::resolveIgnoringCase(QDir::cleanPath(base), relativa);
+            if (QFileInfo(instalada).isFile())
+                return instalada;
+        }
+    }
+    return propia;
+}
+
 void MostrarAyuda(const QString& pagina)
 {
     try {
@@ -121,9 +139,13 @@ void MostrarAyuda(const QString& pagina)
         QString navegador = leido.toString();
         if (leido.isNull()) {
             navegador = QStringLiteral("IExplore");
-            GrabarConfiguracion(kSeccionTPV, QStringLiteral("Navegador"), navegador, false);
+            // Remembering it is a courtesy: a settings file that cannot be written keeps no help shut.
+            try {
+                GrabarConfiguracion(kSeccionTPV, QStringLiteral("Navegador"), navegador, false);
+            } catch (const std::exception&) {
+            }
         }
-        const QString fichero = sys::programFile(QStringLiteral("Ayuda/") + pagina);
+        const QString fichero = PaginaAyuda(pagina);
         if (!QFileInfo(fichero).isFile()) {
             MostrarAviso(QStringLiteral("Error"),
                          QStringLiteral("No se encuentra la página de ayuda %1")

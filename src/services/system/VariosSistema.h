@@ -39,7 +39,12 @@ QVariant LeerRegistro(const QString& rutaClave, const QString& nombreValor);
 
 // --- help and windows -------------------------------------------------------------------
 
-// Opens program folder + "Ayuda/" + pagina: in the program's help window, or with the program
+// The help page: program folder + "Ayuda/" + pagina, else the shipped page of the folder where
+// the program is installed (beside the executable, or its "../share/tramexa"); when none has it,
+// the program folder's path.
+QString PaginaAyuda(const QString& pagina);
+
+// Opens PaginaAyuda(pagina): in the program's help window, or with the program
 // the setting [ConfiguracionTPV] "Navegador" names (page as its only argument, no shell). A
 // page that is not there, or a browser that does not start, is told in a notice.
 void MostrarAyuda(const QString& pagina);

@@ -15,6 +15,20 @@ using namespace zipformato;
 
 namespace {
 
+// The reader's input-output texts: a refused access reads as such.
+QString textoErrorLectura(int e, bool alCrear = false)
+{
+    switch (e) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+        return QStringLiteral("Acceso denegado");
+    default:
+        return textoErrorES(e, alCrear);
+    }
+}
+
 constexpr size_t kBuffer = 65536;
 
 QString absoluto(const QString& nombre)
@@ -447,9 +461,9 @@ Directorio leerDirectorio(Archivo& a, std::vector<Entrada>& entradas)
 // Returns the text that stopped the walk, empty at a clean end.
 QString recorrerLocales(Archivo& a, const QString& arcName, std::vector<Entrada>& entradas)
 {
-    const QString danado = QStringLiteral("Header missing or damaged in %1").arg(arcName);
+    const QString danado = QStringLiteral("Falta la cabecera o está dañada en %1").arg(arcName);
     if (!a.irA(0))
-        return textoErrorES(a.error());
+        return textoErrorLectura(a.error());
     uint64_t pos = 0;
     for (;;) {
         uint8_t cab[TamCabeceraLocal];
@@ -460,7 +474,7 @@ QString recorrerLocales(Archivo& a, const QString& arcName, std::vector<Entrada>
         if (f == FirmaCentral || f == FirmaFinal)
             return {};
         if (f != FirmaLocal || n != TamCabeceraLocal)
-            return a.error() ? textoErrorES(a.error()) : danado;
+            return a.error() ? textoErrorLectura(a.error()) : danado;
         const CabeceraLocal c = leerCabeceraLocal(cab + 4);
         QByteArray bytes(c.largoNombre, '\0');
         std::vector<uint8_t> extra(c.largoExtra);
@@ -490,7 +504,7 @@ QString recorrerLocales(Archivo& a, const QString& arcName, std::vector<Entrada>
             return {}; // the member itself reports the cut
         pos = datos + entradas.back().tamComprimido;
         if (!a.irA(pos))
-            return textoErrorES(a.error());
+            return textoErrorLectura(a.error());
     }
 }
 
@@ -585,7 +599,7 @@ bool TUnZip::Ejecucion::ejecutar()
     if (mascaras.isEmpty())
         mascaras.append(absoluto(QStringLiteral("*.*")));
     if (!a_.abrir(z_.arcName_)) {
-        z_.error(textoErrorES(a_.error()));
+        z_.error(textoErrorLectura(a_.error()));
         return false;
     }
     std::vector<Entrada> entradas;
@@ -696,7 +710,7 @@ void TUnZip::Ejecucion::extraer(const Entrada& e)
         return;
     }
     if (!(m <= 6 || m == 8)) {
-        z_.error(QStringLiteral("´Desconocido método de compresión (%1) usado en %2, pasando al siguiente...")
+        z_.error(QStringLiteral("Método de compresión desconocido (%1) usado en %2, pasando al siguiente...")
                      .arg(m)
                      .arg(nombre));
         correcto_ = false;
@@ -710,7 +724,8 @@ void TUnZip::Ejecucion::extraer(const Entrada& e)
     // and CRC hold, so a damaged member never replaces a good file.
     const QString destino = z_.extrPath_ + nombre;
     auto errorDestino = [&](int codigo, bool alCrear) {
-        z_.error(QStringLiteral("%1: %2 (miembro %3)").arg(textoErrorES(codigo, alCrear), destino, nombre));
+        z_.error(
+            QStringLiteral("%1: %2 (miembro %3)").arg(textoErrorLectura(codigo, alCrear), destino, nombre));
         correcto_ = false;
     };
     const QFileInfo info(destino);
@@ -784,9 +799,10 @@ void TUnZip::Ejecucion::extraer(const Entrada& e)
         return;
     }
     if (salida.crc() != e.crc) {
-        z_.error(QStringLiteral("File %1 has bad CRC! Stored CRC is %2, computed CRC is %3.")
-                     .arg(destino, QString::number(e.crc, 16).toUpper(),
-                          QString::number(salida.crc(), 16).toUpper()));
+        z_.error(
+            QStringLiteral("¡El fichero %1 tiene un CRC erróneo! El CRC guardado es %2 y el calculado %3.")
+                .arg(destino, QString::number(e.crc, 16).toUpper(),
+                     QString::number(salida.crc(), 16).toUpper()));
         descartar();
         return;
     }
@@ -825,7 +841,7 @@ void TUnZip::GetFileList(const QString& archivo, QStringList& lista)
 {
     Archivo a;
     if (!a.abrir(archivo))
-        throw EZipError(a.error(), textoErrorES(a.error()));
+        throw EZipError(a.error(), textoErrorLectura(a.error()));
     std::vector<Entrada> entradas;
     bool conDirectorio;
     entradasDe(a, archivo, entradas, conDirectorio);

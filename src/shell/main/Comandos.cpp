@@ -1,4 +1,7 @@
 #include "shell/main/Comandos.h"
+#include "platform/fb/FbError.h"
+#include "shell/main/FormPrincipal.h"
+#include <QDir>
 #include "platform/sys/Senales.h"
 #include "transfer/masters/ExportacionArticulosV7SQL.h"
 #include "transfer/masters/ExportacionClientesV7SQL.h"
@@ -44,11 +47,60 @@ void CerrarConexiones(TConexionesSitio& dt)
 
 namespace comandos {
 
-void NoDisponible(QWidget*, const QString& ventana)
+bool BasesDisponibles(TContextoSitio& sitio, QWidget* principal, const QString& ventana, bool historico,
+                      bool v7)
 {
-    MostrarMensajeDlg(
-        QStringLiteral("La ventana \"%1\" aún no está disponible en esta versión.").arg(ventana),
-        mtInformation, mbOK);
+    TConexionesSitio& dt = sitio.Conexiones;
+    struct Base {
+        bool pedida;
+        bool esHistorico;
+        const char* nombre;
+    };
+    for (const Base& b :
+         {Base{historico, true, "de Histórico"}, Base{v7, false, "de gestión (Vorlan7 SQL)"}}) {
+        if (!b.pedida)
+            continue;
+        fb::Database& db = b.esHistorico ? dt.IBDBHistorico : dt.IBDBVorlan7SQL;
+        if (db.connected())
+            continue;
+        const QString ruta = b.esHistorico ? sitio.Parametros.RutaBDHistorico : sitio.Parametros.RutaBDV7;
+        const QString nombre = QString::fromUtf8(b.nombre);
+        TextosAviso por;
+        if (ruta.trimmed().isEmpty()) {
+            por = {QStringLiteral("Falta la ruta de la base de datos %1").arg(nombre),
+                   QStringLiteral("Indíquela en la configuración de envíos.")};
+        } else {
+            // Opened and closed again: the window opens its databases itself.
+            try {
+                const bool abierta = b.esHistorico ? dt.ConectarBDHistorico(ruta)
+                                                   : dt.ConectarBDV7(ruta, false);
+                if (b.esHistorico)
+                    dt.ConectarBDHistorico(QString());
+                else
+                    dt.ConectarBDV7(QString(), false);
+                if (abierta)
+                    continue;
+                por = {QStringLiteral("No se ha podido abrir la base de datos %1").arg(nombre),
+                       QDir::toNativeSeparators(ruta)};
+            } catch (const fb::FbError& e) {
+                por = TextosErrorBD(e);
+            } catch (const std::exception& e) {
+                por = TextosError(e);
+            }
+        }
+        const QString texto = QStringLiteral(
+                                  "No se puede abrir %1.\r\n%2.\r\n%3\r\n\r\n¿Desea abrir ahora la "
+                                  "configuración de envíos?")
+                                  .arg(ventana, por.corto, por.largo);
+        if (ConfirmarProceso(QStringLiteral("Base de datos no disponible"), texto)) {
+            if (auto* p = qobject_cast<TFormPrincipal*>(principal))
+                p->Envios1Click();
+            else
+                ConfigurarEnvios(sitio, principal);
+        }
+        return false;
+    }
+    return true;
 }
 
 void ConfigurarEnvios(TContextoSitio& sitio, QWidget* principal, const QString& motivo)
@@ -75,17 +127,8 @@ void ConfigurarEnvios(TContextoSitio& sitio, QWidget* principal, const QString& 
 
 void MantenimientoHistorico(TContextoSitio& sitio, QWidget* principal)
 {
-    // Without a path the connection would just stay closed and the window never open.
-    for (const auto& [ruta, nombre] : {std::pair{sitio.Parametros.RutaBDHistorico, "de Histórico"},
-                                       std::pair{sitio.Parametros.RutaBDV7, "de gestión (Vorlan7 SQL)"}})
-        if (ruta.trimmed().isEmpty()) {
-            MostrarMensajeDlg(QStringLiteral("No se pueden abrir los Maestros de Histórico: falta la ruta de "
-                                             "la base de datos %1.\r\nIndíquela en la configuración de "
-                                             "envíos.")
-                                  .arg(QString::fromUtf8(nombre)),
-                              mtWarning, mbOK);
-            return;
-        }
+    if (!BasesDisponibles(sitio, principal, QStringLiteral("los Maestros de Histórico"), true, true))
+        return;
     TConexionesSitio& dt = sitio.Conexiones;
     try {
         if (dt.ConectarBDHistorico(sitio.Parametros.RutaBDHistorico) &&
@@ -109,18 +152,25 @@ void MantenimientoHistorico(TContextoSitio& sitio, QWidget* principal)
 
 void ExportarArticulosPrecios(TContextoSitio& sitio, QWidget* principal)
 {
+    if (!BasesDisponibles(sitio, principal, QStringLiteral("la exportación de artículos y precios"), false,
+                          true))
+        return;
     TFormExportacionArticulosV7SQL ventana(sitio, principal);
     ventana.exec();
 }
 
 void ExportarClientes(TContextoSitio& sitio, QWidget* principal)
 {
+    if (!BasesDisponibles(sitio, principal, QStringLiteral("la exportación de clientes"), false, true))
+        return;
     TFormExportacionClientesV7SQL ventana(sitio, principal);
     ventana.exec();
 }
 
 void ImportarTickets(TContextoSitio& sitio, QWidget* principal)
 {
+    if (!BasesDisponibles(sitio, principal, QStringLiteral("la importación de ventas"), true, false))
+        return;
     TFormImportacionTickets ventana(sitio, principal);
     ventana.exec();
 }
@@ -129,6 +179,8 @@ void GenerarAlbaranes(TContextoSitio& sitio, QWidget* principal)
 {
     // The reports data module stays for the rest of the run once made: the results table
     // keeps the notes of the last run.
+    if (!BasesDisponibles(sitio, principal, QStringLiteral("la generación de albaranes"), true, true))
+        return;
     if (!DatosInformes)
         DatosInformes = new TDatosInformes(sitio, QCoreApplication::instance());
     TConexionesSitio& dt = sitio.Conexiones;
@@ -153,6 +205,8 @@ void GenerarAlbaranes(TContextoSitio& sitio, QWidget* principal)
 
 void RepeticionEnvios(TContextoSitio& sitio, QWidget* principal)
 {
+    if (!BasesDisponibles(sitio, principal, QStringLiteral("la repetición de envíos"), true, false))
+        return;
     TFormRepeticionEnvios ventana(sitio, principal);
     ventana.exec();
 }
@@ -172,6 +226,11 @@ void Creditos(QWidget* principal)
 
 bool ImportarDatos(TContextoSitio& sitio, QWidget* principal, int tipoImportacion)
 {
+    if (!BasesDisponibles(sitio, principal,
+                          tipoImportacion == 2 ? QStringLiteral("la importación de clientes")
+                                               : QStringLiteral("la importación de artículos y precios"),
+                          false, true))
+        return false;
     TFormImportacionDatosV7SQL ventana(sitio, principal);
     ventana.TipoImportacion = tipoImportacion;
     ventana.exec();
@@ -182,6 +241,8 @@ bool ExportarVentas(TContextoSitio& sitio, QWidget* principal, bool automatico, 
                     const QDate& hasta)
 {
     if (!automatico) {
+        if (!BasesDisponibles(sitio, principal, QStringLiteral("la exportación de ventas"), true, true))
+            return false;
         TFormExportacionTickets ventana(sitio, principal);
         return ventana.exec() == QDialog::Accepted && ventana.FalloEnvio.isEmpty();
     }

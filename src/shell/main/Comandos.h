@@ -13,8 +13,12 @@ class TContextoSitio;
 
 namespace comandos {
 
-// A window whose part of the program is not built yet says so in one box.
-void NoDisponible(QWidget* principal, const QString& ventana);
+// Whether the databases a window works on can be opened (historico: the history database,
+// v7: the management one). When one cannot, a single box says why the window does not open
+// and offers the configuration of the sends, which opens on "Aceptar" (through the main
+// window, which then reloads the settings). The connections are left as they were.
+bool BasesDisponibles(TContextoSitio& sitio, QWidget* principal, const QString& ventana, bool historico,
+                      bool v7);
 
 // TFormConfiguracionEnvios; motivo: why it opens on its own (a first start).
 void ConfigurarEnvios(TContextoSitio& sitio, QWidget* principal, const QString& motivo = {});

@@ -263,8 +263,14 @@ TFormGeneracionAlbaranTickets::TFormGeneracionAlbaranTickets(QWidget* owner)
     CajaDesde_->installEventFilter(this);
     CajaHasta_->installEventFilter(this);
     connect(CBCajasTodas_, &QCheckBox::clicked, this, [this] { CBCajasTodasClick(); });
-    connect(FechaDesde_, &QDateEdit::dateChanged, this, [this](const QDate& d) { FechaDesde = d; });
-    connect(FechaHasta_, &QDateEdit::dateChanged, this, [this](const QDate& d) { FechaHasta = d; });
+    connect(FechaDesde_, &QDateEdit::dateChanged, this, [this](const QDate& d) {
+        FechaDesde = d;
+        FiltroCambiado();
+    });
+    connect(FechaHasta_, &QDateEdit::dateChanged, this, [this](const QDate& d) {
+        FechaHasta = d;
+        FiltroCambiado();
+    });
     connect(qvBotonDetalle, &TqvBoton::clicked, this, [this] { qvBotonDetalleClick(); });
     connect(qvBotonAyuda, &TqvBoton::clicked, this,
             [] { MostrarAyuda(QStringLiteral("facturaciondetickets.htm")); });
@@ -305,11 +311,27 @@ void TFormGeneracionAlbaranTickets::showEvent(QShowEvent* e)
     FechaHasta_->setDate(hoy);
     FechaDesde = FechaDesde_->date();
     FechaHasta = FechaHasta_->date();
-    TiendaDesde_->BuscarSinVentana(QStringLiteral("%"), true, true, false);
-    TiendaHasta_->BuscarSinVentana(QStringLiteral("%"), true, false, true);
-    CodigoCajaDesde.clear();
-    CodigoCajaHasta.clear();
+    {
+        TCambioFiltro cambio(*this);
+        TiendaDesde_->BuscarSinVentana(QStringLiteral("%"), true, true, false);
+        TiendaHasta_->BuscarSinVentana(QStringLiteral("%"), true, false, true);
+        CodigoCajaDesde.clear();
+        CodigoCajaHasta.clear();
+    }
     qvDBGrid_->setFocus();
+}
+
+TFormGeneracionAlbaranTickets::TCambioFiltro::~TCambioFiltro()
+{
+    if (--w_.cambiandoFiltro_ == 0)
+        w_.FiltroCambiado();
+}
+
+void TFormGeneracionAlbaranTickets::FiltroCambiado()
+{
+    // A list on screen shows what the run would take: it follows every change of the ranges.
+    if (cambiandoFiltro_ == 0 && DatosInformes && DatosInformes->qTickets.active())
+        CargarTickets();
 }
 
 void TFormGeneracionAlbaranTickets::keyPressEvent(QKeyEvent* e)
@@ -328,6 +350,7 @@ void TFormGeneracionAlbaranTickets::keyPressEvent(QKeyEvent* e)
 
 void TFormGeneracionAlbaranTickets::TiendaDesdeConfirmarCambios(TCustomQvDBEditLookup* edit)
 {
+    TCambioFiltro cambio(*this);
     IdTiendaDesde = valorResultado(edit, "IDTIENDAS").toInt();
     CodigoTiendaDesde = valorResultado(edit, "CODIGOTIENDA").toString();
     LabelNombreTiendaDesde_->setText(valorResultado(edit, "NOMBRETIENDA").toString());
@@ -338,6 +361,7 @@ void TFormGeneracionAlbaranTickets::TiendaDesdeConfirmarCambios(TCustomQvDBEditL
 
 void TFormGeneracionAlbaranTickets::TiendaHastaConfirmarCambios(TCustomQvDBEditLookup* edit)
 {
+    TCambioFiltro cambio(*this);
     IdTiendaHasta = valorResultado(edit, "IDTIENDAS").toInt();
     CodigoTiendaHasta = valorResultado(edit, "CODIGOTIENDA").toString();
     LabelNombreTiendaHasta_->setText(valorResultado(edit, "NOMBRETIENDA").toString());
@@ -345,6 +369,7 @@ void TFormGeneracionAlbaranTickets::TiendaHastaConfirmarCambios(TCustomQvDBEditL
 
 void TFormGeneracionAlbaranTickets::CajaDesdeConfirmarCambios(TCustomQvDBEditLookup* edit)
 {
+    TCambioFiltro cambio(*this);
     CodigoCajaDesde = valorResultado(edit, "CODIGOCAJA").toString();
     LabelNombreCajaDesde_->setText(valorResultado(edit, "NOMBRECAJA").toString());
     CajaHasta_->setText(CodigoCajaDesde);
@@ -353,6 +378,7 @@ void TFormGeneracionAlbaranTickets::CajaDesdeConfirmarCambios(TCustomQvDBEditLoo
 
 void TFormGeneracionAlbaranTickets::CajaHastaConfirmarCambios(TCustomQvDBEditLookup* edit)
 {
+    TCambioFiltro cambio(*this);
     CodigoCajaHasta = valorResultado(edit, "CODIGOCAJA").toString();
     LabelNombreCajaHasta_->setText(valorResultado(edit, "NOMBRECAJA").toString());
 }
@@ -370,6 +396,7 @@ void TFormGeneracionAlbaranTickets::ParametrosCajas()
 
 void TFormGeneracionAlbaranTickets::CBCajasTodasClick()
 {
+    TCambioFiltro cambio(*this);
     const bool todas = CBCajasTodas_->isChecked();
     for (TqvDBEditLookup* e : {CajaDesde_, CajaHasta_}) {
         e->setEnabled(!todas);

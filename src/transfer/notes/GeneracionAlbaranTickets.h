@@ -66,6 +66,16 @@ private:
     void ParametrosCajas();
     void ActualizarPie(const TTotalesTickets& totales);
     void Generar(bool conTextos);
+    // The list shown, if any, reloaded for the ranges as they are now.
+    void FiltroCambiado();
+    // One change of the ranges that sets several fields (a first store also sets the last):
+    // the list follows once, at its end.
+    struct TCambioFiltro {
+        explicit TCambioFiltro(TFormGeneracionAlbaranTickets& w) : w_(w) { ++w_.cambiandoFiltro_; }
+        ~TCambioFiltro();
+        TFormGeneracionAlbaranTickets& w_;
+    };
+    int cambiandoFiltro_ = 0;
 
     std::unique_ptr<TqvIBQuery> qLineas_;
     std::unique_ptr<data::DataSource> dsL_;

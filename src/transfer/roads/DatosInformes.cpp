@@ -350,25 +350,12 @@ TDatosInformes::TDatosInformes(TContextoSitio& sitio, std::unique_ptr<TDatosHist
     DeclararCampos(qvRxMDPreAlbaranes, kColumnasPreAlbaran);
     qvRxMDPreAlbaranes.open();
 
-    for (TqvIBQuery* q : {&qEmpresas, &qAlbaranVenta, &qClientes, &qTablaIVA, &qvIBQueryUsuarioV7})
+    for (TqvIBQuery* q : {&qEmpresas, &qAlbaranVenta})
         q->setTransaction(&sitio_.Conexiones.IBTransactionV7SQL);
     qEmpresas.setSelectSql(QStringLiteral("select * from EMPRESAS"));
     dsEmpresas.setDataSet(&qEmpresas);
     qAlbaranVenta.setSelectSql(SentenciaAlbaranGenerado());
     dsAlbaranesVenta.setDataSet(&qAlbaranVenta);
-    qClientes.setSelectSql(QStringLiteral(
-        "SELECT C.CODIGOPOSTAL, C.NIF, C.PROVINCIA, C.TELEFONO1, C.RAZONSOCIAL, C.DIRECCION,\r\n"
-        "  C.LOCALIDAD, C.IDCLIENTES, C.CODIGO, C.NOMBRE, C.FORMAPAGO, C.RIESGOCONCEDIDO,\r\n"
-        "  C.REGIMENIVA, T.CODIGO AS CODIGOTARIFA, T.NOMBRE AS NOMBRETARIFA\r\n"
-        "FROM Clientes C\r\n"
-        "  INNER JOIN Tarifas T\r\n"
-        "  ON (C.TARIFA = T.IDTARIFAS)\r\n"
-        "WHERE (C.IDCLIENTES = :IdCliente)\r\n"
-        "ORDER BY C.Codigo;"));
-    qTablaIVA.setSelectSql(QStringLiteral("select IDTABLAIVA, PORCENTAJEIVA, PORCENTAJERECARGO \r\n"
-                                          "from TABLAIVA\r\n"
-                                          "where IDTABLAIVA = :IDTABLAIVA;"));
-    qvIBQueryUsuarioV7.setSelectSql(SentenciaUsuarios());
 
     for (TqvIBQuery* q : {&qTickets, &qTotalesTickets})
         q->setTransaction(&sitio_.Conexiones.IBTransactionHistorico);
@@ -410,14 +397,6 @@ void TDatosInformes::AbrirEmpresaTienda()
     qEmpresas.Preparar();
     qEmpresas.open();
     qEmpresas.locate(QStringLiteral("IDEMPRESAS"), c.Empresa);
-}
-
-void TDatosInformes::AbrirTablaIVA(int idTablaIva)
-{
-    qTablaIVA.close();
-    qTablaIVA.setParam(QStringLiteral("IDTABLAIVA"), idTablaIva);
-    qTablaIVA.Preparar();
-    qTablaIVA.open();
 }
 
 int TDatosInformes::IdUsuarioActual()
@@ -620,6 +599,11 @@ int TDatosInformes::InsertarLineaAlbaranVenta(int idAlbaran, const TLineaAlbaran
             d_->articulos.insert(l.CODIGOARTICULO, articulo);
         }
         const double precio = l.CantidadLinea() != 0 ? l.PRECIO : 0;
+        // A note of a till that prices without VAT holds net lines: its VAT goes on top once,
+        // in the header. With VAT the line's amount is what the till charged.
+        const bool conIva = (Contexto ? *Contexto : ContextoActual()).PreciosConIVA == 1;
+        const double base = l.BaseLinea();
+        const double importeLinea = conIva ? l.ImporteLinea() : base;
 
         fb::Statement& st = d_->linea.preparado(tr);
         st.clearParams();
@@ -638,11 +622,11 @@ int TDatosInformes::InsertarLineaAlbaranVenta(int idAlbaran, const TLineaAlbaran
         st.setDouble(QStringLiteral("PARPORCENTAJEIVA"), l.PORCENTAJEIVA);
         st.setDouble(QStringLiteral("PARDESCUENTO1"), l.DESCUENTO1);
         st.setDouble(QStringLiteral("PARIMPORTEDESCUENTOS"), l.DESCUENTOS);
-        st.setDouble(QStringLiteral("PARIMPORTEIVA"), l.ImporteLinea() - l.BaseLinea());
-        st.setDouble(QStringLiteral("PARIMPORTEBRUTO"), l.ImporteLinea() + l.DESCUENTOS);
-        st.setDouble(QStringLiteral("PARBASEIMPONIBLE"), l.BaseLinea());
-        st.setDouble(QStringLiteral("PARIMPORTELINEA"), l.ImporteLinea());
-        st.setDouble(QStringLiteral("PARBASECOMISION"), l.BaseLinea());
+        st.setDouble(QStringLiteral("PARIMPORTEIVA"), l.ImporteLinea() - base);
+        st.setDouble(QStringLiteral("PARIMPORTEBRUTO"), importeLinea + l.DESCUENTOS);
+        st.setDouble(QStringLiteral("PARBASEIMPONIBLE"), base);
+        st.setDouble(QStringLiteral("PARIMPORTELINEA"), importeLinea);
+        st.setDouble(QStringLiteral("PARBASECOMISION"), base);
         st.setString(QStringLiteral("PARESTADO"), QStringLiteral("P"));
         st.setDouble(QStringLiteral("PARPRECIOMEDIOCOSTE"), l.CosteUnitario());
         st.setInt(QStringLiteral("PARALBARANVENTA"), idAlbaran);

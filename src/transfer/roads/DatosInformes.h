@@ -167,9 +167,6 @@ public:
     // The note written or recalculated last (AV.* and its series code CODIGOSERIE).
     TqvIBQuery qAlbaranVenta;
     data::DataSource dsAlbaranesVenta;
-    TqvIBQuery qClientes;
-    TqvIBQuery qTablaIVA;
-    TqvIBQuery qvIBQueryUsuarioV7;
 
     void VaciarAlbaranesGenerados();
     // Header of a note; its id, 0 when the insert breaks FKALBARANESVENTA7 (not reported).
@@ -193,7 +190,6 @@ public:
     void AnadirAlbaranGenerado(const data::DataSet& albaran);
     int IdUsuarioActual();
     void AbrirEmpresaTienda();
-    void AbrirTablaIVA(int idTablaIva);
     // "Pagado Efectivo: 12,5 /Pagado Tarjeta: 0": shortest form, decimal comma, any locale.
     static QString TextoCobro(double efectivo, double tarjeta);
     // The error text of a failed line (the lines of the warning, joined by "\r\n").

@@ -278,10 +278,15 @@ TEST_F(Lookup, OpcionesExcluyentesYAnchoDelBoton)
 
 TEST_F(Lookup, EnterPasaAlSiguienteYEscEntregaLaTeclaAlPadre)
 {
-    edit->setFocus();
-    QTest::keyClick(edit, Qt::Key_Return);
-    QApplication::processEvents();
-    EXPECT_TRUE(otro->hasFocus());
+    // Enter and Down go to the next control, Up to the previous one.
+    for (Qt::Key k : {Qt::Key_Return, Qt::Key_Down, Qt::Key_Up}) {
+        edit->setFocus();
+        QApplication::processEvents();
+        QTest::keyClick(edit, k);
+        QApplication::processEvents();
+        EXPECT_TRUE(otro->hasFocus()) << k; // the only other control: next and previous alike
+        EXPECT_FALSE(edit->parentWidget()->hasFocus()) << k;
+    }
 
     QDialog d;
     auto* e2 = new TqvDBEditLookup(&d);

@@ -256,9 +256,22 @@ TEST_F(Articulos, ArbolYFamiliasEligenSinTexto)
     for (const QString& f : columna("FAMILIA_NOMBRE"))
         EXPECT_EQ(f, familia->text(0).mid(1));
 
+    // Opened whole, then a tab change: the other tree shows collapsed, the expand image offered.
+    QTest::mouseClick(scan->ImageDesplegar, Qt::LeftButton);
+    ASSERT_TRUE(scan->HTMLTreeListBalance->topLevelItem(0)->isExpanded());
     scan->TabControlaActGrp->setCurrentIndex(1); // the family groups
+    QApplication::processEvents();
     EXPECT_EQ(scan->HTMLTreeListBalance->topLevelItem(0)->text(0).left(6), "ENV - ");
     EXPECT_EQ(scan->ImagePlegar->x(), 104);
+    for (int i = 0; i < scan->HTMLTreeListBalance->topLevelItemCount(); ++i)
+        EXPECT_FALSE(scan->HTMLTreeListBalance->topLevelItem(i)->isExpanded())
+            << scan->HTMLTreeListBalance->topLevelItem(i)->text(0).toStdString();
+    EXPECT_TRUE(scan->ImageDesplegar->isVisible());
+    EXPECT_FALSE(scan->ImagePlegar->isVisible());
+    // The last family added stays the selected node.
+    QTreeWidgetItem* ultimo = scan->HTMLTreeListBalance->topLevelItem(
+        scan->HTMLTreeListBalance->topLevelItemCount() - 1);
+    EXPECT_EQ(scan->HTMLTreeListBalance->currentItem(), ultimo->child(ultimo->childCount() - 1));
 
     const int lac = scan->ComboBoxFamilia->findText("LAC - LáCTEOS");
     ASSERT_GT(lac, 0);

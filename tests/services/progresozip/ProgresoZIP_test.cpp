@@ -1,12 +1,22 @@
+#include "TestSupport.h"
+#include "services/delivery/VentanaZIP.h"
+#include "services/dialogs/DialogosDesatendidos.h"
 #include "services/dialogs/DialogosPrueba.h"
+#include "services/progress/Espera.h"
+#include "services/progress/VariosProgreso.h"
 #include "services/progresozip/ProgresoZIP.h"
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace dialogos_prueba;
@@ -171,4 +181,101 @@ TEST_F(Carpeta, ArchivoIlegibleAlPreparar)
     TFormProgresoZIP w;
     QStringList miembros;
     EXPECT_THROW(w.Preparar(0, ruta("falta.zip"), false, miembros), EZipError);
+}
+
+namespace {
+
+// What a person sees on a 1024x768 screen: every window shown, those that stay on top over
+// the others (as a window manager stacks them), each at its place.
+QImage Pantalla()
+{
+    QImage img(1024, 768, QImage::Format_RGB32);
+    img.fill(Qt::darkCyan);
+    QPainter p(&img);
+    for (bool encima : {false, true})
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && bool(w->windowFlags() & Qt::WindowStaysOnTopHint) == encima &&
+                !qobject_cast<QMessageBox*>(w))
+                p.drawPixmap(w->geometry().topLeft(), w->grab());
+    // Then the box, where the stacking put it: under the windows that stay on top.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* caja = qobject_cast<QMessageBox*>(w); caja && caja->isVisible()) {
+            p.drawPixmap(caja->geometry().topLeft(), caja->grab());
+            for (QWidget* o : QApplication::topLevelWidgets())
+                if (o->isVisible() && (o->windowFlags() & Qt::WindowStaysOnTopHint) && o != caja)
+                    p.drawPixmap(o->geometry().topLeft(), o->grab());
+        }
+    return img;
+}
+
+} // namespace
+
+// A damaged package unpacked under the wait window: the error box shows whole on the screen,
+// in the window and in the job "2" (whose boxes are also written to the log), and the two
+// windows of the run come back once it is closed.
+TEST_F(Carpeta, UnaCajaDelTrabajoQuedaALaVistaSobreSusVentanas)
+{
+    const QString carpeta = qEnvironmentVariable("TRAMEXA_BUILD_DIR") + QStringLiteral("/screenshots");
+    QDir().mkpath(carpeta);
+    for (bool trabajo : {false, true}) {
+        SCOPED_TRACE(trabajo ? "trabajo 2" : "ventana");
+        const QString zip = ruta(trabajo ? "Trabajo.zip" : "Ventana.zip");
+        ASSERT_TRUE(
+            QFile::copy(QDir(testsupport::fixturesDir()).filePath("zip-damaged/reduce-big-set.zip"), zip));
+        QStringList lineas;
+        std::unique_ptr<TDialogosDesatendidos> desatendido;
+        if (trabajo) {
+            desatendido = std::make_unique<TDialogosDesatendidos>([&](const QString& l) { lineas << l; });
+            desatendido->setConVentanas(true);
+        }
+        MostrarEspera();
+        ASSERT_NE(FormEspera, nullptr);
+        struct Vista {
+            QString texto;
+            bool esperaVisible = true;
+            bool zipVisible = true;
+            bool cajaEntera = false;
+        };
+        std::vector<Vista> vistas;
+        QTimer vigia;
+        vigia.setInterval(10);
+        QObject::connect(&vigia, &QTimer::timeout, [&] {
+            auto* caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!caja || !caja->isVisible())
+                return;
+            Vista v;
+            v.texto = caja->text();
+            v.esperaVisible = FormEspera && FormEspera->isVisible();
+            v.zipVisible = false;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == "FormProgresoZIP" && w->isVisible())
+                    v.zipVisible = true;
+            const QImage pantalla = Pantalla();
+            const QImage propia = caja->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            v.cajaEntera = pantalla.copy(QRect(caja->geometry().topLeft(), propia.size())) == propia;
+            EXPECT_TRUE(pantalla.save(
+                carpeta + (trabajo ? "/CajaSobreProgresoZIP_trabajo2.png" : "/CajaSobreProgresoZIP.png")));
+            vistas.push_back(v);
+            caja->buttons().front()->click(); // "&Aceptar"
+        });
+        vigia.start();
+        QStringList miembros;
+        const bool ok = TVentanaZIP::Instalada()->Descomprimir(zip, miembros);
+        vigia.stop();
+        EXPECT_FALSE(ok);
+        ASSERT_FALSE(vistas.empty());
+        for (const Vista& v : vistas) {
+            EXPECT_TRUE(v.texto.startsWith("Error al descomprimir: ")) << v.texto.toStdString();
+            EXPECT_FALSE(v.esperaVisible);
+            EXPECT_FALSE(v.zipVisible);
+            EXPECT_TRUE(v.cajaEntera) << "something covers the box";
+        }
+        // The run's wait window is back once the box closed.
+        EXPECT_TRUE(FormEspera && FormEspera->isVisible());
+        OcultarEspera();
+        if (trabajo) {
+            ASSERT_EQ(lineas.size(), qsizetype(vistas.size()));
+            EXPECT_TRUE(lineas.front().contains("Error al descomprimir: ")) << lineas.front().toStdString();
+        }
+    }
 }

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPrinterInfo>
 #include <QTest>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -114,12 +115,14 @@ TEST(VistaPrevia, PermisosDelFicheroDeTraspaso)
         v.respuestaGuardar = home.file("listado.pdf");
         v.mostrar();
         GuionDialogos guion;
-        if (!c.aviso.isEmpty())
+        // A print to a file says where it went.
+        const QString aviso = c.imprime ? "Informe impreso en el fichero " + v.impreso + "." : c.aviso;
+        if (!aviso.isEmpty())
             guion.aceptar();
         v.w.Accion(c.boton)->trigger();
-        ASSERT_EQ(guion.mostrados().size(), c.aviso.isEmpty() ? 0u : 1u);
-        if (!c.aviso.isEmpty()) {
-            EXPECT_EQ(guion.ultimo().texto, c.aviso);
+        ASSERT_EQ(guion.mostrados().size(), aviso.isEmpty() ? 0u : 1u);
+        if (!aviso.isEmpty()) {
+            EXPECT_EQ(guion.ultimo().texto, aviso);
         }
         EXPECT_EQ(QFileInfo::exists(v.impreso), c.imprime);
         EXPECT_EQ(v.guardados.size(), c.pideFichero ? 1 : 0);
@@ -128,6 +131,44 @@ TEST(VistaPrevia, PermisosDelFicheroDeTraspaso)
         if (c.correo) {
             EXPECT_EQ(leerHandOver(home, "RutaAdjunto"), home.file("listado.pdf"));
         }
+    }
+}
+
+// "Imprimir" either prints or says why it cannot: never nothing at all.
+TEST(VistaPrevia, ImprimirSinDondeImprimirDiceElPorQue)
+{
+    testsupport::ProgramHome home;
+    struct Caso {
+        const char* nombre;
+        QPrinter::OutputFormat formato;
+        QString fichero;
+        QString aviso;
+    } casos[] = {
+        {"PDF sin fichero", QPrinter::PdfFormat, "",
+         "No se ha indicado el fichero PDF donde imprimir el informe.\r\nIndíquelo en \"Opciones de "
+         "impresión\"."},
+        {"PDF en una carpeta que no existe", QPrinter::PdfFormat, home.file("no-existe/listado.pdf"),
+         "No se ha podido imprimir el informe en " + home.file("no-existe/listado.pdf") + "."},
+        {"sin impresoras", QPrinter::NativeFormat, "",
+         "No hay ninguna impresora instalada ...\r\nElija \"Imprimir a archivo (PDF)\" en \"Opciones de "
+         "impresión\" o instale una impresora."},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        if (c.formato == QPrinter::NativeFormat && !QPrinterInfo::availablePrinterNames().isEmpty())
+            continue; // this machine has a printer: nothing to say
+        Vista v(home);
+        v.w.Impresora().setOutputFormat(c.formato);
+        v.w.Impresora().setOutputFileName(c.fichero);
+        if (c.formato == QPrinter::NativeFormat)
+            v.w.Impresora().setPrinterName(QString());
+        v.mostrar();
+        GuionDialogos guion;
+        guion.aceptar();
+        v.w.Accion("Print")->trigger();
+        ASSERT_EQ(guion.mostrados().size(), 1u);
+        EXPECT_EQ(guion.ultimo().texto, c.aviso);
+        EXPECT_FALSE(QFileInfo::exists(home.file("no-existe/listado.pdf")));
     }
 }
 

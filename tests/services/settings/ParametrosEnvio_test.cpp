@@ -73,8 +73,12 @@ TEST_F(ParametrosEnvioTest, StartUpAndReloadReadersReadTheirOwnShare)
     EXPECT_EQ(ParametrosPrueba().Tarifa, "07");
     EXPECT_EQ(ParametrosPrueba().FechaUltimoEnvio, QDateTime(QDate(2026, 12, 16), QTime(9, 7)));
 
-    escribirEnvio("[Conexion]\r\nTiempoComprobacion=0\r\n");
-    EXPECT_EQ(RecargarConfiguracionEnvios(ParametrosPrueba()), 1); // never a poll without pause
+    // Whole minutes 1 to 59, whatever was written by hand: never a poll without pause.
+    const std::pair<const char*, int> casos[] = {{"0", 1}, {"-3", 1}, {"59", 59}, {"60", 59}, {"600", 59}};
+    for (const auto& [escrito, leido] : casos) {
+        escribirEnvio(QByteArray("[Conexion]\r\nTiempoComprobacion=") + escrito + "\r\n");
+        EXPECT_EQ(RecargarConfiguracionEnvios(ParametrosPrueba()), leido) << escrito;
+    }
 }
 
 TEST_F(ParametrosEnvioTest, LastSendDateUsesOneFixedFormatWhateverTheLocale)

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
@@ -121,6 +122,42 @@ TEST(MostrarAyuda, WithoutBrowserSettingShowsThePageInItsWindowAndRecordsIExplor
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(ventana);
     EXPECT_TRUE(guion.mostrados().empty());
+}
+
+// A program folder set up by hand has no "Ayuda": the pages shipped beside the program are
+// shown, also when the per-user settings file cannot be written.
+TEST(MostrarAyuda, PagesShippedWithTheProgramServeAFolderWithoutThem)
+{
+    EntornoAjustes entorno;
+    // The settings file is a folder: no value can be written there.
+    QDir().mkpath(FicheroConfiguracionUsuario());
+    const QString instalada = QCoreApplication::applicationDirPath() + "/Ayuda";
+    const bool habia = QFileInfo::exists(instalada);
+    QDir().mkpath(instalada);
+    const QString nombre = QStringLiteral("prueba_instalada_%1.htm").arg(QCoreApplication::applicationPid());
+    EntornoAjustes::escribir(
+        instalada + "/" + nombre,
+        "<html><head><title>Instalada</title></head><body>Pagina del programa</body></html>");
+    struct Limpiar {
+        QString carpeta, fichero;
+        bool habia;
+        ~Limpiar()
+        {
+            QFile::remove(fichero);
+            if (!habia)
+                QDir().rmdir(carpeta);
+        }
+    } limpiar{instalada, instalada + "/" + nombre, habia};
+    Escritorio escritorio;
+    GuionDialogos guion;
+    MostrarAyuda(nombre);
+    QPointer<TFormAyuda> ventana = qobject_cast<TFormAyuda*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(ventana);
+    EXPECT_EQ(ventana->windowTitle(), "Ayuda - Instalada");
+    EXPECT_TRUE(guion.mostrados().empty());
+    EXPECT_EQ(PaginaAyuda("no-existe.htm"), entorno.programa("Ayuda/no-existe.htm"));
+    ventana->BitBtnCerrar->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST(MostrarAyuda, ANamedProgramGetsThePageAsItsOnlyArgument)

@@ -168,7 +168,7 @@ TEST_F(UnZipAjenosTest, BytesBeforeTheArchiveAreSkippedAsUnzipDoes)
     escribir(f("roto.zip"), roto);
     Resultado r = extraer(f("roto.zip"), f("o"));
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.errores, QStringList{"Header missing or damaged in " + f("roto.zip")});
+    EXPECT_EQ(r.errores, QStringList{"Falta la cabecera o está dañada en " + f("roto.zip")});
     EXPECT_TRUE(ficheros(f("o")).isEmpty());
 }
 

@@ -38,8 +38,8 @@ TEST_F(UnZipDanadoTest, TruncatedArchives)
         const char* error;
     } casos[] = {
         {inicioB + 30 + 4 + 5, "El fichero ZIP %1 está incompleto o dañado"}, // inside B's data
-        {inicioB + 12, "Header missing or damaged in %1"},                    // inside B's header
-        {inicioB + 2, "Header missing or damaged in %1"},                     // inside the signature
+        {inicioB + 12, "Falta la cabecera o está dañada en %1"},              // inside B's header
+        {inicioB + 2, "Falta la cabecera o está dañada en %1"},               // inside the signature
     };
     for (const Caso& k : casos) {
         QDir(destino()).removeRecursively();
@@ -88,7 +88,7 @@ TEST_F(UnZipDanadoTest, LocalHeadersCheckedAgainstTheCentralDirectory)
     escribir(arc(), mal.left(mal.indexOf(QByteArray("PK\x01\x02", 4))));
     r = extraer(arc(), destino());
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.errores, QStringList{QString("Header missing or damaged in %1").arg(arc())});
+    EXPECT_EQ(r.errores, QStringList{QString("Falta la cabecera o está dañada en %1").arg(arc())});
     EXPECT_EQ(ficheros(destino()), QStringList{"A.QV"});
 
     // Deflated data that does not inflate to its size: refused, the next member extracted.
@@ -123,10 +123,11 @@ TEST_F(UnZipDanadoTest, BadCrcKeepsTheOldFile)
     escribir(arc(), archivo({a, malo, c}));
     Resultado r = extraer(arc(), destino());
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.errores,
-              QStringList{QString("File %1 has bad CRC! Stored CRC is %2, computed CRC is %3.")
-                              .arg(destino() + "/B.QV", QString::number(malo.crc, 16).toUpper(),
-                                   QString::number(b.crc, 16).toUpper())});
+    EXPECT_EQ(
+        r.errores,
+        QStringList{QString("¡El fichero %1 tiene un CRC erróneo! El CRC guardado es %2 y el calculado %3.")
+                        .arg(destino() + "/B.QV", QString::number(malo.crc, 16).toUpper(),
+                             QString::number(b.crc, 16).toUpper())});
     EXPECT_EQ(ficheros(destino()), (QStringList{"A.QV", "B.QV", "C.QV"}));
     EXPECT_EQ(leer(destino() + "/B.QV"), "la copia buena de antes");
 
@@ -193,11 +194,13 @@ TEST_F(UnZipDanadoTest, DamagedFixturesNeverEscape)
         {"implode-bad-tree.zip", "Bad Shannon-Fano decode tree !"},
         {"names-outside.zip",
          "El fichero ../fuera.txt quedaría fuera de la carpeta de destino, pasando al siguiente..."},
-        {"reduce-big-set.zip", "File %D/R.BIN has bad CRC! Stored CRC is 27ED1361, computed CRC is 0."},
-        {"reduce-index.zip", "File %D/R2.BIN has bad CRC! Stored CRC is 8E25A71A, computed CRC is 0."},
+        {"reduce-big-set.zip",
+         "¡El fichero %D/R.BIN tiene un CRC erróneo! El CRC guardado es 27ED1361 y el calculado 0."},
+        {"reduce-index.zip",
+         "¡El fichero %D/R2.BIN tiene un CRC erróneo! El CRC guardado es 8E25A71A y el calculado 0."},
         {"shrink-first-code.zip", "Code is bad !"},
         {"shrink-freed-codes.zip", "Desbordamiento de pila (1)!"},
-        {"truncated-name.zip", "Header missing or damaged in %A"},
+        {"truncated-name.zip", "Falta la cabecera o está dañada en %A"},
     };
     QDirIterator it(QDir(testsupport::fixturesDir()).filePath("zip-damaged"), {"*.zip"}, QDir::Files);
     int vistos = 0;
@@ -298,10 +301,10 @@ TEST_F(UnZipDanadoTest, TargetErrorsNameTheMemberAndThePath)
         bool carpeta; // the obstacle is a folder holding a file
         const char* texto;
     } casos[] = {
-        {"A.QV/B.QV", "A.QV", false, "Ruta incorrecta"},              // a file where its folder goes
-        {"B.QV", "B.QV", true, "Bad name or path or syntax"},         // a folder where the file goes
-        {"sub/B.QV", "sub/B.QV", true, "Bad name or path or syntax"}, // the same one folder down
-        {"X/Y/Z.QV", "X/Y", false, "Ruta incorrecta"},                // deeper
+        {"A.QV/B.QV", "A.QV", false, "Ruta incorrecta"},   // a file where its folder goes
+        {"B.QV", "B.QV", true, "Acceso denegado"},         // a folder where the file goes
+        {"sub/B.QV", "sub/B.QV", true, "Acceso denegado"}, // the same one folder down
+        {"X/Y/Z.QV", "X/Y", false, "Ruta incorrecta"},     // deeper
     };
     for (const Caso& k : casos) {
         QDir(destino()).removeRecursively();

@@ -127,9 +127,8 @@ TEST_F(UnZipTest, UnknownMethodIsReportedAndTheNextMemberExtracted)
     escribir(f("p.zip"), archivo({raro, deflactado("BIEN.QV", "bien bien bien")}));
     Resultado r = extraer(f("p.zip"), f("o"));
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(
-        r.errores,
-        QStringList{"´Desconocido método de compresión (9) usado en RARO.BIN, pasando al siguiente..."});
+    EXPECT_EQ(r.errores,
+              QStringList{"Método de compresión desconocido (9) usado en RARO.BIN, pasando al siguiente..."});
     EXPECT_EQ(leer(f("o/BIEN.QV")), "bien bien bien");
     EXPECT_EQ(leer(f("o/RARO.BIN")), "no se toca");
 }

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
@@ -258,13 +259,74 @@ TEST_F(FormPrincipalTest, HistoryMastersWithoutAPathSayWhichIsMissing)
     ParametrosPrueba().RutaBDHistorico = rutas_->historico;
     ParametrosPrueba().RutaBDV7.clear();
     GuionDialogos guion;
-    guion.aceptar();
+    guion.cancelar();
     comandos::MantenimientoHistorico(*datos_, nullptr);
     ASSERT_EQ(guion.mostrados().size(), 1u);
     EXPECT_EQ(guion.ultimo().texto,
-              "No se pueden abrir los Maestros de Histórico: falta la ruta de la base de "
-              "datos de gestión (Vorlan7 SQL).\r\nIndíquela en la configuración de envíos.");
+              "No se puede abrir los Maestros de Histórico.\r\nFalta la ruta de la base de "
+              "datos de gestión (Vorlan7 SQL).\r\nIndíquela en la configuración de envíos.\r\n\r\n¿Desea "
+              "abrir ahora la configuración de envíos?");
     EXPECT_FALSE(datos_->IBDBHistorico.connected());
+}
+
+// A command whose database cannot be opened says so in one box and opens no window, empty
+// with its start button enabled; "Aceptar" opens the configuration instead.
+TEST_F(FormPrincipalTest, ACommandWithoutItsDatabaseSaysSoOnceAndOffersTheSettings)
+{
+    const QString falta = entorno_->programa("no-existe/VORLAN7.FDB");
+    ajustar("RutaBDV7", falta);
+    GuionDialogos guion;
+    TFormPrincipal w(*datos_);
+    guion.limpiar();
+    // Any window that opens is noted and closed at once.
+    QStringList abiertas;
+    QTimer vigia;
+    vigia.setInterval(20);
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            abiertas << d->objectName();
+            d->reject();
+        }
+    });
+    vigia.start();
+    struct Caso {
+        const char* nombre;
+        void (TFormPrincipal::*orden)();
+        const char* ventana;
+    } casos[] = {
+        {"Exportar Artículos y Precios", &TFormPrincipal::ExportarArticulosyPreciosClick,
+         "la exportación de artículos y precios"},
+        {"Exportar Clientes", &TFormPrincipal::ExportarClientesClick, "la exportación de clientes"},
+        {"Actualizar Artículos y Precios", &TFormPrincipal::ActualizarArticulosyPreciosClick,
+         "la importación de artículos y precios"},
+        {"Actualizar Clientes", &TFormPrincipal::LabelImportarClientesClick, "la importación de clientes"},
+        {"Exportar Cierre de Tienda", &TFormPrincipal::ExportarCierredeTienda1Click,
+         "la exportación de ventas"},
+        {"Generar Albaranes", &TFormPrincipal::GenerarAlbaranes1Click, "la generación de albaranes"},
+        {"Maestros de Histórico", &TFormPrincipal::Historico1Click, "los Maestros de Histórico"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        guion.limpiar();
+        guion.cancelar();
+        (w.*c.orden)();
+        ASSERT_EQ(guion.mostrados().size(), 1u);
+        EXPECT_EQ(guion.ultimo().ventana, "TFormConfirmarProceso");
+        EXPECT_EQ(
+            guion.ultimo().texto,
+            QString("No se puede abrir %1.\r\nNo existe el fichero de la base de datos %2.\r\nCompruebe "
+                    "la ruta de la base de datos en la configuración de envíos.\r\n\r\n¿Desea abrir "
+                    "ahora la configuración de envíos?")
+                .arg(c.ventana, falta));
+        EXPECT_TRUE(abiertas.isEmpty()) << abiertas.join(' ').toStdString();
+        EXPECT_FALSE(datos_->IBDBHistorico.connected());
+    }
+    // "Aceptar": the configuration window opens, where the path is mended.
+    guion.limpiar();
+    guion.aceptar();
+    w.ExportarClientesClick();
+    EXPECT_EQ(abiertas, QStringList{"FormConfiguracionEnvios"});
+    EXPECT_EQ(guion.pendientes(), 0);
 }
 
 TEST_F(FormPrincipalTest, WindowsMenuListsHeldWindowsAndClosesThem)

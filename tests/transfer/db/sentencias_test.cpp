@@ -170,10 +170,9 @@ TEST_F(Sentencias, DataModuleDatasetsAsTheCodeWritesThem)
         const data::DbDataSet* ds;
         int minimoFilas;
     } casos[] = {
-        {h, &dt.tTiendasHistorico, 1}, {h, &dt.tCajasHistorico, 2},          {h, &dt.tSeriesHistorico, 2},
-        {h, &dt.qvIBDataSetEnvios, 0}, {h, &dt.qConsultaEnvios, 0},          {h, &dt.qPendientesEnvio, -1},
-        {g, &informes.qEmpresas, 1},   {g, &informes.qAlbaranVenta, -1},     {g, &informes.qClientes, -1},
-        {g, &informes.qTablaIVA, 1},   {g, &informes.qvIBQueryUsuarioV7, 3}, {g, &preferencias, 0}};
+        {h, &dt.tTiendasHistorico, 1}, {h, &dt.tCajasHistorico, 2},      {h, &dt.tSeriesHistorico, 2},
+        {h, &dt.qvIBDataSetEnvios, 0}, {h, &dt.qConsultaEnvios, 0},      {h, &dt.qPendientesEnvio, -1},
+        {g, &informes.qEmpresas, 1},   {g, &informes.qAlbaranVenta, -1}, {g, &preferencias, 0}};
     for (const auto& c : casos) {
         ASSERT_FALSE(c.ds->selectSql().isEmpty());
         probar(c.db, c.ds->selectSql(), c.minimoFilas);

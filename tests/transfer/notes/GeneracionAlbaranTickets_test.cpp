@@ -1,6 +1,7 @@
 // links: tramexa_sitiodemo
 // The generation window on the demo head office: its ranges, the pending list and footer,
 // a run that writes notes, shows them and reloads the list, and the screenshot.
+#include "components/controls/qvDBDateTimePicker.h"
 #include "components/controls/qvDBGrid.h"
 #include "components/lookup/qvDBEditLookupSrc.h"
 #include "services/dialogs/DialogosPrueba.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -124,6 +126,41 @@ TEST_F(Generacion, RangosPorDefectoYUnaTiendaConfirmadaAcotaElRango)
     todas->click();
     EXPECT_TRUE(w.CodigoCajaDesde.isEmpty());
     EXPECT_FALSE(control<TqvDBEditLookup>(w, "CajaHasta")->isEnabled());
+}
+
+// The list on screen follows each change of the ranges, so it shows what "Generar" will take.
+TEST_F(Generacion, LaListaSigueAlFiltroQueUsaraLaGeneracion)
+{
+    const QDate hoy = QDate::currentDate();
+    ticket(1, 1, 10, hoy); // store 0001
+    TFormGeneracionAlbaranTickets w;
+    w.show();
+    QApplication::processEvents();
+    w.CargarTickets();
+    ASSERT_EQ(informes->qTickets.recordCount(), 1);
+    auto* grid = control<TqvDBGrid>(w, "qvDBGrid");
+    auto* fechaHasta = control<TqvDBDateTimePicker>(w, "qvDBDateTimePickerFechaHasta");
+    struct Paso {
+        const char* nombre;
+        std::function<void()> hacer;
+        int tickets;
+    } pasos[] = {
+        {"primera tienda 0000: el rango es esa tienda",
+         [&] { control<TqvDBEditLookup>(w, "TiendaDesde")->BuscarSinVentana("0000", true, false, false); },
+         0},
+        {"última tienda 0001",
+         [&] { control<TqvDBEditLookup>(w, "TiendaHasta")->BuscarSinVentana("0001", true, false, false); },
+         1},
+        {"hasta ayer", [&] { fechaHasta->setDate(hoy.addDays(-1)); }, 0},
+        {"hasta hoy", [&] { fechaHasta->setDate(hoy); }, 1},
+    };
+    for (const Paso& p : pasos) {
+        SCOPED_TRACE(p.nombre);
+        p.hacer();
+        EXPECT_EQ(informes->qTickets.recordCount(), p.tickets);
+        EXPECT_EQ(grid->textoPie("NOMBRECLIENTE"), QString("Tickets: %1").arg(p.tickets));
+        EXPECT_EQ(control<QLabel>(w, "LabelSinTickets")->isVisible(), p.tickets == 0);
+    }
 }
 
 TEST_F(Generacion, GenerarEscribeLasNotasLasMuestraYRecargaLaLista)

@@ -307,6 +307,7 @@ TEST_F(Albaranes, LineTakesItsArticleSerialAndPriceRules)
     ctx.Empresa = 1;
     ctx.SerieAlbaranOficial = 1;
     ctx.Almacen = 2;
+    ctx.PreciosConIVA = 1; // lines as the till charged them
     informes->Contexto = ctx;
     const int id = informes->InsertarAlbaranVenta(3, 0, 0, 0, true, QStringLiteral("R"));
     const QString codigo = codigoArticulo(0);
@@ -695,6 +696,32 @@ TEST_F(Albaranes, NotesAddUpToTheirTicketsToTheCent)
         EXPECT_NEAR(base + iva, importe, 1e-9);
         EXPECT_NEAR(st.value(4).toDouble(), importe, 1e-9);
         EXPECT_FALSE(st.fetch()) << "one note per customer and context";
+        st.closeCursor();
+        // Its lines add up to it: net lines on a note of the till without VAT (series 2),
+        // whose VAT goes on top once; lines as charged on the others.
+        const bool sinIva = n.serie == 2;
+        const QString porId = QString::number(id);
+        EXPECT_EQ(
+            unoGestion("SELECT PRECIOSCONIVA FROM ALBARANESVENTA WHERE IDALBARANESVENTA = " + porId).toInt(),
+            sinIva ? 0 : 1);
+        const auto suma = [&](const char* columna) {
+            return unoGestion(
+                       QStringLiteral("SELECT SUM(%1) FROM LINEASALBARANESVENTA WHERE ALBARANVENTA = %2")
+                           .arg(QLatin1String(columna), porId))
+                .toDouble();
+        };
+        EXPECT_NEAR(suma("IMPORTELINEA"), sinIva ? base : importe, 1e-9) << n.cliente << "/" << n.serie;
+        EXPECT_NEAR(suma("IMPORTEIVA"), iva, 1e-9) << n.cliente << "/" << n.serie;
+        EXPECT_NEAR(unoGestion("SELECT IMPORTEBRUTO FROM ALBARANESVENTA WHERE IDALBARANESVENTA = " + porId)
+                        .toDouble(),
+                    suma("IMPORTELINEA") + suma("IMPORTEDESCUENTOS"), 1e-9)
+            << n.cliente << "/" << n.serie;
+        // The listing (and the printed listing, made from it) shows the note's own figures.
+        data::DataSet& listado = informes->qvRxMDAlbaranesDeTickets;
+        ASSERT_TRUE(listado.locate("IDALBARANESVENTA", id));
+        EXPECT_NEAR(listado.fieldByName("BASEIMPONIBLE")->asFloat(), base, 1e-9);
+        EXPECT_NEAR(listado.fieldByName("IMPORTEIVA")->asFloat(), iva, 1e-9);
+        EXPECT_NEAR(listado.fieldByName("IMPORTEALBARAN")->asFloat(), importe, 1e-9);
         // The same sum from the history side: the tickets marked with this note.
         const QVariant tickets =
             historico(
@@ -703,6 +730,10 @@ TEST_F(Albaranes, NotesAddUpToTheirTicketsToTheCent)
                 .front();
         EXPECT_NEAR(tickets.toDouble(), importe, 1e-9) << n.cliente << "/" << n.serie;
     }
+    // The till without VAT: each line carries its net amount (10 x 3 is 30, not 36,30).
+    EXPECT_EQ(gestion("SELECT L.IMPORTELINEA FROM LINEASALBARANESVENTA L JOIN ALBARANESVENTA A ON "
+                      "A.IDALBARANESVENTA = L.ALBARANVENTA WHERE A.SERIEDOCUMENTO = 2 ORDER BY 1"),
+              (QVariantList{3.33, 3.57, 30.0}));
     // The weighed lines of customer 3 merged into 0,99 kg worth 3,57 + 5,85, not 0,99 x 9,51.
     EXPECT_NEAR(
         unoGestion("SELECT IMPORTELINEA FROM LINEASALBARANESVENTA WHERE CANTIDADSTOCK2 > 0.9").toDouble(),
