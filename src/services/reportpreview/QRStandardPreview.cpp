@@ -278,14 +278,16 @@ void TQRStandardPreview::PrintClick()
     // A printer that cannot start its job prints nothing without a word: it is said instead.
     const bool aFichero = impresora_.outputFormat() == QPrinter::PdfFormat;
     const QString fichero = impresora_.outputFileName().trimmed();
+    // Without printers the platform's printer is a PDF one with no file: nowhere to print.
+    const bool sinImpresoras = ListaImpresoras().isEmpty();
+    if ((aFichero && fichero.isEmpty() && sinImpresoras) || (!aFichero && sinImpresoras)) {
+        MostrarMensajeDlg(kSinImpresora, mtWarning, mbOK);
+        return;
+    }
     if (aFichero && fichero.isEmpty()) {
         MostrarMensajeDlg(QStringLiteral("No se ha indicado el fichero PDF donde imprimir el informe.\r\n"
                                          "Indíquelo en \"Opciones de impresión\"."),
                           mtWarning, mbOK);
-        return;
-    }
-    if (!aFichero && ListaImpresoras().isEmpty()) {
-        MostrarMensajeDlg(kSinImpresora, mtWarning, mbOK);
         return;
     }
     const QDateTime inicio = QDateTime::currentDateTime().addSecs(-2);

@@ -138,30 +138,26 @@ TEST(VistaPrevia, PermisosDelFicheroDeTraspaso)
 TEST(VistaPrevia, ImprimirSinDondeImprimirDiceElPorQue)
 {
     testsupport::ProgramHome home;
+    const bool hayImpresoras = !QPrinterInfo::availablePrinterNames().isEmpty();
+    const QString kSinImpresora = "No hay ninguna impresora instalada ...\r\nElija \"Imprimir a archivo "
+                                  "(PDF)\" en \"Opciones de impresión\" o instale una impresora.";
     struct Caso {
         const char* nombre;
-        QPrinter::OutputFormat formato;
         QString fichero;
         QString aviso;
     } casos[] = {
-        {"PDF sin fichero", QPrinter::PdfFormat, "",
-         "No se ha indicado el fichero PDF donde imprimir el informe.\r\nIndíquelo en \"Opciones de "
-         "impresión\"."},
-        {"PDF en una carpeta que no existe", QPrinter::PdfFormat, home.file("no-existe/listado.pdf"),
+        // A machine without printers gives a PDF printer with no file: the first "Imprimir".
+        {"sin fichero", "",
+         hayImpresoras ? "No se ha indicado el fichero PDF donde imprimir el informe.\r\nIndíquelo en "
+                         "\"Opciones de impresión\"."
+                       : kSinImpresora},
+        {"en una carpeta que no existe", home.file("no-existe/listado.pdf"),
          "No se ha podido imprimir el informe en " + home.file("no-existe/listado.pdf") + "."},
-        {"sin impresoras", QPrinter::NativeFormat, "",
-         "No hay ninguna impresora instalada ...\r\nElija \"Imprimir a archivo (PDF)\" en \"Opciones de "
-         "impresión\" o instale una impresora."},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
-        if (c.formato == QPrinter::NativeFormat && !QPrinterInfo::availablePrinterNames().isEmpty())
-            continue; // this machine has a printer: nothing to say
         Vista v(home);
-        v.w.Impresora().setOutputFormat(c.formato);
         v.w.Impresora().setOutputFileName(c.fichero);
-        if (c.formato == QPrinter::NativeFormat)
-            v.w.Impresora().setPrinterName(QString());
         v.mostrar();
         GuionDialogos guion;
         guion.aceptar();

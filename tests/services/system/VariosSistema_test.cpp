@@ -199,7 +199,13 @@ TEST(MostrarAyuda, AMissingPageOrBrowserIsToldInANotice)
 TEST(MostrarAyuda, AFailureIsShownAsANotice)
 {
     EntornoAjustes entorno;
-    QDir().mkpath(FicheroConfiguracionUsuario()); // a folder where the file should be
+    QDir().mkpath(entorno.programa("Ayuda"));
+    EntornoAjustes::escribir(entorno.programa("Ayuda/hh_start.htm"), "<html></html>");
+    // A browser that cannot be started.
+    EntornoAjustes::escribir(entorno.maquina(),
+                             "[Software\\Quivra Inform\xc3\xa1tica\\Vorlan7 SQL]\r\n"
+                             "Navegador=" +
+                                 QFile::encodeName(entorno.programa("no-existe/navegador")) + "\r\n");
     GuionDialogos guion;
     guion.aceptar();
     MostrarAyuda("hh_start.htm");

@@ -319,7 +319,7 @@ TEST_F(FormPrincipalTest, ACommandWithoutItsDatabaseSaysSoOnceAndOffersTheSettin
                     "ahora la configuración de envíos?")
                 .arg(c.ventana, falta));
         EXPECT_TRUE(abiertas.isEmpty()) << abiertas.join(' ').toStdString();
-        EXPECT_FALSE(datos_->IBDBHistorico.connected());
+        EXPECT_FALSE(datos_->IBDBVorlan7SQL.connected());
     }
     // "Aceptar": the configuration window opens, where the path is mended.
     guion.limpiar();

@@ -92,11 +92,12 @@ TEST(Trabajos, ImportOnTheDemoStoreUpgradesTheHistoryAndReportsItsOutcome)
     const sitiodemo::RutasSitio rutas = tiendaDemo(dir);
 
     const Resultado r = tramexa(dir.path(), {"3"});
-    ASSERT_TRUE(r.codigo == 0 || r.codigo == 1) << r.codigo << "\n" << r.diario.toStdString();
-    // The exit code and the last line agree.
-    EXPECT_TRUE(
-        r.diario.trimmed().endsWith(r.codigo == 0 ? "terminado correctamente" : "terminado con errores"))
+    // The demo store has no package waiting: a failure, exit code 1, and the log says why.
+    ASSERT_EQ(r.codigo, 1) << r.diario.toStdString();
+    EXPECT_TRUE(r.diario.contains("No se encuentra el fichero de traspaso " +
+                                  QDir(dir.filePath("intercambio")).filePath("Articulos_y_Precios.zip")))
         << r.diario.toStdString();
+    EXPECT_TRUE(r.diario.trimmed().endsWith("terminado con errores")) << r.diario.toStdString();
     // The upgrade ran before the job.
     fb::Database db;
     db.attach(rutas.historico);
