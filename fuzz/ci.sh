@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds every fuzz target in one folder (one sanitizer build of the libraries they share) and
-# runs each on its seeds, several at once, so that they keep building and their seeds stay valid.
+# runs each on its seeds, one per processor at a time, so that they keep building and their seeds
+# stay valid.
 # Exit 77 (skipped) without clang.
 #   fuzz/ci.sh BUILD_FOLDER [SECONDS]
 set -uo pipefail
@@ -27,7 +28,7 @@ for t in "${objetivos[@]}"; do
   (FUZZ_COMPILAR=0 FUZZ_COBERTURA=0 FUZZ_BUILD_DIR="$BUILD_DIR" fuzz/run.sh "$t" "$TIEMPO" -runs=0 \
     >"$BUILD_DIR.$t.log" 2>&1
   echo $? >"$BUILD_DIR.$t.estado") &
-  while [ "$(jobs -rp | wc -l)" -ge "${FUZZ_PARALELOS:-4}" ]; do wait -n; done
+  while [ "$(jobs -rp | wc -l)" -ge "${FUZZ_PARALELOS:-$(nproc)}" ]; do wait -n; done
 done
 wait
 fallos=0

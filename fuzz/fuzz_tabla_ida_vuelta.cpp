@@ -195,13 +195,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* d, size_t n)
     } catch (const data::DataError&) {
         return 0; // refused at export, with its place named
     }
-    // The form, the in-memory piece size (0: whole) and the file's piece and end sizes.
+    // The form; the piece size in memory (0: whole, 7: the program's) and from the file (7: the
+    // program's), and the bytes at each end of the file where its rows are looked for. A file
+    // smaller than four pieces or two ends is read whole, so both follow its size.
     const uint8_t u1 = n > 0 ? d[n - 1] : 0, u2 = n > 1 ? d[n - 2] : 0;
     const auto forma = Forma(u1 % uint8_t(Forma::Cuantas));
-    const size_t trozo = (u1 / 8) % 8 == 0 ? 0 : size_t(16) << ((u1 / 8) % 8);
-    const size_t trozoFichero = size_t(16) << (u2 % 7), extremos = size_t(16) << ((u2 / 7) % 7);
     QByteArray fichero;
     const bool comparable = enForma(bytes, forma, fichero);
+    const size_t largo = size_t(fichero.size());
+    const unsigned k = (u1 / 8) % 8, j = u2 % 8;
+    const size_t trozo = k == 0 ? 0 : size_t(16) << k;
+    const size_t trozoFichero = std::min(size_t(16) << j, std::max<size_t>(largo / 4, 1));
+    const size_t extremos = std::min(size_t(16) << ((u2 / 8) % 7), largo / 2);
     const auto comprobar = [&](const data::Packet& q) {
         if (!comparable)
             return;
@@ -227,7 +232,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* d, size_t n)
     const char* paso = "memoria";
     try {
         QByteArray copia = fichero;
-        comprobar(data::parsePacket(copia.data(), size_t(copia.size()), QStringLiteral("FUZZ.QV"), trozo));
+        comprobar(k == 7 ? data::parsePacket(copia.data(), largo, QStringLiteral("FUZZ.QV"))
+                         : data::parsePacket(copia.data(), largo, QStringLiteral("FUZZ.QV"), trozo));
         // The reader the program uses on a table file of a package.
         paso = "fichero";
         const QString ruta = semillas::carpetaDeTrabajo("fuzz_tabla_ida_vuelta") + QStringLiteral("/FUZZ.QV");
@@ -235,7 +241,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* d, size_t n)
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(fichero) != fichero.size())
             std::abort();
         f.close();
-        comprobar(data::readPacketFile(ruta, trozoFichero, extremos));
+        comprobar(j == 7 ? data::readPacketFile(ruta) : data::readPacketFile(ruta, trozoFichero, extremos));
     } catch (const data::DataError& e) {
         if (!comparable)
             return 0; // a form that may read otherwise may also be refused

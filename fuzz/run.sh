@@ -35,8 +35,9 @@ declare -A ANALIZADOR=(
   [fuzz_unzip]='services/zip/(UnZip|UnZipFlujo|UnZipImplode|UnZipReduce|UnZipShrink|ZipFormato|ZipNombres)\.cpp:(?!.*(aAnsi|aFechaDos|ansiDe)\()'
   [fuzz_datapacket]='platform/data/DataPacket\.cpp:'
   # What our own writer writes never takes the reader's refusals, nor the writer's file and dataset
-  # wrappers; it is read back from memory and through the file reader (in pieces and whole).
-  [fuzz_tabla_ida_vuelta]='platform/data/DataPacket\.cpp:(?!.*(fail|parseStatusText|writePacketFile|saveDataSetToFile|packetFieldsOf)\()'
+  # wrappers; it is read back from memory and through the file reader (in pieces and whole). The
+  # implicit destructor of a read field is always copied into its callers.
+  [fuzz_tabla_ida_vuelta]='platform/data/DataPacket\.cpp:(?!.*(fail|parseStatusText|writePacketFile|saveDataSetToFile|packetFieldsOf|~ReadField)\()'
   [fuzz_ini]='platform/ini/IniFile\.cpp:'
   [fuzz_mime]='platform/net/MensajeMime\.cpp:'
   [fuzz_pop3]='platform/net/Pop3Cliente\.cpp:.*(analizarListaPop3|numeroDeUidlEn|lineaNumerada|lineasRespuesta)'

@@ -11,7 +11,7 @@
 #include "SitioPrueba.h"
 #include "transfer/engine/SentenciasTraspasos.h"
 #include "components/lookup/qvSentenciasBusqueda.h"
-#include "components/search/PrevColsScan.h"
+#include "components/search/PreferenciasScan.h"
 #include "components/search/qvSentenciasArticulos.h"
 #include "transfer/roads/DatosInformes.h"
 #include "transfer/roads/SentenciasInformes.h"
