@@ -1,5 +1,6 @@
 #include "components/search/PrevColsScan.h"
 #include "components/datasets/qvIBDataSet.h"
+#include "services/dialogs/VariosDialogos.h"
 #include <QCursor>
 #include <QHBoxLayout>
 #include <QLabel>
