@@ -16,6 +16,7 @@ import os
 import re
 import subprocess
 import sys
+from concurrent.futures import ThreadPoolExecutor
 
 RANK = {"platform": 0, "components": 1, "services": 1, "transfer": 2, "shell": 3, "tools": 4}
 
@@ -145,24 +146,27 @@ def check_archives(libraries, core, folder, widget_libs, errors):
             return None
         return path
 
+    # Every listing at once: each is a process of its own.
+    widget_archives = [n for n in sorted(libraries) if n not in core and reaches_widgets(n)]
+    core_archives = [n for n in core if n in libraries]
+    paths = {n: archive(n) for n in widget_archives + core_archives}
+    with ThreadPoolExecutor(max_workers=os.cpu_count() or 4) as pool:
+        shared = {lib: pool.submit(nm, lib, "-D", "--defined-only") for lib in widget_libs}
+        defined = {n: pool.submit(nm, paths[n], "--defined-only") for n in widget_archives if paths[n]}
+        needed = {n: pool.submit(nm, paths[n], "--undefined-only") for n in core_archives if paths[n]}
     providers = {}  # symbol -> where it is defined
-    for lib in widget_libs:
-        for _, sym, kind in nm(lib, "-D", "--defined-only"):
+    for lib, listing in shared.items():
+        for _, sym, _ in listing.result():
             providers.setdefault(sym, os.path.basename(lib))
-    for name in sorted(libraries):
-        if name in core or not reaches_widgets(name):
+    for name, listing in defined.items():
+        # Strong definitions only: inline functions and templates are weak in every object.
+        for _, sym, kind in listing.result():
+            if kind in ("T", "D", "B", "R", "G"):
+                providers.setdefault(sym, name)
+    for name in core_archives:
+        if name not in needed:
             continue
-        path = archive(name)
-        if path:
-            # Strong definitions only: inline functions and templates are weak in every object.
-            for _, sym, kind in nm(path, "--defined-only"):
-                if kind in "TDBRG":
-                    providers.setdefault(sym, name)
-    for name in core:
-        path = archive(name) if name in libraries else None
-        if not path:
-            continue
-        found = [(where, sym) for where, sym, kind in nm(path, "--undefined-only") if sym in providers]
+        found = [(where, sym) for where, sym, _ in needed[name].result() if sym in providers]
         for (where, sym), shown in zip(found, demangle([sym for _, sym in found])):
             member = where[where.find("[") + 1:where.rfind("]")] if "[" in where else where
             errors.append(f"{name}: {member} needs {shown} from {providers[sym]}")
