@@ -11,7 +11,8 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRAMEXA_
 # The core tests, and the program that the jobs' test runs.
 mapfile -t PRUEBAS < <(ctest --test-dir "$BUILD_DIR" -N -L core | sed -n 's/^ *Test *#[0-9]*: //p')
 cmake --build "$BUILD_DIR" -j"${JOBS:-$(nproc)}" --target tramexa "${PRUEBAS[@]}"
-# The embedded database and Qt keep some memory until the process ends: leaks are not looked for.
+# Leaks are not looked for: the Firebird client keeps its character converters (and its engine
+# plugin memory) until the process ends, which LeakSanitizer reports in every database test.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cd "$BUILD_DIR"
