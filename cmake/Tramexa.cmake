@@ -87,5 +87,9 @@ function(tramexa_tests dir)
     set_tests_properties(${exe} PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TRAMEXA_SOURCE_DIR=${CMAKE_SOURCE_DIR};TRAMEXA_BUILD_DIR=${CMAKE_BINARY_DIR}"
       TIMEOUT 600)
+    # The tests with no widget application: `ctest -L core` (scripts/sanitize.sh runs them so).
+    if(top STREQUAL "platform" OR core_main)
+      set_tests_properties(${exe} PROPERTIES LABELS core)
+    endif()
   endforeach()
 endfunction()

@@ -1,3 +1,4 @@
+// links: tramexa_services_settings tramexa_ini
 // libFuzzer target for the values of the settings files: any bytes, as "Envio_TPV.ini" and as
 // "Mail.ini" in the program folder, read into the run's settings and the mail accounts without a
 // crash; a stored password reads or says why, and any password stored again reads back equal.

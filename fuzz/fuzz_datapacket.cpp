@@ -1,3 +1,4 @@
+// links: tramexa_data
 // libFuzzer target for the table-file reader: any bytes either load as a packet whose rows
 // match its fields, or are refused with a DataError; nothing else may happen.
 #include "Carpeta.h"

@@ -1,3 +1,4 @@
+// links: tramexa_net
 // libFuzzer target for the FTP listing: the reply split into lines, each line parsed, the name
 // listing joined with the detailed one, the check of names a server hands out (a name that
 // passes it can never leave the local folder) and our own left-over upload names.

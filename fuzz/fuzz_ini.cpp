@@ -1,3 +1,4 @@
+// links: tramexa_ini
 // libFuzzer target for the INI reader and writer: any bytes read as some sections and keys; one
 // change chosen by the last byte (a value written, a key deleted, a section erased) is saved and
 // read again, and every other entry reads back as it was.

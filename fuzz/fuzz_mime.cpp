@@ -1,3 +1,4 @@
+// links: tramexa_net
 // libFuzzer target for the received-message parser: any bytes give some message, never a
 // crash, and every part's text and data stay readable.
 #include "platform/net/MensajeMime.h"

@@ -1,3 +1,4 @@
+// links: tramexa_report tramexa_data
 // libFuzzer target for the listing templates: any bytes either parse as a template or are refused
 // with its error; a parsed one fills from a small dataset (fields, sums, counts, display formats
 // of the template's own) or names the field it lacks, and a value never adds markup.

@@ -1,3 +1,4 @@
+// links: tramexa_net
 // libFuzzer target for the POP3 LIST and UIDL replies and the reader of a UIDL reply that finds
 // one message again: the bytes up to the first NUL are the LIST lines, the rest the UIDL lines.
 #include "platform/net/Pop3Cliente.h"

@@ -1,3 +1,4 @@
+// links: tramexa_components_controls tramexa_ini
 // libFuzzer target for the grid layout files ("Rejillas.ini"): any bytes read as the column
 // lists of their sections with the grids' delimiters, or are refused with the layout's error;
 // columns as a grid writes them read back exactly, any other settles after a pass, and a column

@@ -1,3 +1,4 @@
+// links: tramexa_net
 // libFuzzer target for the protocol lines of the FTP, SMTP and POP3 sessions: the commands we
 // sent (a password never reaches the trace), the reply lines and the refusal they leave, and the
 // SMTP refusal text made of it. The first byte cuts the replies into the chunks libcurl hands

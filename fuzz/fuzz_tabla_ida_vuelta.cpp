@@ -1,9 +1,14 @@
+// links: tramexa_data
 // libFuzzer target for the table-file writer: the bytes choose fields (type, name, size, decimals,
 // flags) and values (any UTF-16 unit, any date, any double); what the writer accepts must read
-// back equal, field by field and value by value.
+// back equal, field by field and value by value, from memory and from a file on disk, as written
+// or re-encoded (UTF-8 declared, undeclared or with its mark; Latin-1 undeclared), with the rows
+// read in small pieces or whole. The last two bytes also choose the form and the piece sizes.
+#include "Carpeta.h"
 #include "Semillas.h"
 #include "platform/data/DataPacket.h"
 #include <QDate>
+#include <QFile>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -68,6 +73,55 @@ QVariant valor(data::FieldType t, Lector& l)
     }
     }
     return {};
+}
+
+// The reader's test of an undeclared file: bytes that could be UTF-8 are read as UTF-8.
+bool pareceUtf8(const QByteArray& b)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(b.constData());
+    const size_t n = size_t(b.size());
+    for (size_t i = 0; i < n;) {
+        const unsigned char c = p[i];
+        const size_t largo = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        if (largo == 0 || c == 0xC0 || c == 0xC1 || i + largo > n)
+            return false;
+        for (size_t k = 1; k < largo; ++k)
+            if ((p[i + k] & 0xC0) != 0x80)
+                return false;
+        i += largo;
+    }
+    return true;
+}
+
+// The forms a table file reaches a store in: as our writer writes it, or re-encoded.
+enum class Forma { Latin1, Utf8Declarado, Utf8SinPrologo, Utf8ConMarca, Latin1SinPrologo, Cuantas };
+
+// The written bytes in a form; false when that form may read otherwise (a Latin-1 file without
+// prologue whose bytes happen to be UTF-8).
+bool enForma(const QByteArray& escrito, Forma forma, QByteArray& out)
+{
+    const qsizetype fin = escrito.indexOf("?>");
+    const QByteArray cuerpo = fin < 0 ? escrito : escrito.mid(fin + 2);
+    const QByteArray utf8 = QString::fromLatin1(cuerpo).toUtf8();
+    switch (forma) {
+    case Forma::Latin1:
+    case Forma::Cuantas:
+        out = escrito;
+        return true;
+    case Forma::Utf8Declarado:
+        out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + utf8;
+        return true;
+    case Forma::Utf8SinPrologo:
+        out = utf8;
+        return true;
+    case Forma::Utf8ConMarca:
+        out = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + utf8;
+        return true;
+    case Forma::Latin1SinPrologo:
+        out = cuerpo;
+        return cuerpo == utf8 || !pareceUtf8(cuerpo);
+    }
+    return true;
 }
 
 bool iguales(data::FieldType t, const QVariant& a, const QVariant& b)
@@ -141,9 +195,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* d, size_t n)
     } catch (const data::DataError&) {
         return 0; // refused at export, with its place named
     }
-    try {
-        const data::Packet q = data::parsePacket(bytes.data(), size_t(bytes.size()),
-                                                 QStringLiteral("FUZZ.QV"));
+    // The form; the piece size in memory (0: whole, 7: the program's) and from the file (7: the
+    // program's), and the bytes at each end of the file where its rows are looked for. A file
+    // smaller than four pieces or two ends is read whole, so both follow its size.
+    const uint8_t u1 = n > 0 ? d[n - 1] : 0, u2 = n > 1 ? d[n - 2] : 0;
+    const auto forma = Forma(u1 % uint8_t(Forma::Cuantas));
+    QByteArray fichero;
+    const bool comparable = enForma(bytes, forma, fichero);
+    const size_t largo = size_t(fichero.size());
+    const unsigned k = (u1 / 8) % 8, j = u2 % 8;
+    const size_t trozo = k == 0 ? 0 : size_t(16) << k;
+    const size_t trozoFichero = std::min(size_t(16) << j, std::max<size_t>(largo / 4, 1));
+    const size_t extremos = std::min(size_t(16) << ((u2 / 8) % 7), largo / 2);
+    const auto comprobar = [&](const data::Packet& q) {
+        if (!comparable)
+            return;
         if (q.rows.size() != p.rows.size() || q.fields.size() != p.fields.size())
             std::abort();
         for (size_t i = 0; i < p.fields.size(); ++i)
@@ -162,10 +228,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* d, size_t n)
             for (size_t i = 0; i < p.fields.size(); ++i)
                 if (!iguales(p.fields[i].type, p.rows[r][i], q.rows[r][i]))
                     std::abort();
+    };
+    const char* paso = "memoria";
+    try {
+        QByteArray copia = fichero;
+        comprobar(k == 7 ? data::parsePacket(copia.data(), largo, QStringLiteral("FUZZ.QV"))
+                         : data::parsePacket(copia.data(), largo, QStringLiteral("FUZZ.QV"), trozo));
+        // The reader the program uses on a table file of a package.
+        paso = "fichero";
+        const QString ruta = semillas::carpetaDeTrabajo("fuzz_tabla_ida_vuelta") + QStringLiteral("/FUZZ.QV");
+        QFile f(ruta);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(fichero) != fichero.size())
+            std::abort();
+        f.close();
+        comprobar(j == 7 ? data::readPacketFile(ruta) : data::readPacketFile(ruta, trozoFichero, extremos));
     } catch (const data::DataError& e) {
+        if (!comparable)
+            return 0; // a form that may read otherwise may also be refused
         // Written but refused by our own reader.
-        fprintf(stderr, "%s\n", qPrintable(e.message()));
-        fwrite(bytes.constData(), 1, size_t(std::min<qsizetype>(bytes.size(), 4096)), stderr);
+        fprintf(stderr, "%s (%s, forma %d, trozos %zu/%zu/%zu)\n", qPrintable(e.message()), paso, int(forma),
+                trozo, trozoFichero, extremos);
+        fwrite(fichero.constData(), 1, size_t(std::min<qsizetype>(fichero.size(), 4096)), stderr);
         fputc('\n', stderr);
         std::abort();
     }

@@ -1,3 +1,4 @@
+// links: tramexa_services_zip
 // libFuzzer over the ZIP reader. Inputs starting with "PK" (and most others) are archives,
 // unpacked twice in a scratch folder (as the program does it, then with masks) and listed;
 // inputs whose first byte is 0xFF, 0xFE or 0xFD go straight to the shrink, reduce and implode

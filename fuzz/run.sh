@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds a libFuzzer target with clang in a folder of its own and runs it.
+# Builds a libFuzzer target with clang (fuzz/compilar.sh) in a folder of its own and runs it.
 #   fuzz/run.sh TARGET [SECONDS] [libFuzzer options...]
 #   e.g.  fuzz/run.sh fuzz_datapacket 1200 -jobs=2 -workers=2
 # Folder: build-fuzz-TARGET (FUZZ_BUILD_DIR overrides it), so two targets can run at once.
@@ -23,21 +23,21 @@ if [[ ${1:-} =~ ^[0-9]+$ ]]; then
 fi
 BUILD_DIR=${FUZZ_BUILD_DIR:-build-fuzz-$TARGET}
 [[ $BUILD_DIR = /* ]] || BUILD_DIR=$RAIZ/$BUILD_DIR
-FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all"
-# The whole program is instrumented, not just the target's own file.
-LAUNCHER=()
-if command -v ccache >/dev/null; then LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache); fi
-CC=clang CXX=clang++ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${LAUNCHER[@]}" \
-  -DTRAMEXA_FUZZ=ON -DTRAMEXA_WERROR=OFF -DCMAKE_C_FLAGS="$FLAGS" -DCMAKE_CXX_FLAGS="$FLAGS" >/dev/null
-cmake --build "$BUILD_DIR" -j"${FUZZ_JOBS:-4}" --target "$TARGET"
+# The whole of what the target links is instrumented, not just the target's own file.
+# FUZZ_COMPILAR=0 runs what the folder holds already (fuzz/ci.sh builds every target first).
+if [ "${FUZZ_COMPILAR:-1}" != 0 ]; then
+  FUZZ_JOBS=${FUZZ_JOBS:-4} fuzz/compilar.sh "$BUILD_DIR" "$TARGET"
+fi
 
 # The parser each target is for: "file:function" patterns (Python regular expressions) of the
 # functions that must be reached.
 declare -A ANALIZADOR=(
   [fuzz_unzip]='services/zip/(UnZip|UnZipFlujo|UnZipImplode|UnZipReduce|UnZipShrink|ZipFormato|ZipNombres)\.cpp:(?!.*(aAnsi|aFechaDos|ansiDe)\()'
   [fuzz_datapacket]='platform/data/DataPacket\.cpp:'
-  # What our own writer writes never takes the reader's refusals, nor the file wrappers.
-  [fuzz_tabla_ida_vuelta]='platform/data/DataPacket\.cpp:(?!.*(fail|parseStatusText|validUtf8|File|packetFieldsOf)\()'
+  # What our own writer writes never takes the reader's refusals, nor the writer's file and dataset
+  # wrappers; it is read back from memory and through the file reader (in pieces and whole). The
+  # implicit destructor of a read field is always copied into its callers.
+  [fuzz_tabla_ida_vuelta]='platform/data/DataPacket\.cpp:(?!.*(fail|parseStatusText|writePacketFile|saveDataSetToFile|packetFieldsOf|~ReadField)\()'
   [fuzz_ini]='platform/ini/IniFile\.cpp:'
   [fuzz_mime]='platform/net/MensajeMime\.cpp:'
   [fuzz_pop3]='platform/net/Pop3Cliente\.cpp:.*(analizarListaPop3|numeroDeUidlEn|lineaNumerada|lineasRespuesta)'

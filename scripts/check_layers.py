@@ -6,10 +6,17 @@ folder. Fails on:
   - an include into a library that the including library does not depend on, directly or not,
   - a declared dependency on a higher layer, or any cycle (of includes or of dependencies),
   - a library named in CORE_LIBRARIES that reaches Qt Widgets or PrintSupport through its
-    dependencies (its core tests would then link widgets and prove nothing)."""
+    dependencies (its core tests would then link widgets and prove nothing),
+  - and, given the folder of the built archives (--archives) and the widget libraries
+    (--widgets), a symbol that an object of a core library's archive needs and that Qt Widgets,
+    PrintSupport or one of our libraries reaching them defines. The linker proves only the objects
+    a test pulls in; this reads every object of the archive.
+Usage: check_layers.py SRC [--archives FOLDER --widgets LIB.so...]"""
 import os
 import re
+import subprocess
 import sys
+from concurrent.futures import ThreadPoolExecutor
 
 RANK = {"platform": 0, "components": 1, "services": 1, "transfer": 2, "shell": 3, "tools": 4}
 
@@ -99,8 +106,84 @@ def find_cycles(edges, errors, what):
             visit(n, [n])
 
 
+WIDGETS = ("Qt6::Widgets", "Qt6::PrintSupport")
+
+
+def nm(path, *options):
+    """[(object, symbol, type)] of a library, symbols mangled and without their version."""
+    out = subprocess.run(["nm", "-A", "-P", *options, path], check=True, capture_output=True,
+                         text=True).stdout
+    result = []
+    for line in out.splitlines():
+        where, _, rest = line.rpartition(": ")
+        parts = rest.split()
+        if len(parts) >= 2:
+            result.append((where, parts[0].split("@")[0], parts[1]))
+    return result
+
+
+def demangle(names):
+    out = subprocess.run(["c++filt"], input="\n".join(names), check=True, capture_output=True,
+                         text=True).stdout
+    return out.splitlines()
+
+
+def check_archives(libraries, core, folder, widget_libs, errors):
+    """Fails on what an object of a core archive needs from a widget library."""
+    def reaches_widgets(name, seen=None):
+        seen = seen if seen is not None else set()
+        if name in WIDGETS:
+            return True
+        if name in seen or name not in libraries:
+            return False
+        seen.add(name)
+        return any(reaches_widgets(d, seen) for d in libraries[name]["deps"])
+
+    def archive(name):
+        path = os.path.join(folder, f"lib{name}.a")
+        if not os.path.exists(path):
+            errors.append(f"{path}: not built")
+            return None
+        return path
+
+    # Every listing at once: each is a process of its own.
+    widget_archives = [n for n in sorted(libraries) if n not in core and reaches_widgets(n)]
+    core_archives = [n for n in core if n in libraries]
+    paths = {n: archive(n) for n in widget_archives + core_archives}
+    with ThreadPoolExecutor(max_workers=os.cpu_count() or 4) as pool:
+        shared = {lib: pool.submit(nm, lib, "-D", "--defined-only") for lib in widget_libs}
+        defined = {n: pool.submit(nm, paths[n], "--defined-only") for n in widget_archives if paths[n]}
+        needed = {n: pool.submit(nm, paths[n], "--undefined-only") for n in core_archives if paths[n]}
+    providers = {}  # symbol -> where it is defined
+    for lib, listing in shared.items():
+        for _, sym, _ in listing.result():
+            providers.setdefault(sym, os.path.basename(lib))
+    for name, listing in defined.items():
+        # Strong definitions only: inline functions and templates are weak in every object.
+        for _, sym, kind in listing.result():
+            if kind in ("T", "D", "B", "R", "G"):
+                providers.setdefault(sym, name)
+    for name in core_archives:
+        if name not in needed:
+            continue
+        found = [(where, sym) for where, sym, _ in needed[name].result() if sym in providers]
+        for (where, sym), shown in zip(found, demangle([sym for _, sym in found])):
+            member = where[where.find("[") + 1:where.rfind("]")] if "[" in where else where
+            errors.append(f"{name}: {member} needs {shown} from {providers[sym]}")
+
+
 def main():
-    src = sys.argv[1] if len(sys.argv) > 1 else "src"
+    args = sys.argv[1:]
+    archives, widget_libs = None, []
+    if "--archives" in args:
+        i = args.index("--archives")
+        archives = args[i + 1]
+        del args[i:i + 2]
+    if "--widgets" in args:
+        i = args.index("--widgets")
+        widget_libs = args[i + 1:]
+        del args[i:]
+    src = args[0] if args else "src"
     libraries, core = read_libraries(src)
     errors = []
 
@@ -114,7 +197,7 @@ def main():
                 continue
             seen.add(n)
             for d in libraries[n]["deps"]:
-                if d in ("Qt6::Widgets", "Qt6::PrintSupport"):
+                if d in WIDGETS:
                     errors.append(f"src/CMakeLists.txt: core library {name} reaches {d} through {n}")
                 todo.append(d)
     for a, deps in declared.items():
@@ -154,6 +237,8 @@ def main():
             elif a in libraries and b in libraries and b not in reachable(a):
                 errors.append(f"{where}: {a} includes {b} but does not depend on it")
     find_cycles(edges, errors, "include")
+    if archives:
+        check_archives(libraries, core, archives, widget_libs, errors)
     for e in errors:
         print(e)
     return 1 if errors else 0

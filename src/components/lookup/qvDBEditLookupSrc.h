@@ -39,9 +39,6 @@ public:
 };
 using TqvCrearVentanaArticulos = std::function<std::unique_ptr<TqvVentanaArticulos>(QWidget* parent)>;
 
-// Settings file of the article search window's size.
-inline const QString kFicheroBusquedasScan = QStringLiteral("V7_BUSQUEDAS_SCAN.ini");
-
 struct TDatosAuxiliares {
     QString CodigoTarifaVentas, NombreTarifaVentas, CodigoTarifaCliente, NombreTarifaCliente, CodigoAlmacen,
         NombreAlmacen;

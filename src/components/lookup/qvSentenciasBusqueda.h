@@ -6,6 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+// Settings file of the article search window's size (and of the ids its preferences use).
+inline const QString kFicheroBusquedasScan = QStringLiteral("V7_BUSQUEDAS_SCAN.ini");
+
 // Parameter names of the search filter.
 inline const QString kParBuscar = QStringLiteral("ParBuscar");
 inline const QString kParBuscarMay = QStringLiteral("ParBuscarMay");

@@ -1026,14 +1026,17 @@ std::optional<Packet> parseInPieces(const char* data, size_t size, const QString
     return parsePieces(std::move(skeleton), open + 1, next, source, bytes);
 }
 
-// A large file read from the disk a piece at a time, so that it is never whole in memory
-// beside its rows. The encoding is the head's; when that is UTF-8 found by its bytes, every
-// piece must be UTF-8 too, or the file is read whole (which may find it Latin-1).
-std::optional<Packet> readFileInPieces(QFile& f, const QString& source)
+// Bytes at each end of a file where its rows' start and end are looked for.
+constexpr size_t kEndBytes = 64 * 1024;
+
+// A large file (four pieces at least) read from the disk a piece at a time, so that it is never
+// whole in memory beside its rows. The encoding is the head's; when that is UTF-8 found by its
+// bytes, every piece must be UTF-8 too, or the file is read whole (which may find it Latin-1).
+std::optional<Packet> readFileInPieces(QFile& f, const QString& source, size_t pieceBytes, size_t endBytes)
 {
-    constexpr qint64 kEnds = 64 * 1024;
-    const qint64 size = f.size();
-    if (f.isSequential() || size < 4 * qint64(kPieceBytes))
+    const qint64 kEnds = qint64(endBytes), size = f.size();
+    if (f.isSequential() || pieceBytes == 0 || endBytes < 10 || size < 4 * qint64(pieceBytes) ||
+        size < 2 * kEnds)
         return std::nullopt;
     std::string head(size_t(kEnds), '\0'), tail(size_t(kEnds), '\0');
     if (!f.seek(0) || f.read(head.data(), kEnds) != kEnds || !f.seek(size - kEnds) ||
@@ -1071,7 +1074,7 @@ std::optional<Packet> readFileInPieces(QFile& f, const QString& source)
     const NextPiece next = [&](std::string& piece) {
         piece.swap(carry);
         carry.clear();
-        const qint64 n = std::min(qint64(kPieceBytes), end - at);
+        const qint64 n = std::min(qint64(pieceBytes), end - at);
         if (n <= 0 && piece.empty())
             return 0;
         const size_t kept = piece.size();
@@ -1115,12 +1118,17 @@ Packet parsePacket(char* data, size_t size, const QString& source, size_t pieceB
 
 Packet readPacketFile(const QString& path)
 {
+    return readPacketFile(path, kPieceBytes, kEndBytes);
+}
+
+Packet readPacketFile(const QString& path, size_t pieceBytes, size_t endBytes)
+{
     const QString shown = QDir::toNativeSeparators(path);
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw DataError(QStringLiteral("No se puede leer el fichero de tabla \"%1\": %2.")
                             .arg(shown, f.exists() ? f.errorString() : QStringLiteral("no existe")));
-    if (std::optional<Packet> p = readFileInPieces(f, shown))
+    if (std::optional<Packet> p = readFileInPieces(f, shown, pieceBytes, endBytes))
         return std::move(*p);
     if (f.pos() != 0 && !f.seek(0))
         throw DataError(

@@ -47,6 +47,10 @@ Packet parsePacket(char* data, size_t size, const QString& source);
 Packet parsePacket(char* data, size_t size, const QString& source, size_t pieceBytes);
 // A large file is read a piece at a time, never whole in memory beside its rows.
 Packet readPacketFile(const QString& path);
+// The same, a file of four pieces or more read this many bytes at a time (0: whole), the start
+// and end of its rows looked for in its first and last `endBytes`; every size gives the same
+// packet or the same error.
+Packet readPacketFile(const QString& path, size_t pieceBytes, size_t endBytes);
 
 // A value no table file can carry (U+0000, a lone surrogate, a year outside 1-9999, a number
 // outside its type) throws a DataError naming the table, the row and the column.

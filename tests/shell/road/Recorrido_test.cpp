@@ -196,10 +196,11 @@ protected:
         f.save();
     }
 
-    // The run's settings become those of the site, as the program reads them at start.
+    // The run's settings and mode become those of the site, as the program takes them at start.
     void usar(const QString& programa, bool esCentral)
     {
         cerrarBases();
+        datos.Central = esCentral;
         qputenv("TRAMEXA_HOME", QFile::encodeName(programa));
         ParametrosPrueba() = TParametrosEnvio();
         LeerConfiguracionEnviosInicio(ParametrosPrueba());

@@ -1,5 +1,5 @@
 // main: core
-// links: tramexa_transfer_engine tramexa_transfer_masters tramexa_transfer_notes tramexa_components_search tramexa_sitiodemo tramexa_shell_upgrade tramexa_shell_masters tramexa_shell_resend tramexa_shell_config
+// links: tramexa_transfer_engine tramexa_transfer_roads tramexa_transfer_masterssql tramexa_transfer_notessql tramexa_components_searchsql tramexa_sitiodemo tramexa_shell_upgrade tramexa_shell_masterssql tramexa_shell_resendsql tramexa_shell_configsql
 // The statements the module runs, as the windows and data modules write them, prepare and run
 // on the demo databases: every table, column, alias and function they name is in the layouts.
 #include "FbTestDb.h"
@@ -11,7 +11,7 @@
 #include "SitioPrueba.h"
 #include "transfer/engine/SentenciasTraspasos.h"
 #include "components/lookup/qvSentenciasBusqueda.h"
-#include "components/search/PrevColsScan.h"
+#include "components/search/PreferenciasScan.h"
 #include "components/search/qvSentenciasArticulos.h"
 #include "transfer/roads/DatosInformes.h"
 #include "transfer/roads/SentenciasInformes.h"

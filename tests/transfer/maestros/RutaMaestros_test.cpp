@@ -192,7 +192,9 @@ TEST_F(RutaMaestros, ArticlesAndPricesReachTheStoreUnderItsOwnIds)
                  "INSERT INTO INTERVALOSTARIFASARTICULOS (TARIFAARTICULO, DESDE, HASTA, IMPORTEVENTACONIVA) "
                  "VALUES (%1, 3, 5, 1)")
                  .arg(ta));
-    const QByteArray bmp("BM\x10\x00\x00\x00foto", 12);
+    const QByteArray bmp("BM\x10\x00\x00\x00"
+                         "foto",
+                         10);
     fb::Statement f(trC());
     f.prepare(QStringLiteral("UPDATE ARTICULOS SET FOTO = :F WHERE CODIGO = :C"));
     f.setBlob(QStringLiteral("F"), bmp);
