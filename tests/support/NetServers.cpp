@@ -197,7 +197,7 @@ void ServerProcess::stop()
 
 // ---- vsftpd ----
 
-FtpServer::FtpServer(Mode mode, bool pasivo) : mode_(mode)
+FtpServer::FtpServer(Mode mode, bool pasivo, const QByteArray& masConfig) : mode_(mode)
 {
     openForAll(dir_);
     const QDir d(dir_.path());
@@ -238,6 +238,7 @@ FtpServer::FtpServer(Mode mode, bool pasivo) : mode_(mode)
                     "local_root=" +
                 QFile::encodeName(root()) + "\n";
         }
+        conf += masConfig;
         const QString confFile = d.filePath(QStringLiteral("vsftpd.conf"));
         writeFile(confFile, conf);
         if (proc_.start({QStringLiteral("/usr/sbin/vsftpd"), confFile}, port,
@@ -285,7 +286,7 @@ QString FtpServer::log() const
 
 // ---- aiosmtpd ----
 
-SmtpSink::SmtpSink(Tls tls) : tls_(tls)
+SmtpSink::SmtpSink(Tls tls, const QStringList& masArgs) : tls_(tls)
 {
     const QDir d(dir_.path());
     QStringList tlsArgs;
@@ -320,7 +321,7 @@ SmtpSink::SmtpSink(Tls tls) : tls_(tls)
                          QStringLiteral("-n"),
                          QStringLiteral("-l"),
                          QStringLiteral("127.0.0.1:%1").arg(port)};
-        argv << tlsArgs << QStringLiteral("-c") << QStringLiteral("aiosmtpd.handlers.Mailbox")
+        argv << tlsArgs << masArgs << QStringLiteral("-c") << QStringLiteral("aiosmtpd.handlers.Mailbox")
              << d.filePath(QStringLiteral("Maildir"));
         if (proc_.start(argv, port, d.filePath(QStringLiteral("server.log"))))
             port_ = port;

@@ -40,7 +40,8 @@ class FtpServer {
 public:
     enum class Mode { Anonymous, User };
     // pasivo = false: the server refuses passive data connections (active mode only).
-    explicit FtpServer(Mode mode = Mode::Anonymous, bool pasivo = true);
+    // masConfig: more vsftpd settings, one a line ("local_max_rate=20000\n", "cmds_denied=DELE\n").
+    explicit FtpServer(Mode mode = Mode::Anonymous, bool pasivo = true, const QByteArray& masConfig = {});
     ~FtpServer();
     bool ok() const { return port_ > 0; }
     int port() const { return port_; }
@@ -63,7 +64,8 @@ private:
 class SmtpSink {
 public:
     enum class Tls { None, StartTls, Implicit };
-    explicit SmtpSink(Tls tls = Tls::None);
+    // masArgs: more aiosmtpd options, such as {"--size", "2000"} (a message size limit).
+    explicit SmtpSink(Tls tls = Tls::None, const QStringList& masArgs = {});
     bool ok() const { return port_ > 0; }
     int port() const { return port_; }
     QString caFile() const;             // the self-signed certificate

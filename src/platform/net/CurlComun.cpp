@@ -1,4 +1,6 @@
 #include "platform/net/CurlComun.h"
+#include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <cctype>
 #include <chrono>
@@ -19,6 +21,11 @@ bool ErrorRed::conexionRota() const
         codigo_ == CURLE_SEND_ERROR;
 }
 
+bool ErrorRed::sesionCerrada() const
+{
+    return respuesta_.startsWith(QLatin1String("421"));
+}
+
 bool ErrorRed::sinSesion() const
 {
     return esDeConexion() || codigo_ == CURLE_LOGIN_DENIED;
@@ -34,6 +41,16 @@ QString& ficheroCAPorDefecto()
 {
     static QString f;
     return f;
+}
+
+QString ficheroCAEntorno()
+{
+    for (const char* variable : {"CURL_CA_BUNDLE", "SSL_CERT_FILE"}) {
+        const QString f = qEnvironmentVariable(variable).trimmed();
+        if (!f.isEmpty())
+            return f;
+    }
+    return {};
 }
 
 namespace detalle {
@@ -122,6 +139,20 @@ void Curl::preparar(const TiemposRed& tiempos, const ProgresoRed* progreso, cons
     curl_easy_setopt(h_, CURLOPT_VERBOSE, 1L);
 }
 
+void confiarCertificados(CURL* h, const QString& fichero)
+{
+    const QString ca = fichero.isEmpty() ? ficheroCAEntorno() : fichero;
+    if (ca.isEmpty())
+        return; // libcurl's own default: the system's bundle and folder
+    // A file of our own replaces libcurl's default bundle only: the system's folder, where a
+    // CA added with update-ca-certificates is linked too, still counts.
+    const QByteArray f = QFile::encodeName(ca);
+    curl_easy_setopt(h, CURLOPT_CAINFO, f.constData());
+    static const char* const carpetaSistema = "/etc/ssl/certs";
+    if (QFileInfo(QString::fromLatin1(carpetaSistema)).isDir())
+        curl_easy_setopt(h, CURLOPT_CAPATH, carpetaSistema);
+}
+
 void leerLineasEnviadas(const QByteArray& trozo, const TrazaRed& traza)
 {
     for (QByteArray l : trozo.split('\n')) {
@@ -196,6 +227,12 @@ void comprobar(CURLcode codigo, const Curl& c, const QString& servidor, int puer
         texto = QStringLiteral("No se encuentra el servidor %1").arg(servidor);
         break;
     case CURLE_OPERATION_TIMEDOUT:
+        // libcurl reports a 421 (the server ends the session, at any command) as a time-out.
+        if (c.respuesta().startsWith("421")) {
+            const QString respuesta = QString::fromUtf8(c.respuesta()).trimmed();
+            throw ErrorRed(QStringLiteral("El servidor cerró la sesión: %1").arg(respuesta), int(codigo),
+                           respuesta);
+        }
         texto = QStringLiteral("El servidor %1 no responde (tiempo de espera agotado)").arg(srv);
         if (parado)
             detalle = QStringLiteral("la transferencia lleva %1 s detenida").arg(c.inactividad());
