@@ -195,6 +195,36 @@ void ServerProcess::stop()
     pid_ = -1;
 }
 
+namespace {
+const char* const variablesCA[2] = {"CURL_CA_BUNDLE", "SSL_CERT_FILE"};
+}
+
+EntornoCA::EntornoCA()
+{
+    for (int i = 0; i < 2; ++i) {
+        habia_[i] = qEnvironmentVariableIsSet(variablesCA[i]);
+        antes_[i] = qgetenv(variablesCA[i]);
+        qunsetenv(variablesCA[i]);
+    }
+}
+
+EntornoCA::~EntornoCA()
+{
+    for (int i = 0; i < 2; ++i) {
+        if (habia_[i])
+            qputenv(variablesCA[i], antes_[i]);
+        else
+            qunsetenv(variablesCA[i]);
+    }
+}
+
+void EntornoCA::poner(const char* variable, const QString& fichero)
+{
+    for (const char* v : variablesCA)
+        qunsetenv(v);
+    qputenv(variable, QFile::encodeName(fichero));
+}
+
 // ---- vsftpd ----
 
 FtpServer::FtpServer(Mode mode, bool pasivo, const QByteArray& masConfig) : mode_(mode)

@@ -34,6 +34,21 @@ private:
     pid_t pid_ = -1;
 };
 
+// The CA file variables of the environment (CURL_CA_BUNDLE, SSL_CERT_FILE) emptied for a
+// test, and given back as they were: the machine may have them set already.
+class EntornoCA {
+public:
+    EntornoCA();
+    ~EntornoCA();
+    EntornoCA(const EntornoCA&) = delete;
+    EntornoCA& operator=(const EntornoCA&) = delete;
+    void poner(const char* variable, const QString& fichero); // only this one set
+
+private:
+    QByteArray antes_[2];
+    bool habia_[2] = {false, false};
+};
+
 // vsftpd. Anonymous mode: the FTP root is not writable, folders made with makeFolder are.
 // User mode: a fixed local user (created once, idempotently) logs in with a password.
 class FtpServer {

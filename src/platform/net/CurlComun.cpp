@@ -216,6 +216,14 @@ void comprobar(CURLcode codigo, const Curl& c, const QString& servidor, int puer
     const bool parado = codigo == CURLE_ABORTED_BY_CALLBACK && c.sinDatos();
     if (parado)
         codigo = CURLE_OPERATION_TIMEDOUT;
+    // A 421 (the server ends the session, at any command, a session limit at the greeting
+    // too): libcurl calls it a time-out or an odd reply. Said as it is; logging in again may mend
+    // it, so it counts among the broken connections.
+    if (codigo != CURLE_ABORTED_BY_CALLBACK && c.respuesta().startsWith("421")) {
+        const QString respuesta = QString::fromUtf8(c.respuesta()).trimmed();
+        throw ErrorRed(QStringLiteral("El servidor cerró la sesión: %1").arg(respuesta),
+                       int(CURLE_OPERATION_TIMEDOUT), respuesta);
+    }
     const QString srv = puerto > 0 ? QStringLiteral("%1:%2").arg(servidor).arg(puerto) : servidor;
     QString detalle = QString::fromUtf8(c.errorBuf()).trimmed();
     QString texto;
@@ -227,12 +235,6 @@ void comprobar(CURLcode codigo, const Curl& c, const QString& servidor, int puer
         texto = QStringLiteral("No se encuentra el servidor %1").arg(servidor);
         break;
     case CURLE_OPERATION_TIMEDOUT:
-        // libcurl reports a 421 (the server ends the session, at any command) as a time-out.
-        if (c.respuesta().startsWith("421")) {
-            const QString respuesta = QString::fromUtf8(c.respuesta()).trimmed();
-            throw ErrorRed(QStringLiteral("El servidor cerró la sesión: %1").arg(respuesta), int(codigo),
-                           respuesta);
-        }
         texto = QStringLiteral("El servidor %1 no responde (tiempo de espera agotado)").arg(srv);
         if (parado)
             detalle = QStringLiteral("la transferencia lleva %1 s detenida").arg(c.inactividad());

@@ -14,6 +14,7 @@
 #include <QSaveFile>
 #include <QStorageInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -172,6 +173,9 @@ void TPaquetesImportadosFTP::Anotar(const Entrada& entrada)
 
 void TPaquetesImportadosFTP::Olvidar(const QString& carpeta, const QString& nombre)
 {
+    const auto es = [&](const Entrada& e) { return e.carpeta == carpeta && e.nombre == nombre; };
+    if (std::none_of(entradas_.cbegin(), entradas_.cend(), es))
+        return; // the usual case: nothing to write
     cambiar([&](QList<Entrada>& l) {
         l.removeIf([&](const Entrada& e) { return e.carpeta == carpeta && e.nombre == nombre; });
     });

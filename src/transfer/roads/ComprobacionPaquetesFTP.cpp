@@ -209,6 +209,7 @@ TResumenComprobacionFTP ComprobarFTP(TContextoSitio& sitio, const TOpcionesCompr
             }
             try {
                 ftp.ArchivarPaquete(importado);
+                importados.Olvidar(p.carpeta, p.nombre); // an older package of that name
                 diario.Aviso(r.Resumen());
             } catch (const net::ErrorRed& e) {
                 sigueAlli(RespuestaDe(e));

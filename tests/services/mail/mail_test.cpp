@@ -227,10 +227,8 @@ TEST_F(Correo, ARefusedSendGivesOneBoxWithTheServersWords)
 {
     SmtpSink sink(SmtpSink::Tls::StartTls, {QStringLiteral("--size"), QStringLiteral("3000")});
     ASSERT_TRUE(sink.ok()) << sink.log().toStdString();
-    struct Entorno {
-        explicit Entorno(const QString& ca) { qputenv("SSL_CERT_FILE", QFile::encodeName(ca)); }
-        ~Entorno() { qunsetenv("SSL_CERT_FILE"); }
-    } entorno(sink.caFile());
+    EntornoCA entorno;
+    entorno.poner("SSL_CERT_FILE", sink.caFile());
     const QByteArray puerto = QByteArray::number(sink.port());
     mailIni({{"Smtp", "ServerName", "127.0.0.1"},
              {"Smtp", "ServerPort", puerto.constData()},
