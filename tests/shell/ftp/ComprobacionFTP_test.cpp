@@ -258,7 +258,7 @@ private:
                        "150 Abriendo conexión BINARY para " + p->nombre + " (" +
                            QByteArray::number(p->bytes.size()) + " bytes)\r\n");
                 const int d = aceptarDatos(pasivo);
-                if (p->corte == Corte::Ninguno) {
+                if (p->corte == Corte::Ninguno || p->corte == Corte::BorradoRechazado) {
                     enviar(d, p->bytes);
                     if (d >= 0)
                         close(d);
