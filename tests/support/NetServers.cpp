@@ -195,9 +195,39 @@ void ServerProcess::stop()
     pid_ = -1;
 }
 
+namespace {
+const char* const variablesCA[2] = {"CURL_CA_BUNDLE", "SSL_CERT_FILE"};
+}
+
+EntornoCA::EntornoCA()
+{
+    for (int i = 0; i < 2; ++i) {
+        habia_[i] = qEnvironmentVariableIsSet(variablesCA[i]);
+        antes_[i] = qgetenv(variablesCA[i]);
+        qunsetenv(variablesCA[i]);
+    }
+}
+
+EntornoCA::~EntornoCA()
+{
+    for (int i = 0; i < 2; ++i) {
+        if (habia_[i])
+            qputenv(variablesCA[i], antes_[i]);
+        else
+            qunsetenv(variablesCA[i]);
+    }
+}
+
+void EntornoCA::poner(const char* variable, const QString& fichero)
+{
+    for (const char* v : variablesCA)
+        qunsetenv(v);
+    qputenv(variable, QFile::encodeName(fichero));
+}
+
 // ---- vsftpd ----
 
-FtpServer::FtpServer(Mode mode, bool pasivo) : mode_(mode)
+FtpServer::FtpServer(Mode mode, bool pasivo, const QByteArray& masConfig) : mode_(mode)
 {
     openForAll(dir_);
     const QDir d(dir_.path());
@@ -238,6 +268,7 @@ FtpServer::FtpServer(Mode mode, bool pasivo) : mode_(mode)
                     "local_root=" +
                 QFile::encodeName(root()) + "\n";
         }
+        conf += masConfig;
         const QString confFile = d.filePath(QStringLiteral("vsftpd.conf"));
         writeFile(confFile, conf);
         if (proc_.start({QStringLiteral("/usr/sbin/vsftpd"), confFile}, port,
@@ -285,7 +316,7 @@ QString FtpServer::log() const
 
 // ---- aiosmtpd ----
 
-SmtpSink::SmtpSink(Tls tls) : tls_(tls)
+SmtpSink::SmtpSink(Tls tls, const QStringList& masArgs) : tls_(tls)
 {
     const QDir d(dir_.path());
     QStringList tlsArgs;
@@ -320,7 +351,7 @@ SmtpSink::SmtpSink(Tls tls) : tls_(tls)
                          QStringLiteral("-n"),
                          QStringLiteral("-l"),
                          QStringLiteral("127.0.0.1:%1").arg(port)};
-        argv << tlsArgs << QStringLiteral("-c") << QStringLiteral("aiosmtpd.handlers.Mailbox")
+        argv << tlsArgs << masArgs << QStringLiteral("-c") << QStringLiteral("aiosmtpd.handlers.Mailbox")
              << d.filePath(QStringLiteral("Maildir"));
         if (proc_.start(argv, port, d.filePath(QStringLiteral("server.log"))))
             port_ = port;

@@ -34,13 +34,29 @@ private:
     pid_t pid_ = -1;
 };
 
+// The CA file variables of the environment (CURL_CA_BUNDLE, SSL_CERT_FILE) emptied for a
+// test, and given back as they were: the machine may have them set already.
+class EntornoCA {
+public:
+    EntornoCA();
+    ~EntornoCA();
+    EntornoCA(const EntornoCA&) = delete;
+    EntornoCA& operator=(const EntornoCA&) = delete;
+    void poner(const char* variable, const QString& fichero); // only this one set
+
+private:
+    QByteArray antes_[2];
+    bool habia_[2] = {false, false};
+};
+
 // vsftpd. Anonymous mode: the FTP root is not writable, folders made with makeFolder are.
 // User mode: a fixed local user (created once, idempotently) logs in with a password.
 class FtpServer {
 public:
     enum class Mode { Anonymous, User };
     // pasivo = false: the server refuses passive data connections (active mode only).
-    explicit FtpServer(Mode mode = Mode::Anonymous, bool pasivo = true);
+    // masConfig: more vsftpd settings, one a line ("local_max_rate=20000\n", "cmds_denied=DELE\n").
+    explicit FtpServer(Mode mode = Mode::Anonymous, bool pasivo = true, const QByteArray& masConfig = {});
     ~FtpServer();
     bool ok() const { return port_ > 0; }
     int port() const { return port_; }
@@ -63,7 +79,8 @@ private:
 class SmtpSink {
 public:
     enum class Tls { None, StartTls, Implicit };
-    explicit SmtpSink(Tls tls = Tls::None);
+    // masArgs: more aiosmtpd options, such as {"--size", "2000"} (a message size limit).
+    explicit SmtpSink(Tls tls = Tls::None, const QStringList& masArgs = {});
     bool ok() const { return port_ > 0; }
     int port() const { return port_; }
     QString caFile() const;             // the self-signed certificate

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStorageInfo>
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -723,9 +724,28 @@ void writePacketFile(const QString& path, const std::vector<PacketField>& fields
 {
     const QByteArray bytes = writePacket(fields, rows, QFileInfo(path).completeBaseName());
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw DataError(QStringLiteral("No se pudo guardar el fichero de tabla \"%1\": %2.")
-                            .arg(QDir::toNativeSeparators(path), f.errorString()));
+    // The reason is read at the step that failed: by the end of commit() QSaveFile's own text
+    // has become "Unknown error".
+    QString reason;
+    if (!f.open(QIODevice::WriteOnly))
+        reason = f.errorString();
+    else if (f.write(bytes) != bytes.size() || !f.flush())
+        reason = f.errorString();
+    else if (!f.commit())
+        reason = f.errorString();
+    if (reason.isEmpty())
+        return;
+    if (f.isOpen())
+        f.cancelWriting();
+    const QStorageInfo disk(QFileInfo(path).absolutePath());
+    if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < bytes.size())
+        reason = QStringLiteral("el disco está lleno (quedan %1 bytes libres en %2)")
+                     .arg(disk.bytesAvailable())
+                     .arg(QDir::toNativeSeparators(disk.rootPath()));
+    else if (reason.isEmpty() || reason == QLatin1String("Unknown error"))
+        reason = QStringLiteral("error de escritura del sistema");
+    throw DataError(QStringLiteral("No se pudo guardar el fichero de tabla \"%1\": %2.")
+                        .arg(QDir::toNativeSeparators(path), reason));
 }
 
 std::vector<PacketField> packetFieldsOf(const DataSet& ds)

@@ -57,4 +57,10 @@ QString FbError::fileName() const
     return iscCode_ == isc::io_error_open && strings_.size() >= 2 ? strings_.at(1) : QString();
 }
 
+bool FbError::rowHeld() const
+{
+    return hasCode(isc::deadlock) || hasCode(isc::lock_conflict) || hasCode(isc::lock_timeout) ||
+        hasCode(isc::update_conflict);
+}
+
 } // namespace fb

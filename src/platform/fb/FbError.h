@@ -28,6 +28,19 @@ public:
     bool loginRefused() const;
     // The file an I/O error names, "" for other errors.
     QString fileName() const;
+    // Another transaction holds the row (a lock conflict, a lock time-out or an update
+    // conflict): trying again later, once that one is done, may go through.
+    bool rowHeld() const;
+    // The row the error is about, when the code that ran the statement knows it: its table and
+    // its code (the row's CODIGO or key as text). The database error texts name them.
+    const QString& table() const { return table_; }
+    const QString& rowCode() const { return rowCode_; }
+    FbError& setRow(const QString& table, const QString& rowCode = {})
+    {
+        table_ = table;
+        rowCode_ = rowCode;
+        return *this;
+    }
 
 private:
     long iscCode_;
@@ -36,6 +49,7 @@ private:
     std::vector<long> codes_;
     std::vector<QString> strings_;
     int osError_;
+    QString table_, rowCode_;
 };
 
 // Common gds codes the program switches on.
@@ -43,6 +57,7 @@ namespace isc {
 constexpr long deadlock = 335544336;        // lock conflict on a row, first code of the status
 constexpr long lock_conflict = 335544345;   // a nowait transaction met another one's uncommitted row
 constexpr long update_conflict = 335544451; // update conflicts with a concurrent update
+constexpr long lock_timeout = 335544510;    // a transaction with a lock time-out waited in vain
 constexpr long io_error_open = 335544344;   // missing file, or opened by another engine
 constexpr long network_error = 335544721;
 constexpr long login = 335544472; // wrong user or password

@@ -1,5 +1,6 @@
 #include "platform/fb/FbTransaction.h"
 #include "platform/fb/FbStatement.h"
+#include <algorithm>
 
 namespace fb {
 
@@ -11,7 +12,7 @@ Counters& counters()
 
 TransactionParams TransactionParams::fromList(const QStringList& list)
 {
-    TransactionParams p{false, false, false, false};
+    TransactionParams p{false, false, false, false, 0};
     for (const QString& item : list) {
         const QString k = item.trimmed().toLower();
         if (k == QLatin1String("read_committed"))
@@ -53,7 +54,7 @@ void Transaction::start()
         return;
     if (!db_.connected())
         throw FbError(0, 0, QStringLiteral("La base de datos no está conectada."));
-    char tpb[8];
+    char tpb[16];
     int n = 0;
     tpb[n++] = isc_tpb_version3;
     tpb[n++] = params_.readOnly ? isc_tpb_read : isc_tpb_write;
@@ -63,7 +64,16 @@ void Transaction::start()
     } else {
         tpb[n++] = isc_tpb_concurrency;
     }
-    tpb[n++] = params_.nowait ? isc_tpb_nowait : isc_tpb_wait;
+    if (params_.lockTimeout > 0) {
+        tpb[n++] = isc_tpb_wait;
+        tpb[n++] = isc_tpb_lock_timeout;
+        const int segundos = std::min(params_.lockTimeout, 0x7fff);
+        tpb[n++] = 2;
+        tpb[n++] = char(segundos & 0xff);
+        tpb[n++] = char((segundos >> 8) & 0xff);
+    } else {
+        tpb[n++] = params_.nowait ? isc_tpb_nowait : isc_tpb_wait;
+    }
     ISC_STATUS_ARRAY status;
     isc_start_transaction(status, &handle_, 1, db_.handle(), short(n), tpb);
     check(status);

@@ -8,9 +8,22 @@ struct TransactionParams {
     bool recVersion = true;
     bool nowait = true;
     bool readOnly = false;
+    // Seconds a statement waits for a row another transaction holds before it fails with a
+    // lock time-out (FbError::rowHeld()); 0: no limit when waiting, none when nowait. A value
+    // above 0 makes the transaction wait whatever `nowait` says. Use it where a run writes rows
+    // that another program may have in hand for a moment (an open window, another import):
+    //     fb::Transaction tr(db, fb::TransactionParams{}.waitingForLocks(5));
+    // or, for a transaction that exists already, tr.setParams(...) before its next start.
+    int lockTimeout = 0;
+    TransactionParams waitingForLocks(int seconds) const
+    {
+        TransactionParams p = *this;
+        p.lockTimeout = seconds;
+        return p;
+    }
     // From a parameter list such as {"read_committed", "rec_version", "nowait"}.
     static TransactionParams fromList(const QStringList& list);
-    static TransactionParams concurrency() { return {false, false, false, false}; }
+    static TransactionParams concurrency() { return {false, false, false, false, 0}; }
 };
 
 enum class EndAction { Commit, CommitRetaining, Rollback, RollbackRetaining };

@@ -1,4 +1,6 @@
 #include "platform/net/CurlComun.h"
+#include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <cctype>
 #include <chrono>
@@ -19,6 +21,11 @@ bool ErrorRed::conexionRota() const
         codigo_ == CURLE_SEND_ERROR;
 }
 
+bool ErrorRed::sesionCerrada() const
+{
+    return respuesta_.startsWith(QLatin1String("421"));
+}
+
 bool ErrorRed::sinSesion() const
 {
     return esDeConexion() || codigo_ == CURLE_LOGIN_DENIED;
@@ -34,6 +41,16 @@ QString& ficheroCAPorDefecto()
 {
     static QString f;
     return f;
+}
+
+QString ficheroCAEntorno()
+{
+    for (const char* variable : {"CURL_CA_BUNDLE", "SSL_CERT_FILE"}) {
+        const QString f = qEnvironmentVariable(variable).trimmed();
+        if (!f.isEmpty())
+            return f;
+    }
+    return {};
 }
 
 namespace detalle {
@@ -122,6 +139,20 @@ void Curl::preparar(const TiemposRed& tiempos, const ProgresoRed* progreso, cons
     curl_easy_setopt(h_, CURLOPT_VERBOSE, 1L);
 }
 
+void confiarCertificados(CURL* h, const QString& fichero)
+{
+    const QString ca = fichero.isEmpty() ? ficheroCAEntorno() : fichero;
+    if (ca.isEmpty())
+        return; // libcurl's own default: the system's bundle and folder
+    // A file of our own replaces libcurl's default bundle only: the system's folder, where a
+    // CA added with update-ca-certificates is linked too, still counts.
+    const QByteArray f = QFile::encodeName(ca);
+    curl_easy_setopt(h, CURLOPT_CAINFO, f.constData());
+    static const char* const carpetaSistema = "/etc/ssl/certs";
+    if (QFileInfo(QString::fromLatin1(carpetaSistema)).isDir())
+        curl_easy_setopt(h, CURLOPT_CAPATH, carpetaSistema);
+}
+
 void leerLineasEnviadas(const QByteArray& trozo, const TrazaRed& traza)
 {
     for (QByteArray l : trozo.split('\n')) {
@@ -185,6 +216,14 @@ void comprobar(CURLcode codigo, const Curl& c, const QString& servidor, int puer
     const bool parado = codigo == CURLE_ABORTED_BY_CALLBACK && c.sinDatos();
     if (parado)
         codigo = CURLE_OPERATION_TIMEDOUT;
+    // A 421 (the server ends the session, at any command, a session limit at the greeting
+    // too): libcurl calls it a time-out or an odd reply. Said as it is; logging in again may mend
+    // it, so it counts among the broken connections.
+    if (codigo != CURLE_ABORTED_BY_CALLBACK && c.respuesta().startsWith("421")) {
+        const QString respuesta = QString::fromUtf8(c.respuesta()).trimmed();
+        throw ErrorRed(QStringLiteral("El servidor cerró la sesión: %1").arg(respuesta),
+                       int(CURLE_OPERATION_TIMEDOUT), respuesta);
+    }
     const QString srv = puerto > 0 ? QStringLiteral("%1:%2").arg(servidor).arg(puerto) : servidor;
     QString detalle = QString::fromUtf8(c.errorBuf()).trimmed();
     QString texto;

@@ -69,6 +69,10 @@ void leerLineasRespuesta(const QByteArray& trozo, QByteArray& rechazo, const Tra
 // rechazo holds none.
 QString textoRechazoSmtp(const QString& rechazo, const QString& servidor, int puerto);
 
+// The trusted certificates of one call: the system's store, and `fichero` (the account's own,
+// which starts as ficheroCAPorDefecto()), else the environment's file (see ErrorRed.h).
+void confiarCertificados(CURL* h, const QString& fichero);
+
 size_t escribirEnByteArray(char* p, size_t t, size_t n, void* destino);
 
 // Throws ErrorRed with a clear Spanish text when code is not CURLE_OK.

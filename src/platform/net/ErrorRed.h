@@ -25,6 +25,9 @@ public:
     // The session is of no more use: not reachable, or the connection broke or stalled in the
     // middle of a call. Logging in again may mend it.
     bool conexionRota() const;
+    // The server ended the session itself (a 421 reply, at any command): one of its
+    // connection breaks, so logging in again may mend it.
+    bool sesionCerrada() const;
 
 private:
     QString texto_;
@@ -39,8 +42,13 @@ struct TiemposRed {
     int inactividad = 30;
 };
 TiemposRed& tiemposRedPorDefecto();
-// File of trusted certificates for TLS; empty means the system's store.
+// Trusted certificates for TLS: the system's store (/etc/ssl/certs, where Debian's
+// update-ca-certificates puts a chain's own CA) always; besides it, this file when set, else the
+// file named by the environment variable CURL_CA_BUNDLE, else by SSL_CERT_FILE.
 QString& ficheroCAPorDefecto();
+// The file of the environment (CURL_CA_BUNDLE, else SSL_CERT_FILE), read at each call; "" when
+// neither is set.
+QString ficheroCAEntorno();
 
 // Called while a call waits (also between progress steps). Return false to cancel the call.
 // The services layer passes one that lets the windows repaint.

@@ -121,9 +121,7 @@ static void preparar(Curl& c, const CuentaFtp& cuenta, const ProgresoRed& progre
     // a certificate that does not verify fails the connection instead of falling back.
     curl_easy_setopt(c.h(), CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
     curl_easy_setopt(c.h(), CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
-    const QByteArray ca = ficheroCAPorDefecto().toLocal8Bit();
-    if (!ca.isEmpty())
-        curl_easy_setopt(c.h(), CURLOPT_CAINFO, ca.constData());
+    confiarCertificados(c.h(), ficheroCAPorDefecto());
 }
 
 void FtpCliente::comprobarCarpeta(const QString& carpeta)
@@ -244,12 +242,24 @@ void FtpCliente::descargar(const QString& rutaRemota, const QString& ficheroLoca
     curl_easy_setopt(c.h(), CURLOPT_WRITEFUNCTION, &escribirEnFichero);
     curl_easy_setopt(c.h(), CURLOPT_WRITEDATA, &f);
     const CURLcode r = curl_easy_perform(c.h());
+    // The local disk's own reason (a full disk above all), not libcurl's "failed writing".
+    const auto noEscrito = [&] {
+        return ErrorRed(QStringLiteral("No se ha podido escribir el fichero %1 (%2)").arg(ficheroLocal, f.errorString()),
+                        CURLE_WRITE_ERROR);
+    };
+    if (r == CURLE_WRITE_ERROR) {
+        const ErrorRed e = noEscrito();
+        f.cancelWriting();
+        throw e;
+    }
     if (r != CURLE_OK) {
         f.cancelWriting();
-        comprobar(r, c, cuenta_.servidor, cuenta_.puerto, r == CURLE_WRITE_ERROR ? ficheroLocal : rutaRemota);
+        comprobar(r, c, cuenta_.servidor, cuenta_.puerto, rutaRemota);
     }
+    if (!f.flush())
+        throw noEscrito(); // QSaveFile removes its temporary file when it goes
     if (!f.commit())
-        throw ErrorRed(QStringLiteral("No se ha podido escribir el fichero %1").arg(ficheroLocal));
+        throw noEscrito();
 }
 
 void FtpCliente::borrar(const QString& rutaRemota)

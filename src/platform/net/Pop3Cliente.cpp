@@ -28,9 +28,7 @@ QByteArray Pop3Cliente::orden(const QByteArray& texto, bool multilinea, int nume
     curl_easy_setopt(h, CURLOPT_URL, url.constData());
     if (cuenta_.puerto != 995)
         curl_easy_setopt(h, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
-    const QByteArray ca = cuenta_.ficheroCA.toLocal8Bit();
-    if (!ca.isEmpty())
-        curl_easy_setopt(h, CURLOPT_CAINFO, ca.constData());
+    confiarCertificados(h, cuenta_.ficheroCA);
     const QByteArray usuario = cuenta_.usuario.toUtf8(), clave = cuenta_.clave.toUtf8();
     curl_easy_setopt(h, CURLOPT_USERNAME, usuario.constData());
     curl_easy_setopt(h, CURLOPT_PASSWORD, clave.constData());

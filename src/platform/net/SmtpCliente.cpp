@@ -316,9 +316,7 @@ void SmtpCliente::enviar(const MensajeSalida& m)
     if (cuenta_.modo != ModoTls::Implicito)
         curl_easy_setopt(h, CURLOPT_USE_SSL,
                          long(cuenta_.modo == ModoTls::Obligatorio ? CURLUSESSL_ALL : CURLUSESSL_TRY));
-    const QByteArray ca = cuenta_.ficheroCA.toLocal8Bit();
-    if (!ca.isEmpty())
-        curl_easy_setopt(h, CURLOPT_CAINFO, ca.constData());
+    confiarCertificados(h, cuenta_.ficheroCA);
     const QByteArray usuario = cuenta_.usuario.toUtf8(), clave = cuenta_.clave.toUtf8();
     if (cuenta_.autenticar) {
         curl_easy_setopt(h, CURLOPT_USERNAME, usuario.constData());

@@ -8,6 +8,7 @@
 #include "platform/fb/FbError.h"
 #include <QCoreApplication>
 #include <QDebug>
+#include <QRegularExpression>
 #include <new>
 
 using dialogos_prueba::DialogoMostrado;
@@ -127,6 +128,23 @@ TextosAviso TextosErrorBD(long codigo, const QString& mensaje)
 
 TextosAviso TextosErrorBD(const fb::FbError& error)
 {
+    if (error.rowHeld()) {
+        // The table the row belongs to: the error's own, else the one a rejected row's text names.
+        QString tabla = error.table();
+        if (tabla.isEmpty()) {
+            static const QRegularExpression deTabla(QStringLiteral("de la tabla ([A-Za-z0-9_$]+)"));
+            tabla = deTabla.match(error.message()).captured(1);
+        }
+        QString fila = QStringLiteral("un registro");
+        if (!error.rowCode().isEmpty())
+            fila = QStringLiteral("el registro de código %1").arg(error.rowCode());
+        if (!tabla.isEmpty())
+            fila += QStringLiteral(" de la tabla %1").arg(tabla);
+        return {QStringLiteral("Otro programa tiene en uso %1").arg(fila),
+                QStringLiteral("Otro programa (u otra copia de éste) está modificando ese registro en "
+                               "este momento y no lo ha liberado a tiempo.\r\nNo se ha cambiado; se "
+                               "volverá a intentar en la próxima ejecución.")};
+    }
     const QString fichero = error.fileName();
     if (error.fileMissing())
         return {QStringLiteral("No existe el fichero de la base de datos %1").arg(fichero),

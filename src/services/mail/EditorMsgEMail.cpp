@@ -263,15 +263,9 @@ void TformMessageEditor::Enviar()
         return repintar(hecho, total);
     });
     SMTPWorkBegin();
-    try {
-        smtp.enviar(m);
-    } catch (const net::ErrorRed& e) {
-        // Could not connect: no notice here, the caller learns it. Anything else failed the
-        // send itself and is shown too.
-        if (!e.sinSesion())
-            MostrarMensajeAviso(QStringLiteral("ATENCION"), e.message(), 3, 1);
-        throw;
-    }
+    // No box here: whoever started the send says it once (the button below, or the caller of
+    // an automatic send, which also knows what the failure means for its package).
+    smtp.enviar(m);
     SMTPWorkEnd();
     close();
 }
@@ -281,10 +275,14 @@ void TformMessageEditor::btnEnviarCorreoClick()
     try {
         Enviar();
     } catch (const net::ErrorRed& e) {
-        if (e.sinSesion())
+        // Not connected: the editor stays open to try again. A refused send is said as
+        // "ATENCION" and the editor closes, as after a good one.
+        if (e.sinSesion()) {
             MostrarError(e);
-        else
-            close(); // already shown as "ATENCION"
+        } else {
+            MostrarMensajeAviso(QStringLiteral("ATENCION"), e.message(), 3, 1);
+            close();
+        }
     } catch (const std::exception& e) {
         MostrarError(e);
     }

@@ -34,8 +34,8 @@ public:
 
     void PrepararMensaje();
     void ActualizarListaAdjuntos();
-    // Sends the message and closes the editor. A failure of the send itself is shown as
-    // "ATENCION"; every failure then reaches the caller.
+    // Sends the message and closes the editor. Shows no box: every failure reaches the caller,
+    // which says it once.
     void Enviar();
 
     void btnAttachmentClick();

@@ -180,7 +180,7 @@ TFormEmail::TFormEmail(QWidget* owner) : QDialog(owner)
     lvMessageParts_->setObjectName(QStringLiteral("lvMessageParts"));
     connect(lvMessageParts_, &QListWidget::itemClicked, this,
             [this] { protegido([this] { lvMessagePartsClick(); }); });
-    Button1_ = new QPushButton(QStringLiteral("Save Attachment"));
+    Button1_ = new QPushButton(QStringLiteral("Guardar adjunto"));
     Button1_->setObjectName(QStringLiteral("Button1"));
     Button1_->hide();
     connect(Button1_, &QPushButton::clicked, this, [this] { protegido([this] { Button1Click(); }); });
@@ -247,8 +247,6 @@ TFormEmail::TFormEmail(QWidget* owner) : QDialog(owner)
             throw;
         LeerConfiguracionCorreo();
     }
-    if (ConfiguracionCorreo.DireccionReenvio != EMailPorDefecto)
-        responderA_ = ConfiguracionCorreo.DireccionReenvio;
     QStringList cuerpo{QString(), QString()};
     cuerpo << piesMensaje_;
     Memo1_->setPlainText(cuerpo.join(QLatin1Char('\n')));
@@ -450,7 +448,7 @@ void TFormEmail::ListarCabeceras(int cuenta)
     lvHeaders_->clear();
     const QList<net::EntradaPop3> lista = pop_->listar();
     for (int i = 1; i <= cuenta && i <= lista.size(); ++i) {
-        ShowStatus(QStringLiteral("Mensaje %1 of %2").arg(i).arg(cuenta));
+        ShowStatus(QStringLiteral("Mensaje %1 de %2").arg(i).arg(cuenta));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         const net::EntradaPop3& e = lista[i - 1];
         const net::MensajeRecibido m = net::analizarMensaje(pop_->cabeceras(e.numero));

@@ -59,7 +59,6 @@ public:
     const QString& CarpetaAdjuntos() const { return carpetaAdjuntos_; }
     const QStringList& PiesMensaje() const { return piesMensaje_; }
     const net::MensajeRecibido& Msg() const { return msg_; }
-    QString ResponderA() const { return responderA_; }
     bool Conectado() const;
     net::Pop3Cliente* POP() const { return pop_.get(); }
 
@@ -83,7 +82,6 @@ private:
     int cuentaMensajes_ = 0;
     int tamanoBuzonKb_ = 0;
     QStringList piesMensaje_;
-    QString responderA_;
     net::MensajeRecibido msg_;
     std::unique_ptr<net::Pop3Cliente> pop_;
     bool activado_ = false;

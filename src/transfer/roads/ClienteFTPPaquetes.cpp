@@ -1,12 +1,22 @@
 #include "transfer/roads/ClienteFTPPaquetes.h"
 #include "platform/net/FtpListado.h"
 #include "services/delivery/VariosEnvios.h"
+#include "platform/sys/Senales.h"
 #include "services/zip/UnZip.h"
 #include "transfer/engine/Avisos.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLockFile>
+#include <QSaveFile>
+#include <QStorageInfo>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -64,7 +74,112 @@ QString comprobarArchivo(const QString& archivo)
     return {};
 }
 
+// The listing line of `nombre` without the name (type, size, time as the server gave them).
+QString firmaListado(const QStringList& detalle, const QString& nombre)
+{
+    for (const QString& l : detalle) {
+        const net::EntradaListado e = net::AnalizarLineaListado(l);
+        if (e.valida && !e.carpeta && e.nombre == nombre && l.endsWith(nombre))
+            return l.left(l.size() - nombre.size()).simplified();
+    }
+    return {};
+}
+
 } // namespace
+
+QString RespuestaDe(const net::ErrorRed& error)
+{
+    return error.respuesta().isEmpty() ? error.message() : error.respuesta();
+}
+
+QString SinEspacio(const QString& carpetaLocal, const QString& texto)
+{
+    const bool dicho = texto.contains(QLatin1String("Disco lleno")) ||
+        texto.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)));
+    const QStorageInfo disco(carpetaLocal);
+    // A disk this full cannot take an unpacked package either, whatever the error said.
+    const bool lleno = disco.isValid() && disco.bytesAvailable() >= 0 && disco.bytesAvailable() < 4096;
+    if (!dicho && !lleno)
+        return {};
+    return QStringLiteral("No hay espacio en %1: el paquete queda en el servidor.")
+        .arg(QDir::toNativeSeparators(carpetaLocal));
+}
+
+TPaquetesImportadosFTP::TPaquetesImportadosFTP(QString fichero) : fichero_(std::move(fichero))
+{
+    entradas_ = leer();
+}
+
+QList<TPaquetesImportadosFTP::Entrada> TPaquetesImportadosFTP::leer() const
+{
+    QList<Entrada> r;
+    QFile f(fichero_);
+    if (fichero_.isEmpty() || !f.open(QIODevice::ReadOnly))
+        return r;
+    // A damaged file only costs a download more: the import discards what it has.
+    for (const QJsonValue& v : QJsonDocument::fromJson(f.readAll()).array()) {
+        const QJsonObject o = v.toObject();
+        r.append({o.value(QLatin1String("carpeta")).toString(), o.value(QLatin1String("nombre")).toString(),
+                  o.value(QLatin1String("firma")).toString(), o.value(QLatin1String("copia")).toString()});
+    }
+    return r;
+}
+
+void TPaquetesImportadosFTP::cambiar(const std::function<void(QList<Entrada>&)>& cambio)
+{
+    if (fichero_.isEmpty()) {
+        cambio(entradas_);
+        return;
+    }
+    QLockFile bloqueo(fichero_ + QStringLiteral(".lck"));
+    bloqueo.setStaleLockTime(30000);
+    const bool bloqueado = bloqueo.tryLock(10000);
+    QList<Entrada> entradas = leer();
+    cambio(entradas);
+    QJsonArray a;
+    for (const Entrada& e : entradas)
+        a.append(QJsonObject{{QStringLiteral("carpeta"), e.carpeta},
+                             {QStringLiteral("nombre"), e.nombre},
+                             {QStringLiteral("firma"), e.firma},
+                             {QStringLiteral("copia"), e.copia}});
+    QSaveFile f(fichero_);
+    // Not written: the package is fetched once more by the next poll, nothing is lost.
+    if (f.open(QIODevice::WriteOnly)) {
+        f.write(QJsonDocument(a).toJson(QJsonDocument::Indented));
+        f.commit();
+    }
+    entradas_ = entradas;
+    if (bloqueado)
+        bloqueo.unlock();
+}
+
+const TPaquetesImportadosFTP::Entrada* TPaquetesImportadosFTP::Buscar(const QString& carpeta,
+                                                                      const QString& nombre,
+                                                                      const QString& firma) const
+{
+    for (const Entrada& e : entradas_)
+        if (e.carpeta == carpeta && e.nombre == nombre && e.firma == firma)
+            return &e;
+    return nullptr;
+}
+
+void TPaquetesImportadosFTP::Anotar(const Entrada& entrada)
+{
+    cambiar([&entrada](QList<Entrada>& l) {
+        l.removeIf([&](const Entrada& e) { return e.carpeta == entrada.carpeta && e.nombre == entrada.nombre; });
+        l.append(entrada);
+    });
+}
+
+void TPaquetesImportadosFTP::Olvidar(const QString& carpeta, const QString& nombre)
+{
+    const auto es = [&](const Entrada& e) { return e.carpeta == carpeta && e.nombre == nombre; };
+    if (std::none_of(entradas_.cbegin(), entradas_.cend(), es))
+        return; // the usual case: nothing to write
+    cambiar([&](QList<Entrada>& l) {
+        l.removeIf([&](const Entrada& e) { return e.carpeta == carpeta && e.nombre == nombre; });
+    });
+}
 
 TClienteFTPPaquetes::~TClienteFTPPaquetes()
 {
@@ -123,6 +238,8 @@ void TClienteFTPPaquetes::Conectar(const QString& servidor, const QString& usuar
     if (cuenta.servidor.isEmpty())
         throw net::ErrorRed(QStringLiteral("No se ha indicado el servidor FTP."));
     auto ftp = std::make_unique<net::FtpCliente>(cuenta);
+    // A stop signal ends the call under way (libcurl asks at least once a second).
+    ftp->setProgreso([](qint64, qint64) { return sys::stopSignal() == 0; });
     ftp->comprobarCarpeta(QStringLiteral("/"));
     ftp_ = std::move(ftp);
     cambiarCarpeta(QStringLiteral("/"));
@@ -145,7 +262,9 @@ bool TClienteFTPPaquetes::EsPaqueteTienda(const QString& nombre)
 
 QList<TPaqueteFTP> TClienteFTPPaquetes::DescargarFicherosCarpeta(const QString& carpeta,
                                                                  const QString& carpetaLocal, int* quedan,
-                                                                 bool* sinServidor)
+                                                                 bool* sinServidor,
+                                                                 TPaquetesImportadosFTP* importados,
+                                                                 int* siguen)
 {
     QList<TPaqueteFTP> r;
     const auto queda = [quedan] {
@@ -164,17 +283,30 @@ QList<TPaqueteFTP> TClienteFTPPaquetes::DescargarFicherosCarpeta(const QString& 
     try {
         cambiarCarpeta(carpeta);
     } catch (const net::ErrorRed& e) {
-        if (e.esDeConexion())
-            throw;
-        cliente().crearCarpeta(resolver(carpeta));
-        cambiarCarpeta(carpeta);
+        if (e.sesionCerrada()) {
+            Reconectar();
+            cambiarCarpeta(carpeta);
+        } else {
+            if (e.esDeConexion())
+                throw;
+            cliente().crearCarpeta(resolver(carpeta));
+            cambiarCarpeta(carpeta);
+        }
     }
     const QString remota = carpetaActual_;
     const QList<net::EntradaListado> entradas = net::CombinarListados(cliente().listarNombres(remota),
                                                                       detalle_);
+    const QStringList detalle = detalle_; // the listing the signatures come from
     if (!QDir().mkpath(carpetaLocal))
         throw fallo(QStringLiteral("No se ha podido crear la carpeta %1.").arg(carpetaLocal));
 
+    // What the listing still had once the poll cannot go on stays there for the next one.
+    const auto quedanDesde = [&](qsizetype desde) {
+        for (qsizetype j = desde; j < entradas.size(); ++j)
+            if (!entradas[j].carpeta && EsPaqueteTienda(entradas[j].nombre) &&
+                net::MotivoNombreRemotoNoValido(entradas[j].nombre).isEmpty())
+                queda();
+    };
     // One short temporary name: a long package name plus a suffix would pass the file
     // system's limit, and only one download runs at a time.
     const QString temporal = QDir(carpetaLocal).filePath(QStringLiteral(".descarga-en-curso"));
@@ -188,9 +320,38 @@ QList<TPaqueteFTP> TClienteFTPPaquetes::DescargarFicherosCarpeta(const QString& 
                                                 .arg(visible(e.nombre), motivo));
             continue;
         }
+        if (sys::stopSignal() != 0) {
+            quedanDesde(i);
+            return r;
+        }
         const QString local = QDir(carpetaLocal).filePath(e.nombre);
         const QString origen = remota == QLatin1String("/") ? QLatin1Char('/') + e.nombre
                                                             : remota + QLatin1Char('/') + e.nombre;
+        const QString suFirma = firmaListado(detalle, e.nombre);
+        if (const TPaquetesImportadosFTP::Entrada* ya =
+                importados && !suFirma.isEmpty() ? importados->Buscar(remota, e.nombre, suFirma) : nullptr) {
+            // Imported already: only its archiving is tried again, never its download.
+            const TPaquetesImportadosFTP::Entrada entrada = *ya;
+            try {
+                if (QFileInfo::exists(entrada.copia))
+                    ArchivarPaquete({remota, e.nombre, entrada.copia, suFirma});
+                else
+                    cliente().borrar(origen);
+                importados->Olvidar(remota, e.nombre);
+                traspasos::Avisos().Aviso(
+                    QStringLiteral("paquete %1: ya importado; ahora se ha borrado del servidor.").arg(visible(e.nombre)));
+            } catch (const net::ErrorRed& err) {
+                if (siguen)
+                    ++*siguen;
+                traspasos::Avisos().Aviso(QStringLiteral("paquete %1: ya importado; sigue en el servidor: %2")
+                                              .arg(visible(e.nombre), RespuestaDe(err)));
+                if (err.conexionRota() && !reconectarTrasCorte(sinServidor)) {
+                    quedanDesde(i + 1);
+                    return r;
+                }
+            }
+            continue;
+        }
         try {
             QFile::remove(temporal);
             cliente().descargar(origen, temporal);
@@ -198,6 +359,11 @@ QList<TPaqueteFTP> TClienteFTPPaquetes::DescargarFicherosCarpeta(const QString& 
             if (!dano.isEmpty()) {
                 QFile::remove(temporal);
                 queda();
+                if (const QString lleno = SinEspacio(carpetaLocal, dano); !lleno.isEmpty()) {
+                    traspasos::Avisos().Advertencia(
+                        QStringLiteral("paquete %1: %2").arg(visible(e.nombre), lleno));
+                    continue;
+                }
                 // The reader's texts name the file it read: the package's own name instead.
                 dano.replace(QDir::toNativeSeparators(temporal), e.nombre)
                     .replace(temporal, e.nombre)
@@ -225,9 +391,19 @@ QList<TPaqueteFTP> TClienteFTPPaquetes::DescargarFicherosCarpeta(const QString& 
                 QFile::remove(temporal);
                 throw fallo(QStringLiteral("No se ha podido guardar el paquete en %1.").arg(local));
             }
-            r << TPaqueteFTP{remota, e.nombre, local};
+            r << TPaqueteFTP{remota, e.nombre, local, suFirma};
         } catch (const net::ErrorRed& err) {
             QFile::remove(temporal);
+            if (sys::stopSignal() != 0) {
+                // Stopped by a signal: nothing is said here, the poll tells it once.
+                quedanDesde(i);
+                return r;
+            }
+            if (const QString lleno = SinEspacio(carpetaLocal, err.message()); !lleno.isEmpty()) {
+                queda();
+                traspasos::Avisos().Advertencia(QStringLiteral("paquete %1: %2").arg(visible(e.nombre), lleno));
+                continue;
+            }
             if (!err.conexionRota() && !sigueEnServidor(remota, e.nombre)) {
                 // Taken away between the listing and the download: nothing waits for a poll.
                 traspasos::Avisos().Aviso(
@@ -241,24 +417,10 @@ QList<TPaqueteFTP> TClienteFTPPaquetes::DescargarFicherosCarpeta(const QString& 
                     .arg(e.nombre, err.message()),
                 err.codigo(), err.respuesta());
             traspasos::Avisos().Error(nombrado);
-            if (err.conexionRota()) {
-                // One broken download does not end the folder: a fresh session for the rest.
-                try {
-                    Reconectar();
-                } catch (const net::ErrorRed& otra) {
-                    traspasos::Avisos().Error(net::ErrorRed(
-                        QStringLiteral("No se ha podido volver a conectar con el servidor FTP. %1")
-                            .arg(otra.message()),
-                        otra.codigo(), otra.respuesta()));
-                    if (sinServidor)
-                        *sinServidor = true;
-                    // What the listing still had stays there for the next poll.
-                    for (qsizetype j = i + 1; j < entradas.size(); ++j)
-                        if (!entradas[j].carpeta && EsPaqueteTienda(entradas[j].nombre) &&
-                            net::MotivoNombreRemotoNoValido(entradas[j].nombre).isEmpty())
-                            queda();
-                    return r;
-                }
+            // One broken download does not end the folder: a fresh session for the rest.
+            if (err.conexionRota() && !reconectarTrasCorte(sinServidor)) {
+                quedanDesde(i + 1);
+                return r;
             }
         } catch (const std::exception& err) {
             QFile::remove(temporal);
@@ -267,6 +429,21 @@ QList<TPaqueteFTP> TClienteFTPPaquetes::DescargarFicherosCarpeta(const QString& 
         }
     }
     return r;
+}
+
+bool TClienteFTPPaquetes::reconectarTrasCorte(bool* sinServidor)
+{
+    try {
+        Reconectar();
+        return true;
+    } catch (const net::ErrorRed& otra) {
+        traspasos::Avisos().Error(net::ErrorRed(
+            QStringLiteral("No se ha podido volver a conectar con el servidor FTP. %1").arg(otra.message()),
+            otra.codigo(), otra.respuesta()));
+        if (sinServidor)
+            *sinServidor = true;
+        return false;
+    }
 }
 
 bool TClienteFTPPaquetes::sigueEnServidor(const QString& carpeta, const QString& nombre)

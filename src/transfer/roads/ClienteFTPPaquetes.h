@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 // A package fetched from a store folder: the name on the server and the local copy.
@@ -12,10 +13,41 @@ struct TPaqueteFTP {
     QString carpeta;
     QString nombre;
     QString rutaLocal;
+    QString firma; // its listing line without the name: size and time, as the server gave them
+};
+
+// Packages imported whose archiving or deletion on the server failed (a refused DELE, a
+// PROCESADOS that cannot be written, a session cut): a later poll finds them by folder, name
+// and listing (size and time), does not fetch them again, and only tries to archive them once
+// more. A small file; each change re-reads it under a lock and writes it whole, so two polls at
+// once lose no entry and a poll killed halfway leaves the old or the new one, never half.
+class TPaquetesImportadosFTP {
+public:
+    explicit TPaquetesImportadosFTP(QString fichero);
+    struct Entrada {
+        QString carpeta, nombre, firma;
+        QString copia; // the local archived copy, uploaded to PROCESADOS when it is tried again
+    };
+    // The entry of that package, unchanged since it was imported; nullptr when there is none.
+    const Entrada* Buscar(const QString& carpeta, const QString& nombre, const QString& firma) const;
+    void Anotar(const Entrada& entrada);
+    void Olvidar(const QString& carpeta, const QString& nombre);
+
+private:
+    QList<Entrada> leer() const;
+    void cambiar(const std::function<void(QList<Entrada>&)>& cambio);
+    QString fichero_;
+    QList<Entrada> entradas_;
 };
 
 // A remote folder (absolute, relative to `actual` or "..") as an absolute path.
 QString ResolverCarpetaFTP(const QString& actual, const QString& carpeta);
+
+// What to say of a failed archiving: the server's reply when it gave one, else the message.
+QString RespuestaDe(const net::ErrorRed& error);
+// The line for a package the local folder has no room for, "" when `texto` (an error's) does not
+// say so and the folder still has room.
+QString SinEspacio(const QString& carpetaLocal, const QString& texto);
 
 class TClienteFTPPaquetes {
 public:
@@ -34,9 +66,16 @@ public:
     // *sinServidor is set and the packages fetched so far are returned. A folder that cannot
     // be reached nor created is thrown.
     // Packages that stay on the server (damaged, a download that failed, a name already
-    // waiting here) are added to *quedan.
+    // waiting here) are added to *quedan. With `importados`, a package found there is not
+    // fetched: its archiving is tried again, one line says how it went, and when it still
+    // stays on the server it is added to *siguen.
+    // A stop signal (SIGTERM, SIGINT, SIGHUP) ends a download within a second or so: its
+    // partial file is removed, it and the packages after it stay on the server (*quedan), and
+    // the packages fetched before it are returned.
     QList<TPaqueteFTP> DescargarFicherosCarpeta(const QString& carpeta, const QString& carpetaLocal,
-                                                int* quedan = nullptr, bool* sinServidor = nullptr);
+                                                int* quedan = nullptr, bool* sinServidor = nullptr,
+                                                TPaquetesImportadosFTP* importados = nullptr,
+                                                int* siguen = nullptr);
     // Drops the connection and logs in again with the same account, in the current folder;
     // throws when that fails.
     void Reconectar();
@@ -60,6 +99,8 @@ private:
     void cambiarCarpeta(const QString& carpeta);
     QString resolver(const QString& carpeta) const;
     bool sigueEnServidor(const QString& carpeta, const QString& nombre);
+    // After a broken connection: one more login. False (said, *sinServidor set) when that fails.
+    bool reconectarTrasCorte(bool* sinServidor);
 
     std::unique_ptr<net::FtpCliente> ftp_;
     QString carpetaActual_ = QStringLiteral("/");

@@ -1,6 +1,7 @@
 #include "transfer/roads/ComprobacionPaquetesFTP.h"
 #include "platform/ini/IniFile.h"
 #include "services/dialogs/DialogosDesatendidos.h"
+#include "platform/sys/Senales.h"
 #include "services/progress/Diario.h"
 #include "transfer/engine/Avisos.h"
 #include "transfer/roads/ClienteFTPPaquetes.h"
@@ -118,20 +119,29 @@ TResumenComprobacionFTP ComprobarFTP(TContextoSitio& sitio, const TOpcionesCompr
     }
 
     const QString& local = opciones.CarpetaLocal;
+    TPaquetesImportadosFTP importados(
+        opciones.FicheroImportados.isEmpty()
+            ? QFileInfo(QDir::cleanPath(local)).dir().filePath(QStringLiteral("PaquetesFTPImportados.json"))
+            : opciones.FicheroImportados);
+    const auto detenido = [&resumen] { return resumen.Detenido = resumen.Detenido || sys::stopSignal() != 0; };
     bool sinServidor = false, sinBase = false;
     QStringList sinVisitar;
     for (qsizetype n = 0; n < carpetas.size(); ++n) {
         const QString& carpeta = carpetas[n];
-        if (sinServidor || sinBase) {
-            sinVisitar << carpeta;
+        if (sinServidor || sinBase || detenido()) {
+            if (!resumen.Detenido)
+                sinVisitar << carpeta;
             continue;
         }
         const QString enCarpeta = QStringLiteral("Carpeta %1: ").arg(carpeta);
         diario.Prefijo(enCarpeta);
         QList<TPaqueteFTP> paquetes;
         try {
-            paquetes = ftp.DescargarFicherosCarpeta(carpeta, local, &resumen.Pendientes, &sinServidor);
+            paquetes = ftp.DescargarFicherosCarpeta(carpeta, local, &resumen.Pendientes, &sinServidor,
+                                                    &importados, &resumen.SiguenEnServidor);
         } catch (const net::ErrorRed& e) {
+            if (detenido())
+                continue;
             diario.Error(e);
             if (e.conexionRota()) {
                 sinServidor = true; // the server is gone: the next poll tries again
@@ -147,6 +157,14 @@ TResumenComprobacionFTP ComprobarFTP(TContextoSitio& sitio, const TOpcionesCompr
         const auto basePerdida = [&sitio] { return sitio.Conexiones.ConexionPerdida; };
         for (qsizetype i = 0; i < paquetes.size(); ++i) {
             const TPaqueteFTP& p = paquetes[i];
+            // Stopped: what is fetched and not imported stays on the server for the next poll.
+            if (detenido()) {
+                for (qsizetype j = i; j < paquetes.size(); ++j) {
+                    QFile::remove(paquetes[j].rutaLocal);
+                    ++resumen.Pendientes;
+                }
+                break;
+            }
             diario.Prefijo(enCarpeta + QStringLiteral("paquete %1: ").arg(p.nombre));
             const int erroresAntes = resumen.Errores + desatendido.errores();
             TOpcionesImportacionTickets importacion;
@@ -178,21 +196,23 @@ TResumenComprobacionFTP ComprobarFTP(TContextoSitio& sitio, const TOpcionesCompr
             // is left under the package's own name.
             TPaqueteFTP importado = p;
             importado.rutaLocal = marcarImportado(p.rutaLocal);
+            ++resumen.Importados;
+            // Imported but still on the server: remembered, so the next poll does not fetch it
+            // again and only tries to archive it.
+            const auto sigueAlli = [&](const QString& motivo) {
+                importados.Anotar({p.carpeta, p.nombre, p.firma, importado.rutaLocal});
+                diario.Aviso(QStringLiteral("%1; no se ha podido borrar del servidor: %2").arg(r.Resumen(), motivo));
+            };
             if (sinServidor) {
-                ++resumen.Pendientes;
-                diario.Advertencia(QStringLiteral("importado, pero queda en el servidor: no hay conexión. %1")
-                                       .arg(r.Resumen()));
+                sigueAlli(QStringLiteral("no hay conexión"));
                 continue;
             }
             try {
                 ftp.ArchivarPaquete(importado);
-                ++resumen.Importados;
+                importados.Olvidar(p.carpeta, p.nombre); // an older package of that name
                 diario.Aviso(r.Resumen());
             } catch (const net::ErrorRed& e) {
-                // Imported but still on the server: the next poll fetches it again and the
-                // import discards the tickets it already has.
-                ++resumen.Pendientes;
-                diario.Error(e);
+                sigueAlli(RespuestaDe(e));
                 if (e.conexionRota()) {
                     try {
                         ftp.Reconectar();
@@ -205,7 +225,10 @@ TResumenComprobacionFTP ComprobarFTP(TContextoSitio& sitio, const TOpcionesCompr
         }
     }
     diario.Prefijo(QString());
-    QString cierre = QStringLiteral("Comprobación FTP terminada: %1, %2.")
+    const QString fin = detenido() ? QStringLiteral("Comprobación FTP detenida por una señal (%1)")
+                                         .arg(sys::signalName(sys::stopSignal()))
+                                   : QStringLiteral("Comprobación FTP terminada");
+    QString cierre = (fin + QStringLiteral(": %1, %2."))
                          .arg(CuentaTraspaso(resumen.Importados, QStringLiteral("paquete importado"),
                                              QStringLiteral("paquetes importados")),
                               CuentaTraspaso(resumen.Pendientes, QStringLiteral("pendiente"),

@@ -1,9 +1,12 @@
 #include "FbTestDb.h"
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace fb;
 using testsupport::TempDatabase;
@@ -359,4 +362,61 @@ TEST_F(FbTest, AValueTooLongNamesItsColumn)
     }
     st.setString("NOMBRE", QString(40, QLatin1Char('x')));
     EXPECT_NO_THROW(st.execute());
+}
+
+// A row another attachment holds: with a lock time-out the statement waits for it, goes through
+// when the holder lets go in time, and fails as a held row when it does not.
+TEST_F(FbTest, ALockTimeOutWaitsForAHeldRowThenGivesUp)
+{
+    t.exec("CREATE TABLE L (IDL INTEGER NOT NULL PRIMARY KEY, N INTEGER)");
+    t.exec("INSERT INTO L (IDL, N) VALUES (1, 0)");
+    struct Caso {
+        const char* nombre;
+        int esperaSegundos;
+        int sueltaMs; // when the holder rolls back; -1: it never does in time
+        bool pasa;
+    };
+    const Caso casos[] = {
+        {"let go in time", 5, 300, true},
+        {"held beyond the time-out", 2, -1, false},
+        {"nowait, as before", 0, 300, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        Database otra;
+        otra.attach(t.path());
+        Transaction tiene(otra);
+        Statement st(tiene);
+        st.prepare("UPDATE L SET N = N + 1 WHERE IDL = 1");
+        st.execute();
+        std::thread suelta;
+        if (c.sueltaMs >= 0)
+            suelta = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(c.sueltaMs));
+                tiene.rollback();
+            });
+        Transaction espera(t.db(), TransactionParams{}.waitingForLocks(c.esperaSegundos));
+        Statement up(espera);
+        up.prepare("UPDATE L SET N = N + 10 WHERE IDL = 1");
+        QElapsedTimer reloj;
+        reloj.start();
+        bool paso = true;
+        try {
+            up.execute();
+        } catch (const FbError& e) {
+            paso = false;
+            EXPECT_TRUE(e.rowHeld()) << e.message().toStdString();
+        }
+        const qint64 ms = reloj.elapsed();
+        EXPECT_EQ(paso, c.pasa);
+        if (c.esperaSegundos > 0 && !c.pasa) {
+            EXPECT_GE(ms, 900); // it did wait (the engine counts whole seconds)
+        }
+        if (suelta.joinable())
+            suelta.join();
+        espera.rollback();
+        if (tiene.inTransaction())
+            tiene.rollback();
+        otra.detach();
+    }
 }

@@ -325,11 +325,69 @@ TEST(FtpCliente, TlsWhenTheServerOffersIt)
         EXPECT_EQ(readAll(srv.tienda() + QStringLiteral("/Paquete.zip")), QByteArray(5000, 'z'));
         EXPECT_EQ(ftp.listarNombres(QStringLiteral("TIENDA")), QStringList{"Paquete.zip"});
     }
-    // A certificate nobody vouches for fails the connection; it never falls back to clear.
+    // A chain's own CA named by the environment, as libcurl's tools read it.
+    EntornoCA entorno;
+    for (const char* variable : {"CURL_CA_BUNDLE", "SSL_CERT_FILE"}) {
+        SCOPED_TRACE(variable);
+        QFile::remove(srv.tienda() + QStringLiteral("/Paquete.zip"));
+        entorno.poner(variable, srv.caFile());
+        FtpCliente ftp(srv.account());
+        EXPECT_NO_THROW(ftp.subir(local, QStringLiteral("TIENDA"), QStringLiteral("Paquete.zip")));
+        EXPECT_TRUE(QFileInfo::exists(srv.tienda() + QStringLiteral("/Paquete.zip")));
+    }
+    entorno.poner("SSL_CERT_FILE", QString()); // an empty name: the system's store alone
+    // A certificate nobody vouches for fails the connection, with the reason; it never falls
+    // back to clear.
     QFile::remove(srv.tienda() + QStringLiteral("/Paquete.zip"));
     FtpCliente ftp(srv.account());
-    EXPECT_THROW(ftp.subir(local, QStringLiteral("TIENDA"), QStringLiteral("Paquete.zip")), ErrorRed);
+    try {
+        ftp.subir(local, QStringLiteral("TIENDA"), QStringLiteral("Paquete.zip"));
+        ADD_FAILURE() << "sent to an unverified server";
+    } catch (const ErrorRed& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("El certificado del servidor")) &&
+                    e.message().contains(QStringLiteral("certificate")))
+            << e.message().toStdString();
+    }
     EXPECT_FALSE(QFileInfo::exists(srv.tienda() + QStringLiteral("/Paquete.zip")));
+}
+
+// What a server says when it will not have us reaches the user in its own words: a refusal at
+// the greeting, a session limit, a session closed in the middle (421).
+TEST(FtpCliente, TheServersRefusalAtLoginIsSaidInItsWords)
+{
+    struct Caso {
+        const char* nombre;
+        QByteArray saludo;
+        QList<QPair<QByteArray, QByteArray>> reglas;
+        QString texto;
+        bool cerrada;
+    };
+    const QList<QPair<QByteArray, QByteArray>> entra{{"USER", "331 password"}, {"PASS", "230 in"},
+                                                     {"PWD", "257 \"/\""}};
+    const Caso casos[] = {
+        {"refused at the greeting", "500 OOPS: vsftpd: refusing to run with writable root inside chroot()", {},
+         "Respuesta del servidor: 500 OOPS: vsftpd: refusing to run with writable root inside chroot()", false},
+        {"session limit", "421 Too many connections (2) from this IP", {},
+         "El servidor cerró la sesión: 421 Too many connections (2) from this IP", true},
+        {"closed after the login", "220 hola", entra + QList<QPair<QByteArray, QByteArray>>{{"CWD", "421 Timeout."}},
+         "El servidor cerró la sesión: 421 Timeout.", true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        ScriptedPeer peer(c.saludo, c.reglas);
+        ASSERT_TRUE(peer.ok());
+        try {
+            FtpCliente(peer.ftpAccount()).comprobarCarpeta(QStringLiteral("TIENDA"));
+            ADD_FAILURE() << "no error";
+        } catch (const ErrorRed& e) {
+            EXPECT_TRUE(e.message().contains(c.texto)) << e.message().toStdString();
+            EXPECT_EQ(e.sesionCerrada(), c.cerrada);
+            if (c.cerrada) {
+                EXPECT_TRUE(e.conexionRota()); // the poll logs in again
+            }
+            EXPECT_FALSE(e.message().contains(QStringLiteral("no responde"))) << e.message().toStdString();
+        }
+    }
 }
 
 TEST(FtpCliente, AFullDiskIsReportedInTheServersWords)

@@ -310,20 +310,12 @@ TEST_F(Envios, EnviarEMailFailuresReachTheCaller)
         mail.writeString("Email", "PersonalEmail", "tienda01@example.com");
         mail.save();
         guion.limpiar();
-        if (puerto != muerto)
-            guion.aceptar(); // the "ATENCION" of a refused send
-        // A dead server is no "ATENCION": the caller shows it. A refused recipient is both.
+        // A dead server and a refused recipient alike: no box here, the caller says it once.
         const QString destino = puerto == muerto ? QStringLiteral("central@example.com")
                                                  : QStringLiteral("no es una dirección");
         EXPECT_THROW(EnviarEMail(destino, paquete(), QStringLiteral("x"), QString()), net::ErrorRed)
             << puerto;
-        if (puerto == muerto) {
-            EXPECT_TRUE(guion.mostrados().empty());
-        } else {
-            ASSERT_EQ(guion.mostrados().size(), 1u);
-            EXPECT_EQ(guion.ultimo().caption, QStringLiteral("ATENCION"));
-            EXPECT_EQ(guion.ultimo().tipo, 3);
-        }
+        EXPECT_TRUE(guion.mostrados().empty());
     }
     EXPECT_TRUE(sink.messages().isEmpty());
 }

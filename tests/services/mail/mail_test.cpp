@@ -90,7 +90,6 @@ TEST_F(Correo, ManagerCreationReadsTheSettings)
     EXPECT_EQ(memo[3], QStringLiteral("Segundo pie"));
     EXPECT_EQ(memo[31], QStringLiteral(" "));
     EXPECT_TRUE(QDir(email.CarpetaAdjuntos()).exists());
-    EXPECT_EQ(email.ResponderA(), QStringLiteral("reenvio@tienda.es"));
     EXPECT_TRUE(ConfiguracionCorreo.DireccionReenvio.isEmpty());
     EXPECT_TRUE(email.FicheroAdjunto.isEmpty());
     EXPECT_FALSE(email.findChild<QAction*>(QStringLiteral("Retrieve"))->isEnabled());
@@ -219,6 +218,69 @@ TEST_F(Correo, ManualSendFailureKeepsTheEditorAndShowsTheError)
         guion.ultimo().texto.contains(QStringLiteral("No se ha podido conectar con el servidor 127.0.0.1:1")))
         << guion.ultimo().texto.toStdString();
     EXPECT_TRUE(editor.isVisible());
+}
+
+// One refused send, one box: the editor a person sees says "ATENCION"; an automatic send
+// shows nothing and hands the server's words to its caller, which says it once. The server's
+// certificate is trusted through SSL_CERT_FILE, as a chain with its own CA sets it.
+TEST_F(Correo, ARefusedSendGivesOneBoxWithTheServersWords)
+{
+    SmtpSink sink(SmtpSink::Tls::StartTls, {QStringLiteral("--size"), QStringLiteral("3000")});
+    ASSERT_TRUE(sink.ok()) << sink.log().toStdString();
+    EntornoCA entorno;
+    entorno.poner("SSL_CERT_FILE", sink.caFile());
+    const QByteArray puerto = QByteArray::number(sink.port());
+    mailIni({{"Smtp", "ServerName", "127.0.0.1"},
+             {"Smtp", "ServerPort", puerto.constData()},
+             {"Email", "PersonalEmail", "tienda@example.com"}});
+    const QString grande = home.file(QStringLiteral("Ventas.zip"));
+    {
+        QFile f(grande);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(20000, 'v'));
+    }
+    ini::IniFile lista(home.file(QStringLiteral("ListaDireccionesEMail.ini")));
+    lista.writeString(QStringLiteral("Configuracion"), QStringLiteral("DireccionEMail"),
+                      QStringLiteral("central@example.com"));
+    lista.save();
+
+    // Trusted by the environment's file: a small message goes.
+    {
+        TFormEmail email;
+        TformMessageEditor editor(&email);
+        hijo<QLineEdit>(editor, "edtTo")->setText(QStringLiteral("central@example.com"));
+        editor.show();
+        editor.btnEnviarCorreoClick();
+        EXPECT_TRUE(guion.mostrados().empty()) << guion.ultimo().texto.toStdString();
+        EXPECT_EQ(sink.waitForMessages(1).size(), 1) << sink.log().toStdString();
+    }
+    // By hand, too big: one "ATENCION" with the reply.
+    {
+        TFormEmail email;
+        TformMessageEditor editor(&email);
+        hijo<QLineEdit>(editor, "edtTo")->setText(QStringLiteral("central@example.com"));
+        editor.AdjuntoPendiente = grande;
+        editor.btnAttachmentClick();
+        editor.show();
+        guion.aceptar();
+        editor.btnEnviarCorreoClick();
+        ASSERT_EQ(guion.mostrados().size(), 1u);
+        EXPECT_EQ(guion.ultimo().caption, QStringLiteral("ATENCION"));
+        EXPECT_TRUE(guion.ultimo().texto.contains(QStringLiteral("552"))) << guion.ultimo().texto.toStdString();
+    }
+    // Automatic: no box at all; the caller gets the reply.
+    {
+        TFormEmail email;
+        email.FicheroAdjunto = grande;
+        email.TipoEnvio = QStringLiteral("XML");
+        try {
+            email.EnviarCorreo();
+            ADD_FAILURE() << "reported as sent";
+        } catch (const net::ErrorRed& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("552"))) << e.message().toStdString();
+        }
+        EXPECT_EQ(guion.mostrados().size(), 1u); // still the one of the hand send
+    }
 }
 
 TEST_F(Correo, MailboxListReadSaveDeleteAndPurge)

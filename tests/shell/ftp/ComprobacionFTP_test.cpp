@@ -2,6 +2,7 @@
 #include "ParametrosPrueba.h"
 #include "../../transfer/tickets/PaquetesTickets.h"
 #include "FbServer.h"
+#include "DiscoLleno.h"
 #include "NetServers.h"
 #include "TestSupport.h"
 #include "platform/ini/IniFile.h"
@@ -13,6 +14,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <arpa/inet.h>
 #include <atomic>
@@ -84,7 +86,9 @@ class FtpQueSeCorta {
 public:
     // Desaparece: listed once, then gone (RETR 550, no longer listed). CierraYMuere: the cut
     // of CierraTodo, and the server accepts no connection after it.
-    enum class Corte { Ninguno, CierraTodo, DejaDeEnviar, Desaparece, CierraYMuere };
+    // BorradoRechazado: served whole, its DELE refused. Sesion421: its RETR answered with a
+    // 421 and the control connection closed.
+    enum class Corte { Ninguno, CierraTodo, DejaDeEnviar, Desaparece, CierraYMuere, BorradoRechazado, Sesion421 };
     struct Paquete {
         QByteArray nombre, bytes;
         Corte corte;
@@ -188,7 +192,7 @@ private:
     const Paquete* paquete(const QByteArray& ruta) const
     {
         for (const Paquete& p : paquetes_)
-            if (ruta == carpeta_ + '/' + p.nombre && p.corte != Corte::Desaparece)
+            if (ruta == carpeta_ + '/' + p.nombre && p.corte != Corte::Desaparece && !borrado(p.nombre))
                 return &p;
         return nullptr;
     }
@@ -232,7 +236,7 @@ private:
                 const int d = aceptarDatos(pasivo);
                 if (cwd == carpeta_)
                     for (const Paquete& q : paquetes_)
-                        if (!(q.corte == Corte::Desaparece && retirado_))
+                        if (!(q.corte == Corte::Desaparece && retirado_) && !borrado(q.nombre))
                             enviar(d,
                                    orden == "NLST" ? q.nombre + "\r\n"
                                                    : "-rw-r--r--    1 1000     1000     " +
@@ -246,12 +250,15 @@ private:
             else if ((orden == "RETR" || orden == "SIZE") && !p) {
                 retirado_ = true; // someone took it away
                 enviar(c, "550 No existe\r\n");
+            } else if (orden == "RETR" && p && p->corte == Corte::Sesion421) {
+                enviar(c, "421 Servicio no disponible, se cierra la conexión de control.\r\n");
+                break;
             } else if (orden == "RETR" && p) {
                 enviar(c,
                        "150 Abriendo conexión BINARY para " + p->nombre + " (" +
                            QByteArray::number(p->bytes.size()) + " bytes)\r\n");
                 const int d = aceptarDatos(pasivo);
-                if (p->corte == Corte::Ninguno) {
+                if (p->corte == Corte::Ninguno || p->corte == Corte::BorradoRechazado) {
                     enviar(d, p->bytes);
                     if (d >= 0)
                         close(d);
@@ -280,8 +287,15 @@ private:
                 enviar(c, "226 Recibido\r\n");
             } else if (orden == "RNFR")
                 enviar(c, "350 Sigue\r\n");
-            else if (orden == "RNTO" || orden == "DELE")
+            else if (orden == "DELE" && p && p->corte == Corte::BorradoRechazado)
+                enviar(c, "550 Permiso denegado.\r\n");
+            else if (orden == "RNTO" || orden == "DELE") {
+                if (orden == "DELE" && p) {
+                    std::lock_guard<std::mutex> l(m_);
+                    borrados_ << p->nombre;
+                }
                 enviar(c, "250 Hecho\r\n");
+            }
             else if (orden == "QUIT") {
                 enviar(c, "221 Adiós\r\n");
                 break;
@@ -303,8 +317,15 @@ private:
     std::atomic<bool> muerto_{false};
     std::thread hilo_;
     std::vector<std::thread> sesiones_; // only the accepting thread adds, joined after it
+    bool borrado(const QByteArray& nombre) const
+    {
+        std::lock_guard<std::mutex> l(m_);
+        return borrados_.contains(nombre);
+    }
+
     mutable std::mutex m_;
     QStringList ordenes_;
+    QList<QByteArray> borrados_; // deleted by a DELE: no longer listed nor served
 };
 
 } // namespace
@@ -736,4 +757,145 @@ TEST(ComprobacionFTP, ADatabaseServerDownEndsThePollAtTheFirstPackage)
     EXPECT_EQ(r.SinVisitar, QStringList({"TIENDA02", "TIENDA03"})) << diario.toStdString();
     EXPECT_EQ(ficheros(CarpetaPaquetesFTP()), QStringList()) << diario.toStdString();
     net::tiemposRedPorDefecto() = {};
+}
+
+// A package imported that the server will not let go (DELE refused) counts as imported, once;
+// the next poll does not fetch it again and says in one line that it is still there. A session
+// the server closes (421) is said as such, and the poll logs in again for the next package.
+TEST(ComprobacionFTP, AnImportedPackageTheServerKeepsIsNotFetchedAgainAndA421IsSaidAsSuch)
+{
+    struct Restaurar {
+        ~Restaurar() { net::tiemposRedPorDefecto() = {}; }
+    } restaurar;
+    using Corte = FtpQueSeCorta::Corte;
+    QTemporaryDir datos;
+    const paquetes::Sitios sitios = paquetes::crearSitios(datos.path());
+    const auto escribir = [&](const QString& nombre, int dia) {
+        const QString paquete = datos.filePath(nombre);
+        TSitioPrueba dt;
+        dt.Desatendido = true;
+        const QDate d = paquetes::kUltimoDia.addDays(dia);
+        paquetes::escribirPaquete(dt, sitios, d, d, paquete);
+        QFile f(paquete);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray a = escribir("A.zip", -4), b = escribir("B.zip", -3), c = escribir("C.zip", -2);
+    const QString tickets = QStringLiteral("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET");
+
+    testsupport::ProgramHome home;
+    escribirCarpetas({QStringLiteral("TIENDA01")});
+    paquetes::ajustesCentral(sitios);
+    TSitioPrueba dt;
+    dt.Desatendido = true;
+    net::tiemposRedPorDefecto() = {2, 2};
+    dialogos_prueba::GuionDialogos guion; // any dialog fails the test
+    {
+        SCOPED_TRACE("DELE refused");
+        FtpQueSeCorta srv(QStringLiteral("TIENDA01"),
+                          {{"A.zip", a, Corte::BorradoRechazado}, {"B.zip", b, Corte::Ninguno}});
+        ASSERT_TRUE(srv.ok());
+        ParametrosPrueba().FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
+        ParametrosPrueba().FTP_Usuario = QStringLiteral("tienda");
+        ParametrosPrueba().FTP_Clave = QStringLiteral("clave");
+        const qint64 antes = entero(sitios.central.historico, tickets);
+        const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt);
+        QString diario = leer(FicheroDiario());
+        EXPECT_EQ(r.Importados, 2) << diario.toStdString();
+        EXPECT_EQ(r.Pendientes, 0) << diario.toStdString();
+        EXPECT_EQ(entero(sitios.central.historico, tickets), antes + 24);
+        EXPECT_TRUE(diario.contains("Carpeta TIENDA01: paquete A.zip: importado: 12 tickets"))
+            << diario.toStdString();
+        EXPECT_TRUE(diario.contains("; no se ha podido borrar del servidor: 550 Permiso denegado."))
+            << diario.toStdString();
+        EXPECT_FALSE(diario.contains("Excepción")) << diario.toStdString();
+        EXPECT_TRUE(diario.contains("Comprobación FTP terminada: 2 paquetes importados, 0 pendientes."))
+            << diario.toStdString();
+
+        // The next polls: not downloaded again, one line each, nothing counted.
+        for (int vuelta = 2; vuelta <= 3; ++vuelta) {
+            QFile::remove(FicheroDiario());
+            const TResumenComprobacionFTP otra = ComprobarFTPCarpetas(dt);
+            diario = leer(FicheroDiario());
+            EXPECT_EQ(otra.Importados, 0) << diario.toStdString();
+            EXPECT_EQ(otra.Pendientes, 0) << diario.toStdString();
+            EXPECT_EQ(otra.SiguenEnServidor, 1) << diario.toStdString();
+            EXPECT_EQ(diario.count("paquete A.zip: ya importado; sigue en el servidor: 550 Permiso denegado."), 1)
+                << diario.toStdString();
+            EXPECT_EQ(srv.ordenes().count("RETR A.zip"), 1) << srv.ordenes().join('\n').toStdString();
+        }
+        EXPECT_EQ(srv.ordenes().count("RETR B.zip"), 1);
+        EXPECT_EQ(entero(sitios.central.historico, tickets), antes + 24);
+        EXPECT_TRUE(guion.mostrados().empty());
+    }
+    {
+        SCOPED_TRACE("421");
+        FtpQueSeCorta srv(QStringLiteral("TIENDA01"),
+                          {{"Corta.zip", b, Corte::Sesion421}, {"C.zip", c, Corte::Ninguno}});
+        ASSERT_TRUE(srv.ok());
+        ParametrosPrueba().FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
+        QFile::remove(FicheroDiario());
+        const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt);
+        const QString diario = leer(FicheroDiario());
+        EXPECT_EQ(r.Importados, 1) << diario.toStdString();
+        EXPECT_EQ(r.Pendientes, 1) << diario.toStdString();
+        EXPECT_EQ(srv.conexiones(), 2);
+        EXPECT_TRUE(diario.contains("\"Corta.zip\"; queda en el servidor. El servidor cerró la sesión: 421 Servicio "
+                                    "no disponible"))
+            << diario.toStdString();
+        EXPECT_FALSE(diario.contains("no responde")) << diario.toStdString();
+        EXPECT_TRUE(srv.ordenes().contains("DELE C.zip"));
+    }
+}
+
+// The local folder is full: the download or the check of its unpacking says so, and the
+// package waits on the server; nothing is left in the folder.
+TEST(ComprobacionFTP, AFullLocalDiskLeavesThePackageOnTheServer)
+{
+    struct Restaurar {
+        ~Restaurar() { net::tiemposRedPorDefecto() = {}; }
+    } restaurar;
+    using Corte = FtpQueSeCorta::Corte;
+    testsupport::ProgramHome home;
+    testsupport::DiscoPequeno disco(CarpetaPaquetesFTP(), 64);
+    if (!disco.ok())
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    QTemporaryDir datos;
+    // Too big to download; small, but a megabyte once unpacked.
+    QByteArray grande(200 * 1024, '\0');
+    for (qsizetype i = 0; i < grande.size(); ++i)
+        grande[i] = char((i * 7919) ^ (i >> 3));
+    const QString ceros = datos.filePath("Ceros.zip");
+    ASSERT_EQ(QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                                {QStringLiteral("-c"),
+                                 QStringLiteral("import zipfile,sys\n"
+                                                "z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n"
+                                                "z.writestr('Cabeceras_Ticket.QV', bytes(1<<20))\nz.close()"),
+                                 ceros}),
+              0);
+    QFile f(ceros);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray cerosBytes = f.readAll();
+    escribirCarpetas({QStringLiteral("TIENDA01")});
+    FtpQueSeCorta srv(QStringLiteral("TIENDA01"),
+                      {{"Grande.zip", grande, Corte::Ninguno}, {"Ceros.zip", cerosBytes, Corte::Ninguno}});
+    ASSERT_TRUE(srv.ok());
+    ParametrosPrueba() = TParametrosEnvio();
+    ParametrosPrueba().FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
+    ParametrosPrueba().FTP_Usuario = QStringLiteral("tienda");
+    ParametrosPrueba().FTP_Clave = QStringLiteral("clave");
+    net::tiemposRedPorDefecto() = {2, 2};
+    TSitioPrueba dt;
+    const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt);
+    const QString diario = leer(FicheroDiario());
+    EXPECT_EQ(r.Importados, 0) << diario.toStdString();
+    EXPECT_EQ(r.Pendientes, 2) << diario.toStdString();
+    const QString linea = QStringLiteral(": No hay espacio en %1: el paquete queda en el servidor.")
+                              .arg(QDir::toNativeSeparators(CarpetaPaquetesFTP()));
+    EXPECT_TRUE(diario.contains("paquete Grande.zip" + linea)) << diario.toStdString();
+    EXPECT_TRUE(diario.contains("paquete Ceros.zip" + linea)) << diario.toStdString();
+    EXPECT_FALSE(diario.contains("dañado")) << diario.toStdString();
+    EXPECT_FALSE(srv.ordenes().contains("DELE Grande.zip"));
+    EXPECT_FALSE(srv.ordenes().contains("DELE Ceros.zip"));
+    EXPECT_EQ(QDir(CarpetaPaquetesFTP()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
 }

@@ -209,11 +209,11 @@ TEST_F(EnvioTickets, FailedSendsRecordAndMarkNothing)
     sinEnvio(w, "No se ha podido conectar con el servidor 127.0.0.1:");
     ParametrosPrueba().FTP_Direccion = vivo;
 
-    // The SMTP server refuses the recipient: its own "ATENCION", then which delivery failed.
+    // The SMTP server refuses the recipient: one box, which delivery failed and why.
     ParametrosPrueba().EMail = QStringLiteral("no es una dirección");
-    guion.aceptar(2);
+    guion.aceptar();
     EXPECT_FALSE(enviarDia(w));
-    sinEnvio(w, "por E-mail", 2);
+    sinEnvio(w, "por E-mail");
     ParametrosPrueba().EMail.clear();
 
     // The package cannot be written (a folder stands where the archive goes).
@@ -283,9 +283,9 @@ TEST_F(EnvioTickets, RefusalsComeBeforeAnythingIsPackedOrDelivered)
     ParametrosPrueba().FTP_Carpeta = QStringLiteral("TIENDA0001");
     ParametrosPrueba().EMail = QStringLiteral("no es una dirección");
     TFormExportacionTickets w(tienda.dt);
-    guion.aceptar(2);
+    guion.aceptar(); // one box: the mail shows none of its own
     EXPECT_FALSE(enviarDia(w));
-    sinEnvio(w, "por E-mail", 2);
+    sinEnvio(w, "por E-mail");
     EXPECT_TRUE(QDir(tienda.intercambio).entryList(QDir::Files).isEmpty());
 }
 

@@ -1,0 +1,36 @@
+#pragma once
+// A small disk for tests of a full disk: a tmpfs of a few KB mounted on a folder (root only),
+// unmounted by the destructor. ok() is false where mounting is not allowed; tests skip then.
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+
+namespace testsupport {
+
+class DiscoPequeno {
+public:
+    DiscoPequeno(const QString& carpeta, int kilobytes) : carpeta_(carpeta)
+    {
+        QDir().mkpath(carpeta_);
+        ok_ = QProcess::execute(QStringLiteral("/bin/mount"),
+                                {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                 QStringLiteral("size=%1k,mode=0777").arg(kilobytes), QStringLiteral("tmpfs"),
+                                 carpeta_}) == 0;
+    }
+    ~DiscoPequeno()
+    {
+        if (ok_)
+            QProcess::execute(QStringLiteral("/bin/umount"), {QStringLiteral("-l"), carpeta_});
+    }
+    DiscoPequeno(const DiscoPequeno&) = delete;
+    DiscoPequeno& operator=(const DiscoPequeno&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    QString carpeta_;
+    bool ok_ = false;
+};
+
+} // namespace testsupport
