@@ -79,7 +79,11 @@ TResultadoExportacionMaestros EjecutarExportacion(TFormIODatosV7SQL& v, TOpcione
     };
     TResultadoExportacionMaestros r;
     try {
-        r = TExportacionMaestros(v.Sitio(), o).Ejecutar();
+        if (!o.Carpeta.isEmpty() && !v.Sitio().Conexiones.IBDBVorlan7SQL.connected())
+            MostrarMensajeDlg(QStringLiteral("No hay conexión con la base de datos de Vorlan7 SQL."), mtError,
+                              mbOK);
+        else
+            r = TExportacionMaestros(v.Sitio(), o).Ejecutar();
         mostrarResultado(v, r);
     } catch (const std::exception& e) {
         MostrarError(e);
