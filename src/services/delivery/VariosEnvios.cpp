@@ -5,10 +5,12 @@
 #include "services/dialogs/VariosDialogos.h"
 #include "platform/ini/IniFile.h"
 #include "platform/net/FtpCliente.h"
+#include "platform/net/FtpListado.h"
 #include "platform/sys/Sistema.h"
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -32,6 +34,19 @@ bool ComprimirFicherosTraspaso(const QString& archivo, bool clientes, bool bascu
         anadirTablas(lista, carpeta, TablasArticulosZIP);
     else
         anadirTablas(lista, carpeta, TablasArticulos);
+    // Every member must be there: a package without one of its tables (or without the scale
+    // file with the scale switch on) would be taken for a whole one.
+    QStringList faltan;
+    for (const QString& f : std::as_const(lista))
+        if (!QFileInfo(f).isFile())
+            faltan << QFileInfo(f).fileName();
+    if (!faltan.isEmpty()) {
+        MostrarErrorZIP(true, QStringLiteral("No se encuentra %1 %2: no se ha generado el fichero %3")
+                                  .arg(faltan.size() == 1 ? QStringLiteral("el fichero")
+                                                          : QStringLiteral("los ficheros"),
+                                       faltan.join(QStringLiteral(", ")), archivo));
+        return false;
+    }
     try {
         TVentanaZIP* ventana = TVentanaZIP::Instalada();
         return ventana ? ventana->Comprimir(archivo, lista) : ComprimirSinVentana(archivo, lista);
@@ -73,26 +88,67 @@ void SepararServidorFTP(const QString& direccion, QString& host, int& puerto)
     }
 }
 
-void EnviarFicheroFTP(const QString& fichero, const QString& usuario, const QString& clave,
-                      const QString& servidor, const QString& carpeta)
+namespace {
+
+// Connects and logs in. The client's error goes on as it is: it names the server and the cause
+// (a certificate's reason, the server's own reply at login), and a second title would only
+// bury them.
+std::unique_ptr<net::FtpCliente> conectar(const QString& usuario, const QString& clave,
+                                          const QString& servidor)
 {
     net::CuentaFtp cuenta;
     SepararServidorFTP(servidor, cuenta.servidor, cuenta.puerto);
     cuenta.usuario = usuario;
     cuenta.clave = clave;
-    net::FtpCliente ftp(cuenta);
-    ftp.setProgreso(ProgresoConRepintado());
+    auto ftp = std::make_unique<net::FtpCliente>(cuenta);
+    ftp->setProgreso(ProgresoConRepintado());
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    ftp->comprobarCarpeta(QString());
+    return ftp;
+}
+
+// Enters the folder, making it (level by level) when the server has none yet, as the head
+// office's poll does with the store folders it visits.
+void entrarCreando(net::FtpCliente& ftp, const QString& servidor, const QString& carpeta)
+{
+    if (carpeta.isEmpty())
+        return;
     try {
-        ftp.comprobarCarpeta(QString()); // connect and log in
+        ftp.comprobarCarpeta(carpeta);
+        return;
     } catch (const net::ErrorRed& e) {
-        QString texto = QStringLiteral("No se ha podido conectar con el servidor ") + servidor;
-        if (!e.respuesta().isEmpty())
-            texto += QStringLiteral("\nRespuesta del servidor: ") + e.respuesta();
-        throw net::ErrorRed(texto, e.codigo(), e.respuesta());
+        if (e.conexionRota())
+            throw;
     }
-    // Temporary files of ours that an upload cut off more than a day ago; one that is
-    // younger may be another sender's upload in progress. Failing to clear them is no failure.
+    const bool absoluta = carpeta.startsWith(QLatin1Char('/'));
+    QString ruta = absoluta ? QStringLiteral("/") : QString();
+    for (const QString& parte : carpeta.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        ruta += (ruta.isEmpty() || ruta.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + parte;
+        try {
+            ftp.comprobarCarpeta(ruta);
+            continue;
+        } catch (const net::ErrorRed& e) {
+            if (e.conexionRota())
+                throw;
+        }
+        try {
+            ftp.crearCarpeta(ruta);
+        } catch (const net::ErrorRed& e) {
+            if (e.conexionRota())
+                throw;
+            QString texto = QStringLiteral("No se ha podido crear la carpeta %1 en el servidor %2").arg(ruta, servidor);
+            if (!e.respuesta().isEmpty())
+                texto += QStringLiteral("\nRespuesta del servidor: ") + e.respuesta();
+            throw net::ErrorRed(texto, e.codigo(), e.respuesta());
+        }
+    }
+    ftp.comprobarCarpeta(carpeta);
+}
+
+// Temporary files of ours that an upload cut off more than a day ago; one that is younger may
+// be another sender's upload in progress. Failing to clear them is no failure.
+void borrarTemporalesAbandonados(net::FtpCliente& ftp, const QString& carpeta)
+{
     try {
         const QDateTime ahora = QDateTime::currentDateTimeUtc();
         for (const QString& n : ftp.listarNombresOcultos(carpeta))
@@ -100,9 +156,54 @@ void EnviarFicheroFTP(const QString& fichero, const QString& usuario, const QStr
                 ftp.borrar(carpeta.isEmpty() ? n : carpeta + QLatin1Char('/') + n);
     } catch (const net::ErrorRed&) {
     }
+}
+
+// Whether the folder holds a file of that name. An empty folder some servers refuse to list
+// by names (450/550 "no files") is tried with the detailed listing before it counts as a
+// failure.
+bool hayFichero(net::FtpCliente& ftp, const QString& carpeta, const QString& nombre)
+{
+    QStringList nombres;
+    try {
+        nombres = ftp.listarNombres(carpeta);
+    } catch (const net::ErrorRed& e) {
+        if (e.conexionRota())
+            throw;
+        for (const QString& linea : ftp.listarDetalle(carpeta)) {
+            const net::EntradaListado entrada = net::AnalizarLineaListado(linea);
+            if (entrada.valida && !entrada.carpeta)
+                nombres << entrada.nombre;
+        }
+    }
+    for (const QString& n : std::as_const(nombres))
+        if (n.section(QLatin1Char('/'), -1) == nombre)
+            return true;
+    return false;
+}
+
+void subirYCerrar(net::FtpCliente& ftp, const QString& fichero, const QString& carpeta)
+{
+    borrarTemporalesAbandonados(ftp, carpeta);
     ftp.subir(fichero, carpeta, QFileInfo(fichero).fileName());
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     ftp.desconectar();
+}
+
+} // namespace
+
+void EnviarFicheroFTP(const QString& fichero, const QString& usuario, const QString& clave,
+                      const QString& servidor, const QString& carpeta)
+{
+    const std::unique_ptr<net::FtpCliente> ftp = conectar(usuario, clave, servidor);
+    entrarCreando(*ftp, servidor, carpeta);
+    subirYCerrar(*ftp, fichero, carpeta);
+}
+
+QString TextoPaqueteSinRecoger(const QString& carpeta, const QString& nombre)
+{
+    return QStringLiteral("La carpeta FTP \"%1\" ya tiene un fichero %2 que la tienda aún no ha recogido. "
+                          "No se ha enviado para no sustituirlo.")
+        .arg(carpeta, nombre);
 }
 
 bool EnviarFicheroCarpetasFTP(const TParametrosEnvio& parametros, const QString& fichero, QStringList* fallos)
@@ -114,29 +215,38 @@ bool EnviarFicheroCarpetasFTP(const TParametrosEnvio& parametros, const QString&
     } catch (const ini::IniError& e) {
         errores << e.message();
     }
-    QString servidorCaido; // once the server cannot be reached, the other folders wait
-    for (const QString& carpeta : carpetas) {
-        if (!servidorCaido.isEmpty()) {
-            errores << carpeta + QStringLiteral(": ") + servidorCaido;
+    const QString nombre = QFileInfo(fichero).fileName();
+    QString sinSesion; // once the login failed, the other folders would fail the same way
+    for (const QString& carpeta : std::as_const(carpetas)) {
+        if (!sinSesion.isEmpty()) {
+            errores << carpeta + QStringLiteral(": ") + sinSesion;
+            continue;
+        }
+        std::unique_ptr<net::FtpCliente> ftp;
+        try {
+            ftp = conectar(parametros.FTP_Usuario, parametros.FTP_Clave, parametros.FTP_Direccion);
+        } catch (const net::ErrorRed& e) {
+            sinSesion = e.message();
+            errores << carpeta + QStringLiteral(": ") + sinSesion;
             continue;
         }
         try {
-            EnviarFicheroFTP(fichero, parametros.FTP_Usuario, parametros.FTP_Clave, parametros.FTP_Direccion,
-                             carpeta);
+            entrarCreando(*ftp, parametros.FTP_Direccion, carpeta);
+            // A package the store has not fetched yet stays: an incremental one in its place
+            // would lose the rows changed before this export's date.
+            if (hayFichero(*ftp, carpeta, nombre)) {
+                errores << carpeta + QStringLiteral(": ") + TextoPaqueteSinRecoger(carpeta, nombre);
+                continue;
+            }
+            subirYCerrar(*ftp, fichero, carpeta);
         } catch (const net::ErrorRed& e) {
             errores << carpeta + QStringLiteral(": ") + e.message();
-            if (e.sinSesion())
-                servidorCaido = e.message();
         } catch (const std::exception& e) {
             errores << carpeta + QStringLiteral(": ") + QString::fromUtf8(e.what());
         }
     }
     if (fallos)
         *fallos = errores;
-    if (!errores.isEmpty())
-        MostrarAviso(QStringLiteral("No se ha podido enviar el fichero %1 a todas las carpetas")
-                         .arg(QFileInfo(fichero).fileName()),
-                     errores.join(QStringLiteral("\r\n")));
     return errores.isEmpty();
 }
 

@@ -11,8 +11,9 @@
 struct TParametrosEnvio;
 
 // Packs the table files of a master-data package into the archive (an article package with the
-// scale file when `bascula`). Errors are shown to the user; the result tells whether the archive
-// was written, so no caller sends a stale one.
+// scale file when `bascula`). Every member must exist: a missing one fails the package. Errors
+// are shown to the user; the result tells whether the archive was written, so no caller sends
+// a stale one.
 bool ComprimirFicherosTraspaso(const QString& archivo, bool clientes, bool bascula);
 
 // Unpacks the archive into its own folder; errors reach the caller. False when a member could
@@ -21,17 +22,22 @@ bool ComprimirFicherosTraspaso(const QString& archivo, bool clientes, bool bascu
 bool DescomprimirFichero(const QString& archivo, bool visible = true);
 
 // Uploads one file to one folder of an FTP server under its own name (through a temporary
-// name, renamed once complete). The address may carry a port ("host:2121"), else 21. Throws
-// net::ErrorRed: "No se ha podido conectar con el servidor " + host when the server cannot be
-// reached or refuses the login, the client's text for a refused folder or transfer.
+// name, renamed once complete), making the folder when the server has none yet. The address
+// may carry a port ("host:2121"), else 21. Throws net::ErrorRed with the client's text as it
+// is (server, cause and the server's reply), or "No se ha podido crear la carpeta ..." with the
+// server's reply.
 void EnviarFicheroFTP(const QString& fichero, const QString& usuario, const QString& clave,
                       const QString& servidor, const QString& carpeta);
 
 // Uploads the file to every store folder of "Envio_TPV.ini" ("Carpeta0" up to the first gap,
-// skipping "PROCESADOS"). Every folder is tried; the failures are shown together in one
-// notice and listed in *fallos ("folder: reason"). True when every folder got the file.
+// skipping "PROCESADOS"), making missing folders. A folder that still holds a file of that name
+// (a package the store has not fetched) keeps it and counts as failed. Every folder is tried;
+// nothing is shown: the failures are listed in *fallos ("folder: reason"). True when every
+// folder got the file.
 bool EnviarFicheroCarpetasFTP(const TParametrosEnvio& parametros, const QString& fichero,
                               QStringList* fallos = nullptr);
+// The reason of a folder whose earlier package is still waiting.
+QString TextoPaqueteSinRecoger(const QString& carpeta, const QString& nombre);
 
 // With an address: writes the hand-over file and sends the file at once as an "XML" message
 // (throws on failure). Without: opens the mail manager window. The e-mail client lives with the

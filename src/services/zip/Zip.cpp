@@ -19,7 +19,7 @@ using namespace zipformato;
 namespace {
 
 struct Miembro {
-    QString carpeta;        // at most 127 characters
+    QString carpeta;        // the whole folder: a cut one would name no file
     QString nombre;         // at most 80 characters
     QByteArray nombreBytes; // Windows-1252 when it holds the name, else UTF-8 (flag bit 11)
     bool utf8 = false;
@@ -281,7 +281,7 @@ bool TZip::Execute()
                 if (ruta == archivo || (!archivoReal.isEmpty() && fi.canonicalFilePath() == archivoReal))
                     continue; // never the archive into itself
                 Miembro m;
-                m.carpeta = QFileInfo(ruta).path().left(127);
+                m.carpeta = QFileInfo(ruta).path();
                 m.nombre = fi.fileName();
                 if (m.nombre.size() > 80)
                     m.nombre.truncate(m.nombre.at(79).isHighSurrogate() ? 79 : 80);

@@ -1,14 +1,8 @@
 #include "transfer/masters/ExportacionArticulosV7SQL.h"
-#include "transfer/engine/AvisosContados.h"
 #include "transfer/masters/ExportacionComun.h"
-#include "transfer/masters/FicheroDibal.h"
 #include "transfer/masters/SentenciasMaestros.h"
 #include "components/lookup/qvDBEditLookupSrc.h"
-#include "services/delivery/VariosEnvios.h"
-#include "services/dialogs/VariosDialogos.h"
-#include "services/progress/VariosProgreso.h"
 #include "services/settings/ParametrosEnvio.h"
-#include "services/settings/VariosTablas.h"
 #include "services/system/VariosSistema.h"
 #include "transfer/engine/ContextoSitio.h"
 #include <QCheckBox>
@@ -158,38 +152,16 @@ TEstadoExportacionArticulos TFormExportacionArticulosV7SQL::Estado() const
 
 bool TFormExportacionArticulosV7SQL::BitBtnIniciarTraspasoClick()
 {
-    // The time the run starts: what changes from now on goes with the next send.
-    const QDateTime inicio = QDateTime::currentDateTime();
     TFormIODatosV7SQL::BitBtnIniciarTraspasoClick();
-    const TEstadoExportacionArticulos estado = Estado();
-    TEjecucionExportacion run(*this, QStringLiteral("Articulos_y_Precios.zip"));
-    if (run.Preparar()) {
-        // Files of an earlier run never travel in this package.
-        BorrarFicherosTabla(run.carpeta, TablasArticulosZIP);
-        {
-            traspasos::TEspera espera;
-            for (int p = 1; p <= 12; ++p) {
-                filtros_[size_t(p)] = ConstruirFiltro(estado, p, filtros_);
-                const TConsultaTabla c = ConsultaArticulos(p, filtros_[size_t(p)]);
-                const QString titulo = TablaDeTipo(TitulosArticulos, p);
-                run.Exportar(TablaDeTipo(TablasArticulos, p), titulo, c, filtros_[size_t(p)].parametros,
-                             CBFotosSN->isChecked());
-            }
-            // Without its scale file the package would give the tills new prices and leave the
-            // scales on the old ones: it does not go out.
-            if (sitio_.Parametros.Generar_Fichero_CSV_DIBAL &&
-                !GenerarFicheroDibal(sitio_, estado, run.carpeta))
-                run.Detener();
-        }
-        run.EmpaquetarYEnviar(false, QStringLiteral("Enviando el Fichero al FTP de todas las Tiendas..."));
-    }
-    filtros_ = {};
-    run.Terminar();
-    FicheroGenerado = run.archivo;
-    CarpetasFallidas = run.fallos;
-    if (run.Completa())
-        GuardarFechaUltimoEnvio(sitio_.Parametros, inicio);
-    if (run.enviado)
+    TOpcionesExportacionMaestros o;
+    o.RangosArticulos = Estado();
+    o.Fotos = CBFotosSN->isChecked();
+    const TResultadoExportacionMaestros r =
+        EjecutarExportacion(*this, o, QStringLiteral("Enviando el Fichero al FTP de todas las Tiendas..."));
+    FicheroGenerado = r.Archivo;
+    CarpetasFallidas = r.CarpetasFallidas;
+    TablasFallidas = r.TablasFallidas;
+    if (r.Enviado)
         TimerBlink->start();
-    return run.Completa();
+    return r.Completo;
 }

@@ -25,20 +25,17 @@ public:
 
     // The window's ranges and last-send date as the filters read them.
     TEstadoExportacionArticulos Estado() const;
-    // The export run. True when every table was written, the package packed and, with FTP
-    // delivery on, every store folder reached; only then is the start time recorded as the
-    // new last-send date.
+    // The export run (the master-data export road). True when every table was written, the
+    // package packed and, with FTP delivery on, every store folder reached; only then is the
+    // start time recorded as the new last-send date.
     bool BitBtnIniciarTraspasoClick() override;
     void qvBotonAyudaClick() override;
-    // The filters of the last run (emptied at its end).
-    const TFiltrosArticulos& Filtros() const { return filtros_; }
-    // The archive of the last run and the store folders its upload could not reach.
+    // The archive of the last run, the store folders its upload could not reach and the tables
+    // that kept it from being packed.
     QString FicheroGenerado;
     QStringList CarpetasFallidas;
+    QStringList TablasFallidas;
 
 protected:
     void FormShow() override;
-
-private:
-    TFiltrosArticulos filtros_;
 };

@@ -3,7 +3,6 @@
 #include "transfer/masters/SentenciasMaestros.h"
 #include "services/settings/VariosTablas.h"
 #include "services/system/VariosSistema.h"
-#include "transfer/engine/Avisos.h"
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -11,10 +10,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
-
-namespace {
-
-} // namespace
 
 TFormExportacionClientesV7SQL::TFormExportacionClientesV7SQL(TContextoSitio& sitio, QWidget* parent)
     : TFormIODatosV7SQL(sitio, parent)
@@ -124,26 +119,16 @@ TEstadoExportacionClientes TFormExportacionClientesV7SQL::Estado() const
 bool TFormExportacionClientesV7SQL::BitBtnIniciarTraspasoClick()
 {
     TFormIODatosV7SQL::BitBtnIniciarTraspasoClick();
-    const TEstadoExportacionClientes estado = Estado();
-    TEjecucionExportacion run(*this, QStringLiteral("Clientes.zip"));
-    if (run.Preparar()) {
-        BorrarFicherosTabla(run.carpeta, TablasClientes);
-        {
-            traspasos::TEspera espera;
-            for (int p = 1; p <= 6; ++p) {
-                filtros_[size_t(p)] = ConstruirFiltro(estado, p, filtros_);
-                run.Exportar(TablaDeTipo(TablasClientes, p), TablaDeTipo(TitulosClientes, p),
-                             ConsultaClientes(p, filtros_[size_t(p)]), filtros_[size_t(p)].parametros,
-                             CBFotosSN->isChecked());
-            }
-        }
-        run.EmpaquetarYEnviar(true, QStringLiteral("Enviando el Fichero al FTP..."));
-    }
-    filtros_ = {};
-    run.Terminar();
-    FicheroGenerado = run.archivo;
-    CarpetasFallidas = run.fallos;
-    if (run.enviado)
+    TOpcionesExportacionMaestros o;
+    o.Clientes = true;
+    o.RangosClientes = Estado();
+    o.Fotos = CBFotosSN->isChecked();
+    const TResultadoExportacionMaestros r =
+        EjecutarExportacion(*this, o, QStringLiteral("Enviando el Fichero al FTP..."));
+    FicheroGenerado = r.Archivo;
+    CarpetasFallidas = r.CarpetasFallidas;
+    TablasFallidas = r.TablasFallidas;
+    if (r.Enviado)
         TimerBlink->start();
-    return run.Completa();
+    return r.Completo;
 }

@@ -17,16 +17,14 @@ public:
     QTimer* TimerBlink;
 
     TEstadoExportacionClientes Estado() const;
-    // The export run; true when every table was written, the package packed and, with FTP
-    // delivery on, every store folder reached.
+    // The export run (the master-data export road); true when every table was written, the
+    // package packed and, with FTP delivery on, every store folder reached.
     bool BitBtnIniciarTraspasoClick() override;
     void qvBotonAyudaClick() override;
     QString FicheroGenerado;
     QStringList CarpetasFallidas;
+    QStringList TablasFallidas;
 
 protected:
     void FormShow() override;
-
-private:
-    TFiltrosClientes filtros_;
 };

@@ -1,113 +1,34 @@
 #include "transfer/masters/ExportacionComun.h"
-#include "transfer/masters/FiltrosTraspaso.h"
 #include "transfer/masters/IODatosV7SQL.h"
 #include "platform/ini/IniFile.h"
-#include "services/delivery/VariosEnvios.h"
 #include "services/dialogs/VariosDialogos.h"
 #include "services/progress/VariosProgreso.h"
 #include "services/settings/ParametrosEnvio.h"
-#include "transfer/engine/FicherosTabla.h"
-#include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 
-TEjecucionExportacion::TEjecucionExportacion(TFormIODatosV7SQL& ventana, const QString& nombreArchivo)
-    : ventana_(ventana), nombreArchivo_(nombreArchivo)
-{
-}
+namespace {
 
-bool TEjecucionExportacion::Preparar()
+void mostrarResultado(TFormIODatosV7SQL& v, const TResultadoExportacionMaestros& r)
 {
-    ColorEtiqueta(ventana_.LabelNombreFicheroGenerado, "black");
-    ventana_.LabelNombreFicheroGenerado->clear();
-    ventana_.LabelUltimoFicheroGenerado->setVisible(true);
-    carpeta = ventana_.CarpetaTraspaso();
-    ventana_.Repintar();
-    if (carpeta.isEmpty()) {
-        MostrarMensajeDlg(QStringLiteral("Indique la carpeta destino de los ficheros."), mtWarning, mbOK);
-        return false;
-    }
-    archivo = QDir(carpeta).filePath(nombreArchivo_);
-    if (!ventana_.Sitio().Conexiones.IBDBVorlan7SQL.connected()) {
-        MostrarMensajeDlg(QStringLiteral("No hay conexión con la base de datos de Vorlan7 SQL."), mtError,
-                          mbOK);
-        return false;
-    }
-    preparada_ = true;
-    return true;
-}
-
-void TEjecucionExportacion::Exportar(const QString& tabla, const QString& titulo,
-                                     const TConsultaTabla& consulta, const QVariantMap& parametros,
-                                     bool fotos)
-{
-    if (abortada_)
-        return;
-    try {
-        TFicherosTabla(ventana_.Sitio())
-            .ExportarTabla(tabla, titulo, carpeta, consulta.where, consulta.orderBy, parametros, fotos);
-    } catch (const std::exception& e) {
-        Abortar(e); // a folder that cannot be made ends the run
+    if (!r.TablasFallidas.isEmpty()) {
+        ColorEtiqueta(v.LabelNombreFicheroGenerado, "red");
+        v.LabelNombreFicheroGenerado->setText(QStringLiteral("No se ha generado el fichero: fallaron ") +
+                                              r.TablasFallidas.join(QStringLiteral(", ")));
+        MostrarAviso(QStringLiteral("No se ha generado el fichero ") + r.Archivo,
+                     QStringLiteral("No se han podido exportar: ") + r.TablasFallidas.join(QStringLiteral(", ")) +
+                         QStringLiteral(".\r\nNo se ha empaquetado ni enviado nada."));
         return;
     }
-    ventana_.LabelNombreFicheroGenerado->setText(titulo);
-    ventana_.Repintar();
-}
-
-void TEjecucionExportacion::Abortar(const std::exception& e)
-{
-    abortada_ = true;
-    OcultarEspera();
-    MostrarError(e);
-}
-
-void TEjecucionExportacion::Detener()
-{
-    abortada_ = true;
-    OcultarEspera();
-}
-
-void TEjecucionExportacion::EmpaquetarYEnviar(bool clientes, const QString& textoEnviando)
-{
-    if (abortada_)
+    if (!r.PorFTP)
         return;
-    OcultarEspera();
-    MostrarProgresoTraspaso(0, 0, QString(), true);
-    MostrarEstado(QStringLiteral("Generando fichero ") + archivo, QStringLiteral("Comprimiendo ficheros..."));
-    try {
-        empaquetado = ComprimirFicherosTraspaso(archivo, clientes,
-                                                ventana_.Sitio().Parametros.Generar_Fichero_CSV_DIBAL);
-    } catch (const std::exception& e) {
-        Abortar(e);
-        return;
-    }
-    ventana_.BitBtnIniciarTraspaso->setFocus();
-    if (!empaquetado)
-        return; // the packer has said why; nothing stale is sent
-    MostrarMensajeDlg(QStringLiteral("Fichero de Traspaso generado: \r\n") + archivo, mtInformation, mbOK);
-    ftp = ventana_.Sitio().Parametros.Enviar_FTP;
-    if (!ftp)
-        return;
-    MostrarEstado(QStringLiteral("Enviando al FTP el Fichero ") + archivo, QStringLiteral("Enviando..."));
-    ventana_.LabelUltimoFicheroGenerado->clear();
-    ventana_.LabelNombreFicheroGenerado->setText(textoEnviando);
-    ventana_.Repintar();
-    try {
-        enviado = EnviarFicheroCarpetasFTP(ventana_.Sitio().Parametros, archivo, &fallos);
-    } catch (const std::exception& e) {
-        enviado = false;
-        fallos << QString::fromUtf8(e.what());
-        MostrarError(e);
-    }
-    ColorEtiqueta(ventana_.LabelNombreFicheroGenerado, "red");
-    if (enviado) {
-        ventana_.LabelNombreFicheroGenerado->setText(
-            QStringLiteral("Fichero ENVIADO al FTP de todas las Tiendas"));
-        ventana_.Repintar();
-        // The window closes itself after the run: the result is read here first (the failed
-        // folders have had their own notice from the upload).
+    ColorEtiqueta(v.LabelNombreFicheroGenerado, "red");
+    if (r.Enviado) {
+        v.LabelNombreFicheroGenerado->setText(QStringLiteral("Fichero ENVIADO al FTP de todas las Tiendas"));
+        v.Repintar();
+        // The window closes itself after the run: the result is told here first.
         int tiendas = 0;
         try {
             tiendas = int(LeerCarpetasFTP(ini::IniFile(FicheroConfiguracionEnvios())).size());
@@ -117,51 +38,75 @@ void TEjecucionExportacion::EmpaquetarYEnviar(bool clientes, const QString& text
                               .arg(tiendas)
                               .arg(tiendas == 1 ? QStringLiteral("tienda") : QStringLiteral("tiendas")),
                           mtInformation, mbOK);
-    } else {
-        QStringList carpetas;
-        for (const QString& f : fallos)
-            carpetas << f.section(QStringLiteral(": "), 0, 0);
-        ventana_.LabelNombreFicheroGenerado->setText(QStringLiteral("No se ha podido enviar el fichero a: ") +
-                                                     carpetas.join(QStringLiteral(", ")));
-    }
-    ventana_.Repintar();
-}
-
-void TEjecucionExportacion::Terminar()
-{
-    OcultarEspera();
-    MostrarProgresoTraspaso(0, 0, QString(), true);
-    ventana_.BitBtnIniciarTraspaso->setEnabled(true);
-    ventana_.TerminarTraspaso();
-    if (!preparada_)
         return;
-    if (enviado)
-        MostrarEstado(QStringLiteral("Se ha enviado al FTP el Fichero ") + archivo,
-                      QStringLiteral("Enviado"));
-    else if (empaquetado && !ftp)
-        MostrarEstado(QStringLiteral("Fichero de Traspaso generado: ") + archivo, QStringLiteral("Generado"));
-    else if (empaquetado)
-        MostrarEstado(QStringLiteral("No se ha enviado al FTP el Fichero ") + archivo,
-                      QStringLiteral("No enviado"));
-    else
-        MostrarEstado(QStringLiteral("No se ha generado el fichero ") + archivo, QStringLiteral("Error"));
+    }
+    MostrarAviso(QStringLiteral("No se ha podido enviar el fichero %1 a todas las carpetas")
+                     .arg(QFileInfo(r.Archivo).fileName()),
+                 r.CarpetasFallidas.join(QStringLiteral("\r\n")));
+    QStringList carpetas;
+    for (const QString& f : r.CarpetasFallidas)
+        carpetas << f.section(QStringLiteral(": "), 0, 0);
+    v.LabelNombreFicheroGenerado->setText(QStringLiteral("No se ha podido enviar el fichero a: ") +
+                                          carpetas.join(QStringLiteral(", ")));
 }
 
-bool TEjecucionExportacion::Completa() const
-{
-    return preparada_ && !abortada_ && contador_.Errores() == 0 && empaquetado && (!ftp || enviado);
-}
+} // namespace
 
-void GuardarFechaUltimoEnvio(TParametrosEnvio& parametros, const QDateTime& fecha)
+TResultadoExportacionMaestros EjecutarExportacion(TFormIODatosV7SQL& v, TOpcionesExportacionMaestros o,
+                                                  const QString& textoEnviando)
 {
+    ColorEtiqueta(v.LabelNombreFicheroGenerado, "black");
+    v.LabelNombreFicheroGenerado->clear();
+    v.LabelUltimoFicheroGenerado->setVisible(true);
+    o.Carpeta = v.CarpetaTraspaso();
+    v.Repintar();
+    o.TablaExportada = [&v](const QString& titulo) {
+        v.LabelNombreFicheroGenerado->setText(titulo);
+        v.Repintar();
+    };
+    o.Empaquetando = [](const QString& archivo) {
+        MostrarEstado(QStringLiteral("Generando fichero ") + archivo, QStringLiteral("Comprimiendo ficheros..."));
+    };
+    o.Empaquetado = [&v](const QString& archivo) {
+        v.BitBtnIniciarTraspaso->setFocus();
+        MostrarMensajeDlg(QStringLiteral("Fichero de Traspaso generado: \r\n") + archivo, mtInformation, mbOK);
+    };
+    o.Enviando = [&v, textoEnviando](const QString& archivo) {
+        MostrarEstado(QStringLiteral("Enviando al FTP el Fichero ") + archivo, QStringLiteral("Enviando..."));
+        v.LabelUltimoFicheroGenerado->clear();
+        v.LabelNombreFicheroGenerado->setText(textoEnviando);
+        v.Repintar();
+    };
+    TResultadoExportacionMaestros r;
     try {
-        parametros.FechaUltimoEnvio = fecha;
-        ini::IniFile f(FicheroConfiguracionEnvios());
-        GrabarFechaUltimoEnvio(f, fecha);
-        f.save();
+        if (!o.Carpeta.isEmpty() && !v.Sitio().Conexiones.IBDBVorlan7SQL.connected())
+            MostrarMensajeDlg(QStringLiteral("No hay conexión con la base de datos de Vorlan7 SQL."), mtError,
+                              mbOK);
+        else
+            r = TExportacionMaestros(v.Sitio(), o).Ejecutar();
+        mostrarResultado(v, r);
     } catch (const std::exception& e) {
         MostrarError(e);
     }
+    v.Repintar();
+
+    // The closing steps, after every run.
+    OcultarEspera();
+    MostrarProgresoTraspaso(0, 0, QString(), true);
+    v.BitBtnIniciarTraspaso->setEnabled(true);
+    v.TerminarTraspaso();
+    if (r.Archivo.isEmpty())
+        return r;
+    if (r.Enviado)
+        MostrarEstado(QStringLiteral("Se ha enviado al FTP el Fichero ") + r.Archivo, QStringLiteral("Enviado"));
+    else if (r.Empaquetado && !r.PorFTP)
+        MostrarEstado(QStringLiteral("Fichero de Traspaso generado: ") + r.Archivo, QStringLiteral("Generado"));
+    else if (r.Empaquetado)
+        MostrarEstado(QStringLiteral("No se ha enviado al FTP el Fichero ") + r.Archivo,
+                      QStringLiteral("No enviado"));
+    else
+        MostrarEstado(QStringLiteral("No se ha generado el fichero ") + r.Archivo, QStringLiteral("Error"));
+    return r;
 }
 
 QTimer* CrearTimerBlink(TFormIODatosV7SQL& ventana)

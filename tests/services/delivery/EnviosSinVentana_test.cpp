@@ -6,6 +6,7 @@
 #include "services/delivery/VariosEnvios.h"
 #include "services/dialogs/DialogosPrueba.h"
 #include "services/settings/ParametrosEnvio.h"
+#include "services/settings/VariosTablas.h"
 #include "services/zip/UnZip.h"
 #include <QDir>
 #include <QFile>
@@ -34,9 +35,14 @@ TEST(EnviosSinVentana, PackingDeletesOnlyWhatWentInAndUnpackingRestoresIt)
     const QString carpeta = home.file(QStringLiteral("XML"));
     QDir().mkpath(carpeta);
     ParametrosPrueba().Generar_Fichero_CSV_DIBAL = false;
-    for (const char* t : {"ARTICULOS", "FORMATOS", "CLIENTES"})
-        escribir(carpeta + QLatin1Char('/') + QLatin1String(t) + QStringLiteral(".QV"),
-                 QByteArray("<DATAPACKET/>") + t);
+    QStringList esperados;
+    for (QStringView t : TablasArticulos) {
+        escribir(carpeta + QLatin1Char('/') + t.toString() + QStringLiteral(".QV"),
+                 QByteArray("<DATAPACKET/>") + t.toString().toLatin1());
+        esperados << t.toString() + QStringLiteral(".QV");
+    }
+    esperados.sort();
+    escribir(carpeta + QStringLiteral("/CLIENTES.QV"), "<DATAPACKET/>CLIENTES");
     const QString zip = carpeta + QStringLiteral("/Articulos_y_Precios.zip");
     dialogos_prueba::GuionDialogos guion; // any box fails the test
     ASSERT_TRUE(ComprimirFicherosTraspaso(zip, false, ParametrosPrueba().Generar_Fichero_CSV_DIBAL));
@@ -44,7 +50,7 @@ TEST(EnviosSinVentana, PackingDeletesOnlyWhatWentInAndUnpackingRestoresIt)
     TUnZip().GetFileList(zip, miembros);
     for (QString& m : miembros)
         m = m.section(QLatin1Char('\t'), 0, 0);
-    EXPECT_EQ(miembros, (QStringList{"ARTICULOS.QV", "FORMATOS.QV"}));
+    EXPECT_EQ(miembros, esperados);
     EXPECT_FALSE(QFile::exists(carpeta + QStringLiteral("/ARTICULOS.QV")));
     EXPECT_TRUE(QFile::exists(carpeta + QStringLiteral("/CLIENTES.QV")));
 
@@ -52,6 +58,26 @@ TEST(EnviosSinVentana, PackingDeletesOnlyWhatWentInAndUnpackingRestoresIt)
     EXPECT_EQ(leer(carpeta + QStringLiteral("/ARTICULOS.QV")), QByteArray("<DATAPACKET/>ARTICULOS"));
     EXPECT_EQ(leer(carpeta + QStringLiteral("/FORMATOS.QV")), QByteArray("<DATAPACKET/>FORMATOS"));
     EXPECT_TRUE(guion.mostrados().empty());
+}
+
+// With the scale switch on the scale file is a member like the tables: without it (or without
+// any table) no package is made, the old one stays and the table files wait for the next run.
+TEST(EnviosSinVentana, AMissingMemberFailsThePackage)
+{
+    testsupport::ProgramHome home;
+    const QString carpeta = home.file(QStringLiteral("XML"));
+    QDir().mkpath(carpeta);
+    for (QStringView t : TablasArticulos)
+        escribir(carpeta + QLatin1Char('/') + t.toString() + QStringLiteral(".QV"), "<DATAPACKET/>");
+    const QString zip = carpeta + QStringLiteral("/Articulos_y_Precios.zip");
+    escribir(zip, "anterior");
+    dialogos_prueba::GuionDialogos guion;
+    guion.siempre(mrOk);
+    EXPECT_FALSE(ComprimirFicherosTraspaso(zip, false, true));
+    ASSERT_EQ(guion.mostrados().size(), 1u);
+    EXPECT_TRUE(guion.ultimo().texto.contains(QStringLiteral("DATOSDIBAL.QV"))) << guion.ultimo().texto.toStdString();
+    EXPECT_EQ(leer(zip), QByteArray("anterior"));
+    EXPECT_TRUE(QFile::exists(carpeta + QStringLiteral("/ARTICULOS.QV")));
 }
 
 TEST(EnviosSinVentana, ABadArchiveIsAFailureTheCallerHearsOf)

@@ -5,6 +5,7 @@
 #include "services/settings/ConfiguracionEMail.h"
 #include "services/dialogs/DialogosPrueba.h"
 #include "services/settings/ParametrosEnvio.h"
+#include "services/settings/VariosTablas.h"
 #include "services/delivery/VariosEnvios.h"
 #include "platform/ini/IniFile.h"
 #include "platform/net/FtpCliente.h"
@@ -74,6 +75,21 @@ protected:
 
 } // namespace
 
+// What the client itself says when it cannot get a session with those credentials.
+QString errorDeSesion(const QString& direccion, const QString& usuario, const QString& clave)
+{
+    net::CuentaFtp cuenta;
+    SepararServidorFTP(direccion, cuenta.servidor, cuenta.puerto);
+    cuenta.usuario = usuario;
+    cuenta.clave = clave;
+    try {
+        net::FtpCliente(cuenta).comprobarCarpeta(QString());
+    } catch (const net::ErrorRed& e) {
+        return e.message();
+    }
+    return QString();
+}
+
 TEST_F(Envios, UploadToOneFolderAndItsFailures)
 {
     FtpServer srv;
@@ -84,21 +100,49 @@ TEST_F(Envios, UploadToOneFolderAndItsFailures)
 
     EnviarFicheroFTP(fichero, {}, {}, direccion, QStringLiteral("TIENDA01"));
     EXPECT_EQ(leer(t1 + QStringLiteral("/Articulos_y_Precios.zip")), QByteArray("PK paquete"));
+    // A store folder the server has not got yet is made, as the poll makes it.
+    EnviarFicheroFTP(fichero, {}, {}, direccion, QStringLiteral("TIENDA01/NUEVA/CAJA"));
+    EXPECT_EQ(leer(t1 + QStringLiteral("/NUEVA/CAJA/Articulos_y_Precios.zip")), QByteArray("PK paquete"));
 
+    // Where it cannot be made (the server's root is not writable) the server's reply says why.
     try {
         EnviarFicheroFTP(fichero, {}, {}, direccion, QStringLiteral("NO_EXISTE"));
         ADD_FAILURE() << "a missing folder took the file";
     } catch (const net::ErrorRed& e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("NO_EXISTE"))) << e.message().toStdString();
+        const QStringList lineas = e.message().split(u'\n');
+        ASSERT_EQ(lineas.size(), 2) << e.message().toStdString();
+        EXPECT_EQ(lineas[0],
+                  QStringLiteral("No se ha podido crear la carpeta NO_EXISTE en el servidor ") + direccion);
+        EXPECT_TRUE(lineas[1].startsWith(QStringLiteral("Respuesta del servidor: 550 "))) << e.message().toStdString();
     }
+    // A dead server: the client's own text, once.
     const QString muerto = QStringLiteral("127.0.0.1:%1").arg(freePort());
     try {
         EnviarFicheroFTP(fichero, {}, {}, muerto, QStringLiteral("TIENDA01"));
         ADD_FAILURE() << "a dead server took the file";
     } catch (const net::ErrorRed& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("No se ha podido conectar con el servidor ") + muerto);
+        EXPECT_EQ(e.message(), errorDeSesion(muerto, {}, {}));
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("No se ha podido conectar con el servidor ") + muerto))
+            << e.message().toStdString();
+        EXPECT_EQ(e.message().count(QStringLiteral("No se ha podido conectar")), 1);
     }
     EXPECT_TRUE(guion.mostrados().empty());
+}
+
+// A server that refuses the session in its own words ("500 OOPS ..." of a misconfigured
+// vsftpd): the upload's error is the client's, with that reply, and no second title.
+TEST_F(Envios, ARefusalAtLoginKeepsTheServersWords)
+{
+    ScriptedPeer peer("500 OOPS: vsftpd: refusing to run with writable root inside chroot()", {});
+    ASSERT_TRUE(peer.ok());
+    const QString direccion = QStringLiteral("127.0.0.1:%1").arg(peer.port());
+    try {
+        EnviarFicheroFTP(paquete(), {}, {}, direccion, QStringLiteral("T0"));
+        ADD_FAILURE() << "the upload went through";
+    } catch (const net::ErrorRed& e) {
+        EXPECT_EQ(e.message(), errorDeSesion(direccion, {}, {}));
+        EXPECT_LE(e.message().count(QStringLiteral("No se ha podido conectar")), 1);
+    }
 }
 
 TEST_F(Envios, AnUploadClearsOnlyOurOwnLeftOversOlderThanADay)
@@ -134,9 +178,10 @@ TEST_F(Envios, ARefusedLoginGivesTheServersReplyOnASecondLine)
     } catch (const net::ErrorRed& e) {
         const QStringList lineas = e.message().split(u'\n');
         ASSERT_EQ(lineas.size(), 2) << e.message().toStdString() << " code " << e.codigo();
-        EXPECT_EQ(lineas[0], QStringLiteral("No se ha podido conectar con el servidor ") + direccion);
+        EXPECT_TRUE(lineas[0].contains(direccion)) << e.message().toStdString();
         EXPECT_TRUE(lineas[1].startsWith(QStringLiteral("Respuesta del servidor: 530 ")))
             << e.message().toStdString();
+        EXPECT_EQ(e.message(), errorDeSesion(direccion, srv.user(), QStringLiteral("mala")));
     }
 }
 
@@ -165,18 +210,37 @@ TEST_F(Envios, RefusedFolderInTheMiddleIsReportedAndTheRestStillGetTheFile)
     srv.makeFolder(QStringLiteral("CERRADA"), /*writable=*/false);
     const QString t2 = srv.makeFolder(QStringLiteral("T2"));
     carpetas(srv.port(), {{0, "T0"}, {1, "CERRADA"}, {2, "T2"}});
-    guion.aceptar();
     QStringList fallos;
     EXPECT_FALSE(EnviarFicheroCarpetasFTP(ParametrosPrueba(), paquete(), &fallos));
     EXPECT_TRUE(QFile::exists(t0 + QStringLiteral("/Articulos_y_Precios.zip")));
     EXPECT_TRUE(QFile::exists(t2 + QStringLiteral("/Articulos_y_Precios.zip")));
     ASSERT_EQ(fallos.size(), 1);
     EXPECT_TRUE(fallos[0].startsWith(QStringLiteral("CERRADA: "))) << fallos[0].toStdString();
-    ASSERT_EQ(guion.mostrados().size(), 1u);
-    EXPECT_EQ(
-        guion.ultimo().titulo,
-        QStringLiteral("No se ha podido enviar el fichero Articulos_y_Precios.zip a todas las carpetas"));
-    EXPECT_TRUE(guion.ultimo().texto.contains(QStringLiteral("CERRADA: ")));
+    EXPECT_TRUE(fallos[0].contains(QStringLiteral("Respuesta del servidor: 553 "))) << fallos[0].toStdString();
+    EXPECT_TRUE(guion.mostrados().empty()); // the caller tells the user
+}
+
+// The store has not fetched the last package yet: it stays as it is, and that folder fails,
+// so the export's date does not move on and the next package still holds those rows.
+TEST_F(Envios, AnUnfetchedPackageIsNotReplaced)
+{
+    FtpServer srv;
+    ASSERT_TRUE(srv.ok());
+    const QString t0 = srv.makeFolder(QStringLiteral("T0"));
+    const QString t1 = srv.makeFolder(QStringLiteral("T1"));
+    const QString tiendas = srv.makeFolder(QStringLiteral("Tiendas"));
+    escribir(t0 + QStringLiteral("/Articulos_y_Precios.zip"), "sin recoger");
+    escribir(t1 + QStringLiteral("/Clientes.zip"), "otro paquete");
+    carpetas(srv.port(), {{0, "T0"}, {1, "T1"}, {2, "Tiendas/T2"}});
+    QStringList fallos;
+    EXPECT_FALSE(EnviarFicheroCarpetasFTP(ParametrosPrueba(), paquete(), &fallos));
+    EXPECT_EQ(leer(t0 + QStringLiteral("/Articulos_y_Precios.zip")), QByteArray("sin recoger"));
+    EXPECT_EQ(leer(t1 + QStringLiteral("/Articulos_y_Precios.zip")), QByteArray("PK paquete"));
+    EXPECT_EQ(leer(tiendas + QStringLiteral("/T2/Articulos_y_Precios.zip")), QByteArray("PK paquete"));
+    EXPECT_EQ(fallos, QStringList{QStringLiteral("T0: ") +
+                                  TextoPaqueteSinRecoger(QStringLiteral("T0"),
+                                                         QStringLiteral("Articulos_y_Precios.zip"))});
+    EXPECT_TRUE(fallos[0].contains(QStringLiteral("aún no ha recogido")));
 }
 
 TEST_F(Envios, DeadServerFailsEveryFolderWithOneAttempt)
@@ -199,16 +263,20 @@ TEST_F(Envios, PackingReportsItsResultAndUnpackingRestoresTheFiles)
     const QString carpeta = home.file(QStringLiteral("XML"));
     QDir().mkpath(carpeta);
     ParametrosPrueba().Generar_Fichero_CSV_DIBAL = true;
-    for (const char* t : {"ARTICULOS", "DATOSDIBAL", "FORMATOS", "CLIENTES"})
-        escribir(carpeta + QLatin1Char('/') + QLatin1String(t) + QStringLiteral(".QV"),
-                 QByteArray("<DATAPACKET/>") + t);
+    QStringList esperados;
+    for (QStringView t : TablasArticulosZIP) {
+        escribir(carpeta + QLatin1Char('/') + t.toString() + QStringLiteral(".QV"),
+                 QByteArray("<DATAPACKET/>") + t.toString().toLatin1());
+        esperados << t.toString() + QStringLiteral(".QV");
+    }
+    esperados.sort();
+    escribir(carpeta + QStringLiteral("/CLIENTES.QV"), "<DATAPACKET/>CLIENTES");
     const QString zip = carpeta + QStringLiteral("/Articulos_y_Precios.zip");
     ASSERT_TRUE(ComprimirFicherosTraspaso(zip, false, ParametrosPrueba().Generar_Fichero_CSV_DIBAL));
     QProcess unzip;
     unzip.start(QStringLiteral("unzip"), {QStringLiteral("-Z1"), zip});
     unzip.waitForFinished();
-    EXPECT_EQ(QString::fromLatin1(unzip.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
-              (QStringList{"ARTICULOS.QV", "DATOSDIBAL.QV", "FORMATOS.QV"}));
+    EXPECT_EQ(QString::fromLatin1(unzip.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts), esperados);
     // Packed table files are gone; the customers' one was not part of the package.
     EXPECT_FALSE(QFile::exists(carpeta + QStringLiteral("/ARTICULOS.QV")));
     EXPECT_TRUE(QFile::exists(carpeta + QStringLiteral("/CLIENTES.QV")));

@@ -202,9 +202,11 @@ TEST_F(ZipTest, ReportedProblemsGiveFalse)
 
 TEST_F(ZipTest, FileThatCannotBeOpenedKeepsTheOldArchive)
 {
-    // A folder longer than 127 characters is cut, so its file fails to open.
-    const QString hondo = f(QString(130, 'x') + "/B.QV");
-    escribir(hondo, "b");
+    // A file listed as a plain file that no one may read, root included (a write-only sysctl).
+    const QString hondo = QStringLiteral("/proc/sys/vm/drop_caches");
+    QFile prueba(hondo);
+    if (!QFileInfo(hondo).isFile() || prueba.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "no unreadable file here";
     escribir(f("A.QV"), "a");
     escribir(f("C.QV"), "c");
     for (int hilos : {1, 0}) {
@@ -217,7 +219,7 @@ TEST_F(ZipTest, FileThatCannotBeOpenedKeepsTheOldArchive)
         zip.setHilos(hilos);
         zip.OnError = [&](QObject*, const QString& t) { errores << t; };
         EXPECT_FALSE(zip.Execute());
-        EXPECT_EQ(errores, QStringList{"No se pudo abrir B.QV, pasando al siguiente..."});
+        EXPECT_EQ(errores, QStringList{"No se pudo abrir drop_caches, pasando al siguiente..."});
         EXPECT_EQ(leer(f("p.zip")), "el paquete de ayer");
         EXPECT_EQ(ficheros(dir.path()).filter("p.zip"), QStringList{"p.zip"}) << "temporary left";
     }
@@ -325,3 +327,18 @@ TEST_F(ZipTest, SideBySideCompressionGivesTheSameBytes)
 }
 
 } // namespace
+
+// A package folder deep in the disk: the whole folder names each member, however long.
+TEST_F(ZipTest, AFolderOfMoreThan127CharactersPacksEveryMember)
+{
+    const QString carpeta = f(QStringLiteral("d/") + QString(150, QLatin1Char('x')) + QStringLiteral("/XML"));
+    ASSERT_GE(carpeta.size(), 128);
+    escribir(carpeta + QStringLiteral("/GAMAS.QV"), "<DATAPACKET>gamas");
+    escribir(carpeta + QStringLiteral("/MARCAS.QV"), "<DATAPACKET>marcas");
+    const QString arc = carpeta + QStringLiteral("/Articulos_y_Precios.zip");
+    Ejecucion e =
+        empaquetar(arc, {carpeta + QStringLiteral("/GAMAS.QV"), carpeta + QStringLiteral("/MARCAS.QV")});
+    ASSERT_TRUE(e.resultado) << e.errores.join('\n').toStdString();
+    EXPECT_TRUE(e.errores.isEmpty());
+    EXPECT_EQ(nombresLocales(leer(arc)), (QStringList{"GAMAS.QV", "MARCAS.QV"}));
+}

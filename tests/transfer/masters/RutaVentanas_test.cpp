@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -146,10 +147,12 @@ protected:
     }
 
     // A full article export at the head office (" Todo" ticked).
-    bool exportarArticulos(GuionDialogos& guion, QString* etiqueta = nullptr)
+    bool exportarArticulos(GuionDialogos& guion, QString* etiqueta = nullptr, const QString& carpeta = {})
     {
         TFormExportacionArticulosV7SQL v(datos);
         v.CheckBox1->setChecked(true);
+        if (!carpeta.isEmpty())
+            v.DirectorioEnlace->setText(carpeta);
         const bool r = v.BitBtnIniciarTraspasoClick();
         if (etiqueta)
             *etiqueta = v.LabelNombreFicheroGenerado->text();
@@ -313,6 +316,67 @@ TEST_F(RutaVentanas, FailedUploadKeepsTheLastSendDateAndSaysWhere)
     // The store that could be reached has its package all the same.
     EXPECT_TRUE(
         QFile::exists(QDir(ftp.root()).filePath(QStringLiteral("Tienda0001/Articulos_y_Precios.zip"))));
+}
+
+// A second export while the stores have not fetched the first package: the server keeps the
+// first one (the second would lack the rows changed before its own date), each folder is named,
+// and the date stays, so the next export still holds those rows. The package folder lies deep
+// in the disk (more than 127 characters).
+TEST_F(RutaVentanas, ASecondExportLeavesAnUnfetchedPackageAlone)
+{
+    sitio(sitiodemo::TipoSitio::Central, {QStringLiteral("Tienda0001"), QStringLiteral("Tienda0002")});
+    const QString honda =
+        QDir(intercambioCentral).filePath(QString(130, QLatin1Char('p')) + QStringLiteral("/XML"));
+    ASSERT_TRUE(QDir().mkpath(honda));
+    ASSERT_GE(honda.size(), 128);
+    {
+        GuionDialogos guion;
+        guion.siempre(mrOk);
+        ASSERT_TRUE(exportarArticulos(guion, nullptr, honda));
+    }
+    const QString subido = QDir(ftp.root()).filePath(QStringLiteral("Tienda0001/Articulos_y_Precios.zip"));
+    QFile primero(subido);
+    ASSERT_TRUE(primero.open(QIODevice::ReadOnly));
+    const QByteArray bytes = primero.readAll();
+    primero.close();
+    const QString fecha = fechaGuardada();
+    const QDateTime enMemoria = ParametrosPrueba().FechaUltimoEnvio;
+
+    GuionDialogos guion;
+    guion.siempre(mrOk);
+    QString etiqueta;
+    EXPECT_FALSE(exportarArticulos(guion, &etiqueta, honda));
+    EXPECT_EQ(etiqueta, QStringLiteral("No se ha podido enviar el fichero a: Tienda0001, Tienda0002"));
+    ASSERT_TRUE(primero.open(QIODevice::ReadOnly));
+    EXPECT_EQ(primero.readAll(), bytes);
+    EXPECT_EQ(fechaGuardada(), fecha);
+    EXPECT_EQ(ParametrosPrueba().FechaUltimoEnvio, enMemoria);
+    bool dicho = false;
+    for (const auto& m : guion.mostrados())
+        dicho = dicho || m.texto.contains(QStringLiteral("aún no ha recogido"));
+    EXPECT_TRUE(dicho);
+}
+
+// A table whose file cannot be written: no package is packed or sent, the window names the
+// table, and the date stays.
+TEST_F(RutaVentanas, AFailedTableSendsNothingAndTheWindowSaysWhich)
+{
+    sitio(sitiodemo::TipoSitio::Central, {QStringLiteral("Tienda0001")});
+    ASSERT_TRUE(QDir(intercambioCentral).mkdir(QStringLiteral("GAMAS.QV")));
+    const QString fecha = fechaGuardada();
+    GuionDialogos guion;
+    guion.siempre(mrOk);
+    TFormExportacionArticulosV7SQL v(datos);
+    v.CheckBox1->setChecked(true);
+    EXPECT_FALSE(v.BitBtnIniciarTraspasoClick());
+    EXPECT_EQ(v.TablasFallidas, QStringList{QStringLiteral("Gamas")});
+    EXPECT_EQ(v.LabelNombreFicheroGenerado->text(), QStringLiteral("No se ha generado el fichero: fallaron Gamas"));
+    EXPECT_EQ(guion.ultimo().texto,
+              QStringLiteral("No se han podido exportar: Gamas.\r\nNo se ha empaquetado ni enviado nada."));
+    EXPECT_FALSE(QFile::exists(QDir(intercambioCentral).filePath(QStringLiteral("Articulos_y_Precios.zip"))));
+    EXPECT_FALSE(
+        QFile::exists(QDir(ftp.root()).filePath(QStringLiteral("Tienda0001/Articulos_y_Precios.zip"))));
+    EXPECT_EQ(fechaGuardada(), fecha);
 }
 
 TEST_F(RutaVentanas, AScaleFileThatCannotBeMadeStopsThePackageBeforeItLeaves)

@@ -1,0 +1,171 @@
+#include "transfer/roads/ExportacionMaestros.h"
+#include "platform/ini/IniFile.h"
+#include "services/delivery/VariosEnvios.h"
+#include "services/settings/ParametrosEnvio.h"
+#include "services/settings/VariosTablas.h"
+#include "transfer/engine/AvisosContados.h"
+#include "transfer/engine/DatosTraspasosAvisos.h"
+#include "transfer/engine/FicherosPaquete.h"
+#include "transfer/engine/FicherosTabla.h"
+#include "transfer/masters/FicheroDibal.h"
+#include <QDir>
+#include <QFileInfo>
+#include <stdexcept>
+
+namespace {
+
+std::runtime_error error(const QString& texto)
+{
+    return std::runtime_error(texto.toStdString());
+}
+
+void llamar(const std::function<void(const QString&)>& f, const QString& texto)
+{
+    if (f)
+        f(texto);
+}
+
+// A run ended by an error that is not one table's (a folder that cannot be made).
+struct Abortada {};
+
+} // namespace
+
+TExportacionMaestros::TExportacionMaestros(TContextoSitio& sitio, TOpcionesExportacionMaestros opciones)
+    : sitio_(sitio), opciones_(std::move(opciones))
+{
+}
+
+TResultadoExportacionMaestros TExportacionMaestros::Ejecutar()
+{
+    // The time the run starts: what changes from now on goes with the next send.
+    const QDateTime inicio = QDateTime::currentDateTime();
+    TResultadoExportacionMaestros r;
+    const QString carpeta = opciones_.Carpeta;
+    if (carpeta.isEmpty()) {
+        traspasos::Avisos().Advertencia(QStringLiteral("Indique la carpeta destino de los ficheros."));
+        return r;
+    }
+    if (!sitio_.Conexiones.IBDBVorlan7SQL.connected()) {
+        traspasos::Avisos().Error(error(QStringLiteral("No hay conexión con la base de datos de Vorlan7 SQL.")));
+        return r;
+    }
+    r.Archivo = QDir(carpeta).filePath(opciones_.Clientes ? QStringLiteral("Clientes.zip")
+                                                          : QStringLiteral("Articulos_y_Precios.zip"));
+    filtrosArticulos_ = {};
+    filtrosClientes_ = {};
+    bool tablas = false;
+    try {
+        tablas = ExportarTablas(r);
+    } catch (const Abortada&) {
+        tablas = false;
+    }
+    traspasos::Progreso(0, 0, QString(), true);
+    if (tablas)
+        EmpaquetarYEnviar(r);
+    r.Completo = tablas && r.Empaquetado && (!r.PorFTP || r.Enviado);
+    if (r.Completo && !opciones_.Clientes)
+        GuardarFechaUltimoEnvio(sitio_.Parametros, inicio);
+    return r;
+}
+
+bool TExportacionMaestros::ExportarTabla(const QString& tabla, const QString& titulo,
+                                         const TConsultaTabla& consulta, const QVariantMap& parametros,
+                                         TResultadoExportacionMaestros& r)
+{
+    const QString carpeta = opciones_.Carpeta;
+    // Last run's file must never stand in for this run's: gone before the table is written,
+    // and a table that wrote nothing is a failure, not an old file.
+    BorrarFicheroTabla(carpeta, tabla);
+    if (!TFicherosTabla::BuscarFicheroTabla(carpeta, tabla).isEmpty()) {
+        traspasos::MostrarFallo(error(QStringLiteral("No se pudo borrar el fichero %1 de la exportación anterior.")
+                                          .arg(TFicherosTabla::BuscarFicheroTabla(carpeta, tabla))));
+        r.TablasFallidas << titulo;
+        return false;
+    }
+    traspasos::TAvisosContados contador;
+    try {
+        TFicherosTabla(sitio_).ExportarTabla(tabla, titulo, carpeta, consulta.where, consulta.orderBy, parametros,
+                                             opciones_.Fotos);
+    } catch (const std::exception& e) {
+        traspasos::MostrarFallo(e); // a folder that cannot be made ends the run, said once
+        throw Abortada();
+    }
+    if (contador.Errores() > 0 || TFicherosTabla::BuscarFicheroTabla(carpeta, tabla).isEmpty()) {
+        BorrarFicheroTabla(carpeta, tabla); // half a table never travels either
+        r.TablasFallidas << titulo;
+        return false;
+    }
+    llamar(opciones_.TablaExportada, titulo);
+    return true;
+}
+
+bool TExportacionMaestros::ExportarTablas(TResultadoExportacionMaestros& r)
+{
+    const QString& carpeta = opciones_.Carpeta;
+    traspasos::TEspera espera;
+    bool todas = true;
+    if (opciones_.Clientes) {
+        BorrarFicherosTabla(carpeta, TablasClientes);
+        for (int p = 1; p <= int(TablasClientes.size()); ++p) {
+            TFiltro& f = filtrosClientes_[size_t(p)];
+            f = ConstruirFiltro(opciones_.RangosClientes, p, filtrosClientes_);
+            todas = ExportarTabla(TablaDeTipo(TablasClientes, p), TablaDeTipo(TitulosClientes, p),
+                                  ConsultaClientes(p, f), f.parametros, r) &&
+                todas;
+        }
+        return todas;
+    }
+    BorrarFicherosTabla(carpeta, TablasArticulosZIP);
+    for (int p = 1; p <= int(TablasArticulos.size()); ++p) {
+        TFiltro& f = filtrosArticulos_[size_t(p)];
+        f = ConstruirFiltro(opciones_.RangosArticulos, p, filtrosArticulos_);
+        todas = ExportarTabla(TablaDeTipo(TablasArticulos, p), TablaDeTipo(TitulosArticulos, p),
+                              ConsultaArticulos(p, f), f.parametros, r) &&
+            todas;
+    }
+    // Without its scale file the package would give the tills new prices and leave the scales
+    // on the old ones: it does not go out.
+    if (sitio_.Parametros.Generar_Fichero_CSV_DIBAL &&
+        !GenerarFicheroDibal(sitio_, opciones_.RangosArticulos, carpeta)) {
+        r.TablasFallidas << QStringLiteral("fichero de la báscula");
+        todas = false;
+    }
+    return todas;
+}
+
+void TExportacionMaestros::EmpaquetarYEnviar(TResultadoExportacionMaestros& r)
+{
+    llamar(opciones_.Empaquetando, r.Archivo);
+    try {
+        r.Empaquetado =
+            ComprimirFicherosTraspaso(r.Archivo, opciones_.Clientes, sitio_.Parametros.Generar_Fichero_CSV_DIBAL);
+    } catch (const std::exception& e) {
+        traspasos::MostrarFallo(e);
+        r.Empaquetado = false;
+    }
+    if (!r.Empaquetado)
+        return; // the packer has said why; nothing stale is sent
+    llamar(opciones_.Empaquetado, r.Archivo);
+    r.PorFTP = sitio_.Parametros.Enviar_FTP;
+    if (!r.PorFTP)
+        return;
+    llamar(opciones_.Enviando, r.Archivo);
+    try {
+        r.Enviado = EnviarFicheroCarpetasFTP(sitio_.Parametros, r.Archivo, &r.CarpetasFallidas);
+    } catch (const std::exception& e) {
+        r.Enviado = false;
+        r.CarpetasFallidas << QString::fromUtf8(e.what());
+    }
+}
+
+void GuardarFechaUltimoEnvio(TParametrosEnvio& parametros, const QDateTime& fecha)
+{
+    try {
+        parametros.FechaUltimoEnvio = fecha;
+        ini::IniFile f(FicheroConfiguracionEnvios());
+        GrabarFechaUltimoEnvio(f, fecha);
+        f.save();
+    } catch (const std::exception& e) {
+        traspasos::MostrarFallo(e);
+    }
+}

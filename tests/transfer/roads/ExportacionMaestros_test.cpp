@@ -1,0 +1,134 @@
+// main: core
+// links: tramexa_transfer_roads tramexa_sitiodemo
+// The master-data export road with no window: what it writes and packs, and what keeps a
+// package from being made, told through the notices alone.
+#include "SitioPrueba.h"
+#include "TestSupport.h"
+#include "services/dialogs/DialogosPrueba.h"
+#include "services/settings/ParametrosEnvio.h"
+#include "services/settings/VariosTablas.h"
+#include "services/zip/UnZip.h"
+#include "tools/sitiodemo/SitioDemo.h"
+#include "transfer/engine/Avisos.h"
+#include "transfer/roads/ExportacionMaestros.h"
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList miembros(const QString& zip)
+{
+    QStringList lista;
+    TUnZip().GetFileList(zip, lista);
+    for (QString& m : lista)
+        m = m.section(QLatin1Char('\t'), 0, 0);
+    return lista;
+}
+
+class ExportacionMaestros : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sitiodemo::OpcionesSitio o;
+        o.escriturasForzadas = false;
+        const sitiodemo::RutasSitio r = sitiodemo::crearBasesSitio(home.file(QStringLiteral("sitio")), o);
+        carpeta = home.file(QStringLiteral("XML"));
+        QDir().mkpath(carpeta);
+        sitiodemo::escribirEnvioTPV(home.path(), r, sitiodemo::TipoSitio::Central, carpeta);
+        ParametrosPrueba().Enviar_FTP = false;
+        ParametrosPrueba().Generar_Fichero_CSV_DIBAL = false;
+        ASSERT_TRUE(datos.ConectarBDV7(r.gestion, true));
+    }
+    TOpcionesExportacionMaestros clientes()
+    {
+        TOpcionesExportacionMaestros o;
+        o.Clientes = true;
+        o.Carpeta = carpeta;
+        o.TablaExportada = [this](const QString& t) { tablas << t; };
+        return o;
+    }
+    testsupport::ProgramHome home;
+    TSitioPrueba datos;
+    traspasos::TAvisosRegistrados avisos;
+    traspasos::TAvisosInstalados instalado{avisos};
+    dialogos_prueba::GuionDialogos guion; // the road opens no box
+    QString carpeta;
+    QStringList tablas;
+};
+
+TEST_F(ExportacionMaestros, AWholeCustomerPackage)
+{
+    const TResultadoExportacionMaestros r = TExportacionMaestros(datos, clientes()).Ejecutar();
+    EXPECT_TRUE(r.Completo) << avisos.Todo().toStdString();
+    EXPECT_TRUE(r.Empaquetado);
+    EXPECT_FALSE(r.PorFTP);
+    EXPECT_TRUE(r.TablasFallidas.isEmpty());
+    EXPECT_EQ(r.Archivo, QDir(carpeta).filePath(QStringLiteral("Clientes.zip")));
+    QStringList esperados, titulos;
+    for (int p = 1; p <= int(TablasClientes.size()); ++p) {
+        esperados << TablaDeTipo(TablasClientes, p) + QStringLiteral(".QV");
+        titulos << TablaDeTipo(TitulosClientes, p);
+    }
+    esperados.sort();
+    EXPECT_EQ(miembros(r.Archivo), esperados);
+    EXPECT_EQ(tablas, titulos);
+    EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tError) +
+                  avisos.Cuantos(traspasos::TAvisosRegistrados::tErrorBD),
+              0);
+    EXPECT_EQ(avisos.esperas, 0);
+}
+
+// A table that cannot be written: the run goes on with the others, but no package is made
+// (the old one stays as it was), the table is named in the result and its error was told once.
+// A table file of an earlier run never stands in for it.
+TEST_F(ExportacionMaestros, AFailedTableKeepsThePackageFromBeingMade)
+{
+    const QString zip = QDir(carpeta).filePath(QStringLiteral("Clientes.zip"));
+    {
+        QFile f(zip);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("anterior");
+        QFile viejo(QDir(carpeta).filePath(QStringLiteral("TARIFAS.QV")));
+        ASSERT_TRUE(viejo.open(QIODevice::WriteOnly));
+        viejo.write("<DATAPACKET/>viejo");
+    }
+    // Where BANCOS.QV goes there is a folder: its file cannot be written.
+    ASSERT_TRUE(QDir(carpeta).mkdir(QStringLiteral("BANCOS.QV")));
+    const TResultadoExportacionMaestros r = TExportacionMaestros(datos, clientes()).Ejecutar();
+    EXPECT_FALSE(r.Completo);
+    EXPECT_FALSE(r.Empaquetado);
+    EXPECT_EQ(r.TablasFallidas, QStringList{QStringLiteral("Bancos")});
+    EXPECT_EQ(tablas.size(), 5); // the others were written
+    EXPECT_FALSE(tablas.contains(QStringLiteral("Bancos")));
+    QFile f(zip);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("anterior"));
+    QFile tarifas(QDir(carpeta).filePath(QStringLiteral("TARIFAS.QV")));
+    ASSERT_TRUE(tarifas.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(tarifas.readAll().contains("viejo"));
+    EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tError) +
+                  avisos.Cuantos(traspasos::TAvisosRegistrados::tErrorBD),
+              1)
+        << avisos.Todo().toStdString();
+    EXPECT_EQ(avisos.esperas, 0);
+}
+
+// What keeps a run from starting is told, and nothing is written.
+TEST_F(ExportacionMaestros, NoFolderOrNoDatabase)
+{
+    TOpcionesExportacionMaestros o = clientes();
+    o.Carpeta.clear();
+    EXPECT_TRUE(TExportacionMaestros(datos, o).Ejecutar().Archivo.isEmpty());
+    ASSERT_EQ(avisos.registros.size(), 1u);
+    EXPECT_EQ(avisos.registros[0].tipo, traspasos::TAvisosRegistrados::tAdvertencia);
+    datos.ConectarBDV7(QString(), true);
+    const TResultadoExportacionMaestros r = TExportacionMaestros(datos, clientes()).Ejecutar();
+    EXPECT_FALSE(r.Completo);
+    EXPECT_TRUE(r.Archivo.isEmpty());
+    ASSERT_EQ(avisos.registros.size(), 2u);
+    EXPECT_TRUE(avisos.registros[1].texto.contains(QStringLiteral("Vorlan7 SQL")));
+    EXPECT_TRUE(QDir(carpeta).entryList(QDir::Files).isEmpty());
+}
+
+} // namespace
