@@ -1,5 +1,5 @@
 // main: core
-// links: tramexa_transfer_engine tramexa_transfer_roads tramexa_transfer_masterssql tramexa_transfer_notessql tramexa_components_searchsql tramexa_sitiodemo tramexa_shell_upgrade tramexa_shell_masterssql tramexa_shell_resendsql tramexa_shell_configsql
+// links: tramexa_transfer_engine tramexa_transfer_roads tramexa_transfer_masterscore tramexa_transfer_notessql tramexa_components_searchsql tramexa_sitiodemo tramexa_shell_upgrade tramexa_shell_masterssql tramexa_shell_resendsql tramexa_shell_configsql
 // The statements the module runs, as the windows and data modules write them, prepare and run
 // on the demo databases: every table, column, alias and function they name is in the layouts.
 #include "FbTestDb.h"
