@@ -53,7 +53,7 @@ void Transaction::start()
         return;
     if (!db_.connected())
         throw FbError(0, 0, QStringLiteral("La base de datos no está conectada."));
-    char tpb[8];
+    char tpb[16];
     int n = 0;
     tpb[n++] = isc_tpb_version3;
     tpb[n++] = params_.readOnly ? isc_tpb_read : isc_tpb_write;
@@ -64,6 +64,12 @@ void Transaction::start()
         tpb[n++] = isc_tpb_concurrency;
     }
     tpb[n++] = params_.nowait ? isc_tpb_nowait : isc_tpb_wait;
+    if (!params_.nowait && params_.lockTimeout > 0) {
+        tpb[n++] = isc_tpb_lock_timeout;
+        tpb[n++] = 4;
+        for (int i = 0; i < 4; ++i)
+            tpb[n++] = char((params_.lockTimeout >> (8 * i)) & 0xff);
+    }
     ISC_STATUS_ARRAY status;
     isc_start_transaction(status, &handle_, 1, db_.handle(), short(n), tpb);
     check(status);

@@ -8,6 +8,8 @@ struct TransactionParams {
     bool recVersion = true;
     bool nowait = true;
     bool readOnly = false;
+    // Seconds a waiting transaction waits for a row another one holds; 0: as long as it is held.
+    int lockTimeout = 0;
     // From a parameter list such as {"read_committed", "rec_version", "nowait"}.
     static TransactionParams fromList(const QStringList& list);
     static TransactionParams concurrency() { return {false, false, false, false}; }
