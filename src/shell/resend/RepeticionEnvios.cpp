@@ -188,7 +188,7 @@ bool TFormRepeticionEnvios::repetir()
         MostrarMensajeDlg(QStringLiteral("Repetición de envío completada"), mtInformation, mbOK);
         return true;
     }
-    if (!r.Avisado && !r.Entregado && r.Fallo == QLatin1String("Envío cancelado por el usuario"))
+    if (!r.Avisado && !r.Entregado && r.Fallo == QStringLiteral("Envío cancelado por el usuario"))
         MostrarMensajeDlg(QStringLiteral("Repetición cancelada por el usuario"), mtWarning, mbOK);
     else if (!r.Avisado)
         MostrarMensajeDlg(r.Fallo, mtWarning, mbOK);

@@ -362,7 +362,10 @@ void TEnvioVentas::PrepararConsultas()
             totales_.setParam(QStringLiteral("ParNumeroEnvio"), opciones_.NumeroEnvio);
         totales_.open();
         for (int i = 0; i < totales_.fieldCount(); ++i)
-            totales_.field(i)->setDisplayFormat(kFormatoImporte);
+            totales_.field(i)->setDisplayFormat(
+                totales_.field(i)->name().compare(QLatin1String("NUMEROTICKETS"), Qt::CaseInsensitive) == 0
+                    ? QStringLiteral("#,##0")
+                    : kFormatoImporte);
     } catch (const std::exception& e) {
         MostrarErrorBD(e);
     }

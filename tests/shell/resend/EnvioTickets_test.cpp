@@ -15,6 +15,7 @@
 #include "components/lookup/qvDBEditLookupSrc.h"
 #include <QFile>
 #include <QFileInfo>
+#include <QPushButton>
 #include <chrono>
 #include <thread>
 

@@ -569,18 +569,17 @@ TEST_F(TicketsRoad, AKeyOnATableInUseWaitsForTheNextStart)
     ParametrosPrueba().RutaBDHistorico = ruta("central/historico.fdb");
     QStringList fallos;
     {
-        // Another program reading the tickets.
+        // Another program writing a ticket, not committed yet.
         fb::Database otro;
         otro.attach(ruta("central/historico.fdb"));
         fb::Transaction tr(otro);
-        fb::Statement st(tr);
-        st.prepare("SELECT IDTICKET FROM HISTORICOCABECERASTICKET");
-        st.execute();
+        tr.start();
+        otro.executeImmediate(tr, "INSERT INTO HISTORICOCABECERASTICKET (IDTICKET, TIENDA, CAJA, SERIETICKET, "
+                                  "NUMEROTICKET) VALUES (77, 1, 20, 10, 77)");
         GuionDialogos guion;
         guion.siempre(mrOk);
         fallos = ActualizarBDHistorico(dt);
-        st.closeCursor();
-        tr.commit();
+        tr.rollback();
         otro.detach();
     }
     ASSERT_EQ(fallos.size(), 1) << fallos.join("\n").toStdString();
