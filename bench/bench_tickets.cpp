@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cstdio>
 
 namespace {
@@ -116,13 +117,26 @@ int main(int argc, char** argv)
     }
     ParametrosPrueba().RutaBDV7 = ruta("central_gestion.fdb");
     ParametrosPrueba().NombreFicheroZIP = QDir(paquete).filePath(QStringLiteral("paquete.zip"));
-    dt.CargarPaqueteTickets(paquete);
     // The disk may be shared: the bare rate is taken before and after, and averaged.
     const QString rutaBare = ruta("bare_historico.fdb");
     const double bareAntes = bareTickets(rutaBare, historico, tickets, lineasPorTicket);
-    bench::Stopwatch sw;
-    const TResultadoImportacion r = dt.ImportarTickets();
-    const double s = sw.seconds();
+    // What the reception holds above the process before it: the loaded files and the import.
+    qint64 bytesFicheros = 0;
+    for (const QFileInfo& f : QDir(paquete).entryInfoList({QStringLiteral("*.QV")}, QDir::Files))
+        bytesFicheros += f.size();
+    bench::trimMemory();
+    const double memoriaAntes = bench::residentMemory();
+    double pico = 0;
+    double s = 0;
+    TResultadoImportacion r;
+    {
+        bench::PeakMemory picoMemoria;
+        dt.CargarPaqueteTickets(paquete);
+        bench::Stopwatch sw;
+        r = dt.ImportarTickets();
+        s = sw.seconds();
+        pico = picoMemoria.peak() - memoriaAntes;
+    }
     dt.ConectarBDHistorico(QString());
 
     const double lineas = r.LineasProcesadas / s;
@@ -131,6 +145,10 @@ int main(int argc, char** argv)
                 r.LineasProcesadas, s);
     std::printf("  líneas/s:                                   %10.0f\n", lineas);
     std::printf("  inserción simple con commit por ticket:      %10.0f líneas/s\n", bare);
-    std::printf("  relación (objetivo 0,60 o más):             %10.2f\n", lineas / bare);
+    std::printf("  relación (objetivo 0,80 o más):             %10.2f\n", lineas / bare);
+    std::printf("  ficheros del paquete:                       %10.1f MB\n", bytesFicheros / 1e6);
+    std::printf("  pico de memoria (carga e importación):      %10.1f MB\n", pico / 1e6);
+    std::printf("  pico / ficheros (objetivo menos de 3):      %10.2f\n",
+                bytesFicheros > 0 ? pico / double(bytesFicheros) : 0.0);
     return r.LineasProcesadas == tickets * lineasPorTicket ? 0 : 1;
 }

@@ -34,12 +34,6 @@ template <typename T> T* con(T* w, const char* nombre)
     return w;
 }
 
-// The filter line of one list: this store and this send, both as parameters.
-QString filtro(const char* columnaEnvio)
-{
-    return CondicionEnvioRepetido(columnaEnvio);
-}
-
 int numeroEnvio(const QString& texto)
 {
     bool ok = false;
@@ -50,26 +44,11 @@ int numeroEnvio(const QString& texto)
     return n;
 }
 
-// Tickets of this store carried by the send.
-qint64 ticketsDelEnvio(TContextoSitio& sitio, int numero)
-{
-    fb::Statement st(sitio.Conexiones.IBTransactionHistorico);
-    st.prepare(SentenciaTicketsDelEnvio());
-    st.setString(QStringLiteral("ParCodigoTienda"), sitio.Parametros.CodigoTienda);
-    st.setInt(QStringLiteral("ParNumeroEnvio"), numero);
-    st.execute();
-    const qint64 n = st.fetch() ? st.value(0).toLongLong() : 0;
-    st.closeCursor();
-    return n;
-}
-
 } // namespace
 
 void TFormRepeticionEnvios::PrepararConsultasEnvio(int numero)
 {
-    tickets_.RellenarSentenciasPaquete(filtro("HCT.NUMERO_ENVIO"), filtro("HVT.NUMERO_ENVIO"),
-                                       filtro("HMC.NUMERO_ENVIO"));
-    tickets_.NumeroEnvioPaquete = numero;
+    envio_.Tickets().RellenarSentenciasRepeticion(numero);
 }
 
 TFormRepeticionEnvios::TFormRepeticionEnvios(TContextoSitio& sitio, QWidget* parent)
@@ -200,28 +179,21 @@ void TFormRepeticionEnvios::qvDBEditLookupBuscarEnvioConfirmarCambios(TCustomQvD
 
 bool TFormRepeticionEnvios::repetir()
 {
-    const int numero = numeroEnvio(qvDBEditLookupBuscarEnvio->text());
-    // A send of another store, or none: six empty table files would be no repetition.
-    if (ticketsDelEnvio(sitio_, numero) == 0) {
-        MostrarMensajeDlg(QStringLiteral("El envío %1 no tiene tickets de esta tienda").arg(numero),
-                          mtWarning, mbOK);
-        return false;
-    }
-    TFormInformacionEnvio envio(tickets_, this);
-    PrepararConsultasEnvio(numero);
-    envio.TomarParametrosEnvio(sitio_.Parametros);
-    envio.Referencia = QStringLiteral("Envío de Tickets");
-    if (envio.Ejecutar() == QDialog::Accepted) {
-        sitio_.Parametros.EMail = envio.EMail;
+    envio_.Opciones().NumeroEnvio = numeroEnvio(qvDBEditLookupBuscarEnvio->text());
+    const TResultadoEnvioVentas r = envio_.Enviar([this](const QString& referencia) {
+        return EntregarVentas(this, sitio_, envio_.Tickets(), referencia);
+    });
+    if (r.Enviado) {
         repaint();
         MostrarMensajeDlg(QStringLiteral("Repetición de envío completada"), mtInformation, mbOK);
         return true;
     }
-    if (envio.Fallo.isEmpty())
+    if (!r.Avisado && !r.Entregado && r.Fallo == QStringLiteral("Envío cancelado por el usuario"))
         MostrarMensajeDlg(QStringLiteral("Repetición cancelada por el usuario"), mtWarning, mbOK);
+    else if (!r.Avisado)
+        MostrarMensajeDlg(r.Fallo, mtWarning, mbOK);
     else
-        MostrarMensajeDlg(QStringLiteral("Repetición de envío no completada.\r\n") + envio.Fallo, mtWarning,
-                          mbOK);
+        MostrarMensajeDlg(QStringLiteral("Repetición de envío no completada.\r\n") + r.Fallo, mtWarning, mbOK);
     return false;
 }
 

@@ -3,7 +3,7 @@
 // tickets, cash movements and vouchers are selected by their send number, and the send window
 // writes, packs and delivers them once more. Nothing is recorded or marked.
 #include "transfer/engine/DatosHistorico.h"
-#include "transfer/engine/DatosTickets.h"
+#include "transfer/roads/EnvioVentas.h"
 #include <QDialog>
 #include <QString>
 
@@ -41,10 +41,8 @@ protected:
 
 private:
     TContextoSitio& sitio_;
-    // The repeated send's statements and package, and the send records.
-    TFicherosTabla ficheros_{sitio_};
-    TDatosMaestros maestros_{sitio_, ficheros_};
-    TDatosTickets tickets_{sitio_, ficheros_, maestros_};
+    // The send road, run for an earlier send; the send records.
+    TEnvioVentas envio_{sitio_};
     TDatosHistorico historico_{sitio_};
     bool repetir();
 

@@ -3,9 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-// The filter line of one list of a send: this store and this send, both as parameters.
-QString CondicionEnvioRepetido(const char* columnaEnvio);
-// How many tickets of this store the send carried.
-QString SentenciaTicketsDelEnvio();
+#include "transfer/engine/SentenciasTraspasos.h" // the repeated send's own statements
 // The lookup of the head office's sends, one clause a line.
 QStringList SentenciaBuscarEnvios();

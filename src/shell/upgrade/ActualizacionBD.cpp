@@ -41,17 +41,41 @@ const QStringList SentenciasActualizacionHistorico = {
 };
 
 // Received rows keep their identity once: the last word when two imports of one package, or
-// two polls of one store folder, run at the same time.
+// two polls of one store folder, run at the same time. Only where received rows land: a store's
+// tills write its own history database, and may record two movements in the same instant.
 const std::vector<TClaveUnicaHistorico> ClavesUnicasHistorico = {
     {QStringLiteral("UNQHISTORICOCABECERASTICKET1"), QStringLiteral("tickets"),
+     QStringLiteral("HISTORICOCABECERASTICKET"),
      QStringLiteral("ALTER TABLE HISTORICOCABECERASTICKET ADD CONSTRAINT UNQHISTORICOCABECERASTICKET1 "
                     "UNIQUE (TIENDA, CAJA, SERIETICKET, NUMEROTICKET);")},
-    {QStringLiteral("UNQHISTORICOMOVIMIENTOSCAJA1"), QStringLiteral("movimientos de caja"),
-     QStringLiteral("ALTER TABLE HISTORICOMOVIMIENTOSCAJA ADD CONSTRAINT UNQHISTORICOMOVIMIENTOSCAJA1 "
-                    "UNIQUE (TIENDA, CAJA, FECHAMOVIMIENTO, TIPOMOVIMIENTO);")},
+    // A movement is its till's, instant, type, amount and concept: two real ones of one minute
+    // differ in amount or concept.
+    {QStringLiteral("UNQHISTORICOMOVIMIENTOSCAJA2"), QStringLiteral("movimientos de caja"),
+     QStringLiteral("HISTORICOMOVIMIENTOSCAJA"),
+     QStringLiteral("ALTER TABLE HISTORICOMOVIMIENTOSCAJA ADD CONSTRAINT UNQHISTORICOMOVIMIENTOSCAJA2 "
+                    "UNIQUE (TIENDA, CAJA, FECHAMOVIMIENTO, TIPOMOVIMIENTO, IMPORTEMOVIMIENTO, CONCEPTO);")},
 };
 
+// Keys earlier versions of this program created: the narrower movement key everywhere, and at a
+// store every key of the received rows.
+const QStringList ClavesAntiguasHistorico = {QStringLiteral("UNQHISTORICOMOVIMIENTOSCAJA1")};
+
 namespace {
+
+// "object TABLE ... is in use": another attachment holds the table; metadata waits for it.
+constexpr long kObjetoEnUso = 335544453;
+
+// Why a key could not be created or dropped.
+enum class FalloClave { Ninguno, Repetidos, EnUso, Otro };
+
+FalloClave clasificar(const fb::FbError& e)
+{
+    if (e.hasCode(fb::isc::no_dup) || e.hasCode(fb::isc::unique_key_violation))
+        return FalloClave::Repetidos;
+    if (e.hasCode(kObjetoEnUso) || e.hasCode(fb::isc::lock_conflict) || e.hasCode(fb::isc::deadlock))
+        return FalloClave::EnUso;
+    return FalloClave::Otro;
+}
 
 // The error of a statement whose object is there already: the statement was applied by an
 // earlier, interrupted run.
@@ -61,7 +85,8 @@ bool yaAplicada(const fb::FbError& e)
         (e.hasCode(fb::isc::unique_key_violation) && e.message().contains(QLatin1String("RDB$")));
 }
 
-QString ejecutar(TContextoSitio& sitio, const QString& sentencia, bool* aplicada)
+QString ejecutar(TContextoSitio& sitio, const QString& sentencia, bool* aplicada,
+                 FalloClave* clase = nullptr)
 {
     TConexionesSitio& bd = sitio.Conexiones;
     fb::Transaction& tr = bd.IBTransactionHistorico;
@@ -77,6 +102,8 @@ QString ejecutar(TContextoSitio& sitio, const QString& sentencia, bool* aplicada
         return QString();
     } catch (const fb::FbError& e) {
         *aplicada = yaAplicada(e);
+        if (clase)
+            *clase = clasificar(e);
         try {
             if (tr.inTransaction())
                 tr.rollback();
@@ -85,6 +112,8 @@ QString ejecutar(TContextoSitio& sitio, const QString& sentencia, bool* aplicada
         }
         return e.message() + QStringLiteral("\r\n") + sentencia;
     } catch (const std::exception& e) {
+        if (clase)
+            *clase = FalloClave::Otro;
         try {
             if (tr.inTransaction())
                 tr.rollback();
@@ -173,23 +202,70 @@ bool existeRestriccion(TContextoSitio& sitio, const QString& nombre)
 
 } // namespace
 
+namespace {
+
+QString textoEnUso(const QString& accion, const QString& nombre, const QString& tabla)
+{
+    return QStringLiteral("No se pudo %1 la clave única %2: otro programa está usando la tabla %3. "
+                          "Se intentará de nuevo en el próximo arranque.\r\n")
+        .arg(accion, nombre, tabla);
+}
+
+void quitarClave(TContextoSitio& sitio, const QString& nombre, const QString& tabla, QStringList& fallos)
+{
+    if (!existeRestriccion(sitio, nombre))
+        return;
+    bool aplicada = false;
+    FalloClave clase = FalloClave::Ninguno;
+    const QString r = ejecutar(sitio, QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT %2;").arg(tabla, nombre),
+                               &aplicada, &clase);
+    if (vacio(r))
+        return;
+    if (clase == FalloClave::EnUso)
+        fallos << textoEnUso(QStringLiteral("quitar"), nombre, tabla) + r;
+    else
+        fallos << QStringLiteral("No se pudo quitar la clave única %1 de la tabla %2.\r\n").arg(nombre, tabla) + r;
+}
+
+} // namespace
+
 QStringList CrearClavesUnicasHistorico(TContextoSitio& sitio)
 {
     QStringList fallos;
     sitio.Conexiones.ConectarBDHistorico(sitio.Parametros.RutaBDHistorico);
+    for (const QString& nombre : ClavesAntiguasHistorico)
+        quitarClave(sitio, nombre, QStringLiteral("HISTORICOMOVIMIENTOSCAJA"), fallos);
     for (const TClaveUnicaHistorico& c : ClavesUnicasHistorico) {
+        if (!sitio.Central) {
+            quitarClave(sitio, c.Nombre, c.Tabla, fallos);
+            continue;
+        }
         if (existeRestriccion(sitio, c.Nombre))
             continue;
         bool aplicada = false;
-        const QString r = ejecutar(sitio, c.Sentencia, &aplicada);
+        FalloClave clase = FalloClave::Ninguno;
+        const QString r = ejecutar(sitio, c.Sentencia, &aplicada, &clase);
         if (vacio(r) || aplicada)
             continue;
-        // Rows doubled before the key existed stay as they are: which copy goes is the user's call.
-        fallos << QStringLiteral("No se pudo crear la clave única %1 de los %2 recibidos: la base de datos "
-                                 "histórica tiene %2 repetidos. Mientras falte, dos importaciones a la vez "
-                                 "pueden duplicarlos.\r\n")
-                      .arg(c.Nombre, c.Que) +
-                r;
+        switch (clase) {
+        case FalloClave::Repetidos:
+            // Rows doubled before the key existed stay as they are: which copy goes is the user's call.
+            fallos << QStringLiteral("No se pudo crear la clave única %1 de los %2 recibidos: la base de "
+                                     "datos histórica tiene %2 repetidos. Mientras falte, dos "
+                                     "importaciones a la vez pueden duplicarlos.\r\n")
+                          .arg(c.Nombre, c.Que) +
+                    r;
+            break;
+        case FalloClave::EnUso:
+            fallos << textoEnUso(QStringLiteral("crear"), c.Nombre, c.Tabla) + r;
+            break;
+        case FalloClave::Ninguno:
+        case FalloClave::Otro:
+            fallos << QStringLiteral("No se pudo crear la clave única %1 de los %2 recibidos.\r\n")
+                          .arg(c.Nombre, c.Que) +
+                    r;
+            break;
+        }
     }
     return fallos;
 }

@@ -18,9 +18,12 @@ extern const QString FicheroLogActualizacion;
 struct TClaveUnicaHistorico {
     QString Nombre;    // constraint name
     QString Que;       // the rows it guards, for the failure text ("tickets")
+    QString Tabla;     // the table it is on
     QString Sentencia; // the statement that adds it
 };
 extern const std::vector<TClaveUnicaHistorico> ClavesUnicasHistorico;
+// Names of keys earlier versions created and this one no longer wants anywhere.
+extern const QStringList ClavesAntiguasHistorico;
 
 // True when the marker row is missing. Opens the history database again first.
 bool ActualizacionPendiente(TContextoSitio& sitio);
@@ -31,8 +34,10 @@ QString SentenciaExisteRestriccion();
 // Runs one statement in its own transaction; empty text on success, else the error and the
 // statement, separated by a line break.
 QString EjecutarSQLHistorico(TContextoSitio& sitio, const QString& sentencia);
-// Adds the keys of ClavesUnicasHistorico that are missing; the failures (doubled rows already
-// there) are returned.
+// At the head office, adds the keys of ClavesUnicasHistorico that are missing; at a store, drops
+// them (the store's tills write its history database). Keys of ClavesAntiguasHistorico go
+// everywhere. The failures (doubled rows already there, a table another program is using) are
+// returned; each is tried again at the next start.
 QStringList CrearClavesUnicasHistorico(TContextoSitio& sitio);
 // Runs the upgrade when it is pending, then adds the missing unique keys. The marker row is written only when every other
 // statement succeeded or was already applied, so a failed upgrade runs again at the next

@@ -218,6 +218,25 @@ void TDatosTickets::RellenarSentenciasPaquete(const QString& tickets, const QStr
                     QStringLiteral("ORDER BY C.CODIGOCAJA, HMC.FECHAMOVIMIENTO, HMC.IDMOVIMIENTOSCAJA;")};
 }
 
+void TDatosTickets::RellenarSentenciasRepeticion(int numeroEnvio)
+{
+    RellenarSentenciasPaquete(CondicionEnvioRepetido("HCT.NUMERO_ENVIO"), CondicionEnvioRepetido("HVT.NUMERO_ENVIO"),
+                              CondicionEnvioRepetido("HMC.NUMERO_ENVIO"));
+    NumeroEnvioPaquete = numeroEnvio;
+}
+
+qint64 TDatosTickets::TicketsDelEnvio(int numeroEnvio)
+{
+    fb::Statement st(bd_.IBTransactionHistorico);
+    st.prepare(SentenciaTicketsDelEnvio());
+    st.setString(QStringLiteral("ParCodigoTienda"), sitio_.Parametros.CodigoTienda);
+    st.setInt(QStringLiteral("ParNumeroEnvio"), numeroEnvio);
+    st.execute();
+    const qint64 n = st.fetch() ? st.value(0).toLongLong() : 0;
+    st.closeCursor();
+    return n;
+}
+
 std::vector<qint64> TDatosTickets::IdsClientesTickets()
 {
     data::ClientDataSet q;
@@ -306,8 +325,9 @@ bool TDatosTickets::GenerarFicherosEnvio(const QString& carpeta)
     }
 }
 
-void TDatosTickets::MarcarEnviadosPaquete(int numeroEnvio)
+void TDatosTickets::MarcarEnviadosPaquete(int numeroEnvio, fb::Transaction* transaccion)
 {
+    fb::Transaction& tr = transaccion ? *transaccion : bd_.IBTransactionHistorico;
     struct Marca {
         const char* tabla;
         const char* id;
@@ -323,12 +343,13 @@ void TDatosTickets::MarcarEnviadosPaquete(int numeroEnvio)
         for (size_t i = 0; i < ids.size(); i += kIdsPorSentencia) {
             const size_t fin = std::min(ids.size(), i + kIdsPorSentencia);
             // Only rows without a send number: a row keeps the number of its first send.
-            fb::Statement st(bd_.IBTransactionHistorico);
+            fb::Statement st(tr);
             st.prepare(
                 SentenciaMarcarEnviados(QLatin1String(m.tabla), QLatin1String(m.id), listaIds(ids, i, fin)));
             st.setInt(QStringLiteral("ParIdEnvio"), numeroEnvio);
             st.execute();
-            bd_.IBTransactionHistorico.commitRetaining();
+            if (!transaccion)
+                tr.commitRetaining();
         }
     }
 }
@@ -554,7 +575,7 @@ void TDatosTickets::asignarCabecera(fb::Statement& ins, const TFilaTraspaso& cab
         ins.setValue(QStringLiteral("CLIENTE"), cliente != 0 ? QVariant(cliente) : QVariant());
 }
 
-int TDatosTickets::ActualizarMovimientoCaja(const TFilaTraspaso& movimiento, int tienda, int caja)
+int TDatosTickets::ActualizarMovimientoCaja(const TFilaTraspaso& movimiento, int tienda, int caja, int serie)
 {
     for (int esperas = 0;; ++esperas) {
         try {
@@ -569,12 +590,27 @@ int TDatosTickets::ActualizarMovimientoCaja(const TFilaTraspaso& movimiento, int
                                            movimiento.valor(QStringLiteral("FECHAMOVIMIENTO")));
             existenciaHistorico_->setValue(QStringLiteral("ParTipoMovimiento"),
                                            movimiento.valor(QStringLiteral("TIPOMOVIMIENTO")).toString());
-            if (existeFilaHistorico())
+            // Two real movements of one instant differ in amount or concept; only a true
+            // repeat is discarded.
+            existenciaHistorico_->setValue(QStringLiteral("ParImporte"),
+                                           movimiento.valor(QStringLiteral("IMPORTEMOVIMIENTO")));
+            existenciaHistorico_->setValue(QStringLiteral("ParConcepto"),
+                                           movimiento.valor(QStringLiteral("CONCEPTO")));
+            if (existeFilaHistorico()) {
+                movimientoRepetido_ = true;
                 return 0;
+            }
             fb::Statement& ins = *insercionHistorico_;
             AsignarParametrosFila(ins, movimiento);
             ins.setInt(QStringLiteral("TIENDA"), tienda);
             ins.setInt(QStringLiteral("CAJA"), caja);
+            // The store's series id names no series here: the head office's of the same code.
+            if (ins.hasParam(QStringLiteral("SERIETICKET"))) {
+                if (serie != 0)
+                    ins.setInt(QStringLiteral("SERIETICKET"), serie);
+                else
+                    ins.setNull(QStringLiteral("SERIETICKET"));
+            }
             if (ins.hasParam(QStringLiteral("NUMERO_ENVIO")))
                 ins.setNull(QStringLiteral("NUMERO_ENVIO"));
             return insertarHistorico();
@@ -591,6 +627,8 @@ int TDatosTickets::ActualizarMovimientoCaja(const TFilaTraspaso& movimiento, int
             }
             if (r == Rechazo::Fallo)
                 traspasos::FalloFila(e, QStringLiteral("HISTORICOMOVIMIENTOSCAJA"), bd_.IBDBHistorico.path());
+            else
+                movimientoRepetido_ = true;
             return 0;
         }
     }
@@ -662,14 +700,15 @@ TResultadoImportacion TDatosTickets::ImportarTickets()
         bd_.ConectarBDV7(sitio_.Parametros.RutaBDV7, false);
         const QString carpeta = QFileInfo(sitio_.Parametros.NombreFicheroZIP).path();
         // Tickets without their customers would be written with the customer lost.
+        // Customers that could not be written leave out only the tickets whose customer the
+        // head office does not have: the others go in, and the package stays for a retry.
         if (!maestros_.ImportarTabla(tcClientes, QStringLiteral("CLIENTES"), QStringLiteral("Clientes"),
                                      carpeta, false, true, true)) {
             clientesPaquete_ = EstadoClientes::Fallidos;
-            resultado.Error = true;
             resultado.ClientesFallidos = true;
-            return resultado;
+        } else {
+            clientesPaquete_ = EstadoClientes::Importados;
         }
-        clientesPaquete_ = EstadoClientes::Importados;
 
         if (!IBCDSImportacionTickets || IBCDSImportacionTickets->filas.empty())
             return resultado;
@@ -715,6 +754,7 @@ TResultadoImportacion TDatosTickets::ImportarTickets()
         const std::vector<TTipoIvaCentral> ivas = TiposIva();
         QHash<QString, int> articulos;
         QHash<QString, int> series;
+        QHash<QString, int> clientesPorCodigo;
         espera.emplace();
 
         CajaEnCurso enCurso;
@@ -753,17 +793,36 @@ TResultadoImportacion TDatosTickets::ImportarTickets()
             };
             if (recibido()) {
                 ++descartados;
+                ++resultado.TicketsRepetidos;
                 continue;
             }
-            // A customer the package brings but that could not be written here keeps its
-            // ticket out: a corrected package brings both.
-            const QVariant clienteRecibido = c.valor(QStringLiteral("CLIENTE"));
-            const auto cliente = BuscarNuevoId(maestros_.MapasIds[tcClientes],
-                                               traspasos::IdDe(clienteRecibido));
-            if (cliente && *cliente == 0 && traspasos::IdDe(clienteRecibido) != 0) {
-                ++descartados;
-                lineasDescartadas += numLineas;
-                continue;
+            // The customer the package brought, else the head office's of the same code. One
+            // the head office does not have keeps its ticket out: a corrected package brings both.
+            const int clienteRecibido = traspasos::IdDe(c.valor(QStringLiteral("CLIENTE")));
+            int cliente = 0;
+            if (clienteRecibido != 0) {
+                const auto mapeado = BuscarNuevoId(maestros_.MapasIds[tcClientes], clienteRecibido);
+                cliente = mapeado ? *mapeado : 0;
+                const QString codigoCliente = c.valor(QStringLiteral("CODIGOCLIENTE")).toString();
+                if (cliente == 0 && !codigoCliente.isEmpty()) {
+                    auto it = clientesPorCodigo.find(codigoCliente);
+                    if (it == clientesPorCodigo.end())
+                        it = clientesPorCodigo.insert(
+                            codigoCliente,
+                            buscarId(bd_.IBTransactionV7SQL, SentenciaBuscarClienteCodigo(), codigoCliente));
+                    cliente = *it;
+                }
+                // Without the package's customers, a ticket whose customer is unknown here waits.
+                if (cliente == 0 && (resultado.ClientesFallidos || (mapeado && *mapeado == 0))) {
+                    ++descartados;
+                    lineasDescartadas += numLineas;
+                    resultado.TicketsSinCliente << QStringLiteral(
+                                                       "El ticket %1 de la caja \"%2\" (cliente \"%3\")")
+                                                       .arg(c.valor(QStringLiteral("NUMEROTICKET")).toString(),
+                                                            c.valor(QStringLiteral("CODIGOCAJA")).toString(),
+                                                            codigoCliente);
+                    continue;
+                }
             }
 
             // The ticket goes in whole, with all its lines, or not at all.
@@ -771,7 +830,7 @@ TResultadoImportacion TDatosTickets::ImportarTickets()
                 const QString* tabla = &tablaCabeceras;
                 try {
                     asignarCabecera(insCabecera, c, caja.Tienda, caja.Moneda, caja.Almacen, serie,
-                                    caja.IdCaja, cliente ? *cliente : 0);
+                                    caja.IdCaja, cliente);
                     insCabecera.execute();
                     const int idTicket = insCabecera.fetch() ? traspasos::IdDe(insCabecera.value(0)) : 0;
                     insCabecera.closeCursor();
@@ -814,8 +873,11 @@ TResultadoImportacion TDatosTickets::ImportarTickets()
                         QThread::msleep(kPausaConflictoMs);
                         if (!recibido())
                             continue;
+                        ++resultado.TicketsRepetidos;
                     } else if (r == Rechazo::Fallo) {
                         traspasos::FalloFila(e, *tabla, bd_.IBDBHistorico.path());
+                    } else {
+                        ++resultado.TicketsRepetidos;
                     }
                     ++descartados;
                     lineasDescartadas += numLineas;
@@ -828,14 +890,21 @@ TResultadoImportacion TDatosTickets::ImportarTickets()
         resultado.LineasProcesadas = lineasProcesadas;
         resultado.LineasDescartadas = lineasDescartadas;
 
-        avisarCajasDesconocidas(resultado.CajasDesconocidas, QStringLiteral("tickets"));
-        informarCuenta(QStringLiteral("Tickets"), procesados, descartados);
-        if (procesados > 0 && !desatendido())
-            traspasos::Avisos().Aviso(
-                QStringLiteral("Total Líneas Procesadas : %1\r\nTotal Líneas Descartadas: %2")
-                    .arg(lineasProcesadas)
-                    .arg(lineasDescartadas));
+        // The wait window goes first: a box under it would not be seen.
         espera.reset();
+        if (InformarCuentas) {
+            avisarCajasDesconocidas(resultado.CajasDesconocidas, QStringLiteral("tickets"));
+            if (!resultado.TicketsSinCliente.isEmpty() && !desatendido())
+                traspasos::Avisos().Advertencia(
+                    QStringLiteral("Atención, tickets descartados: la central no tiene su cliente.\r\n\r\n") +
+                    resultado.TicketsSinCliente.join(QStringLiteral("\r\n")));
+            informarCuenta(QStringLiteral("Tickets"), procesados, descartados);
+            if (procesados > 0 && !desatendido())
+                traspasos::Avisos().Aviso(
+                    QStringLiteral("Total Líneas Procesadas : %1\r\nTotal Líneas Descartadas: %2")
+                        .arg(lineasProcesadas)
+                        .arg(lineasDescartadas));
+        }
         bd_.ConectarBDV7(QString(), false);
     } catch (const std::exception& e) {
         espera.reset();
@@ -856,21 +925,7 @@ TResultadoImportacion TDatosTickets::ImportarMovimientosCaja()
     try {
         if (!IBCDSImportacionMovCaja || IBCDSImportacionMovCaja->filas.empty())
             return resultado;
-        // The package's import stopped on its customers: none of it is written. Without a
-        // ticket import of this package first, its customer file must at least read.
-        if (clientesPaquete_ == EstadoClientes::Pendiente) {
-            try {
-                TFicherosTabla::LeerFicheroTabla(carpetaPaquete_, QStringLiteral("CLIENTES"));
-            } catch (const std::exception& e) {
-                clientesPaquete_ = EstadoClientes::Fallidos;
-                traspasos::MostrarFallo(e);
-            }
-        }
-        if (clientesPaquete_ == EstadoClientes::Fallidos) {
-            resultado.Error = true;
-            resultado.ClientesFallidos = true;
-            return resultado;
-        }
+        // Cash movements name no customer: they go in whatever the package's customers did.
         comprobarColumnas(IBCDSImportacionMovCaja, QStringLiteral("Movimientos_Caja.QV"),
                           kColumnasMovimientos);
         const std::vector<TFilaTraspaso>& movimientos = IBCDSImportacionMovCaja->filas;
@@ -882,20 +937,39 @@ TResultadoImportacion TDatosTickets::ImportarMovimientosCaja()
                                                               true, true, false, false);
         espera.emplace();
         CajaEnCurso enCurso;
+        QHash<QString, int> series;
+        // A movement without a series at the store has none here either.
+        const auto serieMovimiento = [this, &series](const TFilaTraspaso& m, const TCajaCentral& caja) {
+            if (esNulo(m.valor(QStringLiteral("SERIETICKET"))))
+                return 0;
+            const bool oficial = m.valor(QStringLiteral("OFICIALSN")).toInt() == 1;
+            const QString codigo = m.valor(QStringLiteral("CODIGOSERIE")).toString();
+            const QString clave = QStringLiteral("%1|%2|").arg(caja.IdCaja).arg(int(oficial)) + codigo;
+            auto it = series.find(clave);
+            if (it == series.end())
+                it = series.insert(clave, codigo.isEmpty() ? 0 : BuscarSerieCaja(caja, codigo, oficial));
+            return *it;
+        };
         int procesados = 0, descartados = 0;
         for (int i = 0; i < total; ++i) {
             const TFilaTraspaso& m = movimientos[size_t(i)];
             const TCajaCentral caja = enCurso.de(
                 m, resultado, [this](const QString& t, const QString& k) { return BuscarCajaTienda(t, k); });
-            const int nuevo = caja.IdCaja == 0 ? 0 : ActualizarMovimientoCaja(m, caja.Tienda, caja.IdCaja);
+            movimientoRepetido_ = false;
+            const int nuevo = caja.IdCaja == 0 ? 0 : ActualizarMovimientoCaja(m, caja.Tienda, caja.IdCaja,
+                                                                                serieMovimiento(m, caja));
             nuevo != 0 ? ++procesados : ++descartados;
+            if (nuevo == 0 && movimientoRepetido_)
+                ++resultado.MovimientosRepetidos;
             traspasos::Progreso(i, total, QStringLiteral("Movimientos de Caja"), false);
         }
         resultado.MovimientosProcesados = procesados;
         resultado.MovimientosDescartados = descartados;
         espera.reset();
-        avisarCajasDesconocidas(resultado.CajasDesconocidas, QStringLiteral("movimientos de caja"));
-        informarCuenta(QStringLiteral("Movimientos"), procesados, descartados);
+        if (InformarCuentas) {
+            avisarCajasDesconocidas(resultado.CajasDesconocidas, QStringLiteral("movimientos de caja"));
+            informarCuenta(QStringLiteral("Movimientos"), procesados, descartados);
+        }
         bd_.ConectarBDV7(QString(), false);
     } catch (const std::exception& e) {
         espera.reset();

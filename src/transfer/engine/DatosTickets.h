@@ -20,9 +20,13 @@ struct TResultadoImportacion {
     int TicketsProcesados = 0, TicketsDescartados = 0;
     int LineasProcesadas = 0, LineasDescartadas = 0;
     int MovimientosProcesados = 0, MovimientosDescartados = 0;
+    // Of the discarded, those the head office had received already.
+    int TicketsRepetidos = 0, MovimientosRepetidos = 0;
     QStringList CajasDesconocidas; // one text per store and till
+    // Tickets left out because the head office does not have their customer.
+    QStringList TicketsSinCliente;
     bool Error = false;
-    // The package's customers could not be imported: nothing of the package was written.
+    // Some of the package's customers could not be imported: their tickets wait (TicketsSinCliente).
     bool ClientesFallidos = false;
 };
 
@@ -52,6 +56,10 @@ public:
     // The six lists of a package from the WHERE clauses of its tickets (HCT), vouchers (HVT)
     // and cash movements (HMC); a send of a range and the repetition of a send share them.
     void RellenarSentenciasPaquete(const QString& tickets, const QString& vales, const QString& caja);
+    // Fills the six statements with the rows of this store that an earlier send marked.
+    void RellenarSentenciasRepeticion(int numeroEnvio);
+    // This store's tickets that the send carries.
+    qint64 TicketsDelEnvio(int numeroEnvio);
     // The ids of the headers, cash movements and vouchers the last package holds, so the
     // marking touches exactly those rows and never one that arrived after the package.
     std::vector<qint64> IdsTicketsPaquete, IdsMovimientosPaquete, IdsValesPaquete;
@@ -59,22 +67,24 @@ public:
     // when a file could not be written, so no caller packs or marks an incomplete send.
     bool GenerarFicherosEnvio(const QString& carpeta);
     QString ObtenerIdsClientesTickets();
-    // ENVIADO 1 and the send number on the rows of the last package that have none yet.
-    void MarcarEnviadosPaquete(int numeroEnvio);
+    // ENVIADO 1 and the send number on the rows of the last package that have none yet. In
+    // `transaccion`, left to its owner to commit, when given; else committed as it goes.
+    void MarcarEnviadosPaquete(int numeroEnvio, fb::Transaction* transaccion = nullptr);
 
     // ---- the head office's reception ----
     // The package's headers, lines and cash movements, read from its folder.
     std::optional<TTablaFichero> IBCDSImportacionTickets, IBCDSImportacionLineasTicket,
         IBCDSImportacionMovCaja;
     void CargarPaqueteTickets(const QString& carpeta);
-    // Imports the package's customers (Clientes.QV) and then its tickets; when the customers
-    // fail nothing is written and the result says so.
+    // Imports the package's customers (Clientes.QV) and then its tickets. A ticket whose
+    // customer could not be imported, and that the head office has under no code, is left out
+    // and named in the result.
     TResultadoImportacion ImportarTickets();
-    // Writes nothing, with Error and ClientesFallidos set, when the loaded package's customers
-    // failed (in ImportarTickets, or its customer file does not read when no ticket import
-    // of this package ran first).
     TResultadoImportacion ImportarMovimientosCaja();
-    int ActualizarMovimientoCaja(const TFilaTraspaso& movimiento, int tienda, int caja);
+    // The boxes of the counts; off when the caller gives one notice of its own.
+    bool InformarCuentas = true;
+    // `serie`: the head office's series of the movement (0: none, written null).
+    int ActualizarMovimientoCaja(const TFilaTraspaso& movimiento, int tienda, int caja, int serie = 0);
     // A till is known by its store's code and its own: two stores may share a till code.
     TCajaCentral BuscarCaja(const QString& codigoTienda, const QString& codigoCaja);
     TCajaCentral BuscarCajaTienda(const QString& codigoTienda, const QString& codigoCaja);
@@ -112,6 +122,7 @@ private:
     // Whether the loaded package's customers went in, set by ImportarTickets.
     enum class EstadoClientes { Pendiente, Importados, Fallidos };
     EstadoClientes clientesPaquete_ = EstadoClientes::Pendiente;
+    bool movimientoRepetido_ = false; // the last movement was there already
     QString carpetaPaquete_;
 };
 

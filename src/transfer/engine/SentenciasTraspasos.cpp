@@ -13,7 +13,9 @@ QString SentenciaExisteMovimientoCaja()
                           "FROM HISTORICOMOVIMIENTOSCAJA\r\n"
                           "WHERE ((TIENDA = :ParTienda) AND (CAJA = :ParCaja) AND\r\n"
                           "       (FECHAMOVIMIENTO = :ParFecha) AND\r\n"
-                          "       (TIPOMOVIMIENTO = :ParTipoMovimiento))\r\n"
+                          "       (TIPOMOVIMIENTO = :ParTipoMovimiento) AND\r\n"
+                          "       (IMPORTEMOVIMIENTO IS NOT DISTINCT FROM :ParImporte) AND\r\n"
+                          "       (CONCEPTO IS NOT DISTINCT FROM :ParConcepto))\r\n"
                           "GROUP BY IDMOVIMIENTOSCAJA;");
 }
 
@@ -49,6 +51,34 @@ QString SentenciaTiposIva()
 QString SentenciaClientesEnvio(const QString& columnas, const QString& ids)
 {
     return QStringLiteral("SELECT %1 FROM CLIENTES WHERE (CLIENTES.IDCLIENTES IN (%2))").arg(columnas, ids);
+}
+
+QString SentenciaBuscarClienteCodigo()
+{
+    return QStringLiteral("SELECT IDCLIENTES FROM CLIENTES WHERE CODIGO = :ParCodigo");
+}
+
+QString SentenciaRegistrarEnvio()
+{
+    return QStringLiteral("INSERT INTO ENVIOS_CENTRAL (IDENVIOS, REFERENCIA, FECHA_ENVIO, TOTAL_EFECTIVO, "
+                          "TOTAL_TARJETA, TOTAL_CREDITO, TOTAL_TICKETS, RUTA_FICHERO, OBSERVACIONES)\r\n"
+                          "VALUES (GEN_ID(GENIDENVIOS_CENTRAL, 1), :REFERENCIA, :FECHA_ENVIO, :TOTAL_EFECTIVO, "
+                          ":TOTAL_TARJETA, :TOTAL_CREDITO, :TOTAL_TICKETS, :RUTA_FICHERO, :OBSERVACIONES)\r\n"
+                          "RETURNING IDENVIOS");
+}
+
+QString CondicionEnvioRepetido(const char* columnaEnvio)
+{
+    return QStringLiteral("WHERE ((T.CODIGOTIENDA = :ParCodigoTienda) AND (%1 = :ParNumeroEnvio))")
+        .arg(QLatin1String(columnaEnvio));
+}
+
+QString SentenciaTicketsDelEnvio()
+{
+    return QStringLiteral(
+        "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET HCT\r\n"
+        "  INNER JOIN TIENDAS T ON (HCT.TIENDA = T.IDTIENDAS)\r\n"
+        "WHERE ((T.CODIGOTIENDA = :ParCodigoTienda) AND (HCT.NUMERO_ENVIO = :ParNumeroEnvio))");
 }
 
 QString SentenciaMarcarEnviados(const QString& tabla, const QString& columnaId, const QString& ids)

@@ -16,12 +16,20 @@ QString SentenciaBuscarSerie();
 QString SentenciaBuscarSerieCaja();
 QString SentenciaBuscarArticulo();
 QString SentenciaTiposIva();
+// A customer of the head office by its code.
+QString SentenciaBuscarClienteCodigo();
 
 // ---- a store's send ----
 // The customers of a send by id (`ids`: a comma-separated list read from the database).
 QString SentenciaClientesEnvio(const QString& columnas, const QString& ids);
 // ENVIADO and the send number on the rows of `ids` that carry no send number yet.
 QString SentenciaMarcarEnviados(const QString& tabla, const QString& columnaId, const QString& ids);
+// The filter line of one list of a repeated send: this store and this send, both as parameters.
+QString CondicionEnvioRepetido(const char* columnaEnvio);
+// How many tickets of this store the send carried.
+QString SentenciaTicketsDelEnvio();
+// The record of a send in ENVIOS_CENTRAL, giving its new number.
+QString SentenciaRegistrarEnvio();
 
 // ---- table files ----
 // The columns of the table in :Tabla that its file carries, in their order; `observaciones`

@@ -6,14 +6,19 @@
 #include "services/dialogs/VariosDialogos.h"
 #include "services/progress/Diario.h"
 #include "services/zip/Zip.h"
+#include "transfer/engine/DatosTraspasosAvisos.h"
+#include "transfer/engine/SentenciasTraspasos.h"
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
+#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
 
 namespace {
 
-const QString kFormatoImporte = QStringLiteral("#,###.##");
+const QString kFormatoImporte = QStringLiteral("#,##0.00");
 
 QDateTime inicioDia(const QDate& d)
 {
@@ -33,6 +38,31 @@ void borrarFicheros(const QString& carpeta)
         QFile::remove(carpeta + f);
 }
 
+// The table files of a send go once it is packed or has failed, whichever way it ends.
+struct BorrarFicherosAlSalir {
+    QString carpeta;
+    bool activo = false;
+    ~BorrarFicherosAlSalir()
+    {
+        if (activo)
+            borrarFicheros(carpeta);
+    }
+};
+
+// The server refused or could not be reached: its own text says why, with the server named.
+QString motivoConexion(const net::ErrorRed& e, const QString& servidor)
+{
+    const QString titulo = QStringLiteral("No se ha podido conectar con el servidor ");
+    if (e.message().startsWith(titulo))
+        return e.message();
+    QString t = titulo + servidor;
+    if (!e.message().isEmpty())
+        t += QStringLiteral(": ") + e.message();
+    if (!e.respuesta().isEmpty() && !t.contains(e.respuesta()))
+        t += QStringLiteral("\r\nRespuesta del servidor: ") + e.respuesta();
+    return t;
+}
+
 // A package of the same name still in the FTP folder has not been fetched by the head office
 // yet: replacing it would lose the tickets it holds.
 bool comprobarPaqueteFTP(const TPaqueteVentas& p, const QString& archivo, QString& fallo)
@@ -45,8 +75,7 @@ bool comprobarPaqueteFTP(const TPaqueteVentas& p, const QString& archivo, QStrin
     try {
         ftp.comprobarCarpeta(QString());
     } catch (const net::ErrorRed& e) {
-        throw net::ErrorRed(QStringLiteral("No se ha podido conectar con el servidor ") + p.FTPDireccion,
-                            e.codigo());
+        throw net::ErrorRed(motivoConexion(e, p.FTPDireccion), e.codigo(), e.respuesta());
     }
     const QString nombre = QFileInfo(archivo).fileName();
     const QStringList nombres = ftp.listarNombres(p.FTPCarpeta);
@@ -95,10 +124,12 @@ bool comprobarAntesDeEnviar(const TPaqueteVentas& p, const QString& archivo, QSt
     try {
         return comprobarPaqueteFTP(p, archivo, fallo);
     } catch (const std::exception& e) {
+        // The box's title says what failed; its text says why, once.
         const QString motivo = textoError(e);
-        return rechazar(QStringLiteral("No se ha podido enviar el fichero por FTP"),
-                        QStringLiteral("No se ha podido enviar el fichero por FTP: ") + motivo +
-                            QStringLiteral("\r\nNo se ha enviado nada."));
+        fallo = QStringLiteral("No se ha podido enviar el fichero por FTP: ") + motivo;
+        MostrarAviso(QStringLiteral("No se ha podido enviar el fichero por FTP"),
+                     motivo + QStringLiteral("\r\nNo se ha enviado nada."));
+        return false;
     }
 }
 
@@ -121,17 +152,24 @@ TEntregaVentas EntregarPaqueteVentas(TDatosTickets& tickets, const TPaqueteVenta
             p.Paso(texto);
     };
     const QString& carpeta = p.Carpeta;
-    const QString archivo = carpeta + p.Nombre + QStringLiteral(".zip");
-    if (!comprobarAntesDeEnviar(p, archivo, r.Fallo))
+    // The window shows ".ZIP" after the name: a typed "Envio.zip" is "Envio".
+    QString nombre = p.Nombre.trimmed();
+    if (nombre.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive))
+        nombre.chop(4);
+    const QString archivo = carpeta + nombre + QStringLiteral(".zip");
+    if (!comprobarAntesDeEnviar(p, archivo, r.Fallo)) {
+        r.Rechazado = true;
         return r;
+    }
     if (carpeta.isEmpty() || !QDir().mkpath(carpeta)) {
         r.Fallo = QStringLiteral("No se puede usar la carpeta \"%1\" para el fichero de envío.").arg(carpeta);
         MostrarAviso(QStringLiteral("Envío no realizado"), r.Fallo);
+        r.Rechazado = true;
         return r;
     }
+    BorrarFicherosAlSalir borrar{carpeta, true};
     if (!tickets.GenerarFicherosEnvio(carpeta)) {
         // The engine already showed why; the files written so far are not sent.
-        borrarFicheros(carpeta);
         r.Fallo = QStringLiteral("No se han podido generar los ficheros del envío.");
         return r;
     }
@@ -172,30 +210,44 @@ TEntregaVentas EntregarPaqueteVentas(TDatosTickets& tickets, const TPaqueteVenta
     r.Observaciones = p.Observaciones;
     r.EMail = p.EMail;
     r.ArchivoEnviado = archivo;
-    for (const QString& f : miembros)
-        QFile::remove(f);
+    borrarFicheros(carpeta);
 
     paso(QStringLiteral("Fichero generado. Enviando ...."));
-    QString via;
-    try {
-        if (p.PorEMail) {
-            via = QStringLiteral("E-mail");
-            EnviarEMail(p.EMail, archivo, p.Referencia, p.Observaciones);
+    // Each delivery chosen is tried: the package reached the head office when one went through.
+    QStringList entregadas, fallidas;
+    const auto entregar = [&](const QString& via, const std::function<void()>& hacer) {
+        try {
+            hacer();
+            entregadas << via;
+        } catch (const std::exception& e) {
+            fallidas << via;
+            r.FallosEntrega << QStringLiteral("No se ha podido enviar el fichero por %1: %2").arg(via, textoError(e));
         }
-        if (p.PorFTP) {
-            via = QStringLiteral("FTP");
+    };
+    if (p.PorEMail)
+        entregar(QStringLiteral("E-mail"), [&] { EnviarEMail(p.EMail, archivo, p.Referencia, p.Observaciones); });
+    if (p.PorFTP)
+        entregar(QStringLiteral("FTP"), [&] {
             EnviarFicheroFTP(archivo, p.FTPUsuario, p.FTPClave, p.FTPDireccion, p.FTPCarpeta);
-        }
-    } catch (const std::exception& e) {
-        const QString motivo = textoError(e);
+        });
+    if (!fallidas.isEmpty() && entregadas.isEmpty()) {
         // The tickets stay unsent and go in the next package: this one is not kept.
         QFile::remove(archivo);
         r.ArchivoEnviado.clear();
-        r.Fallo = QStringLiteral("No se ha podido enviar el fichero por %1: %2").arg(via, motivo);
-        MostrarAviso(QStringLiteral("No se ha podido enviar el fichero por %1").arg(via),
-                     motivo + QStringLiteral("\r\nEl envío no se ha completado."));
+        r.Fallo = r.FallosEntrega.join(QStringLiteral("\r\n"));
+        MostrarAviso(fallidas.size() == 1
+                         ? QStringLiteral("No se ha podido enviar el fichero por %1").arg(fallidas.first())
+                         : QStringLiteral("No se ha podido enviar el fichero"),
+                     r.Fallo + QStringLiteral("\r\nEl envío no se ha completado."));
+        r.FallosEntrega.clear();
         return r;
     }
+    if (!fallidas.isEmpty())
+        MostrarAviso(QStringLiteral("No se ha podido enviar el fichero por %1").arg(fallidas.join(QStringLiteral(" ni por "))),
+                     r.FallosEntrega.join(QStringLiteral("\r\n")) +
+                         QStringLiteral("\r\nEl fichero sí se ha enviado por %1: el envío queda registrado. "
+                                        "Para enviarlo también por %2, use \"Repetición de envíos\".")
+                             .arg(entregadas.join(QStringLiteral(" y ")), fallidas.join(QStringLiteral(" y "))));
     paso(QStringLiteral("Envio completado"));
     r.Entregado = true;
     return r;
@@ -271,28 +323,49 @@ bool TEnvioVentas::CargarPendientes()
             pendientes_.post();
         }
         pendientes_.first();
+        cargado_ = std::make_pair(opciones_.Desde, opciones_.Hasta);
         return true;
     } catch (const std::exception& e) {
         if (pendientes_.editing())
             pendientes_.cancel();
+        cargado_.reset();
         MostrarErrorBD(e);
         return false;
     }
 }
 
+bool TEnvioVentas::RangoCargado(QDate* desde, QDate* hasta) const
+{
+    if (!cargado_)
+        return false;
+    if (desde)
+        *desde = cargado_->first;
+    if (hasta)
+        *hasta = cargado_->second;
+    return true;
+}
+
 void TEnvioVentas::PrepararConsultas()
 {
     try {
-        tickets_.RellenarSentenciasEnvio(opciones_.Desde, opciones_.Hasta);
+        if (opciones_.NumeroEnvio != 0)
+            tickets_.RellenarSentenciasRepeticion(opciones_.NumeroEnvio);
+        else
+            tickets_.RellenarSentenciasEnvio(opciones_.Desde, opciones_.Hasta);
         if (sitio_.Conexiones.IBTransactionHistorico.inTransaction())
             sitio_.Conexiones.IBTransactionHistorico.commitRetaining();
         totales_.close();
         totales_.unprepare();
         totales_.setSelectSql(tickets_.SQLTotalesTicket.join(QStringLiteral("\r\n")));
         totales_.setParam(QStringLiteral("ParCodigoTienda"), sitio_.Parametros.CodigoTienda);
+        if (opciones_.NumeroEnvio != 0)
+            totales_.setParam(QStringLiteral("ParNumeroEnvio"), opciones_.NumeroEnvio);
         totales_.open();
         for (int i = 0; i < totales_.fieldCount(); ++i)
-            totales_.field(i)->setDisplayFormat(kFormatoImporte);
+            totales_.field(i)->setDisplayFormat(
+                totales_.field(i)->name().compare(QLatin1String("NUMEROTICKETS"), Qt::CaseInsensitive) == 0
+                    ? QStringLiteral("#,##0")
+                    : kFormatoImporte);
     } catch (const std::exception& e) {
         MostrarErrorBD(e);
     }
@@ -308,54 +381,136 @@ TResultadoEnvioVentas
 TEnvioVentas::Enviar(const std::function<TEntregaVentas(const QString& referencia)>& entregar)
 {
     TResultadoEnvioVentas r;
-    try {
-        PrepararConsultas();
-        const TEntregaVentas entrega = entregar(Referencia());
-        if (!entrega.Entregado) {
-            r.Fallo = entrega.Fallo.isEmpty() ? QStringLiteral("Envío cancelado por el usuario")
-                                              : entrega.Fallo;
-        } else {
-            sitio_.Parametros.EMail = entrega.EMail;
-            TqvIBDataSet& envios = historico_.qvIBDataSetEnvios;
-            envios.close();
-            envios.open();
-            envios.append();
-            envios.fieldByName(QStringLiteral("REFERENCIA"))->setValue(entrega.Referencia.left(50));
-            envios.fieldByName(QStringLiteral("RUTA_FICHERO"))->setValue(entrega.ArchivoEnviado);
-            envios.fieldByName(QStringLiteral("OBSERVACIONES"))->setValue(entrega.Observaciones);
-            envios.fieldByName(QStringLiteral("FECHA_ENVIO"))->setValue(QDateTime::currentDateTime());
-            const struct {
-                const char* columna;
-                const char* total;
-            } totales[] = {{"TOTAL_EFECTIVO", "TOTALCOBRADO"},
-                           {"TOTAL_TARJETA", "TOTALCOBRADOTARJETA"},
-                           {"TOTAL_CREDITO", "TOTALCOBRADOCREDITO"},
-                           {"TOTAL_TICKETS", "TOTALTICKET"}};
-            for (const auto& t : totales) {
-                const data::Field* f = totales_.active() ? totales_.findField(QLatin1String(t.total))
-                                                         : nullptr;
-                envios.fieldByName(QLatin1String(t.columna))
-                    ->setValue(f && !f->isNull() ? f->asFloat() : 0.0);
-            }
-            envios.post();
-            const int numero = envios.fieldByName(QStringLiteral("IDENVIOS"))->asInteger();
-            MarcarTicketsEnviados(numero);
-            envios.close();
-            r.TicketsEnviados = int(tickets_.IdsTicketsPaquete.size());
-            r.Enviado = true;
+    const bool repeticion = opciones_.NumeroEnvio != 0;
+    if (repeticion) {
+        // A send of another store, or none: six empty table files would be no repetition.
+        qint64 tickets = 0;
+        try {
+            tickets = tickets_.TicketsDelEnvio(opciones_.NumeroEnvio);
+        } catch (const std::exception& e) {
+            r.Fallo = textoError(e);
+            r.Avisado = true;
+            MostrarErrorBD(e);
+            return r;
         }
+        if (tickets == 0) {
+            r.Fallo = QStringLiteral("El envío %1 no tiene tickets de esta tienda").arg(opciones_.NumeroEnvio);
+            return r;
+        }
+    } else if (!cargado_ || cargado_->first != opciones_.Desde || cargado_->second != opciones_.Hasta) {
+        // The list shown is the range sent: loaded again when the range changed since.
+        if (!CargarPendientes()) {
+            r.Fallo = QStringLiteral("No se han podido leer los tickets pendientes de envío.");
+            r.Avisado = true;
+            return r;
+        }
+    }
+    PrepararConsultas();
+    const TEntregaVentas entrega = entregar(repeticion ? QStringLiteral("Envío de Tickets") : Referencia());
+    if (!entrega.Entregado) {
+        r.Fallo = entrega.Fallo.isEmpty() ? QStringLiteral("Envío cancelado por el usuario") : entrega.Fallo;
+        r.Avisado = !entrega.Fallo.isEmpty();
+        totales_.close();
+        return r;
+    }
+    r.Entregado = true;
+    sitio_.Parametros.EMail = entrega.EMail;
+    if (repeticion) {
+        r.Enviado = true;
+        r.NumeroEnvio = opciones_.NumeroEnvio;
+        r.TicketsEnviados = int(tickets_.IdsTicketsPaquete.size());
+        totales_.close();
+        return r;
+    }
+    try {
+        r.NumeroEnvio = registrar(entrega);
+        r.TicketsEnviados = int(tickets_.IdsTicketsPaquete.size());
+        r.Enviado = true;
     } catch (const std::exception& e) {
-        r = {};
-        r.Fallo = QStringLiteral("No se ha podido registrar el envío: ") + QString::fromUtf8(e.what());
-        MostrarErrorBD(e);
+        // Delivered but not recorded: the tickets stay pending and go again in the next send,
+        // where the head office discards what it already has.
+        r.Fallo = QStringLiteral("El fichero %1 se ha entregado a la central, pero no se ha podido "
+                                 "registrar el envío ni marcar sus tickets: %2\r\nLos tickets siguen "
+                                 "pendientes: el próximo envío los incluirá de nuevo y la central "
+                                 "descartará los que ya tiene.")
+                      .arg(QFileInfo(entrega.ArchivoEnviado).fileName(), textoError(e));
+        r.Avisado = true;
+        MostrarAviso(QStringLiteral("Envío entregado pero no registrado"), r.Fallo);
     }
     totales_.close();
     return r;
 }
 
-void TEnvioVentas::MarcarTicketsEnviados(int numeroEnvio)
+namespace {
+
+bool bloqueo(const std::exception& e)
+{
+    const auto* bd = dynamic_cast<const fb::FbError*>(&e);
+    return bd && (bd->hasCode(fb::isc::lock_conflict) || bd->hasCode(fb::isc::deadlock) ||
+                  bd->hasCode(fb::isc::update_conflict));
+}
+
+} // namespace
+
+// The record of the send and the marks of its rows, in one transaction: both or neither. A row
+// another program holds is waited for a while, then the whole is tried again until the wait
+// is over.
+int TEnvioVentas::registrar(const TEntregaVentas& entrega)
+{
+    fb::TransactionParams params;
+    params.nowait = false;
+    params.lockTimeout = std::max(1, opciones_.EsperaBloqueo);
+    fb::Transaction tr(sitio_.Conexiones.IBDBHistorico, params);
+    QElapsedTimer reloj;
+    reloj.start();
+    const qint64 limite = qint64(std::max(1, opciones_.EsperaBloqueo)) * 1000;
+    for (;;) {
+        try {
+            tr.start();
+            int numero = 0;
+            {
+                fb::Statement st(tr);
+                st.prepare(SentenciaRegistrarEnvio());
+                st.setString(QStringLiteral("REFERENCIA"), entrega.Referencia.left(50));
+                st.setValue(QStringLiteral("FECHA_ENVIO"), QDateTime::currentDateTime());
+                const struct {
+                    const char* columna;
+                    const char* total;
+                } totales[] = {{"TOTAL_EFECTIVO", "TOTALCOBRADO"},
+                               {"TOTAL_TARJETA", "TOTALCOBRADOTARJETA"},
+                               {"TOTAL_CREDITO", "TOTALCOBRADOCREDITO"},
+                               {"TOTAL_TICKETS", "TOTALTICKET"}};
+                for (const auto& t : totales) {
+                    const data::Field* f = totales_.active() ? totales_.findField(QLatin1String(t.total))
+                                                             : nullptr;
+                    st.setValue(QLatin1String(t.columna), f && !f->isNull() ? f->asFloat() : 0.0);
+                }
+                st.setString(QStringLiteral("RUTA_FICHERO"), entrega.ArchivoEnviado);
+                st.setString(QStringLiteral("OBSERVACIONES"), entrega.Observaciones);
+                st.execute();
+                numero = st.fetch() ? traspasos::IdDe(st.value(0)) : 0;
+                st.closeCursor();
+            }
+            MarcarTicketsEnviados(numero, &tr);
+            tr.commit();
+            return numero;
+        } catch (const std::exception& e) {
+            try {
+                if (tr.inTransaction())
+                    tr.rollback();
+            } catch (const std::exception&) {
+                // The first failure is the one to tell.
+            }
+            if (!bloqueo(e) || reloj.elapsed() >= limite)
+                throw;
+            QThread::msleep(200);
+        }
+    }
+}
+
+void TEnvioVentas::MarcarTicketsEnviados(int numeroEnvio, fb::Transaction* transaccion)
 {
     if (opciones_.Estado)
         opciones_.Estado(QStringLiteral("  Marcando Tickets enviados ..."));
-    tickets_.MarcarEnviadosPaquete(numeroEnvio);
+    tickets_.MarcarEnviadosPaquete(numeroEnvio, transaccion);
 }

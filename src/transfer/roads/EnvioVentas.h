@@ -21,13 +21,24 @@ struct TOpcionesEnvioVentas {
     // is asked and, unless the caller routes them already, the dialogs go to "Tramexa.log". The
     // send window the caller hands in opens its own way.
     bool Desatendido = false;
+    // An earlier send to deliver again instead of the range (0: the range). Its package is
+    // written from its marked rows; nothing is recorded or marked.
+    int NumeroEnvio = 0;
+    // Seconds the record and the marking wait for a row another program holds.
+    int EsperaBloqueo = 10;
 };
 
 // What the delivery of the package did: the send window's answer.
 struct TEntregaVentas {
-    bool Entregado = false;   // the package was written and every delivery chosen went through
+    // The package was written and reached the head office by one delivery chosen at least (or
+    // none was chosen).
+    bool Entregado = false;
     bool Empaquetado = false; // the package was written
-    QString Fallo;            // why not; empty on a cancel
+    // Refused before anything was written (a text the record cannot hold, no FTP folder...):
+    // what was typed can be corrected and accepted again.
+    bool Rechazado = false;
+    QString Fallo;            // why not; empty on a cancel. Already shown when not empty.
+    QStringList FallosEntrega; // the deliveries that failed while another went through, shown
     QString Referencia, Observaciones, EMail;
     QString ArchivoEnviado; // the package written (folder, name, ".zip")
 };
@@ -60,9 +71,12 @@ TEntregaVentas EntregarPaqueteVentas(TDatosTickets& tickets, const TPaqueteVenta
 const QStringList& FicherosPaqueteVentas();
 
 struct TResultadoEnvioVentas {
-    bool Enviado = false; // delivered, recorded and its tickets marked
-    QString Fallo;        // why the send was not made: a cancel or the failure
+    bool Enviado = false;   // delivered, recorded and its tickets marked (a repetition: delivered)
+    bool Entregado = false; // the package reached the head office, recorded or not
+    QString Fallo;          // why the send was not made: a cancel or the failure
+    bool Avisado = false;   // the failure was shown already
     int TicketsEnviados = 0;
+    int NumeroEnvio = 0;    // the send's record
 };
 
 class TEnvioVentas {
@@ -90,10 +104,14 @@ public:
     // The send's statements and the ids of what its package holds, for the delivery.
     TDatosTickets& Tickets() { return tickets_; }
 
-    // Prepares the range, has `entregar` deliver its package and, when it did, records and
-    // marks the send.
+    // Prepares the range (loading its pending days again when they were loaded for another
+    // one, so what is listed is what is sent), has `entregar` deliver its package and, when it
+    // reached the head office, records the send and marks its rows in one transaction. A
+    // repetition (NumeroEnvio) only delivers.
     TResultadoEnvioVentas Enviar(const std::function<TEntregaVentas(const QString& referencia)>& entregar);
-    void MarcarTicketsEnviados(int numeroEnvio);
+    void MarcarTicketsEnviados(int numeroEnvio, fb::Transaction* transaccion = nullptr);
+    // The range the pending days were last loaded for, when they were.
+    bool RangoCargado(QDate* desde = nullptr, QDate* hasta = nullptr) const;
 
     void Cerrar();
 
@@ -107,5 +125,8 @@ private:
     TqvRxMemoryData pendientes_;
     TqvIBQuery totales_;
     bool cerrado_ = false;
+    std::optional<std::pair<QDate, QDate>> cargado_;
     TSinUsuario sinUsuario_;
+
+    int registrar(const TEntregaVentas& entrega);
 };

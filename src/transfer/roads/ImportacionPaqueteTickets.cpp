@@ -3,6 +3,7 @@
 #include "services/dialogs/VariosDialogos.h"
 #include "services/progress/Diario.h"
 #include "services/zip/UnZip.h"
+#include "transfer/engine/Avisos.h"
 #include <QFile>
 #include <QFileInfo>
 #include <stdexcept>
@@ -59,6 +60,58 @@ QString TResultadoImportacionTickets::Resumen() const
     else if (Tickets.Error || Movimientos.Error)
         t += QStringLiteral(" La importación ha fallado.");
     return t;
+}
+
+QString TResultadoImportacionTickets::Aviso() const
+{
+    // "12 tickets (2 ya recibidos, 1 descartado)"
+    const auto parte = [](int hechos, int descartados, int repetidos, const char* singular, const char* plural,
+                          bool femenino) {
+        QString t = CuentaTraspaso(hechos, QString::fromUtf8(singular), QString::fromUtf8(plural));
+        QStringList notas;
+        if (repetidos > 0)
+            notas << QStringLiteral("%1 ya %2").arg(repetidos).arg(
+                repetidos == 1 ? (femenino ? QStringLiteral("recibida") : QStringLiteral("recibido"))
+                               : (femenino ? QStringLiteral("recibidas") : QStringLiteral("recibidos")));
+        const int otros = descartados - repetidos;
+        if (otros > 0)
+            notas << QStringLiteral("%1 %2").arg(otros).arg(
+                otros == 1 ? (femenino ? QStringLiteral("descartada") : QStringLiteral("descartado"))
+                           : (femenino ? QStringLiteral("descartadas") : QStringLiteral("descartados")));
+        if (!notas.isEmpty())
+            t += QStringLiteral(" (") + notas.join(QStringLiteral(", ")) + QLatin1Char(')');
+        return t;
+    };
+    QString t = QStringLiteral("importado: ") +
+        QStringList{parte(Tickets.TicketsProcesados, Tickets.TicketsDescartados, Tickets.TicketsRepetidos,
+                          "ticket", "tickets", false),
+                    parte(Tickets.LineasProcesadas, Tickets.LineasDescartadas, 0, "línea", "líneas", true),
+                    parte(Movimientos.MovimientosProcesados, Movimientos.MovimientosDescartados,
+                          Movimientos.MovimientosRepetidos, "movimiento de caja", "movimientos de caja", false)}
+            .join(QStringLiteral(", ")) +
+        QLatin1Char('.');
+    QStringList cajas = Tickets.CajasDesconocidas;
+    for (const QString& c : Movimientos.CajasDesconocidas)
+        if (!cajas.contains(c))
+            cajas << c;
+    if (!cajas.isEmpty())
+        t += QStringLiteral("\r\n\r\n") + cajas.join(QStringLiteral("\r\n")) +
+            QStringLiteral("\r\nDé de alta la caja y vuelva a importar el paquete.");
+    if (!Tickets.TicketsSinCliente.isEmpty())
+        t += QStringLiteral("\r\n\r\nLa central no tiene el cliente de estos tickets, que no se han "
+                            "importado:\r\n") +
+            Tickets.TicketsSinCliente.join(QStringLiteral("\r\n")) +
+            QStringLiteral("\r\nCorrija el fichero de clientes del paquete y vuelva a importarlo.");
+    if (Tickets.Error || Movimientos.Error)
+        t += QStringLiteral("\r\n\r\nLa importación ha fallado: el paquete no se ha importado entero.");
+    return t;
+}
+
+bool TResultadoImportacionTickets::Perdidas() const
+{
+    return Tickets.TicketsDescartados > Tickets.TicketsRepetidos || Tickets.LineasDescartadas > 0 ||
+        Movimientos.MovimientosDescartados > Movimientos.MovimientosRepetidos || Tickets.Error ||
+        Movimientos.Error || ErrorClientes;
 }
 
 TImportacionPaqueteTickets::TImportacionPaqueteTickets(TContextoSitio& sitio,
@@ -192,10 +245,20 @@ bool TImportacionPaqueteTickets::Importar(const std::function<bool()>& cargar)
     // The ticket import brings the package's customers in first, with the same switches, and
     // stops when they fail: importing them here as well only showed each failure twice.
     resultado_.Importado = true;
+    // The counts come in one notice at the end, not a box per part.
+    tickets_.InformarCuentas = false;
     resultado_.Tickets = tickets_.ImportarTickets();
     resultado_.ErrorClientes = resultado_.Tickets.ClientesFallidos;
     if (!sitio_.Conexiones.ConexionPerdida)
         resultado_.Movimientos = tickets_.ImportarMovimientosCaja();
+    if (!opciones_.Desatendido && !sitio_.Conexiones.ConexionPerdida) {
+        const QString texto = QStringLiteral("Paquete %1 %2").arg(QFileInfo(opciones_.Paquete).fileName(),
+                                                                   resultado_.Aviso());
+        if (resultado_.Perdidas())
+            traspasos::Avisos().Advertencia(texto);
+        else
+            traspasos::Avisos().Aviso(texto);
+    }
     // The poll writes its own line; a hand import leaves its counts in the log as well.
     if (!opciones_.Desatendido)
         EscribirDiario(QStringLiteral("Importación de Ventas: paquete %1: %2")

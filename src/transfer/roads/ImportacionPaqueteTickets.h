@@ -21,6 +21,11 @@ struct TResultadoImportacionTickets {
     // "importado: 12 tickets, 84 líneas (36 descartadas), 1 movimiento de caja" and the
     // unknown tills: the line of the log and of the poll.
     QString Resumen() const;
+    // The one notice of a hand import: "importado: 12 tickets, 84 líneas, 3 movimientos de caja
+    // (2 ya recibidos)", then the unknown tills and the tickets whose customer is missing.
+    QString Aviso() const;
+    // Something of the package did not go in, beyond what had been received already.
+    bool Perdidas() const;
     bool Completo() const
     {
         return Importado && !ErrorClientes && !Tickets.Error && !Movimientos.Error &&

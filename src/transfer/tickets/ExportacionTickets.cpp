@@ -121,7 +121,7 @@ TFormExportacionTickets::TFormExportacionTickets(TContextoSitio& sitio, QWidget*
     qvDBGrid->setDataSource(&dsDatosGrid);
     qvDBGrid->setSelected(
         {QStringLiteral("FECHAALTA\t15\tFecha\tT"), QStringLiteral("CODIGOCAJA\t6\tCaja\tT"),
-         QStringLiteral("CODIGOSERIE\t2\tSerie\tT"), QStringLiteral("NUMEROTICKETS\t10\tNº Tickets\tT"),
+         QStringLiteral("CODIGOSERIE\t6\tSerie\tT"), QStringLiteral("NUMEROTICKETS\t10\tNº Tickets\tT"),
          QStringLiteral("TOTALCOBRADO\t12\tEfectivo\tT"),
          QStringLiteral("TOTALCOBRADOTARJETA\t12\tTarjeta\tT"),
          QStringLiteral("TOTALCOBRADOCREDITO\t12\tCrédito\tT"),
@@ -307,6 +307,7 @@ bool TFormExportacionTickets::EnviarVentas()
         return EntregarVentas(this, sitio_, Envio.Tickets(), referencia);
     });
     FalloEnvio = r.Fallo;
+    FalloAvisado = r.Avisado;
     TicketsEnviados = r.TicketsEnviados;
     return r.Enviado;
 }
@@ -334,14 +335,25 @@ void TFormExportacionTickets::IniciarExportacion()
     BitBtnAceptar->setEnabled(true);
     CargarDatos();
     if (!enviado) {
+        // The window stays: the range or the settings can be mended and the send started again.
         estado(QStringLiteral("  Proceso no completado ..."));
-        MostrarMensajeDlg(QStringLiteral("El envío no se ha completado: %1").arg(FalloEnvio), mtWarning,
-                          mbOK);
-        reject();
+        if (!FalloAvisado)
+            MostrarMensajeDlg(QStringLiteral("El envío no se ha completado: %1").arg(FalloEnvio), mtWarning,
+                              mbOK);
         return;
     }
     estado(QStringLiteral("  Proceso terminado ..."));
-    MostrarMensajeDlg(QStringLiteral("Proceso terminado ..."), mtInformation, mbOK);
+    const QString rango = QStringLiteral("entre el %1 y el %2")
+                              .arg(FechaDesde.date().toString(QStringLiteral("dd/MM/yyyy")),
+                                   FechaHasta.date().toString(QStringLiteral("dd/MM/yyyy")));
+    MostrarMensajeDlg(TicketsEnviados > 0
+                          ? QStringLiteral("Exportación de ventas terminada: %1 tickets enviados (%2).")
+                                .arg(TicketsEnviados)
+                                .arg(rango)
+                          : QStringLiteral("Exportación de ventas terminada: no había tickets pendientes %1, "
+                                           "no se ha enviado ningún ticket.")
+                                .arg(rango),
+                      mtInformation, mbOK);
     accept();
 }
 

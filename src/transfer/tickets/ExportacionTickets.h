@@ -31,6 +31,7 @@ public:
 
     // Why the last send was not made ("" after a good one): a cancel or the failure.
     QString FalloEnvio;
+    bool FalloAvisado = false; // FalloEnvio was shown already
     // Tickets marked by the last good send.
     int TicketsEnviados = 0;
     // The last load of the pending days went through (the history database answered).

@@ -38,7 +38,7 @@ QString columna(const char* campo, int ancho, const char* titulo)
 
 QStringList columnasCabeceras()
 {
-    return {columna("CODIGOSERIE", 2, "Serie"),
+    return {columna("CODIGOSERIE", 6, "Serie"),
             columna("NUMEROTICKET", 10, "Nº Ticket"),
             columna("TOTALTICKET", 10, "Total Ticket"),
             columna("FECHAALTA", 18, "Fecha Alta"),
@@ -162,6 +162,10 @@ TFormImportacionTickets::TFormImportacionTickets(TContextoSitio& sitio, QWidget*
     fichero->addWidget(BotonBuscarFichero, 0, 3);
     fichero->addWidget(SBPrevisualizar, 0, 4);
     fichero->addWidget(Label2, 0, 5);
+    // F10 is the only way to load a package chosen by typing its name.
+    LabelF10 = new QLabel(QStringLiteral("F10: cargar el paquete"), this);
+    LabelF10->setObjectName(QStringLiteral("LabelF10"));
+    fichero->addWidget(LabelF10, 0, 6);
     fichero->setColumnStretch(2, 1);
     derecha->addLayout(fichero);
 
@@ -370,8 +374,10 @@ void TFormImportacionTickets::BitBtnImportarTicketsClick()
     } alTerminar{this};
     if (!ruta_->Importar([this] { return Previsualizar(); }))
         return;
+    // The window stays on its result: the package's files are gone, so is its preview.
     IBCDSCabecerasVista.close();
-    accept();
+    IBCDSVisualizacionLineasTicket.close();
+    qvDBGridLineas->hide();
 }
 
 void TFormImportacionTickets::BitBtnSalirClick()

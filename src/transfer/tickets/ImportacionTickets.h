@@ -60,6 +60,7 @@ public:
     QPushButton* SBPrevisualizar = nullptr;
     QLabel* LabelPasos = nullptr;
     QLabel* Label2 = nullptr;
+    QLabel* LabelF10 = nullptr;
     QPushButton* BitBtnGenerarAlbaranes = nullptr;
     QPushButton* BitBtnImportarTickets = nullptr;
     QPushButton* BitBtnSalir = nullptr;

@@ -101,6 +101,7 @@ TEntregaVentas EntregarVentas(QWidget* parent, TContextoSitio& sitio, TDatosTick
     envio.Referencia = referencia;
     TEntregaVentas e;
     e.Entregado = envio.Ejecutar() == QDialog::Accepted;
+    // A refusal left with "Cancelar" keeps its reason, shown already.
     e.Fallo = envio.Fallo;
     e.Referencia = envio.Referencia;
     e.Observaciones = envio.Observaciones;
@@ -282,6 +283,9 @@ void TFormInformacionEnvio::BitBtn1Click()
     BitBtn1->setEnabled(true);
     BitBtn2->setEnabled(true);
     enCurso_ = false;
+    // Refused before anything was written: what was typed stays to be corrected.
+    if (!ok && Rechazado)
+        return;
     done(ok ? QDialog::Accepted : QDialog::Rejected);
 }
 
@@ -289,6 +293,7 @@ void TFormInformacionEnvio::BitBtn1Click()
 bool TFormInformacionEnvio::enviar()
 {
     Fallo.clear();
+    Rechazado = false;
     ArchivoEnviado.clear();
     parcial_ = 0;
     miembrosTerminados_ = 0;
@@ -322,9 +327,12 @@ bool TFormInformacionEnvio::enviar()
     p.ProgresoZip = [this](int porcentaje) { ZipProgress(porcentaje); };
     const TEntregaVentas e = EntregarPaqueteVentas(tickets_, p);
     Fallo = e.Fallo;
+    Rechazado = e.Rechazado;
     if (e.Empaquetado) {
         RutaFichero = p.Carpeta;
-        NombreFichero = p.Nombre;
+        NombreFichero = p.Nombre.trimmed();
+        if (NombreFichero.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive))
+            NombreFichero.chop(4);
         Referencia = p.Referencia;
         Observaciones = p.Observaciones;
         EMail = p.EMail;

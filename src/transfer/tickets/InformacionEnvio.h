@@ -39,6 +39,7 @@ public:
 
     // Why the last send did not complete; empty after a good send or a cancel.
     QString Fallo;
+    bool Rechazado = false; // the last "Aceptar" was refused before anything was written
     // The package actually written (folder, name, ".zip"), after a good packing.
     QString ArchivoEnviado;
 

@@ -15,6 +15,9 @@
 #include "components/lookup/qvDBEditLookupSrc.h"
 #include <QFile>
 #include <QFileInfo>
+#include <QPushButton>
+#include <chrono>
+#include <thread>
 
 using namespace tiendaprueba;
 using dialogos_prueba::GuionDialogos;
@@ -201,22 +204,29 @@ TEST_F(EnvioTickets, FailedSendsRecordAndMarkNothing)
     TFormExportacionTickets w(tienda.dt);
     const QString vivo = ParametrosPrueba().FTP_Direccion;
 
-    // FTP server down (no mail chosen).
+    // FTP server down (no mail chosen): the title says what failed, the text why, once.
     ParametrosPrueba().EMail.clear();
     ParametrosPrueba().FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(testsupport::freePort());
     guion.aceptar();
     EXPECT_FALSE(enviarDia(w));
+    ASSERT_EQ(guion.mostrados().size(), 1u);
+    EXPECT_EQ(guion.ultimo().titulo, "No se ha podido enviar el fichero por FTP");
+    EXPECT_TRUE(guion.ultimo().texto.startsWith("No se ha podido conectar con el servidor 127.0.0.1:"))
+        << guion.ultimo().texto.toStdString();
+    EXPECT_EQ(w.FalloEnvio.count("No se ha podido enviar el fichero por FTP"), 1) << w.FalloEnvio.toStdString();
     sinEnvio(w, "No se ha podido conectar con el servidor 127.0.0.1:");
     ParametrosPrueba().FTP_Direccion = vivo;
 
-    // The SMTP server refuses the recipient: one box, which delivery failed and why.
+    // The SMTP server refuses the recipient (no FTP chosen): one box, which delivery failed and why.
     ParametrosPrueba().EMail = QStringLiteral("no es una dirección");
+    ParametrosPrueba().FTP_Direccion.clear();
     guion.aceptar();
     EXPECT_FALSE(enviarDia(w));
     sinEnvio(w, "por E-mail");
     ParametrosPrueba().EMail.clear();
+    ParametrosPrueba().FTP_Direccion = vivo;
 
-    // The package cannot be written (a folder stands where the archive goes).
+    // The package cannot be written (a folder stands where the archive goes); its table files go.
     QDir(tienda.intercambio).mkpath("Bloqueado.zip");
     guion.aceptar();
     EXPECT_FALSE(enviarDia(w, [](TFormInformacionEnvio& f) {
@@ -224,6 +234,7 @@ TEST_F(EnvioTickets, FailedSendsRecordAndMarkNothing)
     }));
     sinEnvio(w, "Bloqueado.zip");
     EXPECT_TRUE(QDir(carpetaFtp).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(tienda.intercambio).entryList({"*.QV"}, QDir::Files).isEmpty());
 
     // A package of the same name the head office has not fetched yet stays as it is.
     {
@@ -281,12 +292,150 @@ TEST_F(EnvioTickets, RefusalsComeBeforeAnythingIsPackedOrDelivered)
 
     // A delivery that fails after packing keeps no package: the tickets go in the next one.
     ParametrosPrueba().FTP_Carpeta = QStringLiteral("TIENDA0001");
+    ParametrosPrueba().FTP_Direccion.clear();
     ParametrosPrueba().EMail = QStringLiteral("no es una dirección");
     TFormExportacionTickets w(tienda.dt);
     guion.aceptar(); // one box: the mail shows none of its own
     EXPECT_FALSE(enviarDia(w));
     sinEnvio(w, "por E-mail");
     EXPECT_TRUE(QDir(tienda.intercambio).entryList(QDir::Files).isEmpty());
+}
+
+// Mail refused, upload done: the package reached the head office, so the send is recorded and
+// its tickets marked, and the box names the delivery that failed.
+TEST_F(EnvioTickets, OneDeliveryThroughIsASendAndTheFailedOneIsNamed)
+{
+    TFormExportacionTickets w(tienda.dt);
+    ParametrosPrueba().EMail = QStringLiteral("no es una dirección");
+    guion.aceptar(2); // the mail client's own box, then ours
+    ASSERT_TRUE(enviarDia(w)) << w.FalloEnvio.toStdString();
+    ASSERT_EQ(guion.mostrados().size(), 2u);
+    EXPECT_EQ(guion.ultimo().titulo, "No se ha podido enviar el fichero por E-mail");
+    EXPECT_TRUE(guion.ultimo().texto.contains("El fichero sí se ha enviado por FTP: el envío queda registrado."))
+        << guion.ultimo().texto.toStdString();
+    guion.limpiar();
+    EXPECT_EQ(tienda.entero("SELECT COUNT(*) FROM ENVIOS_CENTRAL"), 1);
+    EXPECT_EQ(marcados(), w.TicketsEnviados);
+    EXPECT_GT(w.TicketsEnviados, 0);
+    EXPECT_EQ(QDir(carpetaFtp).entryList(QDir::Files).size(), 1);
+}
+
+// The record and the marks are one transaction that waits for a row another program holds;
+// when the wait is over, the store hears that the package was delivered and what comes next.
+TEST_F(EnvioTickets, AHeldRowIsWaitedForAndADeliveredSendThatCannotBeRecordedSaysSo)
+{
+    ParametrosPrueba().EMail.clear();
+    const QString sql = "UPDATE HISTORICOCABECERASTICKET SET TOTALTICKET = TOTALTICKET WHERE IDTICKET = "
+                        "(SELECT MIN(IDTICKET) FROM HISTORICOCABECERASTICKET WHERE f_StripTime(FECHAALTA) = "
+                        "'2026-12-10')";
+    const qint64 delDia = tienda.entero(
+        "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE f_StripTime(FECHAALTA) = '2026-12-10'");
+    // Held for a second: the send waits and goes through whole.
+    {
+        TFormExportacionTickets w(tienda.dt);
+        w.Envio.Opciones().EsperaBloqueo = 10;
+        fb::Database otro;
+        otro.attach(tienda.rutas.historico);
+        fb::Transaction tr(otro);
+        tr.start();
+        otro.executeImmediate(tr, sql);
+        std::thread soltar([&tr] {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            tr.rollback();
+        });
+        const bool ok = enviarDia(w);
+        soltar.join();
+        otro.detach();
+        ASSERT_TRUE(ok) << w.FalloEnvio.toStdString();
+        EXPECT_EQ(marcados(), delDia);
+        EXPECT_TRUE(guion.mostrados().empty());
+    }
+    // Held for longer than the wait: delivered, not recorded, nothing marked, and said so.
+    tienda.ejecutar("DELETE FROM ENVIOS_CENTRAL");
+    tienda.ejecutar("UPDATE HISTORICOCABECERASTICKET SET ENVIADO = 0, NUMERO_ENVIO = NULL");
+    tienda.ejecutar("UPDATE HISTORICOMOVIMIENTOSCAJA SET ENVIADO = NULL, NUMERO_ENVIO = NULL");
+    tienda.ejecutar("UPDATE TPV_HISTORICOVALES SET ENVIADO = NULL, NUMERO_ENVIO = NULL");
+    for (const QString& f : QDir(carpetaFtp).entryList(QDir::Files))
+        QFile::remove(carpetaFtp + "/" + f);
+    TFormExportacionTickets w(tienda.dt);
+    w.Envio.Opciones().EsperaBloqueo = 1;
+    fb::Database otro;
+    otro.attach(tienda.rutas.historico);
+    fb::Transaction tr(otro);
+    tr.start();
+    otro.executeImmediate(tr, sql);
+    guion.aceptar();
+    EXPECT_FALSE(enviarDia(w));
+    tr.rollback();
+    otro.detach();
+    EXPECT_TRUE(w.FalloEnvio.contains("se ha entregado a la central, pero no se ha podido registrar el envío"))
+        << w.FalloEnvio.toStdString();
+    EXPECT_TRUE(w.FalloEnvio.contains("el próximo envío los incluirá de nuevo"));
+    ASSERT_EQ(guion.mostrados().size(), 1u);
+    guion.limpiar();
+    EXPECT_EQ(QDir(carpetaFtp).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(tienda.entero("SELECT COUNT(*) FROM ENVIOS_CENTRAL"), 0);
+    EXPECT_EQ(marcados(), 0);
+}
+
+// A refused "Aceptar" leaves both windows open with what was typed: one box, then the
+// corrected send goes; a name typed with ".zip" gets no second one.
+TEST_F(EnvioTickets, ARefusedSendKeepsBothWindowsOpenForTheCorrection)
+{
+    ParametrosPrueba().EMail.clear();
+    TFormExportacionTickets w(tienda.dt);
+    w.FijarFechas(kUltimoDia, kUltimoDia);
+    int cerrada = 0;
+    QObject::connect(&w, &QDialog::finished, [&cerrada] { ++cerrada; });
+    int intentos = 0;
+    TFormInformacionEnvio::ejecutarVentana = [&](TFormInformacionEnvio& f) {
+        f.FormShow();
+        f.findChild<QLineEdit*>("EditNombreFichero")->setText("Envio.zip");
+        f.findChild<QLineEdit*>("EditObservaciones")->setText("Caja 2 € revisada");
+        int fin = 0;
+        QObject::connect(&f, &QDialog::finished, [&fin] { ++fin; });
+        f.BitBtn1Click();
+        ++intentos;
+        EXPECT_EQ(fin, 0); // still open
+        EXPECT_EQ(f.findChild<QLineEdit*>("EditObservaciones")->text(), "Caja 2 € revisada");
+        EXPECT_EQ(guion.mostrados().size(), 1u);
+        f.findChild<QLineEdit*>("EditObservaciones")->setText("Caja 2 revisada");
+        f.BitBtn1Click();
+        ++intentos;
+        EXPECT_EQ(fin, 1);
+        return f.result();
+    };
+    guion.aceptar(2); // the refusal, then the end notice
+    w.findChild<QPushButton*>("BitBtnAceptar")->click();
+    EXPECT_EQ(intentos, 2);
+    ASSERT_EQ(guion.mostrados().size(), 2u);
+    EXPECT_TRUE(guion.mostrados()[0].texto.contains("Cámbielo o quítelo y vuelva a aceptar"));
+    EXPECT_TRUE(guion.ultimo().texto.startsWith("Exportación de ventas terminada: "))
+        << guion.ultimo().texto.toStdString();
+    guion.limpiar();
+    EXPECT_EQ(cerrada, 1);
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_EQ(QDir(carpetaFtp).entryList(QDir::Files), QStringList{"Envio.zip"});
+    EXPECT_EQ(tienda.valor("SELECT OBSERVACIONES FROM ENVIOS_CENTRAL").toString(), "Caja 2 revisada");
+
+    // Refused and then cancelled: the export window stays, with no second box.
+    TFormExportacionTickets otra(tienda.dt);
+    int otraCerrada = 0;
+    QObject::connect(&otra, &QDialog::finished, [&otraCerrada] { ++otraCerrada; });
+    ParametrosPrueba().FTP_Carpeta.clear();
+    TFormInformacionEnvio::ejecutarVentana = [](TFormInformacionEnvio& f) {
+        f.FormShow();
+        f.BitBtn1Click();
+        f.reject();
+        return f.result();
+    };
+    guion.aceptar();
+    otra.findChild<QPushButton*>("BitBtnAceptar")->click();
+    ASSERT_EQ(guion.mostrados().size(), 1u);
+    EXPECT_TRUE(guion.ultimo().texto.contains("No está configurada la carpeta FTP"));
+    guion.limpiar();
+    EXPECT_EQ(otraCerrada, 0);
+    EXPECT_EQ(otra.TextoEstado(), "  Proceso no completado ...");
 }
 
 TEST_F(EnvioTickets, TicketRungUpAfterThePackageWasWrittenStaysUnsent)

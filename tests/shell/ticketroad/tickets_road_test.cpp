@@ -453,9 +453,11 @@ TEST_F(TicketsRoad, UniqueKeysComeOnAnUpgradedDatabaseOnceItsDoublesAreGone)
                   "INSERT INTO HISTORICOCABECERASTICKET (IDTICKET, TIENDA, CAJA, SERIETICKET, "
                   "NUMEROTICKET) VALUES (2, 1, 1, 1, 7)",
                   "INSERT INTO HISTORICOMOVIMIENTOSCAJA (IDMOVIMIENTOSCAJA, TIENDA, CAJA, "
-                  "FECHAMOVIMIENTO, TIPOMOVIMIENTO) VALUES (1, 1, 1, '2026-12-10 10:00', 'E')",
+                  "FECHAMOVIMIENTO, TIPOMOVIMIENTO, IMPORTEMOVIMIENTO, CONCEPTO) VALUES (1, 1, 1, "
+                  "'2026-12-10 10:00', 'E', 5, 'Cambio')",
                   "INSERT INTO HISTORICOMOVIMIENTOSCAJA (IDMOVIMIENTOSCAJA, TIENDA, CAJA, "
-                  "FECHAMOVIMIENTO, TIPOMOVIMIENTO) VALUES (2, 1, 1, '2026-12-10 10:00', 'E')"});
+                  "FECHAMOVIMIENTO, TIPOMOVIMIENTO, IMPORTEMOVIMIENTO, CONCEPTO) VALUES (2, 1, 1, "
+                  "'2026-12-10 10:00', 'E', 5, 'Cambio')"});
         db.detach();
     }
     ParametrosPrueba().RutaBDHistorico = ruta("viejo.fdb");
@@ -469,7 +471,7 @@ TEST_F(TicketsRoad, UniqueKeysComeOnAnUpgradedDatabaseOnceItsDoublesAreGone)
         fallos[0].startsWith("No se pudo crear la clave única UNQHISTORICOCABECERASTICKET1 de los "
                              "tickets recibidos: la base de datos histórica tiene tickets repetidos."))
         << fallos[0].toStdString();
-    EXPECT_TRUE(fallos[1].contains("UNQHISTORICOMOVIMIENTOSCAJA1 de los movimientos de caja"));
+    EXPECT_TRUE(fallos[1].contains("UNQHISTORICOMOVIMIENTOSCAJA2 de los movimientos de caja"));
     EXPECT_EQ(guion.mostrados().size(), 1u);
 
     // Which copy goes is the user's call; once gone, the next start adds both keys, and they hold.
@@ -494,6 +496,99 @@ TEST_F(TicketsRoad, UniqueKeysComeOnAnUpgradedDatabaseOnceItsDoublesAreGone)
     } catch (const fb::FbError& e) {
         EXPECT_TRUE(e.hasCode(fb::isc::unique_key_violation)) << e.message().toStdString();
     }
+    QDir::setCurrent(anterior);
+}
+
+// Keys of the received rows belong where received rows land: a store drops those an older
+// version gave it (its tills may record two equal movements in one instant), the head office
+// gets the wider movement key in place of the old one.
+TEST_F(TicketsRoad, UniqueKeysOnlyAtTheHeadOfficeAndTheOldMovementKeyGoes)
+{
+    const QString anterior = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    const auto claves = [this](const char* bd) {
+        dt.ConectarBDHistorico(QString());
+        fb::Database db;
+        db.attach(ruta(QString::fromLatin1(bd)));
+        fb::Transaction tr(db);
+        const qint64 n = entero(tr, "SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS WHERE "
+                                    "RDB$CONSTRAINT_NAME STARTING WITH 'UNQHISTORICO'");
+        const qint64 viejas = entero(tr, "SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS WHERE "
+                                         "RDB$CONSTRAINT_NAME = 'UNQHISTORICOMOVIMIENTOSCAJA1'");
+        tr.commit();
+        db.detach();
+        return std::make_pair(n, viejas);
+    };
+    const char* const viejaClave = "ALTER TABLE HISTORICOMOVIMIENTOSCAJA ADD CONSTRAINT "
+                                   "UNQHISTORICOMOVIMIENTOSCAJA1 UNIQUE (TIENDA, CAJA, FECHAMOVIMIENTO, "
+                                   "TIPOMOVIMIENTO)";
+    for (const char* bd : {"tienda/historico.fdb", "central/historico.fdb"}) {
+        dt.ConectarBDHistorico(QString());
+        fb::Database db;
+        db.attach(ruta(QString::fromLatin1(bd)));
+        db.executeImmediate(viejaClave);
+        db.detach();
+    }
+    GuionDialogos guion; // no box expected
+    ParametrosPrueba().RutaBDHistorico = ruta("tienda/historico.fdb");
+    dt.Central = false;
+    EXPECT_TRUE(ActualizarBDHistorico(dt).isEmpty());
+    EXPECT_EQ(claves("tienda/historico.fdb"), std::make_pair(qint64(0), qint64(0)));
+    {
+        // The till's own two equal movements both go in.
+        fb::Database h;
+        h.attach(ruta("tienda/historico.fdb"));
+        for (int id : {10, 11})
+            h.executeImmediate(QStringLiteral("INSERT INTO HISTORICOMOVIMIENTOSCAJA (IDMOVIMIENTOSCAJA, TIENDA, "
+                                              "CAJA, FECHAMOVIMIENTO, TIPOMOVIMIENTO, IMPORTEMOVIMIENTO, "
+                                              "CONCEPTO) VALUES (%1, 5, 7, '10.12.2026 11:00:00', 'E', 5, "
+                                              "'Cambio')")
+                                   .arg(id));
+        h.detach();
+    }
+    ParametrosPrueba().RutaBDHistorico = ruta("central/historico.fdb");
+    dt.Central = true;
+    EXPECT_TRUE(ActualizarBDHistorico(dt).isEmpty());
+    EXPECT_EQ(claves("central/historico.fdb"), std::make_pair(qint64(2), qint64(0)));
+    EXPECT_TRUE(guion.mostrados().empty());
+    QDir::setCurrent(anterior);
+}
+
+// A key that cannot be created because another program has the table open is no doubled
+// rows: it says so, and the next start creates it.
+TEST_F(TicketsRoad, AKeyOnATableInUseWaitsForTheNextStart)
+{
+    const QString anterior = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    {
+        fb::Database db;
+        db.attach(ruta("central/historico.fdb"));
+        db.executeImmediate("ALTER TABLE HISTORICOCABECERASTICKET DROP CONSTRAINT UNQHISTORICOCABECERASTICKET1");
+        db.detach();
+    }
+    ParametrosPrueba().RutaBDHistorico = ruta("central/historico.fdb");
+    QStringList fallos;
+    {
+        // Another program writing a ticket, not committed yet.
+        fb::Database otro;
+        otro.attach(ruta("central/historico.fdb"));
+        fb::Transaction tr(otro);
+        tr.start();
+        otro.executeImmediate(tr, "INSERT INTO HISTORICOCABECERASTICKET (IDTICKET, TIENDA, CAJA, SERIETICKET, "
+                                  "NUMEROTICKET) VALUES (77, 1, 20, 10, 77)");
+        GuionDialogos guion;
+        guion.siempre(mrOk);
+        fallos = ActualizarBDHistorico(dt);
+        tr.rollback();
+        otro.detach();
+    }
+    ASSERT_EQ(fallos.size(), 1) << fallos.join("\n").toStdString();
+    EXPECT_TRUE(fallos[0].startsWith("No se pudo crear la clave única UNQHISTORICOCABECERASTICKET1: otro "
+                                     "programa está usando la tabla HISTORICOCABECERASTICKET. Se intentará "
+                                     "de nuevo en el próximo arranque."))
+        << fallos[0].toStdString();
+    EXPECT_FALSE(fallos[0].contains("repetidos"));
+    EXPECT_TRUE(ActualizarBDHistorico(dt).isEmpty());
     QDir::setCurrent(anterior);
 }
 
@@ -639,7 +734,7 @@ TEST_F(TicketsRoad, ATicketWhoseCustomerCannotBeWrittenGoesOutWithItsLines)
     });
 }
 
-TEST_F(TicketsRoad, DamagedCustomerFileStopsTheImport)
+TEST_F(TicketsRoad, ADamagedCustomerFileKeepsOutOnlyTheTicketsOfUnknownCustomers)
 {
     GuionDialogos guion;
     guion.siempre(mrOk);
@@ -650,22 +745,65 @@ TEST_F(TicketsRoad, DamagedCustomerFileStopsTheImport)
             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             f.write("<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIE");
         });
-    EXPECT_TRUE(r.Error);
+    // C001 is the head office's 900 by its code; C002 is nowhere, and its ticket waits.
     EXPECT_TRUE(r.ClientesFallidos);
-    EXPECT_EQ(r.TicketsProcesados, 0);
-    // The cash movements of the package stay out as well.
-    EXPECT_TRUE(mov.Error);
-    EXPECT_TRUE(mov.ClientesFallidos);
-    EXPECT_EQ(mov.MovimientosProcesados, 0);
+    EXPECT_FALSE(r.Error);
+    EXPECT_EQ(r.TicketsProcesados, 2);
+    EXPECT_EQ(r.TicketsDescartados, 1);
+    EXPECT_EQ(r.TicketsRepetidos, 0);
+    EXPECT_EQ(r.LineasProcesadas, 4);
+    EXPECT_EQ(r.TicketsSinCliente, QStringList{"El ticket 2 de la caja \"01\" (cliente \"C002\")"});
+    EXPECT_EQ(mov.MovimientosProcesados, 2);
     bool nombrado = false;
     for (const auto& d : guion.mostrados())
         nombrado |= (d.titulo + d.texto).contains(QLatin1String("Clientes.QV"));
     EXPECT_TRUE(nombrado);
     dt.ConectarBDHistorico(QString());
     conCentral([](fb::Database&, fb::Transaction& tr) {
-        EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET"), 0);
-        EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOLINEASTICKET"), 0);
-        EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOMOVIMIENTOSCAJA"), 0);
+        EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE CLIENTE = 900"), 2);
+        EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET"), 2);
+        EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOMOVIMIENTOSCAJA"), 2);
+    });
+}
+
+TEST_F(TicketsRoad, CashMovementsOfOneInstantAreTwoAndTakeTheHeadOfficeSeries)
+{
+    GuionDialogos guion;
+    guion.siempre(mrOk);
+    // A second opening movement of the same till and instant, another amount; one without series.
+    {
+        fb::Database h;
+        h.attach(ruta("tienda/historico.fdb"));
+        ejecutar(h,
+                 {"INSERT INTO HISTORICOMOVIMIENTOSCAJA (IDMOVIMIENTOSCAJA, TIENDA, CAJA, SERIETICKET, "
+                  "FECHAMOVIMIENTO, TIPOMOVIMIENTO, CONCEPTO, IMPORTEMOVIMIENTO) VALUES (3, 5, 7, 3, "
+                  "'10.12.2026 09:00:00', 'E', 'Apertura', 30)",
+                  "INSERT INTO HISTORICOMOVIMIENTOSCAJA (IDMOVIMIENTOSCAJA, TIENDA, CAJA, SERIETICKET, "
+                  "FECHAMOVIMIENTO, TIPOMOVIMIENTO, CONCEPTO, IMPORTEMOVIMIENTO) VALUES (4, 5, 7, NULL, "
+                  "'10.12.2026 09:00:00', 'E', 'Fondo', 30)"});
+        h.detach();
+    }
+    const QString archivo = enviarDesdeTienda("0001", 1);
+    TResultadoImportacion mov;
+    recibirEnCentral(archivo, &mov);
+    EXPECT_EQ(mov.MovimientosProcesados, 4);
+    EXPECT_EQ(mov.MovimientosDescartados, 0);
+    dt.ConectarBDHistorico(QString());
+    conCentral([](fb::Database&, fb::Transaction& tr) {
+        EXPECT_EQ(entero(tr, "SELECT SUM(IMPORTEMOVIMIENTO) FROM HISTORICOMOVIMIENTOSCAJA"), 210);
+        // The store's series 3 is the head office's official A (10); none keeps the store's id.
+        EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOMOVIMIENTOSCAJA WHERE SERIETICKET = 10"), 3);
+        EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOMOVIMIENTOSCAJA WHERE SERIETICKET IS NULL"), 1);
+    });
+
+    // The same package again: each is a true repeat.
+    recibirEnCentral(archivo, &mov);
+    EXPECT_EQ(mov.MovimientosProcesados, 0);
+    EXPECT_EQ(mov.MovimientosDescartados, 4);
+    EXPECT_EQ(mov.MovimientosRepetidos, 4);
+    dt.ConectarBDHistorico(QString());
+    conCentral([](fb::Database&, fb::Transaction& tr) {
+        EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOMOVIMIENTOSCAJA"), 4);
     });
 }
 

@@ -198,6 +198,7 @@ TEST_F(Sentencias, TransferDataModuleAsTheCodeWritesThem)
         {h, SentenciaBuscarSerieCaja(), 1, serie},
         {g, SentenciaBuscarArticulo(), 1},
         {g, SentenciaTiposIva(), 1},
+        {g, SentenciaBuscarClienteCodigo(), -1},
         // Send: the customers of a package and the marking of its rows.
         {g, SentenciaClientesEnvio(QStringLiteral("*"), QStringLiteral("1,2")), -1},
         {h,
@@ -212,6 +213,7 @@ TEST_F(Sentencias, TransferDataModuleAsTheCodeWritesThem)
          SentenciaMarcarEnviados(QStringLiteral("TPV_HISTORICOVALES"), QStringLiteral("IDVALE_VALE"),
                                  QStringLiteral("0")),
          -1},
+        {h, SentenciaRegistrarEnvio(), -2},
         // Master data: the trigger switch's three families, the interval purge, the photos.
         {g, SentenciaTriggersImportacion(), 3},
         {g, SentenciaBorrarIntervalosTarifaArticulo(), -1},

@@ -4,6 +4,7 @@
 #include "ParametrosPrueba.h"
 #include "TiendaPrueba.h"
 #include "services/dialogs/DialogosPrueba.h"
+#include "components/controls/qvDBDateTimePicker.h"
 #include "transfer/tickets/ExportacionTickets.h"
 #include <QFileInfo>
 #include <QPushButton>
@@ -177,21 +178,61 @@ TEST_F(ExportacionTickets, CancelledSendRecordsAndMarksNothing)
     EXPECT_TRUE(QDir(tienda.intercambio).entryList(QDir::Files).isEmpty());
 }
 
-TEST_F(ExportacionTickets, StartButtonSendsReloadsAndCloses)
+TEST_F(ExportacionTickets, StartButtonSendsReloadsAndClosesSayingWhatWent)
+{
+    const qint64 delDia =
+        tienda.entero("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE f_StripTime(FECHAALTA) = " + kDia);
+    const struct {
+        QDate dia;
+        QString fin;
+    } casos[] = {
+        {kUltimoDia, QStringLiteral("Exportación de ventas terminada: %1 tickets enviados (entre el 10/12/2026 "
+                                    "y el 10/12/2026).")
+                         .arg(delDia)},
+        // A range without pending tickets still sends its empty package, and says so.
+        {QDate(2020, 1, 1), "Exportación de ventas terminada: no había tickets pendientes entre el 01/01/2020 "
+                            "y el 01/01/2020, no se ha enviado ningún ticket."},
+    };
+    int envios = 0;
+    for (const auto& c : casos) {
+        TFormExportacionTickets w(tienda.dt);
+        w.FijarFechas(c.dia, c.dia);
+        ResponderEnvio(SinEntregas);
+        dialogos_prueba::GuionDialogos fin;
+        fin.aceptar();
+        w.findChild<QPushButton*>("BitBtnAceptar")->click();
+        ASSERT_EQ(fin.mostrados().size(), 1u);
+        EXPECT_EQ(fin.ultimo().texto, c.fin);
+        EXPECT_EQ(w.TextoEstado(), "  Proceso terminado ...");
+        EXPECT_EQ(w.result(), QDialog::Accepted);
+        EXPECT_TRUE(w.FalloEnvio.isEmpty());
+        EXPECT_EQ(w.qvRxMDatos.recordCount(), 0); // reloaded: nothing left for the day
+        EXPECT_EQ(tienda.entero("SELECT COUNT(*) FROM ENVIOS_CENTRAL"), ++envios);
+    }
+}
+
+// A date changed after the load: the list is loaded again before the send, so the grid, the
+// package and the marks hold the same tickets.
+TEST_F(ExportacionTickets, WhatIsListedIsWhatIsSent)
 {
     TFormExportacionTickets w(tienda.dt);
     w.FijarFechas(kUltimoDia, kUltimoDia);
-    ResponderEnvio(SinEntregas);
-    dialogos_prueba::GuionDialogos fin;
-    fin.aceptar();
-    w.findChild<QPushButton*>("BitBtnAceptar")->click();
-    ASSERT_EQ(fin.mostrados().size(), 1u);
-    EXPECT_EQ(fin.ultimo().texto, "Proceso terminado ...");
-    EXPECT_EQ(w.TextoEstado(), "  Proceso terminado ...");
-    EXPECT_EQ(w.result(), QDialog::Accepted);
-    EXPECT_TRUE(w.FalloEnvio.isEmpty());
-    EXPECT_EQ(w.qvRxMDatos.recordCount(), 0); // reloaded: nothing left for the day
-    EXPECT_EQ(tienda.entero("SELECT COUNT(*) FROM ENVIOS_CENTRAL"), 1);
+    w.CargarDatos();
+    w.findChild<TqvDBDateTimePicker*>("qvDBDateTimePickerFechaDesde")->setDate(kUltimoDia.addDays(-4));
+    int listados = -1;
+    ResponderEnvio([&](TFormInformacionEnvio& f) {
+        SinEntregas(f);
+        listados = 0;
+        for (w.qvRxMDatos.first(); !w.qvRxMDatos.eof(); w.qvRxMDatos.next())
+            listados += w.qvRxMDatos.fieldByName("NUMEROTICKETS")->asInteger();
+    });
+    ASSERT_TRUE(w.EnviarVentas()) << w.FalloEnvio.toStdString();
+    const qint64 delRango = tienda.entero(
+        "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE f_StripTime(FECHAALTA) BETWEEN '2026-12-06' AND "
+        "'2026-12-10'");
+    EXPECT_EQ(listados, delRango);
+    EXPECT_EQ(w.TicketsEnviados, delRango);
+    EXPECT_EQ(tienda.entero("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE NUMERO_ENVIO = 1"), delRango);
 }
 
 // The start button ends with "Proceso terminado ..." only after a send that went through.

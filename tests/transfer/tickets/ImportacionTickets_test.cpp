@@ -137,7 +137,9 @@ TEST_F(ImportacionTicketsTest, PreviewShowsThePackageAndTheImportWritesIt)
         v.BitBtnImportarTickets->click(); // loaded already: imported without unpacking again
         EXPECT_TRUE(v.Resultado().Completo()) << avisos.Todo().toStdString();
         EXPECT_EQ(v.Resultado().Tickets.TicketsProcesados, 12);
-        EXPECT_FALSE(v.isVisible());
+        // The window stays on its result, told in one notice.
+        EXPECT_TRUE(v.isVisible());
+        EXPECT_FALSE(v.IBCDSCabecerasVista.active());
         EXPECT_FALSE(dt.IBCDSImportacionTickets.has_value());
         EXPECT_FALSE(dt.IBCDSImportacionMovCaja.has_value());
     }
@@ -175,7 +177,8 @@ TEST_F(ImportacionTicketsTest, ThePackageTheWindowNamesIsTheOneImportedAndItsCou
     EXPECT_EQ(delDia(hoy), deHoy);
     EXPECT_EQ(delDia(antesDeHoy), deAyer + 12);
     const QString todo = avisos.Todo();
-    EXPECT_TRUE(todo.contains(QStringLiteral("Total Tickets Procesados : 12"))) << todo.toStdString();
+    EXPECT_TRUE(todo.contains(QStringLiteral("Paquete ayer.zip importado: 12 tickets, "))) << todo.toStdString();
+    EXPECT_FALSE(todo.contains(QStringLiteral("Total Tickets Procesados"))) << todo.toStdString();
     QFile diario(FicheroDiario());
     ASSERT_TRUE(diario.open(QIODevice::ReadOnly));
     EXPECT_TRUE(
@@ -202,6 +205,33 @@ TEST_F(ImportacionTicketsTest, TheSummaryCountsInSingularAndPlural)
                              "movimientos de caja. La central no tiene la caja \"09\" de la tienda "
                              "\"0001\"."));
     EXPECT_EQ(TFormImportacionTickets::Cuenta(1, "paquete", "paquetes"), QStringLiteral("1 paquete"));
+}
+
+// The hand import's one notice: repeats apart from what was lost, and the tickets whose
+// customer is missing named.
+TEST_F(ImportacionTicketsTest, TheEndNoticeTellsRepeatsApartFromLosses)
+{
+    TFormImportacionTickets::TResultado r;
+    r.Importado = true;
+    r.Tickets.TicketsProcesados = 10;
+    r.Tickets.TicketsDescartados = 2;
+    r.Tickets.TicketsRepetidos = 2;
+    r.Tickets.LineasProcesadas = 70;
+    r.Movimientos.MovimientosProcesados = 3;
+    r.Movimientos.MovimientosDescartados = 2;
+    r.Movimientos.MovimientosRepetidos = 2;
+    EXPECT_EQ(r.Aviso(), QStringLiteral("importado: 10 tickets (2 ya recibidos), 70 líneas, 3 movimientos de "
+                                        "caja (2 ya recibidos)."));
+    EXPECT_FALSE(r.Perdidas());
+    r.Tickets.TicketsDescartados = 3;
+    r.Tickets.LineasDescartadas = 7;
+    r.Tickets.TicketsSinCliente << QStringLiteral("El ticket 4 de la caja \"01\" (cliente \"C9\")");
+    r.ErrorClientes = true;
+    EXPECT_TRUE(r.Aviso().startsWith(QStringLiteral("importado: 10 tickets (2 ya recibidos, 1 descartado), "
+                                                    "70 líneas (7 descartadas), ")))
+        << r.Aviso().toStdString();
+    EXPECT_TRUE(r.Aviso().contains(QStringLiteral("El ticket 4 de la caja \"01\" (cliente \"C9\")")));
+    EXPECT_TRUE(r.Perdidas());
 }
 
 TEST_F(ImportacionTicketsTest, APackageWithoutItsTotalsIsAClearMessage)
