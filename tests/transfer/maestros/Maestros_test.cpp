@@ -313,7 +313,7 @@ TEST_F(Maestros, TariffArticleTranslatesOrEndsTheTable)
     EXPECT_TRUE(guion.mostrados().empty());
 }
 
-TEST_F(Maestros, PurgeEmptiesTheTariffArticleAndReceivedOnesAreWrittenByLowerBound)
+TEST_F(Maestros, PurgeKeepsTheTopIntervalAndReceivedOnesAreWrittenByLowerBound)
 {
     ejecutar(
         tr(),
@@ -331,8 +331,9 @@ TEST_F(Maestros, PurgeEmptiesTheTariffArticleAndReceivedOnesAreWrittenByLowerBou
     ASSERT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM INTERVALOSTARIFASARTICULOS")), 2);
 
     dt.MapasIds[10] = mapa({{7, 70}});
-    dt.BorrarIntervalosTarifaArticulo(70);
-    EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM INTERVALOSTARIFASARTICULOS")), 0);
+    dt.BorrarIntervalosTarifaArticulo(70, 1, 999999999, true);
+    // The top interval stays for the received top one to take over.
+    EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM INTERVALOSTARIFASARTICULOS")), 1);
 
     prepararTabla(QStringLiteral("INTERVALOSTARIFASARTICULOS"));
     const QString t = QStringLiteral("INTERVALOSTARIFASARTICULOS");
