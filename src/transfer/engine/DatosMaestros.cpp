@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <QFile>
 #include <QRegularExpression>
-#include "services/dialogs/VariosDialogos.h"
 #include <stdexcept>
 
 namespace {
@@ -607,7 +606,61 @@ QString columnaDelError(const QString& mensaje)
     return m.captured(1).isEmpty() ? m.captured(2) : m.captured(1);
 }
 
+// What the database's refusal means, in Spanish, by the words of its message.
+QString motivoRechazo(const QString& m)
+{
+    if (m.contains(QLatin1String("truncation"), Qt::CaseInsensitive))
+        return QStringLiteral("un valor es más largo de lo que admite su columna");
+    if (m.contains(QLatin1String("validation error for column"), Qt::CaseInsensitive))
+        return QStringLiteral("falta un valor obligatorio o no es válido");
+    if (m.contains(QLatin1String("FOREIGN KEY"), Qt::CaseInsensitive))
+        return QStringLiteral("hace referencia a un registro que no existe");
+    if (m.contains(QLatin1String("PRIMARY or UNIQUE KEY"), Qt::CaseInsensitive) ||
+        m.contains(QLatin1String("duplicate value"), Qt::CaseInsensitive))
+        return QStringLiteral("ya existe otra fila con la misma clave");
+    if (m.contains(QLatin1String("lock conflict"), Qt::CaseInsensitive) ||
+        m.contains(QLatin1String("deadlock"), Qt::CaseInsensitive))
+        return QStringLiteral("otra conexión tiene la fila bloqueada");
+    if (m.contains(QLatin1String("CHECK constraint"), Qt::CaseInsensitive))
+        return QStringLiteral("un valor no cumple una regla de la tabla");
+    if (m.contains(QLatin1String("conversion error"), Qt::CaseInsensitive) ||
+        m.contains(QLatin1String("numeric overflow"), Qt::CaseInsensitive))
+        return QStringLiteral("un valor no cabe en el tipo de su columna");
+    return QStringLiteral("la base de datos la ha rechazado");
+}
+
 } // namespace
+
+// The text columns of the row longer than the table's columns of the same name admit.
+QStringList TDatosMaestros::columnasDemasiadoLargas(const QString& tabla, const TFilaTraspaso& fila)
+{
+    QStringList r;
+    try {
+        fb::Statement st(bd_.IBTransactionV7SQL);
+        st.prepare(QStringLiteral("SELECT TRIM(RF.RDB$FIELD_NAME), F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS RF "
+                                  "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                                  "WHERE RF.RDB$RELATION_NAME = :Tabla AND F.RDB$CHARACTER_LENGTH IS NOT NULL"));
+        st.setString(QStringLiteral("Tabla"), tabla.toUpper());
+        st.execute();
+        while (st.fetch()) {
+            const QString columna = st.value(0).toString();
+            const int largo = st.value(1).toInt();
+            const int i = fila.columnas->indice(columna);
+            if (i < 0 || fila.valores[size_t(i)].isNull())
+                continue;
+            const QString v = fila.valores[size_t(i)].toString();
+            if (v.size() > largo)
+                r << QStringLiteral("Columna %1: admite %2 caracteres y el valor tiene %3 (\"%4\").")
+                         .arg(columna)
+                         .arg(largo)
+                         .arg(v.size())
+                         .arg(v);
+        }
+    } catch (const std::exception&) {
+        // Only a detail of the message: the refusal is told without it.
+    }
+    return r;
+}
 
 void TDatosMaestros::falloFila(const std::exception& e, const QString& tabla, const TFilaTraspaso& fila)
 {
@@ -635,12 +688,14 @@ void TDatosMaestros::falloFila(const std::exception& e, const QString& tabla, co
         QStringList motor, columnas;
         for (const QString& l : bd->message().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             (l.startsWith(QLatin1String("Columna ")) ? columnas : motor) << l.trimmed();
+        if (columnas.isEmpty() && bd->message().contains(QLatin1String("truncation"), Qt::CaseInsensitive))
+            columnas = columnasDemasiadoLargas(tabla, fila);
         if (columnas.isEmpty()) {
             const QString c = columnaDelError(bd->message());
             if (!c.isEmpty())
                 columnas << QStringLiteral("Columna %1.").arg(c);
         }
-        texto += QStringLiteral(": ") + TextosErrorBD(bd->iscCode(), bd->message()).corto +
+        texto += QStringLiteral(": ") + motivoRechazo(bd->message()) +
             QStringLiteral(" (código %1).").arg(bd->iscCode());
         if (!columnas.isEmpty())
             texto += QStringLiteral("\n") + columnas.join(QLatin1Char('\n'));

@@ -97,6 +97,7 @@ private:
     // The row failed: counted as refused, told naming its table, code and column.
     void falloFila(const std::exception& e, const QString& tabla, const TFilaTraspaso& fila);
     double topeIntervalo();
+    QStringList columnasDemasiadoLargas(const QString& tabla, const TFilaTraspaso& fila);
     enum class Accion { Ninguna, Insertada, Actualizada } ultimaAccion_ = Accion::Ninguna;
     std::optional<double> tope_;
     int avisoV7_ = -1;

@@ -6,6 +6,7 @@
 #include "services/dialogs/VariosDialogos.h"
 #include "services/progress/VariosProgreso.h"
 #include "services/settings/VariosTablas.h"
+#include "transfer/engine/Avisos.h"
 #include "transfer/engine/DatosMaestros.h"
 #include "transfer/engine/FicherosPaquete.h"
 #include "transfer/engine/TriggersPendientes.h"
@@ -225,7 +226,7 @@ bool TImportacionMaestros::importar(TResultadoImportacionMaestros& r)
             const bool viene = enPaquete.contains(tabla.toUpper() + QStringLiteral(".QV"));
             if (viene && TFicherosTabla::BuscarFicheroTabla(tablas, tabla).isEmpty()) {
                 // The package holds it, yet it is not there to read: that table failed.
-                traspasos::MostrarFallo(std::runtime_error(
+                traspasos::Avisos().Fallo(std::runtime_error(
                     QStringLiteral("El paquete %1 trae la tabla %2, pero su fichero no se ha podido leer.")
                         .arg(archivo, tabla)
                         .toStdString()));

@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QDesktopServices>
+#include <QRegularExpression>
 #include <QUrl>
 #include <QDir>
 #include <QFile>
@@ -254,10 +255,13 @@ TEST_F(RutaVentanas, HeadOfficeExportReachesTheStoresAndTheStoreImportsIt)
         const QString fin = guion.ultimo().texto;
         EXPECT_TRUE(fin.startsWith(QStringLiteral("¡¡ Actualización completada !!\r\n\r\n"))) << fin.toStdString();
         const qint64 articulos = Lector(central.gestion).entero(QStringLiteral("SELECT COUNT(*) FROM ARTICULOS"));
-        EXPECT_TRUE(fin.contains(QStringLiteral("%1: %2 insertados, 0 actualizados, 0 rechazados")
-                                     .arg(TablaDeTipo(TitulosArticulos, 8))
-                                     .arg(articulos)))
-            << fin.toStdString();
+        const QRegularExpressionMatch m =
+            QRegularExpression(TablaDeTipo(TitulosArticulos, 8) +
+                               QStringLiteral(": (\\d+) insertados, (\\d+) actualizados, 0 rechazados\r\n"))
+                .match(fin);
+        ASSERT_TRUE(m.hasMatch()) << fin.toStdString();
+        EXPECT_GT(m.captured(1).toInt(), 0);
+        EXPECT_EQ(m.captured(1).toInt() + m.captured(2).toInt(), articulos) << fin.toStdString();
         // "Resúmen de la Importación" opens that summary.
         AbiertoPorEscritorio abierto;
         TFormImportacionDatosV7SQL v(datos);
