@@ -334,14 +334,10 @@ int TDatosMaestros::ActualizarArticulo(const QString& tabla, bool soloNuevos, bo
         for (int i = 1; i <= 10; ++i)
             fijar(st, QStringLiteral("CARACTERISTICAARTICULO%1").arg(i), QVariant());
 
-        if (fotos && !existe) {
-            if (foto)
-                st.setBlob(QStringLiteral("FOTO"), *foto);
-            else
-                st.setNull(QStringLiteral("FOTO"));
-        } else if (foto) {
+        if (foto)
             st.setBlob(QStringLiteral("FOTO"), *foto);
-        }
+        else if (fotos && !existe)
+            st.setNull(QStringLiteral("FOTO")); // a new article without a photo file
 
         if (!existe)
             return ejecutarInsert();

@@ -26,6 +26,11 @@
 
 using namespace exportacion_prueba;
 
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace {
 
 QStringList filas(const QString& bd, const QString& sql)
@@ -221,15 +226,13 @@ TEST_F(ImportacionesMaestros, ImportsOfOneDatabaseNeverInterleave)
         const int c1 = terminar(*primero);
         const int c2 = terminar(*segundo);
         const QString log = leer(diario);
-        EXPECT_EQ(c1, 0) << log.toStdString() << primero->readAll().toStdString();
-        // The second one either found the first still at work or came after it.
-        if (c2 != 0) {
-            EXPECT_EQ(c2, 1);
-            EXPECT_TRUE(log.contains(ocupada)) << log.toStdString();
-        }
+        // Whichever took the database first imports; the other found it busy, or came after it.
+        const int hechos = int(c1 == 0) + int(c2 == 0);
+        EXPECT_GE(hechos, 1) << log.toStdString();
+        EXPECT_EQ(int(c1 == 1) + int(c2 == 1), 2 - hechos) << c1 << " " << c2;
+        EXPECT_EQ(log.count(ocupada), 2 - hechos) << log.toStdString();
         EXPECT_FALSE(log.contains(QStringLiteral("duplicate"))) << log.toStdString();
-        EXPECT_EQ(log.count(QStringLiteral("¡¡ Actualización completada !!")), c2 == 0 ? 2 : 1)
-            << log.toStdString();
+        EXPECT_EQ(log.count(QStringLiteral("¡¡ Actualización completada !!")), hechos) << log.toStdString();
         comprobarComoUnaImportacion();
     }
 
