@@ -1,9 +1,11 @@
 #include "shell/trabajos/InicioSitio.h"
 #include "platform/fb/FbError.h"
 #include "services/dialogs/VariosDialogos.h"
+#include "services/progress/Diario.h"
 #include "services/settings/ParametrosEnvio.h"
 #include "shell/upgrade/ActualizacionBD.h"
 #include "transfer/engine/ContextoSitio.h"
+#include "transfer/engine/TriggersPendientes.h"
 
 void AplicarLoginBD(TContextoSitio& sitio)
 {
@@ -67,6 +69,28 @@ bool leerAjustes(TContextoSitio& sitio, bool trabajo, const TOpcionesInicioSitio
     return true;
 }
 
+// The price triggers of the management database that a killed import left off: until they are
+// on again the till sells without them, so the start switches them on, whoever opens next.
+void repararTriggers(TContextoSitio& sitio)
+{
+    const QString ruta = sitio.Parametros.RutaBDV7;
+    if (ruta.isEmpty() || !traspasos::TriggersDejadosDesactivados(ruta))
+        return;
+    try {
+        sitio.Conexiones.ConectarBDV7(ruta, false);
+        const bool reparados = sitio.Conexiones.TriggersReparados;
+        sitio.Conexiones.ConectarBDV7(QString(), false);
+        if (reparados)
+            EscribirDiario(QStringLiteral("Una importación interrumpida dejó desactivados los triggers de "
+                                          "precios de %1: se han vuelto a activar.")
+                               .arg(ruta));
+    } catch (const std::exception& e) {
+        EscribirDiario(QStringLiteral("No se han podido volver a activar los triggers de precios de %1, "
+                                      "que una importación interrumpida dejó desactivados: %2")
+                           .arg(ruta, TextoEstadoError(e)));
+    }
+}
+
 } // namespace
 
 TInicioSitio IniciarSitio(TContextoSitio& sitio, const TArgumentosInicio& argumentos,
@@ -82,6 +106,7 @@ TInicioSitio IniciarSitio(TContextoSitio& sitio, const TArgumentosInicio& argume
             sitio.Parametros.FechaDesde = argumentos.FechaDesde;
             sitio.Parametros.FechaHasta = argumentos.FechaHasta;
         }
+        repararTriggers(sitio);
         // In every mode and before any job.
         ActualizarBDHistorico(sitio);
     } catch (const std::exception& e) {

@@ -21,5 +21,6 @@ int EjecutarTrabajo(TContextoSitio& sitio, const TArgumentosInicio& argumentos,
 bool TrabajoPosible(const TInicioSitio& inicio);
 
 // Jobs "3" and "4": the site's start-up, then the master-data import of the package in the
-// transfer folder. Returns the exit code.
+// transfer folder. Returns the exit code: 1 also when another import holds the database (the
+// job never waits for it).
 int EjecutarImportacionMaestros(TContextoSitio& sitio, const TArgumentosInicio& argumentos);

@@ -141,12 +141,18 @@ bool TConexionesSitio::ConectarBDV7(const QString& ruta, bool modoCommit)
             IBTransactionV7SQL.setDefaultAction(fb::EndAction::CommitRetaining);
         }
         conectar(IBDBVorlan7SQL, ruta);
+        TriggersReparados = false;
         if (traspasos::TriggersDejadosDesactivados(ruta)) {
-            // An import was killed with the price triggers off.
-            try {
-                ActivarTriggers(0);
-            } catch (const std::exception& e) {
-                traspasos::MostrarFallo(e);
+            // An import was killed with the price triggers off. Not while another import runs
+            // on the database: it switches them itself, and two switches at once collide.
+            const traspasos::TBloqueoImportacion bloqueo(ruta);
+            if (bloqueo.Obtenido()) {
+                try {
+                    ActivarTriggers(0);
+                    TriggersReparados = true;
+                } catch (const std::exception& e) {
+                    traspasos::MostrarFallo(e);
+                }
             }
         }
     }

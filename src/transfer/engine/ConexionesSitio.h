@@ -34,6 +34,9 @@ public:
     // whether the connection is open. A second failed open is thrown to the caller.
     bool ConectarBDV7(const QString& ruta, bool modoCommit);
     bool ConectarBDHistorico(const QString& ruta);
+    // The last open of the Vorlan7 SQL database switched back on the price triggers that a
+    // killed import had left off.
+    bool TriggersReparados = false;
     // An import step lost its connection (told once, naming the database): what follows it in
     // the same run is not tried. Cleared by the next open of a database.
     bool ConexionPerdida = false;

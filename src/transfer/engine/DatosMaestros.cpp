@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <algorithm>
 #include <QFile>
+#include <QRegularExpression>
 #include <stdexcept>
 
 namespace {
@@ -143,6 +144,7 @@ int TDatosMaestros::ejecutarUpdate(int idTienda)
 {
     edit_->execute();
     commitRetainingV7();
+    ultimaAccion_ = Accion::Actualizada;
     return idTienda;
 }
 
@@ -174,6 +176,7 @@ int TDatosMaestros::ejecutarInsert()
         id = insert_->value(0).toInt();
     insert_->closeCursor();
     commitRetainingV7();
+    ultimaAccion_ = Accion::Insertada;
     return id;
 }
 
@@ -213,7 +216,9 @@ int TDatosMaestros::ActualizarRegistroPorId(const QString& tabla, const TFilaTra
         const auto trae = [&](const char* columna) {
             return fila.columnas->indice(QLatin1String(columna)) >= 0 && st.hasParam(QLatin1String(columna));
         };
-        if (tabla == QLatin1String("FORMASPAGO") && trae("CARTERA")) {
+        if (tabla == QLatin1String("FORMASPAGO") && trae("CARTERA") && fila.esNulo(QStringLiteral("CARTERA"))) {
+            st.setNull(QStringLiteral("CARTERA")); // a payment method of no portfolio stays so
+        } else if (tabla == QLatin1String("FORMASPAGO") && trae("CARTERA")) {
             const auto cartera = BuscarNuevoId(MapasIds[tcCarteras],
                                                traspasos::IdDe(fila.valor(QStringLiteral("CARTERA"))));
             if (!cartera)
@@ -251,7 +256,7 @@ int TDatosMaestros::ActualizarRegistroPorId(const QString& tabla, const TFilaTra
         }
         return ejecutarInsert();
     } catch (const std::exception& e) {
-        traspasos::FalloFila(e, tabla, bd_.IBDBVorlan7SQL.path());
+        falloFila(e, tabla, fila);
         return 0;
     }
 }
@@ -281,7 +286,25 @@ int TDatosMaestros::ActualizarArticulo(const QString& tabla, bool soloNuevos, bo
         if (existe && soloNuevos)
             return 0;
 
-        fb::Statement& st = existe ? *edit_ : *insert_;
+        // The photo, when asked for: its bytes, or none when no file came for the code.
+        std::optional<QByteArray> foto;
+        if (fotos) {
+            const QString ruta = carpeta + QStringLiteral("Fotos/") + codigo + QStringLiteral(".bmp");
+            QFile f(ruta);
+            // "*" stands for no article; a code that is no plain file name has no photo.
+            if (codigo != QLatin1String("*") && TFicherosTabla::CodigoValidoParaFichero(codigo) && f.exists()) {
+                if (!f.open(QIODevice::ReadOnly))
+                    throw std::runtime_error(
+                        QStringLiteral("No se pudo leer la foto %1: %2").arg(ruta, f.errorString()).toStdString());
+                foto = f.readAll();
+            }
+        }
+        // An update with no photo file leaves the store's photo as it is.
+        fb::Statement& st = !existe ? *insert_
+            : fotos && !foto        ? sentencias_.get(bd_.IBTransactionV7SQL,
+                                                      QStringLiteral("UPDATE %1 SET %2\r\nWHERE %1.CODIGO = :ParCodigo")
+                                                          .arg(tabla, ListaAsignacionesUpdate))
+                                    : *edit_;
         AsignarParametrosFila(st, fila);
         struct Referencia {
             const char* columna;
@@ -311,29 +334,21 @@ int TDatosMaestros::ActualizarArticulo(const QString& tabla, bool soloNuevos, bo
         for (int i = 1; i <= 10; ++i)
             fijar(st, QStringLiteral("CARACTERISTICAARTICULO%1").arg(i), QVariant());
 
-        if (fotos) {
-            const QString ruta = carpeta + QStringLiteral("Fotos/") + codigo + QStringLiteral(".bmp");
-            QFile foto(ruta);
-            // "*" stands for no article; a code that is no plain file name has no photo.
-            if (codigo != QLatin1String("*") && TFicherosTabla::CodigoValidoParaFichero(codigo) &&
-                foto.exists()) {
-                if (!foto.open(QIODevice::ReadOnly))
-                    throw std::runtime_error(QStringLiteral("No se pudo leer la foto %1: %2")
-                                                 .arg(ruta, foto.errorString())
-                                                 .toStdString());
-                st.setBlob(QStringLiteral("FOTO"), foto.readAll());
-            } else {
-                st.setNull(QStringLiteral("FOTO"));
-            }
-        }
+        if (foto)
+            st.setBlob(QStringLiteral("FOTO"), *foto);
+        else if (fotos && !existe)
+            st.setNull(QStringLiteral("FOTO")); // a new article without a photo file
 
         if (!existe)
             return ejecutarInsert();
-        edit_->setString(QStringLiteral("ParCodigo"), codigo);
-        edit_->setInt(id, idTienda);
-        return ejecutarUpdate(idTienda);
+        st.setString(QStringLiteral("ParCodigo"), codigo);
+        st.setInt(id, idTienda);
+        st.execute();
+        commitRetainingV7();
+        ultimaAccion_ = Accion::Actualizada;
+        return idTienda;
     } catch (const std::exception& e) {
-        traspasos::FalloFila(e, tabla, bd_.IBDBVorlan7SQL.path());
+        falloFila(e, tabla, fila);
         return 0;
     }
 }
@@ -394,7 +409,7 @@ int TDatosMaestros::ActualizarCliente(const QString& tabla, bool soloNuevos, con
         edit_->setValue(QStringLiteral("ParCodigo"), codigo);
         return ejecutarUpdate(idTienda);
     } catch (const std::exception& e) {
-        traspasos::FalloFila(e, tabla, bd_.IBDBVorlan7SQL.path());
+        falloFila(e, tabla, fila);
         return 0;
     }
 }
@@ -444,7 +459,7 @@ int TDatosMaestros::ActualizarTarifaArticulo(const QString& tabla, const TFilaTr
         insert_->setInt(QStringLiteral("ARTICULO"), *articulo);
         return ejecutarInsert();
     } catch (const std::exception& e) {
-        traspasos::FalloFila(e, tabla, bd_.IBDBVorlan7SQL.path());
+        falloFila(e, tabla, fila);
         return 0;
     }
 }
@@ -482,7 +497,7 @@ int TDatosMaestros::ActualizarFormato(const QString& tabla, const TFilaTraspaso&
         edit_->setInt(QStringLiteral("ParId"), idTienda);
         return ejecutarUpdate(idTienda);
     } catch (const std::exception& e) {
-        traspasos::FalloFila(e, tabla, bd_.IBDBVorlan7SQL.path());
+        falloFila(e, tabla, fila);
         return 0;
     }
 }
@@ -498,9 +513,9 @@ bool TDatosMaestros::ActualizarIntervaloTarifa(const QString& tabla, const TFila
     try {
         cerrarSentencias();
         if (SentenciasConstruidas == 0)
-            construirSentencias(QStringLiteral("SELECT COUNT(TARIFAARTICULO) AS CUENTA FROM %1\r\n"
+            construirSentencias(QStringLiteral("SELECT DESDE, HASTA FROM %1\r\n"
                                                "WHERE (%1.TARIFAARTICULO = :ParTarifaArticulo)\r\n"
-                                               "AND (%1.DESDE = :ParDesde)")
+                                               "AND ((%1.DESDE = :ParDesde) OR (%1.HASTA = F_TOPEINTERVALO()))")
                                     .arg(tabla),
                                 QStringLiteral("INSERT INTO %1(%2)\r\nVALUES (%3)")
                                     .arg(tabla, ListaCamposInsert, ListaValoresInsert),
@@ -509,33 +524,178 @@ bool TDatosMaestros::ActualizarIntervaloTarifa(const QString& tabla, const TFila
                                                "      (DESDE = :ParDesde)")
                                     .arg(tabla, ListaAsignacionesUpdate));
 
-        // After the purge only an interval received twice (same lower bound) is found: the
-        // later one wins.
+        // After the purge the interval of the same lower bound is found (received twice: the
+        // later one wins), or the store's top one, which a received top interval takes over.
+        const double tope = topeIntervalo();
         select_->setInt(QStringLiteral("ParTarifaArticulo"), *tarifaArticulo);
         select_->setDouble(QStringLiteral("ParDesde"), desde);
-        const int cuenta = buscarExistente();
-        fb::Statement& st = cuenta > 0 ? *edit_ : *insert_;
+        select_->execute();
+        std::optional<double> mismoDesde, desdeTope;
+        while (select_->fetch()) {
+            const double d = select_->value(0).toDouble();
+            if (d == desde)
+                mismoDesde = d;
+            if (select_->value(1).toDouble() == tope)
+                desdeTope = d;
+        }
+        select_->closeCursor();
+        const std::optional<double> encontrado = mismoDesde ? mismoDesde : hasta == tope ? desdeTope : std::nullopt;
+        fb::Statement& st = encontrado ? *edit_ : *insert_;
         AsignarParametrosFila(st, fila);
         st.setInt(QStringLiteral("TARIFAARTICULO"), *tarifaArticulo);
         st.setDouble(QStringLiteral("DESDE"), desde);
         st.setDouble(QStringLiteral("HASTA"), hasta);
-        if (cuenta > 0) {
+        if (encontrado) {
             st.setInt(QStringLiteral("ParTarifaArticulo"), *tarifaArticulo);
-            st.setDouble(QStringLiteral("ParDesde"), desde);
+            st.setDouble(QStringLiteral("ParDesde"), *encontrado);
         }
         st.execute();
+        ultimaAccion_ = encontrado ? Accion::Actualizada : Accion::Insertada;
         return true;
     } catch (const std::exception& e) {
-        traspasos::FalloFila(e, tabla, bd_.IBDBVorlan7SQL.path());
+        falloFila(e, tabla, fila);
         return false;
     }
 }
 
-void TDatosMaestros::BorrarIntervalosTarifaArticulo(int idTarifaArticulo)
+double TDatosMaestros::topeIntervalo()
 {
-    // Every interval, the top one too: the tariff-article ends with exactly the received ones.
-    // Same transaction as the writes that follow, so a failure restores them all.
+    if (!tope_) {
+        fb::Statement& st = sentencias_.get(bd_.IBTransactionV7SQL, SentenciaTopeIntervalo());
+        st.execute();
+        tope_ = st.fetch() ? st.value(0).toDouble() : 0.0;
+        st.closeCursor();
+    }
+    return *tope_;
+}
+
+void TDatosMaestros::BorrarIntervalosTarifaArticulo(int idTarifaArticulo, double desde, double hasta, bool conTope)
+{
+    // Only the span the received intervals cover, and never the top interval: a received top
+    // one takes it over, and without one it keeps the prices above the span. Same transaction
+    // as the writes that follow, so a failure restores them all.
     fb::Statement& st = sentencias_.get(bd_.IBTransactionV7SQL, SentenciaBorrarIntervalosTarifaArticulo());
     st.setInt(QStringLiteral("ParTarifaArticulo"), idTarifaArticulo);
+    st.setDouble(QStringLiteral("ParDesde"), desde);
+    st.setDouble(QStringLiteral("ParHasta"), hasta);
     st.execute();
+    if (conTope)
+        return;
+    fb::Statement& tope = sentencias_.get(bd_.IBTransactionV7SQL, SentenciaSubirTopeIntervalos());
+    tope.setInt(QStringLiteral("ParTarifaArticulo"), idTarifaArticulo);
+    tope.setDouble(QStringLiteral("ParDesde"), desde);
+    tope.setDouble(QStringLiteral("ParHasta"), hasta);
+    tope.execute();
+}
+
+namespace {
+
+// The column a database error is about, when its text names one.
+QString columnaDelError(const QString& mensaje)
+{
+    static const QRegularExpression columna(
+        QStringLiteral("column \"?[A-Z0-9_$]+\"?\\.\"?([A-Z0-9_$]+)\"?|Problematic key value is \\(\"([A-Z0-9_$]+)\""),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = columna.match(mensaje);
+    if (!m.hasMatch())
+        return {};
+    return m.captured(1).isEmpty() ? m.captured(2) : m.captured(1);
+}
+
+// What the database's refusal means, in Spanish, by the words of its message.
+QString motivoRechazo(const QString& m)
+{
+    if (m.contains(QLatin1String("truncation"), Qt::CaseInsensitive))
+        return QStringLiteral("un valor es más largo de lo que admite su columna");
+    if (m.contains(QLatin1String("validation error for column"), Qt::CaseInsensitive))
+        return QStringLiteral("falta un valor obligatorio o no es válido");
+    if (m.contains(QLatin1String("FOREIGN KEY"), Qt::CaseInsensitive))
+        return QStringLiteral("hace referencia a un registro que no existe");
+    if (m.contains(QLatin1String("PRIMARY or UNIQUE KEY"), Qt::CaseInsensitive) ||
+        m.contains(QLatin1String("duplicate value"), Qt::CaseInsensitive))
+        return QStringLiteral("ya existe otra fila con la misma clave");
+    if (m.contains(QLatin1String("lock conflict"), Qt::CaseInsensitive) ||
+        m.contains(QLatin1String("deadlock"), Qt::CaseInsensitive))
+        return QStringLiteral("otra conexión tiene la fila bloqueada");
+    if (m.contains(QLatin1String("CHECK constraint"), Qt::CaseInsensitive))
+        return QStringLiteral("un valor no cumple una regla de la tabla");
+    if (m.contains(QLatin1String("conversion error"), Qt::CaseInsensitive) ||
+        m.contains(QLatin1String("numeric overflow"), Qt::CaseInsensitive))
+        return QStringLiteral("un valor no cabe en el tipo de su columna");
+    return QStringLiteral("la base de datos la ha rechazado");
+}
+
+} // namespace
+
+// The text columns of the row longer than the table's columns of the same name admit.
+QStringList TDatosMaestros::columnasDemasiadoLargas(const QString& tabla, const TFilaTraspaso& fila)
+{
+    QStringList r;
+    try {
+        fb::Statement st(bd_.IBTransactionV7SQL);
+        st.prepare(QStringLiteral("SELECT TRIM(RF.RDB$FIELD_NAME), F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS RF "
+                                  "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                                  "WHERE RF.RDB$RELATION_NAME = :Tabla AND F.RDB$CHARACTER_LENGTH IS NOT NULL"));
+        st.setString(QStringLiteral("Tabla"), tabla.toUpper());
+        st.execute();
+        while (st.fetch()) {
+            const QString columna = st.value(0).toString();
+            const int largo = st.value(1).toInt();
+            const int i = fila.columnas->indice(columna);
+            if (i < 0 || fila.valores[size_t(i)].isNull())
+                continue;
+            const QString v = fila.valores[size_t(i)].toString();
+            if (v.size() > largo)
+                r << QStringLiteral("Columna %1: admite %2 caracteres y el valor tiene %3 (\"%4\").")
+                         .arg(columna)
+                         .arg(largo)
+                         .arg(v.size())
+                         .arg(v);
+        }
+    } catch (const std::exception&) {
+        // Only a detail of the message: the refusal is told without it.
+    }
+    return r;
+}
+
+void TDatosMaestros::falloFila(const std::exception& e, const QString& tabla, const TFilaTraspaso& fila)
+{
+    ultimaAccion_ = Accion::Ninguna;
+    ++UltimoResumen.Rechazados;
+    const auto* bd = dynamic_cast<const fb::FbError*>(&e);
+    if (bd && fb::connectionLost(e))
+        throw traspasos::TConexionPerdida(bd_.IBDBVorlan7SQL.path(), bd->message());
+    // Which row: its code, else its id, else (a price interval) its tariff-article and bound.
+    QString cual;
+    if (fila.columnas->indice(QStringLiteral("CODIGO")) >= 0)
+        cual = QStringLiteral("de código \"%1\"").arg(fila.valor(QStringLiteral("CODIGO")).toString());
+    else if (fila.columnas->indice(QStringLiteral("ID") + tabla) >= 0)
+        cual = QStringLiteral("de ID%1 %2").arg(tabla, fila.valor(QStringLiteral("ID") + tabla).toString());
+    else if (fila.columnas->indice(QStringLiteral("TARIFAARTICULO")) >= 0)
+        cual = QStringLiteral("de TARIFAARTICULO %1 y DESDE %2")
+                   .arg(fila.valor(QStringLiteral("TARIFAARTICULO")).toString(),
+                        fila.valor(QStringLiteral("DESDE")).toString());
+    QString texto = QStringLiteral("No se ha importado la fila %1 de la tabla %2").arg(cual, tabla);
+    if (!bd) {
+        texto += QStringLiteral(": ") + QString::fromUtf8(e.what());
+    } else {
+        // The engine speaks English: the Spanish text by its code and the column first, its
+        // own words after.
+        QStringList motor, columnas;
+        for (const QString& l : bd->message().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            (l.startsWith(QLatin1String("Columna ")) ? columnas : motor) << l.trimmed();
+        if (columnas.isEmpty() && bd->message().contains(QLatin1String("truncation"), Qt::CaseInsensitive))
+            columnas = columnasDemasiadoLargas(tabla, fila);
+        if (columnas.isEmpty()) {
+            const QString c = columnaDelError(bd->message());
+            if (!c.isEmpty())
+                columnas << QStringLiteral("Columna %1.").arg(c);
+        }
+        texto += QStringLiteral(": ") + motivoRechazo(bd->message()) +
+            QStringLiteral(" (código %1).").arg(bd->iscCode());
+        if (!columnas.isEmpty())
+            texto += QStringLiteral("\n") + columnas.join(QLatin1Char('\n'));
+        texto += QStringLiteral("\nMensaje de la base de datos: ") + motor.join(QStringLiteral(" / "));
+    }
+    traspasos::MostrarFallo(std::runtime_error(texto.toStdString()));
 }

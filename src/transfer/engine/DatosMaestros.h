@@ -22,6 +22,17 @@ public:
     bool ImportarTabla(int tipo, const QString& tabla, const QString& titulo, const QString& carpeta,
                        bool fotos, bool soloNuevos, bool ofertas);
 
+    // Where the photos of the articles lie ("Fotos" inside it); empty: the table files' folder.
+    QString CarpetaFotos;
+
+    // What the last ImportarTabla did with the rows of its file.
+    struct TResumenTabla {
+        int Insertados = 0;
+        int Actualizados = 0;
+        int Rechazados = 0;
+    };
+    TResumenTabla UltimoResumen;
+
     // Id maps per table type (TTipoArticulos or TTipoClientes of VariosTablas.h; 0 unused).
     std::array<TRegistroIDs, 13> MapasIds;
 
@@ -34,12 +45,18 @@ public:
     int ActualizarTarifaArticulo(const QString& tabla, const TFilaTraspaso& fila);
     // FORMATOS: keyed by article (translated) and code; 0 when its article is not here.
     int ActualizarFormato(const QString& tabla, const TFilaTraspaso& fila);
-    // Intervals of a tariff-article are replaced as a whole by the received ones: the driver
-    // deletes them all (BorrarIntervalosTarifaArticulo), writes each received interval (matched
-    // by its lower bound) and commits the tariff-article's intervals together, or rolls them back
-    // when one fails. Neither commits on its own; false when the interval was not written.
+    // The received intervals of a tariff-article replace the store's in the span they cover
+    // (from their lowest lower bound to their highest upper bound): the driver purges that span
+    // but the top interval (BorrarIntervalosTarifaArticulo), writes each received interval
+    // (matched by its lower bound; a received top one takes over the store's top) and commits
+    // the tariff-article's intervals together, or rolls them back when one fails. So an export
+    // limited to a range leaves the store's other bands and its top price as they were.
+    // Neither commits on its own; false when the interval was not written. A purge that fails
+    // throws, for the driver to report it for that tariff-article and go on.
     bool ActualizarIntervaloTarifa(const QString& tabla, const TFilaTraspaso& fila);
-    void BorrarIntervalosTarifaArticulo(int idTarifaArticulo);
+    // `conTope`: the received intervals bring a top one. Without it, a store top interval that
+    // starts inside the span starts at its end instead, so every quantity keeps a price.
+    void BorrarIntervalosTarifaArticulo(int idTarifaArticulo, double desde, double hasta, bool conTope);
 
     // 0 before a table starts: its three statements (look-up, insert, update) are built from
     // the column lists below at its first row, 1 once they are.
@@ -77,6 +94,12 @@ private:
     fb::Statement* select_ = nullptr;
     fb::Statement* insert_ = nullptr;
     fb::Statement* edit_ = nullptr;
+    // The row failed: counted as refused, told naming its table, code and column.
+    void falloFila(const std::exception& e, const QString& tabla, const TFilaTraspaso& fila);
+    double topeIntervalo();
+    QStringList columnasDemasiadoLargas(const QString& tabla, const TFilaTraspaso& fila);
+    enum class Accion { Ninguna, Insertada, Actualizada } ultimaAccion_ = Accion::Ninguna;
+    std::optional<double> tope_;
     int avisoV7_ = -1;
     QString generadorNuevos_; // empty: the insert takes its id itself
     int siguienteIdNuevo_ = 0;

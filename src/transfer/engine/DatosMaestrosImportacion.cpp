@@ -3,6 +3,7 @@
 #include "transfer/engine/DatosMaestros.h"
 #include "services/settings/VariosTablas.h"
 #include "transfer/engine/DatosTraspasosAvisos.h"
+#include "platform/fb/FbError.h"
 #include <algorithm>
 
 namespace {
@@ -50,6 +51,8 @@ bool TDatosMaestros::ImportarTabla(int tipo, const QString& tabla, const QString
         return true;
     // A table that does not come leaves no map of an older package behind.
     TRegistroIDs().swap(MapasIds[size_t(tipo)]);
+    UltimoResumen = {};
+    tope_.reset();
     std::optional<TTablaFichero> fichero;
     try {
         fichero = TFicherosTabla::LeerFicheroTabla(carpeta, tabla);
@@ -163,19 +166,29 @@ bool TDatosMaestros::importarFilas(int tipo, const QString& tabla, const QString
     TRegistroIDs& mapa = MapasIds[size_t(tipo)];
     if (tipo != taIntervalos)
         mapa.reserve(size_t(total));
-    const QString carpetaFotos = carpeta + QLatin1Char('/');
+    const QString carpetaFotos = (CarpetaFotos.isEmpty() ? carpeta : CarpetaFotos) + QLatin1Char('/');
     std::optional<int> anterior;
-    // The intervals of one tariff-article go in together: the old ones deleted and every
-    // received one written, or none of it when one fails.
+    // The intervals of one tariff-article go in together: the old ones of their span deleted and
+    // every received one written, or none of it when one fails (its rows then count as refused).
     bool grupoFallido = false;
+    TResumenTabla grupo;
     const auto cerrarGrupo = [&] {
         if (!anterior)
             return;
-        if (grupoFallido)
+        if (grupoFallido) {
             bd_.IBTransactionV7SQL.rollbackRetaining();
-        else if (bd_.IBTransactionV7SQL.inTransaction())
-            bd_.IBTransactionV7SQL.commitRetaining();
+            UltimoResumen.Rechazados += grupo.Insertados + grupo.Actualizados;
+        } else {
+            if (bd_.IBTransactionV7SQL.inTransaction())
+                bd_.IBTransactionV7SQL.commitRetaining();
+            UltimoResumen.Insertados += grupo.Insertados;
+            UltimoResumen.Actualizados += grupo.Actualizados;
+        }
+        grupo = {};
         grupoFallido = false;
+    };
+    const auto recibidoEn = [&](int i) {
+        return traspasos::IdDe(filas[size_t(i)].valor(QStringLiteral("TARIFAARTICULO")));
     };
 
     for (int i = 0; i < total; ++i) {
@@ -193,12 +206,41 @@ bool TDatosMaestros::importarFilas(int tipo, const QString& tabla, const QString
                 if (anterior != tarifaArticulo) {
                     cerrarGrupo();
                     anterior = tarifaArticulo;
-                    BorrarIntervalosTarifaArticulo(*tarifaArticulo);
+                    // The span of this tariff-article's received intervals (they come together).
+                    double desde = fila.valor(QStringLiteral("DESDE")).toDouble();
+                    double hasta = fila.valor(QStringLiteral("HASTA")).toDouble();
+                    for (int j = i + 1; j < total && recibidoEn(j) == recibidoEn(i); ++j) {
+                        desde = std::min(desde, filas[size_t(j)].valor(QStringLiteral("DESDE")).toDouble());
+                        hasta = std::max(hasta, filas[size_t(j)].valor(QStringLiteral("HASTA")).toDouble());
+                    }
+                    try {
+                        BorrarIntervalosTarifaArticulo(*tarifaArticulo, desde, hasta, hasta >= topeIntervalo());
+                    } catch (const std::exception& e) {
+                        // Held by another connection, say: this tariff-article keeps its prices
+                        // and the import goes on with the next.
+                        const auto* bdError = dynamic_cast<const fb::FbError*>(&e);
+                        if (bdError && fb::connectionLost(e))
+                            throw traspasos::TConexionPerdida(bd_.IBDBVorlan7SQL.path(), bdError->message());
+                        grupoFallido = true;
+                        traspasos::MostrarFallo(std::runtime_error(
+                            QStringLiteral("No se han podido sustituir los precios por tramos de la tarifa-artículo "
+                                           "%1 (TARIFAARTICULO %2 en el fichero): %3")
+                                .arg(*tarifaArticulo)
+                                .arg(traspasos::IdDe(recibido))
+                                .arg(traspasos::TextoFallo(e))
+                                .toStdString()));
+                    }
                 }
-                if (!grupoFallido && !ActualizarIntervaloTarifa(tabla, fila))
+                if (grupoFallido) {
+                    ++UltimoResumen.Rechazados;
+                } else if (ActualizarIntervaloTarifa(tabla, fila)) {
+                    ++(ultimaAccion_ == Accion::Insertada ? grupo.Insertados : grupo.Actualizados);
+                } else {
                     grupoFallido = true;
+                }
             }
         } else {
+            ultimaAccion_ = Accion::Ninguna;
             int nuevo = 0;
             if (tipo == taArticulos)
                 nuevo = ActualizarArticulo(tabla, soloNuevos, fotos, fila, carpetaFotos);
@@ -210,6 +252,10 @@ bool TDatosMaestros::importarFilas(int tipo, const QString& tabla, const QString
                 nuevo = ActualizarFormato(tabla, fila);
             else
                 nuevo = ActualizarRegistroPorId(tabla, fila);
+            if (ultimaAccion_ == Accion::Insertada)
+                ++UltimoResumen.Insertados;
+            else if (ultimaAccion_ == Accion::Actualizada)
+                ++UltimoResumen.Actualizados;
             mapa.push_back({traspasos::IdDe(fila.valor(columnaId)), nuevo, total});
         }
         traspasos::Progreso(i, total, titulo, false);

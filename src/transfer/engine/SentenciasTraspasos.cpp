@@ -120,7 +120,20 @@ QString SentenciaTriggersImportacion()
 QString SentenciaBorrarIntervalosTarifaArticulo()
 {
     return QStringLiteral("DELETE FROM INTERVALOSTARIFASARTICULOS\r\n"
-                          "WHERE (TARIFAARTICULO = :ParTarifaArticulo)");
+                          "WHERE (TARIFAARTICULO = :ParTarifaArticulo) AND (HASTA <> F_TOPEINTERVALO()) AND\r\n"
+                          "      (DESDE >= :ParDesde) AND (HASTA <= :ParHasta)");
+}
+
+QString SentenciaSubirTopeIntervalos()
+{
+    return QStringLiteral("UPDATE INTERVALOSTARIFASARTICULOS SET DESDE = :ParHasta\r\n"
+                          "WHERE (TARIFAARTICULO = :ParTarifaArticulo) AND (HASTA = F_TOPEINTERVALO()) AND\r\n"
+                          "      (DESDE >= :ParDesde) AND (DESDE < :ParHasta)");
+}
+
+QString SentenciaTopeIntervalo()
+{
+    return QStringLiteral("SELECT F_TOPEINTERVALO() FROM RDB$DATABASE");
 }
 
 QString SentenciaCuentaExportacion(const QString& tabla, const QString& where)

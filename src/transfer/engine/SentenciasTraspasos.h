@@ -41,7 +41,12 @@ QString SentenciaCamposTabla(bool observaciones, bool ofertas);
 QString SentenciaReservarIds(const QString& generador, int bloque);
 // The triggers of the three price families the import switches, with their state.
 QString SentenciaTriggersImportacion();
+// The intervals of a tariff-article from :ParDesde to :ParHasta, its top one kept.
 QString SentenciaBorrarIntervalosTarifaArticulo();
+// A top interval that starts inside that span starts at its end instead.
+QString SentenciaSubirTopeIntervalos();
+// The upper bound of every top interval.
+QString SentenciaTopeIntervalo();
 // What the export of a table counts and reads: `where` holds its joins and conditions.
 QString SentenciaCuentaExportacion(const QString& tabla, const QString& where);
 QString SentenciaExportacion(const QString& columnas, const QString& tabla, const QString& where,

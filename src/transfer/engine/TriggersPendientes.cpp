@@ -6,17 +6,32 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <QSet>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace traspasos {
 
 namespace {
 
+QString clave(const QString& rutaBD)
+{
+    const QByteArray h = QCryptographicHash::hash(rutaBD.toUtf8(), QCryptographicHash::Sha1).toHex();
+    return QString::fromLatin1(h.left(12));
+}
+
 // One marker per database, so two sites in one folder (or two test databases) never meet.
 QString fichero(const QString& rutaBD)
 {
-    const QByteArray h = QCryptographicHash::hash(rutaBD.toUtf8(), QCryptographicHash::Sha1).toHex();
-    return QDir(sys::programFolder())
-        .filePath(QStringLiteral("TriggersDesactivados_%1.txt").arg(QString::fromLatin1(h.left(12))));
+    return QDir(sys::programFolder()).filePath(QStringLiteral("TriggersDesactivados_%1.txt").arg(clave(rutaBD)));
+}
+
+// The databases whose import lock this process holds.
+QSet<QString>& bloqueosPropios()
+{
+    static QSet<QString> s;
+    return s;
 }
 
 struct Marca {
@@ -58,6 +73,42 @@ bool TriggersDejadosDesactivados(const QString& rutaBD)
 {
     Marca m;
     return leer(rutaBD, m) && m.pid != QCoreApplication::applicationPid() && !sys::processRunning(m.pid);
+}
+
+TBloqueoImportacion::TBloqueoImportacion(const QString& rutaBD) : ruta_(rutaBD)
+{
+    if (bloqueosPropios().contains(ruta_)) {
+        propio_ = true;
+        return;
+    }
+    const QString f =
+        QDir(sys::programFolder()).filePath(QStringLiteral("ImportacionDatos_%1.lck").arg(clave(rutaBD)));
+    const int fd = ::open(QFile::encodeName(f).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        // No lock can be had here (a read-only folder): that does not stop the import.
+        propio_ = true;
+        return;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return;
+    }
+    fd_ = fd;
+    bloqueosPropios().insert(ruta_);
+}
+
+TBloqueoImportacion::~TBloqueoImportacion()
+{
+    if (fd_ < 0)
+        return;
+    bloqueosPropios().remove(ruta_);
+    // Left in place: removing it would let a third process lock a file nobody else sees.
+    ::close(fd_);
+}
+
+QString TextoImportacionEnCurso(const QString& rutaBD)
+{
+    return QStringLiteral("Otra importación de datos está en curso en %1; inténtelo más tarde").arg(rutaBD);
 }
 
 } // namespace traspasos

@@ -119,7 +119,8 @@ bool TFormImportacionDatosV7SQL::eventFilter(QObject* o, QEvent* e)
 
 void TFormImportacionDatosV7SQL::LabelVerFicheroLogClick()
 {
-    const QString log = QDir(CarpetaTraspaso()).filePath(QStringLiteral("Traspaso.log"));
+    // The summary the last import wrote there.
+    const QString log = FicheroResumenImportacion(CarpetaTraspaso());
     if (QFileInfo::exists(log))
         QDesktopServices::openUrl(QUrl::fromLocalFile(log));
 }

@@ -6,11 +6,19 @@
 #include "services/dialogs/VariosDialogos.h"
 #include "services/progress/VariosProgreso.h"
 #include "services/settings/VariosTablas.h"
-#include "transfer/engine/AvisosContados.h"
+#include "transfer/engine/Avisos.h"
 #include "transfer/engine/DatosMaestros.h"
 #include "transfer/engine/FicherosPaquete.h"
+#include "transfer/engine/TriggersPendientes.h"
+#include "platform/sys/Senales.h"
+#include "services/zip/UnZip.h"
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryDir>
 #include <optional>
 
 namespace {
@@ -52,19 +60,108 @@ TImportacionMaestros::TImportacionMaestros(TContextoSitio& sitio, TOpcionesImpor
         opciones_.Carpeta = sinSeparador(CarpetaPaquetesMaestros(sitio_.Parametros));
 }
 
+QString FicheroResumenImportacion(const QString& carpeta)
+{
+    return QDir(carpeta).filePath(QStringLiteral("Traspaso.log"));
+}
+
+namespace {
+
+// Passes every notice on and keeps the text of each failure for the summary.
+class TAvisosRecogidos : public traspasos::TReceptorAvisos {
+public:
+    TAvisosRecogidos() : siguiente_(traspasos::Avisos()), instalado_(*this) {}
+    void Aviso(const QString& texto) override { siguiente_.Aviso(texto); }
+    void Advertencia(const QString& texto) override { siguiente_.Advertencia(texto); }
+    void Error(const std::exception& e) override
+    {
+        Fallos << traspasos::TextoFallo(e);
+        siguiente_.Error(e);
+    }
+    void ErrorBD(const std::exception& e) override
+    {
+        Fallos << traspasos::TextoFallo(e);
+        siguiente_.ErrorBD(e);
+    }
+    void Progreso(int indice, int total, const QString& titulo, bool exportando) override
+    {
+        siguiente_.Progreso(indice, total, titulo, exportando);
+    }
+    void Espera(bool abierta) override { siguiente_.Espera(abierta); }
+    void VistaPrevia(QAbstractItemModel* filas, const QString& sentencia) override
+    {
+        siguiente_.VistaPrevia(filas, sentencia);
+    }
+    int Errores() const { return int(Fallos.size()); }
+    QStringList Fallos;
+
+private:
+    traspasos::TReceptorAvisos& siguiente_;
+    traspasos::TAvisosInstalados instalado_;
+};
+
+const QString kPrefijoTrabajo = QStringLiteral(".importacion-");
+
+// Work folders of imports whose process is gone (killed halfway).
+void borrarCarpetasHuerfanas(const QString& carpeta)
+{
+    const QDir dir(carpeta);
+    for (const QString& n :
+         dir.entryList({kPrefijoTrabajo + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        bool ok = false;
+        const qint64 pid = n.mid(kPrefijoTrabajo.size()).section(QLatin1Char('-'), 0, 0).toLongLong(&ok);
+        if (ok && pid > 0 && pid != QCoreApplication::applicationPid() && !sys::processRunning(pid))
+            QDir(dir.filePath(n)).removeRecursively();
+    }
+}
+
+// The table files a package lists, upper case.
+QStringList miembros(const QString& archivo)
+{
+    QStringList lista, r;
+    try {
+        TUnZip().GetFileList(archivo, lista);
+    } catch (const std::exception&) {
+        return r; // told by the unpacking
+    }
+    for (const QString& l : lista)
+        r << QFileInfo(l.section(QLatin1Char('\t'), 0, 0)).fileName().toUpper();
+    return r;
+}
+
+QString resumenTabla(const QString& titulo, const TDatosMaestros::TResumenTabla& t)
+{
+    return QStringLiteral("%1: %2 insertados, %3 actualizados, %4 rechazados")
+        .arg(titulo)
+        .arg(t.Insertados)
+        .arg(t.Actualizados)
+        .arg(t.Rechazados);
+}
+
+} // namespace
+
 TResultadoImportacionMaestros TImportacionMaestros::Ejecutar()
 {
     const TSinUsuario sinUsuario(sitio_.Conexiones, opciones_.Desatendido);
     TResultadoImportacionMaestros r;
     if (opciones_.TipoImportacion == 1 || opciones_.TipoImportacion == 2) {
-        bool conectado = false;
-        try {
-            conectado = sitio_.Conexiones.ConectarBDV7(sitio_.Parametros.RutaBDV7, false);
-        } catch (const std::exception& e) {
-            MostrarErrorBD(e);
+        // Two imports into one database would undo each other's rows and trigger switches:
+        // the second is refused at once (a job must not wait, and the window says why).
+        const QString ruta = sitio_.Parametros.RutaBDV7;
+        const traspasos::TBloqueoImportacion bloqueo(ruta);
+        if (!bloqueo.Obtenido()) {
+            r.Ocupada = true;
+            MostrarMensajeDlg(traspasos::TextoImportacionEnCurso(ruta), mtError, mbOK);
+        } else {
+            bool conectado = false;
+            try {
+                conectado = sitio_.Conexiones.ConectarBDV7(ruta, false);
+            } catch (const std::exception& e) {
+                MostrarErrorBD(e);
+            }
+            if (conectado)
+                r.Completo = importar(r);
         }
-        if (conectado)
-            r.Completo = importar(r);
     }
     OcultarEspera();
     MostrarProgresoTraspaso(0, 0, QString(), false);
@@ -80,35 +177,43 @@ bool TImportacionMaestros::importar(TResultadoImportacionMaestros& r)
     triggers.activo = articulos;
     const QString archivo = QDir(carpeta).filePath(articulos ? QStringLiteral("Articulos_y_Precios.zip")
                                                              : QStringLiteral("Clientes.zip"));
-    auto borrarTablas = [&] {
-        if (articulos)
-            BorrarFicherosTabla(carpeta, TablasArticulosZIP);
-        else
-            BorrarFicherosTabla(carpeta, TablasClientes);
-    };
     if (carpeta.isEmpty() || !QFileInfo(archivo).isFile()) {
         MostrarMensajeDlg(QStringLiteral("No se encuentra el fichero de traspaso ") + archivo, mtError, mbOK);
         return false;
     }
-    // Only what this package holds is imported: no table file of an earlier one.
-    borrarTablas();
+    // Each run unpacks a copy of the package into a folder of its own: another import of the
+    // same folder (another database, or the FTP poll) never reads or deletes this run's files.
+    borrarCarpetasHuerfanas(carpeta);
+    QTemporaryDir trabajo(QDir(carpeta).filePath(
+        kPrefijoTrabajo + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-XXXXXX")));
+    const QString copia = trabajo.isValid() ? QDir(trabajo.path()).filePath(QFileInfo(archivo).fileName())
+                                            : QString();
+    if (!trabajo.isValid() || !QFile::copy(archivo, copia)) {
+        MostrarMensajeDlg(QStringLiteral("No se ha podido preparar la carpeta de trabajo en %1 para el "
+                                         "fichero %2.\r\nNo se ha importado ningún dato.")
+                              .arg(carpeta, archivo),
+                          mtError, mbOK);
+        return false;
+    }
+    const QString tablas = trabajo.path();
     bool desempaquetado = false;
     try {
-        desempaquetado = DescomprimirFichero(archivo);
+        desempaquetado = DescomprimirFichero(copia);
     } catch (const std::exception& e) {
         MostrarError(e);
     }
     if (!desempaquetado) {
-        borrarTablas();
         MostrarMensajeDlg(QStringLiteral("No se ha podido descomprimir el fichero ") + archivo +
                               QStringLiteral(".\r\nNo se ha importado ningún dato."),
                           mtError, mbOK);
         return false;
     }
+    const QStringList enPaquete = miembros(copia);
 
-    traspasos::TAvisosContados contador;
+    TAvisosRecogidos recogidos;
     TFicherosTabla ficheros(sitio_);
     TDatosMaestros maestros(sitio_, ficheros);
+    maestros.CarpetaFotos = carpeta; // the photos lie in the transfer folder, beside the package
     {
         traspasos::TEspera espera;
         const int ultima = articulos ? (opciones_.Precios ? 12 : 10) : 6;
@@ -117,23 +222,34 @@ bool TImportacionMaestros::importar(TResultadoImportacionMaestros& r)
                                             : TablaDeTipo(TablasClientes, p);
             const QString titulo = articulos ? TablaDeTipo(TitulosArticulos, p)
                                              : TablaDeTipo(TitulosClientes, p);
-            const int antes = contador.Errores();
-            maestros.ImportarTabla(p, tabla, titulo, carpeta, opciones_.Fotos, opciones_.SoloNuevos,
-                                   articulos ? opciones_.Ofertas : true);
-            if (contador.Errores() != antes)
+            const int antes = recogidos.Errores();
+            const bool viene = enPaquete.contains(tabla.toUpper() + QStringLiteral(".QV"));
+            if (viene && TFicherosTabla::BuscarFicheroTabla(tablas, tabla).isEmpty()) {
+                // The package holds it, yet it is not there to read: that table failed.
+                traspasos::Avisos().Fallo(std::runtime_error(
+                    QStringLiteral("El paquete %1 trae la tabla %2, pero su fichero no se ha podido leer.")
+                        .arg(archivo, tabla)
+                        .toStdString()));
+            } else {
+                maestros.ImportarTabla(p, tabla, titulo, tablas, opciones_.Fotos, opciones_.SoloNuevos,
+                                       articulos ? opciones_.Ofertas : true);
+                if (viene)
+                    r.Resumen << resumenTabla(titulo, maestros.UltimoResumen);
+            }
+            if (recogidos.Errores() != antes)
                 r.TablasFallidas << titulo;
             if (opciones_.TablaImportada)
                 opciones_.TablaImportada(titulo);
             if (sitio_.Conexiones.ConexionPerdida)
                 break; // told once; every later table would fail the same way
         }
-        const int antes = contador.Errores();
+        const int antes = recogidos.Errores();
         triggers.Activar();
-        if (contador.Errores() != antes)
+        if (recogidos.Errores() != antes)
             r.TablasFallidas << QStringLiteral("Activación de los precios");
     }
     if (sitio_.Parametros.Generar_Fichero_CSV_DIBAL) {
-        const QString dibal = TFicherosTabla::BuscarFicheroTabla(carpeta, QStringLiteral("DATOSDIBAL"));
+        const QString dibal = TFicherosTabla::BuscarFicheroTabla(tablas, QStringLiteral("DATOSDIBAL"));
         if (!dibal.isEmpty()) {
             try {
                 CopiarFicheroBascula(dibal, sitio_.Parametros.RutaFicheroCSVDIVBAL);
@@ -143,15 +259,30 @@ bool TImportacionMaestros::importar(TResultadoImportacionMaestros& r)
             }
         }
     }
-    borrarTablas();
     OcultarEspera();
     MostrarProgresoTraspaso(0, 0, QString(), false);
-    if (r.TablasFallidas.isEmpty()) {
-        MostrarMensajeDlg(QStringLiteral("¡¡ Actualización completada !!"), mtInformation, mbOK);
-        return true;
+    const QString resumen = r.Resumen.isEmpty()
+        ? QString()
+        : QStringLiteral("\r\n\r\n") + r.Resumen.join(QStringLiteral("\r\n"));
+    const QString fin = r.TablasFallidas.isEmpty()
+        ? QStringLiteral("¡¡ Actualización completada !!")
+        : QStringLiteral("La actualización no se ha completado.\r\nTablas con errores: ") +
+            r.TablasFallidas.join(QStringLiteral(", "));
+    guardarResumen(fin + resumen, recogidos.Fallos);
+    MostrarMensajeDlg(fin + resumen, r.TablasFallidas.isEmpty() ? mtInformation : mtWarning, mbOK);
+    return r.TablasFallidas.isEmpty();
+}
+
+void TImportacionMaestros::guardarResumen(const QString& fin, const QStringList& rechazos) const
+{
+    QString texto = QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) +
+        QStringLiteral("  ") + sitio_.Parametros.RutaBDV7 + QStringLiteral("\r\n") + fin + QStringLiteral("\r\n");
+    if (!rechazos.isEmpty())
+        texto += QStringLiteral("\r\nErrores:\r\n") + rechazos.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    QSaveFile f(FicheroResumenImportacion(opciones_.Carpeta));
+    // A summary that cannot be written does not change what the import did.
+    if (f.open(QIODevice::WriteOnly)) {
+        f.write(texto.toUtf8());
+        f.commit();
     }
-    MostrarMensajeDlg(QStringLiteral("La actualización no se ha completado.\r\nTablas con errores: ") +
-                          r.TablasFallidas.join(QStringLiteral(", ")),
-                      mtWarning, mbOK);
-    return false;
 }

@@ -25,7 +25,14 @@ struct TOpcionesImportacionMaestros {
 struct TResultadoImportacionMaestros {
     bool Completo = false;      // unpacked and every table imported
     QStringList TablasFallidas; // captions of the tables (and the scale file) that failed
+    // Another import held the database: nothing was done.
+    bool Ocupada = false;
+    // One line per table the package brought: rows inserted, updated and refused.
+    QStringList Resumen;
 };
+
+// The summary of the last import, in the transfer folder: what "Resúmen de la Importación" opens.
+QString FicheroResumenImportacion(const QString& carpeta);
 
 class TImportacionMaestros {
 public:
@@ -35,6 +42,7 @@ public:
 
 private:
     bool importar(TResultadoImportacionMaestros& r);
+    void guardarResumen(const QString& fin, const QStringList& rechazos) const;
 
     TContextoSitio& sitio_;
     TOpcionesImportacionMaestros opciones_;

@@ -217,6 +217,8 @@ TEST_F(Sentencias, TransferDataModuleAsTheCodeWritesThem)
         // Master data: the trigger switch's three families, the interval purge, the photos.
         {g, SentenciaTriggersImportacion(), 3},
         {g, SentenciaBorrarIntervalosTarifaArticulo(), -1},
+        {g, SentenciaSubirTopeIntervalos(), -1},
+        {g, SentenciaTopeIntervalo(), 1},
         {g, SentenciaFotosArticulos(), 1},
         {g, SentenciaReservarIds(QStringLiteral("GENIDARTICULOS"), 0), 1},
         // The columns of a table file, with and without the notes and offer columns.

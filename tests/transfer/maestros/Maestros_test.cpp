@@ -207,6 +207,63 @@ TEST_F(Maestros, CustomerDefaultsOnInsertNullsOnUpdateAndItsId)
     EXPECT_TRUE(guion.mostrados().empty());
 }
 
+// What did not come is left as it is: a null portfolio stays null (and its customers keep their
+// payment method), and a photo whose file did not come keeps the store's photo on update.
+TEST_F(Maestros, NullPortfolioAndMissingPhotoFileLeaveTheStoreValues)
+{
+    prepararTabla(QStringLiteral("FORMASPAGO"));
+    dt.MapasIds[4] = mapa({{3, 30}});
+    for (int vez = 0; vez < 2; ++vez) // insert, then update
+        EXPECT_EQ(dt.ActualizarRegistroPorId(QStringLiteral("FORMASPAGO"),
+                                             fila({{"IDFORMASPAGO", 6}, {"CODIGO", "EFE"}, {"CARTERA", QVariant()}})),
+                  1)
+            << vez;
+    EXPECT_TRUE(nulo(QStringLiteral("SELECT CARTERA FROM FORMASPAGO WHERE CODIGO = 'EFE'")));
+
+    ejecutar(tr(), QStringLiteral("INSERT INTO ARTICULOS (IDARTICULOS, CODIGO, NOMBRE) VALUES (12, \"A1\", \"Viejo\")"));
+    {
+        fb::Statement st(tr());
+        st.prepare(QStringLiteral("UPDATE ARTICULOS SET FOTO = :FOTO WHERE IDARTICULOS = 12"));
+        st.setBlob(QStringLiteral("FOTO"), QByteArray("BMfoto"));
+        st.execute();
+        tr().commitRetaining();
+    }
+    prepararTabla(QStringLiteral("ARTICULOS"), false);
+    const QString carpeta = dir.path() + QLatin1Char('/'); // no Fotos folder at all
+    EXPECT_EQ(dt.ActualizarArticulo(QStringLiteral("ARTICULOS"), false, true,
+                                    fila({{"IDARTICULOS", 900}, {"CODIGO", "A1"}, {"NOMBRE", "Nuevo"}}), carpeta),
+              12);
+    EXPECT_EQ(texto(QStringLiteral("SELECT NOMBRE FROM ARTICULOS WHERE IDARTICULOS = 12")), "Nuevo");
+    EXPECT_EQ(valor(tr(), QStringLiteral("SELECT FOTO FROM ARTICULOS WHERE IDARTICULOS = 12")).toByteArray(),
+              QByteArray("BMfoto"));
+    EXPECT_TRUE(guion.mostrados().empty());
+}
+
+// A row the database refuses is told in Spanish with its table, its code and the column, and
+// the engine's own words after; the next row goes in.
+TEST_F(Maestros, ARefusedRowNamesItsTableCodeAndColumn)
+{
+    prepararTabla(QStringLiteral("ARTICULOS"), false);
+    const QString carpeta = dir.path() + QLatin1Char('/');
+    guion.aceptar();
+    EXPECT_EQ(dt.ActualizarArticulo(QStringLiteral("ARTICULOS"), false, false,
+                                    fila({{"IDARTICULOS", 1}, {"CODIGO", "LARGO"}, {"NOMBRE", QString(60, QLatin1Char('x'))}}),
+                                    carpeta),
+              0);
+    ASSERT_EQ(guion.mostrados().size(), 1u);
+    const QString t = guion.ultimo().texto;
+    EXPECT_TRUE(t.contains(QStringLiteral("No se ha importado la fila de código \"LARGO\" de la tabla ARTICULOS")))
+        << t.toStdString();
+    EXPECT_TRUE(t.contains(QStringLiteral("Columna NOMBRE: admite 50 caracteres y el valor tiene 60"))) << t.toStdString();
+    EXPECT_TRUE(t.contains(QStringLiteral("Mensaje de la base de datos: "))) << t.toStdString();
+    EXPECT_FALSE(t.contains(QStringLiteral("contacte"))) << t.toStdString();
+    EXPECT_FALSE(t.startsWith(QStringLiteral("arithmetic"))) << t.toStdString();
+    EXPECT_EQ(dt.UltimoResumen.Rechazados, 1);
+    EXPECT_NE(dt.ActualizarArticulo(QStringLiteral("ARTICULOS"), false, false,
+                                    fila({{"IDARTICULOS", 2}, {"CODIGO", "CORTO"}, {"NOMBRE", "bien"}}), carpeta),
+              0);
+}
+
 TEST_F(Maestros, ArticleByCodeWithReferencesDefaultsAndPhotos)
 {
     ejecutar(tr(),
@@ -313,7 +370,7 @@ TEST_F(Maestros, TariffArticleTranslatesOrEndsTheTable)
     EXPECT_TRUE(guion.mostrados().empty());
 }
 
-TEST_F(Maestros, PurgeEmptiesTheTariffArticleAndReceivedOnesAreWrittenByLowerBound)
+TEST_F(Maestros, PurgeKeepsTheTopIntervalAndReceivedOnesAreWrittenByLowerBound)
 {
     ejecutar(
         tr(),
@@ -331,8 +388,9 @@ TEST_F(Maestros, PurgeEmptiesTheTariffArticleAndReceivedOnesAreWrittenByLowerBou
     ASSERT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM INTERVALOSTARIFASARTICULOS")), 2);
 
     dt.MapasIds[10] = mapa({{7, 70}});
-    dt.BorrarIntervalosTarifaArticulo(70);
-    EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM INTERVALOSTARIFASARTICULOS")), 0);
+    dt.BorrarIntervalosTarifaArticulo(70, 1, 999999999, true);
+    // The top interval stays for the received top one to take over.
+    EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM INTERVALOSTARIFASARTICULOS")), 1);
 
     prepararTabla(QStringLiteral("INTERVALOSTARIFASARTICULOS"));
     const QString t = QStringLiteral("INTERVALOSTARIFASARTICULOS");

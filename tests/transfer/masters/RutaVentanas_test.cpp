@@ -18,12 +18,26 @@
 #include "transfer/roads/ImportacionMaestros.h"
 #include <QCheckBox>
 #include <QDateTimeEdit>
+#include <QDesktopServices>
+#include <QRegularExpression>
+#include <QUrl>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <gtest/gtest.h>
 #include <map>
+
+// Catches what the program hands to the desktop to open, for its lifetime.
+class AbiertoPorEscritorio : public QObject {
+    Q_OBJECT
+public:
+    AbiertoPorEscritorio() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "abrir"); }
+    ~AbiertoPorEscritorio() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QList<QUrl> urls;
+public slots:
+    void abrir(const QUrl& url) { urls << url; }
+};
 
 inline void PrintTo(const QString& s, std::ostream* os)
 {
@@ -240,7 +254,26 @@ TEST_F(RutaVentanas, HeadOfficeExportReachesTheStoresAndTheStoreImportsIt)
         guion.aceptar();
         ASSERT_TRUE(importar(1));
         ASSERT_EQ(guion.mostrados().size(), 1u) << guion.ultimo().texto.toStdString();
-        EXPECT_EQ(guion.ultimo().texto, "¡¡ Actualización completada !!");
+        // The end notice lists each table with its rows.
+        const QString fin = guion.ultimo().texto;
+        EXPECT_TRUE(fin.startsWith(QStringLiteral("¡¡ Actualización completada !!\r\n\r\n"))) << fin.toStdString();
+        const qint64 articulos = Lector(central.gestion).entero(QStringLiteral("SELECT COUNT(*) FROM ARTICULOS"));
+        const QRegularExpressionMatch m =
+            QRegularExpression(TablaDeTipo(TitulosArticulos, 8) +
+                               QStringLiteral(": (\\d+) insertados, (\\d+) actualizados, 0 rechazados\r\n"))
+                .match(fin);
+        ASSERT_TRUE(m.hasMatch()) << fin.toStdString();
+        EXPECT_GT(m.captured(1).toInt(), 0);
+        EXPECT_EQ(m.captured(1).toInt() + m.captured(2).toInt(), articulos) << fin.toStdString();
+        // "Resúmen de la Importación" opens that summary.
+        AbiertoPorEscritorio abierto;
+        TFormImportacionDatosV7SQL v(datos);
+        v.TipoImportacion = 1;
+        v.LabelVerFicheroLogClick();
+        ASSERT_EQ(abierto.urls.size(), 1);
+        QFile resumen(abierto.urls.first().toLocalFile());
+        ASSERT_TRUE(resumen.open(QIODevice::ReadOnly)) << resumen.fileName().toStdString();
+        EXPECT_TRUE(QString::fromUtf8(resumen.readAll()).contains(fin)) << resumen.fileName().toStdString();
     }
     {
         Lector c(central.gestion), t(tienda.gestion);
@@ -295,7 +328,7 @@ TEST_F(RutaVentanas, HeadOfficeExportReachesTheStoresAndTheStoreImportsIt)
     Lector t(tienda.gestion);
     EXPECT_EQ(foto(t), antesFoto);
     EXPECT_EQ(t.entero(kInactivos), 0);
-    EXPECT_FALSE(QFile::exists(suelto));
+    EXPECT_TRUE(QFile::exists(suelto)); // not this run's file: left alone, and not read
 }
 
 TEST_F(RutaVentanas, FailedUploadKeepsTheLastSendDateAndSaysWhere)
@@ -445,7 +478,7 @@ TEST_F(RutaVentanas, CustomersTravelTheSameRoad)
         GuionDialogos guion;
         guion.aceptar();
         EXPECT_TRUE(importar(2));
-        EXPECT_EQ(guion.ultimo().texto, "¡¡ Actualización completada !!");
+        EXPECT_TRUE(guion.ultimo().texto.startsWith(QStringLiteral("¡¡ Actualización completada !!")));
     }
     const QString sql = QStringLiteral("SELECT C.CODIGO, C.NOMBRE, T.CODIGO, F.CODIGO FROM CLIENTES C "
                                        "LEFT JOIN TARIFAS T ON T.IDTARIFAS = C.TARIFA "
@@ -481,7 +514,7 @@ TEST_F(RutaVentanas, TheImportRoadRunsWithoutAWindowAndLeavesPricesAloneWhenAske
         GuionDialogos guion;
         guion.aceptar();
         r = TImportacionMaestros(datos, o).Ejecutar();
-        EXPECT_EQ(guion.ultimo().texto, "¡¡ Actualización completada !!");
+        EXPECT_TRUE(guion.ultimo().texto.startsWith(QStringLiteral("¡¡ Actualización completada !!")));
     }
     EXPECT_TRUE(r.Completo);
     EXPECT_TRUE(r.TablasFallidas.isEmpty()) << r.TablasFallidas.join(QLatin1Char(',')).toStdString();
@@ -497,3 +530,5 @@ TEST_F(RutaVentanas, TheImportRoadRunsWithoutAWindowAndLeavesPricesAloneWhenAske
 }
 
 } // namespace
+
+#include "RutaVentanas_test.moc"
