@@ -307,9 +307,9 @@ TEST_F(EnvioTickets, OneDeliveryThroughIsASendAndTheFailedOneIsNamed)
 {
     TFormExportacionTickets w(tienda.dt);
     ParametrosPrueba().EMail = QStringLiteral("no es una dirección");
-    guion.aceptar(2); // the mail client's own box, then ours
+    guion.aceptar(); // one box: the mail shows none of its own
     ASSERT_TRUE(enviarDia(w)) << w.FalloEnvio.toStdString();
-    ASSERT_EQ(guion.mostrados().size(), 2u);
+    ASSERT_EQ(guion.mostrados().size(), 1u);
     EXPECT_EQ(guion.ultimo().titulo, "No se ha podido enviar el fichero por E-mail");
     EXPECT_TRUE(guion.ultimo().texto.contains("El fichero sí se ha enviado por FTP: el envío queda registrado."))
         << guion.ultimo().texto.toStdString();
