@@ -282,7 +282,9 @@ bool ExportarVentas(TContextoSitio& sitio, QWidget* principal, bool automatico, 
         // A stop signal closed the send window: the run says so, not that the send failed.
         if (sys::stopSignal())
             return false;
-        MostrarMensajeDlg(QStringLiteral("Exportación de ventas no realizada: ") + r.Fallo, mtWarning, mbOK);
+        // A failure the send showed already gets no second box.
+        if (!r.Avisado)
+            MostrarMensajeDlg(QStringLiteral("Exportación de ventas no realizada: ") + r.Fallo, mtWarning, mbOK);
         return false;
     }
     MostrarMensajeDlg(QStringLiteral("Exportación de ventas terminada: %1 tickets enviados (entre %2).")

@@ -5,6 +5,7 @@
 #include "services/dialogs/DialogosDesatendidos.h"
 #include "services/dialogs/DialogosPrueba.h"
 #include "shell/main/Comandos.h"
+#include <QLineEdit>
 
 using namespace tiendaprueba;
 
@@ -30,4 +31,23 @@ TEST(Trabajo2, EndNoticeShownAndLoggedWithTheTicketsThatWent)
     EXPECT_EQ(tienda.entero("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE NUMERO_ENVIO = 1"), delDia);
     // Nothing shown afterwards: the rest of the job is unattended again.
     EXPECT_FALSE(desatendido.conVentanas());
+}
+
+TEST(Trabajo2, FailureTheSendShowedGetsNoSecondBox)
+{
+    TiendaDemo tienda;
+    TDialogosDesatendidos desatendido([](const QString&) {});
+    dialogos_prueba::GuionDialogos guion;
+    guion.registrarSinLanzar();
+    guion.aceptar();
+    // A text the send record cannot hold: the send refuses it with its own box.
+    ResponderEnvio([](TFormInformacionEnvio& f) {
+        SinEntregas(f);
+        f.findChild<QLineEdit*>(QStringLiteral("EditReferencia"))->setText(QStringLiteral("Envío €"));
+    });
+    EXPECT_FALSE(comandos::ExportarVentas(tienda.dt, nullptr, true, kUltimoDia, kUltimoDia));
+    ASSERT_EQ(guion.mostrados().size(), 1u);
+    EXPECT_EQ(guion.ultimo().titulo, QStringLiteral("Envío no realizado"));
+    EXPECT_TRUE(guion.fallos().empty());
+    EXPECT_EQ(tienda.entero("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE NUMERO_ENVIO IS NOT NULL"), 0);
 }
