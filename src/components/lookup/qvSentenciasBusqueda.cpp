@@ -1,4 +1,5 @@
 #include "components/lookup/qvSentenciasBusqueda.h"
+#include <QRegularExpression>
 
 QString qvCortarAntesDeAs(const QString& s)
 {
@@ -94,24 +95,25 @@ void qvTablaYAlias(const QStringList& sql, QString* tabla, QString* alias)
 
 QString qvCampoCodigoScan(const QString& linea0)
 {
-    QString s = linea0.mid(7);
-    if (s.contains(QLatin1String("FIRST "), Qt::CaseInsensitive)) {
-        s = s.mid(6);
-        const int blanco = s.indexOf(QLatin1Char(' '));
-        s = blanco >= 0 ? s.mid(blanco + 1) : QString();
-    }
+    if (!linea0.contains(QLatin1String("SELECT "), Qt::CaseInsensitive))
+        return {};
+    QString s = linea0.mid(linea0.indexOf(QLatin1String("SELECT "), 0, Qt::CaseInsensitive) + 7);
+    static const QRegularExpression first(QStringLiteral("^\\s*FIRST\\s+\\S+\\s+"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    s.remove(first);
     return qvCortarAntesDeAs(qvCortarEnComa(s)).trimmed();
 }
 
 QString qvCampoNombreScan(const QString& linea1)
 {
-    const QString s = qvCortarAntesDeAs(linea1);
     QString r;
-    for (QChar ch : s) {
+    for (QChar ch : qvCortarAntesDeAs(linea1)) {
         if (ch == QLatin1Char(' '))
             continue;
-        // Digits belong to column names too (NOMBRE2, DIRECCION1).
-        if (!(ch.isLetterOrNumber() || ch == QLatin1Char('_') || ch == QLatin1Char('.')))
+        // An unquoted column name is ASCII; digits belong to it too (NOMBRE2, DIRECCION1).
+        if (!((ch >= QLatin1Char('A') && ch <= QLatin1Char('Z')) ||
+              (ch >= QLatin1Char('a') && ch <= QLatin1Char('z')) || ch.isDigit() || ch == QLatin1Char('_') ||
+              ch == QLatin1Char('.')))
             break;
         r += ch;
     }

@@ -42,9 +42,9 @@ void qvTablaYAlias(const QStringList& sql, QString* tabla, QString* alias);
 // --- search window ------------------------------------------------------------------------
 
 // Code column: line 0 after "SELECT " (and after "FIRST n "), cut at the first comma and
-// before " AS ".
+// before " AS "; empty without "SELECT ". The article search reads its columns with these too.
 QString qvCampoCodigoScan(const QString& linea0);
-// Name column: line 1 cut before " AS ", then its leading run of letters, digits,
+// Name column: line 1 cut before " AS ", then its leading run of ASCII letters, digits,
 // underscores, dots and blanks, without the blanks.
 QString qvCampoNombreScan(const QString& linea1);
 

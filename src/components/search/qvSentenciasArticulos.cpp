@@ -31,33 +31,6 @@ QString sinPuntoYComaFinal(QString s)
 
 } // namespace
 
-QString qvCampoCodigoArticulos(const QString& linea1)
-{
-    if (!linea1.contains(QLatin1String("SELECT "), Qt::CaseInsensitive))
-        return {};
-    QString s = linea1.mid(linea1.indexOf(QLatin1String("SELECT "), 0, Qt::CaseInsensitive) + 7);
-    static const QRegularExpression first(QStringLiteral("^\\s*FIRST\\s+\\S+\\s+"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    s.remove(first);
-    return qvCortarAntesDeAs(qvCortarEnComa(s)).trimmed();
-}
-
-QString qvCampoNombreArticulos(const QString& linea2)
-{
-    QString r;
-    for (QChar ch : qvCortarAntesDeAs(linea2)) {
-        if (ch == QLatin1Char(' '))
-            continue;
-        // Digits belong to column names too (NOMBRE2): the run stops at anything else.
-        if (!((ch >= QLatin1Char('A') && ch <= QLatin1Char('Z')) ||
-              (ch >= QLatin1Char('a') && ch <= QLatin1Char('z')) || ch.isDigit() || ch == QLatin1Char('_') ||
-              ch == QLatin1Char('.')))
-            break;
-        r += ch;
-    }
-    return r;
-}
-
 TqvAnalisisArticulos qvAnalizarArticulos(const QStringList& sql)
 {
     TqvAnalisisArticulos a;
@@ -82,8 +55,8 @@ TqvAnalisisArticulos qvAnalizarArticulos(const QStringList& sql)
             a.AliasArticulos = alias;
         break;
     }
-    a.CampoCodigo = qvCampoCodigoArticulos(sql.value(0));
-    a.CampoNombre = qvCampoNombreArticulos(sql.value(1));
+    a.CampoCodigo = qvCampoCodigoScan(sql.value(0));
+    a.CampoNombre = qvCampoNombreScan(sql.value(1));
     return a;
 }
 

@@ -22,12 +22,6 @@ struct TqvAnalisisArticulos {
 };
 TqvAnalisisArticulos qvAnalizarArticulos(const QStringList& sql);
 
-// Code column: line 1 after "SELECT " and "FIRST n ", cut at the first comma and before " AS ".
-QString qvCampoCodigoArticulos(const QString& linea1);
-// Name column: line 2 cut before " AS ", then its leading run of letters, digits, dots,
-// underscores and blanks, without the blanks.
-QString qvCampoNombreArticulos(const QString& linea2);
-
 // Search kinds: 0 code, 1 one column, 2 the seven main article columns, 3 tree node,
 // 4 family.
 struct TqvOpcionesArticulos {

@@ -187,45 +187,36 @@ void FtpCliente::subir(const QString& ficheroLocal, const QString& carpeta, cons
     }
 }
 
-QStringList FtpCliente::listarNombres(const QString& carpeta)
+QStringList FtpCliente::listar(const QString& carpeta, Listado tipo)
 {
     Curl& c = d_->curl;
     preparar(c, cuenta_, progreso_, traza_);
     const QByteArray u = url(carpeta);
     QByteArray datos;
     curl_easy_setopt(c.h(), CURLOPT_URL, u.constData());
-    curl_easy_setopt(c.h(), CURLOPT_DIRLISTONLY, 1L);
+    if (tipo == Listado::Nombres)
+        curl_easy_setopt(c.h(), CURLOPT_DIRLISTONLY, 1L);
+    else if (tipo == Listado::NombresOcultos)
+        curl_easy_setopt(c.h(), CURLOPT_CUSTOMREQUEST, "NLST -a");
     curl_easy_setopt(c.h(), CURLOPT_WRITEFUNCTION, &escribirEnByteArray);
     curl_easy_setopt(c.h(), CURLOPT_WRITEDATA, &datos);
     comprobar(curl_easy_perform(c.h()), c, cuenta_.servidor, cuenta_.puerto, carpeta);
     return LineasListado(datos, &d_->crudos);
+}
+
+QStringList FtpCliente::listarNombres(const QString& carpeta)
+{
+    return listar(carpeta, Listado::Nombres);
 }
 
 QStringList FtpCliente::listarNombresOcultos(const QString& carpeta)
 {
-    Curl& c = d_->curl;
-    preparar(c, cuenta_, progreso_, traza_);
-    const QByteArray u = url(carpeta);
-    QByteArray datos;
-    curl_easy_setopt(c.h(), CURLOPT_URL, u.constData());
-    curl_easy_setopt(c.h(), CURLOPT_CUSTOMREQUEST, "NLST -a");
-    curl_easy_setopt(c.h(), CURLOPT_WRITEFUNCTION, &escribirEnByteArray);
-    curl_easy_setopt(c.h(), CURLOPT_WRITEDATA, &datos);
-    comprobar(curl_easy_perform(c.h()), c, cuenta_.servidor, cuenta_.puerto, carpeta);
-    return LineasListado(datos, &d_->crudos);
+    return listar(carpeta, Listado::NombresOcultos);
 }
 
 QStringList FtpCliente::listarDetalle(const QString& carpeta)
 {
-    Curl& c = d_->curl;
-    preparar(c, cuenta_, progreso_, traza_);
-    const QByteArray u = url(carpeta);
-    QByteArray datos;
-    curl_easy_setopt(c.h(), CURLOPT_URL, u.constData());
-    curl_easy_setopt(c.h(), CURLOPT_WRITEFUNCTION, &escribirEnByteArray);
-    curl_easy_setopt(c.h(), CURLOPT_WRITEDATA, &datos);
-    comprobar(curl_easy_perform(c.h()), c, cuenta_.servidor, cuenta_.puerto, carpeta);
-    return LineasListado(datos, &d_->crudos);
+    return listar(carpeta, Listado::Detalle);
 }
 
 void FtpCliente::descargar(const QString& rutaRemota, const QString& ficheroLocal)

@@ -64,6 +64,8 @@ private:
     std::unique_ptr<Impl> d_;
     QByteArray url(const QString& carpeta, const QString& nombre = {}) const;
     void ordenes(const QString& carpeta, const QStringList& ordenes, const QString& objeto);
+    enum class Listado { Nombres, NombresOcultos, Detalle };
+    QStringList listar(const QString& carpeta, Listado tipo);
 };
 
 } // namespace net

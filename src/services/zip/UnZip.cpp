@@ -282,6 +282,21 @@ struct Entrada {
     QString nombre; // whole; only the first 255 characters count
 };
 
+Entrada entradaDe(const CabeceraLocal& c)
+{
+    Entrada e;
+    e.flags = c.flags;
+    e.metodo = c.metodo;
+    e.hora = c.hora;
+    e.fecha = c.fecha;
+    e.crc = c.crc;
+    e.tamComprimido = c.tamComprimido;
+    e.tamOriginal = c.tamOriginal;
+    e.largoNombre = c.largoNombre;
+    e.largoExtra = c.largoExtra;
+    return e;
+}
+
 constexpr int LargoNombreMaximo = 255;
 
 constexpr uint32_t FirmaLocalizador64 = 0x07064B50;
@@ -430,16 +445,9 @@ Directorio leerDirectorio(Archivo& a, std::vector<Entrada>& entradas)
         if (p + TamCabeceraCentral > tamCentral || leer32(&d[p]) != FirmaCentral)
             return k == 0 ? Directorio::Ausente : Directorio::Danado;
         const uint8_t* h = &d[p];
-        Entrada e;
-        e.flags = leer16(h + 8);
-        e.metodo = leer16(h + 10);
-        e.hora = leer16(h + 12);
-        e.fecha = leer16(h + 14);
-        e.crc = leer32(h + 16);
-        e.tamComprimido = leer32(h + 20);
-        e.tamOriginal = leer32(h + 24);
-        e.largoNombre = leer16(h + 28);
-        e.largoExtra = leer16(h + 30);
+        // From its offset 6 a central header repeats the local header's fields.
+        const CabeceraLocal cab = leerCabeceraLocal(h + 6);
+        Entrada e = entradaDe(cab);
         const uint16_t largoComentario = leer16(h + 32);
         e.desplazamiento = leer32(h + 42);
         const size_t largo = size_t(TamCabeceraCentral) + e.largoNombre + e.largoExtra + largoComentario;
@@ -447,7 +455,7 @@ Directorio leerDirectorio(Archivo& a, std::vector<Entrada>& entradas)
             return k == 0 ? Directorio::Ausente : Directorio::Danado;
         const QByteArray bytes(reinterpret_cast<const char*>(h + TamCabeceraCentral), e.largoNombre);
         const uint8_t* extra = h + TamCabeceraCentral + e.largoNombre;
-        leerZip64(e, e.tamOriginal == 0xFFFFFFFFu, e.tamComprimido == 0xFFFFFFFFu,
+        leerZip64(e, cab.tamOriginal == 0xFFFFFFFFu, cab.tamComprimido == 0xFFFFFFFFu,
                   e.desplazamiento == 0xFFFFFFFFu, extra, e.largoExtra);
         e.desplazamiento += prefijo;
         e.nombre = decodificarNombre(bytes, e.flags, extra, e.largoExtra);
@@ -481,16 +489,7 @@ QString recorrerLocales(Archivo& a, const QString& arcName, std::vector<Entrada>
         if (a.leer(reinterpret_cast<uint8_t*>(bytes.data()), c.largoNombre) != c.largoNombre ||
             a.leer(extra.data(), c.largoExtra) != c.largoExtra)
             return danado;
-        Entrada e;
-        e.flags = c.flags;
-        e.metodo = c.metodo;
-        e.hora = c.hora;
-        e.fecha = c.fecha;
-        e.crc = c.crc;
-        e.tamComprimido = c.tamComprimido;
-        e.tamOriginal = c.tamOriginal;
-        e.largoNombre = c.largoNombre;
-        e.largoExtra = c.largoExtra;
+        Entrada e = entradaDe(c);
         e.desplazamiento = pos;
         leerZip64(e, c.tamOriginal == 0xFFFFFFFFu, c.tamComprimido == 0xFFFFFFFFu, false, extra.data(),
                   extra.size());

@@ -6,7 +6,7 @@
 #include "components/datasets/qvIBDataSet.h"
 #include "components/datasets/qvRxMemoryData.h"
 #include "transfer/engine/DatosHistorico.h"
-#include "transfer/engine/DatosTickets.h"
+#include "transfer/engine/PartesTraspaso.h"
 #include "transfer/roads/SinUsuario.h"
 #include <QDate>
 #include <QString>
@@ -117,9 +117,8 @@ public:
 
 private:
     TContextoSitio& sitio_;
-    TFicherosTabla ficheros_{sitio_};
-    TDatosMaestros maestros_{sitio_, ficheros_};
-    TDatosTickets tickets_{sitio_, ficheros_, maestros_};
+    TPartesTraspaso<> partes_{sitio_};
+    TDatosTickets& tickets_ = partes_.tickets;
     TDatosHistorico historico_{sitio_};
     TOpcionesEnvioVentas opciones_;
     TqvRxMemoryData pendientes_;

@@ -3,7 +3,7 @@
 // itself, its totals read and its tables loaded (the preview), then its customers, tickets and
 // cash movements written. The window "Importación de Ventas" and the FTP poll both run it; the
 // window shows what it loaded and what it did, the poll logs it.
-#include "transfer/engine/DatosTickets.h"
+#include "transfer/engine/PartesTraspaso.h"
 #include <QString>
 #include <functional>
 
@@ -80,9 +80,8 @@ private:
     void borrarFicheros() const;
 
     TContextoSitio& sitio_;
-    TFicherosTabla ficheros_{sitio_};
-    TDatosMaestros maestros_{sitio_, ficheros_};
-    TDatosTickets tickets_{sitio_, ficheros_, maestros_};
+    TPartesTraspaso<> partes_{sitio_};
+    TDatosTickets& tickets_ = partes_.tickets;
 
     TOpcionesImportacionTickets opciones_;
     TTotalesPaqueteTickets totales_;

@@ -24,6 +24,8 @@ TEST(ScanColumnas, CodigoYNombre)
         {"SELECT FIRST 50 CODIGO, NOMBRE", "CODIGO"},
         {"SELECT CODIGO AS COD, NOMBRE", "CODIGO"},
         {"SELECT MAX(CODIGO) as M,", "MAX(CODIGO)"},
+        {"  select CODIGO, NOMBRE", "CODIGO"}, // found where it stands, in any case
+        {"CODIGO, NOMBRE", ""},
     };
     for (const auto& c : codigos)
         EXPECT_EQ(qvCampoCodigoScan(QString::fromUtf8(c.linea)), QString::fromUtf8(c.esperado)) << c.linea;
@@ -35,6 +37,7 @@ TEST(ScanColumnas, CodigoYNombre)
         {"C. CODIGOPOSTAL", "C.CODIGOPOSTAL"},
         {"DIRECCION2, X", "DIRECCION2"}, // digits are part of the name
         {"UPPER(NOMBRE)", "UPPER"},
+        {"A.AÑO", "A.A"}, // an unquoted column name is ASCII
     };
     for (const auto& c : nombres)
         EXPECT_EQ(qvCampoNombreScan(QString::fromUtf8(c.linea)), QString::fromUtf8(c.esperado)) << c.linea;
