@@ -1,7 +1,6 @@
 // main: core
 // links: tramexa_services_delivery
 // Packing and unpacking with no ZIP progress window installed (a core application, the jobs).
-#include "ParametrosPrueba.h"
 #include "TestSupport.h"
 #include "services/delivery/VariosEnvios.h"
 #include "services/dialogs/DialogosPrueba.h"
@@ -34,7 +33,8 @@ TEST(EnviosSinVentana, PackingDeletesOnlyWhatWentInAndUnpackingRestoresIt)
     testsupport::ProgramHome home;
     const QString carpeta = home.file(QStringLiteral("XML"));
     QDir().mkpath(carpeta);
-    ParametrosPrueba().Generar_Fichero_CSV_DIBAL = false;
+    TParametrosEnvio parametros;
+    parametros.Generar_Fichero_CSV_DIBAL = false;
     QStringList esperados;
     for (QStringView t : TablasArticulos) {
         escribir(carpeta + QLatin1Char('/') + t.toString() + QStringLiteral(".QV"),
@@ -45,7 +45,7 @@ TEST(EnviosSinVentana, PackingDeletesOnlyWhatWentInAndUnpackingRestoresIt)
     escribir(carpeta + QStringLiteral("/CLIENTES.QV"), "<DATAPACKET/>CLIENTES");
     const QString zip = carpeta + QStringLiteral("/Articulos_y_Precios.zip");
     dialogos_prueba::GuionDialogos guion; // any box fails the test
-    ASSERT_TRUE(ComprimirFicherosTraspaso(zip, false, ParametrosPrueba().Generar_Fichero_CSV_DIBAL));
+    ASSERT_TRUE(ComprimirFicherosTraspaso(zip, false, parametros.Generar_Fichero_CSV_DIBAL));
     QStringList miembros;
     TUnZip().GetFileList(zip, miembros);
     for (QString& m : miembros)

@@ -1,5 +1,4 @@
 // links: tramexa_services_deliverywindows tramexa_services_progresozip
-#include "ParametrosPrueba.h"
 #include "NetServers.h"
 #include "TestSupport.h"
 #include "services/settings/ConfiguracionEMail.h"
@@ -43,10 +42,10 @@ class Envios : public ::testing::Test {
 protected:
     ProgramHome home;
     GuionDialogos guion;
+    TParametrosEnvio parametros;
 
     void SetUp() override
     {
-        ParametrosPrueba() = TParametrosEnvio{};
         net::tiemposRedPorDefecto() = {3, 5};
     }
     void TearDown() override
@@ -62,7 +61,7 @@ protected:
         for (const auto& [n, valor] : claves)
             f.writeString(QStringLiteral("Conexion"), QStringLiteral("Carpeta%1").arg(n), valor);
         f.save();
-        ParametrosPrueba().FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(puerto);
+        parametros.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(puerto);
     }
 
     QString paquete(const QByteArray& datos = "PK paquete")
@@ -194,7 +193,7 @@ TEST_F(Envios, StoreFolderWalkStopsAtGapAndSkipsProcesados)
         locales << srv.makeFolder(QLatin1String(c));
     carpetas(srv.port(), {{0, "T0"}, {1, "PROCESADOS"}, {2, "procesados"}, {3, "T2"}, {5, "T4"}});
     QStringList fallos{QStringLiteral("antes")};
-    EXPECT_TRUE(EnviarFicheroCarpetasFTP(ParametrosPrueba(), paquete(), &fallos));
+    EXPECT_TRUE(EnviarFicheroCarpetasFTP(parametros, paquete(), &fallos));
     EXPECT_TRUE(fallos.isEmpty());
     const bool esperado[] = {true, false, true, true, false};
     for (int i = 0; i < 5; ++i)
@@ -211,7 +210,7 @@ TEST_F(Envios, RefusedFolderInTheMiddleIsReportedAndTheRestStillGetTheFile)
     const QString t2 = srv.makeFolder(QStringLiteral("T2"));
     carpetas(srv.port(), {{0, "T0"}, {1, "CERRADA"}, {2, "T2"}});
     QStringList fallos;
-    EXPECT_FALSE(EnviarFicheroCarpetasFTP(ParametrosPrueba(), paquete(), &fallos));
+    EXPECT_FALSE(EnviarFicheroCarpetasFTP(parametros, paquete(), &fallos));
     EXPECT_TRUE(QFile::exists(t0 + QStringLiteral("/Articulos_y_Precios.zip")));
     EXPECT_TRUE(QFile::exists(t2 + QStringLiteral("/Articulos_y_Precios.zip")));
     ASSERT_EQ(fallos.size(), 1);
@@ -233,7 +232,7 @@ TEST_F(Envios, AnUnfetchedPackageIsNotReplaced)
     escribir(t1 + QStringLiteral("/Clientes.zip"), "otro paquete");
     carpetas(srv.port(), {{0, "T0"}, {1, "T1"}, {2, "Tiendas/T2"}});
     QStringList fallos;
-    EXPECT_FALSE(EnviarFicheroCarpetasFTP(ParametrosPrueba(), paquete(), &fallos));
+    EXPECT_FALSE(EnviarFicheroCarpetasFTP(parametros, paquete(), &fallos));
     EXPECT_EQ(leer(t0 + QStringLiteral("/Articulos_y_Precios.zip")), QByteArray("sin recoger"));
     EXPECT_EQ(leer(t1 + QStringLiteral("/Articulos_y_Precios.zip")), QByteArray("PK paquete"));
     EXPECT_EQ(leer(tiendas + QStringLiteral("/T2/Articulos_y_Precios.zip")), QByteArray("PK paquete"));
@@ -250,7 +249,7 @@ TEST_F(Envios, DeadServerFailsEveryFolderWithOneAttempt)
     QStringList fallos;
     QElapsedTimer reloj;
     reloj.start();
-    EXPECT_FALSE(EnviarFicheroCarpetasFTP(ParametrosPrueba(), paquete(), &fallos));
+    EXPECT_FALSE(EnviarFicheroCarpetasFTP(parametros, paquete(), &fallos));
     EXPECT_LT(reloj.elapsed(), 5000);
     ASSERT_EQ(fallos.size(), 3);
     for (const QString& f : fallos)
@@ -262,7 +261,7 @@ TEST_F(Envios, PackingReportsItsResultAndUnpackingRestoresTheFiles)
 {
     const QString carpeta = home.file(QStringLiteral("XML"));
     QDir().mkpath(carpeta);
-    ParametrosPrueba().Generar_Fichero_CSV_DIBAL = true;
+    parametros.Generar_Fichero_CSV_DIBAL = true;
     QStringList esperados;
     for (QStringView t : TablasArticulosZIP) {
         escribir(carpeta + QLatin1Char('/') + t.toString() + QStringLiteral(".QV"),
@@ -272,7 +271,7 @@ TEST_F(Envios, PackingReportsItsResultAndUnpackingRestoresTheFiles)
     esperados.sort();
     escribir(carpeta + QStringLiteral("/CLIENTES.QV"), "<DATAPACKET/>CLIENTES");
     const QString zip = carpeta + QStringLiteral("/Articulos_y_Precios.zip");
-    ASSERT_TRUE(ComprimirFicherosTraspaso(zip, false, ParametrosPrueba().Generar_Fichero_CSV_DIBAL));
+    ASSERT_TRUE(ComprimirFicherosTraspaso(zip, false, parametros.Generar_Fichero_CSV_DIBAL));
     QProcess unzip;
     unzip.start(QStringLiteral("unzip"), {QStringLiteral("-Z1"), zip});
     unzip.waitForFinished();

@@ -1,5 +1,4 @@
 // The database login of "Envio_TPV.ini": user with its default, password stored protected.
-#include "ParametrosPrueba.h"
 #include "EntornoAjustes.h"
 #include "platform/ini/IniFile.h"
 #include "services/settings/ParametrosEnvio.h"
@@ -8,6 +7,7 @@
 TEST(LoginBD, UserDefaultsToSysdbaAndThePasswordIsStoredProtected)
 {
     EntornoAjustes entorno;
+    TParametrosEnvio parametros;
     const QString ruta = entorno.programa("Envio_TPV.ini");
     struct Caso {
         QByteArray conexion;
@@ -16,23 +16,23 @@ TEST(LoginBD, UserDefaultsToSysdbaAndThePasswordIsStoredProtected)
                  {"UsuarioBD=\r\n", "SYSDBA"},
                  {"UsuarioBD= tienda \r\n", "tienda"}};
     for (const Caso& c : casos) {
-        ParametrosPrueba() = TParametrosEnvio();
+        parametros = TParametrosEnvio();
         EntornoAjustes::escribir(ruta, "[Conexion]\r\n" + c.conexion);
-        LeerConfiguracionEnvios(ParametrosPrueba());
-        EXPECT_EQ(ParametrosPrueba().UsuarioBD, c.usuario) << c.conexion.constData();
-        EXPECT_EQ(ParametrosPrueba().ClaveBD, "");
+        LeerConfiguracionEnvios(parametros);
+        EXPECT_EQ(parametros.UsuarioBD, c.usuario) << c.conexion.constData();
+        EXPECT_EQ(parametros.ClaveBD, "");
         EXPECT_EQ(ErrorClaveBD, "");
     }
 
     const QString guardada = CodificarClave("s3creta");
     EXPECT_FALSE(guardada.contains("s3creta"));
     EntornoAjustes::escribir(ruta, "[Conexion]\r\nClaveBD=" + guardada.toLatin1() + "\r\n");
-    ASSERT_TRUE(RecargarConfiguracionEnvios(ParametrosPrueba()));
-    EXPECT_EQ(ParametrosPrueba().ClaveBD, "s3creta");
+    ASSERT_TRUE(RecargarConfiguracionEnvios(parametros));
+    EXPECT_EQ(parametros.ClaveBD, "s3creta");
 
     // A damaged value reads as no password and says why.
     EntornoAjustes::escribir(ruta, "[Conexion]\r\nClaveBD=@@no-es-una-clave@@\r\n");
-    LeerConfiguracionEnvios(ParametrosPrueba());
-    EXPECT_EQ(ParametrosPrueba().ClaveBD, "");
+    LeerConfiguracionEnvios(parametros);
+    EXPECT_EQ(parametros.ClaveBD, "");
     EXPECT_FALSE(ErrorClaveBD.isEmpty());
 }

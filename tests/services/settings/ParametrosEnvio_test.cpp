@@ -1,4 +1,3 @@
-#include "ParametrosPrueba.h"
 #include "EntornoAjustes.h"
 #include "services/settings/ParametrosEnvio.h"
 #include "platform/ini/IniFile.h"
@@ -12,7 +11,6 @@ class ParametrosEnvioTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ParametrosPrueba() = TParametrosEnvio();
         ErrorClaveEnvios.clear();
     }
     void escribirEnvio(const QByteArray& texto)
@@ -20,14 +18,15 @@ protected:
         EntornoAjustes::escribir(entorno.programa("Envio_TPV.ini"), texto);
     }
     EntornoAjustes entorno;
+    TParametrosEnvio parametros;
 };
 
 TEST_F(ParametrosEnvioTest, MissingKeysAndUnconvertibleValuesReadAsTheirDefaults)
 {
     escribirEnvio("[Conexion]\r\nRutaBDV7=/datos/V7.fdb\r\nEnviar_FTP=2\r\nEnviar_Email=abc\r\n"
                   "TiempoComprobacion=abc\r\nFechaUltimoEnvio=ayer\r\nFTP_Carpeta=tienda01\r\n");
-    LeerConfiguracionEnvios(ParametrosPrueba());
-    const TParametrosEnvio& p = ParametrosPrueba();
+    LeerConfiguracionEnvios(parametros);
+    const TParametrosEnvio& p = parametros;
     EXPECT_EQ(p.RutaBDV7, "/datos/V7.fdb");
     EXPECT_EQ(p.RutaBDHistorico, "");
     EXPECT_TRUE(p.Sufijo_Fecha);
@@ -48,12 +47,12 @@ TEST_F(ParametrosEnvioTest, MissingKeysAndUnconvertibleValuesReadAsTheirDefaults
 
 TEST_F(ParametrosEnvioTest, MissingFileChangesNothing)
 {
-    ParametrosPrueba().RutaBDV7 = "anterior";
-    LeerConfiguracionEnvios(ParametrosPrueba());
-    EXPECT_EQ(ParametrosPrueba().RutaBDV7, "anterior");
-    EXPECT_FALSE(LeerConfiguracionEnviosInicio(ParametrosPrueba()).has_value());
-    EXPECT_FALSE(RecargarConfiguracionEnvios(ParametrosPrueba()).has_value());
-    EXPECT_EQ(ParametrosPrueba().RutaBDV7, "anterior");
+    parametros.RutaBDV7 = "anterior";
+    LeerConfiguracionEnvios(parametros);
+    EXPECT_EQ(parametros.RutaBDV7, "anterior");
+    EXPECT_FALSE(LeerConfiguracionEnviosInicio(parametros).has_value());
+    EXPECT_FALSE(RecargarConfiguracionEnvios(parametros).has_value());
+    EXPECT_EQ(parametros.RutaBDV7, "anterior");
 }
 
 TEST_F(ParametrosEnvioTest, StartUpAndReloadReadersReadTheirOwnShare)
@@ -61,23 +60,23 @@ TEST_F(ParametrosEnvioTest, StartUpAndReloadReadersReadTheirOwnShare)
     escribirEnvio("[Conexion]\r\nCodigoTienda=01\r\nFTP_Carpeta=nueva\r\nTiempoComprobacion=5\r\n"
                   "FechaUltimoEnvio=16/12/2026 09:07:00\r\n"
                   "[Bascula_Dibal]\r\nGenerar_Fichero_CSV_DIBAL=1\r\nTarifa=07\r\n");
-    ParametrosPrueba().FTP_Carpeta = "vieja";
-    EXPECT_EQ(RecargarConfiguracionEnvios(ParametrosPrueba()), 5);
-    EXPECT_EQ(ParametrosPrueba().CodigoTienda, "01");
-    EXPECT_EQ(ParametrosPrueba().FTP_Carpeta, "vieja");
-    EXPECT_FALSE(ParametrosPrueba().Generar_Fichero_CSV_DIBAL);
-    EXPECT_FALSE(ParametrosPrueba().FechaUltimoEnvio.isValid());
+    parametros.FTP_Carpeta = "vieja";
+    EXPECT_EQ(RecargarConfiguracionEnvios(parametros), 5);
+    EXPECT_EQ(parametros.CodigoTienda, "01");
+    EXPECT_EQ(parametros.FTP_Carpeta, "vieja");
+    EXPECT_FALSE(parametros.Generar_Fichero_CSV_DIBAL);
+    EXPECT_FALSE(parametros.FechaUltimoEnvio.isValid());
 
-    EXPECT_EQ(LeerConfiguracionEnviosInicio(ParametrosPrueba()), 5);
-    EXPECT_EQ(ParametrosPrueba().FTP_Carpeta, "nueva");
-    EXPECT_EQ(ParametrosPrueba().Tarifa, "07");
-    EXPECT_EQ(ParametrosPrueba().FechaUltimoEnvio, QDateTime(QDate(2026, 12, 16), QTime(9, 7)));
+    EXPECT_EQ(LeerConfiguracionEnviosInicio(parametros), 5);
+    EXPECT_EQ(parametros.FTP_Carpeta, "nueva");
+    EXPECT_EQ(parametros.Tarifa, "07");
+    EXPECT_EQ(parametros.FechaUltimoEnvio, QDateTime(QDate(2026, 12, 16), QTime(9, 7)));
 
     // Whole minutes 1 to 59, whatever was written by hand: never a poll without pause.
     const std::pair<const char*, int> casos[] = {{"0", 1}, {"-3", 1}, {"59", 59}, {"60", 59}, {"600", 59}};
     for (const auto& [escrito, leido] : casos) {
         escribirEnvio(QByteArray("[Conexion]\r\nTiempoComprobacion=") + escrito + "\r\n");
-        EXPECT_EQ(RecargarConfiguracionEnvios(ParametrosPrueba()), leido) << escrito;
+        EXPECT_EQ(RecargarConfiguracionEnvios(parametros), leido) << escrito;
     }
 }
 
@@ -128,8 +127,8 @@ TEST_F(ParametrosEnvioTest, DibalColumnFlagsFollowTheSelectedList)
     for (int i = 0; i < 12; ++i)
         todas += QByteArray::number(i) + "=" + ColumnasDibal[std::size_t(11 - i)] + "\r\n";
     escribirEnvio(todas);
-    LeerConfiguracionEnvios(ParametrosPrueba());
-    const TParametrosEnvio& p = ParametrosPrueba();
+    LeerConfiguracionEnvios(parametros);
+    const TParametrosEnvio& p = parametros;
     const QString flags[] = {p.ColumnaIdArticulos,  p.ColumnaTextoTicket, p.ColumnaDobleStock,
                              p.ColumnaNombre,       p.ColumnaIva,         p.ColumnaPVP,
                              p.ColumnaFamilia,      p.ColumnaGama,        p.ColumnaMarca,
@@ -143,7 +142,7 @@ TEST_F(ParametrosEnvioTest, DibalColumnFlagsFollowTheSelectedList)
     // A column taken off the list is empty after the next reading; names match exactly.
     escribirEnvio("[Bascula_Dibal]\r\nGenerar_Fichero_CSV_DIBAL=1\r\nCampoDelimitador=|\r\n"
                   "[Bascula_Dibal_ListBoxSeleccionados]\r\n0=PVP\r\n1=nombre\r\n2=\r\n12=EAN\r\n");
-    LeerConfiguracionEnvios(ParametrosPrueba());
+    LeerConfiguracionEnvios(parametros);
     EXPECT_EQ(p.ColumnaPVP, "PVP");
     EXPECT_EQ(p.ColumnaNombre, "");
     EXPECT_EQ(p.ColumnaEAN, "");
@@ -152,7 +151,7 @@ TEST_F(ParametrosEnvioTest, DibalColumnFlagsFollowTheSelectedList)
 
     // Switched off: the Dibal values stay as they were.
     escribirEnvio("[Bascula_Dibal]\r\nGenerar_Fichero_CSV_DIBAL=0\r\nCampoDelimitador=#\r\n");
-    LeerConfiguracionEnvios(ParametrosPrueba());
+    LeerConfiguracionEnvios(parametros);
     EXPECT_FALSE(p.Generar_Fichero_CSV_DIBAL);
     EXPECT_EQ(p.ColumnaPVP, "PVP");
     EXPECT_EQ(p.CampoDelimitador, "|");
@@ -189,8 +188,8 @@ TEST_F(ParametrosEnvioTest, ProtectedPasswordOnlyOpensForTheSameUser)
     EXPECT_EQ(DecodificarClave(guardada), QString::fromUtf8("clave ñ"));
 
     escribirEnvio("[Conexion]\r\nFTP_Usuario=tienda\r\nFTP_Clave=" + guardada.toLatin1() + "\r\n");
-    LeerConfiguracionEnvios(ParametrosPrueba());
-    EXPECT_EQ(ParametrosPrueba().FTP_Clave, QString::fromUtf8("clave ñ"));
+    LeerConfiguracionEnvios(parametros);
+    EXPECT_EQ(parametros.FTP_Clave, QString::fromUtf8("clave ñ"));
     EXPECT_EQ(ErrorClaveEnvios, "");
 
     // Damaged, plain text, or another user's: empty, and the reason is kept for the user.
@@ -198,8 +197,8 @@ TEST_F(ParametrosEnvioTest, ProtectedPasswordOnlyOpensForTheSameUser)
     danada[10] = danada[10] == 'A' ? 'B' : 'A';
     for (const QString& mala : {danada, QStringLiteral("secreto")}) {
         escribirEnvio("[Conexion]\r\nFTP_Clave=" + mala.toLatin1() + "\r\n");
-        LeerConfiguracionEnvios(ParametrosPrueba());
-        EXPECT_EQ(ParametrosPrueba().FTP_Clave, "");
+        LeerConfiguracionEnvios(parametros);
+        EXPECT_EQ(parametros.FTP_Clave, "");
         EXPECT_FALSE(ErrorClaveEnvios.isEmpty());
     }
     entorno.cambiarUsuario();
