@@ -116,7 +116,6 @@ int main(int argc, char** argv)
         g.detach();
     }
     ParametrosPrueba().RutaBDV7 = ruta("central_gestion.fdb");
-    ParametrosPrueba().NombreFicheroZIP = QDir(paquete).filePath(QStringLiteral("paquete.zip"));
     // The disk may be shared: the bare rate is taken before and after, and averaged.
     const QString rutaBare = ruta("bare_historico.fdb");
     const double bareAntes = bareTickets(rutaBare, historico, tickets, lineasPorTicket);

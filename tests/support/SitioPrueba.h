@@ -3,17 +3,20 @@
 // reaches the connections, the ticket road and the history datasets by one name.
 #include "ParametrosPrueba.h"
 #include "transfer/engine/DatosHistorico.h"
-#include "transfer/engine/DatosTickets.h"
+#include "transfer/engine/DatosTicketsEnvio.h"
+#include "transfer/engine/DatosTicketsRecepcion.h"
 
 class TSitioPrueba : public TContextoSitio,
                      public TFicherosTabla,
                      public TDatosMaestros,
-                     public TDatosTickets,
+                     public TDatosTicketsEnvio,
+                     public TDatosTicketsRecepcion,
                      public TDatosHistorico {
 public:
     explicit TSitioPrueba(TParametrosEnvio& parametros = ParametrosPrueba())
         : TContextoSitio(parametros), TFicherosTabla(sitio()), TDatosMaestros(sitio(), ficheros()),
-          TDatosTickets(sitio(), ficheros(), maestros()), TDatosHistorico(sitio())
+          TDatosTicketsEnvio(sitio(), ficheros()), TDatosTicketsRecepcion(sitio(), ficheros(), maestros()),
+          TDatosHistorico(sitio())
     {
     }
 

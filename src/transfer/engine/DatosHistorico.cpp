@@ -1,6 +1,6 @@
 // History masters, send records and pending tickets of the transfer data module.
 #include "transfer/engine/DatosHistorico.h"
-#include "transfer/engine/DatosTickets.h"
+#include "transfer/engine/DatosTicketsEnvio.h"
 #include "services/settings/ParametrosEnvio.h"
 
 namespace {

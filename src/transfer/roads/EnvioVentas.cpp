@@ -144,7 +144,7 @@ const QStringList& FicherosPaqueteVentas()
     return ficheros;
 }
 
-TEntregaVentas EntregarPaqueteVentas(TDatosTickets& tickets, const TPaqueteVentas& p)
+TEntregaVentas EntregarPaqueteVentas(TDatosTicketsEnvio& tickets, const TPaqueteVentas& p)
 {
     TEntregaVentas r;
     const auto paso = [&p](const QString& texto) {

@@ -6,7 +6,7 @@
 #include "components/datasets/qvIBDataSet.h"
 #include "components/datasets/qvRxMemoryData.h"
 #include "transfer/engine/DatosHistorico.h"
-#include "transfer/engine/PartesTraspaso.h"
+#include "transfer/engine/DatosTicketsEnvio.h"
 #include "transfer/roads/SinUsuario.h"
 #include <QDate>
 #include <QString>
@@ -65,7 +65,7 @@ struct TPaqueteVentas {
 // that could not be written whole is not delivered, and a failed delivery leaves no package.
 // Every failure is shown and comes back in Fallo.
 // The table files are those the statements of `tickets` select.
-TEntregaVentas EntregarPaqueteVentas(TDatosTickets& tickets, const TPaqueteVentas& paquete);
+TEntregaVentas EntregarPaqueteVentas(TDatosTicketsEnvio& tickets, const TPaqueteVentas& paquete);
 
 // The six table files of a package, in archive order.
 const QStringList& FicherosPaqueteVentas();
@@ -102,7 +102,7 @@ public:
     // "Envío de Tickets: Tienda 0001 (16-12-2026)"
     QString Referencia() const;
     // The send's statements and the ids of what its package holds, for the delivery.
-    TDatosTickets& Tickets() { return tickets_; }
+    TDatosTicketsEnvio& Tickets() { return tickets_; }
 
     // Prepares the range (loading its pending days again when they were loaded for another
     // one, so what is listed is what is sent), has `entregar` deliver its package and, when it
@@ -117,8 +117,8 @@ public:
 
 private:
     TContextoSitio& sitio_;
-    TPartesTraspaso<> partes_{sitio_};
-    TDatosTickets& tickets_ = partes_.tickets;
+    TFicherosTabla ficheros_{sitio_};
+    TDatosTicketsEnvio tickets_{sitio_, ficheros_};
     TDatosHistorico historico_{sitio_};
     TOpcionesEnvioVentas opciones_;
     TqvRxMemoryData pendientes_;

@@ -116,10 +116,8 @@ bool TResultadoImportacionTickets::Perdidas() const
 
 TImportacionPaqueteTickets::TImportacionPaqueteTickets(TContextoSitio& sitio,
                                                        TOpcionesImportacionTickets opciones)
-    : sitio_(sitio), opciones_(std::move(opciones)), nombreFicheroAnterior_(sitio.Parametros.NombreFicheroZIP)
+    : sitio_(sitio), opciones_(std::move(opciones))
 {
-    if (!opciones_.Paquete.isEmpty())
-        sitio_.Parametros.NombreFicheroZIP = opciones_.Paquete;
     try {
         sitio_.Conexiones.ConectarBDHistorico(sitio_.Parametros.RutaBDHistorico);
     } catch (const std::exception& e) {
@@ -135,8 +133,6 @@ TImportacionPaqueteTickets::~TImportacionPaqueteTickets()
 void TImportacionPaqueteTickets::CambiarPaquete(const QString& paquete)
 {
     opciones_.Paquete = paquete;
-    // The engine reads the package folder from here while the run lives.
-    sitio_.Parametros.NombreFicheroZIP = paquete;
     if (cargado_ && paquete != archivoCargado_)
         cargado_ = false;
 }
@@ -241,7 +237,6 @@ bool TImportacionPaqueteTickets::Importar(const std::function<bool()>& cargar)
         resultado_.Motivo = QStringLiteral("No se ha podido cargar el paquete.");
         return false;
     }
-    sitio_.Parametros.NombreFicheroZIP = opciones_.Paquete;
     // The ticket import brings the package's customers in first, with the same switches, and
     // stops when they fail: importing them here as well only showed each failure twice.
     resultado_.Importado = true;
@@ -291,5 +286,4 @@ void TImportacionPaqueteTickets::Cerrar()
     } catch (const std::exception& e) {
         MostrarError(e);
     }
-    sitio_.Parametros.NombreFicheroZIP = nombreFicheroAnterior_;
 }

@@ -3,7 +3,7 @@
 // itself, its totals read and its tables loaded (the preview), then its customers, tickets and
 // cash movements written. The window "Importación de Ventas" and the FTP poll both run it; the
 // window shows what it loaded and what it did, the poll logs it.
-#include "transfer/engine/PartesTraspaso.h"
+#include "transfer/engine/DatosTicketsRecepcion.h"
 #include <QString>
 #include <functional>
 
@@ -44,8 +44,7 @@ struct TTotalesPaqueteTickets {
 
 class TImportacionPaqueteTickets {
 public:
-    // Connects the site's history database for the run's lifetime and names the package in its
-    // settings (the engine reads the package folder from there); both come back on Cerrar.
+    // Connects the site's history database for the run's lifetime; it comes back on Cerrar.
     explicit TImportacionPaqueteTickets(TContextoSitio& sitio, TOpcionesImportacionTickets opciones = {});
     ~TImportacionPaqueteTickets();
     TImportacionPaqueteTickets(const TImportacionPaqueteTickets&) = delete;
@@ -72,16 +71,16 @@ public:
     // The unattended run: Cargar, then Importar.
     TResultadoImportacionTickets Ejecutar();
 
-    // Lets go of the package's tables and the history connection; the run's package setting
-    // comes back. Also on destruction.
+    // Lets go of the package's tables and the history connection. Also on destruction.
     void Cerrar();
 
 private:
     void borrarFicheros() const;
 
     TContextoSitio& sitio_;
-    TPartesTraspaso<> partes_{sitio_};
-    TDatosTickets& tickets_ = partes_.tickets;
+    TFicherosTabla ficheros_{sitio_};
+    TDatosMaestros maestros_{sitio_, ficheros_};
+    TDatosTicketsRecepcion tickets_{sitio_, ficheros_, maestros_};
 
     TOpcionesImportacionTickets opciones_;
     TTotalesPaqueteTickets totales_;
@@ -89,5 +88,4 @@ private:
     bool cargado_ = false;
     QString archivoCargado_; // the archive whose files are loaded
     bool cerrado_ = false;
-    QString nombreFicheroAnterior_;
 };

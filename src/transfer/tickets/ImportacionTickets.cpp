@@ -260,7 +260,7 @@ void TFormImportacionTickets::FilenameEditFicheroZIPChange(const QString& texto)
         return;
     }
     // Another package named after F10: the one loaded is not the one the window names. The
-    // run's own package setting comes back when the window closes.
+    // run's own package setting is left as it is.
     if (ruta_)
         ruta_->CambiarPaquete(t);
 }

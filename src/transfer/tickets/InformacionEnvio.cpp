@@ -93,7 +93,7 @@ void TFormInformacionEnvio::TomarParametrosEnvio(const TParametrosEnvio& paramet
     NombreFichero = parametros.Sufijo_Fecha ? AnadirSufijoFecha(nombreDe(zip)) : nombreDe(zip);
 }
 
-TEntregaVentas EntregarVentas(QWidget* parent, TContextoSitio& sitio, TDatosTickets& tickets,
+TEntregaVentas EntregarVentas(QWidget* parent, TContextoSitio& sitio, TDatosTicketsEnvio& tickets,
                               const QString& referencia)
 {
     TFormInformacionEnvio envio(tickets, parent);
@@ -115,7 +115,7 @@ const QStringList& TFormInformacionEnvio::FicherosPaquete()
     return FicherosPaqueteVentas();
 }
 
-TFormInformacionEnvio::TFormInformacionEnvio(TDatosTickets& tickets, QWidget* parent)
+TFormInformacionEnvio::TFormInformacionEnvio(TDatosTicketsEnvio& tickets, QWidget* parent)
     : QDialog(parent), tickets_(tickets)
 {
     setObjectName(QStringLiteral("FormInformacionEnvio"));

@@ -22,7 +22,7 @@ class TFormInformacionEnvio : public QDialog {
     Q_OBJECT
 public:
     // The package holds what the statements of `tickets` select.
-    explicit TFormInformacionEnvio(TDatosTickets& tickets, QWidget* parent = nullptr);
+    explicit TFormInformacionEnvio(TDatosTicketsEnvio& tickets, QWidget* parent = nullptr);
     ~TFormInformacionEnvio() override;
 
     // Set by the opener before showing; after a good packing, five of them hold what the
@@ -66,7 +66,7 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    TDatosTickets& tickets_;
+    TDatosTicketsEnvio& tickets_;
     bool enviar();
 
     QFrame* PanelDatos;
@@ -100,5 +100,5 @@ private:
 
 // The send window over the prepared range, filled from the send settings and the reference:
 // what the person confirmed and what the delivery did.
-TEntregaVentas EntregarVentas(QWidget* parent, TContextoSitio& sitio, TDatosTickets& tickets,
+TEntregaVentas EntregarVentas(QWidget* parent, TContextoSitio& sitio, TDatosTicketsEnvio& tickets,
                               const QString& referencia);

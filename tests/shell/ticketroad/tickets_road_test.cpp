@@ -240,7 +240,6 @@ protected:
         if (cambiar)
             cambiar(carpeta);
         ParametrosPrueba().RutaBDV7 = ruta("central/gestion.fdb");
-        ParametrosPrueba().NombreFicheroZIP = QDir(carpeta).filePath("paquete.zip");
         EXPECT_TRUE(dt.ConectarBDHistorico(ruta("central/historico.fdb")));
         dt.CargarPaqueteTickets(carpeta);
         const TResultadoImportacion r = dt.ImportarTickets();
@@ -885,7 +884,6 @@ TEST_F(TicketsRoad, HeaderFileWithoutTicketNumbersIsRefusedAndNothingOfTheLastPa
 
     // Nothing loaded, nothing written.
     ParametrosPrueba().RutaBDV7 = ruta("central/gestion.fdb");
-    ParametrosPrueba().NombreFicheroZIP = QDir(carpeta).filePath("paquete.zip");
     ASSERT_TRUE(dt.ConectarBDHistorico(ruta("central/historico.fdb")));
     const TResultadoImportacion r = dt.ImportarTickets();
     dt.ImportarMovimientosCaja();

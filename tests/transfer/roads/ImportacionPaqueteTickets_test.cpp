@@ -35,7 +35,8 @@ TEST_F(ImportacionPaqueteTicketsTest, AnUnattendedRunImportsThePackageWithNoWind
     {
         GuionDialogos guion; // any box fails the test
         TImportacionPaqueteTickets ruta(dt, opciones);
-        EXPECT_EQ(ParametrosPrueba().NombreFicheroZIP, paquete); // the engine reads the folder there
+        // The engine takes the folder it loaded from: the run's package setting is not touched.
+        EXPECT_EQ(ParametrosPrueba().NombreFicheroZIP, QStringLiteral("/envios/Envio_TPV.zip"));
         r = ruta.Ejecutar();
         EXPECT_TRUE(guion.mostrados().empty());
     }

@@ -85,7 +85,6 @@ TEST_F(ImportacionTicketsTest, QuotesAroundThePathAreDroppedAndTheRunSettingCome
         TFormImportacionTickets v(dt);
         v.FilenameEditFicheroZIP->setText(c.escrito);
         EXPECT_EQ(v.FilenameEditFicheroZIP->text(), c.queda) << c.escrito.toStdString();
-        EXPECT_EQ(ParametrosPrueba().NombreFicheroZIP, c.queda);
     }
     // The store's package name of the run is not changed by an import window.
     EXPECT_EQ(ParametrosPrueba().NombreFicheroZIP, QStringLiteral("/envios/Envio_TPV.zip"));

@@ -1,8 +1,7 @@
 #pragma once
-// The ticket road: the six table files of a store's send, and their import into the head
-// office's history database.
+// The head office's reception of a store's tickets: the table files of a package read from its
+// folder, and its customers, tickets and cash movements written into the history database.
 #include "transfer/engine/DatosMaestros.h"
-#include <QDate>
 #include <QStringList>
 
 // A till of the head office with what a received ticket takes from it; all 0 when unknown.
@@ -36,49 +35,21 @@ struct TTipoIvaCentral {
     QVariant Porcentaje, Recargo;
 };
 
-class TDatosTickets {
+class TDatosTicketsRecepcion {
 public:
-    // The customers of a received package go in through `maestros`; the send's files are
-    // written through `ficheros`.
-    TDatosTickets(TContextoSitio& sitio, TFicherosTabla& ficheros, TDatosMaestros& maestros);
-    ~TDatosTickets();
-    TDatosTickets(const TDatosTickets&) = delete;
-    TDatosTickets& operator=(const TDatosTickets&) = delete;
+    // The customers of a received package go in through `maestros`.
+    TDatosTicketsRecepcion(TContextoSitio& sitio, TFicherosTabla& ficheros, TDatosMaestros& maestros);
+    ~TDatosTicketsRecepcion();
+    TDatosTicketsRecepcion(const TDatosTicketsRecepcion&) = delete;
+    TDatosTicketsRecepcion& operator=(const TDatosTicketsRecepcion&) = delete;
 
-    // ---- a store's send ----
-    // The six statements of a send, filled by the ticket export or the send repetition.
-    QStringList SQLTotalesTicket, SQLCabecerasTicket, SQLLineasTicket, SQLIdsClientes, SQLVales,
-        SQLMovimientosCaja;
-    int NumeroEnvioPaquete = 0;
-    // Fills the six statements with the store's unsent tickets of a date range (and the
-    // vouchers and cash movements of the range), as the ticket export sends them.
-    void RellenarSentenciasEnvio(const QDate& desde, const QDate& hasta);
-    // The six lists of a package from the WHERE clauses of its tickets (HCT), vouchers (HVT)
-    // and cash movements (HMC); a send of a range and the repetition of a send share them.
-    void RellenarSentenciasPaquete(const QString& tickets, const QString& vales, const QString& caja);
-    // Fills the six statements with the rows of this store that an earlier send marked.
-    void RellenarSentenciasRepeticion(int numeroEnvio);
-    // This store's tickets that the send carries.
-    qint64 TicketsDelEnvio(int numeroEnvio);
-    // The ids of the headers, cash movements and vouchers the last package holds, so the
-    // marking touches exactly those rows and never one that arrived after the package.
-    std::vector<qint64> IdsTicketsPaquete, IdsMovimientosPaquete, IdsValesPaquete;
-    // Writes the package's table files into the folder; false (after showing the error)
-    // when a file could not be written, so no caller packs or marks an incomplete send.
-    bool GenerarFicherosEnvio(const QString& carpeta);
-    QString ObtenerIdsClientesTickets();
-    // ENVIADO 1 and the send number on the rows of the last package that have none yet. In
-    // `transaccion`, left to its owner to commit, when given; else committed as it goes.
-    void MarcarEnviadosPaquete(int numeroEnvio, fb::Transaction* transaccion = nullptr);
-
-    // ---- the head office's reception ----
     // The package's headers, lines and cash movements, read from its folder.
     std::optional<TTablaFichero> IBCDSImportacionTickets, IBCDSImportacionLineasTicket,
         IBCDSImportacionMovCaja;
     void CargarPaqueteTickets(const QString& carpeta);
-    // Imports the package's customers (Clientes.QV) and then its tickets. A ticket whose
-    // customer could not be imported, and that the head office has under no code, is left out
-    // and named in the result.
+    // Imports the package's customers (Clientes.QV) and then its tickets, both from the folder
+    // CargarPaqueteTickets loaded. A ticket whose customer could not be imported, and that the
+    // head office has under no code, is left out and named in the result.
     TResultadoImportacion ImportarTickets();
     TResultadoImportacion ImportarMovimientosCaja();
     // The boxes of the counts; off when the caller gives one notice of its own.
@@ -105,7 +76,6 @@ private:
     void prepararSentenciasHistorico(const QString& existencia, const QString& insercion);
     bool existeFilaHistorico();
     int insertarHistorico();
-    std::vector<qint64> IdsClientesTickets();
     int buscarId(fb::Transaction& tr, const QString& sql, const QVariant& valor);
     void asignarCabecera(fb::Statement& ins, const TFilaTraspaso& cabecera, int tienda, int moneda,
                          int almacen, int serie, int caja, int cliente);
@@ -125,6 +95,3 @@ private:
     bool movimientoRepetido_ = false; // the last movement was there already
     QString carpetaPaquete_;
 };
-
-// Unsent ticket headers (alias HCT): no send number and ENVIADO not 1, nulls included.
-extern const QString CondicionTicketNoEnviado;

@@ -1,17 +1,12 @@
-// The ticket road in the transfer data module: the six table files of a store's send, and
-// their import into the head office's history database.
-#include "transfer/engine/DatosTickets.h"
+// The head office's reception of a store's tickets in the transfer data module: the package's
+// customers, tickets and cash movements into its history database.
+#include "transfer/engine/DatosTicketsRecepcion.h"
 #include "services/settings/VariosTablas.h"
 #include "transfer/engine/DatosTraspasosAvisos.h"
 #include "transfer/engine/SentenciasTraspasos.h"
-#include "platform/data/ClientDataSet.h"
-#include "platform/data/DataPacket.h"
 #include "services/dialogs/DialogosDesatendidos.h"
 #include "services/settings/ParametrosEnvio.h"
-#include "services/system/VariosSistemaFechas.h"
-#include <QDir>
 #include <QHash>
-#include <QFileInfo>
 #include <QThread>
 #include <algorithm>
 #include <cmath>
@@ -21,62 +16,11 @@
 
 namespace {
 
-// Firebird refuses IN lists of more than 1500 values.
-constexpr int kIdsPorSentencia = 1000;
-
 const QString kMarcaCodigo = QStringLiteral("\x01<ninguno>\x01");
 
 bool esNulo(const QVariant& v)
 {
     return !v.isValid() || v.isNull();
-}
-
-QString unirRuta(const QString& carpeta, const QString& fichero)
-{
-    if (carpeta.endsWith(QLatin1Char('/')) || carpeta.endsWith(QLatin1Char('\\')))
-        return carpeta + fichero;
-    return carpeta + QLatin1Char('/') + fichero;
-}
-
-QString textoSentencia(const QStringList& lineas)
-{
-    return lineas.join(QStringLiteral("\r\n"));
-}
-
-void enlazarParametros(data::ClientDataSet& cds, const QString& sql, int numeroEnvio,
-                       const QString& codigoTienda)
-{
-    cds.clearParams();
-    QStringList nombres;
-    fb::Statement::translate(sql, &nombres);
-    for (const QString& n : nombres) {
-        if (n.compare(QLatin1String("ParCodigoTienda"), Qt::CaseInsensitive) == 0)
-            cds.setParam(n, codigoTienda);
-        else if (n.compare(QLatin1String("ParNumeroEnvio"), Qt::CaseInsensitive) == 0)
-            cds.setParam(n, numeroEnvio);
-    }
-}
-
-// The ids of one column of an open dataset.
-std::vector<qint64> idsDe(data::ClientDataSet& cds, const QString& campo)
-{
-    std::vector<qint64> ids;
-    if (cds.findField(campo) == nullptr)
-        return ids;
-    for (cds.first(); !cds.eof(); cds.next()) {
-        const QVariant v = cds.fieldByName(campo)->value();
-        if (!esNulo(v))
-            ids.push_back(v.toLongLong());
-    }
-    return ids;
-}
-
-QString listaIds(const std::vector<qint64>& ids, size_t desde, size_t hasta)
-{
-    QStringList partes;
-    for (size_t i = desde; i < hasta; ++i)
-        partes << QString::number(ids[i]);
-    return partes.join(QLatin1Char(','));
 }
 
 // Only the FTP poll imports with nobody at the screen; a hand import at a head office that
@@ -108,7 +52,8 @@ Rechazo rechazo(const std::exception& e, int esperas)
 
 } // namespace
 
-TDatosTickets::TDatosTickets(TContextoSitio& sitio, TFicherosTabla& ficheros, TDatosMaestros& maestros)
+TDatosTicketsRecepcion::TDatosTicketsRecepcion(TContextoSitio& sitio, TFicherosTabla& ficheros,
+                                               TDatosMaestros& maestros)
     : sitio_(sitio), bd_(sitio.Conexiones), ficheros_(ficheros), maestros_(maestros)
 {
     // Statements go before the connection they belong to changes.
@@ -120,242 +65,11 @@ TDatosTickets::TDatosTickets(TContextoSitio& sitio, TFicherosTabla& ficheros, TD
     avisos_[1] = bd_.AlCambiarBDHistorico(olvidar);
 }
 
-TDatosTickets::~TDatosTickets()
+TDatosTicketsRecepcion::~TDatosTicketsRecepcion()
 {
     for (int aviso : avisos_)
         bd_.QuitarAviso(aviso);
 }
-
-// ---------------------------------------------------------------------------------------
-// Package files of a send
-
-// A ticket is unsent while it has no send number (null or 0) and ENVIADO is not 1, nulls
-// included: the pending list, the package and the marking all use this one meaning.
-const QString CondicionTicketNoEnviado = QStringLiteral(
-    "((HCT.NUMERO_ENVIO IS NULL) OR (HCT.NUMERO_ENVIO = 0)) AND "
-    "((HCT.ENVIADO IS NULL) OR (HCT.ENVIADO <> 1))");
-
-void TDatosTickets::RellenarSentenciasEnvio(const QDate& desde, const QDate& hasta)
-{
-    const QString rango = QStringLiteral(
-        "(f_StripTime(%1) BETWEEN f_StripTime(\"%2\") AND f_StripTime(\"%3\"))");
-    const QString inicio = FechaInicioDia(desde), fin = FechaFinDia(hasta);
-    const QString tienda = QStringLiteral("(T.CODIGOTIENDA = :ParCodigoTienda)");
-    const QString tickets = QStringLiteral("WHERE ((%1 AND\r\n(%2) AND\r\n%3))\r\n")
-                                .arg(tienda, CondicionTicketNoEnviado,
-                                     rango.arg(QStringLiteral("HCT.FechaAlta"), inicio, fin));
-    const QString vales = QStringLiteral("WHERE ((%1 AND\r\n%2))\r\n")
-                              .arg(tienda, rango.arg(QStringLiteral("HVT.FECHAALTA_VALE"), inicio, fin));
-    const QString caja = QStringLiteral("WHERE ((%1 AND\r\n%2))\r\n")
-                             .arg(tienda, rango.arg(QStringLiteral("HMC.FECHAMOVIMIENTO"), inicio, fin));
-    RellenarSentenciasPaquete(tickets, vales, caja);
-    NumeroEnvioPaquete = 0;
-}
-
-void TDatosTickets::RellenarSentenciasPaquete(const QString& tickets, const QString& vales,
-                                              const QString& caja)
-{
-    const QStringList uniones = {QStringLiteral("   LEFT OUTER JOIN CAJAS C"),
-                                 QStringLiteral("   ON  (HCT.CAJA = C.IDCAJAS)"),
-                                 QStringLiteral("   LEFT OUTER JOIN TIENDAS T"),
-                                 QStringLiteral("   ON  (HCT.TIENDA = T.IDTIENDAS)"),
-                                 QStringLiteral("   LEFT OUTER JOIN SERIESTICKET ST"),
-                                 QStringLiteral("   ON  (HCT.SERIETICKET = ST.IDSERIESTICKET)")};
-    const QStringList columnas = {
-        QStringLiteral("       ST.CODIGOSERIE,"), QStringLiteral("       ST.OFICIALSN,"),
-        QStringLiteral("       C.CODIGOCAJA,"),   QStringLiteral("       C.NOMBRECAJA,"),
-        QStringLiteral("       T.CODIGOTIENDA,"), QStringLiteral("       T.NOMBRETIENDA")};
-
-    SQLTotalesTicket =
-        QStringList{QStringLiteral("SELECT SUM(HCT.TOTALCOBRADO) as TotalCobrado,"),
-                    QStringLiteral("       SUM(HCT.TOTALCOBRADOTARJETA) as TotalCobradoTarjeta,"),
-                    QStringLiteral("       SUM(HCT.TOTALCOBRADOCREDITO) as TotalCobradoCredito,"),
-                    QStringLiteral("       SUM(HCT.TOTALTICKET) as TotalTicket,"),
-                    QStringLiteral("       COUNT(HCT.IDTICKET) as NumeroTickets"),
-                    QStringLiteral("FROM HISTORICOCABECERASTICKET HCT")} +
-        uniones + QStringList{tickets};
-    SQLCabecerasTicket = QStringList{QStringLiteral("SELECT HCT.*,")} + columnas +
-        QStringList{QStringLiteral("FROM HISTORICOCABECERASTICKET HCT")} + uniones +
-        QStringList{tickets, QStringLiteral("ORDER BY C.CODIGOCAJA, HCT.FechaAlta, HCT.IDTICKET;")};
-    SQLLineasTicket = QStringList{QStringLiteral("SELECT"),
-                                  QStringLiteral("HCT.CLIENTE as IdCliente,"),
-                                  QStringLiteral("HCT.CODIGOCLIENTE as CodigoCliente,"),
-                                  QStringLiteral("HCT.NOMBRECLIENTE as NombreCliente,"),
-                                  QStringLiteral("HCT.AGENTEVENTA as IdAgente,"),
-                                  QStringLiteral("HLT.*"),
-                                  QStringLiteral("FROM HISTORICOLINEASTICKET HLT"),
-                                  QStringLiteral("  INNER JOIN HISTORICOCABECERASTICKET HCT"),
-                                  QStringLiteral("  ON  (HLT.TICKET = HCT.IDTICKET)"),
-                                  QStringLiteral("  INNER JOIN TIENDAS T"),
-                                  QStringLiteral("  ON  (HCT.TIENDA = T.IDTIENDAS)"),
-                                  tickets,
-                                  QStringLiteral("ORDER BY HLT.TICKET, HLT.NUMEROLINEA;")};
-    SQLIdsClientes = QStringList{QStringLiteral("SELECT DISTINCT HCT.CLIENTE as IdCliente"),
-                                 QStringLiteral("FROM HISTORICOCABECERASTICKET HCT"),
-                                 QStringLiteral("   LEFT OUTER JOIN TIENDAS T"),
-                                 QStringLiteral("   ON  (HCT.TIENDA = T.IDTIENDAS)"),
-                                 tickets,
-                                 QStringLiteral("ORDER BY HCT.CLIENTE;")};
-    SQLVales = QStringList{QStringLiteral("SELECT HVT.*,")} + columnas +
-        QStringList{QStringLiteral("FROM TPV_HISTORICOVALES HVT"),
-                    QStringLiteral("   LEFT OUTER JOIN CAJAS C"),
-                    QStringLiteral("   ON  (HVT.CAJA_VALE = C.IDCAJAS)"),
-                    QStringLiteral("   LEFT OUTER JOIN TIENDAS T"),
-                    QStringLiteral("   ON  (HVT.TIENDA_VALE = T.IDTIENDAS)"),
-                    QStringLiteral("   LEFT OUTER JOIN SERIESTICKET ST"),
-                    QStringLiteral("   ON  (HVT.SERIEVALE_VALE = ST.IDSERIESTICKET)"),
-                    vales,
-                    QStringLiteral("ORDER BY C.CODIGOCAJA, HVT.FECHAALTA_VALE, HVT.IDVALE_VALE;")};
-    SQLMovimientosCaja = QStringList{QStringLiteral("SELECT HMC.*,")} + columnas +
-        QStringList{QStringLiteral("FROM HISTORICOMOVIMIENTOSCAJA HMC"),
-                    QStringLiteral("   LEFT OUTER JOIN CAJAS C"),
-                    QStringLiteral("   ON  (HMC.CAJA = C.IDCAJAS)"),
-                    QStringLiteral("   LEFT OUTER JOIN TIENDAS T"),
-                    QStringLiteral("   ON  (HMC.TIENDA = T.IDTIENDAS)"),
-                    QStringLiteral("   LEFT OUTER JOIN SERIESTICKET ST"),
-                    QStringLiteral("   ON  (HMC.SERIETICKET = ST.IDSERIESTICKET)"),
-                    caja,
-                    QStringLiteral("ORDER BY C.CODIGOCAJA, HMC.FECHAMOVIMIENTO, HMC.IDMOVIMIENTOSCAJA;")};
-}
-
-void TDatosTickets::RellenarSentenciasRepeticion(int numeroEnvio)
-{
-    RellenarSentenciasPaquete(CondicionEnvioRepetido("HCT.NUMERO_ENVIO"), CondicionEnvioRepetido("HVT.NUMERO_ENVIO"),
-                              CondicionEnvioRepetido("HMC.NUMERO_ENVIO"));
-    NumeroEnvioPaquete = numeroEnvio;
-}
-
-qint64 TDatosTickets::TicketsDelEnvio(int numeroEnvio)
-{
-    fb::Statement st(bd_.IBTransactionHistorico);
-    st.prepare(SentenciaTicketsDelEnvio());
-    st.setString(QStringLiteral("ParCodigoTienda"), sitio_.Parametros.CodigoTienda);
-    st.setInt(QStringLiteral("ParNumeroEnvio"), numeroEnvio);
-    st.execute();
-    const qint64 n = st.fetch() ? st.value(0).toLongLong() : 0;
-    st.closeCursor();
-    return n;
-}
-
-std::vector<qint64> TDatosTickets::IdsClientesTickets()
-{
-    data::ClientDataSet q;
-    q.setTransaction(&bd_.IBTransactionHistorico);
-    const QString sql = textoSentencia(SQLIdsClientes);
-    q.setCommandText(sql);
-    enlazarParametros(q, sql, NumeroEnvioPaquete, sitio_.Parametros.CodigoTienda);
-    q.open();
-    std::vector<qint64> ids = idsDe(q, QStringLiteral("IDCLIENTE"));
-    q.close();
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    return ids;
-}
-
-QString TDatosTickets::ObtenerIdsClientesTickets()
-{
-    const std::vector<qint64> ids = IdsClientesTickets();
-    return listaIds(ids, 0, ids.size());
-}
-
-bool TDatosTickets::GenerarFicherosEnvio(const QString& carpeta)
-{
-    IdsTicketsPaquete.clear();
-    IdsMovimientosPaquete.clear();
-    IdsValesPaquete.clear();
-    try {
-        bd_.ConectarBDV7(sitio_.Parametros.RutaBDV7, false);
-
-        // Customers of the send, from the store's management database; the ids come from
-        // the database, and go in slices so a long list stays within the engine's limit.
-        const std::vector<qint64> clientes = IdsClientesTickets();
-        if (!clientes.empty()) {
-            const QString columnas = ficheros_.ListaCamposTabla(QStringLiteral("CLIENTES"), false, true, true,
-                                                                false);
-            data::ClientDataSet cds;
-            cds.setTransaction(&bd_.IBTransactionV7SQL);
-            std::vector<data::PacketField> campos;
-            std::vector<data::Row> filas;
-            for (size_t i = 0; i < clientes.size(); i += kIdsPorSentencia) {
-                const size_t fin = std::min(clientes.size(), i + kIdsPorSentencia);
-                cds.setCommandText(SentenciaClientesEnvio(columnas, listaIds(clientes, i, fin)));
-                cds.open();
-                data::Packet p = cds.toPacket();
-                cds.close();
-                campos = p.fields;
-                for (auto& r : p.rows)
-                    filas.push_back(std::move(r));
-            }
-            std::vector<const data::Row*> punteros;
-            punteros.reserve(filas.size());
-            for (const auto& r : filas)
-                punteros.push_back(&r);
-            data::writePacketFile(unirRuta(carpeta, QStringLiteral("Clientes.QV")), campos, punteros);
-        }
-
-        struct Fichero {
-            const QStringList* sql;
-            const char* nombre;
-            const char* campoId;
-            std::vector<qint64>* ids;
-        };
-        const Fichero ficheros[] = {
-            {&SQLCabecerasTicket, "Cabeceras_Ticket.QV", "IDTICKET", &IdsTicketsPaquete},
-            {&SQLLineasTicket, "Lineas_Ticket.QV", nullptr, nullptr},
-            {&SQLTotalesTicket, "Totales_Ticket.QV", nullptr, nullptr},
-            {&SQLVales, "Vales.QV", "IDVALE_VALE", &IdsValesPaquete},
-            {&SQLMovimientosCaja, "Movimientos_Caja.QV", "IDMOVIMIENTOSCAJA", &IdsMovimientosPaquete},
-        };
-        for (const Fichero& f : ficheros) {
-            data::ClientDataSet cds;
-            cds.setTransaction(&bd_.IBTransactionHistorico);
-            const QString sql = textoSentencia(*f.sql);
-            cds.setCommandText(sql);
-            enlazarParametros(cds, sql, NumeroEnvioPaquete, sitio_.Parametros.CodigoTienda);
-            cds.open();
-            cds.saveToFile(unirRuta(carpeta, QString::fromLatin1(f.nombre)));
-            if (f.ids)
-                *f.ids = idsDe(cds, QString::fromLatin1(f.campoId));
-            cds.close();
-        }
-        return true;
-    } catch (const std::exception& e) {
-        traspasos::MostrarFallo(e);
-        return false;
-    }
-}
-
-void TDatosTickets::MarcarEnviadosPaquete(int numeroEnvio, fb::Transaction* transaccion)
-{
-    fb::Transaction& tr = transaccion ? *transaccion : bd_.IBTransactionHistorico;
-    struct Marca {
-        const char* tabla;
-        const char* id;
-        const std::vector<qint64>* ids;
-    };
-    const Marca marcas[] = {
-        {"HISTORICOCABECERASTICKET", "IDTICKET", &IdsTicketsPaquete},
-        {"HISTORICOMOVIMIENTOSCAJA", "IDMOVIMIENTOSCAJA", &IdsMovimientosPaquete},
-        {"TPV_HISTORICOVALES", "IDVALE_VALE", &IdsValesPaquete},
-    };
-    for (const Marca& m : marcas) {
-        const std::vector<qint64>& ids = *m.ids;
-        for (size_t i = 0; i < ids.size(); i += kIdsPorSentencia) {
-            const size_t fin = std::min(ids.size(), i + kIdsPorSentencia);
-            // Only rows without a send number: a row keeps the number of its first send.
-            fb::Statement st(tr);
-            st.prepare(
-                SentenciaMarcarEnviados(QLatin1String(m.tabla), QLatin1String(m.id), listaIds(ids, i, fin)));
-            st.setInt(QStringLiteral("ParIdEnvio"), numeroEnvio);
-            st.execute();
-            if (!transaccion)
-                tr.commitRetaining();
-        }
-    }
-}
-
-// ---------------------------------------------------------------------------------------
-// Import at the head office
 
 namespace {
 
@@ -381,14 +95,14 @@ void comprobarColumnas(const std::optional<TTablaFichero>& t, const QString& fic
 
 } // namespace
 
-void TDatosTickets::CargarPaqueteTickets(const QString& carpeta)
+void TDatosTicketsRecepcion::CargarPaqueteTickets(const QString& carpeta)
 {
     // Nothing of an earlier package stays loaded, whatever fails below.
     IBCDSImportacionTickets.reset();
     IBCDSImportacionLineasTicket.reset();
     IBCDSImportacionMovCaja.reset();
     clientesPaquete_ = EstadoClientes::Pendiente;
-    carpetaPaquete_ = carpeta;
+    carpetaPaquete_.clear();
     auto cabeceras = TFicherosTabla::LeerFicheroTabla(carpeta, QStringLiteral("Cabeceras_Ticket"));
     auto lineas = TFicherosTabla::LeerFicheroTabla(carpeta, QStringLiteral("Lineas_Ticket"));
     auto movimientos = TFicherosTabla::LeerFicheroTabla(carpeta, QStringLiteral("Movimientos_Caja"));
@@ -403,9 +117,10 @@ void TDatosTickets::CargarPaqueteTickets(const QString& carpeta)
     IBCDSImportacionTickets = std::move(cabeceras);
     IBCDSImportacionLineasTicket = std::move(lineas);
     IBCDSImportacionMovCaja = std::move(movimientos);
+    carpetaPaquete_ = carpeta;
 }
 
-TCajaCentral TDatosTickets::BuscarCaja(const QString& codigoTienda, const QString& codigoCaja)
+TCajaCentral TDatosTicketsRecepcion::BuscarCaja(const QString& codigoTienda, const QString& codigoCaja)
 {
     fb::Statement& st = sentencias_.get(bd_.IBTransactionHistorico, SentenciaBuscarCaja());
     st.setString(QStringLiteral("ParCodigoTienda"), codigoTienda);
@@ -424,13 +139,13 @@ TCajaCentral TDatosTickets::BuscarCaja(const QString& codigoTienda, const QStrin
     return c;
 }
 
-TCajaCentral TDatosTickets::BuscarCajaTienda(const QString& codigoTienda, const QString& codigoCaja)
+TCajaCentral TDatosTicketsRecepcion::BuscarCajaTienda(const QString& codigoTienda, const QString& codigoCaja)
 {
     return BuscarCaja(codigoTienda, codigoCaja);
 }
 
 // The first column of the first row of a prepared one-parameter lookup, 0 when none.
-int TDatosTickets::buscarId(fb::Transaction& tr, const QString& sql, const QVariant& valor)
+int TDatosTicketsRecepcion::buscarId(fb::Transaction& tr, const QString& sql, const QVariant& valor)
 {
     fb::Statement& q = sentencias_.get(tr, sql);
     q.setValue(q.paramNames().first(), valor);
@@ -440,17 +155,17 @@ int TDatosTickets::buscarId(fb::Transaction& tr, const QString& sql, const QVari
     return id;
 }
 
-int TDatosTickets::BuscarSerie(const QString& codigoSerie)
+int TDatosTicketsRecepcion::BuscarSerie(const QString& codigoSerie)
 {
     return buscarId(bd_.IBTransactionHistorico, SentenciaBuscarSerie(), codigoSerie);
 }
 
-int TDatosTickets::BuscarArticulo(const QString& codigoArticulo)
+int TDatosTicketsRecepcion::BuscarArticulo(const QString& codigoArticulo)
 {
     return buscarId(bd_.IBTransactionV7SQL, SentenciaBuscarArticulo(), codigoArticulo);
 }
 
-int TDatosTickets::BuscarSerieCaja(const TCajaCentral& caja, const QString& codigoSerie, bool oficial)
+int TDatosTicketsRecepcion::BuscarSerieCaja(const TCajaCentral& caja, const QString& codigoSerie, bool oficial)
 {
     const int propia = oficial ? caja.SerieOficial : caja.SeriePrivado;
     if (codigoSerie.isEmpty())
@@ -472,7 +187,7 @@ int TDatosTickets::BuscarSerieCaja(const TCajaCentral& caja, const QString& codi
     return encontrada != 0 ? encontrada : propia;
 }
 
-std::vector<TTipoIvaCentral> TDatosTickets::TiposIva()
+std::vector<TTipoIvaCentral> TDatosTicketsRecepcion::TiposIva()
 {
     std::vector<TTipoIvaCentral> tipos;
     fb::Statement q(bd_.IBTransactionV7SQL);
@@ -483,7 +198,7 @@ std::vector<TTipoIvaCentral> TDatosTickets::TiposIva()
     return tipos;
 }
 
-int TDatosTickets::ElegirIVA(const std::vector<TTipoIvaCentral>& tipos, const QVariant& idIva,
+int TDatosTicketsRecepcion::ElegirIVA(const std::vector<TTipoIvaCentral>& tipos, const QVariant& idIva,
                              const QVariant& porcentajeIva, const QVariant& porcentajeRecargo)
 {
     const int idRecibido = traspasos::IdDe(idIva);
@@ -519,13 +234,13 @@ int TDatosTickets::ElegirIVA(const std::vector<TTipoIvaCentral>& tipos, const QV
     return otro;
 }
 
-int TDatosTickets::BuscarIVA(const QVariant& idIva, const QVariant& porcentajeIva)
+int TDatosTicketsRecepcion::BuscarIVA(const QVariant& idIva, const QVariant& porcentajeIva)
 {
     return ElegirIVA(TiposIva(), idIva, porcentajeIva, QVariant());
 }
 
 // Closes the two statements and, for the first row of a table, prepares them.
-void TDatosTickets::prepararSentenciasHistorico(const QString& existencia, const QString& insercion)
+void TDatosTicketsRecepcion::prepararSentenciasHistorico(const QString& existencia, const QString& insercion)
 {
     for (fb::Statement* st : {existenciaHistorico_, insercionHistorico_})
         if (st)
@@ -537,7 +252,7 @@ void TDatosTickets::prepararSentenciasHistorico(const QString& existencia, const
 }
 
 // Runs the existence check of the current table: true when its CUENTA is above 0.
-bool TDatosTickets::existeFilaHistorico()
+bool TDatosTicketsRecepcion::existeFilaHistorico()
 {
     fb::Statement& st = *existenciaHistorico_;
     st.execute();
@@ -547,7 +262,7 @@ bool TDatosTickets::existeFilaHistorico()
 }
 
 // Runs the insert, commits-retaining, and returns the id its RETURNING gives (0 without one).
-int TDatosTickets::insertarHistorico()
+int TDatosTicketsRecepcion::insertarHistorico()
 {
     fb::Statement& st = *insercionHistorico_;
     st.execute();
@@ -559,7 +274,7 @@ int TDatosTickets::insertarHistorico()
 
 // The header's columns, then what the head office gives it. The store's customer id means
 // nothing here: the customer of the same code does (0: none).
-void TDatosTickets::asignarCabecera(fb::Statement& ins, const TFilaTraspaso& cabecera, int tienda, int moneda,
+void TDatosTicketsRecepcion::asignarCabecera(fb::Statement& ins, const TFilaTraspaso& cabecera, int tienda, int moneda,
                                     int almacen, int serie, int caja, int cliente)
 {
     AsignarParametrosFila(ins, cabecera);
@@ -575,7 +290,7 @@ void TDatosTickets::asignarCabecera(fb::Statement& ins, const TFilaTraspaso& cab
         ins.setValue(QStringLiteral("CLIENTE"), cliente != 0 ? QVariant(cliente) : QVariant());
 }
 
-int TDatosTickets::ActualizarMovimientoCaja(const TFilaTraspaso& movimiento, int tienda, int caja, int serie)
+int TDatosTicketsRecepcion::ActualizarMovimientoCaja(const TFilaTraspaso& movimiento, int tienda, int caja, int serie)
 {
     for (int esperas = 0;; ++esperas) {
         try {
@@ -690,15 +405,19 @@ void informarCuenta(const QString& que, int procesados, int descartados)
 
 } // namespace
 
-TResultadoImportacion TDatosTickets::ImportarTickets()
+TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
 {
     TResultadoImportacion resultado;
     std::optional<traspasos::TEspera> espera;
     // Outside the try: what was written before a failure is counted too.
     int procesados = 0, descartados = 0, lineasProcesadas = 0, lineasDescartadas = 0;
+    // Without a loaded package there is no folder to take customers from.
+    if (carpetaPaquete_.isEmpty())
+        return resultado;
     try {
         bd_.ConectarBDV7(sitio_.Parametros.RutaBDV7, false);
-        const QString carpeta = QFileInfo(sitio_.Parametros.NombreFicheroZIP).path();
+        // The customers come from the folder the tickets were loaded from.
+        const QString& carpeta = carpetaPaquete_;
         // Tickets without their customers would be written with the customer lost.
         // Customers that could not be written leave out only the tickets whose customer the
         // head office does not have: the others go in, and the package stays for a retry.
@@ -918,7 +637,7 @@ TResultadoImportacion TDatosTickets::ImportarTickets()
     return resultado;
 }
 
-TResultadoImportacion TDatosTickets::ImportarMovimientosCaja()
+TResultadoImportacion TDatosTicketsRecepcion::ImportarMovimientosCaja()
 {
     TResultadoImportacion resultado;
     std::optional<traspasos::TEspera> espera;
