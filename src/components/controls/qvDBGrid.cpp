@@ -5,6 +5,7 @@
 #include "components/controls/qvTeclas.h"
 #include "services/dialogs/VariosDialogos.h"
 #include <QApplication>
+#include <QDebug>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -527,7 +528,9 @@ void TqvDBGrid::CargarDisposicion()
     } catch (const TqvErrorDisposicion&) {
         MostrarMensajeDlg(kMensajeDelimitador, mtError, mbOK);
         return; // the previous column list stays
-    } catch (...) {
+    } catch (const std::exception& e) {
+        // An unreadable layout file must not stop the window: it opens with the columns it has.
+        qWarning().noquote() << QStringLiteral("Disposición de la rejilla no leída:") << TextoError(e);
         return;
     }
     if (!leidas.isEmpty() && leidas != columnas_.columnas())
@@ -543,7 +546,9 @@ void TqvDBGrid::ComprobarDisposicion()
     try {
         const ini::IniFile f(sys::programFile(kFicheroRejillas));
         entradas = int(f.keys(seccionDisposicion()).size());
-    } catch (...) {
+    } catch (const std::exception& e) {
+        // Without the file to compare there is nothing to save over; the next check tries again.
+        qWarning().noquote() << QStringLiteral("Disposición de la rejilla no comprobada:") << TextoError(e);
         return;
     }
     if (entradas != columnas_.columnas().size())

@@ -18,15 +18,6 @@ void MensajeSimple(const QString& texto)
     CuadroMensaje(QGuiApplication::applicationDisplayName(), texto, mtCustom, mbOK);
 }
 
-QString textoDe(const std::exception& e)
-{
-    if (const auto* d = dynamic_cast<const data::DataError*>(&e))
-        return d->message();
-    if (const auto* f = dynamic_cast<const fb::FbError*>(&e))
-        return f->message();
-    return QString::fromLocal8Bit(e.what());
-}
-
 bool esReal(const data::Field* f)
 {
     return f->kind() == data::FieldKind::Data &&
@@ -189,7 +180,7 @@ void TqvIBDataSet::doBeforeOpen()
         FPrimeraApertura = false;
         data::DbDataSet::doBeforeOpen();
     } catch (const std::exception& e) {
-        MensajeSimple(textoDe(e));
+        MensajeSimple(TextoError(e));
         AsignarCursorPantalla(crDefault);
     }
 }
@@ -337,7 +328,7 @@ void TqvIBQuery::doBeforeOpen()
         Preparar();
         data::DbDataSet::doBeforeOpen();
     } catch (const std::exception& e) {
-        MensajeSimple(textoDe(e));
+        MensajeSimple(TextoError(e));
     }
 }
 

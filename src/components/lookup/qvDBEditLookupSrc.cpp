@@ -7,19 +7,11 @@
 #include "components/controls/qvTeclas.h"
 #include "services/dialogs/VariosDialogos.h"
 #include <QApplication>
+#include <QDebug>
 #include <QKeyEvent>
 #include <QPainter>
 
 namespace {
-
-QString textoError(const std::exception& e)
-{
-    if (const auto* f = dynamic_cast<const fb::FbError*>(&e))
-        return f->message();
-    if (const auto* d = dynamic_cast<const data::DataError*>(&e))
-        return d->message();
-    return QString::fromLocal8Bit(e.what());
-}
 
 // The button's glyphs: three dots, dark when enabled and grey when not.
 QPixmap glifo(bool encendido)
@@ -58,7 +50,7 @@ TCustomQvDBEditLookup::TCustomQvDBEditLookup(QWidget* parent)
         try {
             enlace_.editar();
         } catch (const std::exception& e) {
-            mensaje(textoError(e));
+            mensaje(TextoError(e));
         }
         escribiendo_ = false;
     });
@@ -70,7 +62,7 @@ TCustomQvDBEditLookup::~TCustomQvDBEditLookup()
     try {
         resultado_->close();
     } catch (const std::exception& e) {
-        mensaje(QStringLiteral("Error en Destroy\r\n") + textoError(e));
+        mensaje(QStringLiteral("Error en Destroy\r\n") + TextoError(e));
     }
 }
 
@@ -279,7 +271,7 @@ void TCustomQvDBEditLookup::BuscarSinVentana(const QString& Texto, bool Confirma
         }
     } catch (const std::exception& e) {
         mensaje(QStringLiteral("Error al Cargar el DataSet Resultado \"Sin Ventana\":\r\n") + objectName() +
-                QStringLiteral("\r\n") + textoError(e));
+                QStringLiteral("\r\n") + TextoError(e));
     }
 }
 
@@ -300,7 +292,7 @@ void TCustomQvDBEditLookup::TomarRegistro(const QStringList& nombres,
         }
         resultado_->open();
     } catch (const std::exception& e) {
-        mensaje(textoError(e));
+        mensaje(TextoError(e));
         return;
     }
     try {
@@ -317,7 +309,10 @@ void TCustomQvDBEditLookup::TomarRegistro(const QStringList& nombres,
         ponerTextoTomado(fila.empty() ? QString() : resultado_->field(0)->asString());
         if (deVentana)
             ConfirmarCambios();
-    } catch (...) {
+    } catch (const std::exception& e) {
+        // A row that cannot be taken counts as no row: the code stays unconfirmed and the field
+        // keeps what was typed, so the user can choose again.
+        qWarning().noquote() << QStringLiteral("Registro no tomado en %1:").arg(objectName()) << TextoError(e);
         encontrado_ = false;
     }
 }
@@ -365,7 +360,7 @@ void TCustomQvDBEditLookup::ConfirmarCambios()
         }
         cerrarResultado();
     } catch (const std::exception& e) {
-        mensaje(QStringLiteral("Error en ConfirmarCambios\r\n") + textoError(e));
+        mensaje(QStringLiteral("Error en ConfirmarCambios\r\n") + TextoError(e));
     }
 }
 

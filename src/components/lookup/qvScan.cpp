@@ -511,7 +511,7 @@ void TqvScan::OrdenarPorCampo(bool descendente)
         FormatearCampos();
     } catch (const std::exception& ex) {
         qvQueryScan->enableControls();
-        mostrarErrorScan(qvTextoError(ex));
+        mostrarErrorScan(TextoError(ex));
     }
 }
 

@@ -73,7 +73,7 @@ void TqvScanBase::EjecutarBusqueda()
             try {
                 abrirResultado();
             } catch (const std::exception& ex) {
-                mostrarErrorScan(QStringLiteral("Error en SCAN: ") + qvTextoError(ex));
+                mostrarErrorScan(QStringLiteral("Error en SCAN: ") + TextoError(ex));
                 return;
             }
         }
@@ -83,8 +83,8 @@ void TqvScanBase::EjecutarBusqueda()
             posicionar(UltimoTextoTecleado);
         }
     } catch (const std::exception& ex) {
-        TqvOrigenError origen;
-        const QString t = qvTextoError(ex, &origen);
+        const TqvOrigenError origen = qvOrigenError(ex);
+        const QString t = TextoError(ex);
         const bool sinPrefijo = origen == TqvOrigenError::BaseDatos ||
             (datosSinPrefijo_ && origen == TqvOrigenError::Datos);
         mostrarErrorScan(sinPrefijo ? t : QStringLiteral("Error NO base datos: ") + t);
@@ -104,7 +104,7 @@ void TqvScanBase::aplicarFormatoColumnas()
     try {
         qvDBGridScan->setSelected(FormatoColumnas);
     } catch (const std::exception& ex) {
-        MensajeDlg(QStringLiteral("Error formateando Campos\r\n") + qvTextoError(ex), mtError, mbOK);
+        MensajeDlg(QStringLiteral("Error formateando Campos\r\n") + TextoError(ex), mtError, mbOK);
     }
 }
 

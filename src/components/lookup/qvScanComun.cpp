@@ -2,22 +2,13 @@
 #include "platform/data/DataError.h"
 #include "services/dialogs/VariosDialogos.h"
 
-QString qvTextoError(const std::exception& e, TqvOrigenError* origen)
+TqvOrigenError qvOrigenError(const std::exception& e)
 {
-    TqvOrigenError o = TqvOrigenError::Otro;
-    QString texto;
-    if (const auto* f = dynamic_cast<const fb::FbError*>(&e)) {
-        o = TqvOrigenError::BaseDatos;
-        texto = f->message();
-    } else if (const auto* d = dynamic_cast<const data::DataError*>(&e)) {
-        o = TqvOrigenError::Datos;
-        texto = d->message();
-    } else {
-        texto = QString::fromLocal8Bit(e.what());
-    }
-    if (origen)
-        *origen = o;
-    return texto;
+    if (dynamic_cast<const fb::FbError*>(&e))
+        return TqvOrigenError::BaseDatos;
+    if (dynamic_cast<const data::DataError*>(&e))
+        return TqvOrigenError::Datos;
+    return TqvOrigenError::Otro;
 }
 
 QString qvContarScan(fb::Transaction& bd, const QString& contar, const TqvParametros& parametros,

@@ -1,5 +1,5 @@
 #pragma once
-// What the general and the article search windows do alike: error texts, the row count,
+// What the general and the article search windows do alike: where an error came from, the row count,
 // positioning while typing, the first column of the chosen row, the field formats and the
 // keys the windows take over from their controls.
 #include "components/lookup/qvScan.h"
@@ -9,7 +9,7 @@
 
 // Where an error came from: the database engine, the data layer, anything else.
 enum class TqvOrigenError { BaseDatos, Datos, Otro };
-QString qvTextoError(const std::exception& e, TqvOrigenError* origen = nullptr);
+TqvOrigenError qvOrigenError(const std::exception& e);
 
 // Runs the count statement with the parameters of `parametros` and `propios` it uses; the
 // count as text ("0" when it returns no row).

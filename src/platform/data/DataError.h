@@ -1,19 +1,13 @@
 #pragma once
+#include "platform/error/Error.h"
 #include <QString>
-#include <stdexcept>
 
 namespace data {
 
 // A dataset or table-file error; message() is the user's Spanish text.
-class DataError : public std::runtime_error {
+class DataError : public ::Error {
 public:
-    explicit DataError(const QString& message) : std::runtime_error(message.toStdString()), message_(message)
-    {
-    }
-    const QString& message() const { return message_; }
-
-private:
-    QString message_;
+    explicit DataError(const QString& message) : ::Error(message) {}
 };
 
 } // namespace data

@@ -6,7 +6,7 @@ namespace fb {
 
 FbError::FbError(long iscCode, int sqlCode, const QString& message, std::vector<long> codes,
                  std::vector<QString> strings, int osError)
-    : std::runtime_error(message.toStdString()), iscCode_(iscCode), sqlCode_(sqlCode), message_(message),
+    : ::Error(message), iscCode_(iscCode), sqlCode_(sqlCode),
       codes_(std::move(codes)), strings_(std::move(strings)), osError_(osError)
 {
     if (codes_.empty() && iscCode_ != 0)

@@ -1,20 +1,20 @@
 #pragma once
+#include "platform/error/Error.h"
 #include <QString>
-#include <stdexcept>
 #include <vector>
 
 namespace fb {
 
 // A database error: the primary ISC (gds) code picks the user's text, the SQL code and the
 // engine's whole message are kept for the details.
-class FbError : public std::runtime_error {
+class FbError : public ::Error {
 public:
     FbError(long iscCode, int sqlCode, const QString& message, std::vector<long> codes = {},
             std::vector<QString> strings = {}, int osError = 0);
 
     long iscCode() const { return iscCode_; } // first gds code of the status vector
     int sqlCode() const { return sqlCode_; }
-    const QString& message() const { return message_; }       // every line of the engine's message
+    // message(): every line of the engine's message
     const std::vector<long>& codes() const { return codes_; } // all gds codes, in order
     bool hasCode(long code) const;
     const std::vector<QString>& strings() const { return strings_; } // string arguments, in order
@@ -45,7 +45,6 @@ public:
 private:
     long iscCode_;
     int sqlCode_;
-    QString message_;
     std::vector<long> codes_;
     std::vector<QString> strings_;
     int osError_;

@@ -8,7 +8,7 @@
 namespace ini {
 
 IniError::IniError(const QString& message, const QString& path)
-    : std::runtime_error(message.toStdString()), message_(message), path_(path)
+    : ::Error(message), path_(path)
 {
 }
 

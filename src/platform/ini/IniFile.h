@@ -1,20 +1,18 @@
 #pragma once
+#include "platform/error/Error.h"
 #include <QString>
 #include <QStringList>
-#include <stdexcept>
 #include <vector>
 
 namespace ini {
 
 // A settings file that cannot be read or written; the message is the user's Spanish text.
-class IniError : public std::runtime_error {
+class IniError : public ::Error {
 public:
     IniError(const QString& message, const QString& path);
-    const QString& message() const { return message_; }
     const QString& path() const { return path_; }
 
 private:
-    QString message_;
     QString path_;
 };
 

@@ -1,19 +1,18 @@
 #pragma once
+#include "platform/error/Error.h"
 #include <QString>
 #include <functional>
-#include <stdexcept>
 
 namespace net {
 
 // A failed network call. The text is the Spanish message for the user; the code is libcurl's
 // (0 when the failure was found by our own checks) so callers can tell a dead server apart.
-class ErrorRed : public std::runtime_error {
+class ErrorRed : public ::Error {
 public:
     ErrorRed(const QString& texto, int codigo = 0, const QString& respuesta = {})
-        : std::runtime_error(texto.toStdString()), texto_(texto), codigo_(codigo), respuesta_(respuesta)
+        : ::Error(texto), codigo_(codigo), respuesta_(respuesta)
     {
     }
-    const QString& message() const { return texto_; }
     int codigo() const { return codigo_; }
     // The server's own refusal ("552 ..."), empty when it gave none; message() ends with it on a
     // line of its own, so a wrong password, a full disk and a dead server read apart.
@@ -30,7 +29,6 @@ public:
     bool sesionCerrada() const;
 
 private:
-    QString texto_;
     int codigo_;
     QString respuesta_;
 };

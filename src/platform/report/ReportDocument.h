@@ -1,12 +1,12 @@
 #pragma once
 // A filled listing laid out on A4 pages (15 mm margins), and what can be done with it: draw
 // a page, print it, and write it as PDF, HTML, ODF text, plain text or PNG/JPEG pages.
+#include "platform/error/Error.h"
 #include <QImage>
 #include <QString>
 #include <QTextDocument>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <vector>
 
 class QPrinter;
@@ -27,13 +27,9 @@ const std::vector<ExportFormatInfo>& exportFormats();
 // The format of a file extension (without dot), compared exactly as written.
 std::optional<ExportFormat> formatForExtension(const QString& extension);
 
-class ExportError : public std::runtime_error {
+class ExportError : public ::Error {
 public:
-    explicit ExportError(const QString& text) : std::runtime_error(text.toStdString()), text_(text) {}
-    const QString& text() const { return text_; }
-
-private:
-    QString text_;
+    explicit ExportError(const QString& text) : ::Error(text) {}
 };
 
 class Document {

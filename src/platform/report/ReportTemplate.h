@@ -19,9 +19,9 @@
 // Values are HTML-escaped, so a customer's name can never change the listing's markup.
 // A template without band is a plain page; more than one band, or a band that is not closed,
 // is an error. An optional first line <!--PAPEL horizontal--> turns the A4 page landscape.
+#include "platform/error/Error.h"
 #include <QHash>
 #include <QString>
-#include <stdexcept>
 
 namespace data {
 class DataSet;
@@ -29,13 +29,9 @@ class DataSet;
 
 namespace report {
 
-class TemplateError : public std::runtime_error {
+class TemplateError : public ::Error {
 public:
-    explicit TemplateError(const QString& text) : std::runtime_error(text.toStdString()), text_(text) {}
-    const QString& text() const { return text_; }
-
-private:
-    QString text_;
+    explicit TemplateError(const QString& text) : ::Error(text) {}
 };
 
 class Template {

@@ -18,7 +18,7 @@
 namespace secure {
 
 SecureError::SecureError(const QString& message)
-    : std::runtime_error(message.toStdString()), message_(message)
+    : ::Error(message)
 {
 }
 

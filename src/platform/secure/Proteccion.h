@@ -1,19 +1,15 @@
 #pragma once
+#include "platform/error/Error.h"
 #include <QByteArray>
 #include <QString>
 #include <optional>
-#include <stdexcept>
 
 namespace secure {
 
 // Protection could not be done (the user's key cannot be made or read).
-class SecureError : public std::runtime_error {
+class SecureError : public ::Error {
 public:
     explicit SecureError(const QString& message);
-    const QString& message() const { return message_; }
-
-private:
-    QString message_;
 };
 
 // Stored secrets protected for the current user: AES-256-GCM under a random key kept in the

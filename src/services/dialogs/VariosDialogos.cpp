@@ -5,6 +5,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/data/DbDataSet.h"
+#include "platform/error/Error.h"
 #include "platform/fb/FbError.h"
 #include <QCoreApplication>
 #include <QDebug>
@@ -44,13 +45,6 @@ TModalResult Mostrar(DialogoMostrado d, QAbstractItemModel* filas = nullptr)
         return guion->mostrar(std::move(d));
     TDialogosDesatendidos aLaSalida([](const QString& linea) { qWarning().noquote() << linea; });
     return aLaSalida.mostrar(d);
-}
-
-QString MensajeDe(const std::exception& e)
-{
-    if (auto* bd = dynamic_cast<const fb::FbError*>(&e))
-        return bd->message();
-    return QString::fromUtf8(e.what());
 }
 
 QString TextoErrorPorDefecto(long codigo)
@@ -168,14 +162,25 @@ void MostrarErrorBD(const std::exception& error)
     MostrarAviso(t.corto, t.largo);
 }
 
+QString TextoError(const std::exception& e)
+{
+    if (auto* bd = dynamic_cast<const fb::FbError*>(&e); bd && bd->iscCode() != 0) {
+        const TextosAviso t = TextosErrorBD(*bd);
+        return t.largo.isEmpty() || t.largo == t.corto ? t.corto : t.corto + QStringLiteral("\r\n") + t.largo;
+    }
+    if (auto* propio = dynamic_cast<const ::Error*>(&e))
+        return propio->message();
+    return QString::fromUtf8(e.what());
+}
+
 TextosAviso TextosError(const std::exception& error)
 {
     // Of the platform's system-error kinds only running out of memory exists in C++; resources,
     // heap and access-violation failures have no exception here.
     if (dynamic_cast<const std::bad_alloc*>(&error))
         return {QStringLiteral("Error de sistema"),
-                QStringLiteral("No hay memoria suficiente\r\r") + MensajeDe(error)};
-    return {QStringLiteral("Excepción"), MensajeDe(error)};
+                QStringLiteral("No hay memoria suficiente\r\r") + TextoError(error)};
+    return {QStringLiteral("Excepción"), TextoError(error)};
 }
 
 void MostrarError(const std::exception& error)

@@ -98,3 +98,6 @@ TextosAviso TextosErrorBD(long codigo, const QString& mensaje);
 // the file before the texts by code.
 TextosAviso TextosErrorBD(const fb::FbError& error);
 TextosAviso TextosError(const std::exception& error);
+// The text of any error for a box or a log line: a database error by its code in Spanish (short
+// text, then the details), the program's own errors by message(), anything else by what().
+QString TextoError(const std::exception& e);

@@ -322,7 +322,7 @@ bool TQRStandardPreview::Exportar(const QString& fichero, report::ExportFormat f
         return true;
     } catch (const report::ExportError& e) {
         MostrarMensajeDlg(QStringLiteral("Error en QRPrinter.ExportToFilter: \r\nFichero : ") + fichero +
-                              QStringLiteral("\r\n") + QStringLiteral("Error: ") + e.text(),
+                              QStringLiteral("\r\n") + QStringLiteral("Error: ") + e.message(),
                           mtError, mbOK);
         return false;
     }
@@ -353,7 +353,7 @@ void TQRStandardPreview::SaveClick()
         try {
             documento_->save(fichero);
         } catch (const report::ExportError& e) {
-            MostrarMensajeDlg(QStringLiteral("No se ha podido guardar el informe.\r\n") + e.text(), mtError,
+            MostrarMensajeDlg(QStringLiteral("No se ha podido guardar el informe.\r\n") + e.message(), mtError,
                               mbOK);
         }
         return;
@@ -370,7 +370,7 @@ void TQRStandardPreview::LoadClick()
     try {
         documento_ = report::Document::load(fichero);
     } catch (const report::ExportError& e) {
-        MostrarMensajeDlg(QStringLiteral("No se ha podido cargar el informe.\r\n") + e.text(), mtError, mbOK);
+        MostrarMensajeDlg(QStringLiteral("No se ha podido cargar el informe.\r\n") + e.message(), mtError, mbOK);
         return;
     }
     if (Accion(QStringLiteral("ZoomFit"))->isChecked())

@@ -8,7 +8,7 @@
 TConfiguracionCorreo ConfiguracionCorreo;
 
 ErrorConversion::ErrorConversion(const QString& message)
-    : std::runtime_error(message.toStdString()), message_(message)
+    : ::Error(message)
 {
 }
 

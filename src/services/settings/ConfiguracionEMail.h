@@ -1,9 +1,9 @@
 #pragma once
 // The mail client's accounts and personal data in "Mail.ini": the record, its reader and the
 // writer of the set-up window's part.
+#include "platform/error/Error.h"
 #include <QString>
 #include <QStringList>
-#include <stdexcept>
 
 // Placeholders of the values a new "Mail.ini" lacks. The forwarding address is compared with
 // EMailPorDefecto by the mail manager.
@@ -39,13 +39,9 @@ struct TConfiguracionCorreo {
 extern TConfiguracionCorreo ConfiguracionCorreo;
 
 // A "ServerPort" that is no whole number: the whole read fails.
-class ErrorConversion : public std::runtime_error {
+class ErrorConversion : public ::Error {
 public:
     explicit ErrorConversion(const QString& message);
-    const QString& message() const { return message_; }
-
-private:
-    QString message_;
 };
 
 // "Mail.ini" in the program folder.

@@ -1,11 +1,11 @@
 #pragma once
 // ZIP archive writer, and the name matching it shares with the reader (UnZip.h).
 // QtCore only: windows follow a run through OnProgress and OnError.
+#include "platform/error/Error.h"
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
-#include <stdexcept>
 
 // Events of TZip and TUnZip. Sender is the component that raises them.
 using TZipProgress = std::function<void(QObject* Sender, qint16 AProgress)>;
@@ -16,15 +16,13 @@ using TZipError = std::function<void(QObject* Sender, const QString& ErrorMsg)>;
 extern std::function<void(const QString& ErrorMsg)> AvisoZipSinManejador;
 
 // File error that reaches the caller (TUnZip::GetFileList on an archive it cannot open).
-class EZipError : public std::runtime_error {
+class EZipError : public ::Error {
 public:
     EZipError(int errorCode, const QString& message);
     int ErrorCode() const { return errorCode_; }
-    const QString& Message() const { return message_; }
 
 private:
     int errorCode_;
-    QString message_;
 };
 
 class TZip : public QObject {

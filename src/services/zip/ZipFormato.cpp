@@ -6,7 +6,7 @@
 std::function<void(const QString& ErrorMsg)> AvisoZipSinManejador;
 
 EZipError::EZipError(int errorCode, const QString& message)
-    : std::runtime_error(message.toStdString()), errorCode_(errorCode), message_(message)
+    : ::Error(message), errorCode_(errorCode)
 {
 }
 

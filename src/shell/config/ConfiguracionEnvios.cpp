@@ -43,15 +43,6 @@ const QString kProcesados = QStringLiteral("PROCESADOS");
 const QString kFiltroBD = QStringLiteral(
     "BD FireBird (*.fdb)|*.fdb|BD InterBase(*.gdb)|*.gdb|All files (*.*)|*.*");
 
-QString textoExcepcion(const std::exception& e)
-{
-    if (const auto* i = dynamic_cast<const ini::IniError*>(&e))
-        return i->message();
-    if (const auto* f = dynamic_cast<const fb::FbError*>(&e))
-        return f->message();
-    return QString::fromLocal8Bit(e.what());
-}
-
 void mensaje(const QString& texto)
 {
     CuadroMensaje(QApplication::applicationName(), texto, mtCustom, mbOK);
@@ -455,7 +446,7 @@ bool TFormConfiguracionEnvios::conectarTiendas()
         falloTiendas_ = QStringLiteral(
                             "No se puede abrir la Base de Datos de Histórico de TPV %1 para buscar "
                             "la tienda:\r\n%2")
-                            .arg(ruta, textoExcepcion(e));
+                            .arg(ruta, TextoError(e));
         return false;
     }
 }
@@ -559,7 +550,7 @@ void TFormConfiguracionEnvios::CargarConfiguracion(const QString& rutaBDV7, cons
         for (const QString& carpeta : LeerCarpetasFTP(f))
             AnadirCarpetaFTP(carpeta);
     } catch (const std::exception& e) {
-        mensaje(textoExcepcion(e));
+        mensaje(TextoError(e));
     }
     // The store lookup searches the history database of the window's path.
     rutaCargada_ = FilenameEditBDHistorico->text().trimmed();
@@ -649,7 +640,7 @@ void TFormConfiguracionEnvios::BitBtnAceptarClick()
         grabar();
         LeerConfiguracionEnvios(sitio_.Parametros);
     } catch (const std::exception& e) {
-        mensaje(textoExcepcion(e));
+        mensaje(TextoError(e));
         return; // not saved: the window stays open
     }
     done(QDialog::Accepted);

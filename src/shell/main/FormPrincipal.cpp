@@ -409,11 +409,6 @@ void TFormPrincipal::crearPaneles()
 
 // ---- start-up ----------------------------------------------------------------------------
 
-QString TFormPrincipal::TextoEstadoError(const std::exception& e)
-{
-    return ::TextoEstadoError(e);
-}
-
 void TFormPrincipal::FormCreate()
 {
     sitio_.Central = true;

@@ -57,9 +57,6 @@ public:
     // One tick of the countdown.
     void TimerCuentaAtrasTimer();
     // One poll, from the timer or the button: timer and countdown off while it runs.
-    // An error for the status bar and the log: a database error in Spanish, the engine's own
-    // text after it.
-    static QString TextoEstadoError(const std::exception& e);
     // aPeticion: the button was pressed, so someone is there to read how the poll ended.
     void ComprobarFTP(bool aPeticion = false);
 

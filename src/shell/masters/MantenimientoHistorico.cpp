@@ -44,15 +44,6 @@ constexpr DefMaestro kMaestros[] = {{"ALMACENES", "IDALMACENES", "ALMACEN"},
                                     {"CLIENTES", "IDCLIENTES", "CLIENTEDEFECTO"},
                                     {"CLIENTES", "IDCLIENTES", "CLIENTEOCASIONAL"}};
 
-QString textoExcepcion(const std::exception& e)
-{
-    if (const auto* f = dynamic_cast<const fb::FbError*>(&e))
-        return f->message();
-    if (const auto* d = dynamic_cast<const data::DataError*>(&e))
-        return d->message();
-    return QString::fromLocal8Bit(e.what());
-}
-
 QVariant valorEn(const data::DataSet& ds, int fila, const char* campo)
 {
     for (int i = 0; i < ds.fieldCount(); ++i)
@@ -488,7 +479,7 @@ void TFormMantenimientoHistorico::fcDBTreeViewDatosMouseDown(QTreeWidgetItem* no
             break;
         }
     } catch (const std::exception& e) {
-        MostrarMensajeDlg(textoExcepcion(e), mtWarning, mbOK);
+        MostrarMensajeDlg(TextoError(e), mtWarning, mbOK);
     }
     programarArbol();
 }

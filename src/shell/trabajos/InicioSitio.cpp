@@ -28,7 +28,7 @@ QString TextoEstadoError(const std::exception& e)
     const QString original = QString::fromUtf8(e.what()).simplified();
     const auto* bd = dynamic_cast<const fb::FbError*>(&e);
     if (!bd)
-        return original;
+        return TextoError(e).simplified();
     const TextosAviso t = TextosErrorBD(bd->iscCode(), bd->message());
     QString espanol = t.corto;
     const QString largo = QString(t.largo).replace(QLatin1Char('\r'), QLatin1Char(' ')).simplified();

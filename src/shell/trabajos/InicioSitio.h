@@ -39,6 +39,6 @@ std::optional<int> LeerAjustesSitio(TContextoSitio& sitio);
 // The settings' database login onto the site's connections.
 void AplicarLoginBD(TContextoSitio& sitio);
 
-// An error for the status bar and the log: a database error in Spanish, the engine's own text
-// after it.
+// An error on one line for the status bar and the log: TextoError's, and for a database error
+// the engine's own text after the Spanish one.
 QString TextoEstadoError(const std::exception& e);

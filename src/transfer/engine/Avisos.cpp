@@ -24,11 +24,6 @@ QString Unir(const TextosAviso& t)
 }
 } // namespace
 
-QString TextoFallo(const std::exception& e)
-{
-    return Unir(TextosFallo(e));
-}
-
 TReceptorAvisos::~TReceptorAvisos() = default;
 
 void TReceptorAvisos::Fallo(const std::exception& e)

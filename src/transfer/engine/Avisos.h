@@ -27,10 +27,6 @@ public:
     void Fallo(const std::exception& e);
 };
 
-// An error as the log writes it: a database error by its code in Spanish, any other by its
-// kind, short text and details on two lines.
-QString TextoFallo(const std::exception& e);
-
 // The receiver in use: the last one installed, else the dialogs.
 TReceptorAvisos& Avisos();
 

@@ -8,20 +8,17 @@
 namespace traspasos {
 
 ErrorTraduccion::ErrorTraduccion(const QString& tabla, const QString& columna, const QVariant& id)
-    : std::runtime_error(
-          QStringLiteral("El identificador %1 de la columna %2 de %3 no tiene "
-                         "traducción en esta base de datos.")
-              .arg(id.isValid() && !id.isNull() ? id.toString() : QStringLiteral("nulo"), columna, tabla)
-              .toStdString())
+    : ::Error(QStringLiteral("El identificador %1 de la columna %2 de %3 no tiene "
+                             "traducción en esta base de datos.")
+                .arg(id.isValid() && !id.isNull() ? id.toString() : QStringLiteral("nulo"), columna, tabla))
 {
 }
 
 TConexionPerdida::TConexionPerdida(const QString& ruta, const QString& detalle)
-    : std::runtime_error(QStringLiteral("Se ha perdido la conexión con la base de datos %1.\r\n"
-                                        "La importación se ha detenido: lo ya importado se conserva y el "
-                                        "resto no se ha importado.\r\n\r\n%2")
-                             .arg(ruta, detalle)
-                             .toStdString())
+    : ::Error(QStringLiteral("Se ha perdido la conexión con la base de datos %1.\r\n"
+                             "La importación se ha detenido: lo ya importado se conserva y el "
+                             "resto no se ha importado.\r\n\r\n%2")
+                .arg(ruta, detalle))
 {
 }
 

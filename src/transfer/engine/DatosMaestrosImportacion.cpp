@@ -1,6 +1,7 @@
 // The master-data import driver: one table file per call, rows in id order, each row through
 // the upsert of its table type, the id maps filled and freed as the package order needs.
 #include "transfer/engine/DatosMaestros.h"
+#include "services/dialogs/VariosDialogos.h"
 #include "services/settings/VariosTablas.h"
 #include "transfer/engine/DatosTraspasosAvisos.h"
 #include "platform/fb/FbError.h"
@@ -227,7 +228,7 @@ bool TDatosMaestros::importarFilas(int tipo, const QString& tabla, const QString
                                            "%1 (TARIFAARTICULO %2 en el fichero): %3")
                                 .arg(*tarifaArticulo)
                                 .arg(traspasos::IdDe(recibido))
-                                .arg(traspasos::TextoFallo(e))
+                                .arg(TextoError(e))
                                 .toStdString()));
                     }
                 }

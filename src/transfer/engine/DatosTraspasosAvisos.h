@@ -1,12 +1,12 @@
 #pragma once
 // Helpers of the engine units: progress and failures through the notice receiver, and the
 // error of a reference without translation.
+#include "platform/error/Error.h"
 #include "platform/sys/Senales.h"
 #include "transfer/engine/Avisos.h"
 #include <QString>
 #include <QVariant>
 #include <exception>
-#include <stdexcept>
 
 namespace traspasos {
 
@@ -37,7 +37,7 @@ inline void MostrarFallo(const std::exception& e)
 }
 
 // The connection to a database is gone: the run stops at once with this one message.
-class TConexionPerdida : public std::runtime_error {
+class TConexionPerdida : public ::Error {
 public:
     TConexionPerdida(const QString& ruta, const QString& detalle);
 };
@@ -47,7 +47,7 @@ public:
 void FalloFila(const std::exception& e, const QString& tabla, const QString& ruta);
 
 // A reference that has no translation in its map.
-class ErrorTraduccion : public std::runtime_error {
+class ErrorTraduccion : public ::Error {
 public:
     ErrorTraduccion(const QString& tabla, const QString& columna, const QVariant& id);
 };

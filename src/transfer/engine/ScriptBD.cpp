@@ -13,7 +13,7 @@
 namespace scriptbd {
 
 ErrorScript::ErrorScript(const QString& message)
-    : std::runtime_error(message.toStdString()), message_(message)
+    : ::Error(message)
 {
 }
 

@@ -1,20 +1,16 @@
 #pragma once
 // Creation of databases from the SQL scripts of db/ (the layouts the program relies on).
+#include "platform/error/Error.h"
 #include "platform/fb/Fb.h"
 #include <QList>
 #include <QString>
-#include <stdexcept>
 
 namespace scriptbd {
 
 // A script that cannot be split: an open literal or comment, text after the last terminator.
-class ErrorScript : public std::runtime_error {
+class ErrorScript : public ::Error {
 public:
     ErrorScript(const QString& message);
-    const QString& message() const { return message_; }
-
-private:
-    QString message_;
 };
 
 struct Sentencia {

@@ -59,7 +59,7 @@ std::unique_ptr<report::Document> cargar(const QVariant& plantilla)
         return std::make_unique<report::Document>(t.fill(ListadosInformes().DatosListado, valoresContexto()),
                                                   t.landscape());
     } catch (const report::TemplateError& e) {
-        MostrarAviso(kAviso, QStringLiteral("Error en la carga del listado ...\r\n") + e.text());
+        MostrarAviso(kAviso, QStringLiteral("Error en la carga del listado ...\r\n") + e.message());
     } catch (const fb::FbError& e) {
         MostrarErrorBD(e);
     } catch (const std::exception& e) {
@@ -162,7 +162,7 @@ bool ExportarListado(const QVariant& plantilla)
         doc->exportTo(fichero, formatos[size_t(indice - 1)].format);
         return true;
     } catch (const report::ExportError& e) {
-        MostrarAviso(kAviso, e.text());
+        MostrarAviso(kAviso, e.message());
         return false;
     }
 }

@@ -1,6 +1,7 @@
 #include "transfer/roads/ComprobacionPaquetesFTP.h"
 #include "platform/ini/IniFile.h"
 #include "services/dialogs/DialogosDesatendidos.h"
+#include "services/dialogs/VariosDialogos.h"
 #include "platform/sys/Senales.h"
 #include "services/progress/Diario.h"
 #include "transfer/engine/Avisos.h"
@@ -43,16 +44,16 @@ public:
     void Error(const std::exception& e) override
     {
         // The texts of the log: a database error in Spanish, not in the engine's English.
-        resumen_.Lineas << prefijo_ + traspasos::TextoFallo(e);
-        resumen_.Fallos << prefijo_ + traspasos::TextoFallo(e);
+        resumen_.Lineas << prefijo_ + TextoError(e);
+        resumen_.Fallos << prefijo_ + TextoError(e);
         ++resumen_.Errores;
         TAvisosDiario::Error(e);
     }
     void ErrorBD(const std::exception& e) override
     {
         // The texts of the log: a database error in Spanish, not in the engine's English.
-        resumen_.Lineas << prefijo_ + traspasos::TextoFallo(e);
-        resumen_.Fallos << prefijo_ + traspasos::TextoFallo(e);
+        resumen_.Lineas << prefijo_ + TextoError(e);
+        resumen_.Fallos << prefijo_ + TextoError(e);
         ++resumen_.Errores;
         TAvisosDiario::ErrorBD(e);
     }

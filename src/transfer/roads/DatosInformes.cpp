@@ -1,4 +1,5 @@
 #include "transfer/roads/DatosInformes.h"
+#include "platform/error/Error.h"
 #include "platform/fb/FbError.h"
 #include "services/progress/VariosProgreso.h"
 #include "transfer/engine/Avisos.h"
@@ -31,9 +32,9 @@ QString Texto(const QVariant& v)
     return !v.isValid() || v.isNull() ? QString() : v.toString().trimmed();
 }
 
-class ErrorAlbaran : public std::runtime_error {
+class ErrorAlbaran : public ::Error {
 public:
-    explicit ErrorAlbaran(const QString& texto) : std::runtime_error(texto.toStdString()) {}
+    explicit ErrorAlbaran(const QString& texto) : ::Error(texto) {}
 };
 
 // One stored procedure kept prepared while its connection lasts.

@@ -25,13 +25,6 @@ QDateTime inicioDia(const QDate& d)
     return QDateTime(d, QTime(0, 0), Qt::UTC);
 }
 
-// A delivery error as the user reads it.
-QString textoError(const std::exception& e)
-{
-    const auto* red = dynamic_cast<const net::ErrorRed*>(&e);
-    return red ? red->message() : QString::fromUtf8(e.what());
-}
-
 void borrarFicheros(const QString& carpeta)
 {
     for (const QString& f : FicherosPaqueteVentas())
@@ -125,7 +118,7 @@ bool comprobarAntesDeEnviar(const TPaqueteVentas& p, const QString& archivo, QSt
         return comprobarPaqueteFTP(p, archivo, fallo);
     } catch (const std::exception& e) {
         // The box's title says what failed; its text says why, once.
-        const QString motivo = textoError(e);
+        const QString motivo = TextoError(e);
         fallo = QStringLiteral("No se ha podido enviar el fichero por FTP: ") + motivo;
         MostrarAviso(QStringLiteral("No se ha podido enviar el fichero por FTP"),
                      motivo + QStringLiteral("\r\nNo se ha enviado nada."));
@@ -221,7 +214,7 @@ TEntregaVentas EntregarPaqueteVentas(TDatosTicketsEnvio& tickets, const TPaquete
             entregadas << via;
         } catch (const std::exception& e) {
             fallidas << via;
-            r.FallosEntrega << QStringLiteral("No se ha podido enviar el fichero por %1: %2").arg(via, textoError(e));
+            r.FallosEntrega << QStringLiteral("No se ha podido enviar el fichero por %1: %2").arg(via, TextoError(e));
         }
     };
     if (p.PorEMail)
@@ -388,7 +381,7 @@ TEnvioVentas::Enviar(const std::function<TEntregaVentas(const QString& referenci
         try {
             tickets = tickets_.TicketsDelEnvio(opciones_.NumeroEnvio);
         } catch (const std::exception& e) {
-            r.Fallo = textoError(e);
+            r.Fallo = TextoError(e);
             r.Avisado = true;
             MostrarErrorBD(e);
             return r;
@@ -433,7 +426,7 @@ TEnvioVentas::Enviar(const std::function<TEntregaVentas(const QString& referenci
                                  "registrar el envío ni marcar sus tickets: %2\r\nLos tickets siguen "
                                  "pendientes: el próximo envío los incluirá de nuevo y la central "
                                  "descartará los que ya tiene.")
-                      .arg(QFileInfo(entrega.ArchivoEnviado).fileName(), textoError(e));
+                      .arg(QFileInfo(entrega.ArchivoEnviado).fileName(), TextoError(e));
         r.Avisado = true;
         MostrarAviso(QStringLiteral("Envío entregado pero no registrado"), r.Fallo);
     }

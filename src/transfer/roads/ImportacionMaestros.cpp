@@ -75,12 +75,12 @@ public:
     void Advertencia(const QString& texto) override { siguiente_.Advertencia(texto); }
     void Error(const std::exception& e) override
     {
-        Fallos << traspasos::TextoFallo(e);
+        Fallos << TextoError(e);
         siguiente_.Error(e);
     }
     void ErrorBD(const std::exception& e) override
     {
-        Fallos << traspasos::TextoFallo(e);
+        Fallos << TextoError(e);
         siguiente_.ErrorBD(e);
     }
     void Progreso(int indice, int total, const QString& titulo, bool exportando) override

@@ -94,14 +94,14 @@ TEST(Plantilla, ErroresDeLaPlantilla)
             Template::parse(QString::fromUtf8(c.texto));
             ADD_FAILURE() << c.texto;
         } catch (const TemplateError& e) {
-            EXPECT_EQ(e.text(), QString::fromUtf8(c.error)) << c.texto;
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.error)) << c.texto;
         }
     }
     try {
         Template::parse(QStringLiteral("<!--FILAS-->{{NOEXISTE}}<!--/FILAS-->")).fill(&n.ds);
         ADD_FAILURE();
     } catch (const TemplateError& e) {
-        EXPECT_EQ(e.text(), "Campo desconocido en la plantilla: NOEXISTE");
+        EXPECT_EQ(e.message(), "Campo desconocido en la plantilla: NOEXISTE");
     }
 }
 

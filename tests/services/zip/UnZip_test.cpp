@@ -169,7 +169,7 @@ TEST_F(UnZipTest, GetFileListAppendsOneLinePerMember)
     try {
         u.GetFileList(f("no.zip"), lista);
     } catch (const EZipError& e) {
-        EXPECT_EQ(e.Message(), "Fichero no encontrado");
+        EXPECT_EQ(e.message(), "Fichero no encontrado");
     }
 }
 
