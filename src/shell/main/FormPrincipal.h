@@ -10,6 +10,7 @@
 #include <exception>
 #include <QMainWindow>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QColor;
@@ -19,6 +20,7 @@ class QPushButton;
 class QTabWidget;
 class QTimer;
 class TSkinQV;
+class TDatosInformes;
 
 class TFormPrincipal : public QMainWindow, public HostPrincipal {
     Q_OBJECT
@@ -28,6 +30,7 @@ public:
     // The main window of the site.
     explicit TFormPrincipal(TContextoSitio& sitio, const TArgumentosInicio& argumentos = {},
                             QWidget* parent = nullptr);
+    ~TFormPrincipal() override;
     ~TFormPrincipal() override;
 
     // The command-line job, once the window shows; whether it succeeded.
@@ -113,6 +116,9 @@ private:
     void maximizar();
 
     TContextoSitio& sitio_;
+    // The reports data module, made at the first note generation and kept for the run: its
+    // results table keeps the notes of the last run.
+    std::unique_ptr<TDatosInformes> informes_;
     TArgumentosInicio argumentos_;
     bool ExportacionAutomatica = false;
     bool ImportacionArticulosAutomatica = false;
