@@ -21,7 +21,7 @@ TEST(LoginBD, UserDefaultsToSysdbaAndThePasswordIsStoredProtected)
         LeerConfiguracionEnvios(ParametrosPrueba());
         EXPECT_EQ(ParametrosPrueba().UsuarioBD, c.usuario) << c.conexion.constData();
         EXPECT_EQ(ParametrosPrueba().ClaveBD, "");
-        EXPECT_EQ(ErrorClaveBD, "");
+        EXPECT_EQ(ParametrosPrueba().ErrorClaveBD, "");
     }
 
     const QString guardada = CodificarClave("s3creta");
@@ -34,5 +34,5 @@ TEST(LoginBD, UserDefaultsToSysdbaAndThePasswordIsStoredProtected)
     EntornoAjustes::escribir(ruta, "[Conexion]\r\nClaveBD=@@no-es-una-clave@@\r\n");
     LeerConfiguracionEnvios(ParametrosPrueba());
     EXPECT_EQ(ParametrosPrueba().ClaveBD, "");
-    EXPECT_FALSE(ErrorClaveBD.isEmpty());
+    EXPECT_FALSE(ParametrosPrueba().ErrorClaveBD.isEmpty());
 }

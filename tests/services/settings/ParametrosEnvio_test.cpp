@@ -13,7 +13,6 @@ protected:
     void SetUp() override
     {
         ParametrosPrueba() = TParametrosEnvio();
-        ErrorClaveEnvios.clear();
     }
     void escribirEnvio(const QByteArray& texto)
     {
@@ -191,7 +190,7 @@ TEST_F(ParametrosEnvioTest, ProtectedPasswordOnlyOpensForTheSameUser)
     escribirEnvio("[Conexion]\r\nFTP_Usuario=tienda\r\nFTP_Clave=" + guardada.toLatin1() + "\r\n");
     LeerConfiguracionEnvios(ParametrosPrueba());
     EXPECT_EQ(ParametrosPrueba().FTP_Clave, QString::fromUtf8("clave ñ"));
-    EXPECT_EQ(ErrorClaveEnvios, "");
+    EXPECT_EQ(ParametrosPrueba().ErrorClaveEnvios, "");
 
     // Damaged, plain text, or another user's: empty, and the reason is kept for the user.
     QString danada = guardada;
@@ -200,7 +199,7 @@ TEST_F(ParametrosEnvioTest, ProtectedPasswordOnlyOpensForTheSameUser)
         escribirEnvio("[Conexion]\r\nFTP_Clave=" + mala.toLatin1() + "\r\n");
         LeerConfiguracionEnvios(ParametrosPrueba());
         EXPECT_EQ(ParametrosPrueba().FTP_Clave, "");
-        EXPECT_FALSE(ErrorClaveEnvios.isEmpty());
+        EXPECT_FALSE(ParametrosPrueba().ErrorClaveEnvios.isEmpty());
     }
     entorno.cambiarUsuario();
     QString error;
