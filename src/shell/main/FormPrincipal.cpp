@@ -725,5 +725,3 @@ bool TFormPrincipal::eventFilter(QObject* objeto, QEvent* evento)
     }
     return QMainWindow::eventFilter(objeto, evento);
 }
-
-TFormPrincipal::~TFormPrincipal() = default;

@@ -31,7 +31,6 @@ public:
     explicit TFormPrincipal(TContextoSitio& sitio, const TArgumentosInicio& argumentos = {},
                             QWidget* parent = nullptr);
     ~TFormPrincipal() override;
-    ~TFormPrincipal() override;
 
     // The command-line job, once the window shows; whether it succeeded.
     bool EjecutarTrabajo();
