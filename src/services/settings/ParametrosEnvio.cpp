@@ -8,8 +8,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-QString ErrorClaveEnvios;
-QString ErrorClaveBD;
 
 namespace {
 
@@ -80,14 +78,14 @@ void LeerSeccionConexion(const ini::IniFile& f, bool conCarpetaFTP, TParametrosE
     p.Enviar_Email = f.readBool(kConexion, QStringLiteral("Enviar_Email"), false);
     p.Enviar_FTP = f.readBool(kConexion, QStringLiteral("Enviar_FTP"), false);
     p.FTP_Usuario = f.readString(kConexion, QStringLiteral("FTP_Usuario"));
-    ErrorClaveEnvios.clear();
-    p.FTP_Clave = DecodificarClave(f.readString(kConexion, QStringLiteral("FTP_Clave")), &ErrorClaveEnvios);
+    p.ErrorClaveEnvios.clear();
+    p.FTP_Clave = DecodificarClave(f.readString(kConexion, QStringLiteral("FTP_Clave")), &p.ErrorClaveEnvios);
     p.FTP_Direccion = f.readString(kConexion, QStringLiteral("FTP_Direccion"));
     p.UsuarioBD = f.readString(kConexion, QStringLiteral("UsuarioBD")).trimmed();
     if (p.UsuarioBD.isEmpty())
         p.UsuarioBD = QStringLiteral("SYSDBA");
-    ErrorClaveBD.clear();
-    p.ClaveBD = DecodificarClave(f.readString(kConexion, QStringLiteral("ClaveBD")), &ErrorClaveBD);
+    p.ErrorClaveBD.clear();
+    p.ClaveBD = DecodificarClave(f.readString(kConexion, QStringLiteral("ClaveBD")), &p.ErrorClaveBD);
     if (conCarpetaFTP)
         p.FTP_Carpeta = f.readString(kConexion, QStringLiteral("FTP_Carpeta"));
 }

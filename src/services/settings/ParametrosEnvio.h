@@ -27,6 +27,11 @@ struct TParametrosEnvio {
     // protected like FTP_Clave; in clear for the run only).
     QString UsuarioBD = QStringLiteral("SYSDBA");
     QString ClaveBD;
+    // Why the stored FTP password of the last reading of the file could not be read, or "" when
+    // it could. The password is then empty; the start-up tells the user.
+    QString ErrorClaveEnvios;
+    // The same for the stored database password (ClaveBD).
+    QString ErrorClaveBD;
     bool Sufijo_Fecha = false;
     bool Enviar_Email = false;
     bool Enviar_FTP = false;
@@ -51,12 +56,6 @@ struct TParametrosEnvio {
     QString LineaInicioFichero;
     QString RutaFicheroCSVDIVBAL;
 };
-
-// Why the stored FTP password of the last reading of the file could not be read, or "" when it
-// could. The password is then empty; the main window tells the user.
-extern QString ErrorClaveEnvios;
-// The same for the stored database password (ClaveBD).
-extern QString ErrorClaveBD;
 
 // The columns of the Dibal scale file, in the order of the configuration lists.
 inline constexpr std::array<const char*, 12> ColumnasDibal = {

@@ -175,21 +175,17 @@ void ImportarTickets(TContextoSitio& sitio, QWidget* principal)
     ventana.exec();
 }
 
-void GenerarAlbaranes(TContextoSitio& sitio, QWidget* principal)
+void GenerarAlbaranes(TContextoSitio& sitio, TDatosInformes& informes, QWidget* principal)
 {
-    // The reports data module stays for the rest of the run once made: the results table
-    // keeps the notes of the last run.
     if (!BasesDisponibles(sitio, principal, QStringLiteral("la generación de albaranes"), true, true))
         return;
-    if (!DatosInformes)
-        DatosInformes = new TDatosInformes(sitio, QCoreApplication::instance());
     TConexionesSitio& dt = sitio.Conexiones;
     // The window opens no database: both are connected here (no other command leaves them
     // open) and closed afterwards, also on error.
     try {
         dt.ConectarBDHistorico(sitio.Parametros.RutaBDHistorico);
         dt.ConectarBDV7(sitio.Parametros.RutaBDV7, false);
-        TFormGeneracionAlbaranTickets ventana(principal);
+        TFormGeneracionAlbaranTickets ventana(informes, principal);
         ventana.exec();
     } catch (const std::exception& e) {
         MostrarErrorBD(e);

@@ -10,6 +10,7 @@
 
 class QWidget;
 class TContextoSitio;
+class TDatosInformes;
 
 namespace comandos {
 
@@ -26,7 +27,7 @@ void MantenimientoHistorico(TContextoSitio& sitio, QWidget* principal);   // TFo
 void ExportarArticulosPrecios(TContextoSitio& sitio, QWidget* principal); // TFormExportacionArticulosV7SQL
 void ExportarClientes(TContextoSitio& sitio, QWidget* principal);         // TFormExportacionClientesV7SQL
 void ImportarTickets(TContextoSitio& sitio, QWidget* principal);          // TFormImportacionTickets
-void GenerarAlbaranes(TContextoSitio& sitio, QWidget* principal);         // TFormGeneracionAlbaranTickets
+void GenerarAlbaranes(TContextoSitio& sitio, TDatosInformes& informes, QWidget* principal); // TFormGeneracionAlbaranTickets
 void RepeticionEnvios(TContextoSitio& sitio, QWidget* principal);         // TFormRepeticionEnvios
 void Creditos(QWidget* principal);                                        // TFormCreditos
 

@@ -6,6 +6,7 @@
 #include "services/progress/VariosProgreso.h"
 #include "services/settings/ParametrosEnvio.h"
 #include "transfer/engine/ContextoSitio.h"
+#include "transfer/engine/DatosInformes.h"
 #include "services/skin/SkinQV.h"
 #include "shell/main/Comandos.h"
 #include "shell/main/ManejadorErrores.h"
@@ -619,7 +620,9 @@ void TFormPrincipal::GenerarAlbaranes1Click()
                     QApplication::restoreOverrideCursor();
             }
         } cursor;
-        comandos::GenerarAlbaranes(sitio_, this);
+        if (!informes_)
+            informes_ = std::make_unique<TDatosInformes>(sitio_);
+        comandos::GenerarAlbaranes(sitio_, *informes_, this);
     });
 }
 

@@ -10,6 +10,7 @@
 #include <exception>
 #include <QMainWindow>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QColor;
@@ -19,6 +20,7 @@ class QPushButton;
 class QTabWidget;
 class QTimer;
 class TSkinQV;
+class TDatosInformes;
 
 class TFormPrincipal : public QMainWindow, public HostPrincipal {
     Q_OBJECT
@@ -110,6 +112,9 @@ private:
     void maximizar();
 
     TContextoSitio& sitio_;
+    // The reports data module, made at the first note generation and kept for the run: its
+    // results table keeps the notes of the last run.
+    std::unique_ptr<TDatosInformes> informes_;
     TArgumentosInicio argumentos_;
     bool ExportacionAutomatica = false;
     bool ImportacionArticulosAutomatica = false;

@@ -62,10 +62,10 @@ bool leerAjustes(TContextoSitio& sitio, bool trabajo, const TOpcionesInicioSitio
             o.Configurar();
         intervalo(LeerAjustesSitio(sitio));
     }
-    if (!ErrorClaveEnvios.isEmpty())
-        MostrarAviso(QStringLiteral("No se pudo leer la clave del FTP"), ErrorClaveEnvios);
-    if (!ErrorClaveBD.isEmpty())
-        MostrarAviso(QStringLiteral("No se pudo leer la clave de la base de datos"), ErrorClaveBD);
+    if (!sitio.Parametros.ErrorClaveEnvios.isEmpty())
+        MostrarAviso(QStringLiteral("No se pudo leer la clave del FTP"), sitio.Parametros.ErrorClaveEnvios);
+    if (!sitio.Parametros.ErrorClaveBD.isEmpty())
+        MostrarAviso(QStringLiteral("No se pudo leer la clave de la base de datos"), sitio.Parametros.ErrorClaveBD);
     return true;
 }
 

@@ -8,8 +8,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TFormAlbaranesGenerados::TFormAlbaranesGenerados(data::DataSource* albaranes, QWidget* owner)
-    : QDialog(owner), albaranes_(albaranes)
+TFormAlbaranesGenerados::TFormAlbaranesGenerados(TDatosInformes& informes, data::DataSource* albaranes,
+                                                 QWidget* owner)
+    : QDialog(owner), informes_(informes), albaranes_(albaranes)
 {
     setObjectName(QStringLiteral("FormAlbaranesGenerados"));
     setWindowTitle(QStringLiteral("Albaranes Generados"));
@@ -69,7 +70,7 @@ void TFormAlbaranesGenerados::BitBtnImprimirClick()
     l.NombresDatos << QStringLiteral("tTiendas") << QStringLiteral("tCajas")
                    << QStringLiteral("qvRxMDAlbaranesDeTickets");
     l.DatosListado = albaranes_ ? albaranes_->dataSet() : nullptr;
-    TFormImprimirListado imprimir(QApplication::activeWindow());
+    TFormImprimirListado imprimir(informes_, QApplication::activeWindow());
     imprimir.TipoListado = 200;
     EjecutarImprimirListado(imprimir);
 }

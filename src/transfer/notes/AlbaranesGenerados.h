@@ -6,6 +6,7 @@
 
 class TqvDBGrid;
 class QPushButton;
+class TDatosInformes;
 namespace data {
 class DataSet;
 class DataSource;
@@ -14,8 +15,9 @@ class DataSource;
 class TFormAlbaranesGenerados : public QDialog {
     Q_OBJECT
 public:
-    // The notes of the run (qvRxMDAlbaranesDeTickets of the reports data module).
-    TFormAlbaranesGenerados(data::DataSource* albaranes, QWidget* owner = nullptr);
+    // The notes of the run (qvRxMDAlbaranesDeTickets of the reports data module), printed
+    // through that module.
+    TFormAlbaranesGenerados(TDatosInformes& informes, data::DataSource* albaranes, QWidget* owner = nullptr);
 
     void BitBtnImprimirClick();
 
@@ -23,6 +25,7 @@ public:
     std::function<void(class TFormImprimirListado&)> EjecutarImprimirListado;
 
 private:
+    TDatosInformes& informes_;
     data::DataSource* albaranes_;
     TqvDBGrid* qvDBGridAlbaranesGenerados_;
 };

@@ -8,7 +8,7 @@
 #include "services/dialogs/VariosDialogos.h"
 #include "services/system/VariosSistema.h"
 #include "transfer/engine/DatosHistorico.h"
-#include "transfer/roads/DatosInformes.h"
+#include "transfer/engine/DatosInformes.h"
 #include "transfer/notes/AlbaranesGenerados.h"
 #include "transfer/notes/SentenciasAlbaranes.h"
 #include "transfer/roads/GeneracionAlbaranes.h"
@@ -63,14 +63,13 @@ void mostrarFallo(const std::exception& e)
 
 } // namespace
 
-TFormGeneracionAlbaranTickets::TFormGeneracionAlbaranTickets(QWidget* owner)
-    : QDialog(owner), qLineas_(std::make_unique<TqvIBQuery>()),
+TFormGeneracionAlbaranTickets::TFormGeneracionAlbaranTickets(TDatosInformes& informes, QWidget* owner)
+    : QDialog(owner), informes_(informes), qLineas_(std::make_unique<TqvIBQuery>()),
       dsL_(std::make_unique<data::DataSource>(qLineas_.get()))
 {
     setObjectName(QStringLiteral("FormGeneracionAlbaranTickets"));
     setWindowTitle(QStringLiteral("Generación de Albaranes"));
-    fb::Transaction* historico = DatosInformes ? &DatosInformes->Sitio().Conexiones.IBTransactionHistorico
-                                               : nullptr;
+    fb::Transaction* historico = &informes_.Sitio().Conexiones.IBTransactionHistorico;
     qLineas_->setObjectName(QStringLiteral("qLineasTicketHistorico"));
     qLineas_->setTransaction(historico);
     qLineas_->setSelectSql(SentenciaLineasTicketHistorico());
@@ -158,8 +157,7 @@ TFormGeneracionAlbaranTickets::TFormGeneracionAlbaranTickets(QWidget* owner)
     qvDBGrid_ = new TqvDBGrid(this);
     qvDBGrid_->setObjectName(QStringLiteral("qvDBGrid"));
     qvDBGrid_->GuardarColumnas = false;
-    if (DatosInformes)
-        qvDBGrid_->setDataSource(&DatosInformes->dsTickets);
+    qvDBGrid_->setDataSource(&informes_.dsTickets);
     qvDBGrid_->setSelected({
         QStringLiteral("CODIGOCLIENTE\t7\tCód. Cliente\tT"),
         QStringLiteral("NOMBRECLIENTE\t35\tCliente\tT"),
@@ -208,13 +206,12 @@ TFormGeneracionAlbaranTickets::TFormGeneracionAlbaranTickets(QWidget* owner)
     connect(wwExpandButton1_, &QToolButton::toggled, this, [this](bool on) { ExpandirLineas(on); });
     connect(qvDBGrid_, &QAbstractItemView::doubleClicked, wwExpandButton1_, &QToolButton::toggle);
     // The lines shown are those of the current ticket.
-    if (DatosInformes)
-        connect(&DatosInformes->qTickets, &data::DataSet::recordChanged, this, [this] {
-            if (!lineasVisibles_ || !DatosInformes->qTickets.active() || DatosInformes->qTickets.isEmpty())
-                return;
-            if (DatosInformes->qTickets.fieldByName(QStringLiteral("IDTICKET"))->value() != ticketDetalle_)
-                ExpandirLineas(true);
-        });
+    connect(&informes_.qTickets, &data::DataSet::recordChanged, this, [this] {
+        if (!lineasVisibles_ || !informes_.qTickets.active() || informes_.qTickets.isEmpty())
+            return;
+        if (informes_.qTickets.fieldByName(QStringLiteral("IDTICKET"))->value() != ticketDetalle_)
+            ExpandirLineas(true);
+    });
 
     // The totals stand under their columns.
     qvDBGrid_->setPieVisible(true);
@@ -330,7 +327,7 @@ TFormGeneracionAlbaranTickets::TCambioFiltro::~TCambioFiltro()
 void TFormGeneracionAlbaranTickets::FiltroCambiado()
 {
     // A list on screen shows what the run would take: it follows every change of the ranges.
-    if (cambiandoFiltro_ == 0 && DatosInformes && DatosInformes->qTickets.active())
+    if (cambiandoFiltro_ == 0 && informes_.qTickets.active())
         CargarTickets();
 }
 
@@ -438,14 +435,12 @@ void TFormGeneracionAlbaranTickets::ActualizarPie(const TTotalesTickets& t)
 
 void TFormGeneracionAlbaranTickets::CargarTickets()
 {
-    if (!DatosInformes)
-        return;
     try {
         wwExpandButton1_->setChecked(false);
         const TFiltroAlbaranes f = Filtro();
-        DatosInformes->CargarTickets(f);
-        formatos(DatosInformes->qTickets, {});
-        ActualizarPie(DatosInformes->TotalesTickets(f));
+        informes_.CargarTickets(f);
+        formatos(informes_.qTickets, {});
+        ActualizarPie(informes_.TotalesTickets(f));
     } catch (const std::exception& e) {
         mostrarFallo(e);
     }
@@ -463,15 +458,14 @@ void TFormGeneracionAlbaranTickets::ExpandirLineas(bool expandir)
     try {
         qLineas_->close();
         ticketDetalle_ = QVariant();
-        if (expandir && DatosInformes && DatosInformes->qTickets.active() &&
-            !DatosInformes->qTickets.isEmpty()) {
-            ticketDetalle_ = DatosInformes->qTickets.fieldByName(QStringLiteral("IDTICKET"))->value();
+        if (expandir && informes_.qTickets.active() && !informes_.qTickets.isEmpty()) {
+            ticketDetalle_ = informes_.qTickets.fieldByName(QStringLiteral("IDTICKET"))->value();
             qLineas_->setParam(QStringLiteral("IdTicket"), ticketDetalle_);
             qLineas_->Preparar();
             qLineas_->open();
             formatos(*qLineas_, {QStringLiteral("CANTIDAD1"), QStringLiteral("CANTIDAD2")});
             // The company names its two stock units.
-            const TqvIBQuery& empresas = DatosInformes->qEmpresas;
+            const TqvIBQuery& empresas = informes_.qEmpresas;
             const bool hay = empresas.active() && !empresas.isEmpty();
             qvDBGridDetalle_->CambiarTituloColumna(
                 QStringLiteral("CANTIDAD1"),
@@ -488,17 +482,15 @@ void TFormGeneracionAlbaranTickets::ExpandirLineas(bool expandir)
 
 void TFormGeneracionAlbaranTickets::Generar(bool conTextos)
 {
-    if (!DatosInformes)
-        return;
     BitBtnAceptar_->setEnabled(false);
     if (conTextos)
         PanelBotones_->setText(QStringLiteral("  Generando albaranes en Vorlan7 SQL ..."));
-    if (!DatosInformes->qTickets.active())
+    if (!informes_.qTickets.active())
         CargarTickets();
     repaint();
     TOpcionesGeneracionAlbaranes opciones;
     opciones.Filtro = Filtro();
-    const TResultadoGeneracionAlbaranes r = TGeneracionAlbaranes(*DatosInformes, opciones).Ejecutar();
+    const TResultadoGeneracionAlbaranes r = TGeneracionAlbaranes(informes_, opciones).Ejecutar();
     UltimoResultado = r.Albaranes;
     if (r.SinTickets) {
         PanelBotones_->clear();
@@ -537,17 +529,13 @@ TResultadoAlbaranes TFormGeneracionAlbaranTickets::GenerarDesdeImportacion(const
 
 void TFormGeneracionAlbaranTickets::MostrarAlbaranesGenerados()
 {
-    if (!DatosInformes)
-        return;
-    TFormAlbaranesGenerados w(&DatosInformes->dsAlbaranesDeTickets, this);
+    TFormAlbaranesGenerados w(informes_, &informes_.dsAlbaranesDeTickets, this);
     EjecutarAlbaranesGenerados(w);
 }
 
 void TFormGeneracionAlbaranTickets::BitBtnSalirClick()
 {
-    if (DatosInformes) {
-        DatosInformes->qTickets.close();
-        DatosInformes->qTotalesTickets.close();
-    }
+    informes_.qTickets.close();
+    informes_.qTotalesTickets.close();
     IrAtras(this);
 }

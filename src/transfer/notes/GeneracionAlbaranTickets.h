@@ -3,7 +3,7 @@
 // pending tickets of the history database with their totals, turns them into delivery notes
 // of the Vorlan7 SQL database and sees the notes written. Works on the two connections of the
 // transfer data module as the main window left them, through the reports data module.
-#include "transfer/roads/DatosInformes.h"
+#include "transfer/engine/DatosInformes.h"
 #include <QDate>
 #include <QDialog>
 #include <functional>
@@ -23,7 +23,8 @@ class TFormAlbaranesGenerados;
 class TFormGeneracionAlbaranTickets : public QDialog {
     Q_OBJECT
 public:
-    explicit TFormGeneracionAlbaranTickets(QWidget* owner = nullptr);
+    // The lists, the run and its results are the module's (kept between openings).
+    explicit TFormGeneracionAlbaranTickets(TDatosInformes& informes, QWidget* owner = nullptr);
     ~TFormGeneracionAlbaranTickets() override;
 
     // The filter of the run.
@@ -76,6 +77,8 @@ private:
         TFormGeneracionAlbaranTickets& w_;
     };
     int cambiandoFiltro_ = 0;
+
+    TDatosInformes& informes_;
 
     std::unique_ptr<TqvIBQuery> qLineas_;
     std::unique_ptr<data::DataSource> dsL_;

@@ -12,7 +12,7 @@
 #include "services/system/VariosSistema.h"
 #include "transfer/engine/DatosHistorico.h"
 #include "transfer/notes/SentenciasAlbaranes.h"
-#include "transfer/roads/DatosInformes.h"
+#include "transfer/engine/DatosInformes.h"
 #include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -27,12 +27,10 @@ const QString kAviso = QStringLiteral("Aviso");
 
 // The current rows of the history's store and till, reachable from templates as
 // {{tTiendas.NOMBRETIENDA}} and {{tCajas.NOMBRECAJA}}.
-QHash<QString, QString> valoresContexto()
+QHash<QString, QString> valoresContexto(TDatosInformes& informes)
 {
     QHash<QString, QString> v;
-    if (!DatosInformes)
-        return v;
-    TDatosHistorico& h = DatosInformes->Historico();
+    TDatosHistorico& h = informes.Historico();
     const std::pair<const char*, data::DataSet*> fuentes[] = {{"tTiendas", &h.tTiendasHistorico},
                                                               {"tCajas", &h.tCajasHistorico}};
     for (const auto& [nombre, ds] : fuentes) {
@@ -47,7 +45,7 @@ QHash<QString, QString> valoresContexto()
 
 // The filled document of a template, or null after its message. Empty blobs have no
 // template (the column cannot hold a null).
-std::unique_ptr<report::Document> cargar(const QVariant& plantilla)
+std::unique_ptr<report::Document> cargar(TDatosInformes& informes, const QVariant& plantilla)
 {
     const QByteArray bytes = plantilla.toByteArray();
     if (plantilla.isNull() || bytes.trimmed().isEmpty()) {
@@ -56,7 +54,7 @@ std::unique_ptr<report::Document> cargar(const QVariant& plantilla)
     }
     try {
         const report::Template t = report::Template::parse(bytes);
-        return std::make_unique<report::Document>(t.fill(ListadosInformes().DatosListado, valoresContexto()),
+        return std::make_unique<report::Document>(t.fill(ListadosInformes().DatosListado, valoresContexto(informes)),
                                                   t.landscape());
     } catch (const report::TemplateError& e) {
         MostrarAviso(kAviso, QStringLiteral("Error en la carga del listado ...\r\n") + e.message());
@@ -89,10 +87,10 @@ TListadosInformes& ListadosInformes()
     return l;
 }
 
-bool PrevisualizarListado(const QVariant& plantilla)
+bool PrevisualizarListado(TDatosInformes& informes, const QVariant& plantilla)
 {
     CursorNormalAlFinal cursor;
-    auto doc = cargar(plantilla);
+    auto doc = cargar(informes, plantilla);
     if (!doc)
         return false;
     try {
@@ -108,10 +106,10 @@ bool PrevisualizarListado(const QVariant& plantilla)
     }
 }
 
-bool ImprimirListado(const QVariant& plantilla)
+bool ImprimirListado(TDatosInformes& informes, const QVariant& plantilla)
 {
     CursorNormalAlFinal cursor;
-    auto doc = cargar(plantilla);
+    auto doc = cargar(informes, plantilla);
     if (!doc)
         return false;
     TListadosInformes& l = ListadosInformes();
@@ -145,9 +143,9 @@ bool ImprimirListado(const QVariant& plantilla)
     return true;
 }
 
-bool ExportarListado(const QVariant& plantilla)
+bool ExportarListado(TDatosInformes& informes, const QVariant& plantilla)
 {
-    auto doc = cargar(plantilla);
+    auto doc = cargar(informes, plantilla);
     if (!doc)
         return false;
     TListadosInformes& l = ListadosInformes();
@@ -167,8 +165,8 @@ bool ExportarListado(const QVariant& plantilla)
     }
 }
 
-TFormImprimirListado::TFormImprimirListado(QWidget* owner)
-    : QDialog(owner), qListados_(std::make_unique<TqvIBQuery>()),
+TFormImprimirListado::TFormImprimirListado(TDatosInformes& informes, QWidget* owner)
+    : QDialog(owner), informes_(informes), qListados_(std::make_unique<TqvIBQuery>()),
       dsListados_(std::make_unique<data::DataSource>(qListados_.get()))
 {
     setObjectName(QStringLiteral("FormImprimirListado"));
@@ -176,8 +174,7 @@ TFormImprimirListado::TFormImprimirListado(QWidget* owner)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                    Qt::WindowTitleHint);
     qListados_->setObjectName(QStringLiteral("qListados"));
-    if (DatosInformes)
-        qListados_->setTransaction(&DatosInformes->Sitio().Conexiones.IBTransactionHistorico);
+    qListados_->setTransaction(&informes_.Sitio().Conexiones.IBTransactionHistorico);
 
     auto* LabelListado = new QLabel(QStringLiteral("Listado"), this);
     LabelListado->setObjectName(QStringLiteral("LabelListado"));
@@ -316,17 +313,17 @@ void TFormImprimirListado::BitBtnAceptarClick()
     const QVariant plantilla = PlantillaActual();
     switch (RadioGroupSalida_->ItemIndex()) {
     case 0:
-        PrevisualizarListado(plantilla);
+        PrevisualizarListado(informes_, plantilla);
         break;
     case 1: {
         TListadosInformes& l = ListadosInformes();
         l.ImpresoraListado = IndiceImpresora;
         l.CopiasListado = RxSpinEditCopias_->value();
-        ImprimirListado(plantilla);
+        ImprimirListado(informes_, plantilla);
         break;
     }
     case 2:
-        ExportarListado(plantilla);
+        ExportarListado(informes_, plantilla);
         break;
     default:
         break;

@@ -16,6 +16,7 @@ class TqvBoton;
 class TqvDBLookupCombo;
 class TqvIBQuery;
 class TqvRadioGroup;
+class TDatosInformes;
 namespace report {
 class Document;
 }
@@ -39,16 +40,18 @@ struct TListadosInformes {
 };
 TListadosInformes& ListadosInformes();
 
-// The template in the blob, filled with DatosListado: previewed, printed (copies and printer
+// The template in the blob, filled with DatosListado and the current store and till of the
+// module's history: previewed, printed (copies and printer
 // of ListadosInformes) or written to a file. Errors are shown; false when nothing came out.
-bool PrevisualizarListado(const QVariant& plantilla);
-bool ImprimirListado(const QVariant& plantilla);
-bool ExportarListado(const QVariant& plantilla);
+bool PrevisualizarListado(TDatosInformes& informes, const QVariant& plantilla);
+bool ImprimirListado(TDatosInformes& informes, const QVariant& plantilla);
+bool ExportarListado(TDatosInformes& informes, const QVariant& plantilla);
 
 class TFormImprimirListado : public QDialog {
     Q_OBJECT
 public:
-    explicit TFormImprimirListado(QWidget* owner = nullptr);
+    // The templates and the store and till come from the module's history.
+    explicit TFormImprimirListado(TDatosInformes& informes, QWidget* owner = nullptr);
     ~TFormImprimirListado() override;
 
     int IndiceImpresora = -1;
@@ -71,6 +74,7 @@ protected:
 private:
     QVariant PlantillaActual() const;
 
+    TDatosInformes& informes_;
     std::unique_ptr<TqvIBQuery> qListados_;
     std::unique_ptr<data::DataSource> dsListados_;
     bool mostrado_ = false;

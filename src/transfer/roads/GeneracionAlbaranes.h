@@ -2,7 +2,7 @@
 // One delivery-note run over the pending tickets of the chosen stores, tills and dates: both
 // passes of the reports data module, or one notice when nothing is pending. The window
 // "Generación de Albaranes" fills the options from its controls and shows the notes written.
-#include "transfer/roads/DatosInformes.h"
+#include "transfer/engine/DatosInformes.h"
 
 struct TOpcionesGeneracionAlbaranes {
     TFiltroAlbaranes Filtro;

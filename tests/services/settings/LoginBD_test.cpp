@@ -21,7 +21,7 @@ TEST(LoginBD, UserDefaultsToSysdbaAndThePasswordIsStoredProtected)
         LeerConfiguracionEnvios(parametros);
         EXPECT_EQ(parametros.UsuarioBD, c.usuario) << c.conexion.constData();
         EXPECT_EQ(parametros.ClaveBD, "");
-        EXPECT_EQ(ErrorClaveBD, "");
+        EXPECT_EQ(parametros.ErrorClaveBD, "");
     }
 
     const QString guardada = CodificarClave("s3creta");
@@ -34,5 +34,5 @@ TEST(LoginBD, UserDefaultsToSysdbaAndThePasswordIsStoredProtected)
     EntornoAjustes::escribir(ruta, "[Conexion]\r\nClaveBD=@@no-es-una-clave@@\r\n");
     LeerConfiguracionEnvios(parametros);
     EXPECT_EQ(parametros.ClaveBD, "");
-    EXPECT_FALSE(ErrorClaveBD.isEmpty());
+    EXPECT_FALSE(parametros.ErrorClaveBD.isEmpty());
 }

@@ -9,10 +9,6 @@ namespace {
 
 class ParametrosEnvioTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ErrorClaveEnvios.clear();
-    }
     void escribirEnvio(const QByteArray& texto)
     {
         EntornoAjustes::escribir(entorno.programa("Envio_TPV.ini"), texto);
@@ -190,7 +186,7 @@ TEST_F(ParametrosEnvioTest, ProtectedPasswordOnlyOpensForTheSameUser)
     escribirEnvio("[Conexion]\r\nFTP_Usuario=tienda\r\nFTP_Clave=" + guardada.toLatin1() + "\r\n");
     LeerConfiguracionEnvios(parametros);
     EXPECT_EQ(parametros.FTP_Clave, QString::fromUtf8("clave ñ"));
-    EXPECT_EQ(ErrorClaveEnvios, "");
+    EXPECT_EQ(parametros.ErrorClaveEnvios, "");
 
     // Damaged, plain text, or another user's: empty, and the reason is kept for the user.
     QString danada = guardada;
@@ -199,7 +195,7 @@ TEST_F(ParametrosEnvioTest, ProtectedPasswordOnlyOpensForTheSameUser)
         escribirEnvio("[Conexion]\r\nFTP_Clave=" + mala.toLatin1() + "\r\n");
         LeerConfiguracionEnvios(parametros);
         EXPECT_EQ(parametros.FTP_Clave, "");
-        EXPECT_FALSE(ErrorClaveEnvios.isEmpty());
+        EXPECT_FALSE(parametros.ErrorClaveEnvios.isEmpty());
     }
     entorno.cambiarUsuario();
     QString error;

@@ -22,7 +22,7 @@
 #include "transfer/masters/ExportacionClientesV7SQL.h"
 #include "transfer/masters/ImportacionDatosV7SQL.h"
 #include "transfer/notes/AlbaranesGenerados.h"
-#include "transfer/roads/DatosInformes.h"
+#include "transfer/engine/DatosInformes.h"
 #include "transfer/notes/GeneracionAlbaranTickets.h"
 #include "transfer/notes/ImprimirListado.h"
 #include "transfer/tickets/ExportacionTickets.h"
@@ -488,13 +488,12 @@ TEST_F(Recorrido, HeadOfficeToStoreAndBack)
         ASSERT_TRUE(datos.ConectarBDHistorico(ParametrosPrueba().RutaBDHistorico));
         ASSERT_TRUE(datos.ConectarBDV7(ParametrosPrueba().RutaBDV7, false));
         TDatosInformes informes(datos, datos);
-        DatosInformes = &informes;
         traspasos::TAvisosRegistrados avisos;
         traspasos::TAvisosInstalados instalados(avisos);
         GuionDialogos guion;
         guion.siempre(mrOk);
         ListadosInformes().DialogoExportar = [&](int&) { return pdf; };
-        TFormGeneracionAlbaranTickets w;
+        TFormGeneracionAlbaranTickets w(informes);
         w.resize(1000, 640);
         w.show();
         QApplication::processEvents();
@@ -521,7 +520,6 @@ TEST_F(Recorrido, HeadOfficeToStoreAndBack)
         EXPECT_TRUE(w.UltimoResultado.Correcto())
             << w.UltimoResultado.ErrorPasada.toStdString() << avisos.Todo().toStdString();
         EXPECT_EQ(w.UltimoResultado.AlbaranesEscritos, grupos) << avisos.Todo().toStdString();
-        DatosInformes = nullptr;
     }
     cerrarBases();
     // Every pending ticket got the note of its group, and each note is worth its tickets.

@@ -33,11 +33,9 @@ protected:
         ASSERT_TRUE(dt.ConectarBDV7(rutas.gestion, false));
         ASSERT_TRUE(dt.ConectarBDHistorico(rutas.historico));
         informes = std::make_unique<TDatosInformes>(dt, dt);
-        DatosInformes = informes.get();
     }
     void TearDown() override
     {
-        DatosInformes = nullptr;
         informes.reset();
         dt.ConectarBDV7(QString(), false);
         dt.ConectarBDHistorico(QString());
@@ -101,7 +99,7 @@ protected:
 
 TEST_F(Generacion, RangosPorDefectoYUnaTiendaConfirmadaAcotaElRango)
 {
-    TFormGeneracionAlbaranTickets w;
+    TFormGeneracionAlbaranTickets w(*informes);
     w.show();
     QApplication::processEvents();
     EXPECT_EQ(w.FechaDesde, QDate::currentDate().addDays(-30));
@@ -133,7 +131,7 @@ TEST_F(Generacion, LaListaSigueAlFiltroQueUsaraLaGeneracion)
 {
     const QDate hoy = QDate::currentDate();
     ticket(1, 1, 10, hoy); // store 0001
-    TFormGeneracionAlbaranTickets w;
+    TFormGeneracionAlbaranTickets w(*informes);
     w.show();
     QApplication::processEvents();
     w.CargarTickets();
@@ -169,7 +167,7 @@ TEST_F(Generacion, GenerarEscribeLasNotasLasMuestraYRecargaLaLista)
     ticket(1, 1, 1210, hoy);
     ticket(2, 1, 60.5, hoy.addDays(-1));
     ticket(3, 2, 10, hoy);
-    TFormGeneracionAlbaranTickets w;
+    TFormGeneracionAlbaranTickets w(*informes);
     w.show();
     QApplication::processEvents();
     w.CargarTickets();
@@ -218,7 +216,7 @@ TEST_F(Generacion, LineasDelTicketAlExpandir)
 {
     ticket(5, 1, 20, QDate::currentDate());
     ticket(6, 2, 30, QDate::currentDate());
-    TFormGeneracionAlbaranTickets w;
+    TFormGeneracionAlbaranTickets w(*informes);
     w.show();
     QApplication::processEvents();
     w.CargarTickets();
@@ -242,7 +240,7 @@ TEST_F(Generacion, DesdeImportacionGeneraSinMostrarLaVentana)
 {
     ticket(8, 3, 15, QDate(2026, 2, 1));
     ticket(9, 3, 15, QDate(2026, 2, 3)); // outside the dates
-    TFormGeneracionAlbaranTickets w;
+    TFormGeneracionAlbaranTickets w(*informes);
     bool mostrada = false;
     w.EjecutarAlbaranesGenerados = [&](TFormAlbaranesGenerados&) { mostrada = true; };
     const TResultadoAlbaranes r = w.GenerarDesdeImportacion("0001", QDate(2026, 2, 1), QDate(2026, 2, 2));
@@ -260,7 +258,7 @@ TEST_F(Generacion, DesdeImportacionGeneraSinMostrarLaVentana)
 
 TEST_F(Generacion, F1AbreSuPaginaDeAyuda)
 {
-    TFormGeneracionAlbaranTickets w;
+    TFormGeneracionAlbaranTickets w(*informes);
     w.show();
     dialogos_prueba::GuionDialogos guion;
     guion.aceptar(); // the test's program folder has no help pages

@@ -7,7 +7,7 @@
 #include "services/dialogs/DialogosPrueba.h"
 #include "tools/sitiodemo/SitioDemo.h"
 #include "SitioPrueba.h"
-#include "transfer/roads/DatosInformes.h"
+#include "transfer/engine/DatosInformes.h"
 #include "transfer/notes/AlbaranesGenerados.h"
 #include "transfer/notes/ImprimirListado.h"
 #include "TestSupport.h"
@@ -49,7 +49,6 @@ protected:
         sitiodemo::OpcionesSitio o;
         o.escriturasForzadas = false;
         rutas = sitiodemo::crearBasesSitio(home.path(), o);
-        DatosInformes = &informes;
         dt.Desatendido = true;
         ASSERT_TRUE(dt.ConectarBDHistorico(rutas.historico));
         // Two notes as a run leaves them, the last written first.
@@ -71,7 +70,6 @@ protected:
     {
         ListadosInformes() = TListadosInformes{};
         dt.ConectarBDHistorico(QString());
-        DatosInformes = nullptr;
     }
     void historico(const QString& sql)
     {
@@ -83,7 +81,7 @@ protected:
     // The print window as the results window's "Imprimir" opens it, driven by `paso`.
     void imprimir(const std::function<void(TFormImprimirListado&)>& paso)
     {
-        TFormAlbaranesGenerados resultados(&fuente);
+        TFormAlbaranesGenerados resultados(informes, &fuente);
         resultados.EjecutarImprimirListado = [&](TFormImprimirListado& w) {
             EXPECT_EQ(w.TipoListado, 200);
             w.show();
@@ -219,7 +217,7 @@ TEST_F(Listados, PlantillaMalFormadaSeAvisa)
 
 TEST_F(Listados, VentanaDeAlbaranesGenerados)
 {
-    TFormAlbaranesGenerados w(&fuente);
+    TFormAlbaranesGenerados w(informes, &fuente);
     w.show();
     QApplication::processEvents();
     captura(w, "TFormAlbaranesGenerados");

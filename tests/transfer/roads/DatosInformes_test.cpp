@@ -6,7 +6,7 @@
 #include "tools/sitiodemo/SitioDemo.h"
 #include "transfer/engine/Avisos.h"
 #include "SitioPrueba.h"
-#include "transfer/roads/DatosInformes.h"
+#include "transfer/engine/DatosInformes.h"
 #include "transfer/roads/GeneracionAlbaranes.h"
 #include "services/dialogs/DialogosPrueba.h"
 #include <QLabel>

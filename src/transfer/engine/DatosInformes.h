@@ -268,6 +268,3 @@ private:
     TDatosHistorico& historico_;
     std::unique_ptr<Impl> d_;
 };
-
-// The program's instance, made at start-up on its site.
-extern TDatosInformes* DatosInformes;

@@ -1,4 +1,4 @@
-#include "transfer/roads/SentenciasInformes.h"
+#include "transfer/engine/SentenciasInformes.h"
 
 namespace {
 

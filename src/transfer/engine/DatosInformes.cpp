@@ -1,17 +1,16 @@
-#include "transfer/roads/DatosInformes.h"
+#include "transfer/engine/DatosInformes.h"
 #include "platform/error/Error.h"
 #include "platform/fb/FbError.h"
+#include "platform/fb/FbStatementCache.h"
 #include "services/progress/VariosProgreso.h"
 #include "transfer/engine/Avisos.h"
 #include "transfer/engine/DatosHistorico.h"
 #include "transfer/engine/DatosTraspasosAvisos.h"
-#include "transfer/roads/SentenciasInformes.h"
+#include "transfer/engine/SentenciasInformes.h"
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <cmath>
-
-TDatosInformes* DatosInformes = nullptr;
 
 namespace {
 
@@ -37,17 +36,18 @@ public:
     explicit ErrorAlbaran(const QString& texto) : ::Error(texto) {}
 };
 
-// One stored procedure kept prepared while its connection lasts.
+// One stored procedure, its call built from the catalog once per connection.
 struct Procedimiento {
     QString nombre;
-    std::unique_ptr<fb::Statement> st;
+    QString sql;
     QStringList salidas;
+    fb::Statement* st = nullptr; // the cache's statement of the last call
 
-    fb::Statement& preparado(fb::Transaction& tr)
+    fb::Statement& preparado(fb::StatementCache& sentencias, fb::Transaction& tr)
     {
+        // A connection opened again may hold another version of the procedure.
         if (st && st->prepared())
-            return *st;
-        st = std::make_unique<fb::Statement>(tr);
+            return sentencias.get(tr, sql);
         fb::Statement cat(tr);
         cat.prepare(SentenciaParametrosProcedimiento());
         cat.setString(QStringLiteral("Proc"), nombre);
@@ -58,10 +58,10 @@ struct Procedimiento {
             (cat.value(1).toInt() == 0 ? entradas : salidas) << cat.value(0).toString().trimmed();
         if (entradas.isEmpty() && salidas.isEmpty())
             throw ErrorAlbaran(QStringLiteral("No existe el procedimiento %1 en Vorlan7 SQL.").arg(nombre));
-        QString sql = QStringLiteral("EXECUTE PROCEDURE ") + nombre;
+        sql = QStringLiteral("EXECUTE PROCEDURE ") + nombre;
         if (!entradas.isEmpty())
             sql += QStringLiteral("(:") + entradas.join(QStringLiteral(", :")) + u')';
-        st->prepare(sql);
+        st = &sentencias.get(tr, sql);
         return *st;
     }
 };
@@ -294,8 +294,8 @@ struct TDatosInformes::Impl {
     Procedimiento calculo{QStringLiteral("PRCALCULOALBARANLINEASVENTA")};
     Procedimiento cobro{QStringLiteral("PRINSERTARMOVIMIENTOSCOBRO")};
     Procedimiento serie{QStringLiteral("PR_INSERTAR_NUMEROSERIE_TPV")};
-    std::unique_ptr<fb::Statement> cliente, articulo, empresa, tablaIva, usuarios, albaran, marca, retencion,
-        resultado;
+    fb::StatementCache sentencias;
+    fb::Statement* cliente = nullptr; // the cache's customer statement, to notice a reconnection
     QHash<int, Empresa> empresas;
     QHash<QString, QVariant> articulos; // by code: id or null
     QHash<QString, int> usuarios_;      // by till code
@@ -318,14 +318,7 @@ struct TDatosInformes::Impl {
         usuariosLeidos = false;
     }
 
-    fb::Statement& sentencia(std::unique_ptr<fb::Statement>& st, fb::Transaction& tr, const QString& sql)
-    {
-        if (!st || !st->prepared()) {
-            st = std::make_unique<fb::Statement>(tr);
-            st->prepare(sql);
-        }
-        return *st;
-    }
+    fb::Statement& sentencia(fb::Transaction& tr, const QString& sql) { return sentencias.get(tr, sql); }
 };
 
 // ---- construction ---------------------------------------------------------------------------
@@ -407,8 +400,7 @@ int TDatosInformes::IdUsuarioActual()
     if (auto it = d_->usuarios_.constFind(caja); it != d_->usuarios_.constEnd())
         return *it;
     if (!d_->usuariosLeidos) {
-        fb::Statement& st = d_->sentencia(d_->usuarios, sitio_.Conexiones.IBTransactionV7SQL,
-                                          SentenciaUsuarios());
+        fb::Statement& st = d_->sentencia(sitio_.Conexiones.IBTransactionV7SQL, SentenciaUsuarios());
         d_->listaUsuarios.clear();
         st.execute();
         while (st.fetch())
@@ -471,7 +463,7 @@ int TDatosInformes::InsertarAlbaranVenta(int idCliente, int idAlmacen, double im
     auto itEmp = d_->empresas.find(ctx.Empresa);
     if (itEmp == d_->empresas.end()) {
         Empresa e;
-        fb::Statement& st = d_->sentencia(d_->empresa, tr, SentenciaEmpresaAlbaran());
+        fb::Statement& st = d_->sentencia(tr, SentenciaEmpresaAlbaran());
         st.setInt(QStringLiteral("IdEmpresa"), ctx.Empresa);
         QVariant ivaPortes;
         if (UnaFila(st)) {
@@ -480,7 +472,7 @@ int TDatosInformes::InsertarAlbaranVenta(int idCliente, int idAlmacen, double im
             ivaPortes = st.value(2);
         }
         if (!ivaPortes.isNull() && ivaPortes.isValid()) {
-            fb::Statement& iva = d_->sentencia(d_->tablaIva, tr, SentenciaIvaPortes());
+            fb::Statement& iva = d_->sentencia(tr, SentenciaIvaPortes());
             iva.setInt(QStringLiteral("IDTABLAIVA"), ivaPortes.toInt());
             if (UnaFila(iva)) {
                 e.conIvaPortes = true;
@@ -495,7 +487,8 @@ int TDatosInformes::InsertarAlbaranVenta(int idCliente, int idAlmacen, double im
     // The customer; one without a row (or without a tariff row) gives empty texts and 0.
     Cliente cli;
     {
-        fb::Statement& st = d_->sentencia(d_->cliente, tr, SentenciaClienteAlbaran());
+        fb::Statement& st = d_->sentencia(tr, SentenciaClienteAlbaran());
+        d_->cliente = &st;
         st.setInt(QStringLiteral("IdCliente"), idCliente);
         if (UnaFila(st)) {
             auto txt = [&](int i) { return st.isNull(i) ? QString() : st.value(i).toString(); };
@@ -513,7 +506,7 @@ int TDatosInformes::InsertarAlbaranVenta(int idCliente, int idAlmacen, double im
     const int usuario = IdUsuarioActual();
     const QDateTime ahora = QDateTime::currentDateTime();
 
-    fb::Statement& st = d_->cabecera.preparado(tr);
+    fb::Statement& st = d_->cabecera.preparado(d_->sentencias, tr);
     st.clearParams();
     const QString envio = QStringList{cli.Nombre,    cli.RazonSocial,  cli.Direccion,
                                       cli.Localidad, cli.CodigoPostal, cli.Provincia}
@@ -593,7 +586,7 @@ int TDatosInformes::InsertarLineaAlbaranVenta(int idAlbaran, const TLineaAlbaran
         if (auto it = d_->articulos.constFind(l.CODIGOARTICULO); it != d_->articulos.constEnd()) {
             articulo = *it;
         } else {
-            fb::Statement& b = d_->sentencia(d_->articulo, tr, SentenciaArticuloLinea());
+            fb::Statement& b = d_->sentencia(tr, SentenciaArticuloLinea());
             b.setString(QStringLiteral("ParCodigo"), l.CODIGOARTICULO);
             if (UnaFila(b))
                 articulo = b.value(0);
@@ -606,7 +599,7 @@ int TDatosInformes::InsertarLineaAlbaranVenta(int idAlbaran, const TLineaAlbaran
         const double base = l.BaseLinea();
         const double importeLinea = conIva ? l.ImporteLinea() : base;
 
-        fb::Statement& st = d_->linea.preparado(tr);
+        fb::Statement& st = d_->linea.preparado(d_->sentencias, tr);
         st.clearParams();
         for (const char* p :
              {"PARPORCENTAJERECARGO", "PARDESCUENTO2", "PARDESCUENTO3", "PARPORCENTAJEDESCUENTOS",
@@ -659,7 +652,7 @@ void TDatosInformes::InsertarNumeroSerieLinea(const QString& numeroSerie, int id
     d_->comprobarConexiones();
     fb::Transaction& tr = sitio_.Conexiones.IBTransactionV7SQL;
     tr.ensureStarted();
-    fb::Statement& st = d_->serie.preparado(tr);
+    fb::Statement& st = d_->serie.preparado(d_->sentencias, tr);
     st.clearParams();
     st.setString(QStringLiteral("PARCODIGONUMEROSERIE"), numeroSerie);
     st.setInt(QStringLiteral("PARLINEAALBARANVENTA"), idLinea);
@@ -677,7 +670,7 @@ void TDatosInformes::InsertarCobroAlbaran(int idCliente, int idAlbaran, double e
     const QString texto = TextoCobro(efectivo, tarjeta);
     const int usuario = IdUsuarioActual();
     const QDateTime ahora = QDateTime::currentDateTime();
-    fb::Statement& st = d_->cobro.preparado(tr);
+    fb::Statement& st = d_->cobro.preparado(d_->sentencias, tr);
     st.clearParams();
     st.setDateTime(QStringLiteral("PARFECHAMOVIMIENTO"), ahora);
     st.setDouble(QStringLiteral("PARIMPORTEMOVIMIENTO"), efectivo + tarjeta);
@@ -706,7 +699,7 @@ void TDatosInformes::CalcularAlbaranVenta(int idAlbaran)
     d_->comprobarConexiones();
     fb::Transaction& tr = sitio_.Conexiones.IBTransactionV7SQL;
     tr.ensureStarted();
-    fb::Statement& st = d_->calculo.preparado(tr);
+    fb::Statement& st = d_->calculo.preparado(d_->sentencias, tr);
     st.clearParams();
     st.setInt(QStringLiteral("PARALBARANVENTA"), idAlbaran);
     st.execute();
@@ -859,8 +852,7 @@ QString TDatosInformes::ObtenerFacturaDirecta(const std::vector<qint64>& idsTick
 int TDatosInformes::MarcarTicketsConAlbaran(const std::vector<qint64>& idsTickets, int idAlbaran)
 {
     d_->comprobarConexiones();
-    fb::Statement& a = d_->sentencia(d_->albaran, sitio_.Conexiones.IBTransactionV7SQL,
-                                     SentenciaDatosAlbaranVenta());
+    fb::Statement& a = d_->sentencia(sitio_.Conexiones.IBTransactionV7SQL, SentenciaDatosAlbaranVenta());
     a.setInt(QStringLiteral("IdAlbaran"), idAlbaran);
     if (!UnaFila(a))
         throw ErrorAlbaran(QStringLiteral("El albarán %1 no existe en Vorlan7 SQL.").arg(idAlbaran));
@@ -868,7 +860,7 @@ int TDatosInformes::MarcarTicketsConAlbaran(const std::vector<qint64>& idsTicket
 
     fb::Transaction& tr = sitio_.Conexiones.IBTransactionHistorico;
     tr.ensureStarted();
-    fb::Statement& st = d_->sentencia(d_->marca, tr, SentenciaMarcarTicketAlbaran());
+    fb::Statement& st = d_->sentencia(tr, SentenciaMarcarTicketAlbaran());
     int marcados = 0;
     for (qint64 id : idsTickets) {
         st.clearParams();
@@ -889,7 +881,7 @@ int TDatosInformes::retenerMarcas(const std::vector<qint64>& idsTickets, int idA
 {
     fb::Transaction& tr = sitio_.Conexiones.IBTransactionHistorico;
     tr.ensureStarted();
-    fb::Statement& st = d_->sentencia(d_->retencion, tr, SentenciaRetenerMarcaTicket());
+    fb::Statement& st = d_->sentencia(tr, SentenciaRetenerMarcaTicket());
     int retenidos = 0;
     for (qint64 id : idsTickets) {
         st.setInt(QStringLiteral("ParIdTicket"), id);
@@ -1460,8 +1452,7 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
 
 void TDatosInformes::anadirResultado(int idAlbaran)
 {
-    fb::Statement& st = d_->sentencia(d_->resultado, sitio_.Conexiones.IBTransactionV7SQL,
-                                      SentenciaAlbaranGenerado());
+    fb::Statement& st = d_->sentencia(sitio_.Conexiones.IBTransactionV7SQL, SentenciaAlbaranGenerado());
     st.setInt(QStringLiteral("IDALBARANESVENTA"), idAlbaran);
     st.execute();
     if (!st.fetch())
