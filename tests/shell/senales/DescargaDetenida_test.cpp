@@ -54,13 +54,15 @@ TEST(DescargaDetenida, ASignalStopsTheDownloadAndThePackageStaysOnTheServer)
     std::atomic<qint64> enviada{0};
     QElapsedTimer reloj;
     reloj.start();
+    // The site starts first, so a slow start on a busy machine does not eat the time before the
+    // signal; at 3 s the 15 s download is well under way.
+    TSitioPrueba dt;
+    dt.Desatendido = true;
     std::thread senal([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        std::this_thread::sleep_for(std::chrono::milliseconds(3000));
         enviada = reloj.elapsed();
         kill(getpid(), SIGTERM);
     });
-    TSitioPrueba dt;
-    dt.Desatendido = true;
     const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt);
     const qint64 fin = reloj.elapsed();
     senal.join();
