@@ -161,7 +161,7 @@ TFormGeneracionAlbaranTickets::TFormGeneracionAlbaranTickets(TDatosInformes& inf
     qvDBGrid_->setSelected({
         QStringLiteral("CODIGOCLIENTE\t7\tCód. Cliente\tT"),
         QStringLiteral("NOMBRECLIENTE\t35\tCliente\tT"),
-        QStringLiteral("CODIGOSERIE\t2\tSerie Ticket\tT"),
+        QStringLiteral("CODIGOSERIE\t12\tSerie Ticket\tT"),
         QStringLiteral("NUMEROTICKET\t10\tNº Ticket\tT"),
         QStringLiteral("REFERENCIA\t35\tReferencia\tT"),
         QStringLiteral("TOTALTICKET\t10\tTotal Ticket\tT"),
