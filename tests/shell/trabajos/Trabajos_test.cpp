@@ -3,7 +3,7 @@
 // The jobs "3" and "4" under a core application, on the demo store with the head office's real
 // packages: no widget library is linked, so neither the start-up nor the import can reach a
 // window. Then job "3" as the real program where no display exists at all.
-#include "../../transfer/maestros/ExportacionPrueba.h"
+#include "../../transfer/engine/ExportacionPrueba.h"
 #include "platform/fb/Fb.h"
 #include "services/dialogs/DialogosPrueba.h"
 #include "services/progress/Diario.h"

@@ -3,7 +3,7 @@
 // Master-data imports of one store meeting other imports of it: the real program's jobs "3" and
 // "4" beside each other and beside an import by hand, and a job killed with the price triggers
 // off. On a package of a few thousand articles, each with two price bands.
-#include "../../transfer/maestros/ExportacionPrueba.h"
+#include "../transfer/engine/ExportacionPrueba.h"
 #include "platform/fb/Fb.h"
 #include "services/dialogs/DialogosPrueba.h"
 #include "services/progress/Diario.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Shared pieces of the master-data tests: a store database from the layout script, the data
 // module connected to it, rows built by hand, one-value queries.
-#include "../db/FilaPrueba.h"
+#include "FilaPrueba.h"
 #include "services/dialogs/DialogosPrueba.h"
 #include "SitioPrueba.h"
 #include "transfer/engine/ScriptBD.h"

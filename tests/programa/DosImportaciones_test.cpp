@@ -4,7 +4,7 @@
 // movement is written twice, and between them every one is written once.
 #include "ParametrosPrueba.h"
 #include "ServidorQueSePara.h"
-#include "../../transfer/tickets/PaquetesTickets.h"
+#include "../transfer/tickets/PaquetesTickets.h"
 #include "TestSupport.h"
 #include "services/zip/UnZip.h"
 #include "transfer/engine/Avisos.h"
