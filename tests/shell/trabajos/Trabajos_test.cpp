@@ -92,26 +92,7 @@ protected:
     // The head office's package of articles and prices, or of customers, into the exchange folder.
     void exportar(bool articulos)
     {
-        const QString salida = dir.filePath(QStringLiteral("salida"));
-        TSitioPrueba datos;
-        ASSERT_TRUE(datos.ConectarBDV7(central.gestion, true));
-        dialogos_prueba::GuionDialogos guion;
-        guion.aceptar(); // the preview of the article rows
-        const int ultima = articulos ? 12 : 6;
-        for (int p = 1; p <= ultima; ++p) {
-            const QString tabla = articulos ? TablaDeTipo(TablasArticulos, p)
-                                            : TablaDeTipo(TablasClientes, p);
-            const QString titulo = articulos ? TablaDeTipo(TitulosArticulos, p)
-                                             : TablaDeTipo(TitulosClientes, p);
-            const auto [donde, orden] = articulos ? filtroArticulos(p, tabla) : filtroClientes(p, tabla);
-            datos.ExportarTabla(tabla, titulo, salida, donde, orden, {}, false);
-        }
-        datos.ConectarBDV7(QString(), true);
-        ASSERT_TRUE(empaquetar(salida,
-                               QDir(intercambio)
-                                   .filePath(articulos ? QStringLiteral("Articulos_y_Precios.zip")
-                                                       : QStringLiteral("Clientes.zip")),
-                               articulos ? lista(TablasArticulos) : lista(TablasClientes)));
+        ASSERT_TRUE(exportarPaquete(central.gestion, dir.filePath(QStringLiteral("salida")), intercambio, articulos));
     }
 
     QTemporaryDir dir;

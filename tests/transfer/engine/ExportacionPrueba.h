@@ -2,6 +2,9 @@
 // The head office's full master-data export as the export windows build it (every range box and
 // " Todo" ticked), table by table, and the package of its table files: for the tests that need a
 // real package without the windows.
+#include "SitioPrueba.h"
+#include "services/dialogs/DialogosPrueba.h"
+#include "services/settings/VariosTablas.h"
 #include "services/zip/Zip.h"
 #include <QDir>
 #include <QString>
@@ -61,6 +64,29 @@ template <std::size_t N> inline QStringList lista(const std::array<QStringView, 
     for (QStringView v : a)
         l << v.toString();
     return l;
+}
+
+// The whole package of articles and prices (or of customers) of the head office's management
+// database `gestion`, packed into the folder `destino`; the table files are written in `salida`.
+inline bool exportarPaquete(const QString& gestion, const QString& salida, const QString& destino, bool articulos)
+{
+    TSitioPrueba datos;
+    if (!datos.ConectarBDV7(gestion, true))
+        return false;
+    dialogos_prueba::GuionDialogos guion;
+    guion.aceptar(); // the preview of the article rows
+    const int ultima = articulos ? 12 : 6;
+    for (int p = 1; p <= ultima; ++p) {
+        const QString tabla = articulos ? TablaDeTipo(TablasArticulos, p) : TablaDeTipo(TablasClientes, p);
+        const QString titulo = articulos ? TablaDeTipo(TitulosArticulos, p) : TablaDeTipo(TitulosClientes, p);
+        const auto [donde, orden] = articulos ? filtroArticulos(p, tabla) : filtroClientes(p, tabla);
+        datos.ExportarTabla(tabla, titulo, salida, donde, orden, {}, false);
+    }
+    datos.ConectarBDV7(QString(), true);
+    return empaquetar(salida,
+                      QDir(destino).filePath(articulos ? QStringLiteral("Articulos_y_Precios.zip")
+                                                       : QStringLiteral("Clientes.zip")),
+                      articulos ? lista(TablasArticulos) : lista(TablasClientes));
 }
 
 } // namespace exportacion_prueba
