@@ -8,10 +8,10 @@
 
 namespace {
 
-void EnviarConGestor(const QString& direccion, const QString& fichero, const QString& asunto,
-                     const QString& texto)
+void EnviarConGestor(TConfiguracionCorreo& correo, const QString& direccion, const QString& fichero,
+                     const QString& asunto, const QString& texto)
 {
-    TFormEmail email(nullptr);
+    TFormEmail email(correo, nullptr);
     if (!direccion.isEmpty()) {
         ini::IniFile lista(FicheroListaDireccionesEMail());
         const QString s = QStringLiteral("Configuracion");

@@ -259,10 +259,10 @@ void InstalarEnvioEMail(TEnvioEMail envio)
     envioEMail = envio;
 }
 
-void EnviarEMail(const QString& direccion, const QString& fichero, const QString& asunto,
-                 const QString& texto)
+void EnviarEMail(TConfiguracionCorreo& correo, const QString& direccion, const QString& fichero,
+                 const QString& asunto, const QString& texto)
 {
     if (!envioEMail)
         throw std::runtime_error("No se puede enviar el correo: el gestor de correo no está disponible.");
-    envioEMail(direccion, fichero, asunto, texto);
+    envioEMail(correo, direccion, fichero, asunto, texto);
 }

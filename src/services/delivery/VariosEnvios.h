@@ -40,13 +40,14 @@ bool EnviarFicheroCarpetasFTP(const TParametrosEnvio& parametros, const QString&
 QString TextoPaqueteSinRecoger(const QString& carpeta, const QString& nombre);
 
 // With an address: writes the hand-over file and sends the file at once as an "XML" message
-// (throws on failure). Without: opens the mail manager window. The e-mail client lives with the
-// mail windows, which install it (InstalarEnvioEMail) at the program's start and in the widget
-// test main; with none installed the call throws.
-void EnviarEMail(const QString& direccion, const QString& fichero, const QString& asunto,
-                 const QString& texto);
-using TEnvioEMail = void (*)(const QString& direccion, const QString& fichero, const QString& asunto,
-                             const QString& texto);
+// (throws on failure). Without: opens the mail manager window. Both with the site's mail
+// accounts `correo`. The e-mail client lives with the mail windows, which install it
+// (InstalarEnvioEMail) at the program's start and in the widget test main; with none installed
+// the call throws.
+void EnviarEMail(TConfiguracionCorreo& correo, const QString& direccion, const QString& fichero,
+                 const QString& asunto, const QString& texto);
+using TEnvioEMail = void (*)(TConfiguracionCorreo& correo, const QString& direccion, const QString& fichero,
+                             const QString& asunto, const QString& texto);
 void InstalarEnvioEMail(TEnvioEMail envio);
 
 // Host and port of an FTP address "host", "host:port" or "[v6]:port".

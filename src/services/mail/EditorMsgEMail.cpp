@@ -3,7 +3,6 @@
 #include "services/mail/MsgEdtAdvEMail.h"
 #include "services/dialogs/VariosDialogos.h"
 #include "services/progress/VariosProgreso.h"
-#include "services/settings/ConfiguracionEMail.h"
 #include "platform/ini/IniFile.h"
 #include "platform/net/ErrorRed.h"
 #include <QApplication>
@@ -50,7 +49,8 @@ static QLineEdit* edit(const char* nombre)
     return e;
 }
 
-TformMessageEditor::TformMessageEditor(QWidget* owner) : QDialog(owner)
+TformMessageEditor::TformMessageEditor(const TConfiguracionCorreo& correo, QWidget* owner)
+    : QDialog(owner), correo_(correo)
 {
     setObjectName(QStringLiteral("formMessageEditor"));
     setWindowTitle(QStringLiteral("Editor de Mensajes Electrónicos"));
@@ -157,7 +157,7 @@ void TformMessageEditor::PrepararMensaje()
         edtTo_->setText(f.readString(QStringLiteral("Configuracion"), QStringLiteral("DireccionEMail")));
         edtSubject_->setText(f.readString(QStringLiteral("Configuracion"), QStringLiteral("AsuntoEMail")));
     }
-    edtCC_->setText(ConfiguracionCorreo.DireccionReenvio);
+    edtCC_->setText(correo_.DireccionReenvio);
     QStringList cuerpo{QString(), QString()};
     if (EsAutomatico(TipoEnvio))
         cuerpo << CuerpoMensaje;
@@ -230,7 +230,7 @@ void TformMessageEditor::SMTPWorkEnd()
 
 void TformMessageEditor::Enviar()
 {
-    const TConfiguracionCorreo& c = ConfiguracionCorreo;
+    const TConfiguracionCorreo& c = correo_;
     net::MensajeSalida m = IdMsgSend;
     m.idMensaje = IdentificadorEquipo();
     QStringList lineas = Memo1_->toPlainText().split(QLatin1Char('\n'));

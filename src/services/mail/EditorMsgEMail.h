@@ -11,6 +11,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QTreeWidget;
+struct TConfiguracionCorreo;
 
 // The message id of this computer's messages: random@host (nothing of the user in it).
 QString IdentificadorEquipo();
@@ -18,7 +19,8 @@ QString IdentificadorEquipo();
 class TformMessageEditor : public QDialog {
     Q_OBJECT
 public:
-    explicit TformMessageEditor(QWidget* owner = nullptr);
+    // Sends with the accounts of `correo` (the manager's).
+    explicit TformMessageEditor(const TConfiguracionCorreo& correo, QWidget* owner = nullptr);
 
     QString TipoEnvio;
     QStringList CuerpoMensaje;
@@ -53,6 +55,7 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    const TConfiguracionCorreo& correo_;
     QLineEdit *edtTo_, *edtCC_, *edtBCC_, *edtSubject_;
     QTreeWidget* lvFiles_;
     QPlainTextEdit* Memo1_;

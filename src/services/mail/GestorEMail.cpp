@@ -5,7 +5,6 @@
 #include "services/dialogs/DialogosDesatendidos.h"
 #include "services/dialogs/VariosDialogos.h"
 #include "services/progress/VariosProgreso.h"
-#include "services/settings/ConfiguracionEMail.h"
 #include "platform/sys/Sistema.h"
 #include <QAction>
 #include <QApplication>
@@ -86,7 +85,7 @@ QAction* TFormEmail::accion(const char* nombre, const QString& texto, void (TFor
     return a;
 }
 
-TFormEmail::TFormEmail(QWidget* owner) : QDialog(owner)
+TFormEmail::TFormEmail(TConfiguracionCorreo& correo, QWidget* owner) : QDialog(owner), correo_(correo)
 {
     setObjectName(QStringLiteral("FrmEmail"));
     setWindowTitle(QStringLiteral("E-Mail"));
@@ -237,11 +236,11 @@ TFormEmail::TFormEmail(QWidget* owner) : QDialog(owner)
         if (TDialogosDesatendidos::activo())
             throw;
         QString pop3Puerto, smtpPuerto;
-        LeerMailIni(ConfiguracionCorreo, pop3Puerto, smtpPuerto);
+        LeerMailIni(correo_, pop3Puerto, smtpPuerto);
         MostrarMensajeDlg(e.message() +
                               QStringLiteral("\r\nCorrija el puerto en la configuración del correo."),
                           mtError, mbOK);
-        TformSetupEMail setup(this);
+        TformSetupEMail setup(correo_, this);
         setup.MostrarPuertos(pop3Puerto, smtpPuerto);
         if (setup.exec() != QDialog::Accepted)
             throw;
@@ -256,7 +255,7 @@ TFormEmail::TFormEmail(QWidget* owner) : QDialog(owner)
     QDir().mkpath(carpetaAdjuntos_);
     cuentaMensajes_ = 0;
     tamanoBuzonKb_ = 0;
-    ConfiguracionCorreo.DireccionReenvio.clear();
+    correo_.DireccionReenvio.clear();
     EstadoConexion(false);
 }
 
@@ -274,8 +273,8 @@ TFormEmail::~TFormEmail()
 
 void TFormEmail::LeerConfiguracionCorreo()
 {
-    piesMensaje_ = LeerMailIni(ConfiguracionCorreo);
-    pnlServerName_->setText(ConfiguracionCorreo.SmtpServerName);
+    piesMensaje_ = LeerMailIni(correo_);
+    pnlServerName_->setText(correo_.SmtpServerName);
 }
 
 bool TFormEmail::Conectado() const
@@ -347,8 +346,8 @@ static void avisarClave(QString& error)
 
 void TFormEmail::SendExecute()
 {
-    avisarClave(ConfiguracionCorreo.ErrorClaveSmtp);
-    TformMessageEditor editor(this);
+    avisarClave(correo_.ErrorClaveSmtp);
+    TformMessageEditor editor(correo_, this);
     editor.TipoEnvio = TipoEnvio;
     editor.CuerpoMensaje = CuerpoMensaje;
     editor.AdjuntoPendiente = FicheroAdjunto;
@@ -399,16 +398,16 @@ void TFormEmail::LimpiarCabeceras()
 
 void TFormEmail::CheckMailExecute()
 {
-    avisarClave(ConfiguracionCorreo.ErrorClavePop3);
+    avisarClave(correo_.ErrorClavePop3);
     ShowBusy(true);
     ShowStatus(QStringLiteral("Conectando...."));
     if (Conectado())
         pop_->desconectar();
     net::CuentaPop3 cuenta;
-    cuenta.servidor = ConfiguracionCorreo.Pop3ServerName;
-    cuenta.puerto = ConfiguracionCorreo.Pop3ServerPort;
-    cuenta.usuario = ConfiguracionCorreo.Pop3ServerUser;
-    cuenta.clave = ConfiguracionCorreo.Pop3ServerPassword;
+    cuenta.servidor = correo_.Pop3ServerName;
+    cuenta.puerto = correo_.Pop3ServerPort;
+    cuenta.usuario = correo_.Pop3ServerUser;
+    cuenta.clave = correo_.Pop3ServerPassword;
     pop_ = std::make_unique<net::Pop3Cliente>(cuenta);
     pop_->setProgreso(ProgresoConRepintado());
     try {
@@ -571,7 +570,7 @@ void TFormEmail::DisconnectExecute()
 
 void TFormEmail::SetupExecute()
 {
-    TformSetupEMail setup(this);
+    TformSetupEMail setup(correo_, this);
     setup.exec();
 }
 

@@ -15,14 +15,16 @@ class QPushButton;
 class QStatusBar;
 class QTreeWidget;
 class QWidget;
+struct TConfiguracionCorreo;
 
 class TFormEmail : public QDialog {
     Q_OBJECT
 public:
-    // Reads "Mail.ini"; throws ini::IniError, and the manager is then not created. A bad
-    // stored port opens the set-up window with a message; ErrorConversion is thrown when it
-    // is not mended there, or at once in an unattended run.
-    explicit TFormEmail(QWidget* owner = nullptr);
+    // Reads "Mail.ini" into `correo` (the site's, which its editor and set-up window share);
+    // throws ini::IniError, and the manager is then not created. A bad stored port opens the
+    // set-up window with a message; ErrorConversion is thrown when it is not mended there, or
+    // at once in an unattended run.
+    explicit TFormEmail(TConfiguracionCorreo& correo, QWidget* owner = nullptr);
     ~TFormEmail() override;
 
     QString FicheroAdjunto;    // file to attach to the next automatic message
@@ -77,6 +79,7 @@ private:
     void protegido(const std::function<void()>& accion);
     QAction* accion(const char* nombre, const QString& texto, void (TFormEmail::*metodo)());
 
+    TConfiguracionCorreo& correo_;
     QString carpetaAdjuntos_;
     bool envioPendiente_ = true;
     int cuentaMensajes_ = 0;

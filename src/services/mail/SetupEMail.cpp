@@ -29,7 +29,8 @@ static void fila(QFormLayout* f, const char* texto, QWidget* w)
     f->addRow(l, w);
 }
 
-TformSetupEMail::TformSetupEMail(QWidget* owner) : QDialog(owner)
+TformSetupEMail::TformSetupEMail(TConfiguracionCorreo& correo, QWidget* owner)
+    : QDialog(owner), correo_(correo)
 {
     setObjectName(QStringLiteral("formSetupEMail"));
     setWindowTitle(QStringLiteral("Configuración"));
@@ -73,7 +74,7 @@ TformSetupEMail::TformSetupEMail(QWidget* owner) : QDialog(owner)
 
 void TformSetupEMail::FormCreate()
 {
-    const TConfiguracionCorreo& c = ConfiguracionCorreo;
+    const TConfiguracionCorreo& c = correo_;
     POPServer_->setText(c.Pop3ServerName);
     POPPort_->setText(QString::number(c.Pop3ServerPort));
     Account_->setText(c.Pop3ServerUser);
@@ -107,7 +108,7 @@ void TformSetupEMail::BitBtn1Click()
             return;
         }
     }
-    TConfiguracionCorreo c = ConfiguracionCorreo;
+    TConfiguracionCorreo c = correo_;
     c.Pop3ServerName = POPServer_->text();
     c.Pop3ServerUser = Account_->text();
     c.Pop3ServerPassword = Password_->text();
@@ -122,7 +123,7 @@ void TformSetupEMail::BitBtn1Click()
         MostrarError(e);
         return;
     }
-    ConfiguracionCorreo = c;
+    correo_ = c;
     accept();
 }
 

@@ -5,11 +5,14 @@
 class QComboBox;
 class QLineEdit;
 class QTabWidget;
+struct TConfiguracionCorreo;
 
 class TformSetupEMail : public QDialog {
     Q_OBJECT
 public:
-    explicit TformSetupEMail(QWidget* owner = nullptr); // owner: the mail manager, if any
+    // Shows the accounts of `correo` and, once saved, keeps them there. owner: the mail
+    // manager, if any.
+    explicit TformSetupEMail(TConfiguracionCorreo& correo, QWidget* owner = nullptr);
 
     void FormCreate();
     // Saves and closes with OK; a port that is not 1 to 65535 or a file that cannot be
@@ -25,6 +28,7 @@ protected:
     void done(int r) override;
 
 private:
+    TConfiguracionCorreo& correo_;
     QTabWidget* pcSetup_;
     QLineEdit *POPServer_, *POPPort_, *Account_, *Password_, *Email_;
     QLineEdit *SMTPServer_, *SMTPPort_, *edtAccount_, *edtPassword_;

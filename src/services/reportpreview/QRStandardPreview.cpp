@@ -67,10 +67,10 @@ QString DialogoGuardarInforme(QWidget* padre, const QString& propuesto, int& ind
 
 namespace {
 
-void abrirGestorCorreo(QWidget* padre, const QString& adjunto)
+void abrirGestorCorreo(TConfiguracionCorreo& correo, QWidget* padre, const QString& adjunto)
 {
     try {
-        TFormEmail email(padre);
+        TFormEmail email(correo, padre);
         email.FicheroAdjunto = adjunto;
         email.exec();
     } catch (const std::exception& e) {
@@ -80,7 +80,8 @@ void abrirGestorCorreo(QWidget* padre, const QString& adjunto)
 
 } // namespace
 
-TQRStandardPreview::TQRStandardPreview(std::shared_ptr<const report::Document> documento, QWidget* parent)
+TQRStandardPreview::TQRStandardPreview(std::shared_ptr<const report::Document> documento,
+                                       TConfiguracionCorreo& correo, QWidget* parent)
     : QDialog(parent), documento_(std::move(documento)), impresora_(QPrinter::HighResolution)
 {
     setObjectName(QStringLiteral("QRStandardPreview"));
@@ -158,7 +159,7 @@ TQRStandardPreview::TQRStandardPreview(std::shared_ptr<const report::Document> d
                                             kFiltroInforme);
     };
     DialogoImpresora = [this](QPrinter& p) { return QPrintDialog(&p, this).exec() == QDialog::Accepted; };
-    AbrirGestorCorreo = [this](const QString& adjunto) { abrirGestorCorreo(this, adjunto); };
+    AbrirGestorCorreo = [this, &correo](const QString& adjunto) { abrirGestorCorreo(correo, this, adjunto); };
     // Whether the page making shows its progress, read before the pages are made.
     const QString lista = FicheroListaDireccionesEMail();
     if (QFileInfo::exists(lista))
@@ -412,8 +413,9 @@ void TQRStandardPreview::SendMailClick()
     AbrirGestorCorreo(adjunto);
 }
 
-void PrevisualizarDocumento(std::shared_ptr<const report::Document> documento, QWidget* parent)
+void PrevisualizarDocumento(std::shared_ptr<const report::Document> documento, TConfiguracionCorreo& correo,
+                            QWidget* parent)
 {
-    TQRStandardPreview vista(std::move(documento), parent);
+    TQRStandardPreview vista(std::move(documento), correo, parent);
     vista.exec();
 }

@@ -23,11 +23,15 @@ class QScrollArea;
 class QTimer;
 class QToolBar;
 class QVBoxLayout;
+struct TConfiguracionCorreo;
 
 class TQRStandardPreview : public QDialog {
     Q_OBJECT
 public:
-    explicit TQRStandardPreview(std::shared_ptr<const report::Document> documento, QWidget* parent = nullptr);
+    // "Enviar por e-mail" opens the mail manager on `correo`, the accounts of the site whose
+    // listing this is.
+    TQRStandardPreview(std::shared_ptr<const report::Document> documento, TConfiguracionCorreo& correo,
+                       QWidget* parent = nullptr);
     ~TQRStandardPreview() override;
 
     QString NombreArchivo;
@@ -94,4 +98,5 @@ private:
 QString DialogoGuardarInforme(QWidget* padre, const QString& propuesto, int& indice, bool conInforme = false);
 
 // Shows the document in a modal preview.
-void PrevisualizarDocumento(std::shared_ptr<const report::Document> documento, QWidget* parent = nullptr);
+void PrevisualizarDocumento(std::shared_ptr<const report::Document> documento, TConfiguracionCorreo& correo,
+                            QWidget* parent = nullptr);

@@ -5,8 +5,6 @@
 #include "platform/secure/Proteccion.h"
 #include "platform/sys/Sistema.h"
 
-TConfiguracionCorreo ConfiguracionCorreo;
-
 ErrorConversion::ErrorConversion(const QString& message)
     : ::Error(message)
 {

@@ -35,9 +35,6 @@ struct TConfiguracionCorreo {
     QString ErrorClaveSmtp;
 };
 
-// The mail client's module-wide values, shared by the manager and the set-up window.
-extern TConfiguracionCorreo ConfiguracionCorreo;
-
 // A "ServerPort" that is no whole number: the whole read fails.
 class ErrorConversion : public ::Error {
 public:

@@ -1,6 +1,7 @@
 #pragma once
 // Send settings of the run ("Envio_TPV.ini"), the stored FTP password and the date suffix of
 // package names.
+#include "services/settings/ConfiguracionEMail.h"
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -55,6 +56,9 @@ struct TParametrosEnvio {
     QString Tarifa;
     QString LineaInicioFichero;
     QString RutaFicheroCSVDIVBAL;
+    // The mail client's accounts ("Mail.ini", not this file): read by the mail manager when it
+    // opens, shared by its editor and set-up window for the site's run.
+    TConfiguracionCorreo Correo;
 };
 
 // The columns of the Dibal scale file, in the order of the configuration lists.

@@ -795,7 +795,7 @@ void TFormConfiguracionEnvios::SpinEditTimerSegundosChange()
 void TFormConfiguracionEnvios::SpeedButtonConfiguracionMailClick()
 {
     try {
-        TFormEmail correo(this);
+        TFormEmail correo(sitio_.Parametros.Correo, this);
         correo.exec();
     } catch (const std::exception& e) {
         MostrarError(e);

@@ -660,7 +660,8 @@ void TFormPrincipal::RepeticiondeenviosClick()
 
 void TFormPrincipal::EMail1Click()
 {
-    EjecutarComando([] { EnviarEMail(QString(), QString(), QString(), QString()); });
+    EjecutarComando(
+        [this] { EnviarEMail(sitio_.Parametros.Correo, QString(), QString(), QString(), QString()); });
 }
 
 void TFormPrincipal::Crditos1Click()

@@ -15,6 +15,8 @@ public:
     TDatosTicketsEnvio(const TDatosTicketsEnvio&) = delete;
     TDatosTicketsEnvio& operator=(const TDatosTicketsEnvio&) = delete;
 
+    TContextoSitio& Sitio() { return sitio_; }
+
     // The six statements of a send, filled by the ticket export or the send repetition.
     QStringList SQLTotalesTicket, SQLCabecerasTicket, SQLLineasTicket, SQLIdsClientes, SQLVales,
         SQLMovimientosCaja;

@@ -98,7 +98,8 @@ bool PrevisualizarListado(TDatosInformes& informes, const QVariant& plantilla)
         if (l.MostrarVistaPrevia)
             l.MostrarVistaPrevia(*doc);
         else
-            PrevisualizarDocumento(std::shared_ptr<const report::Document>(std::move(doc)));
+            PrevisualizarDocumento(std::shared_ptr<const report::Document>(std::move(doc)),
+                                   informes.Sitio().Parametros.Correo);
         return true;
     } catch (const std::exception&) {
         MostrarAviso(kAviso, QStringLiteral("Error en la previsualización del listado ..."));

@@ -218,7 +218,9 @@ TEntregaVentas EntregarPaqueteVentas(TDatosTicketsEnvio& tickets, const TPaquete
         }
     };
     if (p.PorEMail)
-        entregar(QStringLiteral("E-mail"), [&] { EnviarEMail(p.EMail, archivo, p.Referencia, p.Observaciones); });
+        entregar(QStringLiteral("E-mail"), [&] {
+            EnviarEMail(tickets.Sitio().Parametros.Correo, p.EMail, archivo, p.Referencia, p.Observaciones);
+        });
     if (p.PorFTP)
         entregar(QStringLiteral("FTP"), [&] {
             EnviarFicheroFTP(archivo, p.FTPUsuario, p.FTPClave, p.FTPDireccion, p.FTPCarpeta);

@@ -52,7 +52,6 @@ protected:
     {
         net::tiemposRedPorDefecto() = {};
         net::ficheroCAPorDefecto().clear();
-        ConfiguracionCorreo = TConfiguracionCorreo{};
     }
 
     void carpetas(int puerto, const QList<QPair<int, QString>>& claves)
@@ -329,8 +328,8 @@ TEST_F(Envios, EnviarEMailSendsThePackageAtOnce)
         lista.save();
     }
     const QString zip = paquete(QByteArray(5000, 'Z'));
-    EnviarEMail(QStringLiteral("central@example.com"), zip, QStringLiteral("Envío tienda 01"),
-                QStringLiteral("texto"));
+    EnviarEMail(parametros.Correo, QStringLiteral("central@example.com"), zip,
+                QStringLiteral("Envío tienda 01"), QStringLiteral("texto"));
 
     ini::IniFile lista(FicheroListaDireccionesEMail());
     EXPECT_EQ(lista.readString("Configuracion", "DireccionEMail"), QStringLiteral("central@example.com"));
@@ -380,7 +379,8 @@ TEST_F(Envios, EnviarEMailFailuresReachTheCaller)
         // A dead server and a refused recipient alike: no box here, the caller says it once.
         const QString destino = puerto == muerto ? QStringLiteral("central@example.com")
                                                  : QStringLiteral("no es una dirección");
-        EXPECT_THROW(EnviarEMail(destino, paquete(), QStringLiteral("x"), QString()), net::ErrorRed)
+        EXPECT_THROW(EnviarEMail(parametros.Correo, destino, paquete(), QStringLiteral("x"), QString()),
+                     net::ErrorRed)
             << puerto;
         EXPECT_TRUE(guion.mostrados().empty());
     }
@@ -393,7 +393,7 @@ TEST_F(Envios, EnviarEMailWithoutAddressOpensTheManagerOnly)
         if (QWidget* w = QApplication::activeModalWidget())
             w->close();
     });
-    EnviarEMail(QString(), paquete(), QStringLiteral("x"), QStringLiteral("y"));
+    EnviarEMail(parametros.Correo, QString(), paquete(), QStringLiteral("x"), QStringLiteral("y"));
     EXPECT_FALSE(QFile::exists(FicheroListaDireccionesEMail()));
 }
 

@@ -34,18 +34,14 @@ protected:
     ProgramHome home;
     QTemporaryDir config;
     GuionDialogos guion;
+    TConfiguracionCorreo correo; // the site's accounts the windows share
 
     void SetUp() override
     {
         qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-        ConfiguracionCorreo = TConfiguracionCorreo{};
         net::tiemposRedPorDefecto() = {3, 5};
     }
-    void TearDown() override
-    {
-        net::tiemposRedPorDefecto() = {};
-        ConfiguracionCorreo = TConfiguracionCorreo{};
-    }
+    void TearDown() override { net::tiemposRedPorDefecto() = {}; }
     void mailIni(const QList<std::array<const char*, 3>>& valores)
     {
         ini::IniFile f(home.file(QStringLiteral("Mail.ini")));
@@ -81,7 +77,7 @@ TEST_F(Correo, ManagerCreationReadsTheSettings)
     mailIni({{"Smtp", "ServerName", "smtp.tienda.es"},
              {"Email", "PieMensaje2", "Segundo pie"},
              {"Email", "DireccionReenvio", "reenvio@tienda.es"}});
-    TFormEmail email;
+    TFormEmail email(correo);
     EXPECT_EQ(email.objectName(), QStringLiteral("FrmEmail"));
     EXPECT_EQ(hijo<QPushButton>(email, "pnlServerName")->text(), QStringLiteral("smtp.tienda.es"));
     const QStringList memo = hijo<QPlainTextEdit>(email, "Memo1")->toPlainText().split('\n');
@@ -90,7 +86,7 @@ TEST_F(Correo, ManagerCreationReadsTheSettings)
     EXPECT_EQ(memo[3], QStringLiteral("Segundo pie"));
     EXPECT_EQ(memo[31], QStringLiteral(" "));
     EXPECT_TRUE(QDir(email.CarpetaAdjuntos()).exists());
-    EXPECT_TRUE(ConfiguracionCorreo.DireccionReenvio.isEmpty());
+    EXPECT_TRUE(correo.DireccionReenvio.isEmpty());
     EXPECT_TRUE(email.FicheroAdjunto.isEmpty());
     EXPECT_FALSE(email.findChild<QAction*>(QStringLiteral("Retrieve"))->isEnabled());
 
@@ -106,7 +102,7 @@ TEST_F(Correo, ManagerCreationReadsTheSettings)
             hijo<QLineEdit>(*setup, "POPServer")->text();
         setup->reject();
     });
-    EXPECT_THROW(TFormEmail otro, ErrorConversion);
+    EXPECT_THROW(TFormEmail otro(correo), ErrorConversion);
     EXPECT_EQ(visto, QStringLiteral("abc|pop.tienda.es"));
     ASSERT_EQ(guion.mostrados().size(), 1u);
     EXPECT_TRUE(guion.ultimo().texto.contains(QStringLiteral("\"abc\" no es un valor entero válido")));
@@ -119,18 +115,18 @@ TEST_F(Correo, ManagerCreationReadsTheSettings)
         hijo<QLineEdit>(*setup, "POPPort")->setText(QStringLiteral("1110"));
         setup->BitBtn1Click();
     });
-    TFormEmail mendado;
-    EXPECT_EQ(ConfiguracionCorreo.Pop3ServerPort, 1110);
-    EXPECT_EQ(ConfiguracionCorreo.Pop3ServerName, QStringLiteral("pop.tienda.es"));
+    TFormEmail mendado(correo);
+    EXPECT_EQ(correo.Pop3ServerPort, 1110);
+    EXPECT_EQ(correo.Pop3ServerName, QStringLiteral("pop.tienda.es"));
 }
 
 TEST_F(Correo, SetupWindowSavesAndShowsThePop3Host)
 {
     mailIni({{"Pop3", "ServerName", "pop.viejo.es"}, {"Smtp", "ServerPassword", "clave-antigua"}});
-    TFormEmail email;
-    EXPECT_EQ(ConfiguracionCorreo.SmtpServerPassword, QStringLiteral("clave-antigua"));
+    TFormEmail email(correo);
+    EXPECT_EQ(correo.SmtpServerPassword, QStringLiteral("clave-antigua"));
     {
-        TformSetupEMail setup(&email);
+        TformSetupEMail setup(correo, &email);
         EXPECT_EQ(setup.windowTitle(), QStringLiteral("Configuración"));
         EXPECT_EQ(hijo<QLineEdit>(setup, "POPServer")->text(), QStringLiteral("pop.viejo.es"));
         EXPECT_EQ(hijo<QLineEdit>(setup, "edtPassword")->echoMode(), QLineEdit::Password);
@@ -153,8 +149,8 @@ TEST_F(Correo, SetupWindowSavesAndShowsThePop3Host)
         EXPECT_EQ(setup.result(), QDialog::Accepted);
     }
     EXPECT_EQ(hijo<QPushButton>(email, "pnlServerName")->text(), QStringLiteral("pop.nuevo.es"));
-    EXPECT_EQ(ConfiguracionCorreo.SmtpServerPort, 2525);
-    EXPECT_EQ(ConfiguracionCorreo.SMTPAuthenticationType, 1);
+    EXPECT_EQ(correo.SmtpServerPort, 2525);
+    EXPECT_EQ(correo.SMTPAuthenticationType, 1);
     ini::IniFile f(home.file(QStringLiteral("Mail.ini")));
     EXPECT_EQ(f.readString("Smtp", "ServerPort"), QStringLiteral("2525"));
     EXPECT_FALSE(f.readString("Smtp", "ServerPassword").contains(QStringLiteral("clave-antigua")));
@@ -175,7 +171,7 @@ TEST_F(Correo, AuthenticationWindowEnablesLoginFields)
 
 TEST_F(Correo, EditorAttachmentsAndAdvancedOptions)
 {
-    TformMessageEditor editor;
+    TformMessageEditor editor(correo);
     EXPECT_EQ(editor.windowTitle(), QStringLiteral("Editor de Mensajes Electrónicos"));
     EXPECT_EQ(hijo<QLineEdit>(editor, "edtSubject")->text(), QStringLiteral("Envío informe"));
     EXPECT_TRUE(hijo<QPlainTextEdit>(editor, "Memo1")->toPlainText().isEmpty());
@@ -207,8 +203,8 @@ TEST_F(Correo, EditorAttachmentsAndAdvancedOptions)
 TEST_F(Correo, ManualSendFailureKeepsTheEditorAndShowsTheError)
 {
     mailIni({{"Smtp", "ServerName", "127.0.0.1"}, {"Smtp", "ServerPort", "1"}});
-    TFormEmail email;
-    TformMessageEditor editor(&email);
+    TFormEmail email(correo);
+    TformMessageEditor editor(correo, &email);
     hijo<QLineEdit>(editor, "edtTo")->setText(QStringLiteral("a@example.com"));
     editor.show();
     guion.aceptar();
@@ -246,8 +242,8 @@ TEST_F(Correo, ARefusedSendGivesOneBoxWithTheServersWords)
 
     // Trusted by the environment's file: a small message goes.
     {
-        TFormEmail email;
-        TformMessageEditor editor(&email);
+        TFormEmail email(correo);
+        TformMessageEditor editor(correo, &email);
         hijo<QLineEdit>(editor, "edtTo")->setText(QStringLiteral("central@example.com"));
         editor.show();
         editor.btnEnviarCorreoClick();
@@ -256,8 +252,8 @@ TEST_F(Correo, ARefusedSendGivesOneBoxWithTheServersWords)
     }
     // By hand, too big: one "ATENCION" with the reply.
     {
-        TFormEmail email;
-        TformMessageEditor editor(&email);
+        TFormEmail email(correo);
+        TformMessageEditor editor(correo, &email);
         hijo<QLineEdit>(editor, "edtTo")->setText(QStringLiteral("central@example.com"));
         editor.AdjuntoPendiente = grande;
         editor.btnAttachmentClick();
@@ -270,7 +266,7 @@ TEST_F(Correo, ARefusedSendGivesOneBoxWithTheServersWords)
     }
     // Automatic: no box at all; the caller gets the reply.
     {
-        TFormEmail email;
+        TFormEmail email(correo);
         email.FicheroAdjunto = grande;
         email.TipoEnvio = QStringLiteral("XML");
         try {
@@ -295,7 +291,7 @@ TEST_F(Correo, MailboxListReadSaveDeleteAndPurge)
              {"Pop3", "ServerUser", "buzon"},
              {"Pop3", "ServerPassword", "secreto-pop"},
              {"Email", "PieMensaje1", "Pie"}});
-    TFormEmail email;
+    TFormEmail email(correo);
     email.show();
     auto* cabeceras = hijo<QTreeWidget>(email, "lvHeaders");
     auto* estado = hijo<QLabel>(email, "StatusBar1Panel1");
@@ -373,14 +369,14 @@ TEST_F(Correo, EmptyMailboxAndWrongPassword)
              {"Pop3", "ServerPort", QByteArray::number(srv.port()).constData()},
              {"Pop3", "ServerUser", "buzon"},
              {"Pop3", "ServerPassword", "secreto-pop"}});
-    TFormEmail email;
+    TFormEmail email(correo);
     email.CheckMailExecute();
     email.ToolButton12Click();
     EXPECT_EQ(hijo<QLabel>(email, "StatusBar1Panel1")->text(),
               QStringLiteral("No hay mensajes en el servidor"));
     EXPECT_EQ(hijo<QTreeWidget>(email, "lvHeaders")->topLevelItemCount(), 0);
 
-    ConfiguracionCorreo.Pop3ServerPassword = QStringLiteral("otra");
+    correo.Pop3ServerPassword = QStringLiteral("otra");
     guion.aceptar();
     email.findChild<QAction*>(QStringLiteral("CheckMail"))->setEnabled(true);
     email.findChild<QAction*>(QStringLiteral("CheckMail"))->trigger(); // the window shows it
@@ -400,7 +396,7 @@ TEST_F(Correo, UnreadablePasswordIsShownOnceWhenTheAccountIsUsed)
              {"Pop3", "ServerPassword", CodificarClave(QStringLiteral("secreto-pop")).toUtf8().constData()}});
     QTemporaryDir otroUsuario; // whose key cannot open the stored password
     qputenv("XDG_CONFIG_HOME", otroUsuario.path().toLocal8Bit());
-    TFormEmail email;
+    TFormEmail email(correo);
     EXPECT_TRUE(guion.mostrados().empty()); // not while the manager is only created
     guion.aceptar();
     EXPECT_ANY_THROW(email.CheckMailExecute()); // an empty password is refused

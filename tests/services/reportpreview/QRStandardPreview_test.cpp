@@ -1,6 +1,7 @@
 #include "services/reportpreview/QRStandardPreview.h"
 #include "platform/ini/IniFile.h"
 #include "services/dialogs/DialogosPrueba.h"
+#include "services/settings/ConfiguracionEMail.h"
 #include "TestSupport.h"
 #include <QAction>
 #include <QApplication>
@@ -41,7 +42,8 @@ QString leerHandOver(const testsupport::ProgramHome& home, const QString& clave)
 // A preview whose dialogs and mail manager are recorded instead of shown; printing goes to a
 // PDF file of the program folder.
 struct Vista {
-    TQRStandardPreview w{documento()};
+    TConfiguracionCorreo correo;
+    TQRStandardPreview w{documento(), correo};
     QStringList guardados;    // proposed names the save dialog got
     QList<int> indices;       // formats it preselected
     QString respuestaGuardar; // what it answers
@@ -295,7 +297,7 @@ TEST(VistaPrevia, GuardarComoInformeYCargarloDeNuevo)
     EXPECT_TRUE(QFileInfo::exists(home.file("albaranes.qrp")));
     EXPECT_TRUE(v.w.NombreArchivo.isEmpty()) << "no export file to hand over";
 
-    TQRStandardPreview otra(std::make_shared<report::Document>("<p>Otro listado</p>"));
+    TQRStandardPreview otra(std::make_shared<report::Document>("<p>Otro listado</p>"), v.correo);
     EXPECT_TRUE(otra.MostrarImprimir == false);
     QString cargar = home.file("albaranes.qrp");
     otra.DialogoCargar = [&] { return cargar; };

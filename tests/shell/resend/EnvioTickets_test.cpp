@@ -61,7 +61,6 @@ protected:
             ADD_FAILURE() << "unexpected dialog: " << f.toStdString();
         net::tiemposRedPorDefecto() = {};
         net::ficheroCAPorDefecto().clear();
-        ConfiguracionCorreo = TConfiguracionCorreo{};
         TCustomQvDBEditLookup::ejecutarVentana = nullptr;
     }
 
