@@ -173,7 +173,6 @@ protected:
     void TearDown() override
     {
         cerrarBases();
-        ListadosInformes() = TListadosInformes{};
         TFormInformacionEnvio::ejecutarVentana = nullptr;
         net::tiemposRedPorDefecto() = {};
     }
@@ -492,7 +491,7 @@ TEST_F(Recorrido, HeadOfficeToStoreAndBack)
         traspasos::TAvisosInstalados instalados(avisos);
         GuionDialogos guion;
         guion.siempre(mrOk);
-        ListadosInformes().DialogoExportar = [&](int&) { return pdf; };
+        informes.Listados.DialogoExportar = [&](int&) { return pdf; };
         TFormGeneracionAlbaranTickets w(informes);
         w.resize(1000, 640);
         w.show();

@@ -36,8 +36,13 @@
 #include <utility>
 #include <vector>
 
+class QPrinter;
 class TContextoSitio;
 class TDatosHistorico;
+
+namespace report {
+class Document;
+}
 
 namespace fb {
 class Statement;
@@ -143,6 +148,21 @@ struct TResultadoAlbaranes {
     TResultadoAlbaranes& operator+=(const TResultadoAlbaranes& o);
 };
 
+// The listing printer the reports share for the run: which dataset templates are fed, copies
+// and printer. Set by the results window and the print window, kept by TDatosInformes.
+struct TListadosInformes {
+    data::DataSet* DatosListado = nullptr; // the dataset a loaded template is fed
+    int CopiasListado = 1;
+    int ImpresoraListado = -1; // index in ListaImpresoras(); -1: the program's choice
+    QStringList NombresDatos;  // dataset names offered to templates (accumulate)
+
+    // Replaceable steps (tests): the preview shown modally, the printer before it prints,
+    // the export file chosen ("" cancels) with its 1-based format (2 = PDF preselected).
+    std::function<void(QPrinter&)> AntesDeImprimir;
+    std::function<QString(int& indiceFormato)> DialogoExportar;
+    std::function<void(const report::Document&)> MostrarVistaPrevia;
+};
+
 class TDatosInformes : public QObject {
     Q_OBJECT
 public:
@@ -245,6 +265,9 @@ public:
     // Runs for each note of a batch after the batch's ticket marks committed and before its
     // notes commit (tests make the second commit fail here).
     std::function<void(int idAlbaran)> AntesDeConfirmarAlbaran;
+
+    // ---- listing print ---------------------------------------------------------------------
+    TListadosInformes Listados;
 
 signals:
     // After each note of a run (written or failed): notes done so far of the pass.

@@ -2,6 +2,7 @@
 #include "components/controls/qvDBGrid.h"
 #include "platform/data/DataSource.h"
 #include "transfer/notes/ImprimirListado.h"
+#include "transfer/engine/DatosInformes.h"
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -66,7 +67,7 @@ TFormAlbaranesGenerados::TFormAlbaranesGenerados(TDatosInformes& informes, data:
 
 void TFormAlbaranesGenerados::BitBtnImprimirClick()
 {
-    TListadosInformes& l = ListadosInformes();
+    TListadosInformes& l = informes_.Listados;
     l.NombresDatos << QStringLiteral("tTiendas") << QStringLiteral("tCajas")
                    << QStringLiteral("qvRxMDAlbaranesDeTickets");
     l.DatosListado = albaranes_ ? albaranes_->dataSet() : nullptr;

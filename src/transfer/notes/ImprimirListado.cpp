@@ -54,8 +54,8 @@ std::unique_ptr<report::Document> cargar(TDatosInformes& informes, const QVarian
     }
     try {
         const report::Template t = report::Template::parse(bytes);
-        return std::make_unique<report::Document>(t.fill(ListadosInformes().DatosListado, valoresContexto(informes)),
-                                                  t.landscape());
+        return std::make_unique<report::Document>(
+            t.fill(informes.Listados.DatosListado, valoresContexto(informes)), t.landscape());
     } catch (const report::TemplateError& e) {
         MostrarAviso(kAviso, QStringLiteral("Error en la carga del listado ...\r\n") + e.message());
     } catch (const fb::FbError& e) {
@@ -81,12 +81,6 @@ public:
 
 } // namespace
 
-TListadosInformes& ListadosInformes()
-{
-    static TListadosInformes l;
-    return l;
-}
-
 bool PrevisualizarListado(TDatosInformes& informes, const QVariant& plantilla)
 {
     CursorNormalAlFinal cursor;
@@ -94,7 +88,7 @@ bool PrevisualizarListado(TDatosInformes& informes, const QVariant& plantilla)
     if (!doc)
         return false;
     try {
-        TListadosInformes& l = ListadosInformes();
+        TListadosInformes& l = informes.Listados;
         if (l.MostrarVistaPrevia)
             l.MostrarVistaPrevia(*doc);
         else
@@ -113,7 +107,7 @@ bool ImprimirListado(TDatosInformes& informes, const QVariant& plantilla)
     auto doc = cargar(informes, plantilla);
     if (!doc)
         return false;
-    TListadosInformes& l = ListadosInformes();
+    TListadosInformes& l = informes.Listados;
     QPrinter impresora(QPrinter::HighResolution);
     const QStringList impresoras = ListaImpresoras();
     const QString nombre = l.ImpresoraListado >= 0 && l.ImpresoraListado < impresoras.size()
@@ -149,7 +143,7 @@ bool ExportarListado(TDatosInformes& informes, const QVariant& plantilla)
     auto doc = cargar(informes, plantilla);
     if (!doc)
         return false;
-    TListadosInformes& l = ListadosInformes();
+    TListadosInformes& l = informes.Listados;
     int indice = 2; // PDF
     const QString fichero = l.DialogoExportar
         ? l.DialogoExportar(indice)
@@ -297,7 +291,7 @@ void TFormImprimirListado::qvBotonOpcionesImpresoraClick()
     } else {
         MostrarAviso(QStringLiteral("Aviso"), QStringLiteral("Fallo al establecer la impresora"));
     }
-    ListadosInformes().ImpresoraListado = indice;
+    informes_.Listados.ImpresoraListado = indice;
 }
 
 QVariant TFormImprimirListado::PlantillaActual() const
@@ -317,7 +311,7 @@ void TFormImprimirListado::BitBtnAceptarClick()
         PrevisualizarListado(informes_, plantilla);
         break;
     case 1: {
-        TListadosInformes& l = ListadosInformes();
+        TListadosInformes& l = informes_.Listados;
         l.ImpresoraListado = IndiceImpresora;
         l.CopiasListado = RxSpinEditCopias_->value();
         ImprimirListado(informes_, plantilla);

@@ -1,7 +1,7 @@
 #pragma once
 // The listing print window "Imprimir Listado": a template of table LISTADOS (type 200), the
-// output (screen, printer or a file), the printer and the copies. And the listing printer the
-// reports share for the whole run: which dataset templates are fed, copies and printer.
+// output (screen, printer or a file), the printer and the copies; and those three outputs of
+// a template.
 #include <QDialog>
 #include <QPrinter>
 #include <QStringList>
@@ -17,32 +17,14 @@ class TqvDBLookupCombo;
 class TqvIBQuery;
 class TqvRadioGroup;
 class TDatosInformes;
-namespace report {
-class Document;
-}
 namespace data {
-class DataSet;
 class DataSource;
-} // namespace data
+}
 
-// What TDatosInformes keeps for printing: set by the results window, kept for the run.
-struct TListadosInformes {
-    data::DataSet* DatosListado = nullptr; // the dataset a loaded template is fed
-    int CopiasListado = 1;
-    int ImpresoraListado = -1; // index in ListaImpresoras(); -1: the program's choice
-    QStringList NombresDatos;  // dataset names offered to templates (accumulate)
-
-    // Replaceable steps (tests): the preview shown modally, the printer before it prints,
-    // the export file chosen ("" cancels) with its 1-based format (2 = PDF preselected).
-    std::function<void(QPrinter&)> AntesDeImprimir;
-    std::function<QString(int& indiceFormato)> DialogoExportar;
-    std::function<void(const report::Document&)> MostrarVistaPrevia;
-};
-TListadosInformes& ListadosInformes();
-
-// The template in the blob, filled with DatosListado and the current store and till of the
-// module's history: previewed, printed (copies and printer
-// of ListadosInformes) or written to a file. Errors are shown; false when nothing came out.
+// The template in the blob, filled with the module's DatosListado (TDatosInformes::Listados)
+// and the current store and till of the module's history: previewed, printed (copies and
+// printer of the module's Listados) or written to a file. Errors are shown; false when nothing
+// came out.
 bool PrevisualizarListado(TDatosInformes& informes, const QVariant& plantilla);
 bool ImprimirListado(TDatosInformes& informes, const QVariant& plantilla);
 bool ExportarListado(TDatosInformes& informes, const QVariant& plantilla);

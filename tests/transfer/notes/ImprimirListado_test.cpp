@@ -64,11 +64,9 @@ protected:
         notas.appendRecord(
             {"B1", 7, QDateTime(QDate(2026, 3, 10), QTime(9, 0)), "Hostal Miramar", 50.0, 5.0, 55.0});
         fuente.setDataSet(&notas);
-        ListadosInformes() = TListadosInformes{};
     }
     void TearDown() override
     {
-        ListadosInformes() = TListadosInformes{};
         dt.ConectarBDHistorico(QString());
     }
     void historico(const QString& sql)
@@ -108,7 +106,7 @@ protected:
 TEST_F(Listados, PantallaMuestraLaPlantillaDeLaDemoConLasNotasDelRun)
 {
     QString texto;
-    ListadosInformes().MostrarVistaPrevia = [&](const report::Document& d) { texto = d.toPlainText(); };
+    informes.Listados.MostrarVistaPrevia = [&](const report::Document& d) { texto = d.toPlainText(); };
     imprimir([&](TFormImprimirListado& w) {
         EXPECT_EQ(w.findChild<QComboBox*>("qvDBLookupComboListado")->currentText(), "Albaranes de tickets");
         captura(w, "TFormImprimirListado");
@@ -119,8 +117,8 @@ TEST_F(Listados, PantallaMuestraLaPlantillaDeLaDemoConLasNotasDelRun)
     EXPECT_TRUE(texto.contains("1.042")) << texto.toStdString();
     EXPECT_TRUE(texto.contains("1.210,00")) << texto.toStdString();
     EXPECT_TRUE(texto.contains("1.265,00")) << texto.toStdString(); // the total row
-    EXPECT_EQ(ListadosInformes().DatosListado, &notas);
-    EXPECT_EQ(ListadosInformes().NombresDatos,
+    EXPECT_EQ(informes.Listados.DatosListado, &notas);
+    EXPECT_EQ(informes.Listados.NombresDatos,
               (QStringList{"tTiendas", "tCajas", "qvRxMDAlbaranesDeTickets"}));
 }
 
@@ -130,7 +128,7 @@ TEST_F(Listados, ExportarEscribeUnPdfConElNumeroYElTotal)
         GTEST_SKIP() << "pdftotext (poppler-utils) no está instalado";
     const QString pdf = home.file("albaranes.pdf");
     int ofrecido = 0;
-    ListadosInformes().DialogoExportar = [&](int& indice) {
+    informes.Listados.DialogoExportar = [&](int& indice) {
         ofrecido = indice;
         return pdf;
     };
@@ -149,7 +147,7 @@ TEST_F(Listados, ImpresoraUsaLasCopiasElegidas)
 {
     const QString pdf = home.file("impreso.pdf");
     int copias = 0;
-    ListadosInformes().AntesDeImprimir = [&](QPrinter& p) {
+    informes.Listados.AntesDeImprimir = [&](QPrinter& p) {
         copias = p.copyCount();
         p.setOutputFormat(QPrinter::PdfFormat);
         p.setOutputFileName(pdf);
@@ -158,7 +156,7 @@ TEST_F(Listados, ImpresoraUsaLasCopiasElegidas)
         w.findChild<QSpinBox*>("RxSpinEditCopias")->setValue(3);
         w.BitBtnAceptarClick(); // "Impresora" is the output at first
     });
-    EXPECT_EQ(ListadosInformes().CopiasListado, 3);
+    EXPECT_EQ(informes.Listados.CopiasListado, 3);
     EXPECT_EQ(copias, 3);
     EXPECT_TRUE(QFileInfo(pdf).size() > 0);
 }
@@ -166,7 +164,7 @@ TEST_F(Listados, ImpresoraUsaLasCopiasElegidas)
 TEST_F(Listados, UnaImpresionQueFallaLoDice)
 {
     // A printer that passes the check and then cannot write its output.
-    ListadosInformes().AntesDeImprimir = [&](QPrinter& p) {
+    informes.Listados.AntesDeImprimir = [&](QPrinter& p) {
         p.setOutputFormat(QPrinter::PdfFormat);
         p.setOutputFileName(home.file("no-existe/impreso.pdf"));
     };
@@ -228,7 +226,7 @@ TEST_F(Listados, VentanaDeAlbaranesGenerados)
     EXPECT_EQ(w.result(), QDialog::Accepted);
     // Every click offers the names again.
     w.BitBtnImprimirClick();
-    EXPECT_EQ(ListadosInformes().NombresDatos.count("tTiendas"), 2);
+    EXPECT_EQ(informes.Listados.NombresDatos.count("tTiendas"), 2);
 }
 
 } // namespace
