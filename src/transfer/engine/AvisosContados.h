@@ -25,6 +25,11 @@ public:
         siguiente_.Progreso(indice, total, titulo, exportando);
     }
     void Espera(bool abierta) override { siguiente_.Espera(abierta); }
+    void AvisoError(const QString& corto, const QString& detalle) override
+    {
+        siguiente_.AvisoError(corto, detalle);
+    }
+    void MensajeError(const QString& texto) override { siguiente_.MensajeError(texto); }
     void VistaPrevia(QAbstractItemModel* filas, const QString& sentencia) override
     {
         siguiente_.VistaPrevia(filas, sentencia);

@@ -77,8 +77,8 @@ bool TExportacionMaestros::ExportarTabla(const QString& tabla, const QString& ti
     // and a table that wrote nothing is a failure, not an old file.
     BorrarFicheroTabla(carpeta, tabla);
     if (!TFicherosTabla::BuscarFicheroTabla(carpeta, tabla).isEmpty()) {
-        traspasos::MostrarFallo(error(QStringLiteral("No se pudo borrar el fichero %1 de la exportación anterior.")
-                                          .arg(TFicherosTabla::BuscarFicheroTabla(carpeta, tabla))));
+        traspasos::Avisos().Fallo(error(QStringLiteral("No se pudo borrar el fichero %1 de la exportación anterior.")
+                                            .arg(TFicherosTabla::BuscarFicheroTabla(carpeta, tabla))));
         r.TablasFallidas << titulo;
         return false;
     }
@@ -87,7 +87,7 @@ bool TExportacionMaestros::ExportarTabla(const QString& tabla, const QString& ti
         TFicherosTabla(sitio_).ExportarTabla(tabla, titulo, carpeta, consulta.where, consulta.orderBy, parametros,
                                              opciones_.Fotos);
     } catch (const std::exception& e) {
-        traspasos::MostrarFallo(e); // a folder that cannot be made ends the run, said once
+        traspasos::Avisos().Fallo(e); // a folder that cannot be made ends the run, said once
         throw Abortada();
     }
     if (contador.Errores() > 0 || TFicherosTabla::BuscarFicheroTabla(carpeta, tabla).isEmpty()) {
@@ -140,7 +140,7 @@ void TExportacionMaestros::EmpaquetarYEnviar(TResultadoExportacionMaestros& r)
         r.Empaquetado =
             ComprimirFicherosTraspaso(r.Archivo, opciones_.Clientes, sitio_.Parametros.Generar_Fichero_CSV_DIBAL);
     } catch (const std::exception& e) {
-        traspasos::MostrarFallo(e);
+        traspasos::Avisos().Fallo(e);
         r.Empaquetado = false;
     }
     if (!r.Empaquetado)
@@ -166,6 +166,6 @@ void GuardarFechaUltimoEnvio(TParametrosEnvio& parametros, const QDateTime& fech
         GrabarFechaUltimoEnvio(f, fecha);
         f.save();
     } catch (const std::exception& e) {
-        traspasos::MostrarFallo(e);
+        traspasos::Avisos().Fallo(e);
     }
 }

@@ -1,9 +1,8 @@
 #include "transfer/roads/ImportacionMaestros.h"
 #include "transfer/roads/SinUsuario.h"
 #include "services/delivery/VariosEnvios.h"
-#include "services/dialogs/DialogosDesatendidos.h"
 #include "services/progress/Diario.h"
-#include "services/dialogs/VariosDialogos.h"
+#include "services/dialogs/VariosDialogos.h" // TextoError
 #include "services/progress/VariosProgreso.h"
 #include "services/settings/VariosTablas.h"
 #include "transfer/engine/Avisos.h"
@@ -88,6 +87,11 @@ public:
         siguiente_.Progreso(indice, total, titulo, exportando);
     }
     void Espera(bool abierta) override { siguiente_.Espera(abierta); }
+    void AvisoError(const QString& corto, const QString& detalle) override
+    {
+        siguiente_.AvisoError(corto, detalle);
+    }
+    void MensajeError(const QString& texto) override { siguiente_.MensajeError(texto); }
     void VistaPrevia(QAbstractItemModel* filas, const QString& sentencia) override
     {
         siguiente_.VistaPrevia(filas, sentencia);
@@ -151,20 +155,20 @@ TResultadoImportacionMaestros TImportacionMaestros::Ejecutar()
         const traspasos::TBloqueoImportacion bloqueo(ruta);
         if (!bloqueo.Obtenido()) {
             r.Ocupada = true;
-            MostrarMensajeDlg(traspasos::TextoImportacionEnCurso(ruta), mtError, mbOK);
+            traspasos::Avisos().MensajeError(traspasos::TextoImportacionEnCurso(ruta));
         } else {
             bool conectado = false;
             try {
                 conectado = sitio_.Conexiones.ConectarBDV7(ruta, false);
             } catch (const std::exception& e) {
-                MostrarErrorBD(e);
+                traspasos::Avisos().AvisoFallo(e);
             }
             if (conectado)
                 r.Completo = importar(r);
         }
     }
     OcultarEspera();
-    MostrarProgresoTraspaso(0, 0, QString(), false);
+    traspasos::Avisos().Progreso(0, 0, QString(), false);
     return r;
 }
 
@@ -178,7 +182,7 @@ bool TImportacionMaestros::importar(TResultadoImportacionMaestros& r)
     const QString archivo = QDir(carpeta).filePath(articulos ? QStringLiteral("Articulos_y_Precios.zip")
                                                              : QStringLiteral("Clientes.zip"));
     if (carpeta.isEmpty() || !QFileInfo(archivo).isFile()) {
-        MostrarMensajeDlg(QStringLiteral("No se encuentra el fichero de traspaso ") + archivo, mtError, mbOK);
+        traspasos::Avisos().MensajeError(QStringLiteral("No se encuentra el fichero de traspaso ") + archivo);
         return false;
     }
     // Each run unpacks a copy of the package into a folder of its own: another import of the
@@ -189,10 +193,9 @@ bool TImportacionMaestros::importar(TResultadoImportacionMaestros& r)
     const QString copia = trabajo.isValid() ? QDir(trabajo.path()).filePath(QFileInfo(archivo).fileName())
                                             : QString();
     if (!trabajo.isValid() || !QFile::copy(archivo, copia)) {
-        MostrarMensajeDlg(QStringLiteral("No se ha podido preparar la carpeta de trabajo en %1 para el "
-                                         "fichero %2.\r\nNo se ha importado ningún dato.")
-                              .arg(carpeta, archivo),
-                          mtError, mbOK);
+        traspasos::Avisos().MensajeError(QStringLiteral("No se ha podido preparar la carpeta de trabajo en %1 "
+                                                        "para el fichero %2.\r\nNo se ha importado ningún dato.")
+                                             .arg(carpeta, archivo));
         return false;
     }
     const QString tablas = trabajo.path();
@@ -200,12 +203,11 @@ bool TImportacionMaestros::importar(TResultadoImportacionMaestros& r)
     try {
         desempaquetado = DescomprimirFichero(copia);
     } catch (const std::exception& e) {
-        MostrarError(e);
+        traspasos::Avisos().AvisoExcepcion(e);
     }
     if (!desempaquetado) {
-        MostrarMensajeDlg(QStringLiteral("No se ha podido descomprimir el fichero ") + archivo +
-                              QStringLiteral(".\r\nNo se ha importado ningún dato."),
-                          mtError, mbOK);
+        traspasos::Avisos().MensajeError(QStringLiteral("No se ha podido descomprimir el fichero ") + archivo +
+                                         QStringLiteral(".\r\nNo se ha importado ningún dato."));
         return false;
     }
     const QStringList enPaquete = miembros(copia);
@@ -254,13 +256,13 @@ bool TImportacionMaestros::importar(TResultadoImportacionMaestros& r)
             try {
                 CopiarFicheroBascula(dibal, sitio_.Parametros.RutaFicheroCSVDIVBAL);
             } catch (const std::exception& e) {
-                MostrarError(e);
+                traspasos::Avisos().AvisoExcepcion(e);
                 r.TablasFallidas << QStringLiteral("Fichero de la báscula");
             }
         }
     }
     OcultarEspera();
-    MostrarProgresoTraspaso(0, 0, QString(), false);
+    traspasos::Avisos().Progreso(0, 0, QString(), false);
     const QString resumen = r.Resumen.isEmpty()
         ? QString()
         : QStringLiteral("\r\n\r\n") + r.Resumen.join(QStringLiteral("\r\n"));
@@ -268,8 +270,8 @@ bool TImportacionMaestros::importar(TResultadoImportacionMaestros& r)
         ? QStringLiteral("¡¡ Actualización completada !!")
         : QStringLiteral("La actualización no se ha completado.\r\nTablas con errores: ") +
             r.TablasFallidas.join(QStringLiteral(", "));
-    guardarResumen(fin + resumen, recogidos.Fallos);
-    MostrarMensajeDlg(fin + resumen, r.TablasFallidas.isEmpty() ? mtInformation : mtWarning, mbOK);
+    r.Fin = fin + resumen;
+    guardarResumen(r.Fin, recogidos.Fallos);
     return r.TablasFallidas.isEmpty();
 }
 

@@ -1,6 +1,5 @@
 #include "transfer/roads/ImportacionPaqueteTickets.h"
 #include "services/delivery/VariosEnvios.h"
-#include "services/dialogs/VariosDialogos.h"
 #include "services/progress/Diario.h"
 #include "services/zip/UnZip.h"
 #include "transfer/engine/Avisos.h"
@@ -121,7 +120,7 @@ TImportacionPaqueteTickets::TImportacionPaqueteTickets(TContextoSitio& sitio,
     try {
         sitio_.Conexiones.ConectarBDHistorico(sitio_.Parametros.RutaBDHistorico);
     } catch (const std::exception& e) {
-        MostrarError(e);
+        traspasos::Avisos().AvisoExcepcion(e);
     }
 }
 
@@ -164,7 +163,7 @@ bool TImportacionPaqueteTickets::Cargar()
     const QString carpeta = Carpeta();
     cargado_ = false;
     if (!QFileInfo(archivo).isFile()) {
-        MostrarMensajeDlg(QStringLiteral("No existe el fichero %1.").arg(archivo), mtError, mbOK);
+        traspasos::Avisos().MensajeError(QStringLiteral("No existe el fichero %1.").arg(archivo));
         return false;
     }
     QStringList miembros;
@@ -175,14 +174,14 @@ bool TImportacionPaqueteTickets::Cargar()
         for (const QString& l : lista)
             miembros << l.section(QLatin1Char('\t'), 0, 0).section(QLatin1Char('/'), -1).toUpper();
     } catch (const std::exception& e) {
-        MostrarError(e);
+        traspasos::Avisos().AvisoExcepcion(e);
         return false;
     }
     for (const char* necesario : {kTotales, kCabeceras, kLineas})
         if (!miembros.contains(QString::fromLatin1(necesario).toUpper() + QStringLiteral(".QV"))) {
-            MostrarMensajeDlg(QStringLiteral("El fichero %1 no es un paquete de tickets: le falta %2.QV.")
-                                  .arg(archivo, QLatin1String(necesario)),
-                              mtError, mbOK);
+            traspasos::Avisos().MensajeError(
+                QStringLiteral("El fichero %1 no es un paquete de tickets: le falta %2.QV.")
+                    .arg(archivo, QLatin1String(necesario)));
             return false;
         }
     if (!DescomprimirFichero(archivo, opciones_.MostrarProgreso)) {
@@ -211,7 +210,7 @@ bool TImportacionPaqueteTickets::Cargar()
         tickets_.CargarPaqueteTickets(carpeta);
     } catch (const std::exception& e) {
         borrarFicheros();
-        MostrarError(e);
+        traspasos::Avisos().AvisoExcepcion(e);
         return false;
     }
     cargado_ = true;
@@ -226,7 +225,7 @@ bool TImportacionPaqueteTickets::Importar(const std::function<bool()>& cargar)
         sitio_.Conexiones.ConectarBDV7(sitio_.Parametros.RutaBDV7, false);
     } catch (const std::exception& e) {
         resultado_.Motivo = QString::fromUtf8(e.what());
-        MostrarError(e);
+        traspasos::Avisos().AvisoExcepcion(e);
         // Nothing of a loaded package stays unpacked; a new try unpacks it again.
         if (cargado_)
             Descartar();
@@ -284,6 +283,6 @@ void TImportacionPaqueteTickets::Cerrar()
     try {
         sitio_.Conexiones.ConectarBDHistorico(QString());
     } catch (const std::exception& e) {
-        MostrarError(e);
+        traspasos::Avisos().AvisoExcepcion(e);
     }
 }

@@ -511,10 +511,10 @@ TEST_F(RutaVentanas, TheImportRoadRunsWithoutAWindowAndLeavesPricesAloneWhenAske
     o.TablaImportada = [&hechas](const QString& titulo) { hechas << titulo; };
     TResultadoImportacionMaestros r;
     {
-        GuionDialogos guion;
-        guion.aceptar();
+        GuionDialogos guion; // the road shows no box: its closing text is the caller's
         r = TImportacionMaestros(datos, o).Ejecutar();
-        EXPECT_TRUE(guion.ultimo().texto.startsWith(QStringLiteral("¡¡ Actualización completada !!")));
+        EXPECT_TRUE(guion.mostrados().empty());
+        EXPECT_TRUE(r.Fin.startsWith(QStringLiteral("¡¡ Actualización completada !!"))) << r.Fin.toStdString();
     }
     EXPECT_TRUE(r.Completo);
     EXPECT_TRUE(r.TablasFallidas.isEmpty()) << r.TablasFallidas.join(QLatin1Char(',')).toStdString();
