@@ -3,7 +3,6 @@
 #include "services/delivery/VariosEnvios.h"
 #include "services/settings/ParametrosEnvio.h"
 #include "services/settings/VariosTablas.h"
-#include "transfer/engine/AvisosContados.h"
 #include "transfer/engine/DatosTraspasosAvisos.h"
 #include "transfer/engine/FicherosPaquete.h"
 #include "transfer/engine/FicherosTabla.h"
@@ -82,15 +81,15 @@ bool TExportacionMaestros::ExportarTabla(const QString& tabla, const QString& ti
         r.TablasFallidas << titulo;
         return false;
     }
-    traspasos::TAvisosContados contador;
+    bool escrita = false;
     try {
-        TFicherosTabla(sitio_).ExportarTabla(tabla, titulo, carpeta, consulta.where, consulta.orderBy, parametros,
-                                             opciones_.Fotos);
+        escrita = TFicherosTabla(sitio_).ExportarTabla(tabla, titulo, carpeta, consulta.where, consulta.orderBy,
+                                                       parametros, opciones_.Fotos);
     } catch (const std::exception& e) {
         traspasos::Avisos().Fallo(e); // a folder that cannot be made ends the run, said once
         throw Abortada();
     }
-    if (contador.Errores() > 0 || TFicherosTabla::BuscarFicheroTabla(carpeta, tabla).isEmpty()) {
+    if (!escrita || TFicherosTabla::BuscarFicheroTabla(carpeta, tabla).isEmpty()) {
         BorrarFicheroTabla(carpeta, tabla); // half a table never travels either
         r.TablasFallidas << titulo;
         return false;

@@ -26,16 +26,21 @@ namespace {
 struct TTriggersActivos {
     TConexionesSitio& bd;
     bool activo = false;
-    void Activar()
+    // False when the switch failed (told, and its text added to `fallos`).
+    bool Activar(QStringList* fallos = nullptr)
     {
         // On a lost connection the switch back cannot reach the database either.
         if (!activo || bd.ConexionPerdida)
-            return;
+            return true;
         activo = false;
         try {
             bd.ActivarTriggers(0);
+            return true;
         } catch (const std::exception& e) {
+            if (fallos)
+                *fallos << TextoError(e);
             traspasos::Avisos().Fallo(e);
+            return false;
         }
     }
     ~TTriggersActivos() { Activar(); }
@@ -65,44 +70,6 @@ QString FicheroResumenImportacion(const QString& carpeta)
 }
 
 namespace {
-
-// Passes every notice on and keeps the text of each failure for the summary.
-class TAvisosRecogidos : public traspasos::TReceptorAvisos {
-public:
-    TAvisosRecogidos() : siguiente_(traspasos::Avisos()), instalado_(*this) {}
-    void Aviso(const QString& texto) override { siguiente_.Aviso(texto); }
-    void Advertencia(const QString& texto) override { siguiente_.Advertencia(texto); }
-    void Error(const std::exception& e) override
-    {
-        Fallos << TextoError(e);
-        siguiente_.Error(e);
-    }
-    void ErrorBD(const std::exception& e) override
-    {
-        Fallos << TextoError(e);
-        siguiente_.ErrorBD(e);
-    }
-    void Progreso(int indice, int total, const QString& titulo, bool exportando) override
-    {
-        siguiente_.Progreso(indice, total, titulo, exportando);
-    }
-    void Espera(bool abierta) override { siguiente_.Espera(abierta); }
-    void AvisoError(const QString& corto, const QString& detalle) override
-    {
-        siguiente_.AvisoError(corto, detalle);
-    }
-    void MensajeError(const QString& texto) override { siguiente_.MensajeError(texto); }
-    void VistaPrevia(QAbstractItemModel* filas, const QString& sentencia) override
-    {
-        siguiente_.VistaPrevia(filas, sentencia);
-    }
-    int Errores() const { return int(Fallos.size()); }
-    QStringList Fallos;
-
-private:
-    traspasos::TReceptorAvisos& siguiente_;
-    traspasos::TAvisosInstalados instalado_;
-};
 
 const QString kPrefijoTrabajo = QStringLiteral(".importacion-");
 
@@ -212,7 +179,7 @@ bool TImportacionMaestros::importar(TResultadoImportacionMaestros& r)
     }
     const QStringList enPaquete = miembros(copia);
 
-    TAvisosRecogidos recogidos;
+    QStringList fallos; // the text of every failure told, for the summary
     TFicherosTabla ficheros(sitio_);
     TDatosMaestros maestros(sitio_, ficheros);
     maestros.CarpetaFotos = carpeta; // the photos lie in the transfer folder, beside the package
@@ -224,30 +191,34 @@ bool TImportacionMaestros::importar(TResultadoImportacionMaestros& r)
                                             : TablaDeTipo(TablasClientes, p);
             const QString titulo = articulos ? TablaDeTipo(TitulosArticulos, p)
                                              : TablaDeTipo(TitulosClientes, p);
-            const int antes = recogidos.Errores();
             const bool viene = enPaquete.contains(tabla.toUpper() + QStringLiteral(".QV"));
+            bool correcta = true;
             if (viene && TFicherosTabla::BuscarFicheroTabla(tablas, tabla).isEmpty()) {
                 // The package holds it, yet it is not there to read: that table failed.
-                traspasos::Avisos().Fallo(std::runtime_error(
+                const std::runtime_error e(
                     QStringLiteral("El paquete %1 trae la tabla %2, pero su fichero no se ha podido leer.")
                         .arg(archivo, tabla)
-                        .toStdString()));
+                        .toStdString());
+                fallos << TextoError(e);
+                traspasos::Avisos().Fallo(e);
+                correcta = false;
             } else {
-                maestros.ImportarTabla(p, tabla, titulo, tablas, opciones_.Fotos, opciones_.SoloNuevos,
-                                       articulos ? opciones_.Ofertas : true);
+                const TDatosMaestros::TResultadoTabla t =
+                    maestros.ImportarTabla(p, tabla, titulo, tablas, opciones_.Fotos, opciones_.SoloNuevos,
+                                           articulos ? opciones_.Ofertas : true);
+                fallos << t.Fallos;
+                correcta = t.Correcta();
                 if (viene)
                     r.Resumen << resumenTabla(titulo, maestros.UltimoResumen);
             }
-            if (recogidos.Errores() != antes)
+            if (!correcta)
                 r.TablasFallidas << titulo;
             if (opciones_.TablaImportada)
                 opciones_.TablaImportada(titulo);
             if (sitio_.Conexiones.ConexionPerdida)
                 break; // told once; every later table would fail the same way
         }
-        const int antes = recogidos.Errores();
-        triggers.Activar();
-        if (recogidos.Errores() != antes)
+        if (!triggers.Activar(&fallos))
             r.TablasFallidas << QStringLiteral("Activación de los precios");
     }
     if (sitio_.Parametros.Generar_Fichero_CSV_DIBAL) {
@@ -271,7 +242,7 @@ bool TImportacionMaestros::importar(TResultadoImportacionMaestros& r)
         : QStringLiteral("La actualización no se ha completado.\r\nTablas con errores: ") +
             r.TablasFallidas.join(QStringLiteral(", "));
     r.Fin = fin + resumen;
-    guardarResumen(r.Fin, recogidos.Fallos);
+    guardarResumen(r.Fin, fallos);
     return r.TablasFallidas.isEmpty();
 }
 
