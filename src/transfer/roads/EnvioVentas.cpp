@@ -266,11 +266,19 @@ TEnvioVentas::TEnvioVentas(TContextoSitio& sitio, TOpcionesEnvioVentas opciones)
     totales_.UniDirectional = true;
     totales_.setBufferChunks(100);
     totales_.setTransaction(&sitio_.Conexiones.IBTransactionHistorico);
-    try {
-        sitio_.Conexiones.ConectarBDHistorico(sitio_.Parametros.RutaBDHistorico);
-    } catch (const std::exception& e) {
-        traspasos::Avisos().AvisoFallo(e);
+}
+
+bool TEnvioVentas::Abrir()
+{
+    if (!abierto_) {
+        abierto_ = true;
+        try {
+            sitio_.Conexiones.ConectarBDHistorico(sitio_.Parametros.RutaBDHistorico);
+        } catch (const std::exception& e) {
+            traspasos::Avisos().AvisoFallo(e);
+        }
     }
+    return sitio_.Conexiones.IBDBHistorico.connected();
 }
 
 TEnvioVentas::~TEnvioVentas()
@@ -286,7 +294,8 @@ void TEnvioVentas::Cerrar()
     try {
         if (totales_.active())
             totales_.close();
-        sitio_.Conexiones.ConectarBDHistorico(QString());
+        if (abierto_) // never opened: the connections are as they were
+            sitio_.Conexiones.ConectarBDHistorico(QString());
     } catch (const std::exception& e) {
         traspasos::Avisos().AvisoFallo(e);
     }
@@ -294,6 +303,7 @@ void TEnvioVentas::Cerrar()
 
 bool TEnvioVentas::CargarPendientes()
 {
+    Abrir();
     try {
         if (totales_.active())
             totales_.close();
@@ -341,6 +351,7 @@ bool TEnvioVentas::RangoCargado(QDate* desde, QDate* hasta) const
 
 void TEnvioVentas::PrepararConsultas()
 {
+    Abrir();
     try {
         if (opciones_.NumeroEnvio != 0)
             tickets_.RellenarSentenciasRepeticion(opciones_.NumeroEnvio);
@@ -375,6 +386,7 @@ TResultadoEnvioVentas
 TEnvioVentas::Enviar(const std::function<TEntregaVentas(const QString& referencia)>& entregar)
 {
     TResultadoEnvioVentas r;
+    Abrir();
     const bool repeticion = opciones_.NumeroEnvio != 0;
     if (repeticion) {
         // A send of another store, or none: six empty table files would be no repetition.

@@ -117,11 +117,19 @@ TImportacionPaqueteTickets::TImportacionPaqueteTickets(TContextoSitio& sitio,
                                                        TOpcionesImportacionTickets opciones)
     : sitio_(sitio), opciones_(std::move(opciones))
 {
-    try {
-        sitio_.Conexiones.ConectarBDHistorico(sitio_.Parametros.RutaBDHistorico);
-    } catch (const std::exception& e) {
-        traspasos::Avisos().AvisoExcepcion(e);
+}
+
+bool TImportacionPaqueteTickets::Abrir()
+{
+    if (!abierto_) {
+        abierto_ = true;
+        try {
+            sitio_.Conexiones.ConectarBDHistorico(sitio_.Parametros.RutaBDHistorico);
+        } catch (const std::exception& e) {
+            traspasos::Avisos().AvisoExcepcion(e);
+        }
     }
+    return sitio_.Conexiones.IBDBHistorico.connected();
 }
 
 TImportacionPaqueteTickets::~TImportacionPaqueteTickets()
@@ -159,6 +167,7 @@ void TImportacionPaqueteTickets::Descartar()
 
 bool TImportacionPaqueteTickets::Cargar()
 {
+    Abrir();
     const QString archivo = opciones_.Paquete;
     const QString carpeta = Carpeta();
     cargado_ = false;
@@ -221,6 +230,7 @@ bool TImportacionPaqueteTickets::Cargar()
 bool TImportacionPaqueteTickets::Importar(const std::function<bool()>& cargar)
 {
     resultado_ = TResultadoImportacionTickets();
+    Abrir();
     try {
         sitio_.Conexiones.ConectarBDV7(sitio_.Parametros.RutaBDV7, false);
     } catch (const std::exception& e) {
@@ -264,6 +274,7 @@ bool TImportacionPaqueteTickets::Importar(const std::function<bool()>& cargar)
 TResultadoImportacionTickets TImportacionPaqueteTickets::Ejecutar()
 {
     resultado_ = TResultadoImportacionTickets();
+    Abrir();
     // The opening of the history database failed with its connection lost: told once already.
     if (sitio_.Conexiones.ConexionPerdida)
         return resultado_;
@@ -280,6 +291,8 @@ void TImportacionPaqueteTickets::Cerrar()
     tickets_.IBCDSImportacionTickets.reset();
     tickets_.IBCDSImportacionLineasTicket.reset();
     tickets_.IBCDSImportacionMovCaja.reset();
+    if (!abierto_)
+        return; // never opened: the connections are as they were
     try {
         sitio_.Conexiones.ConectarBDHistorico(QString());
     } catch (const std::exception& e) {

@@ -44,11 +44,15 @@ struct TTotalesPaqueteTickets {
 
 class TImportacionPaqueteTickets {
 public:
-    // Connects the site's history database for the run's lifetime; it comes back on Cerrar.
     explicit TImportacionPaqueteTickets(TContextoSitio& sitio, TOpcionesImportacionTickets opciones = {});
     ~TImportacionPaqueteTickets();
     TImportacionPaqueteTickets(const TImportacionPaqueteTickets&) = delete;
     TImportacionPaqueteTickets& operator=(const TImportacionPaqueteTickets&) = delete;
+
+    // Connects the site's history database for the run's lifetime (tried once; a failure is
+    // told); it comes back on Cerrar. Cargar, Importar and Ejecutar open it themselves; a window
+    // opens it as it is made.
+    bool Abrir();
 
     TOpcionesImportacionTickets& Opciones() { return opciones_; }
     void CambiarPaquete(const QString& paquete); // another package: the loaded one no longer counts
@@ -87,5 +91,6 @@ private:
     TResultadoImportacionTickets resultado_;
     bool cargado_ = false;
     QString archivoCargado_; // the archive whose files are loaded
+    bool abierto_ = false; // Abrir tried
     bool cerrado_ = false;
 };

@@ -241,6 +241,7 @@ TFormImportacionTickets::TFormImportacionTickets(TContextoSitio& sitio, QWidget*
 
     // FormCreate: the history database, whether or not the window is ever shown.
     ruta_ = std::make_unique<TImportacionPaqueteTickets>(sitio_);
+    ruta_->Abrir();
 }
 
 TFormImportacionTickets::~TFormImportacionTickets()

@@ -192,11 +192,14 @@ TEST_F(TrabajosSinVentanas, TheUnattendedSendLogsItsFailure)
         TOpcionesEnvioVentas opciones;
         opciones.Desatendido = true;
         TEnvioVentas envio(sitio, opciones);
+        EXPECT_FALSE(leer(FicheroDiario()).contains("No existe")); // made, not opened yet
+        EXPECT_FALSE(envio.Abrir());
+        EXPECT_FALSE(envio.CargarPendientes()); // tried once, said once; the load says its own
         EXPECT_TRUE(sitio.Conexiones.Desatendido);
         EXPECT_FALSE(sitio.Conexiones.IBDBHistorico.connected());
     }
     EXPECT_FALSE(sitio.Conexiones.Desatendido);
-    EXPECT_TRUE(leer(FicheroDiario()).contains("No existe el fichero de la base de datos"))
+    EXPECT_EQ(leer(FicheroDiario()).count("No existe el fichero de la base de datos"), 1)
         << leer(FicheroDiario()).toStdString();
 }
 
