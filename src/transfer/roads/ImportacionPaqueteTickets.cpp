@@ -255,14 +255,6 @@ bool TImportacionPaqueteTickets::Importar(const std::function<bool()>& cargar)
     resultado_.ErrorClientes = resultado_.Tickets.ClientesFallidos;
     if (!sitio_.Conexiones.ConexionPerdida)
         resultado_.Movimientos = tickets_.ImportarMovimientosCaja();
-    if (!opciones_.Desatendido && !sitio_.Conexiones.ConexionPerdida) {
-        const QString texto = QStringLiteral("Paquete %1 %2").arg(QFileInfo(opciones_.Paquete).fileName(),
-                                                                   resultado_.Aviso());
-        if (resultado_.Perdidas())
-            traspasos::Avisos().Advertencia(texto);
-        else
-            traspasos::Avisos().Aviso(texto);
-    }
     // The poll writes its own line; a hand import leaves its counts in the log as well.
     if (!opciones_.Desatendido)
         EscribirDiario(QStringLiteral("Importación de Ventas: paquete %1: %2")

@@ -9,7 +9,9 @@
 
 struct TOpcionesImportacionTickets {
     QString Paquete;              // the ZIP of tickets
-    bool Desatendido = false;     // nobody at the screen: the caller logs the counts itself
+    // Nobody at the screen: the caller logs the counts itself. By hand the road writes them to
+    // the log; the notice of the counts (Aviso) is the window's.
+    bool Desatendido = false;
     bool MostrarProgreso = false; // the unpacking's progress window
 };
 
@@ -68,7 +70,7 @@ public:
 
     // Connects the management database, loads the package when it is not (with `cargar`, the
     // caller's own preview, when given), imports it and removes its unpacked files. True once
-    // the import ran, whatever it counted.
+    // the import ran, whatever it counted; failures are told, the counts are in Resultado.
     bool Importar(const std::function<bool()>& cargar = {});
     const TResultadoImportacionTickets& Resultado() const { return resultado_; }
 
