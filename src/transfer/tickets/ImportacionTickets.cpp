@@ -379,8 +379,8 @@ void TFormImportacionTickets::BitBtnImportarTicketsClick()
     // One notice with the counts, not a box per part; none once the database is gone (said).
     if (!sitio_.Conexiones.ConexionPerdida) {
         const TResultadoImportacionTickets& r = ruta_->Resultado();
-        const QString texto = QStringLiteral("Paquete %1 %2").arg(QFileInfo(ruta_->Opciones().Paquete).fileName(),
-                                                                   r.Aviso());
+        const QString texto =
+            QStringLiteral("Paquete %1 %2").arg(QFileInfo(ruta_->Opciones().Paquete).fileName(), r.Aviso());
         if (r.Perdidas())
             traspasos::Avisos().Advertencia(texto);
         else
