@@ -58,7 +58,7 @@ public:
         TAvisosDiario::ErrorBD(e);
     }
     // A road's boxes: a line each, as the unattended dialogs write them; they make the
-    // package's import unclean (Errores) but are no lines of Fallos.
+    // package's import unclean (the diary's error count) but are no lines of Fallos.
     void AvisoError(const QString& corto, const QString& detalle) override
     {
         resumen_.Lineas << prefijo_ + LineaAvisoError(corto, detalle);
@@ -108,7 +108,7 @@ TResumenComprobacionFTP ComprobarFTP(TContextoSitio& sitio, const TOpcionesCompr
     TDiarioComprobacion diario(resumen);
     traspasos::TAvisosInstalados instalado(diario);
     // What the layers below the roads still show as a dialog (the unpacking's errors) is a line
-    // of the poll too.
+    // of the poll too, and the engine knows the run has nobody at the screen.
     TDialogosDesatendidos desatendido([&diario](const QString& linea) { diario.Linea(linea); });
 
     QStringList carpetas;
