@@ -221,8 +221,7 @@ TEST_F(ImportacionesMaestros, ImportsOfOneDatabaseNeverInterleave)
     QFile::remove(diario);
     TContextoSitio sitio;
     LeerConfiguracionEnviosInicio(sitio.Parametros);
-    dialogos_prueba::GuionDialogos guion;
-    guion.aceptar();
+    dialogos_prueba::GuionDialogos guion; // the road shows no box: its end is the caller's
     int codigoCuatro = -2;
     TOpcionesImportacionMaestros opciones;
     opciones.TipoImportacion = 1;
@@ -234,8 +233,9 @@ TEST_F(ImportacionesMaestros, ImportsOfOneDatabaseNeverInterleave)
     };
     const TResultadoImportacionMaestros r = TImportacionMaestros(sitio, opciones).Ejecutar();
     sitio.Conexiones.ConectarBDV7(QString(), true);
-    EXPECT_TRUE(r.Completo) << guion.ultimo().texto.toStdString();
-    EXPECT_TRUE(guion.ultimo().texto.startsWith(QStringLiteral("¡¡ Actualización completada !!")));
+    EXPECT_TRUE(r.Completo) << r.Fin.toStdString();
+    EXPECT_TRUE(r.Fin.startsWith(QStringLiteral("¡¡ Actualización completada !!")));
+    EXPECT_TRUE(guion.mostrados().empty());
     EXPECT_EQ(codigoCuatro, 1);
     const QString log = leer(diario);
     EXPECT_TRUE(log.contains(ocupada)) << log.toStdString();

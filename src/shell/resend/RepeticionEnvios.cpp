@@ -54,6 +54,7 @@ void TFormRepeticionEnvios::PrepararConsultasEnvio(int numero)
 TFormRepeticionEnvios::TFormRepeticionEnvios(TContextoSitio& sitio, QWidget* parent)
     : QDialog(parent), sitio_(sitio)
 {
+    envio_.Abrir(); // the history database, whether or not the window is ever shown
     setObjectName(QStringLiteral("FormRepeticionEnvios"));
     setWindowTitle(QStringLiteral("Repetición de Envíos"));
 

@@ -85,7 +85,12 @@ int EjecutarImportacionMaestros(TContextoSitio& sitio, const TArgumentosInicio& 
             TOpcionesImportacionMaestros opciones;
             opciones.TipoImportacion = argumentos.Trabajo == TTrabajo::ImportarClientes ? 2 : 1;
             opciones.Desatendido = true;
-            hecho = TImportacionMaestros(sitio, std::move(opciones)).Ejecutar().Completo;
+            const TResultadoImportacionMaestros r =
+                TImportacionMaestros(sitio, std::move(opciones)).Ejecutar();
+            // The closing box becomes its line of the log (a warning when a table failed).
+            if (!r.Fin.isEmpty())
+                MostrarMensajeDlg(r.Fin, r.TablasFallidas.isEmpty() ? mtInformation : mtWarning, mbOK);
+            hecho = r.Completo;
         } catch (const std::exception& e) {
             MostrarErrorBD(e);
             hecho = false;

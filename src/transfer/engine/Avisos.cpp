@@ -1,4 +1,5 @@
 #include "transfer/engine/Avisos.h"
+#include "services/dialogs/DialogosDesatendidos.h"
 #include "services/dialogs/VariosDialogos.h"
 #include "services/progress/Diario.h"
 #include "services/progress/VariosProgreso.h"
@@ -32,6 +33,18 @@ void TReceptorAvisos::Fallo(const std::exception& e)
         ErrorBD(e);
     else
         Error(e);
+}
+
+void TReceptorAvisos::AvisoFallo(const std::exception& e)
+{
+    const TextosAviso t = TextosFallo(e);
+    AvisoError(t.corto, t.largo);
+}
+
+void TReceptorAvisos::AvisoExcepcion(const std::exception& e)
+{
+    const TextosAviso t = TextosError(e);
+    AvisoError(t.corto, t.largo);
 }
 
 TReceptorAvisos& Avisos()
@@ -97,6 +110,16 @@ void TAvisosDialogos::Espera(bool abierta)
     abierta ? MostrarEspera() : OcultarEspera();
 }
 
+void TAvisosDialogos::AvisoError(const QString& corto, const QString& detalle)
+{
+    MostrarAviso(corto, detalle);
+}
+
+void TAvisosDialogos::MensajeError(const QString& texto)
+{
+    MostrarMensajeDlg(texto, mtError, mbOK);
+}
+
 void TAvisosDialogos::VistaPrevia(QAbstractItemModel* filas, const QString& sentencia)
 {
     MostrarSQL(filas, sentencia);
@@ -127,6 +150,39 @@ void TAvisosDiario::ErrorBD(const std::exception& e)
     EscribirDiario(prefijo_ + Unir(TextosFallo(e)));
 }
 
+QString TAvisosDiario::LineaAvisoError(const QString& corto, const QString& detalle)
+{
+    dialogos_prueba::DialogoMostrado d;
+    d.ventana = QStringLiteral("TFormDialogoAvisoError");
+    d.caption = QStringLiteral("Aviso");
+    d.titulo = corto;
+    d.texto = detalle;
+    return TDialogosDesatendidos::Linea(d);
+}
+
+QString TAvisosDiario::LineaMensajeError(const QString& texto)
+{
+    dialogos_prueba::DialogoMostrado d;
+    d.ventana = QStringLiteral("MensajeDlg");
+    d.caption = QStringLiteral("Error");
+    d.texto = texto;
+    d.tipo = mtError;
+    d.botones = mbOK;
+    return TDialogosDesatendidos::Linea(d);
+}
+
+void TAvisosDiario::AvisoError(const QString& corto, const QString& detalle)
+{
+    ++errores_;
+    EscribirDiario(prefijo_ + LineaAvisoError(corto, detalle));
+}
+
+void TAvisosDiario::MensajeError(const QString& texto)
+{
+    ++errores_;
+    EscribirDiario(prefijo_ + LineaMensajeError(texto));
+}
+
 void TAvisosDiario::Progreso(int indice, int total, const QString& titulo, bool exportando)
 {
     MostrarProgresoTraspaso(indice, total, titulo, exportando);
@@ -140,6 +196,11 @@ void TAvisosRegistrados::Error(const std::exception& e)
 void TAvisosRegistrados::ErrorBD(const std::exception& e)
 {
     registros.push_back({tErrorBD, Unir(TextosFallo(e))});
+}
+
+void TAvisosRegistrados::AvisoError(const QString& corto, const QString& detalle)
+{
+    registros.push_back({tError, Unir({corto, detalle})});
 }
 
 int TAvisosRegistrados::Cuantos(Tipo tipo) const

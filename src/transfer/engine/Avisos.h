@@ -20,11 +20,20 @@ public:
     virtual void ErrorBD(const std::exception& e) = 0;  // a database error (text by its ISC code)
     virtual void Progreso(int indice, int total, const QString& titulo, bool exportando) = 0;
     virtual void Espera(bool abierta) = 0; // the wait window around a long step
+    // A step that failed, told as a box with a short text and its details (the dialogs'
+    // "Aviso" window); unattended runs write it as the dialogs write that window in the log.
+    virtual void AvisoError(const QString& corto, const QString& detalle) = 0;
+    // A step that could not start, told as an error message ("Error" box, or its log line).
+    virtual void MensajeError(const QString& texto) = 0;
     // Rows about to be written, for a look before they go (only with someone at the screen).
     virtual void VistaPrevia(QAbstractItemModel* filas, const QString& sentencia) {}
 
     // Database errors to ErrorBD, the rest to Error.
     void Fallo(const std::exception& e);
+    // An error in the "Aviso" box: a database error by its code, the rest as "Excepción".
+    void AvisoFallo(const std::exception& e);
+    // An error in the "Aviso" box as "Excepción" with its text, whatever its kind.
+    void AvisoExcepcion(const std::exception& e);
 };
 
 // The receiver in use: the last one installed, else the dialogs.
@@ -64,6 +73,8 @@ public:
     void ErrorBD(const std::exception& e) override;
     void Progreso(int indice, int total, const QString& titulo, bool exportando) override;
     void Espera(bool abierta) override;
+    void AvisoError(const QString& corto, const QString& detalle) override;
+    void MensajeError(const QString& texto) override;
     void VistaPrevia(QAbstractItemModel* filas, const QString& sentencia) override;
 };
 
@@ -78,9 +89,14 @@ public:
     void ErrorBD(const std::exception& e) override;
     void Progreso(int indice, int total, const QString& titulo, bool exportando) override;
     void Espera(bool abierta) override {}
+    void AvisoError(const QString& corto, const QString& detalle) override;
+    void MensajeError(const QString& texto) override;
     int Errores() const { return errores_; }
     int Advertencias() const { return advertencias_; }
     void CambiarPrefijo(const QString& prefijo) { prefijo_ = prefijo; }
+    // The lines both boxes are written as (without the prefix).
+    static QString LineaAvisoError(const QString& corto, const QString& detalle);
+    static QString LineaMensajeError(const QString& texto);
 
 private:
     QString prefijo_;
@@ -94,7 +110,7 @@ public:
     enum Tipo { tAviso, tAdvertencia, tError, tErrorBD };
     struct Registro {
         Tipo tipo;
-        QString texto; // for errors: short text, a line break, details
+        QString texto; // for errors and boxes: short text, a line break, details
     };
     void Aviso(const QString& texto) override { registros.push_back({tAviso, texto}); }
     void Advertencia(const QString& texto) override { registros.push_back({tAdvertencia, texto}); }
@@ -102,6 +118,8 @@ public:
     void ErrorBD(const std::exception& e) override;
     void Progreso(int, int, const QString&, bool) override {}
     void Espera(bool abierta) override { abierta ? ++esperas : --esperas; }
+    void AvisoError(const QString& corto, const QString& detalle) override;
+    void MensajeError(const QString& texto) override { registros.push_back({tError, texto}); }
     int Cuantos(Tipo tipo) const;
     QString Todo() const; // every text, one per line, for failure messages
 

@@ -1,5 +1,6 @@
 #include "transfer/engine/ConexionesSitio.h"
 #include "transfer/engine/DatosTraspasosAvisos.h"
+#include "services/dialogs/VariosDialogos.h"
 #include "transfer/engine/SentenciasTraspasos.h"
 #include "transfer/engine/TriggersPendientes.h"
 #include <QRegularExpression>
@@ -73,18 +74,18 @@ void TConexionesSitio::avisar(const Avisos& lista)
         a.second();
 }
 
-void TConexionesSitio::FalloImportacion(const std::exception& e, const fb::Database& bd)
+QString TConexionesSitio::FalloImportacion(const std::exception& e, const fb::Database& bd)
 {
     if (dynamic_cast<const traspasos::TConexionPerdida*>(&e) != nullptr) {
         ConexionPerdida = true;
-        traspasos::MostrarFallo(e);
     } else if (fb::connectionLost(e)) {
         ConexionPerdida = true;
-        traspasos::MostrarFallo(
-            traspasos::TConexionPerdida(bd.path(), static_cast<const fb::FbError&>(e).message()));
-    } else {
-        traspasos::MostrarFallo(e);
+        const traspasos::TConexionPerdida perdida(bd.path(), static_cast<const fb::FbError&>(e).message());
+        traspasos::MostrarFallo(perdida);
+        return TextoError(perdida);
     }
+    traspasos::MostrarFallo(e);
+    return TextoError(e);
 }
 
 void TConexionesSitio::conectar(fb::Database& db, const QString& ruta)

@@ -49,8 +49,8 @@ public:
     void CambiarTriggersTransaccionNueva(short desactivar);
 
     // Shows the failure that ends an import step; a lost connection names `bd` and sets
-    // ConexionPerdida.
-    void FalloImportacion(const std::exception& e, const fb::Database& bd);
+    // ConexionPerdida. Returns the text told.
+    QString FalloImportacion(const std::exception& e, const fb::Database& bd);
 
     // What must let go of a database before it closes (open datasets), called on each change of
     // the connection; a part registers itself for its life and goes with the returned number.

@@ -697,5 +697,5 @@ void TDatosMaestros::falloFila(const std::exception& e, const QString& tabla, co
             texto += QStringLiteral("\n") + columnas.join(QLatin1Char('\n'));
         texto += QStringLiteral("\nMensaje de la base de datos: ") + motor.join(QStringLiteral(" / "));
     }
-    traspasos::MostrarFallo(std::runtime_error(texto.toStdString()));
+    fallo(std::runtime_error(texto.toStdString()));
 }

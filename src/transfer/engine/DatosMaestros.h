@@ -17,10 +17,18 @@ public:
     // what the row has here (a new row gets its default), and so does a reference of an existing
     // row to a master whose table file the folder lacks. A file without the column its rows
     // are looked up by is refused whole. Rows go in the order of their id column (intervals:
-    // of their tariff-article), wherever the file puts it. False when the file could not be read or was refused,
-    // or the import of the table stopped on an error (a missing file is no failure).
-    bool ImportarTabla(int tipo, const QString& tabla, const QString& titulo, const QString& carpeta,
-                       bool fotos, bool soloNuevos, bool ofertas);
+    // of their tariff-article), wherever the file puts it. Every failure is told through
+    // traspasos::Avisos() and comes back in the result.
+    struct TResultadoTabla {
+        // False when the file could not be read or was refused, or the import of the table
+        // stopped on an error (a missing file is no failure).
+        bool Importada = true;
+        QStringList Fallos; // the text of each failure told, rows refused included, in order
+        bool Correcta() const { return Importada && Fallos.isEmpty(); }
+        operator bool() const { return Importada; } // the table's yes or no, as before
+    };
+    TResultadoTabla ImportarTabla(int tipo, const QString& tabla, const QString& titulo, const QString& carpeta,
+                                  bool fotos, bool soloNuevos, bool ofertas);
 
     // Where the photos of the articles lie ("Fotos" inside it); empty: the table files' folder.
     QString CarpetaFotos;
@@ -85,8 +93,13 @@ private:
     static QStringList columnasFijadasAlInsertar(int tipo, const QString& tabla);
     void prepararListasCompartidas(int tipo, const QString& tabla, bool ofertas, const TColumnasFila& fichero,
                                    const QString& carpeta);
+    bool importarTabla(int tipo, const QString& tabla, const QString& titulo, const QString& carpeta,
+                       bool fotos, bool soloNuevos, bool ofertas);
     bool importarFilas(int tipo, const QString& tabla, const QString& titulo, const QString& carpeta,
                        bool fotos, bool soloNuevos, std::vector<TFilaTraspaso>& filas);
+    // Tells a failure of the table being imported and keeps its text for the result.
+    void fallo(const std::exception& e);
+    QStringList fallos_;
 
     TConexionesSitio& bd_;
     TFicherosTabla& ficheros_;

@@ -6,6 +6,7 @@
 #include "transfer/engine/DatosTraspasosAvisos.h"
 #include "platform/fb/FbError.h"
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -45,7 +46,24 @@ void liberarMapas(std::array<TRegistroIDs, 13>& mapas, std::initializer_list<int
 
 } // namespace
 
-bool TDatosMaestros::ImportarTabla(int tipo, const QString& tabla, const QString& titulo,
+void TDatosMaestros::fallo(const std::exception& e)
+{
+    fallos_ << TextoError(e);
+    traspasos::Avisos().Fallo(e);
+}
+
+TDatosMaestros::TResultadoTabla TDatosMaestros::ImportarTabla(int tipo, const QString& tabla, const QString& titulo,
+                                                              const QString& carpeta, bool fotos, bool soloNuevos,
+                                                              bool ofertas)
+{
+    fallos_.clear();
+    TResultadoTabla r;
+    r.Importada = importarTabla(tipo, tabla, titulo, carpeta, fotos, soloNuevos, ofertas);
+    r.Fallos = std::exchange(fallos_, {});
+    return r;
+}
+
+bool TDatosMaestros::importarTabla(int tipo, const QString& tabla, const QString& titulo,
                                    const QString& carpeta, bool fotos, bool soloNuevos, bool ofertas)
 {
     if (tipo < taActividades || tipo > taFormatos)
@@ -58,7 +76,7 @@ bool TDatosMaestros::ImportarTabla(int tipo, const QString& tabla, const QString
     try {
         fichero = TFicherosTabla::LeerFicheroTabla(carpeta, tabla);
     } catch (const std::exception& e) {
-        traspasos::MostrarFallo(e);
+        fallo(e);
         return false;
     }
     if (!fichero)
@@ -68,7 +86,7 @@ bool TDatosMaestros::ImportarTabla(int tipo, const QString& tabla, const QString
         // A file without the columns its rows are found by would insert every row again.
         for (const QString& clave : columnasClave(tipo, tabla)) {
             if (fichero->columnas->indice(clave) < 0) {
-                traspasos::Avisos().Error(std::runtime_error(
+                fallo(std::runtime_error(
                     QStringLiteral("El fichero %1 no tiene la columna %2: la tabla no se ha importado.")
                         .arg(TFicherosTabla::BuscarFicheroTabla(carpeta, tabla), clave)
                         .toStdString()));
@@ -94,7 +112,7 @@ bool TDatosMaestros::ImportarTabla(int tipo, const QString& tabla, const QString
         prepararListasCompartidas(tipo, tabla, ofertas, *fichero->columnas, carpeta);
         return importarFilas(tipo, tabla, titulo, carpeta, fotos, soloNuevos, fichero->filas);
     } catch (const std::exception& e) {
-        bd_.FalloImportacion(e, bd_.IBDBVorlan7SQL);
+        fallos_ << bd_.FalloImportacion(e, bd_.IBDBVorlan7SQL);
         return false;
     }
 }
@@ -223,7 +241,7 @@ bool TDatosMaestros::importarFilas(int tipo, const QString& tabla, const QString
                         if (bdError && fb::connectionLost(e))
                             throw traspasos::TConexionPerdida(bd_.IBDBVorlan7SQL.path(), bdError->message());
                         grupoFallido = true;
-                        traspasos::MostrarFallo(std::runtime_error(
+                        fallo(std::runtime_error(
                             QStringLiteral("No se han podido sustituir los precios por tramos de la tarifa-artículo "
                                            "%1 (TARIFAARTICULO %2 en el fichero): %3")
                                 .arg(*tarifaArticulo)

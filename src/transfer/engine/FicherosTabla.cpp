@@ -79,7 +79,7 @@ std::optional<TTablaFichero> TFicherosTabla::LeerFicheroTabla(const QString& car
     return t;
 }
 
-void TFicherosTabla::ExportarTabla(const QString& tabla, const QString& titulo, const QString& carpeta,
+bool TFicherosTabla::ExportarTabla(const QString& tabla, const QString& titulo, const QString& carpeta,
                                    const QString& where, const QString& orderBy,
                                    const QVariantMap& parametros, bool fotos)
 {
@@ -141,8 +141,11 @@ void TFicherosTabla::ExportarTabla(const QString& tabla, const QString& titulo, 
         }
     } catch (const std::exception& e) {
         traspasos::MostrarFallo(e);
+        IBCDSDatosExportacion.close();
+        return false;
     }
     IBCDSDatosExportacion.close();
+    return true;
 }
 
 int TColumnasFila::indice(const QString& nombre) const

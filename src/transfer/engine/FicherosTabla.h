@@ -54,8 +54,8 @@ public:
 
     // Writes the rows of `tabla` selected by `where` (with its parameter values) as the
     // table file carpeta/TABLA.QV; photos of ARTICULOS into carpeta/Fotos. Errors of the
-    // table are shown; only a folder that cannot be created is thrown.
-    void ExportarTabla(const QString& tabla, const QString& titulo, const QString& carpeta,
+    // table are shown, and false; only a folder that cannot be created is thrown.
+    bool ExportarTabla(const QString& tabla, const QString& titulo, const QString& carpeta,
                        const QString& where, const QString& orderBy, const QVariantMap& parametros,
                        bool fotos);
 

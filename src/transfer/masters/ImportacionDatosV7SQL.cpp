@@ -145,6 +145,8 @@ bool TFormImportacionDatosV7SQL::BitBtnIniciarTraspasoClick()
         Repintar();
     }
     const TResultadoImportacionMaestros r = TImportacionMaestros(sitio_, std::move(opciones)).Ejecutar();
+    if (!r.Fin.isEmpty())
+        MostrarMensajeDlg(r.Fin, r.TablasFallidas.isEmpty() ? mtInformation : mtWarning, mbOK);
     TablasFallidas = r.TablasFallidas;
     TerminarTraspaso();
     LabelNombreFicheroGenerado->clear();

@@ -57,6 +57,18 @@ public:
         ++resumen_.Errores;
         TAvisosDiario::ErrorBD(e);
     }
+    // A road's boxes: a line each, as the unattended dialogs write them; they make the
+    // package's import unclean (the diary's error count) but are no lines of Fallos.
+    void AvisoError(const QString& corto, const QString& detalle) override
+    {
+        resumen_.Lineas << prefijo_ + LineaAvisoError(corto, detalle);
+        TAvisosDiario::AvisoError(corto, detalle);
+    }
+    void MensajeError(const QString& texto) override
+    {
+        resumen_.Lineas << prefijo_ + LineaMensajeError(texto);
+        TAvisosDiario::MensajeError(texto);
+    }
 
 private:
     TResumenComprobacionFTP& resumen_;
@@ -95,6 +107,8 @@ TResumenComprobacionFTP ComprobarFTP(TContextoSitio& sitio, const TOpcionesCompr
     TResumenComprobacionFTP resumen;
     TDiarioComprobacion diario(resumen);
     traspasos::TAvisosInstalados instalado(diario);
+    // What the layers below the roads still show as a dialog (the unpacking's errors) is a line
+    // of the poll too, and the engine knows the run has nobody at the screen.
     TDialogosDesatendidos desatendido([&diario](const QString& linea) { diario.Linea(linea); });
 
     QStringList carpetas;
@@ -167,12 +181,13 @@ TResumenComprobacionFTP ComprobarFTP(TContextoSitio& sitio, const TOpcionesCompr
                 break;
             }
             diario.Prefijo(enCarpeta + QStringLiteral("paquete %1: ").arg(p.nombre));
-            const int erroresAntes = resumen.Errores + desatendido.errores();
+            const auto errores = [&] { return resumen.Errores + diario.Errores() + desatendido.errores(); };
+            const int erroresAntes = errores();
             TOpcionesImportacionTickets importacion;
             importacion.Paquete = p.rutaLocal;
             importacion.Desatendido = true;
             const TResultadoImportacionTickets r = TImportacionPaqueteTickets(sitio, importacion).Ejecutar();
-            const bool limpio = resumen.Errores + desatendido.errores() == erroresAntes;
+            const bool limpio = errores() == erroresAntes;
             // The database is gone: told once by the import; the next poll tries again.
             // This package and the ones fetched after it stay on the server, with no local copy.
             if (basePerdida()) {

@@ -3,7 +3,7 @@
 #include "platform/net/ErrorRed.h"
 #include "platform/net/FtpCliente.h"
 #include "services/delivery/VariosEnvios.h"
-#include "services/dialogs/VariosDialogos.h"
+#include "services/dialogs/VariosDialogos.h" // TextoError
 #include "services/progress/Diario.h"
 #include "services/zip/Zip.h"
 #include "transfer/engine/DatosTraspasosAvisos.h"
@@ -78,7 +78,7 @@ bool comprobarPaqueteFTP(const TPaqueteVentas& p, const QString& archivo, QStrin
             fallo = QStringLiteral("La carpeta FTP \"%1\" ya tiene un fichero %2 que la central aún no ha "
                                    "recogido. No se ha enviado para no sustituirlo.")
                         .arg(p.FTPCarpeta, nombre);
-            MostrarAviso(QStringLiteral("No se ha enviado el fichero por FTP"), fallo);
+            traspasos::Avisos().AvisoError(QStringLiteral("No se ha enviado el fichero por FTP"), fallo);
             return false;
         }
     }
@@ -91,7 +91,7 @@ bool comprobarAntesDeEnviar(const TPaqueteVentas& p, const QString& archivo, QSt
 {
     const auto rechazar = [&fallo](const QString& corto, const QString& motivo) {
         fallo = motivo;
-        MostrarAviso(corto, motivo);
+        traspasos::Avisos().AvisoError(corto, motivo);
         return false;
     };
     const struct {
@@ -120,8 +120,8 @@ bool comprobarAntesDeEnviar(const TPaqueteVentas& p, const QString& archivo, QSt
         // The box's title says what failed; its text says why, once.
         const QString motivo = TextoError(e);
         fallo = QStringLiteral("No se ha podido enviar el fichero por FTP: ") + motivo;
-        MostrarAviso(QStringLiteral("No se ha podido enviar el fichero por FTP"),
-                     motivo + QStringLiteral("\r\nNo se ha enviado nada."));
+        traspasos::Avisos().AvisoError(QStringLiteral("No se ha podido enviar el fichero por FTP"),
+                                       motivo + QStringLiteral("\r\nNo se ha enviado nada."));
         return false;
     }
 }
@@ -156,7 +156,7 @@ TEntregaVentas EntregarPaqueteVentas(TDatosTicketsEnvio& tickets, const TPaquete
     }
     if (carpeta.isEmpty() || !QDir().mkpath(carpeta)) {
         r.Fallo = QStringLiteral("No se puede usar la carpeta \"%1\" para el fichero de envío.").arg(carpeta);
-        MostrarAviso(QStringLiteral("Envío no realizado"), r.Fallo);
+        traspasos::Avisos().AvisoError(QStringLiteral("Envío no realizado"), r.Fallo);
         r.Rechazado = true;
         return r;
     }
@@ -193,9 +193,9 @@ TEntregaVentas EntregarPaqueteVentas(TDatosTicketsEnvio& tickets, const TPaquete
     if (!empaquetado) {
         QFile::remove(archivo);
         r.Fallo = QStringLiteral("No se ha podido generar el fichero %1.").arg(archivo);
-        MostrarAviso(QStringLiteral("No se ha podido generar el fichero ZIP"),
-                     (QStringList{r.Fallo} + erroresZip).join(QStringLiteral("\r\n")) +
-                         QStringLiteral("\r\nNo se ha enviado nada."));
+        traspasos::Avisos().AvisoError(QStringLiteral("No se ha podido generar el fichero ZIP"),
+                                       (QStringList{r.Fallo} + erroresZip).join(QStringLiteral("\r\n")) +
+                                           QStringLiteral("\r\nNo se ha enviado nada."));
         return r;
     }
     r.Empaquetado = true;
@@ -230,19 +230,20 @@ TEntregaVentas EntregarPaqueteVentas(TDatosTicketsEnvio& tickets, const TPaquete
         QFile::remove(archivo);
         r.ArchivoEnviado.clear();
         r.Fallo = r.FallosEntrega.join(QStringLiteral("\r\n"));
-        MostrarAviso(fallidas.size() == 1
-                         ? QStringLiteral("No se ha podido enviar el fichero por %1").arg(fallidas.first())
-                         : QStringLiteral("No se ha podido enviar el fichero"),
-                     r.Fallo + QStringLiteral("\r\nEl envío no se ha completado."));
+        traspasos::Avisos().AvisoError(
+            fallidas.size() == 1 ? QStringLiteral("No se ha podido enviar el fichero por %1").arg(fallidas.first())
+                                 : QStringLiteral("No se ha podido enviar el fichero"),
+            r.Fallo + QStringLiteral("\r\nEl envío no se ha completado."));
         r.FallosEntrega.clear();
         return r;
     }
     if (!fallidas.isEmpty())
-        MostrarAviso(QStringLiteral("No se ha podido enviar el fichero por %1").arg(fallidas.join(QStringLiteral(" ni por "))),
-                     r.FallosEntrega.join(QStringLiteral("\r\n")) +
-                         QStringLiteral("\r\nEl fichero sí se ha enviado por %1: el envío queda registrado. "
-                                        "Para enviarlo también por %2, use \"Repetición de envíos\".")
-                             .arg(entregadas.join(QStringLiteral(" y ")), fallidas.join(QStringLiteral(" y "))));
+        traspasos::Avisos().AvisoError(
+            QStringLiteral("No se ha podido enviar el fichero por %1").arg(fallidas.join(QStringLiteral(" ni por "))),
+            r.FallosEntrega.join(QStringLiteral("\r\n")) +
+                QStringLiteral("\r\nEl fichero sí se ha enviado por %1: el envío queda registrado. "
+                               "Para enviarlo también por %2, use \"Repetición de envíos\".")
+                    .arg(entregadas.join(QStringLiteral(" y ")), fallidas.join(QStringLiteral(" y "))));
     paso(QStringLiteral("Envio completado"));
     r.Entregado = true;
     return r;
@@ -267,11 +268,19 @@ TEnvioVentas::TEnvioVentas(TContextoSitio& sitio, TOpcionesEnvioVentas opciones)
     totales_.UniDirectional = true;
     totales_.setBufferChunks(100);
     totales_.setTransaction(&sitio_.Conexiones.IBTransactionHistorico);
-    try {
-        sitio_.Conexiones.ConectarBDHistorico(sitio_.Parametros.RutaBDHistorico);
-    } catch (const std::exception& e) {
-        MostrarErrorBD(e);
+}
+
+bool TEnvioVentas::Abrir()
+{
+    if (!abierto_) {
+        abierto_ = true;
+        try {
+            sitio_.Conexiones.ConectarBDHistorico(sitio_.Parametros.RutaBDHistorico);
+        } catch (const std::exception& e) {
+            traspasos::Avisos().AvisoFallo(e);
+        }
     }
+    return sitio_.Conexiones.IBDBHistorico.connected();
 }
 
 TEnvioVentas::~TEnvioVentas()
@@ -287,14 +296,16 @@ void TEnvioVentas::Cerrar()
     try {
         if (totales_.active())
             totales_.close();
-        sitio_.Conexiones.ConectarBDHistorico(QString());
+        if (abierto_) // never opened: the connections are as they were
+            sitio_.Conexiones.ConectarBDHistorico(QString());
     } catch (const std::exception& e) {
-        MostrarErrorBD(e);
+        traspasos::Avisos().AvisoFallo(e);
     }
 }
 
 bool TEnvioVentas::CargarPendientes()
 {
+    Abrir();
     try {
         if (totales_.active())
             totales_.close();
@@ -324,7 +335,7 @@ bool TEnvioVentas::CargarPendientes()
         if (pendientes_.editing())
             pendientes_.cancel();
         cargado_.reset();
-        MostrarErrorBD(e);
+        traspasos::Avisos().AvisoFallo(e);
         return false;
     }
 }
@@ -342,6 +353,7 @@ bool TEnvioVentas::RangoCargado(QDate* desde, QDate* hasta) const
 
 void TEnvioVentas::PrepararConsultas()
 {
+    Abrir();
     try {
         if (opciones_.NumeroEnvio != 0)
             tickets_.RellenarSentenciasRepeticion(opciones_.NumeroEnvio);
@@ -362,7 +374,7 @@ void TEnvioVentas::PrepararConsultas()
                     ? QStringLiteral("#,##0")
                     : kFormatoImporte);
     } catch (const std::exception& e) {
-        MostrarErrorBD(e);
+        traspasos::Avisos().AvisoFallo(e);
     }
 }
 
@@ -376,6 +388,7 @@ TResultadoEnvioVentas
 TEnvioVentas::Enviar(const std::function<TEntregaVentas(const QString& referencia)>& entregar)
 {
     TResultadoEnvioVentas r;
+    Abrir();
     const bool repeticion = opciones_.NumeroEnvio != 0;
     if (repeticion) {
         // A send of another store, or none: six empty table files would be no repetition.
@@ -385,7 +398,7 @@ TEnvioVentas::Enviar(const std::function<TEntregaVentas(const QString& referenci
         } catch (const std::exception& e) {
             r.Fallo = TextoError(e);
             r.Avisado = true;
-            MostrarErrorBD(e);
+            traspasos::Avisos().AvisoFallo(e);
             return r;
         }
         if (tickets == 0) {
@@ -430,7 +443,7 @@ TEnvioVentas::Enviar(const std::function<TEntregaVentas(const QString& referenci
                                  "descartará los que ya tiene.")
                       .arg(QFileInfo(entrega.ArchivoEnviado).fileName(), TextoError(e));
         r.Avisado = true;
-        MostrarAviso(QStringLiteral("Envío entregado pero no registrado"), r.Fallo);
+        traspasos::Avisos().AvisoError(QStringLiteral("Envío entregado pero no registrado"), r.Fallo);
     }
     totales_.close();
     return r;

@@ -81,12 +81,15 @@ struct TResultadoEnvioVentas {
 
 class TEnvioVentas {
 public:
-    // Connects the site's history database for the run's lifetime (a failure is shown); Cerrar
-    // or the destructor lets it go.
     explicit TEnvioVentas(TContextoSitio& sitio, TOpcionesEnvioVentas opciones = {});
     ~TEnvioVentas();
     TEnvioVentas(const TEnvioVentas&) = delete;
     TEnvioVentas& operator=(const TEnvioVentas&) = delete;
+
+    // Connects the site's history database for the run's lifetime (tried once; a failure is
+    // told); Cerrar or the destructor lets it go. CargarPendientes, PrepararConsultas and Enviar
+    // open it themselves; a window opens it as it is made.
+    bool Abrir();
 
     TOpcionesEnvioVentas& Opciones() { return opciones_; }
 
@@ -123,6 +126,7 @@ private:
     TOpcionesEnvioVentas opciones_;
     TqvRxMemoryData pendientes_;
     TqvIBQuery totales_;
+    bool abierto_ = false; // Abrir tried
     bool cerrado_ = false;
     std::optional<std::pair<QDate, QDate>> cargado_;
     TSinUsuario sinUsuario_;

@@ -3,7 +3,6 @@
 #include "services/delivery/VariosEnvios.h"
 #include "services/settings/ParametrosEnvio.h"
 #include "services/settings/VariosTablas.h"
-#include "transfer/engine/AvisosContados.h"
 #include "transfer/engine/DatosTraspasosAvisos.h"
 #include "transfer/engine/FicherosPaquete.h"
 #include "transfer/engine/FicherosTabla.h"
@@ -77,20 +76,20 @@ bool TExportacionMaestros::ExportarTabla(const QString& tabla, const QString& ti
     // and a table that wrote nothing is a failure, not an old file.
     BorrarFicheroTabla(carpeta, tabla);
     if (!TFicherosTabla::BuscarFicheroTabla(carpeta, tabla).isEmpty()) {
-        traspasos::MostrarFallo(error(QStringLiteral("No se pudo borrar el fichero %1 de la exportación anterior.")
-                                          .arg(TFicherosTabla::BuscarFicheroTabla(carpeta, tabla))));
+        traspasos::Avisos().Fallo(error(QStringLiteral("No se pudo borrar el fichero %1 de la exportación anterior.")
+                                            .arg(TFicherosTabla::BuscarFicheroTabla(carpeta, tabla))));
         r.TablasFallidas << titulo;
         return false;
     }
-    traspasos::TAvisosContados contador;
+    bool escrita = false;
     try {
-        TFicherosTabla(sitio_).ExportarTabla(tabla, titulo, carpeta, consulta.where, consulta.orderBy, parametros,
-                                             opciones_.Fotos);
+        escrita = TFicherosTabla(sitio_).ExportarTabla(tabla, titulo, carpeta, consulta.where, consulta.orderBy,
+                                                       parametros, opciones_.Fotos);
     } catch (const std::exception& e) {
-        traspasos::MostrarFallo(e); // a folder that cannot be made ends the run, said once
+        traspasos::Avisos().Fallo(e); // a folder that cannot be made ends the run, said once
         throw Abortada();
     }
-    if (contador.Errores() > 0 || TFicherosTabla::BuscarFicheroTabla(carpeta, tabla).isEmpty()) {
+    if (!escrita || TFicherosTabla::BuscarFicheroTabla(carpeta, tabla).isEmpty()) {
         BorrarFicheroTabla(carpeta, tabla); // half a table never travels either
         r.TablasFallidas << titulo;
         return false;
@@ -140,7 +139,7 @@ void TExportacionMaestros::EmpaquetarYEnviar(TResultadoExportacionMaestros& r)
         r.Empaquetado =
             ComprimirFicherosTraspaso(r.Archivo, opciones_.Clientes, sitio_.Parametros.Generar_Fichero_CSV_DIBAL);
     } catch (const std::exception& e) {
-        traspasos::MostrarFallo(e);
+        traspasos::Avisos().Fallo(e);
         r.Empaquetado = false;
     }
     if (!r.Empaquetado)
@@ -166,6 +165,6 @@ void GuardarFechaUltimoEnvio(TParametrosEnvio& parametros, const QDateTime& fech
         GrabarFechaUltimoEnvio(f, fecha);
         f.save();
     } catch (const std::exception& e) {
-        traspasos::MostrarFallo(e);
+        traspasos::Avisos().Fallo(e);
     }
 }

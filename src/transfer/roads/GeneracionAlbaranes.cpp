@@ -1,5 +1,4 @@
 #include "transfer/roads/GeneracionAlbaranes.h"
-#include "services/dialogs/VariosDialogos.h"
 #include "transfer/engine/Avisos.h"
 
 TGeneracionAlbaranes::TGeneracionAlbaranes(TDatosInformes& datos, TOpcionesGeneracionAlbaranes opciones)
@@ -28,7 +27,7 @@ TResultadoGeneracionAlbaranes TGeneracionAlbaranes::Ejecutar()
     } catch (const std::exception& e) {
         r.Albaranes = {};
         r.Albaranes.ErrorPasada = QString::fromUtf8(e.what());
-        MostrarErrorBD(e); // database errors by their code, the rest as any error
+        traspasos::Avisos().AvisoFallo(e); // database errors by their code, the rest as any error
     }
     return r;
 }

@@ -1,9 +1,8 @@
 #include "transfer/roads/ImportacionMaestros.h"
 #include "transfer/roads/SinUsuario.h"
 #include "services/delivery/VariosEnvios.h"
-#include "services/dialogs/DialogosDesatendidos.h"
 #include "services/progress/Diario.h"
-#include "services/dialogs/VariosDialogos.h"
+#include "services/dialogs/VariosDialogos.h" // TextoError
 #include "services/progress/VariosProgreso.h"
 #include "services/settings/VariosTablas.h"
 #include "transfer/engine/Avisos.h"
@@ -27,16 +26,21 @@ namespace {
 struct TTriggersActivos {
     TConexionesSitio& bd;
     bool activo = false;
-    void Activar()
+    // False when the switch failed (told, and its text added to `fallos`).
+    bool Activar(QStringList* fallos = nullptr)
     {
         // On a lost connection the switch back cannot reach the database either.
         if (!activo || bd.ConexionPerdida)
-            return;
+            return true;
         activo = false;
         try {
             bd.ActivarTriggers(0);
+            return true;
         } catch (const std::exception& e) {
+            if (fallos)
+                *fallos << TextoError(e);
             traspasos::Avisos().Fallo(e);
+            return false;
         }
     }
     ~TTriggersActivos() { Activar(); }
@@ -66,39 +70,6 @@ QString FicheroResumenImportacion(const QString& carpeta)
 }
 
 namespace {
-
-// Passes every notice on and keeps the text of each failure for the summary.
-class TAvisosRecogidos : public traspasos::TReceptorAvisos {
-public:
-    TAvisosRecogidos() : siguiente_(traspasos::Avisos()), instalado_(*this) {}
-    void Aviso(const QString& texto) override { siguiente_.Aviso(texto); }
-    void Advertencia(const QString& texto) override { siguiente_.Advertencia(texto); }
-    void Error(const std::exception& e) override
-    {
-        Fallos << TextoError(e);
-        siguiente_.Error(e);
-    }
-    void ErrorBD(const std::exception& e) override
-    {
-        Fallos << TextoError(e);
-        siguiente_.ErrorBD(e);
-    }
-    void Progreso(int indice, int total, const QString& titulo, bool exportando) override
-    {
-        siguiente_.Progreso(indice, total, titulo, exportando);
-    }
-    void Espera(bool abierta) override { siguiente_.Espera(abierta); }
-    void VistaPrevia(QAbstractItemModel* filas, const QString& sentencia) override
-    {
-        siguiente_.VistaPrevia(filas, sentencia);
-    }
-    int Errores() const { return int(Fallos.size()); }
-    QStringList Fallos;
-
-private:
-    traspasos::TReceptorAvisos& siguiente_;
-    traspasos::TAvisosInstalados instalado_;
-};
 
 const QString kPrefijoTrabajo = QStringLiteral(".importacion-");
 
@@ -151,20 +122,20 @@ TResultadoImportacionMaestros TImportacionMaestros::Ejecutar()
         const traspasos::TBloqueoImportacion bloqueo(ruta);
         if (!bloqueo.Obtenido()) {
             r.Ocupada = true;
-            MostrarMensajeDlg(traspasos::TextoImportacionEnCurso(ruta), mtError, mbOK);
+            traspasos::Avisos().MensajeError(traspasos::TextoImportacionEnCurso(ruta));
         } else {
             bool conectado = false;
             try {
                 conectado = sitio_.Conexiones.ConectarBDV7(ruta, false);
             } catch (const std::exception& e) {
-                MostrarErrorBD(e);
+                traspasos::Avisos().AvisoFallo(e);
             }
             if (conectado)
                 r.Completo = importar(r);
         }
     }
     OcultarEspera();
-    MostrarProgresoTraspaso(0, 0, QString(), false);
+    traspasos::Avisos().Progreso(0, 0, QString(), false);
     return r;
 }
 
@@ -178,7 +149,7 @@ bool TImportacionMaestros::importar(TResultadoImportacionMaestros& r)
     const QString archivo = QDir(carpeta).filePath(articulos ? QStringLiteral("Articulos_y_Precios.zip")
                                                              : QStringLiteral("Clientes.zip"));
     if (carpeta.isEmpty() || !QFileInfo(archivo).isFile()) {
-        MostrarMensajeDlg(QStringLiteral("No se encuentra el fichero de traspaso ") + archivo, mtError, mbOK);
+        traspasos::Avisos().MensajeError(QStringLiteral("No se encuentra el fichero de traspaso ") + archivo);
         return false;
     }
     // Each run unpacks a copy of the package into a folder of its own: another import of the
@@ -189,10 +160,9 @@ bool TImportacionMaestros::importar(TResultadoImportacionMaestros& r)
     const QString copia = trabajo.isValid() ? QDir(trabajo.path()).filePath(QFileInfo(archivo).fileName())
                                             : QString();
     if (!trabajo.isValid() || !QFile::copy(archivo, copia)) {
-        MostrarMensajeDlg(QStringLiteral("No se ha podido preparar la carpeta de trabajo en %1 para el "
-                                         "fichero %2.\r\nNo se ha importado ningún dato.")
-                              .arg(carpeta, archivo),
-                          mtError, mbOK);
+        traspasos::Avisos().MensajeError(QStringLiteral("No se ha podido preparar la carpeta de trabajo en %1 "
+                                                        "para el fichero %2.\r\nNo se ha importado ningún dato.")
+                                             .arg(carpeta, archivo));
         return false;
     }
     const QString tablas = trabajo.path();
@@ -200,17 +170,16 @@ bool TImportacionMaestros::importar(TResultadoImportacionMaestros& r)
     try {
         desempaquetado = DescomprimirFichero(copia);
     } catch (const std::exception& e) {
-        MostrarError(e);
+        traspasos::Avisos().AvisoExcepcion(e);
     }
     if (!desempaquetado) {
-        MostrarMensajeDlg(QStringLiteral("No se ha podido descomprimir el fichero ") + archivo +
-                              QStringLiteral(".\r\nNo se ha importado ningún dato."),
-                          mtError, mbOK);
+        traspasos::Avisos().MensajeError(QStringLiteral("No se ha podido descomprimir el fichero ") + archivo +
+                                         QStringLiteral(".\r\nNo se ha importado ningún dato."));
         return false;
     }
     const QStringList enPaquete = miembros(copia);
 
-    TAvisosRecogidos recogidos;
+    QStringList fallos; // the text of every failure told, for the summary
     TFicherosTabla ficheros(sitio_);
     TDatosMaestros maestros(sitio_, ficheros);
     maestros.CarpetaFotos = carpeta; // the photos lie in the transfer folder, beside the package
@@ -222,30 +191,34 @@ bool TImportacionMaestros::importar(TResultadoImportacionMaestros& r)
                                             : TablaDeTipo(TablasClientes, p);
             const QString titulo = articulos ? TablaDeTipo(TitulosArticulos, p)
                                              : TablaDeTipo(TitulosClientes, p);
-            const int antes = recogidos.Errores();
             const bool viene = enPaquete.contains(tabla.toUpper() + QStringLiteral(".QV"));
+            bool correcta = true;
             if (viene && TFicherosTabla::BuscarFicheroTabla(tablas, tabla).isEmpty()) {
                 // The package holds it, yet it is not there to read: that table failed.
-                traspasos::Avisos().Fallo(std::runtime_error(
+                const std::runtime_error e(
                     QStringLiteral("El paquete %1 trae la tabla %2, pero su fichero no se ha podido leer.")
                         .arg(archivo, tabla)
-                        .toStdString()));
+                        .toStdString());
+                fallos << TextoError(e);
+                traspasos::Avisos().Fallo(e);
+                correcta = false;
             } else {
-                maestros.ImportarTabla(p, tabla, titulo, tablas, opciones_.Fotos, opciones_.SoloNuevos,
-                                       articulos ? opciones_.Ofertas : true);
+                const TDatosMaestros::TResultadoTabla t =
+                    maestros.ImportarTabla(p, tabla, titulo, tablas, opciones_.Fotos, opciones_.SoloNuevos,
+                                           articulos ? opciones_.Ofertas : true);
+                fallos << t.Fallos;
+                correcta = t.Correcta();
                 if (viene)
                     r.Resumen << resumenTabla(titulo, maestros.UltimoResumen);
             }
-            if (recogidos.Errores() != antes)
+            if (!correcta)
                 r.TablasFallidas << titulo;
             if (opciones_.TablaImportada)
                 opciones_.TablaImportada(titulo);
             if (sitio_.Conexiones.ConexionPerdida)
                 break; // told once; every later table would fail the same way
         }
-        const int antes = recogidos.Errores();
-        triggers.Activar();
-        if (recogidos.Errores() != antes)
+        if (!triggers.Activar(&fallos))
             r.TablasFallidas << QStringLiteral("Activación de los precios");
     }
     if (sitio_.Parametros.Generar_Fichero_CSV_DIBAL) {
@@ -254,13 +227,13 @@ bool TImportacionMaestros::importar(TResultadoImportacionMaestros& r)
             try {
                 CopiarFicheroBascula(dibal, sitio_.Parametros.RutaFicheroCSVDIVBAL);
             } catch (const std::exception& e) {
-                MostrarError(e);
+                traspasos::Avisos().AvisoExcepcion(e);
                 r.TablasFallidas << QStringLiteral("Fichero de la báscula");
             }
         }
     }
     OcultarEspera();
-    MostrarProgresoTraspaso(0, 0, QString(), false);
+    traspasos::Avisos().Progreso(0, 0, QString(), false);
     const QString resumen = r.Resumen.isEmpty()
         ? QString()
         : QStringLiteral("\r\n\r\n") + r.Resumen.join(QStringLiteral("\r\n"));
@@ -268,8 +241,8 @@ bool TImportacionMaestros::importar(TResultadoImportacionMaestros& r)
         ? QStringLiteral("¡¡ Actualización completada !!")
         : QStringLiteral("La actualización no se ha completado.\r\nTablas con errores: ") +
             r.TablasFallidas.join(QStringLiteral(", "));
-    guardarResumen(fin + resumen, recogidos.Fallos);
-    MostrarMensajeDlg(fin + resumen, r.TablasFallidas.isEmpty() ? mtInformation : mtWarning, mbOK);
+    r.Fin = fin + resumen;
+    guardarResumen(r.Fin, fallos);
     return r.TablasFallidas.isEmpty();
 }
 

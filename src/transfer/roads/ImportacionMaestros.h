@@ -29,6 +29,10 @@ struct TResultadoImportacionMaestros {
     bool Ocupada = false;
     // One line per table the package brought: rows inserted, updated and refused.
     QStringList Resumen;
+    // The closing text of a run that went through its tables ("¡¡ Actualización completada !!"
+    // or the tables that failed, then Resumen), as the summary file holds it; empty when the
+    // run stopped before. The caller shows it: a note, or a warning when a table failed.
+    QString Fin;
 };
 
 // The summary of the last import, in the transfer folder: what "Resúmen de la Importación" opens.
@@ -37,7 +41,8 @@ QString FicheroResumenImportacion(const QString& carpeta);
 class TImportacionMaestros {
 public:
     TImportacionMaestros(TContextoSitio& sitio, TOpcionesImportacionMaestros opciones);
-    // Connects the Vorlan7 SQL database and imports; the end is said in a box (or the log).
+    // Connects the Vorlan7 SQL database and imports; failures are told through
+    // traspasos::Avisos(), the closing text is the caller's to show (Fin).
     TResultadoImportacionMaestros Ejecutar();
 
 private:

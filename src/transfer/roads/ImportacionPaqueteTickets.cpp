@@ -1,6 +1,5 @@
 #include "transfer/roads/ImportacionPaqueteTickets.h"
 #include "services/delivery/VariosEnvios.h"
-#include "services/dialogs/VariosDialogos.h"
 #include "services/progress/Diario.h"
 #include "services/zip/UnZip.h"
 #include "transfer/engine/Avisos.h"
@@ -118,11 +117,19 @@ TImportacionPaqueteTickets::TImportacionPaqueteTickets(TContextoSitio& sitio,
                                                        TOpcionesImportacionTickets opciones)
     : sitio_(sitio), opciones_(std::move(opciones))
 {
-    try {
-        sitio_.Conexiones.ConectarBDHistorico(sitio_.Parametros.RutaBDHistorico);
-    } catch (const std::exception& e) {
-        MostrarError(e);
+}
+
+bool TImportacionPaqueteTickets::Abrir()
+{
+    if (!abierto_) {
+        abierto_ = true;
+        try {
+            sitio_.Conexiones.ConectarBDHistorico(sitio_.Parametros.RutaBDHistorico);
+        } catch (const std::exception& e) {
+            traspasos::Avisos().AvisoExcepcion(e);
+        }
     }
+    return sitio_.Conexiones.IBDBHistorico.connected();
 }
 
 TImportacionPaqueteTickets::~TImportacionPaqueteTickets()
@@ -160,11 +167,12 @@ void TImportacionPaqueteTickets::Descartar()
 
 bool TImportacionPaqueteTickets::Cargar()
 {
+    Abrir();
     const QString archivo = opciones_.Paquete;
     const QString carpeta = Carpeta();
     cargado_ = false;
     if (!QFileInfo(archivo).isFile()) {
-        MostrarMensajeDlg(QStringLiteral("No existe el fichero %1.").arg(archivo), mtError, mbOK);
+        traspasos::Avisos().MensajeError(QStringLiteral("No existe el fichero %1.").arg(archivo));
         return false;
     }
     QStringList miembros;
@@ -175,14 +183,14 @@ bool TImportacionPaqueteTickets::Cargar()
         for (const QString& l : lista)
             miembros << l.section(QLatin1Char('\t'), 0, 0).section(QLatin1Char('/'), -1).toUpper();
     } catch (const std::exception& e) {
-        MostrarError(e);
+        traspasos::Avisos().AvisoExcepcion(e);
         return false;
     }
     for (const char* necesario : {kTotales, kCabeceras, kLineas})
         if (!miembros.contains(QString::fromLatin1(necesario).toUpper() + QStringLiteral(".QV"))) {
-            MostrarMensajeDlg(QStringLiteral("El fichero %1 no es un paquete de tickets: le falta %2.QV.")
-                                  .arg(archivo, QLatin1String(necesario)),
-                              mtError, mbOK);
+            traspasos::Avisos().MensajeError(
+                QStringLiteral("El fichero %1 no es un paquete de tickets: le falta %2.QV.")
+                    .arg(archivo, QLatin1String(necesario)));
             return false;
         }
     if (!DescomprimirFichero(archivo, opciones_.MostrarProgreso)) {
@@ -211,7 +219,7 @@ bool TImportacionPaqueteTickets::Cargar()
         tickets_.CargarPaqueteTickets(carpeta);
     } catch (const std::exception& e) {
         borrarFicheros();
-        MostrarError(e);
+        traspasos::Avisos().AvisoExcepcion(e);
         return false;
     }
     cargado_ = true;
@@ -222,11 +230,12 @@ bool TImportacionPaqueteTickets::Cargar()
 bool TImportacionPaqueteTickets::Importar(const std::function<bool()>& cargar)
 {
     resultado_ = TResultadoImportacionTickets();
+    Abrir();
     try {
         sitio_.Conexiones.ConectarBDV7(sitio_.Parametros.RutaBDV7, false);
     } catch (const std::exception& e) {
         resultado_.Motivo = QString::fromUtf8(e.what());
-        MostrarError(e);
+        traspasos::Avisos().AvisoExcepcion(e);
         // Nothing of a loaded package stays unpacked; a new try unpacks it again.
         if (cargado_)
             Descartar();
@@ -246,14 +255,6 @@ bool TImportacionPaqueteTickets::Importar(const std::function<bool()>& cargar)
     resultado_.ErrorClientes = resultado_.Tickets.ClientesFallidos;
     if (!sitio_.Conexiones.ConexionPerdida)
         resultado_.Movimientos = tickets_.ImportarMovimientosCaja();
-    if (!opciones_.Desatendido && !sitio_.Conexiones.ConexionPerdida) {
-        const QString texto = QStringLiteral("Paquete %1 %2").arg(QFileInfo(opciones_.Paquete).fileName(),
-                                                                   resultado_.Aviso());
-        if (resultado_.Perdidas())
-            traspasos::Avisos().Advertencia(texto);
-        else
-            traspasos::Avisos().Aviso(texto);
-    }
     // The poll writes its own line; a hand import leaves its counts in the log as well.
     if (!opciones_.Desatendido)
         EscribirDiario(QStringLiteral("Importación de Ventas: paquete %1: %2")
@@ -265,6 +266,7 @@ bool TImportacionPaqueteTickets::Importar(const std::function<bool()>& cargar)
 TResultadoImportacionTickets TImportacionPaqueteTickets::Ejecutar()
 {
     resultado_ = TResultadoImportacionTickets();
+    Abrir();
     // The opening of the history database failed with its connection lost: told once already.
     if (sitio_.Conexiones.ConexionPerdida)
         return resultado_;
@@ -281,9 +283,11 @@ void TImportacionPaqueteTickets::Cerrar()
     tickets_.IBCDSImportacionTickets.reset();
     tickets_.IBCDSImportacionLineasTicket.reset();
     tickets_.IBCDSImportacionMovCaja.reset();
+    if (!abierto_)
+        return; // never opened: the connections are as they were
     try {
         sitio_.Conexiones.ConectarBDHistorico(QString());
     } catch (const std::exception& e) {
-        MostrarError(e);
+        traspasos::Avisos().AvisoExcepcion(e);
     }
 }

@@ -9,7 +9,9 @@
 
 struct TOpcionesImportacionTickets {
     QString Paquete;              // the ZIP of tickets
-    bool Desatendido = false;     // nobody at the screen: the caller logs the counts itself
+    // Nobody at the screen: the caller logs the counts itself. By hand the road writes them to
+    // the log; the notice of the counts (Aviso) is the window's.
+    bool Desatendido = false;
     bool MostrarProgreso = false; // the unpacking's progress window
 };
 
@@ -44,11 +46,15 @@ struct TTotalesPaqueteTickets {
 
 class TImportacionPaqueteTickets {
 public:
-    // Connects the site's history database for the run's lifetime; it comes back on Cerrar.
     explicit TImportacionPaqueteTickets(TContextoSitio& sitio, TOpcionesImportacionTickets opciones = {});
     ~TImportacionPaqueteTickets();
     TImportacionPaqueteTickets(const TImportacionPaqueteTickets&) = delete;
     TImportacionPaqueteTickets& operator=(const TImportacionPaqueteTickets&) = delete;
+
+    // Connects the site's history database for the run's lifetime (tried once; a failure is
+    // told); it comes back on Cerrar. Cargar, Importar and Ejecutar open it themselves; a window
+    // opens it as it is made.
+    bool Abrir();
 
     TOpcionesImportacionTickets& Opciones() { return opciones_; }
     void CambiarPaquete(const QString& paquete); // another package: the loaded one no longer counts
@@ -64,7 +70,7 @@ public:
 
     // Connects the management database, loads the package when it is not (with `cargar`, the
     // caller's own preview, when given), imports it and removes its unpacked files. True once
-    // the import ran, whatever it counted.
+    // the import ran, whatever it counted; failures are told, the counts are in Resultado.
     bool Importar(const std::function<bool()>& cargar = {});
     const TResultadoImportacionTickets& Resultado() const { return resultado_; }
 
@@ -87,5 +93,6 @@ private:
     TResultadoImportacionTickets resultado_;
     bool cargado_ = false;
     QString archivoCargado_; // the archive whose files are loaded
+    bool abierto_ = false; // Abrir tried
     bool cerrado_ = false;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // An unattended run of a road: the site's connections ask for no login, and the dialogs go to
-// the log when nobody routes them yet; both as before once the run ends.
+// the log when nobody routes them yet (the notices of the default receiver, and what the layers
+// below the road still show, such as the unpacking's errors); both as before once the run ends.
 #include "services/dialogs/DialogosDesatendidos.h"
 #include "services/progress/Diario.h"
 #include "transfer/engine/ConexionesSitio.h"

@@ -43,6 +43,7 @@ const char* const kCamposPie[] = {"TOTALCOBRADO", "TOTALTICKET", "TOTALCOBRADOTA
 TFormExportacionTickets::TFormExportacionTickets(TContextoSitio& sitio, QWidget* parent)
     : QDialog(parent), Envio(sitio), sitio_(sitio)
 {
+    Envio.Abrir(); // the history database, whether or not the window is ever shown
     setObjectName(QStringLiteral("FormExportacionTickets"));
     setWindowTitle(QStringLiteral("Exportación de Ventas"));
     // Day 1 of the date scale, until the pickers set the range.

@@ -4,6 +4,7 @@
 #include "components/controls/qvDBGrid.h"
 #include "platform/sys/Sistema.h"
 #include "services/dialogs/VariosDialogos.h"
+#include "transfer/engine/Avisos.h"
 #include "services/settings/ParametrosEnvio.h"
 #include "services/settings/VariosTablas.h"
 #include "services/system/VariosSistema.h"
@@ -241,6 +242,7 @@ TFormImportacionTickets::TFormImportacionTickets(TContextoSitio& sitio, QWidget*
 
     // FormCreate: the history database, whether or not the window is ever shown.
     ruta_ = std::make_unique<TImportacionPaqueteTickets>(sitio_);
+    ruta_->Abrir();
 }
 
 TFormImportacionTickets::~TFormImportacionTickets()
@@ -374,6 +376,16 @@ void TFormImportacionTickets::BitBtnImportarTicketsClick()
     } alTerminar{this};
     if (!ruta_->Importar([this] { return Previsualizar(); }))
         return;
+    // One notice with the counts, not a box per part; none once the database is gone (said).
+    if (!sitio_.Conexiones.ConexionPerdida) {
+        const TResultadoImportacionTickets& r = ruta_->Resultado();
+        const QString texto =
+            QStringLiteral("Paquete %1 %2").arg(QFileInfo(ruta_->Opciones().Paquete).fileName(), r.Aviso());
+        if (r.Perdidas())
+            traspasos::Avisos().Advertencia(texto);
+        else
+            traspasos::Avisos().Aviso(texto);
+    }
     // The window stays on its result: the package's files are gone, so is its preview.
     IBCDSCabecerasVista.close();
     IBCDSVisualizacionLineasTicket.close();

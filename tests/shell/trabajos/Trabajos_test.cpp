@@ -162,9 +162,9 @@ TEST_F(TrabajosSinVentanas, EachJobImportsItsPackageAndADamagedOneChangesNothing
               QStringList{"1"});
 }
 
-// The road on its own, told nobody is there: no box anywhere (its end to the log), no login asked
-// during the run, and the connections as they were afterwards.
-TEST_F(TrabajosSinVentanas, TheUnattendedRoadLogsItsEndAndAsksNoLogin)
+// The road on its own, told nobody is there: no box anywhere (its end is its caller's to show),
+// no login asked during the run, and the connections as they were afterwards.
+TEST_F(TrabajosSinVentanas, TheUnattendedRoadReturnsItsEndAndAsksNoLogin)
 {
     TContextoSitio sitio;
     LeerConfiguracionEnviosInicio(sitio.Parametros);
@@ -173,12 +173,11 @@ TEST_F(TrabajosSinVentanas, TheUnattendedRoadLogsItsEndAndAsksNoLogin)
     opciones.TipoImportacion = 2;
     opciones.Desatendido = true;
     opciones.TablaImportada = [&](const QString&) { sinLogin << sitio.Conexiones.Desatendido; };
-    EXPECT_TRUE(TImportacionMaestros(sitio, opciones).Ejecutar().Completo)
-        << leer(FicheroDiario()).toStdString();
+    const TResultadoImportacionMaestros r = TImportacionMaestros(sitio, opciones).Ejecutar();
+    EXPECT_TRUE(r.Completo) << leer(FicheroDiario()).toStdString();
     EXPECT_EQ(sinLogin, QList<bool>(6, true));
     EXPECT_FALSE(sitio.Conexiones.Desatendido);
-    EXPECT_TRUE(leer(FicheroDiario()).contains("¡¡ Actualización completada !!"))
-        << leer(FicheroDiario()).toStdString();
+    EXPECT_TRUE(r.Fin.startsWith("¡¡ Actualización completada !!")) << r.Fin.toStdString();
     sitio.Conexiones.ConectarBDV7(QString(), true);
 }
 
@@ -193,11 +192,14 @@ TEST_F(TrabajosSinVentanas, TheUnattendedSendLogsItsFailure)
         TOpcionesEnvioVentas opciones;
         opciones.Desatendido = true;
         TEnvioVentas envio(sitio, opciones);
+        EXPECT_FALSE(leer(FicheroDiario()).contains("No existe")); // made, not opened yet
+        EXPECT_FALSE(envio.Abrir());
+        EXPECT_FALSE(envio.CargarPendientes()); // tried once, said once; the load says its own
         EXPECT_TRUE(sitio.Conexiones.Desatendido);
         EXPECT_FALSE(sitio.Conexiones.IBDBHistorico.connected());
     }
     EXPECT_FALSE(sitio.Conexiones.Desatendido);
-    EXPECT_TRUE(leer(FicheroDiario()).contains("No existe el fichero de la base de datos"))
+    EXPECT_EQ(leer(FicheroDiario()).count("No existe el fichero de la base de datos"), 1)
         << leer(FicheroDiario()).toStdString();
 }
 

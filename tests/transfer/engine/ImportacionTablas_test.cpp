@@ -125,8 +125,10 @@ TEST_F(ImportacionTablas, FileWithoutItsKeyColumnIsRefusedWithOneMessage)
                           {{1, QStringLiteral("Otro")}, {2, QStringLiteral("Más")}});
         guion.limpiar();
         guion.aceptar();
-        EXPECT_FALSE(dt.ImportarTabla(c.tipo, tabla, tabla, carpeta, false, false, true)) << c.tabla;
+        const auto r = dt.ImportarTabla(c.tipo, tabla, tabla, carpeta, false, false, true);
+        EXPECT_FALSE(r.Importada) << c.tabla;
         ASSERT_EQ(guion.mostrados().size(), 1u) << c.tabla;
+        EXPECT_EQ(r.Fallos, QStringList{guion.ultimo().texto}); // what was told comes back
         const QString aviso = guion.ultimo().titulo + guion.ultimo().texto;
         EXPECT_TRUE(aviso.contains(tabla + QStringLiteral(".QV"))) << aviso.toStdString();
         EXPECT_TRUE(aviso.contains(QStringLiteral("columna ") + QLatin1String(c.falta)))
@@ -474,14 +476,18 @@ TEST_F(ImportacionTablas, APurgeThatFailsIsToldForItsTariffArticleAndTheNextOneG
     ASSERT_TRUE(bloqueo.fetch());
     dt.MapasIds[taTarifasArticulos] = mapa({{7, 70}, {8, 71}});
     guion.aceptar();
-    EXPECT_TRUE(dt.ImportarTabla(taIntervalos, QStringLiteral("INTERVALOSTARIFASARTICULOS"),
-                                 QStringLiteral("Intervalos"), carpeta, false, false, true));
+    const auto r = dt.ImportarTabla(taIntervalos, QStringLiteral("INTERVALOSTARIFASARTICULOS"),
+                                    QStringLiteral("Intervalos"), carpeta, false, false, true);
+    EXPECT_TRUE(r.Importada);
     bloqueo.closeCursor();
     otraTr.rollback();
     otra.detach();
     ASSERT_EQ(guion.mostrados().size(), 1u);
     EXPECT_TRUE(guion.ultimo().texto.contains(QStringLiteral("tarifa-artículo 70 (TARIFAARTICULO 7 en el fichero)")))
         << guion.ultimo().texto.toStdString();
+    // The table went on, yet it is not whole: the failure comes back with it.
+    EXPECT_EQ(r.Fallos, QStringList{guion.ultimo().texto});
+    EXPECT_FALSE(r.Correcta());
     EXPECT_EQ(dt.UltimoResumen.Rechazados, 2);
     EXPECT_EQ(dt.UltimoResumen.Insertados + dt.UltimoResumen.Actualizados, 2);
     EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM INTERVALOSTARIFASARTICULOS WHERE TARIFAARTICULO = 70")),

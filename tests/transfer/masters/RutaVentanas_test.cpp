@@ -511,10 +511,10 @@ TEST_F(RutaVentanas, TheImportRoadRunsWithoutAWindowAndLeavesPricesAloneWhenAske
     o.TablaImportada = [&hechas](const QString& titulo) { hechas << titulo; };
     TResultadoImportacionMaestros r;
     {
-        GuionDialogos guion;
-        guion.aceptar();
+        GuionDialogos guion; // the road shows no box: its closing text is the caller's
         r = TImportacionMaestros(datos, o).Ejecutar();
-        EXPECT_TRUE(guion.ultimo().texto.startsWith(QStringLiteral("¡¡ Actualización completada !!")));
+        EXPECT_TRUE(guion.mostrados().empty());
+        EXPECT_TRUE(r.Fin.startsWith(QStringLiteral("¡¡ Actualización completada !!"))) << r.Fin.toStdString();
     }
     EXPECT_TRUE(r.Completo);
     EXPECT_TRUE(r.TablasFallidas.isEmpty()) << r.TablasFallidas.join(QLatin1Char(',')).toStdString();
@@ -527,6 +527,46 @@ TEST_F(RutaVentanas, TheImportRoadRunsWithoutAWindowAndLeavesPricesAloneWhenAske
     EXPECT_EQ(t.filas(articulos), c.filas(articulos));
     EXPECT_EQ(t.entero(precios), preciosAntes);
     EXPECT_EQ(t.entero(kInactivos), 0); // the price triggers are back on
+}
+
+// A table whose rows the store's database refuses: the road names it, its closing text says the
+// update is not complete, and the summary holds every failure that was told.
+TEST_F(RutaVentanas, TheImportRoadNamesATableThatFailedAndKeepsWhatWasToldInItsSummary)
+{
+    sitio(sitiodemo::TipoSitio::Central, {QStringLiteral("Tienda0001")});
+    {
+        GuionDialogos guion;
+        guion.siempre(mrOk);
+        ASSERT_TRUE(exportarArticulos(guion));
+    }
+    sitio(sitiodemo::TipoSitio::Tienda, {});
+    ASSERT_TRUE(QFile::copy(QDir(ftp.root()).filePath(QStringLiteral("Tienda0001/Articulos_y_Precios.zip")),
+                            QDir(intercambioTienda).filePath(QStringLiteral("Articulos_y_Precios.zip"))));
+    {
+        Lector t(tienda.gestion);
+        t.db.executeImmediate(QStringLiteral("CREATE EXCEPTION MARCA_MALA 'Marca rechazada'"));
+        t.db.executeImmediate(QStringLiteral("CREATE TRIGGER TRPRUEBA FOR MARCAS BEFORE INSERT OR UPDATE AS "
+                                             "BEGIN EXCEPTION MARCA_MALA; END"));
+    }
+    TOpcionesImportacionMaestros o;
+    o.TipoImportacion = 1;
+    GuionDialogos guion;
+    guion.siempre(mrOk);
+    const TResultadoImportacionMaestros r = TImportacionMaestros(datos, o).Ejecutar();
+    const QString marcas = TablaDeTipo(TitulosArticulos, taMarcas);
+    EXPECT_FALSE(r.Completo);
+    EXPECT_TRUE(r.TablasFallidas.contains(marcas)) << r.TablasFallidas.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(
+        r.Fin.startsWith(QStringLiteral("La actualización no se ha completado.\r\nTablas con errores: ")))
+        << r.Fin.toStdString();
+    QFile resumen(FicheroResumenImportacion(intercambioTienda));
+    ASSERT_TRUE(resumen.open(QIODevice::ReadOnly));
+    const QString texto = QString::fromUtf8(resumen.readAll());
+    EXPECT_TRUE(texto.contains(r.Fin + QStringLiteral("\r\n\r\nErrores:\r\n"))) << texto.toStdString();
+    ASSERT_FALSE(guion.mostrados().empty());
+    for (const auto& m : guion.mostrados())
+        EXPECT_TRUE(texto.contains(m.texto)) << m.texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("Marca rechazada"))) << texto.toStdString();
 }
 
 } // namespace

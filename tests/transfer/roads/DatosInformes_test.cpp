@@ -993,10 +993,10 @@ TEST_F(Albaranes, ARunSaysOnceWhenNothingIsPendingWritesTheNotesOtherwiseAndShow
 
     // Without the history database the run stops before any note, and says why.
     dt.ConectarBDHistorico(QString());
-    dialogos_prueba::GuionDialogos guion;
-    guion.siempre(mrOk);
+    avisos.registros.clear();
     const TResultadoGeneracionAlbaranes fallo = TGeneracionAlbaranes(*informes, opciones).Ejecutar();
     EXPECT_FALSE(fallo.SinTickets);
     EXPECT_FALSE(fallo.Albaranes.ErrorPasada.isEmpty());
-    EXPECT_EQ(guion.mostrados().size(), 1u);
+    ASSERT_EQ(avisos.registros.size(), 1u) << avisos.Todo().toStdString();
+    EXPECT_EQ(avisos.registros[0].tipo, traspasos::TAvisosRegistrados::tError);
 }

@@ -87,8 +87,8 @@ TEST_F(ImportacionPaqueteTicketsTest, APackageThatCannotBeReadImportsNothing)
             avisos.Cuantos(traspasos::TAvisosRegistrados::tError);
         EXPECT_GE(reportados, 1) << avisos.Todo().toStdString();
         if (!c.texto.isEmpty()) {
-            ASSERT_EQ(guion.mostrados().size(), 1u);
-            EXPECT_EQ(guion.mostrados()[0].texto, c.texto);
+            ASSERT_EQ(avisos.registros.size(), 1u) << avisos.Todo().toStdString();
+            EXPECT_EQ(avisos.registros[0].texto, c.texto);
         }
     }
 }

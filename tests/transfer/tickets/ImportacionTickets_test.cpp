@@ -246,11 +246,11 @@ TEST_F(ImportacionTicketsTest, APackageWithoutItsTotalsIsAClearMessage)
     TFormImportacionTickets v(dt);
     v.FilenameEditFicheroZIP->setText(home.file(QStringLiteral("in/sintotales.zip")));
     GuionDialogos guion;
-    guion.aceptar();
     v.BitBtnImportarTickets->click();
-    ASSERT_EQ(guion.mostrados().size(), 1u);
-    EXPECT_TRUE(guion.mostrados()[0].texto.contains(QStringLiteral("le falta Totales_Ticket.QV")))
-        << guion.mostrados()[0].texto.toStdString();
+    EXPECT_TRUE(guion.mostrados().empty()); // the road's box goes to the installed recorder
+    ASSERT_EQ(avisos.registros.size(), 1u) << avisos.Todo().toStdString();
+    EXPECT_TRUE(avisos.registros[0].texto.contains(QStringLiteral("le falta Totales_Ticket.QV")))
+        << avisos.registros[0].texto.toStdString();
     EXPECT_FALSE(v.Resultado().Importado);
     EXPECT_EQ(ticketsCentral(), antes);
 }
