@@ -13,6 +13,8 @@
 #include "services/progress/Diario.h"
 #include "shell/ftp/ComprobacionFTP.h"
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QFile>
 #include <atomic>
@@ -54,12 +56,24 @@ TEST(DescargaDetenida, ASignalStopsTheDownloadAndThePackageStaysOnTheServer)
     std::atomic<qint64> enviada{0};
     QElapsedTimer reloj;
     reloj.start();
-    // The site starts first, so a slow start on a busy machine does not eat the time before the
-    // signal; at 3 s the 15 s download is well under way.
+    // The signal waits for the download itself, not for a clock: on a busy machine the start and
+    // the login may take longer than any fixed wait. The partial file is one this process holds
+    // open in the package folder (the save writes it unnamed until it is whole).
     TSitioPrueba dt;
     dt.Desatendido = true;
+    const QString carpeta = QDir::cleanPath(QFileInfo(CarpetaPaquetesFTP()).absoluteFilePath());
     std::thread senal([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+        const auto descargando = [&carpeta] {
+            QDirIterator it(QStringLiteral("/proc/self/fd"), QDir::System | QDir::Files | QDir::NoDotAndDotDot);
+            while (it.hasNext()) {
+                const QFileInfo fd(it.next());
+                if (fd.symLinkTarget().startsWith(carpeta + QLatin1Char('/')) && fd.size() > 20000)
+                    return true;
+            }
+            return false;
+        };
+        while (!descargando() && reloj.elapsed() < 30000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         enviada = reloj.elapsed();
         kill(getpid(), SIGTERM);
     });
@@ -72,6 +86,7 @@ TEST(DescargaDetenida, ASignalStopsTheDownloadAndThePackageStaysOnTheServer)
     }();
     EXPECT_EQ(sys::stopSignal(), SIGTERM);
     ASSERT_GT(enviada.load(), 0);
+    EXPECT_LT(enviada.load(), 30000) << "the download never began";
     // Well before the 15 s of the whole download; libcurl asks about once a second.
     EXPECT_LT(fin - enviada, 5000) << diario.toStdString();
     EXPECT_TRUE(r.Detenido);
