@@ -54,14 +54,14 @@ int medir(int argc, char** argv)
     TSitioPrueba dt;
     dt.Desatendido = true;
     for (const char* h : {"tienda_historico.fdb", "central_simple.fdb", "central_sondeo.fdb"}) {
-        ParametrosPrueba().RutaBDHistorico = ruta(h);
+        dt.Parametros.RutaBDHistorico = ruta(h);
         ActualizarBDHistorico(dt);
     }
     const QDate primerDia(2026, 1, 1);
     dt.ConectarBDHistorico(ruta("tienda_historico.fdb"));
     bench::ticketsDeTienda(dt, primerDia, carpetas, tickets, lineasPorTicket);
-    ParametrosPrueba().CodigoTienda = QStringLiteral("0001");
-    ParametrosPrueba().RutaBDV7 = ruta("tienda_gestion.fdb");
+    dt.Parametros.CodigoTienda = QStringLiteral("0001");
+    dt.Parametros.RutaBDV7 = ruta("tienda_gestion.fdb");
     QStringList nombres;
     for (int k = 0; k < carpetas; ++k) {
         dt.ConectarBDHistorico(ruta("tienda_historico.fdb"));
@@ -104,9 +104,9 @@ int medir(int argc, char** argv)
         g.executeImmediate(QStringLiteral("INSERT INTO TABLAIVA (IDTABLAIVA, PORCENTAJEIVA) VALUES (1, 21)"));
         g.detach();
     }
-    ParametrosPrueba().Enviar_FTP = true;
-    ParametrosPrueba().CodigoTienda = QStringLiteral("0000");
-    ParametrosPrueba().RutaBDV7 = ruta("central_gestion.fdb");
+    dt.Parametros.Enviar_FTP = true;
+    dt.Parametros.CodigoTienda = QStringLiteral("0000");
+    dt.Parametros.RutaBDV7 = ruta("central_gestion.fdb");
 
     // The settings file has room for 21 store folders, so the poll runs as often as it takes.
     // Each round measures the bare download, the bare import and the poll of the same folders
@@ -128,7 +128,7 @@ int medir(int argc, char** argv)
         tDescarga += swDescarga.seconds();
 
         // Bare import of the same packages.
-        ParametrosPrueba().RutaBDHistorico = ruta("central_simple.fdb");
+        dt.Parametros.RutaBDHistorico = ruta("central_simple.fdb");
         bench::Stopwatch swImportacion;
         double c0 = cpu();
         for (const QString& n : lote) {
@@ -138,8 +138,8 @@ int medir(int argc, char** argv)
             u.setArcName(archivo);
             u.setExtrPath(carpeta);
             u.Execute();
-            dt.ConectarBDHistorico(ParametrosPrueba().RutaBDHistorico);
-            ParametrosPrueba().NombreFicheroZIP = QDir(carpeta).filePath(QStringLiteral("x.zip"));
+            dt.ConectarBDHistorico(dt.Parametros.RutaBDHistorico);
+            dt.Parametros.NombreFicheroZIP = QDir(carpeta).filePath(QStringLiteral("x.zip"));
             dt.CargarPaqueteTickets(carpeta);
             lineasSimples += dt.ImportarTickets().LineasProcesadas;
             dt.ImportarMovimientosCaja();
@@ -160,10 +160,10 @@ int medir(int argc, char** argv)
             }
             f.save();
         }
-        ParametrosPrueba().RutaBDHistorico = ruta("central_sondeo.fdb");
-        ParametrosPrueba().FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
-        ParametrosPrueba().FTP_Usuario = srv.user();
-        ParametrosPrueba().FTP_Clave = srv.password();
+        dt.Parametros.RutaBDHistorico = ruta("central_sondeo.fdb");
+        dt.Parametros.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
+        dt.Parametros.FTP_Usuario = srv.user();
+        dt.Parametros.FTP_Clave = srv.password();
         bench::Stopwatch swSondeo;
         c0 = cpu();
         importados += ComprobarFTPCarpetas(dt).Importados;

@@ -81,17 +81,17 @@ int main(int argc, char** argv)
 
     TSitioPrueba dt;
     dt.Desatendido = true;
-    ParametrosPrueba().Enviar_FTP = true; // the unattended reception: no boxes
+    dt.Parametros.Enviar_FTP = true; // the unattended reception: no boxes
     for (const char* h : {"tienda_historico.fdb", "central_historico.fdb"}) {
-        ParametrosPrueba().RutaBDHistorico = ruta(h);
+        dt.Parametros.RutaBDHistorico = ruta(h);
         ActualizarBDHistorico(dt);
     }
 
     // The store's tickets.
     dt.ConectarBDHistorico(ruta("tienda_historico.fdb"));
     bench::ticketsDeTienda(dt, QDate(2026, 12, 10), 1, tickets, lineasPorTicket);
-    ParametrosPrueba().CodigoTienda = QStringLiteral("0001");
-    ParametrosPrueba().RutaBDV7 = ruta("tienda_gestion.fdb");
+    dt.Parametros.CodigoTienda = QStringLiteral("0001");
+    dt.Parametros.RutaBDV7 = ruta("tienda_gestion.fdb");
     dt.RellenarSentenciasEnvio(QDate(2026, 12, 10), QDate(2026, 12, 10));
     const QString paquete = dir.filePath(QStringLiteral("paquete"));
     QDir().mkpath(paquete);
@@ -115,7 +115,7 @@ int main(int argc, char** argv)
         g.executeImmediate(QStringLiteral("INSERT INTO TABLAIVA (IDTABLAIVA, PORCENTAJEIVA) VALUES (1, 21)"));
         g.detach();
     }
-    ParametrosPrueba().RutaBDV7 = ruta("central_gestion.fdb");
+    dt.Parametros.RutaBDV7 = ruta("central_gestion.fdb");
     // The disk may be shared: the bare rate is taken before and after, and averaged.
     const QString rutaBare = ruta("bare_historico.fdb");
     const double bareAntes = bareTickets(rutaBare, historico, tickets, lineasPorTicket);

@@ -4,7 +4,6 @@
 // local folder and the package stays on the server for the next poll.
 // (A program of its own: a stop signal cannot be taken back in a process.)
 #include "NetServers.h"
-#include "ParametrosPrueba.h"
 #include "SitioPrueba.h"
 #include "TestSupport.h"
 #include "platform/fb/FbEngine.h"
@@ -46,9 +45,10 @@ TEST(DescargaDetenida, ASignalStopsTheDownloadAndThePackageStaysOnTheServer)
         f.writeString(QStringLiteral("Conexion"), QStringLiteral("Carpeta1"), QStringLiteral("TIENDA02"));
         f.save();
     }
-    ParametrosPrueba().FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
-    ParametrosPrueba().FTP_Usuario = srv.user();
-    ParametrosPrueba().FTP_Clave = srv.password();
+    TParametrosEnvio parametros;
+    parametros.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
+    parametros.FTP_Usuario = srv.user();
+    parametros.FTP_Clave = srv.password();
     net::tiemposRedPorDefecto() = srv.account().tiempos;
 
     std::atomic<qint64> enviada{0};
@@ -56,7 +56,7 @@ TEST(DescargaDetenida, ASignalStopsTheDownloadAndThePackageStaysOnTheServer)
     reloj.start();
     // The site starts first, so a slow start on a busy machine does not eat the time before the
     // signal; at 3 s the 15 s download is well under way.
-    TSitioPrueba dt;
+    TSitioPrueba dt{parametros};
     dt.Desatendido = true;
     std::thread senal([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(3000));

@@ -2,7 +2,6 @@
 // Two imports of one ticket package at the same moment, each in a process of its own, on one
 // head office: on the shared embedded files and on a Firebird server. No ticket and no cash
 // movement is written twice, and between them every one is written once.
-#include "ParametrosPrueba.h"
 #include "ServidorQueSePara.h"
 #include "../transfer/tickets/PaquetesTickets.h"
 #include "TestSupport.h"
@@ -192,11 +191,11 @@ protected:
         dt.Desatendido = true;
         dt.UsuarioBD = usuario;
         dt.ClaveBD = clave;
-        ParametrosPrueba() = TParametrosEnvio();
-        ParametrosPrueba().CodigoTienda = QString::fromLatin1(sitiodemo::kCodigoCentral);
-        ParametrosPrueba().RutaBDV7 = gestion;
-        ParametrosPrueba().RutaBDHistorico = historico;
-        ParametrosPrueba().NombreFicheroZIP = dir.filePath(QStringLiteral("paquete/Envio_TPV.zip"));
+        dt.Parametros = TParametrosEnvio();
+        dt.Parametros.CodigoTienda = QString::fromLatin1(sitiodemo::kCodigoCentral);
+        dt.Parametros.RutaBDV7 = gestion;
+        dt.Parametros.RutaBDHistorico = historico;
+        dt.Parametros.NombreFicheroZIP = dir.filePath(QStringLiteral("paquete/Envio_TPV.zip"));
         dt.ConectarBDHistorico(historico);
         dt.CargarPaqueteTickets(dir.filePath(QStringLiteral("paquete")));
         const TResultadoImportacion r = dt.ImportarTickets();
@@ -224,15 +223,15 @@ TEST_F(DosImportaciones, UnaDeLasDos)
         GTEST_SKIP() << "started by the tests of two imports at once";
     const QString carpeta = orden[0];
     testsupport::ProgramHome home;
-    TSitioPrueba dt;
+    TParametrosEnvio parametros;
+    TSitioPrueba dt{parametros};
     dt.Desatendido = true;
     dt.UsuarioBD = orden[3].isEmpty() ? QStringLiteral("SYSDBA") : orden[3];
     dt.ClaveBD = orden[4];
-    ParametrosPrueba() = TParametrosEnvio();
-    ParametrosPrueba().CodigoTienda = QString::fromLatin1(sitiodemo::kCodigoCentral);
-    ParametrosPrueba().RutaBDV7 = orden[1];
-    ParametrosPrueba().RutaBDHistorico = orden[2];
-    ParametrosPrueba().NombreFicheroZIP = carpeta + QStringLiteral("/Envio_TPV.zip");
+    parametros.CodigoTienda = QString::fromLatin1(sitiodemo::kCodigoCentral);
+    parametros.RutaBDV7 = orden[1];
+    parametros.RutaBDHistorico = orden[2];
+    parametros.NombreFicheroZIP = carpeta + QStringLiteral("/Envio_TPV.zip");
     traspasos::TAvisosRegistrados avisos;
     traspasos::TAvisosInstalados instalado(avisos);
     dt.ConectarBDHistorico(orden[2]);
@@ -276,11 +275,12 @@ TEST_F(DosImportaciones, OnAFirebirdServer)
 // import ends there instead of failing ticket after ticket.
 TEST_F(DosImportaciones, AServerLostMidImportIsOneMessageNamingTheDatabase)
 {
+    TParametrosEnvio parametros;
     testsupport::FbServer servidor;
     ASSERT_TRUE(servidor.ok()) << servidor.error().toStdString();
     testsupport::ServidorQueSePara avisos(servidor, 10, QStringLiteral("Cabeceras de Ticket"));
     traspasos::TAvisosInstalados instalado(avisos);
-    TSitioPrueba dt;
+    TSitioPrueba dt{parametros};
     const QString historico = servidor.path(sitios.central.historico);
     const TResultadoImportacion r = importarAqui(dt, servidor.path(sitios.central.gestion), historico,
                                                  servidor.user(), servidor.password());
@@ -299,6 +299,7 @@ TEST_F(DosImportaciones, AServerLostMidImportIsOneMessageNamingTheDatabase)
 // code and the column, and the others go in.
 TEST_F(DosImportaciones, ARefusedRowNamesItsTableCodeAndColumn)
 {
+    TParametrosEnvio parametros;
     {
         fb::Database db;
         db.attach(sitios.central.historico);
@@ -308,7 +309,7 @@ TEST_F(DosImportaciones, ARefusedRowNamesItsTableCodeAndColumn)
     }
     traspasos::TAvisosRegistrados avisos;
     traspasos::TAvisosInstalados instalado(avisos);
-    TSitioPrueba dt;
+    TSitioPrueba dt{parametros};
     const TResultadoImportacion r = importarAqui(dt, sitios.central.gestion, sitios.central.historico);
     ASSERT_GT(r.TicketsDescartados, 0);
     const QString todo = avisos.Todo();

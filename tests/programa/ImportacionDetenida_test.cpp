@@ -69,9 +69,9 @@ protected:
         }
         // The head office's export, as its window makes it.
         qputenv("TRAMEXA_HOME", QFile::encodeName(central));
-        ParametrosPrueba() = TParametrosEnvio();
-        LeerConfiguracionEnviosInicio(ParametrosPrueba());
-        TSitioPrueba datos;
+        TParametrosEnvio parametros;
+        LeerConfiguracionEnviosInicio(parametros);
+        TSitioPrueba datos{parametros};
         datos.Desatendido = true;
         {
             dialogos_prueba::GuionDialogos guion;

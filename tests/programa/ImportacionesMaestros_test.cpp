@@ -112,7 +112,6 @@ protected:
     void TearDown() override
     {
         qunsetenv("TRAMEXA_HOME");
-        ParametrosPrueba() = TParametrosEnvio();
     }
 
     // `n` more articles at the head office, each in the first tariff with prices 1-10 and 10-top.

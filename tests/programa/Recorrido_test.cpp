@@ -202,8 +202,8 @@ protected:
         cerrarBases();
         datos.Central = esCentral;
         qputenv("TRAMEXA_HOME", QFile::encodeName(programa));
-        ParametrosPrueba() = TParametrosEnvio();
-        LeerConfiguracionEnviosInicio(ParametrosPrueba());
+        parametros = TParametrosEnvio();
+        LeerConfiguracionEnviosInicio(parametros);
         datos.Desatendido = true;
     }
     void cerrarBases()
@@ -387,7 +387,8 @@ protected:
     testsupport::FtpServer ftp;
     testsupport::ServerProcess relevo_; // after ftp: stopped first
     bool primeroParado_ = false;
-    TSitioPrueba datos;
+    TParametrosEnvio parametros;
+    TSitioPrueba datos{parametros};
     QString carpetaFtp, progCentral, progTienda, pantallas, fallo;
     sitiodemo::RutasSitio central, tienda;
 };
@@ -485,8 +486,8 @@ TEST_F(Recorrido, HeadOfficeToStoreAndBack)
     ASSERT_GT(grupos, 0);
     const QString pdf = progCentral + QStringLiteral("/albaranes.pdf");
     {
-        ASSERT_TRUE(datos.ConectarBDHistorico(ParametrosPrueba().RutaBDHistorico));
-        ASSERT_TRUE(datos.ConectarBDV7(ParametrosPrueba().RutaBDV7, false));
+        ASSERT_TRUE(datos.ConectarBDHistorico(parametros.RutaBDHistorico));
+        ASSERT_TRUE(datos.ConectarBDV7(parametros.RutaBDV7, false));
         TDatosInformes informes(datos, datos);
         traspasos::TAvisosRegistrados avisos;
         traspasos::TAvisosInstalados instalados(avisos);
@@ -739,8 +740,8 @@ protected:
         EXPECT_TRUE(p.diario.contains("¡¡ Actualización completada !!")) << p.diario.toStdString();
 
         usar(progTienda, false);
-        datos.UsuarioBD = ParametrosPrueba().UsuarioBD;
-        datos.ClaveBD = ParametrosPrueba().ClaveBD;
+        datos.UsuarioBD = parametros.UsuarioBD;
+        datos.ClaveBD = parametros.ClaveBD;
         TFormInformacionEnvio::ejecutarVentana = [&](TFormInformacionEnvio& f) {
             f.FormShow();
             f.findChild<QCheckBox*>(QStringLiteral("CheckBoxEMail"))->setChecked(false);

@@ -47,11 +47,10 @@ protected:
         crear("central/gestion.fdb", scriptbd::kScriptGestion);
         crear("central/historico.fdb", scriptbd::kScriptHistorico);
         dt.Desatendido = true;
-        ParametrosPrueba() = TParametrosEnvio();
 
         // Both history databases get the send table and marks the program adds at start.
         for (const char* lado : {"tienda", "central"}) {
-            ParametrosPrueba().RutaBDHistorico = ruta(
+            parametros.RutaBDHistorico = ruta(
                 QStringLiteral("%1/historico.fdb").arg(QLatin1String(lado)));
             ASSERT_TRUE(ActualizarBDHistorico(dt).isEmpty());
         }
@@ -203,8 +202,8 @@ protected:
     // The store writes, packs and marks its send; returns the archive.
     QString enviarDesdeTienda(const QString& codigoTienda, int numeroEnvio)
     {
-        ParametrosPrueba().CodigoTienda = codigoTienda;
-        ParametrosPrueba().RutaBDV7 = ruta("tienda/gestion.fdb");
+        parametros.CodigoTienda = codigoTienda;
+        parametros.RutaBDV7 = ruta("tienda/gestion.fdb");
         EXPECT_TRUE(dt.ConectarBDHistorico(ruta("tienda/historico.fdb")));
         dt.RellenarSentenciasEnvio(kDia, kDia);
         const QString carpeta = ruta("paquete");
@@ -239,7 +238,7 @@ protected:
         EXPECT_TRUE(unzip.Execute());
         if (cambiar)
             cambiar(carpeta);
-        ParametrosPrueba().RutaBDV7 = ruta("central/gestion.fdb");
+        parametros.RutaBDV7 = ruta("central/gestion.fdb");
         EXPECT_TRUE(dt.ConectarBDHistorico(ruta("central/historico.fdb")));
         dt.CargarPaqueteTickets(carpeta);
         const TResultadoImportacion r = dt.ImportarTickets();
@@ -251,7 +250,8 @@ protected:
     }
 
     QTemporaryDir dir;
-    TSitioPrueba dt;
+    TParametrosEnvio parametros;
+    TSitioPrueba dt{parametros};
 };
 
 } // namespace
@@ -322,8 +322,8 @@ TEST_F(TicketsRoad, MarkingTouchesOnlyThePackagedRows)
 {
     GuionDialogos guion;
     guion.siempre(mrOk);
-    ParametrosPrueba().CodigoTienda = "0001";
-    ParametrosPrueba().RutaBDV7 = ruta("tienda/gestion.fdb");
+    parametros.CodigoTienda = "0001";
+    parametros.RutaBDV7 = ruta("tienda/gestion.fdb");
     ASSERT_TRUE(dt.ConectarBDHistorico(ruta("tienda/historico.fdb")));
     dt.RellenarSentenciasEnvio(kDia, kDia);
     ASSERT_TRUE(dt.GenerarFicherosEnvio(ruta("paquete")));
@@ -397,7 +397,7 @@ TEST_F(TicketsRoad, TwoStoresWithOneTillCodeLandApartAndUnknownTillsAreReported)
 TEST_F(TicketsRoad, UpgradeRunsOnceAndAgainAfterAFailure)
 {
     // Done in SetUp for both: nothing pending, nothing written.
-    ParametrosPrueba().RutaBDHistorico = ruta("central/historico.fdb");
+    parametros.RutaBDHistorico = ruta("central/historico.fdb");
     EXPECT_FALSE(ActualizacionPendiente(dt));
     EXPECT_TRUE(ActualizarBDHistorico(dt).isEmpty());
 
@@ -410,7 +410,7 @@ TEST_F(TicketsRoad, UpgradeRunsOnceAndAgainAfterAFailure)
         db.executeImmediate("DROP TABLE TPV_HISTORICOVALES");
         db.detach();
     }
-    ParametrosPrueba().RutaBDHistorico = ruta("roto.fdb");
+    parametros.RutaBDHistorico = ruta("roto.fdb");
     const QString anterior = QDir::currentPath();
     QDir::setCurrent(dir.path());
     GuionDialogos guion;
@@ -459,7 +459,7 @@ TEST_F(TicketsRoad, UniqueKeysComeOnAnUpgradedDatabaseOnceItsDoublesAreGone)
                   "'2026-12-10 10:00', 'E', 5, 'Cambio')"});
         db.detach();
     }
-    ParametrosPrueba().RutaBDHistorico = ruta("viejo.fdb");
+    parametros.RutaBDHistorico = ruta("viejo.fdb");
     const QString anterior = QDir::currentPath();
     QDir::setCurrent(dir.path());
     GuionDialogos guion;
@@ -529,7 +529,7 @@ TEST_F(TicketsRoad, UniqueKeysOnlyAtTheHeadOfficeAndTheOldMovementKeyGoes)
         db.detach();
     }
     GuionDialogos guion; // no box expected
-    ParametrosPrueba().RutaBDHistorico = ruta("tienda/historico.fdb");
+    parametros.RutaBDHistorico = ruta("tienda/historico.fdb");
     dt.Central = false;
     EXPECT_TRUE(ActualizarBDHistorico(dt).isEmpty());
     EXPECT_EQ(claves("tienda/historico.fdb"), std::make_pair(qint64(0), qint64(0)));
@@ -545,7 +545,7 @@ TEST_F(TicketsRoad, UniqueKeysOnlyAtTheHeadOfficeAndTheOldMovementKeyGoes)
                                    .arg(id));
         h.detach();
     }
-    ParametrosPrueba().RutaBDHistorico = ruta("central/historico.fdb");
+    parametros.RutaBDHistorico = ruta("central/historico.fdb");
     dt.Central = true;
     EXPECT_TRUE(ActualizarBDHistorico(dt).isEmpty());
     EXPECT_EQ(claves("central/historico.fdb"), std::make_pair(qint64(2), qint64(0)));
@@ -565,7 +565,7 @@ TEST_F(TicketsRoad, AKeyOnATableInUseWaitsForTheNextStart)
         db.executeImmediate("ALTER TABLE HISTORICOCABECERASTICKET DROP CONSTRAINT UNQHISTORICOCABECERASTICKET1");
         db.detach();
     }
-    ParametrosPrueba().RutaBDHistorico = ruta("central/historico.fdb");
+    parametros.RutaBDHistorico = ruta("central/historico.fdb");
     QStringList fallos;
     {
         // Another program writing a ticket, not committed yet.
@@ -594,7 +594,7 @@ TEST_F(TicketsRoad, AKeyOnATableInUseWaitsForTheNextStart)
 TEST_F(TicketsRoad, HistoryMastersAndPendingDays)
 {
     GuionDialogos guion;
-    ParametrosPrueba().CodigoTienda = "0001";
+    parametros.CodigoTienda = "0001";
     ASSERT_TRUE(dt.ConectarBDHistorico(ruta("tienda/historico.fdb")));
     fb::Database& h = dt.IBDBHistorico;
     ejecutar(h,
@@ -883,7 +883,7 @@ TEST_F(TicketsRoad, HeaderFileWithoutTicketNumbersIsRefusedAndNothingOfTheLastPa
     EXPECT_FALSE(dt.IBCDSImportacionMovCaja);
 
     // Nothing loaded, nothing written.
-    ParametrosPrueba().RutaBDV7 = ruta("central/gestion.fdb");
+    parametros.RutaBDV7 = ruta("central/gestion.fdb");
     ASSERT_TRUE(dt.ConectarBDHistorico(ruta("central/historico.fdb")));
     const TResultadoImportacion r = dt.ImportarTickets();
     dt.ImportarMovimientosCaja();

@@ -1,7 +1,7 @@
 #pragma once
 // A site for the tests: its context and every part of its transfer data in one object, so a test
 // reaches the connections, the ticket road and the history datasets by one name.
-#include "ParametrosPrueba.h"
+#include "services/settings/ParametrosEnvio.h"
 #include "transfer/engine/DatosHistorico.h"
 #include "transfer/engine/DatosTicketsEnvio.h"
 #include "transfer/engine/DatosTicketsRecepcion.h"
@@ -13,7 +13,14 @@ class TSitioPrueba : public TContextoSitio,
                      public TDatosTicketsRecepcion,
                      public TDatosHistorico {
 public:
-    explicit TSitioPrueba(TParametrosEnvio& parametros = ParametrosPrueba())
+    // A site on settings of its own.
+    TSitioPrueba()
+        : TFicherosTabla(sitio()), TDatosMaestros(sitio(), ficheros()), TDatosTicketsEnvio(sitio(), ficheros()),
+          TDatosTicketsRecepcion(sitio(), ficheros(), maestros()), TDatosHistorico(sitio())
+    {
+    }
+    // A site on settings its test holds, so the test (or a second site) reads what the run wrote.
+    explicit TSitioPrueba(TParametrosEnvio& parametros)
         : TContextoSitio(parametros), TFicherosTabla(sitio()), TDatosMaestros(sitio(), ficheros()),
           TDatosTicketsEnvio(sitio(), ficheros()), TDatosTicketsRecepcion(sitio(), ficheros(), maestros()),
           TDatosHistorico(sitio())

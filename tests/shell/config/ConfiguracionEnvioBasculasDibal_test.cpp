@@ -46,12 +46,12 @@ protected:
     {
         sitiodemo::OpcionesSitio o;
         o.escriturasForzadas = false;
-        ParametrosPrueba() = TParametrosEnvio();
-        ParametrosPrueba().RutaBDV7 =
+        parametros.RutaBDV7 =
             sitiodemo::crearBasesSitio(home.file(QStringLiteral("sitio")), o).gestion;
     }
     testsupport::ProgramHome home;
-    TSitioPrueba datos;
+    TParametrosEnvio parametros;
+    TSitioPrueba datos{parametros};
 };
 
 TEST_F(ConfiguracionDibal, ColumnsSavedAndReadBack)

@@ -1,5 +1,4 @@
 // links: tramexa_sitiodemo tramexa_shell_upgrade
-#include "ParametrosPrueba.h"
 #include "../../transfer/tickets/PaquetesTickets.h"
 #include "FbServer.h"
 #include "DiscoLleno.h"
@@ -62,13 +61,13 @@ QString leer(const QString& fichero)
 }
 
 // The head office of the sites, polling the server.
-void apuntarAlServidor(const paquetes::Sitios& sitios, const FtpServer& srv)
+void apuntarAlServidor(TParametrosEnvio& parametros, const paquetes::Sitios& sitios, const FtpServer& srv)
 {
-    paquetes::ajustesCentral(sitios);
-    ParametrosPrueba().FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
-    ParametrosPrueba().FTP_Usuario = srv.user();
-    ParametrosPrueba().FTP_Clave = srv.password();
-    ParametrosPrueba().Enviar_FTP = true;
+    paquetes::ajustesCentral(parametros, sitios);
+    parametros.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
+    parametros.FTP_Usuario = srv.user();
+    parametros.FTP_Clave = srv.password();
+    parametros.Enviar_FTP = true;
     net::tiemposRedPorDefecto() = srv.account().tiempos;
 }
 
@@ -332,11 +331,12 @@ private:
 
 TEST(ComprobacionFTP, ThePollImportsTheGoodPackagesAndKeepsTheRestOnTheServer)
 {
+    TParametrosEnvio parametros;
     QTemporaryDir datos;
     const paquetes::Sitios sitios = paquetes::crearSitios(datos.path());
     const QDate d = paquetes::kUltimoDia;
     {
-        TSitioPrueba dt;
+        TSitioPrueba dt{parametros};
         dt.Desatendido = true;
         paquetes::escribirPaquete(dt, sitios, d.addDays(-4), d.addDays(-4), datos.filePath("A.zip"));
         paquetes::escribirPaquete(dt, sitios, d.addDays(-3), d.addDays(-3), datos.filePath("B.zip"));
@@ -383,8 +383,8 @@ TEST(ComprobacionFTP, ThePollImportsTheGoodPackagesAndKeepsTheRestOnTheServer)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("otro paquete, sin importar");
     }
-    apuntarAlServidor(sitios, srv);
-    TSitioPrueba dt;
+    apuntarAlServidor(parametros, sitios, srv);
+    TSitioPrueba dt{parametros};
     dt.Desatendido = true;
     const QString tickets = QStringLiteral("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET");
     const qint64 antes = entero(sitios.central.historico, tickets);
@@ -451,12 +451,12 @@ TEST(ComprobacionFTP, AServerThatNeverAnswersEndsThePollWithinTheTimeOut)
 
     testsupport::ProgramHome home;
     escribirCarpetas({QStringLiteral("TIENDA01")});
-    ParametrosPrueba() = TParametrosEnvio();
-    ParametrosPrueba().FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(puerto);
+    TParametrosEnvio parametros;
+    parametros.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(puerto);
     net::tiemposRedPorDefecto() = {2, 1};
     QElapsedTimer reloj;
     reloj.start();
-    TSitioPrueba dt;
+    TSitioPrueba dt{parametros};
     const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt);
     EXPECT_LT(reloj.elapsed(), 8000);
     EXPECT_FALSE(r.Conectado);
@@ -467,6 +467,7 @@ TEST(ComprobacionFTP, AServerThatNeverAnswersEndsThePollWithinTheTimeOut)
 
 TEST(ComprobacionFTP, AServerThatStopsInTheMiddleOfADownloadLeavesThePackageForTheNextPoll)
 {
+    TParametrosEnvio parametros;
     struct Restaurar {
         ~Restaurar() { net::tiemposRedPorDefecto() = {}; }
     } restaurar;
@@ -499,7 +500,7 @@ TEST(ComprobacionFTP, AServerThatStopsInTheMiddleOfADownloadLeavesThePackageForT
         const bool roto = c.corte != Corte::Ninguno;
         const auto escribir = [&](const QString& nombre, int dia) {
             const QString paquete = datos.filePath(nombre);
-            TSitioPrueba dt;
+            TSitioPrueba dt{parametros};
             dt.Desatendido = true;
             const QDate d = paquetes::kUltimoDia.addDays(dia);
             paquetes::escribirPaquete(dt, sitios, d, d, paquete);
@@ -512,8 +513,8 @@ TEST(ComprobacionFTP, AServerThatStopsInTheMiddleOfADownloadLeavesThePackageForT
 
         testsupport::ProgramHome home;
         escribirCarpetas({QStringLiteral("TIENDA01")});
-        paquetes::ajustesCentral(sitios);
-        TSitioPrueba dt;
+        paquetes::ajustesCentral(parametros, sitios);
+        TSitioPrueba dt{parametros};
         dt.Desatendido = true;
         const qint64 antes = entero(sitios.central.historico, tickets);
         {
@@ -521,9 +522,9 @@ TEST(ComprobacionFTP, AServerThatStopsInTheMiddleOfADownloadLeavesThePackageForT
                 QStringLiteral("TIENDA01"),
                 {{c.nombre.toUtf8(), bytes, c.corte}, {c.siguiente.toUtf8(), siguiente, Corte::Ninguno}});
             ASSERT_TRUE(srv.ok());
-            ParametrosPrueba().FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
-            ParametrosPrueba().FTP_Usuario = QStringLiteral("tienda");
-            ParametrosPrueba().FTP_Clave = QStringLiteral("clave");
+            parametros.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
+            parametros.FTP_Usuario = QStringLiteral("tienda");
+            parametros.FTP_Clave = QStringLiteral("clave");
             net::tiemposRedPorDefecto() = {2, 2};
             dialogos_prueba::GuionDialogos guion; // any dialog fails the test
             // The archive check writes nothing into the system's temporary folder.
@@ -583,9 +584,9 @@ TEST(ComprobacionFTP, AServerThatStopsInTheMiddleOfADownloadLeavesThePackageForT
         QFile::copy(datos.filePath(c.nombre), t1 + '/' + c.nombre);
         QFile::setPermissions(t1 + '/' + c.nombre,
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
-        ParametrosPrueba().FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
-        ParametrosPrueba().FTP_Usuario = srv.user();
-        ParametrosPrueba().FTP_Clave = srv.password();
+        parametros.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
+        parametros.FTP_Usuario = srv.user();
+        parametros.FTP_Clave = srv.password();
         net::tiemposRedPorDefecto() = srv.account().tiempos;
         const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt);
         EXPECT_EQ(r.Importados, 1) << leer(FicheroDiario()).toStdString();
@@ -634,12 +635,12 @@ TEST(ComprobacionFTP, APackageTakenAwayIsGoneAndADeadServerLeavesEveryPackageCou
         escribirCarpetas({QStringLiteral("TIENDA01"), QStringLiteral("TIENDA02")});
         FtpQueSeCorta srv(QStringLiteral("TIENDA01"), c.paquetes);
         ASSERT_TRUE(srv.ok());
-        ParametrosPrueba() = TParametrosEnvio();
-        ParametrosPrueba().FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
-        ParametrosPrueba().FTP_Usuario = QStringLiteral("tienda");
-        ParametrosPrueba().FTP_Clave = QStringLiteral("clave");
+        TParametrosEnvio parametros;
+        parametros.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
+        parametros.FTP_Usuario = QStringLiteral("tienda");
+        parametros.FTP_Clave = QStringLiteral("clave");
         net::tiemposRedPorDefecto() = {2, 2};
-        TSitioPrueba dt;
+        TSitioPrueba dt{parametros};
         const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt);
         const QString diario = leer(FicheroDiario());
         EXPECT_EQ(r.Importados, 0) << diario.toStdString();
@@ -652,6 +653,7 @@ TEST(ComprobacionFTP, APackageTakenAwayIsGoneAndADeadServerLeavesEveryPackageCou
 
 TEST(ComprobacionFTP, OddButHarmlessNamesAreFetchedImportedAndArchived)
 {
+    TParametrosEnvio parametros;
     QTemporaryDir datos;
     const paquetes::Sitios sitios = paquetes::crearSitios(datos.path());
     // Two dots inside a name, a name so long that its archived and temporary names must be
@@ -669,7 +671,7 @@ TEST(ComprobacionFTP, OddButHarmlessNamesAreFetchedImportedAndArchived)
     ASSERT_TRUE(srv.ok()) << srv.log().toStdString();
     const QString t1 = srv.makeFolder(QStringLiteral("TIENDA01"));
     {
-        TSitioPrueba dt;
+        TSitioPrueba dt{parametros};
         dt.Desatendido = true;
         for (const Caso& c : casos) {
             const QDate d = paquetes::kUltimoDia.addDays(c.dia);
@@ -684,8 +686,8 @@ TEST(ComprobacionFTP, OddButHarmlessNamesAreFetchedImportedAndArchived)
 
     testsupport::ProgramHome home;
     escribirCarpetas({QStringLiteral("TIENDA01")});
-    apuntarAlServidor(sitios, srv);
-    TSitioPrueba dt;
+    apuntarAlServidor(parametros, sitios, srv);
+    TSitioPrueba dt{parametros};
     dt.Desatendido = true;
     const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt);
     const QString diario = leer(FicheroDiario());
@@ -708,10 +710,11 @@ TEST(ComprobacionFTP, OddButHarmlessNamesAreFetchedImportedAndArchived)
 // failure told once, and every package waits on the FTP server for the next poll.
 TEST(ComprobacionFTP, ADatabaseServerDownEndsThePollAtTheFirstPackage)
 {
+    TParametrosEnvio parametros;
     QTemporaryDir datos;
     const paquetes::Sitios sitios = paquetes::crearSitios(datos.path());
     {
-        TSitioPrueba dt;
+        TSitioPrueba dt{parametros};
         dt.Desatendido = true;
         paquetes::escribirPaquete(dt, sitios, paquetes::kUltimoDia, paquetes::kUltimoDia,
                                   datos.filePath("A.zip"));
@@ -730,15 +733,15 @@ TEST(ComprobacionFTP, ADatabaseServerDownEndsThePollAtTheFirstPackage)
     escribirCarpetas(carpetas);
     testsupport::FbServer servidor;
     ASSERT_TRUE(servidor.ok()) << servidor.error().toStdString();
-    paquetes::ajustesCentral(sitios);
-    ParametrosPrueba().RutaBDV7 = servidor.path(sitios.central.gestion);
-    ParametrosPrueba().RutaBDHistorico = servidor.path(sitios.central.historico);
-    ParametrosPrueba().FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
-    ParametrosPrueba().FTP_Usuario = srv.user();
-    ParametrosPrueba().FTP_Clave = srv.password();
-    ParametrosPrueba().Enviar_FTP = true;
+    paquetes::ajustesCentral(parametros, sitios);
+    parametros.RutaBDV7 = servidor.path(sitios.central.gestion);
+    parametros.RutaBDHistorico = servidor.path(sitios.central.historico);
+    parametros.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
+    parametros.FTP_Usuario = srv.user();
+    parametros.FTP_Clave = srv.password();
+    parametros.Enviar_FTP = true;
     net::tiemposRedPorDefecto() = srv.account().tiempos;
-    TSitioPrueba dt;
+    TSitioPrueba dt{parametros};
     dt.Desatendido = true;
     dt.UsuarioBD = servidor.user();
     dt.ClaveBD = servidor.password();
@@ -764,6 +767,7 @@ TEST(ComprobacionFTP, ADatabaseServerDownEndsThePollAtTheFirstPackage)
 // the server closes (421) is said as such, and the poll logs in again for the next package.
 TEST(ComprobacionFTP, AnImportedPackageTheServerKeepsIsNotFetchedAgainAndA421IsSaidAsSuch)
 {
+    TParametrosEnvio parametros;
     struct Restaurar {
         ~Restaurar() { net::tiemposRedPorDefecto() = {}; }
     } restaurar;
@@ -772,7 +776,7 @@ TEST(ComprobacionFTP, AnImportedPackageTheServerKeepsIsNotFetchedAgainAndA421IsS
     const paquetes::Sitios sitios = paquetes::crearSitios(datos.path());
     const auto escribir = [&](const QString& nombre, int dia) {
         const QString paquete = datos.filePath(nombre);
-        TSitioPrueba dt;
+        TSitioPrueba dt{parametros};
         dt.Desatendido = true;
         const QDate d = paquetes::kUltimoDia.addDays(dia);
         paquetes::escribirPaquete(dt, sitios, d, d, paquete);
@@ -784,8 +788,8 @@ TEST(ComprobacionFTP, AnImportedPackageTheServerKeepsIsNotFetchedAgainAndA421IsS
 
     testsupport::ProgramHome home;
     escribirCarpetas({QStringLiteral("TIENDA01")});
-    paquetes::ajustesCentral(sitios);
-    TSitioPrueba dt;
+    paquetes::ajustesCentral(parametros, sitios);
+    TSitioPrueba dt{parametros};
     dt.Desatendido = true;
     net::tiemposRedPorDefecto() = {2, 2};
     dialogos_prueba::GuionDialogos guion; // any dialog fails the test
@@ -794,9 +798,9 @@ TEST(ComprobacionFTP, AnImportedPackageTheServerKeepsIsNotFetchedAgainAndA421IsS
         FtpQueSeCorta srv(QStringLiteral("TIENDA01"),
                           {{"A.zip", a, Corte::BorradoRechazado}, {"B.zip", b, Corte::Ninguno}});
         ASSERT_TRUE(srv.ok());
-        ParametrosPrueba().FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
-        ParametrosPrueba().FTP_Usuario = QStringLiteral("tienda");
-        ParametrosPrueba().FTP_Clave = QStringLiteral("clave");
+        parametros.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
+        parametros.FTP_Usuario = QStringLiteral("tienda");
+        parametros.FTP_Clave = QStringLiteral("clave");
         const qint64 antes = entero(sitios.central.historico, tickets);
         const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt);
         QString diario = leer(FicheroDiario());
@@ -832,7 +836,7 @@ TEST(ComprobacionFTP, AnImportedPackageTheServerKeepsIsNotFetchedAgainAndA421IsS
         FtpQueSeCorta srv(QStringLiteral("TIENDA01"),
                           {{"Corta.zip", b, Corte::Sesion421}, {"C.zip", c, Corte::Ninguno}});
         ASSERT_TRUE(srv.ok());
-        ParametrosPrueba().FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
+        parametros.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
         QFile::remove(FicheroDiario());
         const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt);
         const QString diario = leer(FicheroDiario());
@@ -879,12 +883,12 @@ TEST(ComprobacionFTP, AFullLocalDiskLeavesThePackageOnTheServer)
     FtpQueSeCorta srv(QStringLiteral("TIENDA01"),
                       {{"Grande.zip", grande, Corte::Ninguno}, {"Ceros.zip", cerosBytes, Corte::Ninguno}});
     ASSERT_TRUE(srv.ok());
-    ParametrosPrueba() = TParametrosEnvio();
-    ParametrosPrueba().FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
-    ParametrosPrueba().FTP_Usuario = QStringLiteral("tienda");
-    ParametrosPrueba().FTP_Clave = QStringLiteral("clave");
+    TParametrosEnvio parametros;
+    parametros.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
+    parametros.FTP_Usuario = QStringLiteral("tienda");
+    parametros.FTP_Clave = QStringLiteral("clave");
     net::tiemposRedPorDefecto() = {2, 2};
-    TSitioPrueba dt;
+    TSitioPrueba dt{parametros};
     const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt);
     const QString diario = leer(FicheroDiario());
     EXPECT_EQ(r.Importados, 0) << diario.toStdString();

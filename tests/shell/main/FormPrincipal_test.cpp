@@ -52,8 +52,7 @@ protected:
         QFile::remove(FicheroConfiguracionEnvios());
         sitiodemo::escribirEnvioTPV(entorno_->carpetaPrograma(), *rutas_, sitiodemo::TipoSitio::Central,
                                     entorno_->programa(QStringLiteral("intercambio")));
-        ParametrosPrueba() = TParametrosEnvio();
-        datos_ = std::make_unique<TSitioPrueba>();
+        datos_ = std::make_unique<TSitioPrueba>(parametros);
     }
     void TearDown() override
     {
@@ -81,6 +80,7 @@ protected:
 
     static EntornoAjustes* entorno_;
     static sitiodemo::RutasSitio* rutas_;
+    TParametrosEnvio parametros;
     std::unique_ptr<TSitioPrueba> datos_;
 };
 
@@ -120,7 +120,7 @@ TEST_F(FormPrincipalTest, ModesShowTheirPagesAndRegisterTheHost)
     EXPECT_FALSE(paginas->isTabVisible(1));
     EXPECT_EQ(w.findChild<QLabel*>("fcLabelModo")->text(), "Delegación        ");
     // The store never polls, whatever its settings say.
-    ParametrosPrueba().Enviar_FTP = true;
+    parametros.Enviar_FTP = true;
     EXPECT_FALSE(w.RestaurarComprobacionFTP());
     EXPECT_FALSE(w.tmrComprobarFTP->isActive());
     captura(w, "TFormPrincipal_tienda.png");
@@ -256,8 +256,8 @@ TEST_F(FormPrincipalTest, ThePollsButtonEndsWithANoticeAndTheTimersPollStaysSile
 
 TEST_F(FormPrincipalTest, HistoryMastersWithoutAPathSayWhichIsMissing)
 {
-    ParametrosPrueba().RutaBDHistorico = rutas_->historico;
-    ParametrosPrueba().RutaBDV7.clear();
+    parametros.RutaBDHistorico = rutas_->historico;
+    parametros.RutaBDV7.clear();
     GuionDialogos guion;
     guion.cancelar();
     comandos::MantenimientoHistorico(*datos_, nullptr);

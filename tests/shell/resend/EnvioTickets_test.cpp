@@ -2,7 +2,6 @@
 // The whole send of the demo store: to the local FTP and SMTP servers, recorded and marked;
 // its faults, which send and mark nothing; the repetition of a send; and the package loaded
 // at the demo head office.
-#include "ParametrosPrueba.h"
 #include "../../transfer/tickets/TiendaPrueba.h"
 #include "NetServers.h"
 #include "platform/ini/IniFile.h"
@@ -50,9 +49,9 @@ protected:
         mail.writeString("Smtp", "ServerPort", QString::number(smtp.port()));
         mail.writeString("Email", "PersonalEmail", "tienda0001@example.com");
         mail.save();
-        ParametrosPrueba().EMail = QStringLiteral("central@example.com");
-        ParametrosPrueba().FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(ftp.port());
-        ParametrosPrueba().FTP_Carpeta = QStringLiteral("TIENDA0001");
+        tienda.parametros.EMail = QStringLiteral("central@example.com");
+        tienda.parametros.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(ftp.port());
+        tienda.parametros.FTP_Carpeta = QStringLiteral("TIENDA0001");
         guion.registrarSinLanzar();
     }
     void TearDown() override
@@ -184,9 +183,9 @@ TEST_F(EnvioTickets, StoreSendsByFtpAndMailAndTheHeadOfficeLoadsIt)
     unzip.setExtrPath(recibido.path());
     ASSERT_TRUE(unzip.Execute());
     tienda.dt.ConectarBDV7(QString(), false);
-    ParametrosPrueba().RutaBDV7 = central.gestion;
-    ParametrosPrueba().RutaBDHistorico = central.historico;
-    ParametrosPrueba().NombreFicheroZIP = recibido.filePath(nombre);
+    tienda.parametros.RutaBDV7 = central.gestion;
+    tienda.parametros.RutaBDHistorico = central.historico;
+    tienda.parametros.NombreFicheroZIP = recibido.filePath(nombre);
     ASSERT_TRUE(tienda.dt.ConectarBDHistorico(central.historico));
     tienda.dt.CargarPaqueteTickets(recibido.path());
     const TResultadoImportacion r = tienda.dt.ImportarTickets();
@@ -202,11 +201,11 @@ TEST_F(EnvioTickets, StoreSendsByFtpAndMailAndTheHeadOfficeLoadsIt)
 TEST_F(EnvioTickets, FailedSendsRecordAndMarkNothing)
 {
     TFormExportacionTickets w(tienda.dt);
-    const QString vivo = ParametrosPrueba().FTP_Direccion;
+    const QString vivo = tienda.parametros.FTP_Direccion;
 
     // FTP server down (no mail chosen): the title says what failed, the text why, once.
-    ParametrosPrueba().EMail.clear();
-    ParametrosPrueba().FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(testsupport::freePort());
+    tienda.parametros.EMail.clear();
+    tienda.parametros.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(testsupport::freePort());
     guion.aceptar();
     EXPECT_FALSE(enviarDia(w));
     ASSERT_EQ(guion.mostrados().size(), 1u);
@@ -215,16 +214,16 @@ TEST_F(EnvioTickets, FailedSendsRecordAndMarkNothing)
         << guion.ultimo().texto.toStdString();
     EXPECT_EQ(w.FalloEnvio.count("No se ha podido enviar el fichero por FTP"), 1) << w.FalloEnvio.toStdString();
     sinEnvio(w, "No se ha podido conectar con el servidor 127.0.0.1:");
-    ParametrosPrueba().FTP_Direccion = vivo;
+    tienda.parametros.FTP_Direccion = vivo;
 
     // The SMTP server refuses the recipient (no FTP chosen): one box, which delivery failed and why.
-    ParametrosPrueba().EMail = QStringLiteral("no es una dirección");
-    ParametrosPrueba().FTP_Direccion.clear();
+    tienda.parametros.EMail = QStringLiteral("no es una dirección");
+    tienda.parametros.FTP_Direccion.clear();
     guion.aceptar();
     EXPECT_FALSE(enviarDia(w));
     sinEnvio(w, "por E-mail");
-    ParametrosPrueba().EMail.clear();
-    ParametrosPrueba().FTP_Direccion = vivo;
+    tienda.parametros.EMail.clear();
+    tienda.parametros.FTP_Direccion = vivo;
 
     // The package cannot be written (a folder stands where the archive goes); its table files go.
     QDir(tienda.intercambio).mkpath("Bloqueado.zip");
@@ -272,7 +271,7 @@ TEST_F(EnvioTickets, RefusalsComeBeforeAnythingIsPackedOrDelivered)
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.fallo);
         TFormExportacionTickets w(tienda.dt);
-        ParametrosPrueba().FTP_Carpeta = c.carpetaFtp;
+        tienda.parametros.FTP_Carpeta = c.carpetaFtp;
         guion.aceptar();
         EXPECT_FALSE(enviarDia(w, [&c](TFormInformacionEnvio& f) {
             f.findChild<QLineEdit*>("EditNombreFichero")->setText(QString::fromLatin1(c.nombre));
@@ -291,9 +290,9 @@ TEST_F(EnvioTickets, RefusalsComeBeforeAnythingIsPackedOrDelivered)
     EXPECT_EQ(leer(carpetaFtp + "/Pendiente.zip"), QByteArray("sin recoger"));
 
     // A delivery that fails after packing keeps no package: the tickets go in the next one.
-    ParametrosPrueba().FTP_Carpeta = QStringLiteral("TIENDA0001");
-    ParametrosPrueba().FTP_Direccion.clear();
-    ParametrosPrueba().EMail = QStringLiteral("no es una dirección");
+    tienda.parametros.FTP_Carpeta = QStringLiteral("TIENDA0001");
+    tienda.parametros.FTP_Direccion.clear();
+    tienda.parametros.EMail = QStringLiteral("no es una dirección");
     TFormExportacionTickets w(tienda.dt);
     guion.aceptar(); // one box: the mail shows none of its own
     EXPECT_FALSE(enviarDia(w));
@@ -306,7 +305,7 @@ TEST_F(EnvioTickets, RefusalsComeBeforeAnythingIsPackedOrDelivered)
 TEST_F(EnvioTickets, OneDeliveryThroughIsASendAndTheFailedOneIsNamed)
 {
     TFormExportacionTickets w(tienda.dt);
-    ParametrosPrueba().EMail = QStringLiteral("no es una dirección");
+    tienda.parametros.EMail = QStringLiteral("no es una dirección");
     guion.aceptar(); // one box: the mail shows none of its own
     ASSERT_TRUE(enviarDia(w)) << w.FalloEnvio.toStdString();
     ASSERT_EQ(guion.mostrados().size(), 1u);
@@ -324,7 +323,7 @@ TEST_F(EnvioTickets, OneDeliveryThroughIsASendAndTheFailedOneIsNamed)
 // when the wait is over, the store hears that the package was delivered and what comes next.
 TEST_F(EnvioTickets, AHeldRowIsWaitedForAndADeliveredSendThatCannotBeRecordedSaysSo)
 {
-    ParametrosPrueba().EMail.clear();
+    tienda.parametros.EMail.clear();
     const QString sql = "UPDATE HISTORICOCABECERASTICKET SET TOTALTICKET = TOTALTICKET WHERE IDTICKET = "
                         "(SELECT MIN(IDTICKET) FROM HISTORICOCABECERASTICKET WHERE f_StripTime(FECHAALTA) = "
                         "'2026-12-10')";
@@ -382,7 +381,7 @@ TEST_F(EnvioTickets, AHeldRowIsWaitedForAndADeliveredSendThatCannotBeRecordedSay
 // corrected send goes; a name typed with ".zip" gets no second one.
 TEST_F(EnvioTickets, ARefusedSendKeepsBothWindowsOpenForTheCorrection)
 {
-    ParametrosPrueba().EMail.clear();
+    tienda.parametros.EMail.clear();
     TFormExportacionTickets w(tienda.dt);
     w.FijarFechas(kUltimoDia, kUltimoDia);
     int cerrada = 0;
@@ -422,7 +421,7 @@ TEST_F(EnvioTickets, ARefusedSendKeepsBothWindowsOpenForTheCorrection)
     TFormExportacionTickets otra(tienda.dt);
     int otraCerrada = 0;
     QObject::connect(&otra, &QDialog::finished, [&otraCerrada] { ++otraCerrada; });
-    ParametrosPrueba().FTP_Carpeta.clear();
+    tienda.parametros.FTP_Carpeta.clear();
     TFormInformacionEnvio::ejecutarVentana = [](TFormInformacionEnvio& f) {
         f.FormShow();
         f.BitBtn1Click();
@@ -441,7 +440,7 @@ TEST_F(EnvioTickets, ARefusedSendKeepsBothWindowsOpenForTheCorrection)
 TEST_F(EnvioTickets, TicketRungUpAfterThePackageWasWrittenStaysUnsent)
 {
     TFormExportacionTickets w(tienda.dt);
-    ParametrosPrueba().EMail.clear();
+    tienda.parametros.EMail.clear();
     TiendaDemo* t = &tienda;
     ASSERT_TRUE(enviarDia(w, [t](TFormInformacionEnvio& f) {
         // Once the window has written and packed the files, a ticket is rung up.
@@ -467,8 +466,8 @@ TEST_F(EnvioTickets, TicketRungUpAfterThePackageWasWrittenStaysUnsent)
 TEST_F(EnvioTickets, RepetitionWindowOpensTheSearchAndShowsTheChosenSend)
 {
     TFormExportacionTickets w(tienda.dt);
-    ParametrosPrueba().EMail.clear();
-    ParametrosPrueba().FTP_Direccion.clear();
+    tienda.parametros.EMail.clear();
+    tienda.parametros.FTP_Direccion.clear();
     ASSERT_TRUE(enviarDia(w));
     int busquedas = 0;
     QString fecha;
@@ -519,9 +518,9 @@ TEST_F(EnvioTickets, RepetitionWindowOpensTheSearchAndShowsTheChosenSend)
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.aviso);
-        ParametrosPrueba().CodigoTienda = QString::fromLatin1(c.tienda);
-        ParametrosPrueba().EMail = QStringLiteral("central@example.com");
-        ParametrosPrueba().FTP_Direccion = c.ftpCaido
+        tienda.parametros.CodigoTienda = QString::fromLatin1(c.tienda);
+        tienda.parametros.EMail = QStringLiteral("central@example.com");
+        tienda.parametros.FTP_Direccion = c.ftpCaido
             ? QStringLiteral("127.0.0.1:%1").arg(testsupport::freePort())
             : vivo;
         bool abierta = false;
@@ -544,7 +543,7 @@ TEST_F(EnvioTickets, RepetitionWindowOpensTheSearchAndShowsTheChosenSend)
         ASSERT_FALSE(guion.mostrados().empty());
         EXPECT_TRUE(guion.ultimo().texto.contains(QString::fromUtf8(c.aviso)))
             << guion.ultimo().texto.toStdString();
-        EXPECT_EQ(ParametrosPrueba().EMail, "central@example.com");
+        EXPECT_EQ(tienda.parametros.EMail, "central@example.com");
         EXPECT_EQ(guion.pendientes(), 0);
         guion.limpiar();
     }

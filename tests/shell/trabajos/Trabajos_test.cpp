@@ -86,7 +86,6 @@ protected:
     void TearDown() override
     {
         qunsetenv("TRAMEXA_HOME");
-        ParametrosPrueba() = TParametrosEnvio();
     }
 
     // The head office's package of articles and prices, or of customers, into the exchange folder.
@@ -133,7 +132,6 @@ TEST_F(TrabajosSinVentanas, EachJobImportsItsPackageAndADamagedOneChangesNothing
             ASSERT_TRUE(QFile::copy(QString::fromLatin1(c.paquete) == "roto" ? roto : bueno, clientesZip));
         }
         QFile::remove(FicheroDiario());
-        ParametrosPrueba() = TParametrosEnvio();
         TSitioPrueba datos;
         const TArgumentosInicio argumentos = LeerArgumentos({trabajo});
         EXPECT_EQ(EjecutarImportacionMaestros(datos, argumentos), c.codigo)

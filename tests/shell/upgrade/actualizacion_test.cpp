@@ -82,7 +82,7 @@ TEST(Actualizacion, StatementsAnInterruptedRunAppliedAreNoFailures)
             db.detach();
         }
         TSitioPrueba dt;
-        ParametrosPrueba().RutaBDHistorico = ruta;
+        dt.Parametros.RutaBDHistorico = ruta;
         const QString anterior = QDir::currentPath();
         QDir::setCurrent(dir.path());
         dialogos_prueba::GuionDialogos guion; // no box expected

@@ -146,12 +146,12 @@ protected:
             f.writeString(QStringLiteral("Bascula_Dibal_ListBoxSeleccionados"), QString::number(i),
                           QLatin1String(columnas[i]));
         f.save();
-        ParametrosPrueba() = TParametrosEnvio();
-        LeerConfiguracionEnviosInicio(ParametrosPrueba());
-        ParametrosPrueba().Enviar_FTP = !carpetasFtp.isEmpty();
-        ParametrosPrueba().FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(ftp.port());
-        ParametrosPrueba().FTP_Usuario = ftp.account().usuario;
-        ParametrosPrueba().FTP_Clave = ftp.account().clave;
+        parametros = TParametrosEnvio();
+        LeerConfiguracionEnviosInicio(parametros);
+        parametros.Enviar_FTP = !carpetasFtp.isEmpty();
+        parametros.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(ftp.port());
+        parametros.FTP_Usuario = ftp.account().usuario;
+        parametros.FTP_Clave = ftp.account().clave;
     }
 
     QString fechaGuardada() const
@@ -182,7 +182,8 @@ protected:
 
     EntornoAjustes entorno;
     testsupport::FtpServer ftp;
-    TSitioPrueba datos;
+    TParametrosEnvio parametros;
+    TSitioPrueba datos{parametros};
     sitiodemo::RutasSitio central, tienda;
     QString intercambioCentral, intercambioTienda, basculaCentral, basculaTienda;
 };
@@ -217,12 +218,12 @@ TEST_F(RutaVentanas, HeadOfficeExportReachesTheStoresAndTheStoreImportsIt)
     EXPECT_GE(guardada, antes);
     EXPECT_LE(guardada, QDateTime::currentDateTime());
     // The run's own date moves on too: a second export sends only what changed since.
-    EXPECT_EQ(ParametrosPrueba().FechaUltimoEnvio.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
+    EXPECT_EQ(parametros.FechaUltimoEnvio.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
               fechaGuardada());
     {
         TFormExportacionArticulosV7SQL otra(datos);
         EXPECT_EQ(otra.DateTimeUltimaFecha->dateTime().toSecsSinceEpoch() / 60,
-                  ParametrosPrueba().FechaUltimoEnvio.toSecsSinceEpoch() / 60);
+                  parametros.FechaUltimoEnvio.toSecsSinceEpoch() / 60);
     }
     EXPECT_FALSE(hayTablas(intercambioCentral)); // packed and removed
     const QString subido = QDir(ftp.root()).filePath(QStringLiteral("Tienda0001/Articulos_y_Precios.zip"));
@@ -373,7 +374,7 @@ TEST_F(RutaVentanas, ASecondExportLeavesAnUnfetchedPackageAlone)
     const QByteArray bytes = primero.readAll();
     primero.close();
     const QString fecha = fechaGuardada();
-    const QDateTime enMemoria = ParametrosPrueba().FechaUltimoEnvio;
+    const QDateTime enMemoria = parametros.FechaUltimoEnvio;
 
     GuionDialogos guion;
     guion.siempre(mrOk);
@@ -383,7 +384,7 @@ TEST_F(RutaVentanas, ASecondExportLeavesAnUnfetchedPackageAlone)
     ASSERT_TRUE(primero.open(QIODevice::ReadOnly));
     EXPECT_EQ(primero.readAll(), bytes);
     EXPECT_EQ(fechaGuardada(), fecha);
-    EXPECT_EQ(ParametrosPrueba().FechaUltimoEnvio, enMemoria);
+    EXPECT_EQ(parametros.FechaUltimoEnvio, enMemoria);
     bool dicho = false;
     for (const auto& m : guion.mostrados())
         dicho = dicho || m.texto.contains(QStringLiteral("aún no ha recogido"));
@@ -434,7 +435,7 @@ TEST_F(RutaVentanas, AScaleFileThatCannotBeMadeStopsThePackageBeforeItLeaves)
             f.save();
         }
         const QString fecha = fechaGuardada();
-        const QDateTime enMemoria = ParametrosPrueba().FechaUltimoEnvio;
+        const QDateTime enMemoria = parametros.FechaUltimoEnvio;
         GuionDialogos guion;
         guion.siempre(mrOk);
         EXPECT_FALSE(exportarArticulos(guion));
@@ -447,14 +448,14 @@ TEST_F(RutaVentanas, AScaleFileThatCannotBeMadeStopsThePackageBeforeItLeaves)
         EXPECT_FALSE(
             QFile::exists(QDir(ftp.root()).filePath(QStringLiteral("Tienda0001/Articulos_y_Precios.zip"))));
         EXPECT_EQ(fechaGuardada(), fecha);
-        EXPECT_EQ(ParametrosPrueba().FechaUltimoEnvio, enMemoria);
+        EXPECT_EQ(parametros.FechaUltimoEnvio, enMemoria);
     }
 }
 
 TEST_F(RutaVentanas, WithoutAPackageNameTheExportGoesToTheProgramsXmlFolder)
 {
     sitio(sitiodemo::TipoSitio::Central, {});
-    ParametrosPrueba().NombreFicheroZIP.clear();
+    parametros.NombreFicheroZIP.clear();
     TFormExportacionArticulosV7SQL v(datos);
     EXPECT_EQ(v.CarpetaTraspaso(), sys::programFile(QStringLiteral("XML")));
 }

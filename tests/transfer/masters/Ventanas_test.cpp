@@ -58,14 +58,14 @@ protected:
     {
         sitiodemo::OpcionesSitio o;
         o.escriturasForzadas = false;
-        ParametrosPrueba() = TParametrosEnvio();
-        ParametrosPrueba().RutaBDV7 =
+        parametros.RutaBDV7 =
             sitiodemo::crearBasesSitio(home.file(QStringLiteral("sitio")), o).gestion;
-        ParametrosPrueba().NombreFicheroZIP = home.file(QStringLiteral("XML/Envio_TPV_0001"));
-        ParametrosPrueba().FechaUltimoEnvio = QDateTime(QDate(2024, 3, 5), QTime(9, 7, 45));
+        parametros.NombreFicheroZIP = home.file(QStringLiteral("XML/Envio_TPV_0001"));
+        parametros.FechaUltimoEnvio = QDateTime(QDate(2024, 3, 5), QTime(9, 7, 45));
     }
     testsupport::ProgramHome home;
-    TSitioPrueba datos;
+    TParametrosEnvio parametros;
+    TSitioPrueba datos{parametros};
 };
 
 TEST_F(Ventanas, ArticleExportRangesAndScreenshot)
@@ -85,7 +85,7 @@ TEST_F(Ventanas, ArticleExportRangesAndScreenshot)
     desde->setText(QStringLiteral("01"));
     EXPECT_EQ(hasta->text(), "01"); // one code alone selects exactly that code
     EXPECT_EQ(v.Estado().familias.desde, "01");
-    EXPECT_EQ(v.Estado().fechaUltimoEnvio, ParametrosPrueba().FechaUltimoEnvio);
+    EXPECT_EQ(v.Estado().fechaUltimoEnvio, parametros.FechaUltimoEnvio);
     todos->setChecked(true); // ticking empties both edits
     EXPECT_TRUE(desde->text().isEmpty());
     EXPECT_TRUE(hasta->text().isEmpty());

@@ -36,8 +36,8 @@ protected:
         carpeta = home.file(QStringLiteral("XML"));
         QDir().mkpath(carpeta);
         sitiodemo::escribirEnvioTPV(home.path(), r, sitiodemo::TipoSitio::Central, carpeta);
-        ParametrosPrueba().Enviar_FTP = false;
-        ParametrosPrueba().Generar_Fichero_CSV_DIBAL = false;
+        parametros.Enviar_FTP = false;
+        parametros.Generar_Fichero_CSV_DIBAL = false;
         ASSERT_TRUE(datos.ConectarBDV7(r.gestion, true));
     }
     TOpcionesExportacionMaestros clientes()
@@ -49,7 +49,8 @@ protected:
         return o;
     }
     testsupport::ProgramHome home;
-    TSitioPrueba datos;
+    TParametrosEnvio parametros;
+    TSitioPrueba datos{parametros};
     traspasos::TAvisosRegistrados avisos;
     traspasos::TAvisosInstalados instalado{avisos};
     dialogos_prueba::GuionDialogos guion; // the road opens no box

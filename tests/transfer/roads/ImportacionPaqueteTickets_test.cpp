@@ -1,5 +1,4 @@
 // links: tramexa_sitiodemo tramexa_shell_upgrade
-#include "ParametrosPrueba.h"
 #include "../tickets/PaquetesTickets.h"
 #include "TestSupport.h"
 #include "services/dialogs/DialogosPrueba.h"
@@ -36,7 +35,7 @@ TEST_F(ImportacionPaqueteTicketsTest, AnUnattendedRunImportsThePackageWithNoWind
         GuionDialogos guion; // any box fails the test
         TImportacionPaqueteTickets ruta(dt, opciones);
         // The engine takes the folder it loaded from: the run's package setting is not touched.
-        EXPECT_EQ(ParametrosPrueba().NombreFicheroZIP, QStringLiteral("/envios/Envio_TPV.zip"));
+        EXPECT_EQ(parametros.NombreFicheroZIP, QStringLiteral("/envios/Envio_TPV.zip"));
         r = ruta.Ejecutar();
         EXPECT_TRUE(guion.mostrados().empty());
     }
@@ -44,7 +43,7 @@ TEST_F(ImportacionPaqueteTicketsTest, AnUnattendedRunImportsThePackageWithNoWind
     EXPECT_EQ(r.Tickets.TicketsProcesados, 12);
     EXPECT_EQ(paquetes::ticketsEn(sitios_->central.historico), antes + 12);
     // The run's own settings and the engine's tables come back; nothing stays unpacked.
-    EXPECT_EQ(ParametrosPrueba().NombreFicheroZIP, QStringLiteral("/envios/Envio_TPV.zip"));
+    EXPECT_EQ(parametros.NombreFicheroZIP, QStringLiteral("/envios/Envio_TPV.zip"));
     EXPECT_FALSE(dt.IBCDSImportacionTickets.has_value());
     EXPECT_EQ(QDir(home.file(QStringLiteral("in"))).entryList({"*.QV"}, QDir::Files), QStringList());
     EXPECT_FALSE(diario().contains(QStringLiteral("Importación de Ventas")));

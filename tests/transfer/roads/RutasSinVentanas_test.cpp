@@ -41,7 +41,7 @@ protected:
         sitios_ = paquetes::crearSitios(dir_.path());
         dt.Desatendido = true;
         paquetes::escribirPaquete(dt, sitios_, paquetes::kUltimoDia, paquetes::kUltimoDia, paqueteBueno());
-        paquetes::ajustesCentral(sitios_);
+        paquetes::ajustesCentral(dt.Parametros, sitios_);
     }
     QString paqueteBueno() const { return dir_.filePath(QStringLiteral("dia.zip")); }
     void TearDown() override

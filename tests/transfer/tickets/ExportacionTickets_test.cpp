@@ -1,7 +1,6 @@
 // links: tramexa_sitiodemo tramexa_shell_upgrade
 // The ticket export on the demo store: pending days, the package of a range, the send record
 // and the marks, without deliveries (the road test delivers).
-#include "ParametrosPrueba.h"
 #include "TiendaPrueba.h"
 #include "services/dialogs/DialogosPrueba.h"
 #include "components/controls/qvDBDateTimePicker.h"
@@ -248,7 +247,7 @@ TEST_F(ExportacionTickets, StartButtonSaysWhenTheSendDidNotHappen)
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.aviso.toStdString());
-        ParametrosPrueba().CodigoTienda = c.tienda;
+        tienda.parametros.CodigoTienda = c.tienda;
         TFormExportacionTickets w(tienda.dt);
         w.FijarFechas(kUltimoDia, kUltimoDia);
         bool abierta = false;

@@ -1,5 +1,4 @@
 // links: tramexa_sitiodemo tramexa_shell_upgrade
-#include "ParametrosPrueba.h"
 #include "PaquetesTickets.h"
 #include "TestSupport.h"
 #include "components/controls/qvDBGrid.h"
@@ -87,7 +86,7 @@ TEST_F(ImportacionTicketsTest, QuotesAroundThePathAreDroppedAndTheRunSettingCome
         EXPECT_EQ(v.FilenameEditFicheroZIP->text(), c.queda) << c.escrito.toStdString();
     }
     // The store's package name of the run is not changed by an import window.
-    EXPECT_EQ(ParametrosPrueba().NombreFicheroZIP, QStringLiteral("/envios/Envio_TPV.zip"));
+    EXPECT_EQ(parametros.NombreFicheroZIP, QStringLiteral("/envios/Envio_TPV.zip"));
 }
 
 TEST_F(ImportacionTicketsTest, WithoutAPackageNothingIsImported)
@@ -150,7 +149,7 @@ TEST_F(ImportacionTicketsTest, PreviewShowsThePackageAndTheImportWritesIt)
 TEST_F(ImportacionTicketsTest, ThePackageTheWindowNamesIsTheOneImportedAndItsCountsAreShown)
 {
     // A head office that receives by FTP: the clerk at the window still hears the counts.
-    ParametrosPrueba().Enviar_FTP = true;
+    parametros.Enviar_FTP = true;
     const QString ayer = home.file(QStringLiteral("in/ayer.zip"));
     ASSERT_TRUE(QFile::copy(dir_->filePath(QStringLiteral("ayer.zip")), ayer));
     const auto delDia = [&](const QDate& d) {
@@ -185,7 +184,7 @@ TEST_F(ImportacionTicketsTest, ThePackageTheWindowNamesIsTheOneImportedAndItsCou
             .contains(QStringLiteral("Importación de Ventas: paquete ayer.zip: importado: 12 tickets, ")));
     // Nothing of either package is left unpacked.
     EXPECT_EQ(QDir(home.file(QStringLiteral("in"))).entryList({"*.QV"}, QDir::Files), QStringList());
-    ParametrosPrueba().Enviar_FTP = false;
+    parametros.Enviar_FTP = false;
 }
 
 TEST_F(ImportacionTicketsTest, TheSummaryCountsInSingularAndPlural)
@@ -272,9 +271,9 @@ TEST_F(ImportacionTicketsTest, AFailedImportLeavesNoUnpackedTableFiles)
     for (const Caso& c : {Caso{"damaged headers", home.file(QStringLiteral("in/cabecerasrotas.zip")), false},
                           Caso{"no database", paquete, true}}) {
         SCOPED_TRACE(c.nombre);
-        const QString ruta = ParametrosPrueba().RutaBDV7;
+        const QString ruta = parametros.RutaBDV7;
         if (c.sinBaseDeDatos)
-            ParametrosPrueba().RutaBDV7 = home.file(QStringLiteral("no-existe/VORLAN7.FDB"));
+            parametros.RutaBDV7 = home.file(QStringLiteral("no-existe/VORLAN7.FDB"));
         const qint64 antes = ticketsCentral();
         {
             TFormImportacionTickets v(dt);
@@ -285,7 +284,7 @@ TEST_F(ImportacionTicketsTest, AFailedImportLeavesNoUnpackedTableFiles)
             v.BitBtnImportarTickets->click();
             EXPECT_FALSE(v.Resultado().Importado);
         }
-        ParametrosPrueba().RutaBDV7 = ruta;
+        parametros.RutaBDV7 = ruta;
         EXPECT_EQ(ticketsCentral(), antes);
         EXPECT_EQ(QDir(home.file(QStringLiteral("in"))).entryList({"*.QV"}, QDir::Files), QStringList());
     }

@@ -33,15 +33,13 @@ inline Sitios crearSitios(const QString& carpeta)
     s.central = sitiodemo::crearBasesSitio(QDir(carpeta).filePath(QStringLiteral("central")), o);
     o.tipo = sitiodemo::TipoSitio::Tienda;
     s.tienda = sitiodemo::crearBasesSitio(QDir(carpeta).filePath(QStringLiteral("tienda")), o);
-    const TParametrosEnvio antes = ParametrosPrueba();
     TSitioPrueba dt;
     for (const QString& h : {s.central.historico, s.tienda.historico}) {
-        ParametrosPrueba().RutaBDHistorico = h;
+        dt.Parametros.RutaBDHistorico = h;
         if (!ActualizarBDHistorico(dt).isEmpty())
             throw std::runtime_error("upgrade of the history database failed");
     }
     dt.ConectarBDHistorico(QString());
-    ParametrosPrueba() = antes;
     return s;
 }
 
@@ -50,10 +48,10 @@ inline Sitios crearSitios(const QString& carpeta)
 inline void escribirPaquete(TSitioPrueba& dt, const Sitios& s, const QDate& desde, const QDate& hasta,
                             const QString& archivo)
 {
-    const TParametrosEnvio antes = ParametrosPrueba();
-    ParametrosPrueba().CodigoTienda = QString::fromLatin1(sitiodemo::kCodigoTienda);
-    ParametrosPrueba().RutaBDV7 = s.tienda.gestion;
-    ParametrosPrueba().RutaBDHistorico = s.tienda.historico;
+    const TParametrosEnvio antes = dt.Parametros;
+    dt.Parametros.CodigoTienda = QString::fromLatin1(sitiodemo::kCodigoTienda);
+    dt.Parametros.RutaBDV7 = s.tienda.gestion;
+    dt.Parametros.RutaBDHistorico = s.tienda.historico;
     dt.ConectarBDHistorico(s.tienda.historico);
     dt.RellenarSentenciasEnvio(desde, hasta);
     const QString carpeta = archivo + QStringLiteral(".ficheros");
@@ -61,7 +59,7 @@ inline void escribirPaquete(TSitioPrueba& dt, const Sitios& s, const QDate& desd
     const bool bien = dt.GenerarFicherosEnvio(carpeta);
     dt.ConectarBDV7(QString(), false);
     dt.ConectarBDHistorico(QString());
-    ParametrosPrueba() = antes;
+    dt.Parametros = antes;
     if (!bien)
         throw std::runtime_error("package files not written");
     TZip zip;
@@ -74,12 +72,12 @@ inline void escribirPaquete(TSitioPrueba& dt, const Sitios& s, const QDate& desd
 }
 
 // Points the run at the head office.
-inline void ajustesCentral(const Sitios& s)
+inline void ajustesCentral(TParametrosEnvio& parametros, const Sitios& s)
 {
-    ParametrosPrueba() = TParametrosEnvio();
-    ParametrosPrueba().CodigoTienda = QString::fromLatin1(sitiodemo::kCodigoCentral);
-    ParametrosPrueba().RutaBDV7 = s.central.gestion;
-    ParametrosPrueba().RutaBDHistorico = s.central.historico;
+    parametros = TParametrosEnvio();
+    parametros.CodigoTienda = QString::fromLatin1(sitiodemo::kCodigoCentral);
+    parametros.RutaBDV7 = s.central.gestion;
+    parametros.RutaBDHistorico = s.central.historico;
 }
 
 // The tickets of a history database.
@@ -129,8 +127,8 @@ protected:
     void SetUp() override
     {
         dt.Desatendido = true;
-        ajustesCentral(*sitios_);
-        ParametrosPrueba().NombreFicheroZIP = QStringLiteral("/envios/Envio_TPV.zip");
+        ajustesCentral(parametros, *sitios_);
+        parametros.NombreFicheroZIP = QStringLiteral("/envios/Envio_TPV.zip");
         QDir().mkpath(home.file(QStringLiteral("in")));
         paquete = home.file(QStringLiteral("in/dia.zip"));
         QFile::copy(dir_->filePath(QStringLiteral("dia.zip")), paquete);
@@ -144,7 +142,8 @@ protected:
     static inline QTemporaryDir* dir_ = nullptr;
     static inline Sitios* sitios_ = nullptr;
     testsupport::ProgramHome home;
-    TSitioPrueba dt;
+    TParametrosEnvio parametros;
+    TSitioPrueba dt{parametros};
     traspasos::TAvisosRegistrados avisos;
     traspasos::TAvisosInstalados instalado{avisos};
     QString paquete;

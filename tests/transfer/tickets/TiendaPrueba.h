@@ -28,7 +28,6 @@ public:
     TiendaDemo()
     {
         dt.Desatendido = true;
-        ParametrosPrueba() = TParametrosEnvio();
         sitiodemo::OpcionesSitio o;
         o.tipo = sitiodemo::TipoSitio::Tienda;
         o.escriturasForzadas = false;
@@ -36,7 +35,7 @@ public:
         rutas = sitiodemo::crearBasesSitio(home.file(QStringLiteral("tienda")), o);
         intercambio = home.file(QStringLiteral("intercambio"));
         sitiodemo::escribirEnvioTPV(home.path(), rutas, sitiodemo::TipoSitio::Tienda, intercambio);
-        LeerConfiguracionEnvios(ParametrosPrueba());
+        LeerConfiguracionEnvios(parametros);
         EXPECT_TRUE(ActualizarBDHistorico(dt).isEmpty());
         dt.ConectarBDHistorico(QString());
     }
@@ -75,7 +74,8 @@ public:
     }
 
     testsupport::ProgramHome home;
-    TSitioPrueba dt;
+    TParametrosEnvio parametros;
+    TSitioPrueba dt{parametros};
     sitiodemo::RutasSitio rutas;
     QString intercambio;
 };
