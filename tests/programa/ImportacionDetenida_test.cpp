@@ -100,7 +100,7 @@ protected:
         EXPECT_FALSE(marcas(tienda).isEmpty()) << "the import never switched the triggers off";
         // The marker goes first, the triggers off right after it: into the rows.
         QThread::msleep(esperaMs);
-        ::kill(pid_t(p.processId()), senal);
+        testsupport::senalar(p, senal);
         if (!p.waitForFinished(15000)) {
             p.kill();
             p.waitForFinished();

@@ -10,6 +10,7 @@
 #include "services/settings/VariosTablas.h"
 #include "shell/trabajos/InicioSitio.h"
 #include "tools/sitiodemo/SitioDemo.h"
+#include "ProcesoTramexa.h"
 #include "SitioPrueba.h"
 #include "transfer/engine/TriggersPendientes.h"
 #include "transfer/roads/ImportacionMaestros.h"
@@ -260,7 +261,7 @@ TEST_F(ImportacionesMaestros, AStartAfterAKilledImportSwitchesThePriceTriggersBa
             QThread::msleep(20);
     }
     ASSERT_TRUE(apagados) << "the job ended before its triggers went off\n" << tres->readAll().toStdString();
-    ::kill(pid_t(tres->processId()), SIGKILL);
+    testsupport::senalar(*tres, SIGKILL);
     tres->waitForFinished();
     ASSERT_TRUE(traspasos::TriggersDejadosDesactivados(rutasTienda.gestion));
     ASSERT_NE(filas(rutasTienda.gestion, QString::fromLatin1(kTriggersApagados)), QStringList{"0"});
