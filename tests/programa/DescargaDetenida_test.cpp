@@ -57,13 +57,13 @@ TEST(DescargaDetenida, ASignalStopsTheDownloadAndThePackageStaysOnTheServer)
     // The site starts first, so a slow start on a busy machine does not eat the time before the
     // signal; at 3 s the 15 s download is well under way.
     TSitioPrueba dt{parametros};
-    dt.Desatendido = true;
+    dt.Conexiones.Desatendido = true;
     std::thread senal([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(3000));
         enviada = reloj.elapsed();
         kill(getpid(), SIGTERM);
     });
-    const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt);
+    const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt.Contexto);
     const qint64 fin = reloj.elapsed();
     senal.join();
     const QString diario = [] {

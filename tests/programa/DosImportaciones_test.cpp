@@ -96,7 +96,7 @@ protected:
         sitios = paquetes::crearSitios(dir.path());
         multiplicarTickets(sitios.tienda.historico, 9);
         TSitioPrueba dt;
-        dt.Desatendido = true;
+        dt.Conexiones.Desatendido = true;
         const QString zip = dir.filePath(QStringLiteral("mes.zip"));
         paquetes::escribirPaquete(dt, sitios, paquetes::kUltimoDia.addDays(-30), paquetes::kUltimoDia, zip);
         TUnZip u;
@@ -188,19 +188,19 @@ protected:
                                        const QString& usuario = QStringLiteral("SYSDBA"),
                                        const QString& clave = {})
     {
-        dt.Desatendido = true;
-        dt.UsuarioBD = usuario;
-        dt.ClaveBD = clave;
-        dt.Parametros = TParametrosEnvio();
-        dt.Parametros.CodigoTienda = QString::fromLatin1(sitiodemo::kCodigoCentral);
-        dt.Parametros.RutaBDV7 = gestion;
-        dt.Parametros.RutaBDHistorico = historico;
-        dt.Parametros.NombreFicheroZIP = dir.filePath(QStringLiteral("paquete/Envio_TPV.zip"));
-        dt.ConectarBDHistorico(historico);
-        dt.CargarPaqueteTickets(dir.filePath(QStringLiteral("paquete")));
-        const TResultadoImportacion r = dt.ImportarTickets();
-        for (const auto& cerrar : {std::function<void()>([&] { dt.ConectarBDV7(QString(), false); }),
-                                   std::function<void()>([&] { dt.ConectarBDHistorico(QString()); })}) {
+        dt.Conexiones.Desatendido = true;
+        dt.Conexiones.UsuarioBD = usuario;
+        dt.Conexiones.ClaveBD = clave;
+        dt.Contexto.Parametros = TParametrosEnvio();
+        dt.Contexto.Parametros.CodigoTienda = QString::fromLatin1(sitiodemo::kCodigoCentral);
+        dt.Contexto.Parametros.RutaBDV7 = gestion;
+        dt.Contexto.Parametros.RutaBDHistorico = historico;
+        dt.Contexto.Parametros.NombreFicheroZIP = dir.filePath(QStringLiteral("paquete/Envio_TPV.zip"));
+        dt.Conexiones.ConectarBDHistorico(historico);
+        dt.TicketsRecepcion.CargarPaqueteTickets(dir.filePath(QStringLiteral("paquete")));
+        const TResultadoImportacion r = dt.TicketsRecepcion.ImportarTickets();
+        for (const auto& cerrar : {std::function<void()>([&] { dt.Conexiones.ConectarBDV7(QString(), false); }),
+                                   std::function<void()>([&] { dt.Conexiones.ConectarBDHistorico(QString()); })}) {
             try {
                 cerrar();
             } catch (const std::exception&) {
@@ -225,23 +225,23 @@ TEST_F(DosImportaciones, UnaDeLasDos)
     testsupport::ProgramHome home;
     TParametrosEnvio parametros;
     TSitioPrueba dt{parametros};
-    dt.Desatendido = true;
-    dt.UsuarioBD = orden[3].isEmpty() ? QStringLiteral("SYSDBA") : orden[3];
-    dt.ClaveBD = orden[4];
+    dt.Conexiones.Desatendido = true;
+    dt.Conexiones.UsuarioBD = orden[3].isEmpty() ? QStringLiteral("SYSDBA") : orden[3];
+    dt.Conexiones.ClaveBD = orden[4];
     parametros.CodigoTienda = QString::fromLatin1(sitiodemo::kCodigoCentral);
     parametros.RutaBDV7 = orden[1];
     parametros.RutaBDHistorico = orden[2];
     parametros.NombreFicheroZIP = carpeta + QStringLiteral("/Envio_TPV.zip");
     traspasos::TAvisosRegistrados avisos;
     traspasos::TAvisosInstalados instalado(avisos);
-    dt.ConectarBDHistorico(orden[2]);
-    dt.CargarPaqueteTickets(carpeta);
+    dt.Conexiones.ConectarBDHistorico(orden[2]);
+    dt.TicketsRecepcion.CargarPaqueteTickets(carpeta);
     QFile(carpeta + QStringLiteral("/listo")).open(QIODevice::WriteOnly);
     ASSERT_TRUE(esperarFichero(orden[5], 60000));
-    const TResultadoImportacion t = dt.ImportarTickets();
-    const TResultadoImportacion m = dt.ImportarMovimientosCaja();
-    dt.ConectarBDV7(QString(), false);
-    dt.ConectarBDHistorico(QString());
+    const TResultadoImportacion t = dt.TicketsRecepcion.ImportarTickets();
+    const TResultadoImportacion m = dt.TicketsRecepcion.ImportarMovimientosCaja();
+    dt.Conexiones.ConectarBDV7(QString(), false);
+    dt.Conexiones.ConectarBDHistorico(QString());
     QFile f(carpeta + QStringLiteral("/cuentas"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QStringLiteral("%1 %2 %3 %4 %5\n")
@@ -285,7 +285,7 @@ TEST_F(DosImportaciones, AServerLostMidImportIsOneMessageNamingTheDatabase)
     const TResultadoImportacion r = importarAqui(dt, servidor.path(sitios.central.gestion), historico,
                                                  servidor.user(), servidor.password());
     EXPECT_TRUE(r.Error);
-    EXPECT_TRUE(dt.ConexionPerdida);
+    EXPECT_TRUE(dt.Conexiones.ConexionPerdida);
     EXPECT_EQ(r.TicketsProcesados, 10);
     EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tError) +
                   avisos.Cuantos(traspasos::TAvisosRegistrados::tErrorBD),
@@ -318,5 +318,5 @@ TEST_F(DosImportaciones, ARefusedRowNamesItsTableCodeAndColumn)
         << todo.toStdString();
     EXPECT_TRUE(todo.contains("Columna NOMBREARTICULO: admite 3 caracteres y el valor tiene "))
         << todo.toStdString();
-    EXPECT_FALSE(dt.ConexionPerdida);
+    EXPECT_FALSE(dt.Conexiones.ConexionPerdida);
 }

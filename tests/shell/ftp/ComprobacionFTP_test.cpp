@@ -337,7 +337,7 @@ TEST(ComprobacionFTP, ThePollImportsTheGoodPackagesAndKeepsTheRestOnTheServer)
     const QDate d = paquetes::kUltimoDia;
     {
         TSitioPrueba dt{parametros};
-        dt.Desatendido = true;
+        dt.Conexiones.Desatendido = true;
         paquetes::escribirPaquete(dt, sitios, d.addDays(-4), d.addDays(-4), datos.filePath("A.zip"));
         paquetes::escribirPaquete(dt, sitios, d.addDays(-3), d.addDays(-3), datos.filePath("B.zip"));
         // The next day's tickets of till "02" come under a till the head office does not have.
@@ -385,11 +385,11 @@ TEST(ComprobacionFTP, ThePollImportsTheGoodPackagesAndKeepsTheRestOnTheServer)
     }
     apuntarAlServidor(parametros, sitios, srv);
     TSitioPrueba dt{parametros};
-    dt.Desatendido = true;
+    dt.Conexiones.Desatendido = true;
     const QString tickets = QStringLiteral("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET");
     const qint64 antes = entero(sitios.central.historico, tickets);
 
-    const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt);
+    const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt.Contexto);
     const QString diario = leer(FicheroDiario());
     EXPECT_TRUE(r.Conectado);
     EXPECT_EQ(r.Importados, 2) << diario.toStdString();
@@ -435,7 +435,7 @@ TEST(ComprobacionFTP, ThePollImportsTheGoodPackagesAndKeepsTheRestOnTheServer)
         << diario.toStdString();
 
     // A second poll brings nothing new; the damaged and the unknown till's are tried again.
-    const TResumenComprobacionFTP r2 = ComprobarFTPCarpetas(dt);
+    const TResumenComprobacionFTP r2 = ComprobarFTPCarpetas(dt.Contexto);
     EXPECT_EQ(r2.Importados, 0);
     EXPECT_EQ(r2.Pendientes, 3);
     EXPECT_EQ(entero(sitios.central.historico, tickets), antes + 30);
@@ -457,7 +457,7 @@ TEST(ComprobacionFTP, AServerThatNeverAnswersEndsThePollWithinTheTimeOut)
     QElapsedTimer reloj;
     reloj.start();
     TSitioPrueba dt{parametros};
-    const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt);
+    const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt.Contexto);
     EXPECT_LT(reloj.elapsed(), 8000);
     EXPECT_FALSE(r.Conectado);
     EXPECT_TRUE(leer(FicheroDiario()).contains("no responde")) << leer(FicheroDiario()).toStdString();
@@ -501,7 +501,7 @@ TEST(ComprobacionFTP, AServerThatStopsInTheMiddleOfADownloadLeavesThePackageForT
         const auto escribir = [&](const QString& nombre, int dia) {
             const QString paquete = datos.filePath(nombre);
             TSitioPrueba dt{parametros};
-            dt.Desatendido = true;
+            dt.Conexiones.Desatendido = true;
             const QDate d = paquetes::kUltimoDia.addDays(dia);
             paquetes::escribirPaquete(dt, sitios, d, d, paquete);
             QFile f(paquete);
@@ -515,7 +515,7 @@ TEST(ComprobacionFTP, AServerThatStopsInTheMiddleOfADownloadLeavesThePackageForT
         escribirCarpetas({QStringLiteral("TIENDA01")});
         paquetes::ajustesCentral(parametros, sitios);
         TSitioPrueba dt{parametros};
-        dt.Desatendido = true;
+        dt.Conexiones.Desatendido = true;
         const qint64 antes = entero(sitios.central.historico, tickets);
         {
             FtpQueSeCorta srv(
@@ -533,7 +533,7 @@ TEST(ComprobacionFTP, AServerThatStopsInTheMiddleOfADownloadLeavesThePackageForT
                 qputenv("TMPDIR", QFile::encodeName(datos.filePath(QStringLiteral("no-existe"))));
             QElapsedTimer reloj;
             reloj.start();
-            const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt);
+            const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt.Contexto);
             const qint64 ms = reloj.elapsed();
             if (tmpdir.isNull())
                 qunsetenv("TMPDIR");
@@ -588,7 +588,7 @@ TEST(ComprobacionFTP, AServerThatStopsInTheMiddleOfADownloadLeavesThePackageForT
         parametros.FTP_Usuario = srv.user();
         parametros.FTP_Clave = srv.password();
         net::tiemposRedPorDefecto() = srv.account().tiempos;
-        const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt);
+        const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt.Contexto);
         EXPECT_EQ(r.Importados, 1) << leer(FicheroDiario()).toStdString();
         EXPECT_EQ(entero(sitios.central.historico, tickets), antesSano + 12);
         EXPECT_EQ(ficheros(t1), QStringList());
@@ -641,7 +641,7 @@ TEST(ComprobacionFTP, APackageTakenAwayIsGoneAndADeadServerLeavesEveryPackageCou
         parametros.FTP_Clave = QStringLiteral("clave");
         net::tiemposRedPorDefecto() = {2, 2};
         TSitioPrueba dt{parametros};
-        const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt);
+        const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt.Contexto);
         const QString diario = leer(FicheroDiario());
         EXPECT_EQ(r.Importados, 0) << diario.toStdString();
         EXPECT_EQ(r.Pendientes, c.pendientes) << diario.toStdString();
@@ -672,7 +672,7 @@ TEST(ComprobacionFTP, OddButHarmlessNamesAreFetchedImportedAndArchived)
     const QString t1 = srv.makeFolder(QStringLiteral("TIENDA01"));
     {
         TSitioPrueba dt{parametros};
-        dt.Desatendido = true;
+        dt.Conexiones.Desatendido = true;
         for (const Caso& c : casos) {
             const QDate d = paquetes::kUltimoDia.addDays(c.dia);
             const QString zip = datos.filePath(QStringLiteral("p%1.zip").arg(-c.dia));
@@ -688,8 +688,8 @@ TEST(ComprobacionFTP, OddButHarmlessNamesAreFetchedImportedAndArchived)
     escribirCarpetas({QStringLiteral("TIENDA01")});
     apuntarAlServidor(parametros, sitios, srv);
     TSitioPrueba dt{parametros};
-    dt.Desatendido = true;
-    const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt);
+    dt.Conexiones.Desatendido = true;
+    const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt.Contexto);
     const QString diario = leer(FicheroDiario());
     EXPECT_EQ(r.Importados, 3) << diario.toStdString();
     EXPECT_EQ(r.Pendientes, 0) << diario.toStdString();
@@ -715,7 +715,7 @@ TEST(ComprobacionFTP, ADatabaseServerDownEndsThePollAtTheFirstPackage)
     const paquetes::Sitios sitios = paquetes::crearSitios(datos.path());
     {
         TSitioPrueba dt{parametros};
-        dt.Desatendido = true;
+        dt.Conexiones.Desatendido = true;
         paquetes::escribirPaquete(dt, sitios, paquetes::kUltimoDia, paquetes::kUltimoDia,
                                   datos.filePath("A.zip"));
     }
@@ -742,12 +742,12 @@ TEST(ComprobacionFTP, ADatabaseServerDownEndsThePollAtTheFirstPackage)
     parametros.Enviar_FTP = true;
     net::tiemposRedPorDefecto() = srv.account().tiempos;
     TSitioPrueba dt{parametros};
-    dt.Desatendido = true;
-    dt.UsuarioBD = servidor.user();
-    dt.ClaveBD = servidor.password();
+    dt.Conexiones.Desatendido = true;
+    dt.Conexiones.UsuarioBD = servidor.user();
+    dt.Conexiones.ClaveBD = servidor.password();
     servidor.stop();
 
-    const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt);
+    const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt.Contexto);
     const QString diario = leer(FicheroDiario());
     EXPECT_EQ(r.Importados, 0) << diario.toStdString();
     EXPECT_EQ(diario.count("Carpeta TIENDA01: paquete A.zip: "), 1) << diario.toStdString();
@@ -777,7 +777,7 @@ TEST(ComprobacionFTP, AnImportedPackageTheServerKeepsIsNotFetchedAgainAndA421IsS
     const auto escribir = [&](const QString& nombre, int dia) {
         const QString paquete = datos.filePath(nombre);
         TSitioPrueba dt{parametros};
-        dt.Desatendido = true;
+        dt.Conexiones.Desatendido = true;
         const QDate d = paquetes::kUltimoDia.addDays(dia);
         paquetes::escribirPaquete(dt, sitios, d, d, paquete);
         QFile f(paquete);
@@ -790,7 +790,7 @@ TEST(ComprobacionFTP, AnImportedPackageTheServerKeepsIsNotFetchedAgainAndA421IsS
     escribirCarpetas({QStringLiteral("TIENDA01")});
     paquetes::ajustesCentral(parametros, sitios);
     TSitioPrueba dt{parametros};
-    dt.Desatendido = true;
+    dt.Conexiones.Desatendido = true;
     net::tiemposRedPorDefecto() = {2, 2};
     dialogos_prueba::GuionDialogos guion; // any dialog fails the test
     {
@@ -802,7 +802,7 @@ TEST(ComprobacionFTP, AnImportedPackageTheServerKeepsIsNotFetchedAgainAndA421IsS
         parametros.FTP_Usuario = QStringLiteral("tienda");
         parametros.FTP_Clave = QStringLiteral("clave");
         const qint64 antes = entero(sitios.central.historico, tickets);
-        const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt);
+        const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt.Contexto);
         QString diario = leer(FicheroDiario());
         EXPECT_EQ(r.Importados, 2) << diario.toStdString();
         EXPECT_EQ(r.Pendientes, 0) << diario.toStdString();
@@ -818,7 +818,7 @@ TEST(ComprobacionFTP, AnImportedPackageTheServerKeepsIsNotFetchedAgainAndA421IsS
         // The next polls: not downloaded again, one line each, nothing counted.
         for (int vuelta = 2; vuelta <= 3; ++vuelta) {
             QFile::remove(FicheroDiario());
-            const TResumenComprobacionFTP otra = ComprobarFTPCarpetas(dt);
+            const TResumenComprobacionFTP otra = ComprobarFTPCarpetas(dt.Contexto);
             diario = leer(FicheroDiario());
             EXPECT_EQ(otra.Importados, 0) << diario.toStdString();
             EXPECT_EQ(otra.Pendientes, 0) << diario.toStdString();
@@ -838,7 +838,7 @@ TEST(ComprobacionFTP, AnImportedPackageTheServerKeepsIsNotFetchedAgainAndA421IsS
         ASSERT_TRUE(srv.ok());
         parametros.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
         QFile::remove(FicheroDiario());
-        const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt);
+        const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt.Contexto);
         const QString diario = leer(FicheroDiario());
         EXPECT_EQ(r.Importados, 1) << diario.toStdString();
         EXPECT_EQ(r.Pendientes, 1) << diario.toStdString();
@@ -889,7 +889,7 @@ TEST(ComprobacionFTP, AFullLocalDiskLeavesThePackageOnTheServer)
     parametros.FTP_Clave = QStringLiteral("clave");
     net::tiemposRedPorDefecto() = {2, 2};
     TSitioPrueba dt{parametros};
-    const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt);
+    const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt.Contexto);
     const QString diario = leer(FicheroDiario());
     EXPECT_EQ(r.Importados, 0) << diario.toStdString();
     EXPECT_EQ(r.Pendientes, 2) << diario.toStdString();

@@ -115,7 +115,7 @@ std::map<QString, std::vector<QStringList>> contenido(const Paquete& p)
 
 TEST_F(EnvioTickets, StoreSendsByFtpAndMailAndTheHeadOfficeLoadsIt)
 {
-    TFormExportacionTickets w(tienda.dt);
+    TFormExportacionTickets w(tienda.dt.Contexto);
     ASSERT_TRUE(enviarDia(w)) << w.FalloEnvio.toStdString();
     EXPECT_TRUE(guion.mostrados().empty());
     const QString archivo =
@@ -154,7 +154,7 @@ TEST_F(EnvioTickets, StoreSendsByFtpAndMailAndTheHeadOfficeLoadsIt)
         return f.result();
     };
     {
-        TFormRepeticionEnvios r(tienda.dt);
+        TFormRepeticionEnvios r(tienda.dt.Contexto);
         r.findChild<QLineEdit*>("qvDBEditLookupBuscarEnvio")->setText("1");
         guion.aceptar();
         r.BitBtnAceptarClick();
@@ -182,15 +182,15 @@ TEST_F(EnvioTickets, StoreSendsByFtpAndMailAndTheHeadOfficeLoadsIt)
     unzip.setArcName(carpetaFtp + "/" + nombre);
     unzip.setExtrPath(recibido.path());
     ASSERT_TRUE(unzip.Execute());
-    tienda.dt.ConectarBDV7(QString(), false);
+    tienda.dt.Conexiones.ConectarBDV7(QString(), false);
     tienda.parametros.RutaBDV7 = central.gestion;
     tienda.parametros.RutaBDHistorico = central.historico;
     tienda.parametros.NombreFicheroZIP = recibido.filePath(nombre);
-    ASSERT_TRUE(tienda.dt.ConectarBDHistorico(central.historico));
-    tienda.dt.CargarPaqueteTickets(recibido.path());
-    const TResultadoImportacion r = tienda.dt.ImportarTickets();
-    tienda.dt.ImportarMovimientosCaja();
-    tienda.dt.IBTransactionHistorico.commit();
+    ASSERT_TRUE(tienda.dt.Conexiones.ConectarBDHistorico(central.historico));
+    tienda.dt.TicketsRecepcion.CargarPaqueteTickets(recibido.path());
+    const TResultadoImportacion r = tienda.dt.TicketsRecepcion.ImportarTickets();
+    tienda.dt.TicketsRecepcion.ImportarMovimientosCaja();
+    tienda.dt.Conexiones.IBTransactionHistorico.commit();
     EXPECT_EQ(r.TicketsProcesados, delDia) << avisos.Todo().toStdString();
     EXPECT_EQ(r.TicketsDescartados, 0);
     EXPECT_TRUE(r.CajasDesconocidas.isEmpty()) << r.CajasDesconocidas.join(",").toStdString();
@@ -200,7 +200,7 @@ TEST_F(EnvioTickets, StoreSendsByFtpAndMailAndTheHeadOfficeLoadsIt)
 
 TEST_F(EnvioTickets, FailedSendsRecordAndMarkNothing)
 {
-    TFormExportacionTickets w(tienda.dt);
+    TFormExportacionTickets w(tienda.dt.Contexto);
     const QString vivo = tienda.parametros.FTP_Direccion;
 
     // FTP server down (no mail chosen): the title says what failed, the text why, once.
@@ -270,7 +270,7 @@ TEST_F(EnvioTickets, RefusalsComeBeforeAnythingIsPackedOrDelivered)
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.fallo);
-        TFormExportacionTickets w(tienda.dt);
+        TFormExportacionTickets w(tienda.dt.Contexto);
         tienda.parametros.FTP_Carpeta = c.carpetaFtp;
         guion.aceptar();
         EXPECT_FALSE(enviarDia(w, [&c](TFormInformacionEnvio& f) {
@@ -293,7 +293,7 @@ TEST_F(EnvioTickets, RefusalsComeBeforeAnythingIsPackedOrDelivered)
     tienda.parametros.FTP_Carpeta = QStringLiteral("TIENDA0001");
     tienda.parametros.FTP_Direccion.clear();
     tienda.parametros.EMail = QStringLiteral("no es una dirección");
-    TFormExportacionTickets w(tienda.dt);
+    TFormExportacionTickets w(tienda.dt.Contexto);
     guion.aceptar(); // one box: the mail shows none of its own
     EXPECT_FALSE(enviarDia(w));
     sinEnvio(w, "por E-mail");
@@ -304,7 +304,7 @@ TEST_F(EnvioTickets, RefusalsComeBeforeAnythingIsPackedOrDelivered)
 // its tickets marked, and the box names the delivery that failed.
 TEST_F(EnvioTickets, OneDeliveryThroughIsASendAndTheFailedOneIsNamed)
 {
-    TFormExportacionTickets w(tienda.dt);
+    TFormExportacionTickets w(tienda.dt.Contexto);
     tienda.parametros.EMail = QStringLiteral("no es una dirección");
     guion.aceptar(); // one box: the mail shows none of its own
     ASSERT_TRUE(enviarDia(w)) << w.FalloEnvio.toStdString();
@@ -331,7 +331,7 @@ TEST_F(EnvioTickets, AHeldRowIsWaitedForAndADeliveredSendThatCannotBeRecordedSay
         "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE f_StripTime(FECHAALTA) = '2026-12-10'");
     // Held for a second: the send waits and goes through whole.
     {
-        TFormExportacionTickets w(tienda.dt);
+        TFormExportacionTickets w(tienda.dt.Contexto);
         w.Envio.Opciones().EsperaBloqueo = 10;
         fb::Database otro;
         otro.attach(tienda.rutas.historico);
@@ -356,7 +356,7 @@ TEST_F(EnvioTickets, AHeldRowIsWaitedForAndADeliveredSendThatCannotBeRecordedSay
     tienda.ejecutar("UPDATE TPV_HISTORICOVALES SET ENVIADO = NULL, NUMERO_ENVIO = NULL");
     for (const QString& f : QDir(carpetaFtp).entryList(QDir::Files))
         QFile::remove(carpetaFtp + "/" + f);
-    TFormExportacionTickets w(tienda.dt);
+    TFormExportacionTickets w(tienda.dt.Contexto);
     w.Envio.Opciones().EsperaBloqueo = 1;
     fb::Database otro;
     otro.attach(tienda.rutas.historico);
@@ -382,7 +382,7 @@ TEST_F(EnvioTickets, AHeldRowIsWaitedForAndADeliveredSendThatCannotBeRecordedSay
 TEST_F(EnvioTickets, ARefusedSendKeepsBothWindowsOpenForTheCorrection)
 {
     tienda.parametros.EMail.clear();
-    TFormExportacionTickets w(tienda.dt);
+    TFormExportacionTickets w(tienda.dt.Contexto);
     w.FijarFechas(kUltimoDia, kUltimoDia);
     int cerrada = 0;
     QObject::connect(&w, &QDialog::finished, [&cerrada] { ++cerrada; });
@@ -418,7 +418,7 @@ TEST_F(EnvioTickets, ARefusedSendKeepsBothWindowsOpenForTheCorrection)
     EXPECT_EQ(tienda.valor("SELECT OBSERVACIONES FROM ENVIOS_CENTRAL").toString(), "Caja 2 revisada");
 
     // Refused and then cancelled: the export window stays, with no second box.
-    TFormExportacionTickets otra(tienda.dt);
+    TFormExportacionTickets otra(tienda.dt.Contexto);
     int otraCerrada = 0;
     QObject::connect(&otra, &QDialog::finished, [&otraCerrada] { ++otraCerrada; });
     tienda.parametros.FTP_Carpeta.clear();
@@ -439,7 +439,7 @@ TEST_F(EnvioTickets, ARefusedSendKeepsBothWindowsOpenForTheCorrection)
 
 TEST_F(EnvioTickets, TicketRungUpAfterThePackageWasWrittenStaysUnsent)
 {
-    TFormExportacionTickets w(tienda.dt);
+    TFormExportacionTickets w(tienda.dt.Contexto);
     tienda.parametros.EMail.clear();
     TiendaDemo* t = &tienda;
     ASSERT_TRUE(enviarDia(w, [t](TFormInformacionEnvio& f) {
@@ -465,7 +465,7 @@ TEST_F(EnvioTickets, TicketRungUpAfterThePackageWasWrittenStaysUnsent)
 
 TEST_F(EnvioTickets, RepetitionWindowOpensTheSearchAndShowsTheChosenSend)
 {
-    TFormExportacionTickets w(tienda.dt);
+    TFormExportacionTickets w(tienda.dt.Contexto);
     tienda.parametros.EMail.clear();
     tienda.parametros.FTP_Direccion.clear();
     ASSERT_TRUE(enviarDia(w));
@@ -481,7 +481,7 @@ TEST_F(EnvioTickets, RepetitionWindowOpensTheSearchAndShowsTheChosenSend)
         EXPECT_TRUE(s.grab().save(dir + "/TqvScan_envios.png"));
         return int(QDialog::Rejected);
     };
-    TFormRepeticionEnvios r(tienda.dt);
+    TFormRepeticionEnvios r(tienda.dt.Contexto);
     r.show();
     QApplication::processEvents();
     EXPECT_EQ(busquedas, 1);

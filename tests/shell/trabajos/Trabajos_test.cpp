@@ -134,7 +134,7 @@ TEST_F(TrabajosSinVentanas, EachJobImportsItsPackageAndADamagedOneChangesNothing
         QFile::remove(FicheroDiario());
         TSitioPrueba datos;
         const TArgumentosInicio argumentos = LeerArgumentos({trabajo});
-        EXPECT_EQ(EjecutarImportacionMaestros(datos, argumentos), c.codigo)
+        EXPECT_EQ(EjecutarImportacionMaestros(datos.Contexto, argumentos), c.codigo)
             << caso << "\n"
             << leer(FicheroDiario()).toStdString();
         const QString diario = leer(FicheroDiario());
@@ -148,7 +148,7 @@ TEST_F(TrabajosSinVentanas, EachJobImportsItsPackageAndADamagedOneChangesNothing
             << caso << "\n"
             << diario.toStdString();
         EXPECT_TRUE(diario.contains(QString::fromUtf8(c.linea))) << caso << "\n" << diario.toStdString();
-        EXPECT_FALSE(datos.IBDBVorlan7SQL.connected()) << caso;
+        EXPECT_FALSE(datos.Conexiones.IBDBVorlan7SQL.connected()) << caso;
         if (trabajo == QLatin1String("4") && c.codigo != 0) {
             EXPECT_EQ(codigos(rutasTienda.gestion, kClientes), clientesAntes) << caso;
         }

@@ -71,7 +71,7 @@ template <std::size_t N> inline QStringList lista(const std::array<QStringView, 
 inline bool exportarPaquete(const QString& gestion, const QString& salida, const QString& destino, bool articulos)
 {
     TSitioPrueba datos;
-    if (!datos.ConectarBDV7(gestion, true))
+    if (!datos.Conexiones.ConectarBDV7(gestion, true))
         return false;
     dialogos_prueba::GuionDialogos guion;
     guion.aceptar(); // the preview of the article rows
@@ -80,9 +80,9 @@ inline bool exportarPaquete(const QString& gestion, const QString& salida, const
         const QString tabla = articulos ? TablaDeTipo(TablasArticulos, p) : TablaDeTipo(TablasClientes, p);
         const QString titulo = articulos ? TablaDeTipo(TitulosArticulos, p) : TablaDeTipo(TitulosClientes, p);
         const auto [donde, orden] = articulos ? filtroArticulos(p, tabla) : filtroClientes(p, tabla);
-        datos.ExportarTabla(tabla, titulo, salida, donde, orden, {}, false);
+        datos.Ficheros.ExportarTabla(tabla, titulo, salida, donde, orden, {}, false);
     }
-    datos.ConectarBDV7(QString(), true);
+    datos.Conexiones.ConectarBDV7(QString(), true);
     return empaquetar(salida,
                       QDir(destino).filePath(articulos ? QStringLiteral("Articulos_y_Precios.zip")
                                                        : QStringLiteral("Clientes.zip")),

@@ -163,7 +163,7 @@ protected:
     // A full article export at the head office (" Todo" ticked).
     bool exportarArticulos(GuionDialogos& guion, QString* etiqueta = nullptr, const QString& carpeta = {})
     {
-        TFormExportacionArticulosV7SQL v(datos);
+        TFormExportacionArticulosV7SQL v(datos.Contexto);
         v.CheckBox1->setChecked(true);
         if (!carpeta.isEmpty())
             v.DirectorioEnlace->setText(carpeta);
@@ -175,7 +175,7 @@ protected:
 
     bool importar(int tipo)
     {
-        TFormImportacionDatosV7SQL v(datos);
+        TFormImportacionDatosV7SQL v(datos.Contexto);
         v.TipoImportacion = tipo;
         return v.BitBtnIniciarTraspasoClick();
     }
@@ -221,7 +221,7 @@ TEST_F(RutaVentanas, HeadOfficeExportReachesTheStoresAndTheStoreImportsIt)
     EXPECT_EQ(parametros.FechaUltimoEnvio.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
               fechaGuardada());
     {
-        TFormExportacionArticulosV7SQL otra(datos);
+        TFormExportacionArticulosV7SQL otra(datos.Contexto);
         EXPECT_EQ(otra.DateTimeUltimaFecha->dateTime().toSecsSinceEpoch() / 60,
                   parametros.FechaUltimoEnvio.toSecsSinceEpoch() / 60);
     }
@@ -268,7 +268,7 @@ TEST_F(RutaVentanas, HeadOfficeExportReachesTheStoresAndTheStoreImportsIt)
         EXPECT_EQ(m.captured(1).toInt() + m.captured(2).toInt(), articulos) << fin.toStdString();
         // "Resúmen de la Importación" opens that summary.
         AbiertoPorEscritorio abierto;
-        TFormImportacionDatosV7SQL v(datos);
+        TFormImportacionDatosV7SQL v(datos.Contexto);
         v.TipoImportacion = 1;
         v.LabelVerFicheroLogClick();
         ASSERT_EQ(abierto.urls.size(), 1);
@@ -400,7 +400,7 @@ TEST_F(RutaVentanas, AFailedTableSendsNothingAndTheWindowSaysWhich)
     const QString fecha = fechaGuardada();
     GuionDialogos guion;
     guion.siempre(mrOk);
-    TFormExportacionArticulosV7SQL v(datos);
+    TFormExportacionArticulosV7SQL v(datos.Contexto);
     v.CheckBox1->setChecked(true);
     EXPECT_FALSE(v.BitBtnIniciarTraspasoClick());
     EXPECT_EQ(v.TablasFallidas, QStringList{QStringLiteral("Gamas")});
@@ -456,7 +456,7 @@ TEST_F(RutaVentanas, WithoutAPackageNameTheExportGoesToTheProgramsXmlFolder)
 {
     sitio(sitiodemo::TipoSitio::Central, {});
     parametros.NombreFicheroZIP.clear();
-    TFormExportacionArticulosV7SQL v(datos);
+    TFormExportacionArticulosV7SQL v(datos.Contexto);
     EXPECT_EQ(v.CarpetaTraspaso(), sys::programFile(QStringLiteral("XML")));
 }
 
@@ -466,7 +466,7 @@ TEST_F(RutaVentanas, CustomersTravelTheSameRoad)
     {
         GuionDialogos guion;
         guion.siempre(mrOk);
-        TFormExportacionClientesV7SQL v(datos);
+        TFormExportacionClientesV7SQL v(datos.Contexto);
         EXPECT_TRUE(v.BitBtnIniciarTraspasoClick());
         EXPECT_EQ(v.LabelNombreFicheroGenerado->text(), "Fichero ENVIADO al FTP de todas las Tiendas");
         EXPECT_EQ(guion.ultimo().texto, QStringLiteral("Fichero ENVIADO al FTP de 1 tienda"));
@@ -514,7 +514,7 @@ TEST_F(RutaVentanas, TheImportRoadRunsWithoutAWindowAndLeavesPricesAloneWhenAske
     {
         GuionDialogos guion;
         guion.aceptar();
-        r = TImportacionMaestros(datos, o).Ejecutar();
+        r = TImportacionMaestros(datos.Contexto, o).Ejecutar();
         EXPECT_TRUE(guion.ultimo().texto.startsWith(QStringLiteral("¡¡ Actualización completada !!")));
     }
     EXPECT_TRUE(r.Completo);

@@ -70,10 +70,10 @@ protected:
 
 TEST_F(Ventanas, ArticleExportRangesAndScreenshot)
 {
-    TFormExportacionArticulosV7SQL v(datos);
+    TFormExportacionArticulosV7SQL v(datos.Contexto);
     EXPECT_EQ(v.windowTitle(), "Exportación de Artículos/Precios de Vorlan7 SQL");
     EXPECT_EQ(v.DirectorioEnlace->text(), home.file(QStringLiteral("XML/")));
-    EXPECT_TRUE(datos.IBDBVorlan7SQL.connected());
+    EXPECT_TRUE(datos.Conexiones.IBDBVorlan7SQL.connected());
     auto* todos = v.findChild<QCheckBox*>(QStringLiteral("FamiliasTodas"));
     auto* desde = v.findChild<TqvDBEditLookup*>(QStringLiteral("FamiliasDesde"));
     auto* hasta = v.findChild<TqvDBEditLookup*>(QStringLiteral("FamiliasHasta"));
@@ -101,7 +101,7 @@ TEST_F(Ventanas, ArticleExportRangesAndScreenshot)
 
 TEST_F(Ventanas, CustomerExportScreenshot)
 {
-    TFormExportacionClientesV7SQL v(datos);
+    TFormExportacionClientesV7SQL v(datos.Contexto);
     EXPECT_EQ(v.LabelTituloFicha->text(), "Exportación de Clientes de Vorlan7 SQL");
     for (const char* n : {"GroupBoxCP", "CPsDesde", "CPsHasta", "AgentesTodos", "GruposClientesHasta"})
         EXPECT_TRUE(v.findChild<QObject*>(QLatin1String(n))) << n;
@@ -114,7 +114,7 @@ TEST_F(Ventanas, CustomerExportScreenshot)
 
 TEST_F(Ventanas, StoreImportOptionsFolderAndScreenshot)
 {
-    TFormImportacionDatosV7SQL v(datos);
+    TFormImportacionDatosV7SQL v(datos.Contexto);
     v.TipoImportacion = 1;
     EXPECT_TRUE(v.CBImportarOfertas->isChecked());
     v.CBImportarPrecios->setChecked(false); // no prices: no offers either
@@ -138,7 +138,7 @@ TEST_F(Ventanas, StoreImportOptionsFolderAndScreenshot)
     EXPECT_EQ(v.BitBtnIniciarTraspaso->text(), "Iniciar Importación");
     // "&Cerrar" closes the management database before the window goes.
     v.BitBtnSalir->click();
-    EXPECT_FALSE(datos.IBDBVorlan7SQL.connected());
+    EXPECT_FALSE(datos.Conexiones.IBDBVorlan7SQL.connected());
 }
 
 } // namespace

@@ -81,7 +81,7 @@ TEST_F(ImportacionTicketsTest, QuotesAroundThePathAreDroppedAndTheRunSettingCome
     };
     for (const Caso& c : {Caso{"\"/a/b c.zip\"", "/a/b c.zip"}, Caso{"\"", ""}, Caso{"/x.zip\"", "/x.zip"},
                           Caso{"\"\"x\"\"", "x"}}) {
-        TFormImportacionTickets v(dt);
+        TFormImportacionTickets v(dt.Contexto);
         v.FilenameEditFicheroZIP->setText(c.escrito);
         EXPECT_EQ(v.FilenameEditFicheroZIP->text(), c.queda) << c.escrito.toStdString();
     }
@@ -92,7 +92,7 @@ TEST_F(ImportacionTicketsTest, QuotesAroundThePathAreDroppedAndTheRunSettingCome
 TEST_F(ImportacionTicketsTest, WithoutAPackageNothingIsImported)
 {
     const qint64 antes = ticketsCentral();
-    TFormImportacionTickets v(dt);
+    TFormImportacionTickets v(dt.Contexto);
     int buscado = 0;
     v.BuscarFichero = [&](QWidget*, const QString&) {
         ++buscado;
@@ -113,7 +113,7 @@ TEST_F(ImportacionTicketsTest, PreviewShowsThePackageAndTheImportWritesIt)
 {
     const qint64 antes = ticketsCentral();
     {
-        TFormImportacionTickets v(dt);
+        TFormImportacionTickets v(dt.Contexto);
         v.show();
         v.FilenameEditFicheroZIP->setText(paquete);
         ASSERT_TRUE(v.Previsualizar()) << avisos.Todo().toStdString();
@@ -138,8 +138,8 @@ TEST_F(ImportacionTicketsTest, PreviewShowsThePackageAndTheImportWritesIt)
         // The window stays on its result, told in one notice.
         EXPECT_TRUE(v.isVisible());
         EXPECT_FALSE(v.IBCDSCabecerasVista.active());
-        EXPECT_FALSE(dt.IBCDSImportacionTickets.has_value());
-        EXPECT_FALSE(dt.IBCDSImportacionMovCaja.has_value());
+        EXPECT_FALSE(dt.TicketsRecepcion.IBCDSImportacionTickets.has_value());
+        EXPECT_FALSE(dt.TicketsRecepcion.IBCDSImportacionMovCaja.has_value());
     }
     EXPECT_EQ(ticketsCentral(), antes + 12);
     EXPECT_TRUE(QFile::exists(paquete));
@@ -162,7 +162,7 @@ TEST_F(ImportacionTicketsTest, ThePackageTheWindowNamesIsTheOneImportedAndItsCou
     const QDate hoy = paquetes::kUltimoDia, antesDeHoy = hoy.addDays(-1);
     const qint64 deHoy = delDia(hoy), deAyer = delDia(antesDeHoy);
     {
-        TFormImportacionTickets v(dt);
+        TFormImportacionTickets v(dt.Contexto);
         v.show();
         v.FilenameEditFicheroZIP->setText(paquete);
         QTest::keyClick(&v, Qt::Key_F10); // the clerk looks at one package...
@@ -242,7 +242,7 @@ TEST_F(ImportacionTicketsTest, APackageWithoutItsTotalsIsAClearMessage)
                  });
 
     const qint64 antes = ticketsCentral();
-    TFormImportacionTickets v(dt);
+    TFormImportacionTickets v(dt.Contexto);
     v.FilenameEditFicheroZIP->setText(home.file(QStringLiteral("in/sintotales.zip")));
     GuionDialogos guion;
     guion.aceptar();
@@ -276,7 +276,7 @@ TEST_F(ImportacionTicketsTest, AFailedImportLeavesNoUnpackedTableFiles)
             parametros.RutaBDV7 = home.file(QStringLiteral("no-existe/VORLAN7.FDB"));
         const qint64 antes = ticketsCentral();
         {
-            TFormImportacionTickets v(dt);
+            TFormImportacionTickets v(dt.Contexto);
             v.FilenameEditFicheroZIP->setText(c.archivo);
             GuionDialogos guion;
             guion.siempre(mrOk);
@@ -292,7 +292,7 @@ TEST_F(ImportacionTicketsTest, AFailedImportLeavesNoUnpackedTableFiles)
 
 TEST_F(ImportacionTicketsTest, ThePackageTotalsAreTheFootersOfTheirColumns)
 {
-    TFormImportacionTickets v(dt); // not shown, as the FTP poll uses it
+    TFormImportacionTickets v(dt.Contexto); // not shown, as the FTP poll uses it
     v.FilenameEditFicheroZIP->setText(paquete);
     ASSERT_TRUE(v.Previsualizar()) << avisos.Todo().toStdString();
     EXPECT_FALSE(v.isVisible()); // loading a package neither shows nor raises a hidden window
@@ -337,7 +337,7 @@ TEST_F(ImportacionTicketsTest, ThePackageTotalsAreTheFootersOfTheirColumns)
 
 TEST_F(ImportacionTicketsTest, TheTicketNumberCellExpandsAndCollapsesTheTicketsLines)
 {
-    TFormImportacionTickets v(dt);
+    TFormImportacionTickets v(dt.Contexto);
     v.resize(900, 560);
     v.show();
     v.FilenameEditFicheroZIP->setText(paquete);
@@ -397,7 +397,7 @@ TEST_F(ImportacionTicketsTest, TheTicketNumberCellExpandsAndCollapsesTheTicketsL
 
 TEST_F(ImportacionTicketsTest, F1OpensItsHelpPage)
 {
-    TFormImportacionTickets w(dt);
+    TFormImportacionTickets w(dt.Contexto);
     w.show();
     dialogos_prueba::GuionDialogos guion;
     guion.aceptar(); // the test's program folder has no help pages

@@ -35,11 +35,11 @@ inline Sitios crearSitios(const QString& carpeta)
     s.tienda = sitiodemo::crearBasesSitio(QDir(carpeta).filePath(QStringLiteral("tienda")), o);
     TSitioPrueba dt;
     for (const QString& h : {s.central.historico, s.tienda.historico}) {
-        dt.Parametros.RutaBDHistorico = h;
-        if (!ActualizarBDHistorico(dt).isEmpty())
+        dt.Contexto.Parametros.RutaBDHistorico = h;
+        if (!ActualizarBDHistorico(dt.Contexto).isEmpty())
             throw std::runtime_error("upgrade of the history database failed");
     }
-    dt.ConectarBDHistorico(QString());
+    dt.Conexiones.ConectarBDHistorico(QString());
     return s;
 }
 
@@ -48,18 +48,18 @@ inline Sitios crearSitios(const QString& carpeta)
 inline void escribirPaquete(TSitioPrueba& dt, const Sitios& s, const QDate& desde, const QDate& hasta,
                             const QString& archivo)
 {
-    const TParametrosEnvio antes = dt.Parametros;
-    dt.Parametros.CodigoTienda = QString::fromLatin1(sitiodemo::kCodigoTienda);
-    dt.Parametros.RutaBDV7 = s.tienda.gestion;
-    dt.Parametros.RutaBDHistorico = s.tienda.historico;
-    dt.ConectarBDHistorico(s.tienda.historico);
-    dt.RellenarSentenciasEnvio(desde, hasta);
+    const TParametrosEnvio antes = dt.Contexto.Parametros;
+    dt.Contexto.Parametros.CodigoTienda = QString::fromLatin1(sitiodemo::kCodigoTienda);
+    dt.Contexto.Parametros.RutaBDV7 = s.tienda.gestion;
+    dt.Contexto.Parametros.RutaBDHistorico = s.tienda.historico;
+    dt.Conexiones.ConectarBDHistorico(s.tienda.historico);
+    dt.TicketsEnvio.RellenarSentenciasEnvio(desde, hasta);
     const QString carpeta = archivo + QStringLiteral(".ficheros");
     QDir().mkpath(carpeta);
-    const bool bien = dt.GenerarFicherosEnvio(carpeta);
-    dt.ConectarBDV7(QString(), false);
-    dt.ConectarBDHistorico(QString());
-    dt.Parametros = antes;
+    const bool bien = dt.TicketsEnvio.GenerarFicherosEnvio(carpeta);
+    dt.Conexiones.ConectarBDV7(QString(), false);
+    dt.Conexiones.ConectarBDHistorico(QString());
+    dt.Contexto.Parametros = antes;
     if (!bien)
         throw std::runtime_error("package files not written");
     TZip zip;
@@ -110,7 +110,7 @@ protected:
         dir_ = new QTemporaryDir;
         sitios_ = new Sitios(crearSitios(dir_->path()));
         TSitioPrueba dt;
-        dt.Desatendido = true;
+        dt.Conexiones.Desatendido = true;
         escribirPaquete(dt, *sitios_, kUltimoDia, kUltimoDia, dir_->filePath(QStringLiteral("dia.zip")));
         for (const Extra& e : extras)
             escribirPaquete(dt, *sitios_, kUltimoDia.addDays(-e.dias), kUltimoDia.addDays(-e.dias),
@@ -126,7 +126,7 @@ protected:
     }
     void SetUp() override
     {
-        dt.Desatendido = true;
+        dt.Conexiones.Desatendido = true;
         ajustesCentral(parametros, *sitios_);
         parametros.NombreFicheroZIP = QStringLiteral("/envios/Envio_TPV.zip");
         QDir().mkpath(home.file(QStringLiteral("in")));
@@ -135,8 +135,8 @@ protected:
     }
     void TearDown() override
     {
-        dt.ConectarBDV7(QString(), false);
-        dt.ConectarBDHistorico(QString());
+        dt.Conexiones.ConectarBDV7(QString(), false);
+        dt.Conexiones.ConectarBDHistorico(QString());
     }
 
     static inline QTemporaryDir* dir_ = nullptr;
