@@ -214,7 +214,7 @@ Cifras medir(int articulos, int filasBase, const dialogos_prueba::GuionDialogos&
                                  "INTERVALOSTARIFASARTICULOS.DESDE")
                 : QStringLiteral("\r\nORDER BY %1.ID%1").arg(tabla);
             central.Ficheros.ExportarTabla(tabla, TablaDeTipo(TitulosArticulos, p), traspaso,
-                                  QStringLiteral("WHERE (1=1) "), orden, {}, false);
+                                           QStringLiteral("WHERE (1=1) "), orden, {}, false);
             if (p == 8 || p == 10 || p == 11)
                 filas += central.Ficheros.RegistrosTabla;
         }
@@ -233,16 +233,16 @@ Cifras medir(int articulos, int filasBase, const dialogos_prueba::GuionDialogos&
     TSitioPrueba tienda;
     tienda.Conexiones.ConectarBDV7(rutaTienda, false);
     for (int p : {1, 2, 3, 4, 5, 6, 7, 9})
-        tienda.Maestros.ImportarTabla(p, TablaDeTipo(TablasArticulos, p), TablaDeTipo(TitulosArticulos, p), traspaso,
-                             false, false, true);
+        tienda.Maestros.ImportarTabla(p, TablaDeTipo(TablasArticulos, p), TablaDeTipo(TitulosArticulos, p),
+                                      traspaso, false, false, true);
     bench::Stopwatch sw;
     long long paginas = 0;
     for (int p : {8, 10, 11}) {
         const fb::Counters antes = fb::counters();
         const long long paginasAntes = bench::pagesWritten(tienda.Conexiones.IBDBVorlan7SQL);
         bench::Stopwatch tabla;
-        tienda.Maestros.ImportarTabla(p, TablaDeTipo(TablasArticulos, p), TablaDeTipo(TitulosArticulos, p), traspaso,
-                             false, false, true);
+        tienda.Maestros.ImportarTabla(p, TablaDeTipo(TablasArticulos, p), TablaDeTipo(TitulosArticulos, p),
+                                      traspaso, false, false, true);
         const double s = tabla.seconds();
         paginas += bench::pagesWritten(tienda.Conexiones.IBDBVorlan7SQL) - paginasAntes;
         const double n = std::max(1, tienda.Ficheros.RegistrosTabla);

@@ -9,8 +9,9 @@ void ticketsDeTienda(TSitioPrueba& dt, const QDate& primerDia, int dias, int tic
         "INSERT INTO TIENDAS (IDTIENDAS, CODIGOTIENDA, NOMBRETIENDA) VALUES (5, '0001', 'Tienda')");
     dt.Conexiones.IBDBHistorico.executeImmediate(
         "INSERT INTO SERIESTICKET (IDSERIESTICKET, CODIGOSERIE, OFICIALSN) VALUES (3, 'A', 1)");
-    dt.Conexiones.IBDBHistorico.executeImmediate("INSERT INTO CAJAS (IDCAJAS, CODIGOCAJA, TIENDA, SERIEOFICIAL, "
-                                      "SERIEPRIVADO) VALUES (7, '01', 5, 3, 3)");
+    dt.Conexiones.IBDBHistorico.executeImmediate(
+        "INSERT INTO CAJAS (IDCAJAS, CODIGOCAJA, TIENDA, SERIEOFICIAL, "
+        "SERIEPRIVADO) VALUES (7, '01', 5, 3, 3)");
     fb::Statement cab(dt.Conexiones.IBTransactionHistorico), lin(dt.Conexiones.IBTransactionHistorico);
     cab.prepare("INSERT INTO HISTORICOCABECERASTICKET (IDTICKET, TIENDA, CAJA, SERIETICKET, NUMEROTICKET, "
                 "FECHAALTA, TOTALTICKET, TOTALCOBRADO) VALUES (:ID, 5, 7, 3, :ID, :F, 10, 10)");

@@ -199,8 +199,9 @@ protected:
         dt.Conexiones.ConectarBDHistorico(historico);
         dt.TicketsRecepcion.CargarPaqueteTickets(dir.filePath(QStringLiteral("paquete")));
         const TResultadoImportacion r = dt.TicketsRecepcion.ImportarTickets();
-        for (const auto& cerrar : {std::function<void()>([&] { dt.Conexiones.ConectarBDV7(QString(), false); }),
-                                   std::function<void()>([&] { dt.Conexiones.ConectarBDHistorico(QString()); })}) {
+        for (const auto& cerrar :
+             {std::function<void()>([&] { dt.Conexiones.ConectarBDV7(QString(), false); }),
+              std::function<void()>([&] { dt.Conexiones.ConectarBDHistorico(QString()); })}) {
             try {
                 cerrar();
             } catch (const std::exception&) {

@@ -110,10 +110,7 @@ protected:
         exportar(false);
         qputenv("TRAMEXA_HOME", QFile::encodeName(tienda));
     }
-    void TearDown() override
-    {
-        qunsetenv("TRAMEXA_HOME");
-    }
+    void TearDown() override { qunsetenv("TRAMEXA_HOME"); }
 
     // `n` more articles at the head office, each in the first tariff with prices 1-10 and 10-top.
     void masArticulos(int n)

@@ -752,7 +752,8 @@ protected:
         {
             GuionDialogos guion;
             guion.siempre(mrOk);
-            EXPECT_TRUE(comandos::ExportarVentas(datos.Contexto, nullptr, true, kPrimerDia, kUltimoDia.addDays(5)))
+            EXPECT_TRUE(
+                comandos::ExportarVentas(datos.Contexto, nullptr, true, kPrimerDia, kUltimoDia.addDays(5)))
                 << textos(guion).toStdString();
         }
         TFormInformacionEnvio::ejecutarVentana = nullptr;

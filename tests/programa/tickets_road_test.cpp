@@ -50,8 +50,7 @@ protected:
 
         // Both history databases get the send table and marks the program adds at start.
         for (const char* lado : {"tienda", "central"}) {
-            parametros.RutaBDHistorico = ruta(
-                QStringLiteral("%1/historico.fdb").arg(QLatin1String(lado)));
+            parametros.RutaBDHistorico = ruta(QStringLiteral("%1/historico.fdb").arg(QLatin1String(lado)));
             ASSERT_TRUE(ActualizarBDHistorico(dt.Contexto).isEmpty());
         }
         datosTienda();
@@ -867,7 +866,8 @@ TEST_F(TicketsRoad, HeaderFileWithoutTicketNumbersIsRefusedAndNothingOfTheLastPa
     unzip.setExtrPath(carpeta);
     ASSERT_TRUE(unzip.Execute());
     dt.TicketsRecepcion.CargarPaqueteTickets(carpeta);
-    ASSERT_TRUE(dt.TicketsRecepcion.IBCDSImportacionTickets && dt.TicketsRecepcion.IBCDSImportacionLineasTicket);
+    ASSERT_TRUE(dt.TicketsRecepcion.IBCDSImportacionTickets &&
+                dt.TicketsRecepcion.IBCDSImportacionLineasTicket);
 
     quitarColumna(QDir(carpeta).filePath("Cabeceras_Ticket.QV"), QStringLiteral("NUMEROTICKET"));
     try {

@@ -46,8 +46,7 @@ protected:
     {
         sitiodemo::OpcionesSitio o;
         o.escriturasForzadas = false;
-        parametros.RutaBDV7 =
-            sitiodemo::crearBasesSitio(home.file(QStringLiteral("sitio")), o).gestion;
+        parametros.RutaBDV7 = sitiodemo::crearBasesSitio(home.file(QStringLiteral("sitio")), o).gestion;
     }
     testsupport::ProgramHome home;
     TParametrosEnvio parametros;

@@ -142,8 +142,7 @@ TEST_F(Configuracion, AceptarGrabaTodoYElCargadorDeAjustesLoLee)
     const TParametrosEnvio p = parametros;
     parametros = TParametrosEnvio();
     LeerConfiguracionEnvios(parametros);
-    for (const TParametrosEnvio* q :
-         std::initializer_list<const TParametrosEnvio*>{&p, &parametros}) {
+    for (const TParametrosEnvio* q : std::initializer_list<const TParametrosEnvio*>{&p, &parametros}) {
         EXPECT_EQ(q->RutaBDV7, bdV7);
         EXPECT_EQ(q->RutaBDHistorico, bdHistorico);
         EXPECT_EQ(q->CodigoTienda, "0001");

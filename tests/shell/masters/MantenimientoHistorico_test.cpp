@@ -46,7 +46,8 @@ struct Maestros : ::testing::Test {
         dt.Conexiones.ConectarBDHistorico(rutas.historico);
         dt.Conexiones.ConectarBDV7(rutas.gestion, false);
         dt.Historico.tTiendasHistorico.open();
-        dt.Historico.AbrirCajasTienda(int(dt.Historico.tTiendasHistorico.fieldByName("IDTIENDAS")->asInteger()));
+        dt.Historico.AbrirCajasTienda(
+            int(dt.Historico.tTiendasHistorico.fieldByName("IDTIENDAS")->asInteger()));
         f = std::make_unique<TFormMantenimientoHistorico>(dt.Contexto, dt.Historico);
         f->show();
         QApplication::processEvents();
@@ -183,7 +184,8 @@ TEST_F(Maestros, ConfirmarUnBuscadorSinEditarNoEscribeNada)
     EXPECT_FALSE(f->qvDBEditLookupTarifaCajas->isReadOnly());
     f->qvDBEditLookupTarifaCajas->setText("01");
     f->qvDBEditLookupTarifaCajas->ConfirmarCambios();
-    EXPECT_NE(dt.Historico.tCajasHistorico.fieldByName("TARIFAVENTAS")->asInteger(), 1); // the wholesale rate's id
+    EXPECT_NE(dt.Historico.tCajasHistorico.fieldByName("TARIFAVENTAS")->asInteger(),
+              1); // the wholesale rate's id
     EXPECT_EQ(f->LabelNombreTarifaCajas->text(), "Tarifa mayorista");
     f->Navegador->pulsar(TNavegadorDatos::nbCancel);
     EXPECT_EQ(dt.Historico.tCajasHistorico.fieldByName("TARIFAVENTAS")->asInteger(), 1);

@@ -83,10 +83,7 @@ protected:
         exportar(false);
         qputenv("TRAMEXA_HOME", QFile::encodeName(tienda));
     }
-    void TearDown() override
-    {
-        qunsetenv("TRAMEXA_HOME");
-    }
+    void TearDown() override { qunsetenv("TRAMEXA_HOME"); }
 
     // The head office's package of articles and prices, or of customers, into the exchange folder.
     void exportar(bool articulos)

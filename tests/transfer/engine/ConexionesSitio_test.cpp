@@ -163,15 +163,17 @@ TEST_F(Conexiones, ColumnListsFromTheCatalogue)
               "IDFAMILIASARTICULOS=:IDFAMILIASARTICULOS,CODIGO=:CODIGO,NOMBRE=:NOMBRE,"
               "ACTIVIDAD=:ACTIVIDAD,GRUPOFAMILIA=:GRUPOFAMILIA,FECHAALTA=:FECHAALTA");
 
-    const QString intervalosSin = dt.Ficheros.ListaCamposTabla(QStringLiteral("INTERVALOSTARIFASARTICULOS"), true,
-                                                      false, true, false);
+    const QString intervalosSin = dt.Ficheros.ListaCamposTabla(QStringLiteral("INTERVALOSTARIFASARTICULOS"),
+                                                               true, false, true, false);
     EXPECT_EQ(intervalosSin,
               ":TARIFAARTICULO,:DESDE,:HASTA,:IMPORTEVENTACONIVA,:IMPORTEVENTA,"
               ":PORCENTAJEDESCUENTO,:FECHAALTA");
-    EXPECT_TRUE(dt.Ficheros.ListaCamposTabla(QStringLiteral("INTERVALOSTARIFASARTICULOS"), true, true, true, false)
-                    .contains(QLatin1String(":IMPORTEOFERTA")));
+    EXPECT_TRUE(
+        dt.Ficheros.ListaCamposTabla(QStringLiteral("INTERVALOSTARIFASARTICULOS"), true, true, true, false)
+            .contains(QLatin1String(":IMPORTEOFERTA")));
 
-    const QString articulos = dt.Ficheros.ListaCamposTabla(QStringLiteral("ARTICULOS"), false, false, true, false);
+    const QString articulos = dt.Ficheros.ListaCamposTabla(QStringLiteral("ARTICULOS"), false, false, true,
+                                                           false);
     for (const char* fuera :
          {"FOTO", "DESCRIPCION", "OBSERVACIONES", "USUARIOALTA", "FECHAMODIFICACION", "ARTICULOENOFERTA"})
         EXPECT_FALSE(
@@ -189,10 +191,13 @@ TEST(ListasHistorico, CashMovementsKeepTheirRemarksAndTicketsTheirGenerator)
                              false);
     TSitioPrueba dt;
     ASSERT_TRUE(dt.Conexiones.ConectarBDHistorico(ruta));
-    EXPECT_TRUE(dt.Ficheros.ListaCamposTabla(QStringLiteral("HISTORICOMOVIMIENTOSCAJA"), false, false, false, false)
-                    .contains(QLatin1String("HISTORICOMOVIMIENTOSCAJA.OBSERVACIONES")));
-    EXPECT_FALSE(dt.Ficheros.ListaCamposTabla(QStringLiteral("TPV_HISTORICOVALES"), false, false, false, false)
-                     .contains(QLatin1String("OBSERVACIONES_VALE")));
-    EXPECT_TRUE(dt.Ficheros.ListaCamposTabla(QStringLiteral("HISTORICOCABECERASTICKET"), true, false, false, false)
-                    .startsWith(QLatin1String("GEN_ID(GENIDHISTORICOTICKET, 1),:")));
+    EXPECT_TRUE(
+        dt.Ficheros.ListaCamposTabla(QStringLiteral("HISTORICOMOVIMIENTOSCAJA"), false, false, false, false)
+            .contains(QLatin1String("HISTORICOMOVIMIENTOSCAJA.OBSERVACIONES")));
+    EXPECT_FALSE(
+        dt.Ficheros.ListaCamposTabla(QStringLiteral("TPV_HISTORICOVALES"), false, false, false, false)
+            .contains(QLatin1String("OBSERVACIONES_VALE")));
+    EXPECT_TRUE(
+        dt.Ficheros.ListaCamposTabla(QStringLiteral("HISTORICOCABECERASTICKET"), true, false, false, false)
+            .startsWith(QLatin1String("GEN_ID(GENIDHISTORICOTICKET, 1),:")));
 }

@@ -58,7 +58,8 @@ TEST_F(ImportacionTablas, ColumnsTheFileLacksKeepTheStoreValues)
 {
     // The store has a column of its own and names its brand; the file brings neither.
     tr().commit();
-    dt.Conexiones.IBDBVorlan7SQL.executeImmediate(QStringLiteral("ALTER TABLE MARCAS ADD PROPIA VARCHAR(10)"));
+    dt.Conexiones.IBDBVorlan7SQL.executeImmediate(
+        QStringLiteral("ALTER TABLE MARCAS ADD PROPIA VARCHAR(10)"));
     dt.Conexiones.IBDBVorlan7SQL.executeImmediate(
         QStringLiteral("ALTER TABLE ARTICULOS ADD STOCKMINIMOTIENDA INTEGER DEFAULT 7"));
     ejecutar(tr(),
@@ -76,10 +77,10 @@ TEST_F(ImportacionTablas, ColumnsTheFileLacksKeepTheStoreValues)
                   {{"IDARTICULOS", I}, {"CODIGO", S}, {"PRECIOULTIMACOMPRA", F}},
                   {{500, QStringLiteral("A1"), 2.5}, {501, QStringLiteral("A2"), 1.0}});
 
-    EXPECT_TRUE(dt.Maestros.ImportarTabla(taMarcas, QStringLiteral("MARCAS"), QStringLiteral("Marcas"), carpeta, false,
-                                 false, true));
-    EXPECT_TRUE(dt.Maestros.ImportarTabla(taArticulos, QStringLiteral("ARTICULOS"), QStringLiteral("Artículos"),
-                                 carpeta, false, false, true));
+    EXPECT_TRUE(dt.Maestros.ImportarTabla(taMarcas, QStringLiteral("MARCAS"), QStringLiteral("Marcas"),
+                                          carpeta, false, false, true));
+    EXPECT_TRUE(dt.Maestros.ImportarTabla(taArticulos, QStringLiteral("ARTICULOS"),
+                                          QStringLiteral("Artículos"), carpeta, false, false, true));
     dt.Conexiones.ActivarTriggers(0);
     EXPECT_TRUE(guion.mostrados().empty());
 
@@ -197,7 +198,7 @@ TEST_F(ImportacionTablas, ReceivedIntervalsReplaceTheStoreOnesAndASecondImportCh
         for (int vez = 0; vez < 2; ++vez) {
             dt.Maestros.MapasIds[taTarifasArticulos] = mapa({{7, 70}, {8, 71}});
             EXPECT_TRUE(dt.Maestros.ImportarTabla(taIntervalos, QStringLiteral("INTERVALOSTARIFASARTICULOS"),
-                                         QStringLiteral("Intervalos"), carpeta, false, false, true));
+                                                  QStringLiteral("Intervalos"), carpeta, false, false, true));
             dt.Conexiones.ActivarTriggers(0);
             EXPECT_EQ(intervalos(), esperados) << orden << ", import " << vez + 1;
         }
@@ -210,8 +211,8 @@ TEST_F(ImportacionTablas, ReceivedIntervalsReplaceTheStoreOnesAndASecondImportCh
                   {{7, 1.0, 999999999.0, 9.0}, {8, 1.0, 2.0, 1.0}, {8, 2.0, 1.5, 1.0}});
     dt.Maestros.MapasIds[taTarifasArticulos] = mapa({{7, 70}, {8, 71}});
     guion.aceptar();
-    dt.Maestros.ImportarTabla(taIntervalos, QStringLiteral("INTERVALOSTARIFASARTICULOS"), QStringLiteral("Intervalos"),
-                     carpeta, false, false, true);
+    dt.Maestros.ImportarTabla(taIntervalos, QStringLiteral("INTERVALOSTARIFASARTICULOS"),
+                              QStringLiteral("Intervalos"), carpeta, false, false, true);
     dt.Conexiones.ActivarTriggers(0);
     EXPECT_EQ(guion.mostrados().size(), 1u);
     EXPECT_EQ(intervalos(),
@@ -273,11 +274,11 @@ TEST_F(ImportacionTablas, AReferenceToAMasterThePackageDoesNotBringKeepsTheStore
             QFile::remove(QDir(carpeta).filePath(f));
         c.paquete();
         for (int tipo = taActividades; tipo <= taArticulos; ++tipo)
-            EXPECT_TRUE(dt.Maestros.ImportarTabla(tipo, TablaDeTipo(TablasArticulos, tipo), QString(), carpeta, false,
-                                         false, true))
+            EXPECT_TRUE(dt.Maestros.ImportarTabla(tipo, TablaDeTipo(TablasArticulos, tipo), QString(),
+                                                  carpeta, false, false, true))
                 << c.que;
-        EXPECT_TRUE(
-            dt.Maestros.ImportarTabla(tcClientes, QStringLiteral("CLIENTES"), QString(), carpeta, false, false, true))
+        EXPECT_TRUE(dt.Maestros.ImportarTabla(tcClientes, QStringLiteral("CLIENTES"), QString(), carpeta,
+                                              false, false, true))
             << c.que;
         dt.Conexiones.ActivarTriggers(0);
         const QVariant v = valor(tr(), QString::fromLatin1(c.consulta));
@@ -301,14 +302,14 @@ TEST_F(ImportacionTablas, WallClockTimeInsideASummerTimeGapImportsAsWritten)
     escribirTabla(carpeta, QStringLiteral("MARCAS"), {{"IDMARCAS", I}, {"CODIGO", S}, {"FECHAALTA", DT}},
                   {{1, QStringLiteral("M1"), QDateTime(QDate(2026, 3, 29), QTime(2, 30), Qt::UTC)}});
     const std::optional<TTablaFichero> leido = TFicherosTabla::LeerFicheroTabla(carpeta,
-                                                                              QStringLiteral("MARCAS"));
+                                                                                QStringLiteral("MARCAS"));
     ASSERT_TRUE(leido);
     const QDateTime valorLeido = leido->filas.at(0).valor(QStringLiteral("FECHAALTA")).toDateTime();
     EXPECT_TRUE(valorLeido.isValid());
     EXPECT_EQ(valorLeido.time(), QTime(2, 30));
 
-    const bool importado = dt.Maestros.ImportarTabla(taMarcas, QStringLiteral("MARCAS"), QStringLiteral("Marcas"),
-                                            carpeta, false, false, true);
+    const bool importado = dt.Maestros.ImportarTabla(taMarcas, QStringLiteral("MARCAS"),
+                                                     QStringLiteral("Marcas"), carpeta, false, false, true);
     qputenv("TZ", antes);
     tzset();
     EXPECT_TRUE(importado);
@@ -344,10 +345,10 @@ TEST_F(ImportacionTablas, NewRowsTakeDistinctGeneratorIdsWhileOthersTakeSomeToo)
                    {2, QStringLiteral("A9"), 1009},
                    {3, QStringLiteral("A300"), 1300}});
 
-    ASSERT_TRUE(dt.Maestros.ImportarTabla(taMarcas, QStringLiteral("MARCAS"), QStringLiteral("Marcas"), carpeta, false,
-                                 false, true));
-    ASSERT_TRUE(dt.Maestros.ImportarTabla(taArticulos, QStringLiteral("ARTICULOS"), QStringLiteral("Artículos"),
-                                 carpeta, false, false, true));
+    ASSERT_TRUE(dt.Maestros.ImportarTabla(taMarcas, QStringLiteral("MARCAS"), QStringLiteral("Marcas"),
+                                          carpeta, false, false, true));
+    ASSERT_TRUE(dt.Maestros.ImportarTabla(taArticulos, QStringLiteral("ARTICULOS"),
+                                          QStringLiteral("Artículos"), carpeta, false, false, true));
     dt.Conexiones.ActivarTriggers(0);
     EXPECT_TRUE(guion.mostrados().empty());
 
@@ -436,10 +437,11 @@ TEST_F(ImportacionTablas, AReceivedRangeOfBandsReplacesOnlyThatRange)
                       {{"TARIFAARTICULO", I}, {"DESDE", F}, {"HASTA", F}, {"IMPORTEVENTACONIVA", F}}, recibidas);
         dt.Maestros.MapasIds[taTarifasArticulos] = mapa({{7, 70}});
         EXPECT_TRUE(dt.Maestros.ImportarTabla(taIntervalos, QStringLiteral("INTERVALOSTARIFASARTICULOS"),
-                                     QStringLiteral("Intervalos"), carpeta, false, false, true))
+                                              QStringLiteral("Intervalos"), carpeta, false, false, true))
             << c.nombre;
         EXPECT_EQ(bandas(), c.esperadas) << c.nombre;
-        EXPECT_EQ(dt.Maestros.UltimoResumen.Insertados + dt.Maestros.UltimoResumen.Actualizados, int(c.recibidas.size()))
+        EXPECT_EQ(dt.Maestros.UltimoResumen.Insertados + dt.Maestros.UltimoResumen.Actualizados,
+                  int(c.recibidas.size()))
             << c.nombre;
     }
     EXPECT_TRUE(guion.mostrados().empty());
@@ -475,7 +477,7 @@ TEST_F(ImportacionTablas, APurgeThatFailsIsToldForItsTariffArticleAndTheNextOneG
     dt.Maestros.MapasIds[taTarifasArticulos] = mapa({{7, 70}, {8, 71}});
     guion.aceptar();
     EXPECT_TRUE(dt.Maestros.ImportarTabla(taIntervalos, QStringLiteral("INTERVALOSTARIFASARTICULOS"),
-                                 QStringLiteral("Intervalos"), carpeta, false, false, true));
+                                          QStringLiteral("Intervalos"), carpeta, false, false, true));
     bloqueo.closeCursor();
     otraTr.rollback();
     otra.detach();

@@ -34,18 +34,21 @@ TEST_F(Maestros, GenericRowMatchedByCodeUpdatedInPlaceOrInsertedWithTheNextId)
     prepararTabla(QStringLiteral("GAMAS"));
     const QString t = QStringLiteral("GAMAS");
     // The store's row of the same code, whatever its id at the sender.
-    EXPECT_EQ(dt.Maestros.ActualizarRegistroPorId(t, fila({{"IDGAMAS", 8}, {"CODIGO", "G3"}, {"NOMBRE", "Nueva"}})),
-              3);
+    EXPECT_EQ(
+        dt.Maestros.ActualizarRegistroPorId(t, fila({{"IDGAMAS", 8}, {"CODIGO", "G3"}, {"NOMBRE", "Nueva"}})),
+        3);
     // A sender's id that names another row here does not touch it.
-    EXPECT_EQ(dt.Maestros.ActualizarRegistroPorId(t, fila({{"IDGAMAS", 40}, {"CODIGO", "G40"}, {"NOMBRE", "Otra"}})),
+    EXPECT_EQ(dt.Maestros.ActualizarRegistroPorId(
+                  t, fila({{"IDGAMAS", 40}, {"CODIGO", "G40"}, {"NOMBRE", "Otra"}})),
               101);
     // Someone else taking generator values in between changes nothing of the ids we learn.
     EXPECT_EQ(entero(tr(), QStringLiteral("SELECT GEN_ID(GENIDGAMAS, 5) FROM GRUPOSEMPRESAS")), 106);
-    EXPECT_EQ(dt.Maestros.ActualizarRegistroPorId(t, fila({{"IDGAMAS", 41}, {"CODIGO", "G41"}, {"NOMBRE", "Más"}})),
-              107);
     EXPECT_EQ(
-        dt.Maestros.ActualizarRegistroPorId(t, fila({{"IDGAMAS", 40}, {"CODIGO", "G40"}, {"NOMBRE", "Otra bis"}})),
-        101);
+        dt.Maestros.ActualizarRegistroPorId(t, fila({{"IDGAMAS", 41}, {"CODIGO", "G41"}, {"NOMBRE", "Más"}})),
+        107);
+    EXPECT_EQ(dt.Maestros.ActualizarRegistroPorId(
+                  t, fila({{"IDGAMAS", 40}, {"CODIGO", "G40"}, {"NOMBRE", "Otra bis"}})),
+              101);
     EXPECT_EQ(dt.Maestros.SentenciasConstruidas, 1);
     EXPECT_EQ(texto(QStringLiteral("SELECT NOMBRE FROM GAMAS WHERE IDGAMAS = 3")), "Nueva");
     EXPECT_EQ(texto(QStringLiteral("SELECT NOMBRE FROM GAMAS WHERE IDGAMAS = 40")), "Local");
@@ -73,10 +76,10 @@ TEST_F(Maestros, FamilyGroupAndActivityRules)
 
     // Update: no translation gives group 1, a null activity stays null.
     EXPECT_EQ(dt.Maestros.ActualizarRegistroPorId(t,
-                                         fila({{"IDFAMILIASARTICULOS", 5},
-                                               {"CODIGO", "F5"},
-                                               {"GRUPOFAMILIA", 99},
-                                               {"ACTIVIDAD", QVariant()}})),
+                                                  fila({{"IDFAMILIASARTICULOS", 5},
+                                                        {"CODIGO", "F5"},
+                                                        {"GRUPOFAMILIA", 99},
+                                                        {"ACTIVIDAD", QVariant()}})),
               5);
     EXPECT_EQ(
         entero(tr(),
@@ -97,10 +100,10 @@ TEST_F(Maestros, FamilyGroupAndActivityRules)
 
     // Insert without a group translation, or with an unknown activity, fails and writes nothing.
     EXPECT_EQ(dt.Maestros.ActualizarRegistroPorId(t,
-                                         fila({{"IDFAMILIASARTICULOS", 8},
-                                               {"CODIGO", "F8"},
-                                               {"GRUPOFAMILIA", 99},
-                                               {"ACTIVIDAD", QVariant()}})),
+                                                  fila({{"IDFAMILIASARTICULOS", 8},
+                                                        {"CODIGO", "F8"},
+                                                        {"GRUPOFAMILIA", 99},
+                                                        {"ACTIVIDAD", QVariant()}})),
               0);
     esperarAviso("GRUPOFAMILIA");
     EXPECT_EQ(
@@ -110,11 +113,11 @@ TEST_F(Maestros, FamilyGroupAndActivityRules)
     esperarAviso("ACTIVIDAD");
     // And an update with an unknown activity as well.
     EXPECT_EQ(dt.Maestros.ActualizarRegistroPorId(t,
-                                         fila({{"IDFAMILIASARTICULOS", 5},
-                                               {"CODIGO", "F6"},
-                                               {"NOMBRE", "X"},
-                                               {"GRUPOFAMILIA", 10},
-                                               {"ACTIVIDAD", 21}})),
+                                                  fila({{"IDFAMILIASARTICULOS", 5},
+                                                        {"CODIGO", "F6"},
+                                                        {"NOMBRE", "X"},
+                                                        {"GRUPOFAMILIA", 10},
+                                                        {"ACTIVIDAD", 21}})),
               0);
     esperarAviso("ACTIVIDAD");
     EXPECT_TRUE(nulo(QStringLiteral("SELECT NOMBRE FROM FAMILIASARTICULOS WHERE IDFAMILIASARTICULOS = 6")));
@@ -127,13 +130,15 @@ TEST_F(Maestros, PaymentMethodWithoutItsPortfolioIsNotWritten)
     dt.Maestros.MapasIds[4] = mapa({{3, 30}});
     prepararTabla(QStringLiteral("FORMASPAGO"));
     guion.aceptar();
-    EXPECT_EQ(dt.Maestros.ActualizarRegistroPorId(QStringLiteral("FORMASPAGO"),
-                                         fila({{"IDFORMASPAGO", 1}, {"CODIGO", "CON"}, {"CARTERA", 4}})),
-              0);
+    EXPECT_EQ(
+        dt.Maestros.ActualizarRegistroPorId(QStringLiteral("FORMASPAGO"),
+                                            fila({{"IDFORMASPAGO", 1}, {"CODIGO", "CON"}, {"CARTERA", 4}})),
+        0);
     esperarAviso("CARTERA");
-    EXPECT_EQ(dt.Maestros.ActualizarRegistroPorId(QStringLiteral("FORMASPAGO"),
-                                         fila({{"IDFORMASPAGO", 1}, {"CODIGO", "REC"}, {"CARTERA", 3}})),
-              1);
+    EXPECT_EQ(
+        dt.Maestros.ActualizarRegistroPorId(QStringLiteral("FORMASPAGO"),
+                                            fila({{"IDFORMASPAGO", 1}, {"CODIGO", "REC"}, {"CARTERA", 3}})),
+        1);
     EXPECT_EQ(entero(tr(), QStringLiteral("SELECT CARTERA FROM FORMASPAGO")), 30);
     EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM FORMASPAGO")), 1);
 }
@@ -214,8 +219,9 @@ TEST_F(Maestros, NullPortfolioAndMissingPhotoFileLeaveTheStoreValues)
     prepararTabla(QStringLiteral("FORMASPAGO"));
     dt.Maestros.MapasIds[4] = mapa({{3, 30}});
     for (int vez = 0; vez < 2; ++vez) // insert, then update
-        EXPECT_EQ(dt.Maestros.ActualizarRegistroPorId(QStringLiteral("FORMASPAGO"),
-                                             fila({{"IDFORMASPAGO", 6}, {"CODIGO", "EFE"}, {"CARTERA", QVariant()}})),
+        EXPECT_EQ(dt.Maestros.ActualizarRegistroPorId(
+                      QStringLiteral("FORMASPAGO"),
+                      fila({{"IDFORMASPAGO", 6}, {"CODIGO", "EFE"}, {"CARTERA", QVariant()}})),
                   1)
             << vez;
     EXPECT_TRUE(nulo(QStringLiteral("SELECT CARTERA FROM FORMASPAGO WHERE CODIGO = 'EFE'")));
@@ -230,8 +236,9 @@ TEST_F(Maestros, NullPortfolioAndMissingPhotoFileLeaveTheStoreValues)
     }
     prepararTabla(QStringLiteral("ARTICULOS"), false);
     const QString carpeta = dir.path() + QLatin1Char('/'); // no Fotos folder at all
-    EXPECT_EQ(dt.Maestros.ActualizarArticulo(QStringLiteral("ARTICULOS"), false, true,
-                                    fila({{"IDARTICULOS", 900}, {"CODIGO", "A1"}, {"NOMBRE", "Nuevo"}}), carpeta),
+    EXPECT_EQ(dt.Maestros.ActualizarArticulo(
+                  QStringLiteral("ARTICULOS"), false, true,
+                  fila({{"IDARTICULOS", 900}, {"CODIGO", "A1"}, {"NOMBRE", "Nuevo"}}), carpeta),
               12);
     EXPECT_EQ(texto(QStringLiteral("SELECT NOMBRE FROM ARTICULOS WHERE IDARTICULOS = 12")), "Nuevo");
     EXPECT_EQ(valor(tr(), QStringLiteral("SELECT FOTO FROM ARTICULOS WHERE IDARTICULOS = 12")).toByteArray(),
@@ -246,9 +253,10 @@ TEST_F(Maestros, ARefusedRowNamesItsTableCodeAndColumn)
     prepararTabla(QStringLiteral("ARTICULOS"), false);
     const QString carpeta = dir.path() + QLatin1Char('/');
     guion.aceptar();
-    EXPECT_EQ(dt.Maestros.ActualizarArticulo(QStringLiteral("ARTICULOS"), false, false,
-                                    fila({{"IDARTICULOS", 1}, {"CODIGO", "LARGO"}, {"NOMBRE", QString(60, QLatin1Char('x'))}}),
-                                    carpeta),
+    EXPECT_EQ(dt.Maestros.ActualizarArticulo(
+                  QStringLiteral("ARTICULOS"), false, false,
+                  fila({{"IDARTICULOS", 1}, {"CODIGO", "LARGO"}, {"NOMBRE", QString(60, QLatin1Char('x'))}}),
+                  carpeta),
               0);
     ASSERT_EQ(guion.mostrados().size(), 1u);
     const QString t = guion.ultimo().texto;
@@ -259,8 +267,9 @@ TEST_F(Maestros, ARefusedRowNamesItsTableCodeAndColumn)
     EXPECT_FALSE(t.contains(QStringLiteral("contacte"))) << t.toStdString();
     EXPECT_FALSE(t.startsWith(QStringLiteral("arithmetic"))) << t.toStdString();
     EXPECT_EQ(dt.Maestros.UltimoResumen.Rechazados, 1);
-    EXPECT_NE(dt.Maestros.ActualizarArticulo(QStringLiteral("ARTICULOS"), false, false,
-                                    fila({{"IDARTICULOS", 2}, {"CODIGO", "CORTO"}, {"NOMBRE", "bien"}}), carpeta),
+    EXPECT_NE(dt.Maestros.ActualizarArticulo(
+                  QStringLiteral("ARTICULOS"), false, false,
+                  fila({{"IDARTICULOS", 2}, {"CODIGO", "CORTO"}, {"NOMBRE", "bien"}}), carpeta),
               0);
 }
 
@@ -403,7 +412,8 @@ TEST_F(Maestros, PurgeKeepsTheTopIntervalAndReceivedOnesAreWrittenByLowerBound)
     };
     EXPECT_TRUE(dt.Maestros.ActualizarIntervaloTarifa(t, intervalo(1, 10, 12.5)));
     EXPECT_TRUE(dt.Maestros.ActualizarIntervaloTarifa(t, intervalo(10, 999999999, 10)));
-    EXPECT_TRUE(dt.Maestros.ActualizarIntervaloTarifa(t, intervalo(1, 4, 99))); // same lower bound: the later one
+    EXPECT_TRUE(
+        dt.Maestros.ActualizarIntervaloTarifa(t, intervalo(1, 4, 99))); // same lower bound: the later one
     EXPECT_TRUE(guion.mostrados().empty());
     // The driver commits a tariff-article's intervals together.
     EXPECT_TRUE(dt.Conexiones.IBTransactionV7SQL.inTransaction());
@@ -426,9 +436,9 @@ TEST_F(Maestros, PurgeKeepsTheTopIntervalAndReceivedOnesAreWrittenByLowerBound)
     st.closeCursor();
 
     // A tariff-article the map does not know ends the table.
-    EXPECT_THROW(
-        dt.Maestros.ActualizarIntervaloTarifa(t, fila({{"TARIFAARTICULO", 8}, {"DESDE", 1.0}, {"HASTA", 2.0}})),
-        std::runtime_error);
+    EXPECT_THROW(dt.Maestros.ActualizarIntervaloTarifa(
+                     t, fila({{"TARIFAARTICULO", 8}, {"DESDE", 1.0}, {"HASTA", 2.0}})),
+                 std::runtime_error);
 }
 
 TEST_F(Maestros, FormatBelongsToItsTranslatedArticle)

@@ -125,7 +125,8 @@ protected:
         for (int p = 1; p <= 12; ++p) {
             const QString tabla = TablaDeTipo(TablasArticulos, p);
             const auto [where, orden] = filtroArticulos(p, tabla);
-            central.Ficheros.ExportarTabla(tabla, TablaDeTipo(TitulosArticulos, p), salida, where, orden, {}, fotos);
+            central.Ficheros.ExportarTabla(tabla, TablaDeTipo(TitulosArticulos, p), salida, where, orden, {},
+                                           fotos);
             EXPECT_TRUE(QFile::exists(QDir(salida).filePath(tabla + QStringLiteral(".QV"))))
                 << tabla.toStdString();
         }
@@ -140,7 +141,8 @@ protected:
         for (int p = 1; p <= 6; ++p) {
             const QString tabla = TablaDeTipo(TablasClientes, p);
             const auto [where, orden] = filtroClientes(p, tabla);
-            central.Ficheros.ExportarTabla(tabla, TablaDeTipo(TitulosClientes, p), salida, where, orden, {}, false);
+            central.Ficheros.ExportarTabla(tabla, TablaDeTipo(TitulosClientes, p), salida, where, orden, {},
+                                           false);
         }
         ASSERT_EQ(guion.pendientes(), 0);
         ASSERT_TRUE(
@@ -153,8 +155,9 @@ protected:
         ASSERT_TRUE(
             desempaquetar(QDir(salida).filePath(QStringLiteral("Articulos_y_Precios.zip")), traspaso));
         for (int p = 1; p <= 12; ++p)
-            tienda.Maestros.ImportarTabla(p, TablaDeTipo(TablasArticulos, p), TablaDeTipo(TitulosArticulos, p),
-                                 traspaso, fotos, soloNuevos, true);
+            tienda.Maestros.ImportarTabla(p, TablaDeTipo(TablasArticulos, p),
+                                          TablaDeTipo(TitulosArticulos, p), traspaso, fotos, soloNuevos,
+                                          true);
         tienda.Conexiones.ActivarTriggers(0);
     }
 
@@ -162,8 +165,8 @@ protected:
     {
         ASSERT_TRUE(desempaquetar(QDir(salida).filePath(QStringLiteral("Clientes.zip")), traspaso));
         for (int p = 1; p <= 6; ++p)
-            tienda.Maestros.ImportarTabla(p, TablaDeTipo(TablasClientes, p), TablaDeTipo(TitulosClientes, p), traspaso,
-                                 false, false, true);
+            tienda.Maestros.ImportarTabla(p, TablaDeTipo(TablasClientes, p), TablaDeTipo(TitulosClientes, p),
+                                          traspaso, false, false, true);
     }
 
     fb::Transaction& trC() { return central.Conexiones.IBTransactionV7SQL; }
@@ -315,7 +318,7 @@ TEST_F(RutaMaestros, UntranslatableIntervalEndsItsTableKeepingTheRowsBefore)
     guion.aceptar();
     for (int p2 = 1; p2 <= 11; ++p2)
         tienda.Maestros.ImportarTabla(p2, TablaDeTipo(TablasArticulos, p2), TablaDeTipo(TitulosArticulos, p2),
-                             traspaso, false, false, true);
+                                      traspaso, false, false, true);
     ASSERT_EQ(guion.mostrados().size(), 1u);
     EXPECT_EQ(guion.ultimo().titulo, "Excepción");
     EXPECT_TRUE(guion.ultimo().texto.contains(QString::number(quitado)))
@@ -400,15 +403,18 @@ TEST_F(RutaMaestros, MissingTableFileEmptiesItsMap)
 {
     exportarArticulos();
     ASSERT_TRUE(desempaquetar(QDir(salida).filePath(QStringLiteral("Articulos_y_Precios.zip")), traspaso));
-    tienda.Maestros.ImportarTabla(5, QStringLiteral("MARCAS"), QStringLiteral("Marcas"), traspaso, false, false, true);
+    tienda.Maestros.ImportarTabla(5, QStringLiteral("MARCAS"), QStringLiteral("Marcas"), traspaso, false,
+                                  false, true);
     EXPECT_FALSE(tienda.Maestros.MapasIds[5].empty());
     QFile::remove(QDir(traspaso).filePath(QStringLiteral("MARCAS.QV")));
-    tienda.Maestros.ImportarTabla(5, QStringLiteral("MARCAS"), QStringLiteral("Marcas"), traspaso, false, false, true);
+    tienda.Maestros.ImportarTabla(5, QStringLiteral("MARCAS"), QStringLiteral("Marcas"), traspaso, false,
+                                  false, true);
     EXPECT_TRUE(tienda.Maestros.MapasIds[5].empty());
     // A table file is found whatever the case of its name.
     QFile::rename(QDir(traspaso).filePath(QStringLiteral("GAMAS.QV")),
                   QDir(traspaso).filePath(QStringLiteral("Gamas.qv")));
-    tienda.Maestros.ImportarTabla(4, QStringLiteral("GAMAS"), QStringLiteral("Gamas"), traspaso, false, false, true);
+    tienda.Maestros.ImportarTabla(4, QStringLiteral("GAMAS"), QStringLiteral("Gamas"), traspaso, false, false,
+                                  true);
     EXPECT_FALSE(tienda.Maestros.MapasIds[4].empty());
     EXPECT_TRUE(guion.mostrados().size() == 1);
 }
@@ -433,8 +439,8 @@ TEST_F(RutaMaestros, AServerLostMidImportIsOneMessageNamingTheDatabase)
     traspasos::TAvisosInstalados instalado(avisos);
     int intentadas = 0;
     for (int p = 1; p <= 12 && !tienda.Conexiones.ConexionPerdida; ++p, ++intentadas)
-        tienda.Maestros.ImportarTabla(p, TablaDeTipo(TablasArticulos, p), TablaDeTipo(TitulosArticulos, p), traspaso,
-                             false, false, true);
+        tienda.Maestros.ImportarTabla(p, TablaDeTipo(TablasArticulos, p), TablaDeTipo(TitulosArticulos, p),
+                                      traspaso, false, false, true);
     EXPECT_TRUE(tienda.Conexiones.ConexionPerdida);
     EXPECT_EQ(intentadas, articulos);
     EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tError) +

@@ -169,10 +169,15 @@ TEST_F(Sentencias, DataModuleDatasetsAsTheCodeWritesThem)
         fb::Database& db;
         const data::DbDataSet* ds;
         int minimoFilas;
-    } casos[] = {
-        {h, &dt.Historico.tTiendasHistorico, 1}, {h, &dt.Historico.tCajasHistorico, 2},      {h, &dt.Historico.tSeriesHistorico, 2},
-        {h, &dt.Historico.qvIBDataSetEnvios, 0}, {h, &dt.Historico.qConsultaEnvios, 0},      {h, &dt.Historico.qPendientesEnvio, -1},
-        {g, &informes.qEmpresas, 1},   {g, &informes.qAlbaranVenta, -1}, {g, &preferencias, 0}};
+    } casos[] = {{h, &dt.Historico.tTiendasHistorico, 1},
+                 {h, &dt.Historico.tCajasHistorico, 2},
+                 {h, &dt.Historico.tSeriesHistorico, 2},
+                 {h, &dt.Historico.qvIBDataSetEnvios, 0},
+                 {h, &dt.Historico.qConsultaEnvios, 0},
+                 {h, &dt.Historico.qPendientesEnvio, -1},
+                 {g, &informes.qEmpresas, 1},
+                 {g, &informes.qAlbaranVenta, -1},
+                 {g, &preferencias, 0}};
     for (const auto& c : casos) {
         ASSERT_FALSE(c.ds->selectSql().isEmpty());
         probar(c.db, c.ds->selectSql(), c.minimoFilas);
@@ -234,8 +239,9 @@ TEST_F(Sentencias, TransferDataModuleAsTheCodeWritesThem)
     const struct {
         const QStringList* lineas;
         int minimoFilas;
-    } envio[] = {{&dt.TicketsEnvio.SQLTotalesTicket, 1}, {&dt.TicketsEnvio.SQLCabecerasTicket, -1}, {&dt.TicketsEnvio.SQLLineasTicket, -1},
-                 {&dt.TicketsEnvio.SQLIdsClientes, -1},  {&dt.TicketsEnvio.SQLVales, -1},           {&dt.TicketsEnvio.SQLMovimientosCaja, 20}};
+    } envio[] = {{&dt.TicketsEnvio.SQLTotalesTicket, 1}, {&dt.TicketsEnvio.SQLCabecerasTicket, -1},
+                 {&dt.TicketsEnvio.SQLLineasTicket, -1}, {&dt.TicketsEnvio.SQLIdsClientes, -1},
+                 {&dt.TicketsEnvio.SQLVales, -1},        {&dt.TicketsEnvio.SQLMovimientosCaja, 20}};
     for (const auto& c : envio)
         probar(h, c.lineas->join(QStringLiteral("\r\n")), c.minimoFilas);
 }
@@ -354,10 +360,11 @@ TEST_F(Sentencias, ShellWindowsAsTheCodeWritesThem)
     probarBusqueda(h, SentenciaBuscarEnvios(), 0);
     TSitioPrueba dt;
     dt.TicketsEnvio.RellenarSentenciasPaquete(CondicionEnvioRepetido("HCT.NUMERO_ENVIO"),
-                                 CondicionEnvioRepetido("HVT.NUMERO_ENVIO"),
-                                 CondicionEnvioRepetido("HMC.NUMERO_ENVIO"));
-    for (const QStringList* lineas : {&dt.TicketsEnvio.SQLTotalesTicket, &dt.TicketsEnvio.SQLCabecerasTicket, &dt.TicketsEnvio.SQLLineasTicket,
-                                      &dt.TicketsEnvio.SQLIdsClientes, &dt.TicketsEnvio.SQLVales, &dt.TicketsEnvio.SQLMovimientosCaja})
+                                              CondicionEnvioRepetido("HVT.NUMERO_ENVIO"),
+                                              CondicionEnvioRepetido("HMC.NUMERO_ENVIO"));
+    for (const QStringList* lineas : {&dt.TicketsEnvio.SQLTotalesTicket, &dt.TicketsEnvio.SQLCabecerasTicket,
+                                      &dt.TicketsEnvio.SQLLineasTicket, &dt.TicketsEnvio.SQLIdsClientes,
+                                      &dt.TicketsEnvio.SQLVales, &dt.TicketsEnvio.SQLMovimientosCaja})
         probar(h, lineas->join(QStringLiteral("\r\n")), -1);
 
     probarBusqueda(h, SentenciaBuscarTiendas(), 1);

@@ -218,8 +218,7 @@ TEST_F(RutaVentanas, HeadOfficeExportReachesTheStoresAndTheStoreImportsIt)
     EXPECT_GE(guardada, antes);
     EXPECT_LE(guardada, QDateTime::currentDateTime());
     // The run's own date moves on too: a second export sends only what changed since.
-    EXPECT_EQ(parametros.FechaUltimoEnvio.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
-              fechaGuardada());
+    EXPECT_EQ(parametros.FechaUltimoEnvio.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")), fechaGuardada());
     {
         TFormExportacionArticulosV7SQL otra(datos.Contexto);
         EXPECT_EQ(otra.DateTimeUltimaFecha->dateTime().toSecsSinceEpoch() / 60,

@@ -58,8 +58,7 @@ protected:
     {
         sitiodemo::OpcionesSitio o;
         o.escriturasForzadas = false;
-        parametros.RutaBDV7 =
-            sitiodemo::crearBasesSitio(home.file(QStringLiteral("sitio")), o).gestion;
+        parametros.RutaBDV7 = sitiodemo::crearBasesSitio(home.file(QStringLiteral("sitio")), o).gestion;
         parametros.NombreFicheroZIP = home.file(QStringLiteral("XML/Envio_TPV_0001"));
         parametros.FechaUltimoEnvio = QDateTime(QDate(2024, 3, 5), QTime(9, 7, 45));
     }

@@ -246,12 +246,12 @@ TEST_F(Generacion, DesdeImportacionGeneraSinMostrarLaVentana)
     const TResultadoAlbaranes r = w.GenerarDesdeImportacion("0001", QDate(2026, 2, 1), QDate(2026, 2, 2));
     EXPECT_TRUE(mostrada);
     EXPECT_EQ(r.AlbaranesEscritos, 1);
-    EXPECT_TRUE(
-        uno(dt.Conexiones.IBTransactionHistorico, "SELECT IDALBARAN FROM HISTORICOCABECERASTICKET WHERE IDTICKET = 8")
-            .isValid());
-    EXPECT_FALSE(
-        uno(dt.Conexiones.IBTransactionHistorico, "SELECT IDALBARAN FROM HISTORICOCABECERASTICKET WHERE IDTICKET = 9")
-            .isValid());
+    EXPECT_TRUE(uno(dt.Conexiones.IBTransactionHistorico,
+                    "SELECT IDALBARAN FROM HISTORICOCABECERASTICKET WHERE IDTICKET = 8")
+                    .isValid());
+    EXPECT_FALSE(uno(dt.Conexiones.IBTransactionHistorico,
+                     "SELECT IDALBARAN FROM HISTORICOCABECERASTICKET WHERE IDTICKET = 9")
+                     .isValid());
 }
 
 } // namespace
