@@ -4,6 +4,7 @@
 // movement is written twice, and between them every one is written once.
 #include "ServidorQueSePara.h"
 #include "../transfer/tickets/PaquetesTickets.h"
+#include "ConsultaPrueba.h"
 #include "TestSupport.h"
 #include "services/zip/UnZip.h"
 #include "transfer/engine/Avisos.h"
@@ -20,22 +21,10 @@
 
 namespace {
 
+using testsupport::entero;
+
 const char* const kOrden = "TRAMEXA_PRUEBA_IMPORTACION";
 
-qint64 entero(const QString& bd, const QString& usuario, const QString& clave, const char* sql)
-{
-    fb::Database db;
-    db.attach(bd, usuario, clave);
-    fb::Transaction tr(db);
-    fb::Statement st(tr);
-    st.prepare(QString::fromLatin1(sql));
-    st.execute();
-    const qint64 v = st.fetch() ? st.value(0).toLongLong() : -1;
-    st.closeCursor();
-    tr.commit();
-    db.detach();
-    return v;
-}
 
 bool esperarFichero(const QString& f, int ms)
 {
@@ -158,9 +147,9 @@ protected:
     void comprobar(const std::array<Cuentas, 2>& r, const QString& historico, const QString& usuario = {},
                    const QString& clave = {})
     {
-        const qint64 tickets = entero(sitios.tienda.historico, {}, {},
+        const qint64 tickets = entero(sitios.tienda.historico,
                                       "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET");
-        const qint64 movimientos = entero(sitios.tienda.historico, {}, {},
+        const qint64 movimientos = entero(sitios.tienda.historico,
                                           "SELECT COUNT(*) FROM HISTORICOMOVIMIENTOSCAJA");
         ASSERT_GT(tickets, 500);
         ASSERT_GT(movimientos, 0);
@@ -171,16 +160,16 @@ protected:
         }
         EXPECT_EQ(r[0].tickets + r[1].tickets, tickets);
         EXPECT_EQ(r[0].movimientos + r[1].movimientos, movimientos);
-        EXPECT_EQ(entero(historico, usuario, clave,
+        EXPECT_EQ(entero(historico,
                          "SELECT COUNT(*) FROM (SELECT DISTINCT TIENDA, CAJA, SERIETICKET, NUMEROTICKET "
-                         "FROM HISTORICOCABECERASTICKET)"),
+                         "FROM HISTORICOCABECERASTICKET)", usuario, clave),
                   tickets);
-        EXPECT_EQ(entero(historico, usuario, clave, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET"),
+        EXPECT_EQ(entero(historico, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET", usuario, clave),
                   tickets);
-        EXPECT_EQ(entero(historico, usuario, clave, "SELECT COUNT(*) FROM HISTORICOMOVIMIENTOSCAJA"),
+        EXPECT_EQ(entero(historico, "SELECT COUNT(*) FROM HISTORICOMOVIMIENTOSCAJA", usuario, clave),
                   movimientos);
-        EXPECT_EQ(entero(historico, usuario, clave, "SELECT COUNT(*) FROM HISTORICOLINEASTICKET"),
-                  entero(sitios.tienda.historico, {}, {}, "SELECT COUNT(*) FROM HISTORICOLINEASTICKET"));
+        EXPECT_EQ(entero(historico, "SELECT COUNT(*) FROM HISTORICOLINEASTICKET", usuario, clave),
+                  entero(sitios.tienda.historico, "SELECT COUNT(*) FROM HISTORICOLINEASTICKET"));
     }
 
     // The head office's import of the package in this process.

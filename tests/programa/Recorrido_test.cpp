@@ -3,6 +3,7 @@
 // store's folder: masters out and in (jobs "3" and "4" as the real program), tickets back,
 // the head office's poll, its delivery notes and their listing as PDF; then the same road
 // with the server down at the send and at the poll.
+#include "ConsultaPrueba.h"
 #include "EntornoAjustes.h"
 #include "FbServer.h"
 #include "NetServers.h"
@@ -58,34 +59,8 @@ const QDate kUltimoDia(2026, 12, 10);
 const QDate kPrimerDia = kUltimoDia.addDays(-30);
 const QString kCarpetaTienda = QStringLiteral("Tienda0001");
 
-// Rows of a query on a connection of the test's own, columns joined by "|".
-QStringList filas(const QString& bd, const QString& sql)
-{
-    fb::Database db;
-    db.attach(bd);
-    QStringList r;
-    {
-        fb::Transaction tr(db);
-        fb::Statement st(tr);
-        st.prepare(sql);
-        st.execute();
-        while (st.fetch()) {
-            QStringList v;
-            for (int i = 0; i < st.columnCount(); ++i)
-                v << (st.isNull(i) ? QStringLiteral("<null>") : st.value(i).toString());
-            r << v.join(QLatin1Char('|'));
-        }
-        st.closeCursor();
-        tr.commit();
-    }
-    db.detach();
-    return r;
-}
-
-qint64 entero(const QString& bd, const QString& sql)
-{
-    return filas(bd, sql).value(0).toLongLong();
-}
+using testsupport::entero;
+using testsupport::filas;
 
 void ejecutar(const QString& bd, const QString& sql)
 {

@@ -1,5 +1,6 @@
 // The ticket road on real embedded databases: a store writes the package of a date range,
 // it is packed, unpacked at the head office and imported there.
+#include "ConsultaPrueba.h"
 #include "TestSupport.h"
 #include "services/dialogs/DialogosPrueba.h"
 #include "services/settings/ParametrosEnvio.h"
@@ -20,15 +21,7 @@ namespace {
 
 const QDate kDia(2026, 12, 10);
 
-qint64 entero(fb::Transaction& tr, const QString& sql)
-{
-    fb::Statement st(tr);
-    st.prepare(sql);
-    st.execute();
-    const qint64 v = st.fetch() ? st.value(0).toLongLong() : -1;
-    st.closeCursor();
-    return v;
-}
+using testsupport::entero;
 
 void ejecutar(fb::Database& db, const QStringList& sentencias)
 {

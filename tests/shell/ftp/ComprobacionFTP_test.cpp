@@ -3,6 +3,7 @@
 #include "FbServer.h"
 #include "DiscoLleno.h"
 #include "NetServers.h"
+#include "ConsultaPrueba.h"
 #include "TestSupport.h"
 #include "platform/ini/IniFile.h"
 #include "services/dialogs/DialogosPrueba.h"
@@ -31,20 +32,7 @@ using testsupport::FtpServer;
 
 namespace {
 
-qint64 entero(const QString& bd, const QString& sql)
-{
-    fb::Database db;
-    db.attach(bd);
-    fb::Transaction tr(db);
-    fb::Statement st(tr);
-    st.prepare(sql);
-    st.execute();
-    const qint64 v = st.fetch() ? st.value(0).toLongLong() : -1;
-    st.closeCursor();
-    tr.commit();
-    db.detach();
-    return v;
-}
+using testsupport::entero;
 
 void escribirCarpetas(const QStringList& carpetas)
 {
@@ -327,6 +315,14 @@ private:
     QList<QByteArray> borrados_; // deleted by a DELE: no longer listed nor served
 };
 
+// The poll pointed at that server, which takes any login.
+void apuntarA(TParametrosEnvio& parametros, const FtpQueSeCorta& srv)
+{
+    parametros.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
+    parametros.FTP_Usuario = QStringLiteral("tienda");
+    parametros.FTP_Clave = QStringLiteral("clave");
+}
+
 } // namespace
 
 TEST(ComprobacionFTP, ThePollImportsTheGoodPackagesAndKeepsTheRestOnTheServer)
@@ -522,9 +518,7 @@ TEST(ComprobacionFTP, AServerThatStopsInTheMiddleOfADownloadLeavesThePackageForT
                 QStringLiteral("TIENDA01"),
                 {{c.nombre.toUtf8(), bytes, c.corte}, {c.siguiente.toUtf8(), siguiente, Corte::Ninguno}});
             ASSERT_TRUE(srv.ok());
-            parametros.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
-            parametros.FTP_Usuario = QStringLiteral("tienda");
-            parametros.FTP_Clave = QStringLiteral("clave");
+            apuntarA(parametros, srv);
             net::tiemposRedPorDefecto() = {2, 2};
             dialogos_prueba::GuionDialogos guion; // any dialog fails the test
             // The archive check writes nothing into the system's temporary folder.
@@ -636,9 +630,7 @@ TEST(ComprobacionFTP, APackageTakenAwayIsGoneAndADeadServerLeavesEveryPackageCou
         FtpQueSeCorta srv(QStringLiteral("TIENDA01"), c.paquetes);
         ASSERT_TRUE(srv.ok());
         TParametrosEnvio parametros;
-        parametros.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
-        parametros.FTP_Usuario = QStringLiteral("tienda");
-        parametros.FTP_Clave = QStringLiteral("clave");
+        apuntarA(parametros, srv);
         net::tiemposRedPorDefecto() = {2, 2};
         TSitioPrueba dt{parametros};
         const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt.Contexto);
@@ -798,9 +790,7 @@ TEST(ComprobacionFTP, AnImportedPackageTheServerKeepsIsNotFetchedAgainAndA421IsS
         FtpQueSeCorta srv(QStringLiteral("TIENDA01"),
                           {{"A.zip", a, Corte::BorradoRechazado}, {"B.zip", b, Corte::Ninguno}});
         ASSERT_TRUE(srv.ok());
-        parametros.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
-        parametros.FTP_Usuario = QStringLiteral("tienda");
-        parametros.FTP_Clave = QStringLiteral("clave");
+        apuntarA(parametros, srv);
         const qint64 antes = entero(sitios.central.historico, tickets);
         const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt.Contexto);
         QString diario = leer(FicheroDiario());
@@ -884,9 +874,7 @@ TEST(ComprobacionFTP, AFullLocalDiskLeavesThePackageOnTheServer)
                       {{"Grande.zip", grande, Corte::Ninguno}, {"Ceros.zip", cerosBytes, Corte::Ninguno}});
     ASSERT_TRUE(srv.ok());
     TParametrosEnvio parametros;
-    parametros.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
-    parametros.FTP_Usuario = QStringLiteral("tienda");
-    parametros.FTP_Clave = QStringLiteral("clave");
+    apuntarA(parametros, srv);
     net::tiemposRedPorDefecto() = {2, 2};
     TSitioPrueba dt{parametros};
     const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt.Contexto);

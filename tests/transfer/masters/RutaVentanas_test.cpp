@@ -2,6 +2,7 @@
 // The master-data windows end to end on the demo sites: the head office's article export
 // uploaded to a local FTP server's store folders, then the store's import of that package, run
 // through the windows' own start routines with the dialogs answered.
+#include "ConsultaPrueba.h"
 #include "../../support/EntornoAjustes.h"
 #include "../../support/NetServers.h"
 #include "platform/ini/IniFile.h"
@@ -55,16 +56,7 @@ public:
     QStringList filas(const QString& sql)
     {
         fb::Transaction tr(db);
-        fb::Statement st(tr);
-        st.prepare(sql);
-        st.execute();
-        QStringList r;
-        while (st.fetch()) {
-            QStringList v;
-            for (int i = 0; i < st.columnCount(); ++i)
-                v << (st.isNull(i) ? QStringLiteral("<null>") : st.value(i).toString());
-            r << v.join(QLatin1Char('|'));
-        }
+        const QStringList r = testsupport::filas(tr, sql);
         tr.commit();
         return r;
     }

@@ -1,5 +1,6 @@
 // links: tramexa_sitiodemo tramexa_shell_upgrade
 #include "PaquetesTickets.h"
+#include "ConsultaPrueba.h"
 #include "TestSupport.h"
 #include "components/controls/qvDBGrid.h"
 #include "services/dialogs/DialogosPrueba.h"
@@ -23,20 +24,7 @@ using namespace dialogos_prueba;
 
 namespace {
 
-qint64 entero(const QString& bd, const char* sql)
-{
-    fb::Database db;
-    db.attach(bd);
-    fb::Transaction tr(db);
-    fb::Statement st(tr);
-    st.prepare(QString::fromLatin1(sql));
-    st.execute();
-    const qint64 v = st.fetch() ? st.value(0).toLongLong() : -1;
-    st.closeCursor();
-    tr.commit();
-    db.detach();
-    return v;
-}
+using testsupport::entero;
 
 // The package unpacked into `carpeta`, changed there by `cambiar`, and packed again as `destino`.
 void reempaquetar(const QString& paquete, const QString& carpeta, const QString& destino,

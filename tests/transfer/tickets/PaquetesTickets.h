@@ -7,6 +7,7 @@
 #include "shell/upgrade/ActualizacionBD.h"
 #include "tools/sitiodemo/SitioDemo.h"
 #include "transfer/engine/Avisos.h"
+#include "ConsultaPrueba.h"
 #include "SitioPrueba.h"
 #include "TestSupport.h"
 #include <QDir>
@@ -83,17 +84,7 @@ inline void ajustesCentral(TParametrosEnvio& parametros, const Sitios& s)
 // The tickets of a history database.
 inline qint64 ticketsEn(const QString& bd)
 {
-    fb::Database db;
-    db.attach(bd);
-    fb::Transaction tr(db);
-    fb::Statement st(tr);
-    st.prepare(QStringLiteral("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET"));
-    st.execute();
-    const qint64 v = st.fetch() ? st.value(0).toLongLong() : -1;
-    st.closeCursor();
-    tr.commit();
-    db.detach();
-    return v;
+    return testsupport::entero(bd, QStringLiteral("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET"));
 }
 
 // A head office and store built once per suite, the last day's package written once (and the
