@@ -315,6 +315,19 @@ private:
     QList<QByteArray> borrados_; // deleted by a DELE: no longer listed nor served
 };
 
+// The store's package of the last day plus `dia` (a negative number: days before), written as
+// `paquete`; its bytes.
+QByteArray paqueteDelDia(TParametrosEnvio& parametros, const paquetes::Sitios& sitios, const QString& paquete,
+                         int dia)
+{
+    TSitioPrueba dt{parametros};
+    dt.Conexiones.Desatendido = true;
+    const QDate d = paquetes::kUltimoDia.addDays(dia);
+    paquetes::escribirPaquete(dt, sitios, d, d, paquete);
+    QFile f(paquete);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 // The poll pointed at that server, which takes any login.
 void apuntarA(TParametrosEnvio& parametros, const FtpQueSeCorta& srv)
 {
@@ -495,13 +508,7 @@ TEST(ComprobacionFTP, AServerThatStopsInTheMiddleOfADownloadLeavesThePackageForT
         SCOPED_TRACE(c.nombre.toStdString());
         const bool roto = c.corte != Corte::Ninguno;
         const auto escribir = [&](const QString& nombre, int dia) {
-            const QString paquete = datos.filePath(nombre);
-            TSitioPrueba dt{parametros};
-            dt.Conexiones.Desatendido = true;
-            const QDate d = paquetes::kUltimoDia.addDays(dia);
-            paquetes::escribirPaquete(dt, sitios, d, d, paquete);
-            QFile f(paquete);
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+            return paqueteDelDia(parametros, sitios, datos.filePath(nombre), dia);
         };
         const QByteArray bytes = escribir(c.nombre, c.dia);
         const QByteArray siguiente = escribir(c.siguiente, c.diaSiguiente);
@@ -767,13 +774,7 @@ TEST(ComprobacionFTP, AnImportedPackageTheServerKeepsIsNotFetchedAgainAndA421IsS
     QTemporaryDir datos;
     const paquetes::Sitios sitios = paquetes::crearSitios(datos.path());
     const auto escribir = [&](const QString& nombre, int dia) {
-        const QString paquete = datos.filePath(nombre);
-        TSitioPrueba dt{parametros};
-        dt.Conexiones.Desatendido = true;
-        const QDate d = paquetes::kUltimoDia.addDays(dia);
-        paquetes::escribirPaquete(dt, sitios, d, d, paquete);
-        QFile f(paquete);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        return paqueteDelDia(parametros, sitios, datos.filePath(nombre), dia);
     };
     const QByteArray a = escribir("A.zip", -4), b = escribir("B.zip", -3), c = escribir("C.zip", -2);
     const QString tickets = QStringLiteral("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET");

@@ -3,6 +3,7 @@
 // The master-data road end to end: the head office's demo database exported table by table
 // as the export windows do for a full export, packed, unpacked in the store's transfer
 // folder and imported in package order into the store's demo database.
+#include "ConsultaPrueba.h"
 #include "ServidorQueSePara.h"
 #include "ExportacionPrueba.h"
 #include "MaestrosPrueba.h"
@@ -358,20 +359,7 @@ TEST_F(RutaMaestros, CustomersTranslatedAndMappedForTheTicketImport)
         "LEFT JOIN CARTERAS CA ON CA.IDCARTERAS = C.CARTERA LEFT JOIN REGIMENESIVA R ON R.IDREGIMENESIVA = "
         "C.REGIMENIVA "
         "WHERE C.CODIGO <= \"0000040\" ORDER BY 1");
-    const auto filas = [&](fb::Transaction& tr) {
-        fb::Statement st(tr);
-        st.prepare(sql);
-        st.execute();
-        QStringList l;
-        while (st.fetch()) {
-            QStringList v;
-            for (int i = 0; i < 6; ++i)
-                v << st.value(i).toString();
-            l << v.join(QLatin1Char('|'));
-        }
-        return l;
-    };
-    EXPECT_EQ(filas(trT()), filas(trC()));
+    EXPECT_EQ(testsupport::filas(trT(), sql), testsupport::filas(trC(), sql));
     EXPECT_EQ(
         entero(trT(),
                QStringLiteral(
