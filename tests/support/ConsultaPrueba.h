@@ -3,6 +3,7 @@
 // connection of its own so that nothing of the run's connections is touched.
 #include "platform/fb/Fb.h"
 #include <QStringList>
+#include <utility>
 
 namespace testsupport {
 
@@ -24,21 +25,6 @@ inline QStringList filas(fb::Transaction& tr, const QString& sql)
     return r;
 }
 
-inline QStringList filas(const QString& bd, const QString& sql, const QString& usuario = QStringLiteral("SYSDBA"),
-                         const QString& clave = {})
-{
-    fb::Database db;
-    db.attach(bd, usuario, clave);
-    QStringList r;
-    {
-        fb::Transaction tr(db);
-        r = filas(tr, sql);
-        tr.commit();
-    }
-    db.detach();
-    return r;
-}
-
 // The first column of the first row as a number; -1 when there is no row.
 inline qint64 entero(fb::Transaction& tr, const QString& sql)
 {
@@ -50,19 +36,32 @@ inline qint64 entero(fb::Transaction& tr, const QString& sql)
     return v;
 }
 
-inline qint64 entero(const QString& bd, const QString& sql, const QString& usuario = QStringLiteral("SYSDBA"),
-                     const QString& clave = {})
+// A query of the two above through a connection of the test's own to the database `bd`.
+template <class Consulta>
+inline auto enConexionPropia(const QString& bd, const QString& usuario, const QString& clave, Consulta consulta)
 {
     fb::Database db;
     db.attach(bd, usuario, clave);
-    qint64 v = -1;
+    decltype(consulta(std::declval<fb::Transaction&>())) r{};
     {
         fb::Transaction tr(db);
-        v = entero(tr, sql);
+        r = consulta(tr);
         tr.commit();
     }
     db.detach();
-    return v;
+    return r;
+}
+
+inline QStringList filas(const QString& bd, const QString& sql, const QString& usuario = QStringLiteral("SYSDBA"),
+                         const QString& clave = {})
+{
+    return enConexionPropia(bd, usuario, clave, [&](fb::Transaction& tr) { return filas(tr, sql); });
+}
+
+inline qint64 entero(const QString& bd, const QString& sql, const QString& usuario = QStringLiteral("SYSDBA"),
+                     const QString& clave = {})
+{
+    return enConexionPropia(bd, usuario, clave, [&](fb::Transaction& tr) { return entero(tr, sql); });
 }
 
 } // namespace testsupport
