@@ -38,7 +38,8 @@ inline qint64 entero(fb::Transaction& tr, const QString& sql)
 
 // A query of the two above through a connection of the test's own to the database `bd`.
 template <class Consulta>
-inline auto enConexionPropia(const QString& bd, const QString& usuario, const QString& clave, Consulta consulta)
+inline auto enConexionPropia(const QString& bd, const QString& usuario, const QString& clave,
+                             Consulta consulta)
 {
     fb::Database db;
     db.attach(bd, usuario, clave);
@@ -52,8 +53,8 @@ inline auto enConexionPropia(const QString& bd, const QString& usuario, const QS
     return r;
 }
 
-inline QStringList filas(const QString& bd, const QString& sql, const QString& usuario = QStringLiteral("SYSDBA"),
-                         const QString& clave = {})
+inline QStringList filas(const QString& bd, const QString& sql,
+                         const QString& usuario = QStringLiteral("SYSDBA"), const QString& clave = {})
 {
     return enConexionPropia(bd, usuario, clave, [&](fb::Transaction& tr) { return filas(tr, sql); });
 }
