@@ -186,10 +186,10 @@ int main(int argc, char** argv)
     const double desnudaAntes = tasaDesnuda(copias[0], tickets);
 
     TSitioPrueba dt;
-    dt.Desatendido = true;
-    dt.ConectarBDV7(rutas.gestion, false);
-    dt.ConectarBDHistorico(rutas.historico);
-    TDatosInformes informes(dt, dt);
+    dt.Conexiones.Desatendido = true;
+    dt.Conexiones.ConectarBDV7(rutas.gestion, false);
+    dt.Conexiones.ConectarBDHistorico(rutas.historico);
+    TDatosInformes informes(dt.Contexto, dt.Historico);
     traspasos::TAvisosRegistrados avisos;
     traspasos::TAvisosInstalados instalado(avisos);
     TFiltroAlbaranes filtro;
@@ -199,8 +199,8 @@ int main(int argc, char** argv)
     bench::Stopwatch reloj;
     const TResultadoAlbaranes r = informes.GenerarTodos(filtro);
     const double s = reloj.seconds();
-    dt.ConectarBDV7(QString(), false);
-    dt.ConectarBDHistorico(QString());
+    dt.Conexiones.ConectarBDV7(QString(), false);
+    dt.Conexiones.ConectarBDHistorico(QString());
     const double desnudaDespues = tasaDesnuda(copias[1], tickets);
     const double desnuda = std::max(desnudaAntes, desnudaDespues);
 

@@ -206,17 +206,17 @@ Cifras medir(int articulos, int filasBase, const dialogos_prueba::GuionDialogos&
     int filas = 0;
     {
         TSitioPrueba central;
-        central.ConectarBDV7(rutaCentral, true);
+        central.Conexiones.ConectarBDV7(rutaCentral, true);
         for (int p = 1; p <= 11; ++p) {
             const QString tabla = TablaDeTipo(TablasArticulos, p);
             const QString orden = p == 11
                 ? QStringLiteral("\r\nORDER BY INTERVALOSTARIFASARTICULOS.TARIFAARTICULO, "
                                  "INTERVALOSTARIFASARTICULOS.DESDE")
                 : QStringLiteral("\r\nORDER BY %1.ID%1").arg(tabla);
-            central.ExportarTabla(tabla, TablaDeTipo(TitulosArticulos, p), traspaso,
-                                  QStringLiteral("WHERE (1=1) "), orden, {}, false);
+            central.Ficheros.ExportarTabla(tabla, TablaDeTipo(TitulosArticulos, p), traspaso,
+                                           QStringLiteral("WHERE (1=1) "), orden, {}, false);
             if (p == 8 || p == 10 || p == 11)
-                filas += central.RegistrosTabla;
+                filas += central.Ficheros.RegistrosTabla;
         }
     }
 
@@ -231,41 +231,41 @@ Cifras medir(int articulos, int filasBase, const dialogos_prueba::GuionDialogos&
     const double memoriaAntes = bench::residentMemory();
     auto pico = std::make_unique<bench::PeakMemory>();
     TSitioPrueba tienda;
-    tienda.ConectarBDV7(rutaTienda, false);
+    tienda.Conexiones.ConectarBDV7(rutaTienda, false);
     for (int p : {1, 2, 3, 4, 5, 6, 7, 9})
-        tienda.ImportarTabla(p, TablaDeTipo(TablasArticulos, p), TablaDeTipo(TitulosArticulos, p), traspaso,
-                             false, false, true);
+        tienda.Maestros.ImportarTabla(p, TablaDeTipo(TablasArticulos, p), TablaDeTipo(TitulosArticulos, p),
+                                      traspaso, false, false, true);
     bench::Stopwatch sw;
     long long paginas = 0;
     for (int p : {8, 10, 11}) {
         const fb::Counters antes = fb::counters();
-        const long long paginasAntes = bench::pagesWritten(tienda.IBDBVorlan7SQL);
+        const long long paginasAntes = bench::pagesWritten(tienda.Conexiones.IBDBVorlan7SQL);
         bench::Stopwatch tabla;
-        tienda.ImportarTabla(p, TablaDeTipo(TablasArticulos, p), TablaDeTipo(TitulosArticulos, p), traspaso,
-                             false, false, true);
+        tienda.Maestros.ImportarTabla(p, TablaDeTipo(TablasArticulos, p), TablaDeTipo(TitulosArticulos, p),
+                                      traspaso, false, false, true);
         const double s = tabla.seconds();
-        paginas += bench::pagesWritten(tienda.IBDBVorlan7SQL) - paginasAntes;
-        const double n = std::max(1, tienda.RegistrosTabla);
+        paginas += bench::pagesWritten(tienda.Conexiones.IBDBVorlan7SQL) - paginasAntes;
+        const double n = std::max(1, tienda.Ficheros.RegistrosTabla);
         const fb::Counters& c = fb::counters();
         std::printf("  %-28s %6d filas en %6.1f s (%.0f filas/s); por fila: %.2f sentencias, %.2f commits, "
                     "%.3f preparaciones, %.1f páginas escritas\n",
-                    qPrintable(TablaDeTipo(TablasArticulos, p)), tienda.RegistrosTabla, s,
-                    tienda.RegistrosTabla / s, (c.executes - antes.executes) / n,
+                    qPrintable(TablaDeTipo(TablasArticulos, p)), tienda.Ficheros.RegistrosTabla, s,
+                    tienda.Ficheros.RegistrosTabla / s, (c.executes - antes.executes) / n,
                     (c.commits - antes.commits) / n, (c.prepares - antes.prepares) / n,
-                    (bench::pagesWritten(tienda.IBDBVorlan7SQL) - paginasAntes) / n);
+                    (bench::pagesWritten(tienda.Conexiones.IBDBVorlan7SQL) - paginasAntes) / n);
         std::fflush(stdout);
     }
-    tienda.ActivarTriggers(0);
+    tienda.Conexiones.ActivarTriggers(0);
     const double segundos = sw.seconds();
     const qint64 intervalos = [&] {
-        fb::Statement st(tienda.IBTransactionV7SQL);
+        fb::Statement st(tienda.Conexiones.IBTransactionV7SQL);
         st.prepare(QStringLiteral("SELECT COUNT(*) FROM INTERVALOSTARIFASARTICULOS"));
         st.execute();
         return st.fetch() ? st.value(0).toLongLong() : 0;
     }();
     const double memoria = pico->peak() - memoriaAntes;
     pico.reset();
-    tienda.ConectarBDV7(QString(), false);
+    tienda.Conexiones.ConectarBDV7(QString(), false);
     const double ritmo = filas / segundos;
 
     const double baseDespues = bench::bareInsertRate(carpeta, filasBase, 1);

@@ -52,23 +52,23 @@ int medir(int argc, char** argv)
         scriptbd::crearBaseDatos(ruta(n), historico, false);
 
     TSitioPrueba dt;
-    dt.Desatendido = true;
+    dt.Conexiones.Desatendido = true;
     for (const char* h : {"tienda_historico.fdb", "central_simple.fdb", "central_sondeo.fdb"}) {
-        ParametrosPrueba().RutaBDHistorico = ruta(h);
-        ActualizarBDHistorico(dt);
+        dt.Contexto.Parametros.RutaBDHistorico = ruta(h);
+        ActualizarBDHistorico(dt.Contexto);
     }
     const QDate primerDia(2026, 1, 1);
-    dt.ConectarBDHistorico(ruta("tienda_historico.fdb"));
+    dt.Conexiones.ConectarBDHistorico(ruta("tienda_historico.fdb"));
     bench::ticketsDeTienda(dt, primerDia, carpetas, tickets, lineasPorTicket);
-    ParametrosPrueba().CodigoTienda = QStringLiteral("0001");
-    ParametrosPrueba().RutaBDV7 = ruta("tienda_gestion.fdb");
+    dt.Contexto.Parametros.CodigoTienda = QStringLiteral("0001");
+    dt.Contexto.Parametros.RutaBDV7 = ruta("tienda_gestion.fdb");
     QStringList nombres;
     for (int k = 0; k < carpetas; ++k) {
-        dt.ConectarBDHistorico(ruta("tienda_historico.fdb"));
-        dt.RellenarSentenciasEnvio(primerDia.addDays(k), primerDia.addDays(k));
+        dt.Conexiones.ConectarBDHistorico(ruta("tienda_historico.fdb"));
+        dt.TicketsEnvio.RellenarSentenciasEnvio(primerDia.addDays(k), primerDia.addDays(k));
         const QString ficheros = dir.filePath(QStringLiteral("f%1").arg(k));
         QDir().mkpath(ficheros);
-        if (!dt.GenerarFicherosEnvio(ficheros))
+        if (!dt.TicketsEnvio.GenerarFicherosEnvio(ficheros))
             return 1;
         const QString carpeta = QStringLiteral("TIENDA%1").arg(k, 2, 10, QLatin1Char('0'));
         const QString archivo = srv.makeFolder(carpeta) + QStringLiteral("/Envio_%1.zip").arg(k);
@@ -81,8 +81,8 @@ int medir(int argc, char** argv)
         QDir(ficheros).removeRecursively();
         nombres << carpeta + QStringLiteral("/Envio_%1.zip").arg(k);
     }
-    dt.ConectarBDV7(QString(), false);
-    dt.ConectarBDHistorico(QString());
+    dt.Conexiones.ConectarBDV7(QString(), false);
+    dt.Conexiones.ConectarBDHistorico(QString());
 
     // The head office knows the till and the articles.
     for (const char* h : {"central_simple.fdb", "central_sondeo.fdb"}) {
@@ -104,9 +104,9 @@ int medir(int argc, char** argv)
         g.executeImmediate(QStringLiteral("INSERT INTO TABLAIVA (IDTABLAIVA, PORCENTAJEIVA) VALUES (1, 21)"));
         g.detach();
     }
-    ParametrosPrueba().Enviar_FTP = true;
-    ParametrosPrueba().CodigoTienda = QStringLiteral("0000");
-    ParametrosPrueba().RutaBDV7 = ruta("central_gestion.fdb");
+    dt.Contexto.Parametros.Enviar_FTP = true;
+    dt.Contexto.Parametros.CodigoTienda = QStringLiteral("0000");
+    dt.Contexto.Parametros.RutaBDV7 = ruta("central_gestion.fdb");
 
     // The settings file has room for 21 store folders, so the poll runs as often as it takes.
     // Each round measures the bare download, the bare import and the poll of the same folders
@@ -128,7 +128,7 @@ int medir(int argc, char** argv)
         tDescarga += swDescarga.seconds();
 
         // Bare import of the same packages.
-        ParametrosPrueba().RutaBDHistorico = ruta("central_simple.fdb");
+        dt.Contexto.Parametros.RutaBDHistorico = ruta("central_simple.fdb");
         bench::Stopwatch swImportacion;
         double c0 = cpu();
         for (const QString& n : lote) {
@@ -138,12 +138,12 @@ int medir(int argc, char** argv)
             u.setArcName(archivo);
             u.setExtrPath(carpeta);
             u.Execute();
-            dt.ConectarBDHistorico(ParametrosPrueba().RutaBDHistorico);
-            ParametrosPrueba().NombreFicheroZIP = QDir(carpeta).filePath(QStringLiteral("x.zip"));
-            dt.CargarPaqueteTickets(carpeta);
-            lineasSimples += dt.ImportarTickets().LineasProcesadas;
-            dt.ImportarMovimientosCaja();
-            dt.ConectarBDHistorico(QString());
+            dt.Conexiones.ConectarBDHistorico(dt.Contexto.Parametros.RutaBDHistorico);
+            dt.Contexto.Parametros.NombreFicheroZIP = QDir(carpeta).filePath(QStringLiteral("x.zip"));
+            dt.TicketsRecepcion.CargarPaqueteTickets(carpeta);
+            lineasSimples += dt.TicketsRecepcion.ImportarTickets().LineasProcesadas;
+            dt.TicketsRecepcion.ImportarMovimientosCaja();
+            dt.Conexiones.ConectarBDHistorico(QString());
         }
         tImportacion += swImportacion.seconds();
         cImportacion += cpu() - c0;
@@ -160,13 +160,13 @@ int medir(int argc, char** argv)
             }
             f.save();
         }
-        ParametrosPrueba().RutaBDHistorico = ruta("central_sondeo.fdb");
-        ParametrosPrueba().FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
-        ParametrosPrueba().FTP_Usuario = srv.user();
-        ParametrosPrueba().FTP_Clave = srv.password();
+        dt.Contexto.Parametros.RutaBDHistorico = ruta("central_sondeo.fdb");
+        dt.Contexto.Parametros.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
+        dt.Contexto.Parametros.FTP_Usuario = srv.user();
+        dt.Contexto.Parametros.FTP_Clave = srv.password();
         bench::Stopwatch swSondeo;
         c0 = cpu();
-        importados += ComprobarFTPCarpetas(dt).Importados;
+        importados += ComprobarFTPCarpetas(dt.Contexto).Importados;
         tSondeo += swSondeo.seconds();
         cSondeo += cpu() - c0;
     }

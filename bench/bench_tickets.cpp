@@ -80,30 +80,30 @@ int main(int argc, char** argv)
     scriptbd::crearBaseDatos(ruta("central_historico.fdb"), historico, true);
 
     TSitioPrueba dt;
-    dt.Desatendido = true;
-    ParametrosPrueba().Enviar_FTP = true; // the unattended reception: no boxes
+    dt.Conexiones.Desatendido = true;
+    dt.Contexto.Parametros.Enviar_FTP = true; // the unattended reception: no boxes
     for (const char* h : {"tienda_historico.fdb", "central_historico.fdb"}) {
-        ParametrosPrueba().RutaBDHistorico = ruta(h);
-        ActualizarBDHistorico(dt);
+        dt.Contexto.Parametros.RutaBDHistorico = ruta(h);
+        ActualizarBDHistorico(dt.Contexto);
     }
 
     // The store's tickets.
-    dt.ConectarBDHistorico(ruta("tienda_historico.fdb"));
+    dt.Conexiones.ConectarBDHistorico(ruta("tienda_historico.fdb"));
     bench::ticketsDeTienda(dt, QDate(2026, 12, 10), 1, tickets, lineasPorTicket);
-    ParametrosPrueba().CodigoTienda = QStringLiteral("0001");
-    ParametrosPrueba().RutaBDV7 = ruta("tienda_gestion.fdb");
-    dt.RellenarSentenciasEnvio(QDate(2026, 12, 10), QDate(2026, 12, 10));
+    dt.Contexto.Parametros.CodigoTienda = QStringLiteral("0001");
+    dt.Contexto.Parametros.RutaBDV7 = ruta("tienda_gestion.fdb");
+    dt.TicketsEnvio.RellenarSentenciasEnvio(QDate(2026, 12, 10), QDate(2026, 12, 10));
     const QString paquete = dir.filePath(QStringLiteral("paquete"));
     QDir().mkpath(paquete);
-    if (!dt.GenerarFicherosEnvio(paquete))
+    if (!dt.TicketsEnvio.GenerarFicherosEnvio(paquete))
         return 1;
 
     // The head office knows the till and the articles.
-    dt.ConectarBDHistorico(ruta("central_historico.fdb"));
-    ejecutar(dt.IBDBHistorico, "INSERT INTO TIENDAS (IDTIENDAS, CODIGOTIENDA) VALUES (1, '0001')");
-    ejecutar(dt.IBDBHistorico,
+    dt.Conexiones.ConectarBDHistorico(ruta("central_historico.fdb"));
+    ejecutar(dt.Conexiones.IBDBHistorico, "INSERT INTO TIENDAS (IDTIENDAS, CODIGOTIENDA) VALUES (1, '0001')");
+    ejecutar(dt.Conexiones.IBDBHistorico,
              "INSERT INTO SERIESTICKET (IDSERIESTICKET, CODIGOSERIE, OFICIALSN) VALUES (10, 'A', 1)");
-    ejecutar(dt.IBDBHistorico,
+    ejecutar(dt.Conexiones.IBDBHistorico,
              "INSERT INTO CAJAS (IDCAJAS, CODIGOCAJA, TIENDA, SERIEOFICIAL, SERIEPRIVADO) VALUES (20, '01', "
              "1, 10, 10)");
     {
@@ -115,7 +115,7 @@ int main(int argc, char** argv)
         g.executeImmediate(QStringLiteral("INSERT INTO TABLAIVA (IDTABLAIVA, PORCENTAJEIVA) VALUES (1, 21)"));
         g.detach();
     }
-    ParametrosPrueba().RutaBDV7 = ruta("central_gestion.fdb");
+    dt.Contexto.Parametros.RutaBDV7 = ruta("central_gestion.fdb");
     // The disk may be shared: the bare rate is taken before and after, and averaged.
     const QString rutaBare = ruta("bare_historico.fdb");
     const double bareAntes = bareTickets(rutaBare, historico, tickets, lineasPorTicket);
@@ -130,13 +130,13 @@ int main(int argc, char** argv)
     TResultadoImportacion r;
     {
         bench::PeakMemory picoMemoria;
-        dt.CargarPaqueteTickets(paquete);
+        dt.TicketsRecepcion.CargarPaqueteTickets(paquete);
         bench::Stopwatch sw;
-        r = dt.ImportarTickets();
+        r = dt.TicketsRecepcion.ImportarTickets();
         s = sw.seconds();
         pico = picoMemoria.peak() - memoriaAntes;
     }
-    dt.ConectarBDHistorico(QString());
+    dt.Conexiones.ConectarBDHistorico(QString());
 
     const double lineas = r.LineasProcesadas / s;
     const double bare = (bareAntes + bareTickets(rutaBare, historico, tickets, lineasPorTicket)) / 2;

@@ -5,13 +5,14 @@ namespace bench {
 
 void ticketsDeTienda(TSitioPrueba& dt, const QDate& primerDia, int dias, int tickets, int lineas)
 {
-    dt.IBDBHistorico.executeImmediate(
+    dt.Conexiones.IBDBHistorico.executeImmediate(
         "INSERT INTO TIENDAS (IDTIENDAS, CODIGOTIENDA, NOMBRETIENDA) VALUES (5, '0001', 'Tienda')");
-    dt.IBDBHistorico.executeImmediate(
+    dt.Conexiones.IBDBHistorico.executeImmediate(
         "INSERT INTO SERIESTICKET (IDSERIESTICKET, CODIGOSERIE, OFICIALSN) VALUES (3, 'A', 1)");
-    dt.IBDBHistorico.executeImmediate("INSERT INTO CAJAS (IDCAJAS, CODIGOCAJA, TIENDA, SERIEOFICIAL, "
-                                      "SERIEPRIVADO) VALUES (7, '01', 5, 3, 3)");
-    fb::Statement cab(dt.IBTransactionHistorico), lin(dt.IBTransactionHistorico);
+    dt.Conexiones.IBDBHistorico.executeImmediate(
+        "INSERT INTO CAJAS (IDCAJAS, CODIGOCAJA, TIENDA, SERIEOFICIAL, "
+        "SERIEPRIVADO) VALUES (7, '01', 5, 3, 3)");
+    fb::Statement cab(dt.Conexiones.IBTransactionHistorico), lin(dt.Conexiones.IBTransactionHistorico);
     cab.prepare("INSERT INTO HISTORICOCABECERASTICKET (IDTICKET, TIENDA, CAJA, SERIETICKET, NUMEROTICKET, "
                 "FECHAALTA, TOTALTICKET, TOTALCOBRADO) VALUES (:ID, 5, 7, 3, :ID, :F, 10, 10)");
     lin.prepare(
@@ -31,7 +32,7 @@ void ticketsDeTienda(TSitioPrueba& dt, const QDate& primerDia, int dias, int tic
                 lin.execute();
             }
         }
-    dt.IBTransactionHistorico.commit();
+    dt.Conexiones.IBTransactionHistorico.commit();
 }
 
 } // namespace bench

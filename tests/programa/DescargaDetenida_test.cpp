@@ -4,7 +4,6 @@
 // local folder and the package stays on the server for the next poll.
 // (A program of its own: a stop signal cannot be taken back in a process.)
 #include "NetServers.h"
-#include "ParametrosPrueba.h"
 #include "SitioPrueba.h"
 #include "TestSupport.h"
 #include "platform/fb/FbEngine.h"
@@ -48,9 +47,10 @@ TEST(DescargaDetenida, ASignalStopsTheDownloadAndThePackageStaysOnTheServer)
         f.writeString(QStringLiteral("Conexion"), QStringLiteral("Carpeta1"), QStringLiteral("TIENDA02"));
         f.save();
     }
-    ParametrosPrueba().FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
-    ParametrosPrueba().FTP_Usuario = srv.user();
-    ParametrosPrueba().FTP_Clave = srv.password();
+    TParametrosEnvio parametros;
+    parametros.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
+    parametros.FTP_Usuario = srv.user();
+    parametros.FTP_Clave = srv.password();
     net::tiemposRedPorDefecto() = srv.account().tiempos;
 
     std::atomic<qint64> enviada{0};
@@ -59,8 +59,8 @@ TEST(DescargaDetenida, ASignalStopsTheDownloadAndThePackageStaysOnTheServer)
     // The signal waits for the download itself, not for a clock: on a busy machine the start and
     // the login may take longer than any fixed wait. The partial file is one this process holds
     // open in the package folder (the save writes it unnamed until it is whole).
-    TSitioPrueba dt;
-    dt.Desatendido = true;
+    TSitioPrueba dt{parametros};
+    dt.Conexiones.Desatendido = true;
     const QString carpeta = QDir::cleanPath(QFileInfo(CarpetaPaquetesFTP()).absoluteFilePath());
     std::thread senal([&] {
         const auto descargando = [&carpeta] {
@@ -77,7 +77,7 @@ TEST(DescargaDetenida, ASignalStopsTheDownloadAndThePackageStaysOnTheServer)
         enviada = reloj.elapsed();
         kill(getpid(), SIGTERM);
     });
-    const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt);
+    const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt.Contexto);
     const qint64 fin = reloj.elapsed();
     senal.join();
     const QString diario = [] {

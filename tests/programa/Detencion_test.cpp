@@ -60,9 +60,9 @@ TEST(Detencion, ASignalStopsTheImportAfterTheRowUnderWay)
     SenalEnFila avisos(2);
     traspasos::TAvisosInstalados instalado(avisos);
     TSitioPrueba dt;
-    dt.Desatendido = true;
-    ASSERT_TRUE(dt.ConectarBDV7(ruta, false));
-    EXPECT_THROW(dt.ImportarTabla(taMarcas, "MARCAS", "Marcas", dir.path(), false, false, true),
+    dt.Conexiones.Desatendido = true;
+    ASSERT_TRUE(dt.Conexiones.ConectarBDV7(ruta, false));
+    EXPECT_THROW(dt.Maestros.ImportarTabla(taMarcas, "MARCAS", "Marcas", dir.path(), false, false, true),
                  traspasos::TDetenido);
     EXPECT_EQ(sys::stopSignal(), SIGTERM);
     EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tError) +
@@ -71,7 +71,7 @@ TEST(Detencion, ASignalStopsTheImportAfterTheRowUnderWay)
         << avisos.Todo().toStdString();
 
     // Four rows went in: the signal came while the third was reported, the fourth was under way.
-    dt.ConectarBDV7(QString(), false);
+    dt.Conexiones.ConectarBDV7(QString(), false);
     fb::Database db;
     db.attach(ruta);
     fb::Transaction tr(db);

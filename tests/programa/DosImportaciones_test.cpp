@@ -2,9 +2,9 @@
 // Two imports of one ticket package at the same moment, each in a process of its own, on one
 // head office: on the shared embedded files and on a Firebird server. No ticket and no cash
 // movement is written twice, and between them every one is written once.
-#include "ParametrosPrueba.h"
 #include "ServidorQueSePara.h"
 #include "../transfer/tickets/PaquetesTickets.h"
+#include "ConsultaPrueba.h"
 #include "TestSupport.h"
 #include "services/zip/UnZip.h"
 #include "transfer/engine/Avisos.h"
@@ -21,22 +21,10 @@
 
 namespace {
 
+using testsupport::entero;
+
 const char* const kOrden = "TRAMEXA_PRUEBA_IMPORTACION";
 
-qint64 entero(const QString& bd, const QString& usuario, const QString& clave, const char* sql)
-{
-    fb::Database db;
-    db.attach(bd, usuario, clave);
-    fb::Transaction tr(db);
-    fb::Statement st(tr);
-    st.prepare(QString::fromLatin1(sql));
-    st.execute();
-    const qint64 v = st.fetch() ? st.value(0).toLongLong() : -1;
-    st.closeCursor();
-    tr.commit();
-    db.detach();
-    return v;
-}
 
 bool esperarFichero(const QString& f, int ms)
 {
@@ -97,7 +85,7 @@ protected:
         sitios = paquetes::crearSitios(dir.path());
         multiplicarTickets(sitios.tienda.historico, 9);
         TSitioPrueba dt;
-        dt.Desatendido = true;
+        dt.Conexiones.Desatendido = true;
         const QString zip = dir.filePath(QStringLiteral("mes.zip"));
         paquetes::escribirPaquete(dt, sitios, paquetes::kUltimoDia.addDays(-30), paquetes::kUltimoDia, zip);
         TUnZip u;
@@ -159,9 +147,9 @@ protected:
     void comprobar(const std::array<Cuentas, 2>& r, const QString& historico, const QString& usuario = {},
                    const QString& clave = {})
     {
-        const qint64 tickets = entero(sitios.tienda.historico, {}, {},
+        const qint64 tickets = entero(sitios.tienda.historico,
                                       "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET");
-        const qint64 movimientos = entero(sitios.tienda.historico, {}, {},
+        const qint64 movimientos = entero(sitios.tienda.historico,
                                           "SELECT COUNT(*) FROM HISTORICOMOVIMIENTOSCAJA");
         ASSERT_GT(tickets, 500);
         ASSERT_GT(movimientos, 0);
@@ -172,16 +160,16 @@ protected:
         }
         EXPECT_EQ(r[0].tickets + r[1].tickets, tickets);
         EXPECT_EQ(r[0].movimientos + r[1].movimientos, movimientos);
-        EXPECT_EQ(entero(historico, usuario, clave,
+        EXPECT_EQ(entero(historico,
                          "SELECT COUNT(*) FROM (SELECT DISTINCT TIENDA, CAJA, SERIETICKET, NUMEROTICKET "
-                         "FROM HISTORICOCABECERASTICKET)"),
+                         "FROM HISTORICOCABECERASTICKET)", usuario, clave),
                   tickets);
-        EXPECT_EQ(entero(historico, usuario, clave, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET"),
+        EXPECT_EQ(entero(historico, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET", usuario, clave),
                   tickets);
-        EXPECT_EQ(entero(historico, usuario, clave, "SELECT COUNT(*) FROM HISTORICOMOVIMIENTOSCAJA"),
+        EXPECT_EQ(entero(historico, "SELECT COUNT(*) FROM HISTORICOMOVIMIENTOSCAJA", usuario, clave),
                   movimientos);
-        EXPECT_EQ(entero(historico, usuario, clave, "SELECT COUNT(*) FROM HISTORICOLINEASTICKET"),
-                  entero(sitios.tienda.historico, {}, {}, "SELECT COUNT(*) FROM HISTORICOLINEASTICKET"));
+        EXPECT_EQ(entero(historico, "SELECT COUNT(*) FROM HISTORICOLINEASTICKET", usuario, clave),
+                  entero(sitios.tienda.historico, "SELECT COUNT(*) FROM HISTORICOLINEASTICKET"));
     }
 
     // The head office's import of the package in this process.
@@ -189,19 +177,20 @@ protected:
                                        const QString& usuario = QStringLiteral("SYSDBA"),
                                        const QString& clave = {})
     {
-        dt.Desatendido = true;
-        dt.UsuarioBD = usuario;
-        dt.ClaveBD = clave;
-        ParametrosPrueba() = TParametrosEnvio();
-        ParametrosPrueba().CodigoTienda = QString::fromLatin1(sitiodemo::kCodigoCentral);
-        ParametrosPrueba().RutaBDV7 = gestion;
-        ParametrosPrueba().RutaBDHistorico = historico;
-        ParametrosPrueba().NombreFicheroZIP = dir.filePath(QStringLiteral("paquete/Envio_TPV.zip"));
-        dt.ConectarBDHistorico(historico);
-        dt.CargarPaqueteTickets(dir.filePath(QStringLiteral("paquete")));
-        const TResultadoImportacion r = dt.ImportarTickets();
-        for (const auto& cerrar : {std::function<void()>([&] { dt.ConectarBDV7(QString(), false); }),
-                                   std::function<void()>([&] { dt.ConectarBDHistorico(QString()); })}) {
+        dt.Conexiones.Desatendido = true;
+        dt.Conexiones.UsuarioBD = usuario;
+        dt.Conexiones.ClaveBD = clave;
+        dt.Contexto.Parametros = TParametrosEnvio();
+        dt.Contexto.Parametros.CodigoTienda = QString::fromLatin1(sitiodemo::kCodigoCentral);
+        dt.Contexto.Parametros.RutaBDV7 = gestion;
+        dt.Contexto.Parametros.RutaBDHistorico = historico;
+        dt.Contexto.Parametros.NombreFicheroZIP = dir.filePath(QStringLiteral("paquete/Envio_TPV.zip"));
+        dt.Conexiones.ConectarBDHistorico(historico);
+        dt.TicketsRecepcion.CargarPaqueteTickets(dir.filePath(QStringLiteral("paquete")));
+        const TResultadoImportacion r = dt.TicketsRecepcion.ImportarTickets();
+        for (const auto& cerrar :
+             {std::function<void()>([&] { dt.Conexiones.ConectarBDV7(QString(), false); }),
+              std::function<void()>([&] { dt.Conexiones.ConectarBDHistorico(QString()); })}) {
             try {
                 cerrar();
             } catch (const std::exception&) {
@@ -224,25 +213,25 @@ TEST_F(DosImportaciones, UnaDeLasDos)
         GTEST_SKIP() << "started by the tests of two imports at once";
     const QString carpeta = orden[0];
     testsupport::ProgramHome home;
-    TSitioPrueba dt;
-    dt.Desatendido = true;
-    dt.UsuarioBD = orden[3].isEmpty() ? QStringLiteral("SYSDBA") : orden[3];
-    dt.ClaveBD = orden[4];
-    ParametrosPrueba() = TParametrosEnvio();
-    ParametrosPrueba().CodigoTienda = QString::fromLatin1(sitiodemo::kCodigoCentral);
-    ParametrosPrueba().RutaBDV7 = orden[1];
-    ParametrosPrueba().RutaBDHistorico = orden[2];
-    ParametrosPrueba().NombreFicheroZIP = carpeta + QStringLiteral("/Envio_TPV.zip");
+    TParametrosEnvio parametros;
+    TSitioPrueba dt{parametros};
+    dt.Conexiones.Desatendido = true;
+    dt.Conexiones.UsuarioBD = orden[3].isEmpty() ? QStringLiteral("SYSDBA") : orden[3];
+    dt.Conexiones.ClaveBD = orden[4];
+    parametros.CodigoTienda = QString::fromLatin1(sitiodemo::kCodigoCentral);
+    parametros.RutaBDV7 = orden[1];
+    parametros.RutaBDHistorico = orden[2];
+    parametros.NombreFicheroZIP = carpeta + QStringLiteral("/Envio_TPV.zip");
     traspasos::TAvisosRegistrados avisos;
     traspasos::TAvisosInstalados instalado(avisos);
-    dt.ConectarBDHistorico(orden[2]);
-    dt.CargarPaqueteTickets(carpeta);
+    dt.Conexiones.ConectarBDHistorico(orden[2]);
+    dt.TicketsRecepcion.CargarPaqueteTickets(carpeta);
     QFile(carpeta + QStringLiteral("/listo")).open(QIODevice::WriteOnly);
     ASSERT_TRUE(esperarFichero(orden[5], 60000));
-    const TResultadoImportacion t = dt.ImportarTickets();
-    const TResultadoImportacion m = dt.ImportarMovimientosCaja();
-    dt.ConectarBDV7(QString(), false);
-    dt.ConectarBDHistorico(QString());
+    const TResultadoImportacion t = dt.TicketsRecepcion.ImportarTickets();
+    const TResultadoImportacion m = dt.TicketsRecepcion.ImportarMovimientosCaja();
+    dt.Conexiones.ConectarBDV7(QString(), false);
+    dt.Conexiones.ConectarBDHistorico(QString());
     QFile f(carpeta + QStringLiteral("/cuentas"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QStringLiteral("%1 %2 %3 %4 %5\n")
@@ -276,16 +265,17 @@ TEST_F(DosImportaciones, OnAFirebirdServer)
 // import ends there instead of failing ticket after ticket.
 TEST_F(DosImportaciones, AServerLostMidImportIsOneMessageNamingTheDatabase)
 {
+    TParametrosEnvio parametros;
     testsupport::FbServer servidor;
     ASSERT_TRUE(servidor.ok()) << servidor.error().toStdString();
     testsupport::ServidorQueSePara avisos(servidor, 10, QStringLiteral("Cabeceras de Ticket"));
     traspasos::TAvisosInstalados instalado(avisos);
-    TSitioPrueba dt;
+    TSitioPrueba dt{parametros};
     const QString historico = servidor.path(sitios.central.historico);
     const TResultadoImportacion r = importarAqui(dt, servidor.path(sitios.central.gestion), historico,
                                                  servidor.user(), servidor.password());
     EXPECT_TRUE(r.Error);
-    EXPECT_TRUE(dt.ConexionPerdida);
+    EXPECT_TRUE(dt.Conexiones.ConexionPerdida);
     EXPECT_EQ(r.TicketsProcesados, 10);
     EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tError) +
                   avisos.Cuantos(traspasos::TAvisosRegistrados::tErrorBD),
@@ -299,6 +289,7 @@ TEST_F(DosImportaciones, AServerLostMidImportIsOneMessageNamingTheDatabase)
 // code and the column, and the others go in.
 TEST_F(DosImportaciones, ARefusedRowNamesItsTableCodeAndColumn)
 {
+    TParametrosEnvio parametros;
     {
         fb::Database db;
         db.attach(sitios.central.historico);
@@ -308,7 +299,7 @@ TEST_F(DosImportaciones, ARefusedRowNamesItsTableCodeAndColumn)
     }
     traspasos::TAvisosRegistrados avisos;
     traspasos::TAvisosInstalados instalado(avisos);
-    TSitioPrueba dt;
+    TSitioPrueba dt{parametros};
     const TResultadoImportacion r = importarAqui(dt, sitios.central.gestion, sitios.central.historico);
     ASSERT_GT(r.TicketsDescartados, 0);
     const QString todo = avisos.Todo();
@@ -317,5 +308,5 @@ TEST_F(DosImportaciones, ARefusedRowNamesItsTableCodeAndColumn)
         << todo.toStdString();
     EXPECT_TRUE(todo.contains("Columna NOMBREARTICULO: admite 3 caracteres y el valor tiene "))
         << todo.toStdString();
-    EXPECT_FALSE(dt.ConexionPerdida);
+    EXPECT_FALSE(dt.Conexiones.ConexionPerdida);
 }

@@ -69,19 +69,19 @@ protected:
         }
         // The head office's export, as its window makes it.
         qputenv("TRAMEXA_HOME", QFile::encodeName(central));
-        ParametrosPrueba() = TParametrosEnvio();
-        LeerConfiguracionEnviosInicio(ParametrosPrueba());
-        TSitioPrueba datos;
-        datos.Desatendido = true;
+        TParametrosEnvio parametros;
+        LeerConfiguracionEnviosInicio(parametros);
+        TSitioPrueba datos{parametros};
+        datos.Conexiones.Desatendido = true;
         {
             dialogos_prueba::GuionDialogos guion;
             guion.siempre(mrOk);
-            TFormExportacionArticulosV7SQL v(datos);
+            TFormExportacionArticulosV7SQL v(datos.Contexto);
             v.CheckBox1->setChecked(true);
             ASSERT_TRUE(v.BitBtnIniciarTraspasoClick());
         }
-        datos.ConectarBDV7(QString(), false);
-        datos.ConectarBDHistorico(QString());
+        datos.Conexiones.ConectarBDV7(QString(), false);
+        datos.Conexiones.ConectarBDHistorico(QString());
         qunsetenv("TRAMEXA_HOME");
         ASSERT_TRUE(QFile::exists(dir.filePath("intercambio/Articulos_y_Precios.zip")));
     }
@@ -100,7 +100,7 @@ protected:
         EXPECT_FALSE(marcas(tienda).isEmpty()) << "the import never switched the triggers off";
         // The marker goes first, the triggers off right after it: into the rows.
         QThread::msleep(esperaMs);
-        ::kill(pid_t(p.processId()), senal);
+        testsupport::senalar(p, senal);
         if (!p.waitForFinished(15000)) {
             p.kill();
             p.waitForFinished();
@@ -152,8 +152,8 @@ TEST_F(ImportacionDetenida, SigkillLeavesThemOffUntilTheNextUseOfTheDatabase)
     qputenv("TRAMEXA_HOME", QFile::encodeName(tienda));
     {
         TSitioPrueba datos;
-        ASSERT_TRUE(datos.ConectarBDV7(rutasTienda.gestion, false));
-        datos.ConectarBDV7(QString(), false);
+        ASSERT_TRUE(datos.Conexiones.ConectarBDV7(rutasTienda.gestion, false));
+        datos.Conexiones.ConectarBDV7(QString(), false);
     }
     qunsetenv("TRAMEXA_HOME");
     EXPECT_TRUE(marcas(tienda).isEmpty());

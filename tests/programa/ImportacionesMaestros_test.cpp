@@ -10,6 +10,8 @@
 #include "services/settings/VariosTablas.h"
 #include "shell/trabajos/InicioSitio.h"
 #include "tools/sitiodemo/SitioDemo.h"
+#include "ConsultaPrueba.h"
+#include "ProcesoTramexa.h"
 #include "SitioPrueba.h"
 #include "transfer/engine/TriggersPendientes.h"
 #include "transfer/roads/ImportacionMaestros.h"
@@ -33,28 +35,12 @@ inline void PrintTo(const QString& s, std::ostream* os)
 
 namespace {
 
-QStringList filas(const QString& bd, const QString& sql)
+using testsupport::filas;
+
+QStringList ordenadas(QStringList l)
 {
-    fb::Database db;
-    db.attach(bd);
-    QStringList r;
-    {
-        fb::Transaction tr(db);
-        fb::Statement st(tr);
-        st.prepare(sql);
-        st.execute();
-        while (st.fetch()) {
-            QStringList v;
-            for (int i = 0; i < st.columnCount(); ++i)
-                v << st.value(i).toString();
-            r << v.join(QLatin1Char('|'));
-        }
-        st.closeCursor();
-        tr.commit();
-    }
-    db.detach();
-    r.sort();
-    return r;
+    l.sort();
+    return l;
 }
 
 // What an import brings, by codes (the ids differ between the sites).
@@ -90,29 +76,15 @@ QString leer(const QString& fichero)
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-class ImportacionesMaestros : public ::testing::Test {
+class ImportacionesMaestros : public CentralYTienda {
 protected:
     void SetUp() override
     {
-        tienda = dir.filePath(QStringLiteral("tienda"));
-        intercambio = dir.filePath(QStringLiteral("intercambio"));
-        ASSERT_TRUE(QDir().mkpath(intercambio));
-        sitiodemo::OpcionesSitio o;
-        o.escriturasForzadas = false;
-        o.tipo = sitiodemo::TipoSitio::Central;
-        central = sitiodemo::crearBasesSitio(dir.filePath(QStringLiteral("central")), o);
-        o.tipo = sitiodemo::TipoSitio::Tienda;
-        rutasTienda = sitiodemo::crearBasesSitio(tienda + QStringLiteral("/bd"), o);
-        sitiodemo::escribirEnvioTPV(tienda, rutasTienda, sitiodemo::TipoSitio::Tienda, intercambio);
+        ASSERT_NO_FATAL_FAILURE(crearSitios());
         masArticulos(3000);
         exportar(true);
         exportar(false);
-        qputenv("TRAMEXA_HOME", QFile::encodeName(tienda));
-    }
-    void TearDown() override
-    {
-        qunsetenv("TRAMEXA_HOME");
-        ParametrosPrueba() = TParametrosEnvio();
+        usarTienda();
     }
 
     // `n` more articles at the head office, each in the first tariff with prices 1-10 and 10-top.
@@ -141,11 +113,6 @@ protected:
                            "END")
                 .arg(n));
         db.detach();
-    }
-
-    void exportar(bool articulos)
-    {
-        ASSERT_TRUE(exportarPaquete(central.gestion, dir.filePath(QStringLiteral("salida")), intercambio, articulos));
     }
 
     std::unique_ptr<QProcess> trabajo(const QString& numero)
@@ -178,17 +145,13 @@ protected:
     void comprobarComoUnaImportacion()
     {
         for (const char* sql : {kArticulos, kTarifasArticulos, kIntervalos}) {
-            const QStringList enCentral = filas(central.gestion, QString::fromLatin1(sql));
+            const QStringList enCentral = ordenadas(filas(central.gestion, QString::fromLatin1(sql)));
             ASSERT_GT(enCentral.size(), 3000) << sql;
-            EXPECT_EQ(deLaCentral(filas(rutasTienda.gestion, QString::fromLatin1(sql)), enCentral), enCentral)
+            EXPECT_EQ(deLaCentral(ordenadas(filas(rutasTienda.gestion, QString::fromLatin1(sql))), enCentral), enCentral)
                 << sql;
         }
         EXPECT_EQ(filas(rutasTienda.gestion, QString::fromLatin1(kTriggersApagados)), QStringList{"0"});
     }
-
-    QTemporaryDir dir;
-    QString tienda, intercambio;
-    sitiodemo::RutasSitio central, rutasTienda;
 };
 
 } // namespace
@@ -261,7 +224,7 @@ TEST_F(ImportacionesMaestros, AStartAfterAKilledImportSwitchesThePriceTriggersBa
             QThread::msleep(20);
     }
     ASSERT_TRUE(apagados) << "the job ended before its triggers went off\n" << tres->readAll().toStdString();
-    ::kill(pid_t(tres->processId()), SIGKILL);
+    testsupport::senalar(*tres, SIGKILL);
     tres->waitForFinished();
     ASSERT_TRUE(traspasos::TriggersDejadosDesactivados(rutasTienda.gestion));
     ASSERT_NE(filas(rutasTienda.gestion, QString::fromLatin1(kTriggersApagados)), QStringList{"0"});

@@ -19,7 +19,7 @@ const char* const kHijo = "TRAMEXA_PRUEBA_HIJO_TRIGGERS";
 // Price triggers of the three families that are off.
 int inactivos(TSitioPrueba& dt)
 {
-    fb::Statement q(dt.IBTransactionV7SQL);
+    fb::Statement q(dt.Conexiones.IBTransactionV7SQL);
     q.prepare("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE COALESCE(RDB$TRIGGER_INACTIVE, 0) <> 0 AND "
               "(RDB$TRIGGER_NAME LIKE 'TRINTERVALOSTARIFASARTICULOS%' OR "
               "RDB$TRIGGER_NAME LIKE 'TRTARIFASARTICULOS2%' OR RDB$TRIGGER_NAME LIKE 'TRARTICULOS6%')");
@@ -45,9 +45,9 @@ TEST(Interrumpidos, HijoApagaLosTriggers)
     if (ruta.isEmpty())
         GTEST_SKIP() << "only as the child of KilledImportLeavesNoTriggerOff";
     TSitioPrueba dt;
-    ASSERT_TRUE(dt.ConectarBDV7(ruta, false));
+    ASSERT_TRUE(dt.Conexiones.ConectarBDV7(ruta, false));
     dt.Conexiones.CambiarTriggersTransaccionNueva(1);
-    dt.ConectarBDV7(QString(), false);
+    dt.Conexiones.ConectarBDV7(QString(), false);
     std::printf("apagados\n");
     std::fflush(stdout);
     for (;;)
@@ -79,13 +79,13 @@ TEST(Interrumpidos, KilledImportLeavesNoTriggerOff)
     TSitioPrueba dt;
     {
         // The import that switched them off still runs: they stay off.
-        ASSERT_TRUE(dt.ConectarBDV7(ruta, false));
+        ASSERT_TRUE(dt.Conexiones.ConectarBDV7(ruta, false));
         EXPECT_GT(inactivos(dt), 0);
-        dt.ConectarBDV7(QString(), false);
+        dt.Conexiones.ConectarBDV7(QString(), false);
     }
     hijo.kill(); // SIGKILL: nothing of the import runs after this
     ASSERT_TRUE(hijo.waitForFinished());
-    ASSERT_TRUE(dt.ConectarBDV7(ruta, false));
+    ASSERT_TRUE(dt.Conexiones.ConectarBDV7(ruta, false));
     EXPECT_EQ(inactivos(dt), 0);
     EXPECT_EQ(marcas(dir.path()), 0);
     qunsetenv("TRAMEXA_HOME");

@@ -3,6 +3,7 @@
 // store's folder: masters out and in (jobs "3" and "4" as the real program), tickets back,
 // the head office's poll, its delivery notes and their listing as PDF; then the same road
 // with the server down at the send and at the poll.
+#include "ConsultaPrueba.h"
 #include "EntornoAjustes.h"
 #include "FbServer.h"
 #include "NetServers.h"
@@ -58,34 +59,8 @@ const QDate kUltimoDia(2026, 12, 10);
 const QDate kPrimerDia = kUltimoDia.addDays(-30);
 const QString kCarpetaTienda = QStringLiteral("Tienda0001");
 
-// Rows of a query on a connection of the test's own, columns joined by "|".
-QStringList filas(const QString& bd, const QString& sql)
-{
-    fb::Database db;
-    db.attach(bd);
-    QStringList r;
-    {
-        fb::Transaction tr(db);
-        fb::Statement st(tr);
-        st.prepare(sql);
-        st.execute();
-        while (st.fetch()) {
-            QStringList v;
-            for (int i = 0; i < st.columnCount(); ++i)
-                v << (st.isNull(i) ? QStringLiteral("<null>") : st.value(i).toString());
-            r << v.join(QLatin1Char('|'));
-        }
-        st.closeCursor();
-        tr.commit();
-    }
-    db.detach();
-    return r;
-}
-
-qint64 entero(const QString& bd, const QString& sql)
-{
-    return filas(bd, sql).value(0).toLongLong();
-}
+using testsupport::entero;
+using testsupport::filas;
 
 void ejecutar(const QString& bd, const QString& sql)
 {
@@ -199,16 +174,16 @@ protected:
     void usar(const QString& programa, bool esCentral)
     {
         cerrarBases();
-        datos.Central = esCentral;
+        datos.Contexto.Central = esCentral;
         qputenv("TRAMEXA_HOME", QFile::encodeName(programa));
-        ParametrosPrueba() = TParametrosEnvio();
-        LeerConfiguracionEnviosInicio(ParametrosPrueba());
-        datos.Desatendido = true;
+        parametros = TParametrosEnvio();
+        LeerConfiguracionEnviosInicio(parametros);
+        datos.Conexiones.Desatendido = true;
     }
     void cerrarBases()
     {
-        datos.ConectarBDV7(QString(), false);
-        datos.ConectarBDHistorico(QString());
+        datos.Conexiones.ConectarBDV7(QString(), false);
+        datos.Conexiones.ConectarBDHistorico(QString());
     }
 
     void captura(QWidget& w, const QString& nombre, QSize tamano = {})
@@ -314,14 +289,14 @@ protected:
         GuionDialogos guion;
         guion.siempre(mrOk);
         {
-            TFormExportacionArticulosV7SQL v(datos);
+            TFormExportacionArticulosV7SQL v(datos.Contexto);
             v.CheckBox1->setChecked(true);
             ASSERT_TRUE(v.BitBtnIniciarTraspasoClick()) << textos(guion).toStdString();
             EXPECT_EQ(v.LabelNombreFicheroGenerado->text(), "Fichero ENVIADO al FTP de todas las Tiendas");
             captura(v, QStringLiteral("03_exportacion_articulos"));
         }
         {
-            TFormExportacionClientesV7SQL v(datos);
+            TFormExportacionClientesV7SQL v(datos.Contexto);
             ASSERT_TRUE(v.BitBtnIniciarTraspasoClick()) << textos(guion).toStdString();
             EXPECT_EQ(v.LabelNombreFicheroGenerado->text(), "Fichero ENVIADO al FTP de todas las Tiendas");
             captura(v, QStringLiteral("04_exportacion_clientes"));
@@ -356,7 +331,7 @@ protected:
             f.BitBtn1Click();
             return f.result();
         };
-        TFormExportacionTickets w(datos);
+        TFormExportacionTickets w(datos.Contexto);
         w.FijarFechas(kPrimerDia, kUltimoDia.addDays(5));
         w.CargarDatos();
         if (!captura1.isEmpty())
@@ -373,7 +348,7 @@ protected:
         traspasos::TAvisosRegistrados avisos;
         traspasos::TAvisosInstalados instalados(avisos);
         GuionDialogos guion; // the poll opens no box: any would fail the test
-        return ComprobarFTPCarpetas(datos);
+        return ComprobarFTPCarpetas(datos.Contexto);
     }
 
     QStringList ticketsTienda(const QString& donde = {})
@@ -386,7 +361,8 @@ protected:
     testsupport::FtpServer ftp;
     testsupport::ServerProcess relevo_; // after ftp: stopped first
     bool primeroParado_ = false;
-    TSitioPrueba datos;
+    TParametrosEnvio parametros;
+    TSitioPrueba datos{parametros};
     QString carpetaFtp, progCentral, progTienda, pantallas, fallo;
     sitiodemo::RutasSitio central, tienda;
 };
@@ -397,14 +373,14 @@ TEST_F(Recorrido, HeadOfficeToStoreAndBack)
     usar(progCentral, true);
     {
         GuionDialogos guion;
-        TFormPrincipal w(datos);
+        TFormPrincipal w(datos.Contexto);
         EXPECT_FALSE(w.ErrorInicio()) << textos(guion).toStdString();
         captura(w, QStringLiteral("01_principal_central"), {1000, 620});
     }
     usar(progTienda, false);
     {
         GuionDialogos guion;
-        TFormPrincipal w(datos, LeerArgumentos({QStringLiteral("x")}));
+        TFormPrincipal w(datos.Contexto, LeerArgumentos({QStringLiteral("x")}));
         EXPECT_FALSE(w.ErrorInicio()) << textos(guion).toStdString();
         captura(w, QStringLiteral("02_principal_tienda"), {1000, 620});
     }
@@ -418,7 +394,7 @@ TEST_F(Recorrido, HeadOfficeToStoreAndBack)
     descargarMaestros();
     usar(progTienda, false);
     {
-        TFormImportacionDatosV7SQL v(datos);
+        TFormImportacionDatosV7SQL v(datos.Contexto);
         v.TipoImportacion = 1;
         captura(v, QStringLiteral("05_importacion_tienda"));
     }
@@ -484,9 +460,9 @@ TEST_F(Recorrido, HeadOfficeToStoreAndBack)
     ASSERT_GT(grupos, 0);
     const QString pdf = progCentral + QStringLiteral("/albaranes.pdf");
     {
-        ASSERT_TRUE(datos.ConectarBDHistorico(ParametrosPrueba().RutaBDHistorico));
-        ASSERT_TRUE(datos.ConectarBDV7(ParametrosPrueba().RutaBDV7, false));
-        TDatosInformes informes(datos, datos);
+        ASSERT_TRUE(datos.Conexiones.ConectarBDHistorico(parametros.RutaBDHistorico));
+        ASSERT_TRUE(datos.Conexiones.ConectarBDV7(parametros.RutaBDV7, false));
+        TDatosInformes informes(datos.Contexto, datos.Historico);
         traspasos::TAvisosRegistrados avisos;
         traspasos::TAvisosInstalados instalados(avisos);
         GuionDialogos guion;
@@ -569,7 +545,7 @@ TEST_F(Recorrido, ServerDownAtTheSendAndAtThePoll)
     usar(progCentral, true);
     {
         GuionDialogos guion;
-        TFormPrincipal w(datos); // upgrades the head office's history
+        TFormPrincipal w(datos.Contexto); // upgrades the head office's history
     }
     exportarMaestros();
     if (HasFatalFailure())
@@ -673,12 +649,12 @@ TEST(RecorridoBases, AbiertasEnOtroProceso)
     if (orden.size() != 5)
         GTEST_SKIP() << "started by the tests of the jobs beside the program";
     TSitioPrueba dt;
-    dt.Desatendido = true;
-    dt.UsuarioBD = orden[3];
-    dt.ClaveBD = orden[4];
-    ASSERT_TRUE(dt.ConectarBDV7(orden[0], false));
-    ASSERT_TRUE(dt.ConectarBDHistorico(orden[1]));
-    for (fb::Transaction* tr : {&dt.IBTransactionV7SQL, &dt.IBTransactionHistorico}) {
+    dt.Conexiones.Desatendido = true;
+    dt.Conexiones.UsuarioBD = orden[3];
+    dt.Conexiones.ClaveBD = orden[4];
+    ASSERT_TRUE(dt.Conexiones.ConectarBDV7(orden[0], false));
+    ASSERT_TRUE(dt.Conexiones.ConectarBDHistorico(orden[1]));
+    for (fb::Transaction* tr : {&dt.Conexiones.IBTransactionV7SQL, &dt.Conexiones.IBTransactionHistorico}) {
         fb::Statement st(*tr);
         st.prepare(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS"));
         st.execute();
@@ -738,8 +714,8 @@ protected:
         EXPECT_TRUE(p.diario.contains("¡¡ Actualización completada !!")) << p.diario.toStdString();
 
         usar(progTienda, false);
-        datos.UsuarioBD = ParametrosPrueba().UsuarioBD;
-        datos.ClaveBD = ParametrosPrueba().ClaveBD;
+        datos.Conexiones.UsuarioBD = parametros.UsuarioBD;
+        datos.Conexiones.ClaveBD = parametros.ClaveBD;
         TFormInformacionEnvio::ejecutarVentana = [&](TFormInformacionEnvio& f) {
             f.FormShow();
             f.findChild<QCheckBox*>(QStringLiteral("CheckBoxEMail"))->setChecked(false);
@@ -750,12 +726,13 @@ protected:
         {
             GuionDialogos guion;
             guion.siempre(mrOk);
-            EXPECT_TRUE(comandos::ExportarVentas(datos, nullptr, true, kPrimerDia, kUltimoDia.addDays(5)))
+            EXPECT_TRUE(
+                comandos::ExportarVentas(datos.Contexto, nullptr, true, kPrimerDia, kUltimoDia.addDays(5)))
                 << textos(guion).toStdString();
         }
         TFormInformacionEnvio::ejecutarVentana = nullptr;
         cerrarBases();
-        datos.ClaveBD.clear();
+        datos.Conexiones.ClaveBD.clear();
 
         // The other process kept its connections all along.
         EXPECT_EQ(abiertas.state(), QProcess::Running)

@@ -165,7 +165,7 @@ TEST(Senales, EachStopSignalEndsTheWindowAndEveryJobCleanly)
                             .startsWith("Max core file size 0 0"))
                 << caso;
             QThread::msleep(c.esperaMs);
-            ::kill(pid_t(p.processId()), senal);
+            testsupport::senalar(p, senal);
             if (tuberia)
                 tuberia->llenar(p);
             const bool termino = p.waitForFinished(15000);

@@ -1,5 +1,6 @@
 // The ticket road on real embedded databases: a store writes the package of a date range,
 // it is packed, unpacked at the head office and imported there.
+#include "ConsultaPrueba.h"
 #include "TestSupport.h"
 #include "services/dialogs/DialogosPrueba.h"
 #include "services/settings/ParametrosEnvio.h"
@@ -20,15 +21,7 @@ namespace {
 
 const QDate kDia(2026, 12, 10);
 
-qint64 entero(fb::Transaction& tr, const QString& sql)
-{
-    fb::Statement st(tr);
-    st.prepare(sql);
-    st.execute();
-    const qint64 v = st.fetch() ? st.value(0).toLongLong() : -1;
-    st.closeCursor();
-    return v;
-}
+using testsupport::entero;
 
 void ejecutar(fb::Database& db, const QStringList& sentencias)
 {
@@ -46,14 +39,12 @@ protected:
         crear("tienda/historico.fdb", scriptbd::kScriptHistorico);
         crear("central/gestion.fdb", scriptbd::kScriptGestion);
         crear("central/historico.fdb", scriptbd::kScriptHistorico);
-        dt.Desatendido = true;
-        ParametrosPrueba() = TParametrosEnvio();
+        dt.Conexiones.Desatendido = true;
 
         // Both history databases get the send table and marks the program adds at start.
         for (const char* lado : {"tienda", "central"}) {
-            ParametrosPrueba().RutaBDHistorico = ruta(
-                QStringLiteral("%1/historico.fdb").arg(QLatin1String(lado)));
-            ASSERT_TRUE(ActualizarBDHistorico(dt).isEmpty());
+            parametros.RutaBDHistorico = ruta(QStringLiteral("%1/historico.fdb").arg(QLatin1String(lado)));
+            ASSERT_TRUE(ActualizarBDHistorico(dt.Contexto).isEmpty());
         }
         datosTienda();
         datosCentral();
@@ -61,8 +52,8 @@ protected:
 
     void TearDown() override
     {
-        dt.ConectarBDV7(QString(), false);
-        dt.ConectarBDHistorico(QString());
+        dt.Conexiones.ConectarBDV7(QString(), false);
+        dt.Conexiones.ConectarBDHistorico(QString());
     }
 
     QString ruta(const QString& rel) const { return dir.filePath(rel); }
@@ -203,25 +194,25 @@ protected:
     // The store writes, packs and marks its send; returns the archive.
     QString enviarDesdeTienda(const QString& codigoTienda, int numeroEnvio)
     {
-        ParametrosPrueba().CodigoTienda = codigoTienda;
-        ParametrosPrueba().RutaBDV7 = ruta("tienda/gestion.fdb");
-        EXPECT_TRUE(dt.ConectarBDHistorico(ruta("tienda/historico.fdb")));
-        dt.RellenarSentenciasEnvio(kDia, kDia);
+        parametros.CodigoTienda = codigoTienda;
+        parametros.RutaBDV7 = ruta("tienda/gestion.fdb");
+        EXPECT_TRUE(dt.Conexiones.ConectarBDHistorico(ruta("tienda/historico.fdb")));
+        dt.TicketsEnvio.RellenarSentenciasEnvio(kDia, kDia);
         const QString carpeta = ruta("paquete");
         for (const QString& f : QDir(carpeta).entryList(QDir::Files))
             QFile::remove(QDir(carpeta).filePath(f));
-        EXPECT_TRUE(dt.GenerarFicherosEnvio(carpeta));
+        EXPECT_TRUE(dt.TicketsEnvio.GenerarFicherosEnvio(carpeta));
         TZip zip;
         const QString archivo = ruta(QStringLiteral("paquete_%1.zip").arg(numeroEnvio));
         zip.setArcName(archivo);
         zip.Files() << QDir(carpeta).filePath("*.QV");
         EXPECT_TRUE(zip.Execute());
-        fb::Statement envio(dt.IBTransactionHistorico);
+        fb::Statement envio(dt.Conexiones.IBTransactionHistorico);
         envio.prepare("INSERT INTO ENVIOS_CENTRAL (IDENVIOS, REFERENCIA) VALUES (:ID, 'prueba')");
         envio.setInt("ID", numeroEnvio);
         envio.execute();
-        dt.MarcarEnviadosPaquete(numeroEnvio);
-        dt.IBTransactionHistorico.commit();
+        dt.TicketsEnvio.MarcarEnviadosPaquete(numeroEnvio);
+        dt.Conexiones.IBTransactionHistorico.commit();
         return archivo;
     }
 
@@ -239,19 +230,20 @@ protected:
         EXPECT_TRUE(unzip.Execute());
         if (cambiar)
             cambiar(carpeta);
-        ParametrosPrueba().RutaBDV7 = ruta("central/gestion.fdb");
-        EXPECT_TRUE(dt.ConectarBDHistorico(ruta("central/historico.fdb")));
-        dt.CargarPaqueteTickets(carpeta);
-        const TResultadoImportacion r = dt.ImportarTickets();
-        const TResultadoImportacion m = dt.ImportarMovimientosCaja();
+        parametros.RutaBDV7 = ruta("central/gestion.fdb");
+        EXPECT_TRUE(dt.Conexiones.ConectarBDHistorico(ruta("central/historico.fdb")));
+        dt.TicketsRecepcion.CargarPaqueteTickets(carpeta);
+        const TResultadoImportacion r = dt.TicketsRecepcion.ImportarTickets();
+        const TResultadoImportacion m = dt.TicketsRecepcion.ImportarMovimientosCaja();
         if (movimientos)
             *movimientos = m;
-        dt.IBTransactionHistorico.commit();
+        dt.Conexiones.IBTransactionHistorico.commit();
         return r;
     }
 
     QTemporaryDir dir;
-    TSitioPrueba dt;
+    TParametrosEnvio parametros;
+    TSitioPrueba dt{parametros};
 };
 
 } // namespace
@@ -322,18 +314,18 @@ TEST_F(TicketsRoad, MarkingTouchesOnlyThePackagedRows)
 {
     GuionDialogos guion;
     guion.siempre(mrOk);
-    ParametrosPrueba().CodigoTienda = "0001";
-    ParametrosPrueba().RutaBDV7 = ruta("tienda/gestion.fdb");
-    ASSERT_TRUE(dt.ConectarBDHistorico(ruta("tienda/historico.fdb")));
-    dt.RellenarSentenciasEnvio(kDia, kDia);
-    ASSERT_TRUE(dt.GenerarFicherosEnvio(ruta("paquete")));
+    parametros.CodigoTienda = "0001";
+    parametros.RutaBDV7 = ruta("tienda/gestion.fdb");
+    ASSERT_TRUE(dt.Conexiones.ConectarBDHistorico(ruta("tienda/historico.fdb")));
+    dt.TicketsEnvio.RellenarSentenciasEnvio(kDia, kDia);
+    ASSERT_TRUE(dt.TicketsEnvio.GenerarFicherosEnvio(ruta("paquete")));
     // A ticket of the same day arrives after the package was written.
-    ticket(dt.IBDBHistorico, 103, 4, 50, "C001", 5);
-    fb::Statement envio(dt.IBTransactionHistorico);
+    ticket(dt.Conexiones.IBDBHistorico, 103, 4, 50, "C001", 5);
+    fb::Statement envio(dt.Conexiones.IBTransactionHistorico);
     envio.prepare("INSERT INTO ENVIOS_CENTRAL (IDENVIOS) VALUES (1)");
     envio.execute();
-    dt.MarcarEnviadosPaquete(1);
-    fb::Transaction& tr = dt.IBTransactionHistorico;
+    dt.TicketsEnvio.MarcarEnviadosPaquete(1);
+    fb::Transaction& tr = dt.Conexiones.IBTransactionHistorico;
     EXPECT_EQ(
         entero(tr, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE NUMERO_ENVIO = 1 AND ENVIADO = 1"),
         3);
@@ -345,9 +337,9 @@ TEST_F(TicketsRoad, MarkingTouchesOnlyThePackagedRows)
     EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM TPV_HISTORICOVALES WHERE NUMERO_ENVIO = 1"), 1);
 
     // The next package of the range holds only the late ticket.
-    dt.RellenarSentenciasEnvio(kDia, kDia);
-    ASSERT_TRUE(dt.GenerarFicherosEnvio(ruta("paquete")));
-    EXPECT_EQ(dt.IdsTicketsPaquete, std::vector<qint64>{103});
+    dt.TicketsEnvio.RellenarSentenciasEnvio(kDia, kDia);
+    ASSERT_TRUE(dt.TicketsEnvio.GenerarFicherosEnvio(ruta("paquete")));
+    EXPECT_EQ(dt.TicketsEnvio.IdsTicketsPaquete, std::vector<qint64>{103});
 }
 
 TEST_F(TicketsRoad, TwoStoresWithOneTillCodeLandApartAndUnknownTillsAreReported)
@@ -397,9 +389,9 @@ TEST_F(TicketsRoad, TwoStoresWithOneTillCodeLandApartAndUnknownTillsAreReported)
 TEST_F(TicketsRoad, UpgradeRunsOnceAndAgainAfterAFailure)
 {
     // Done in SetUp for both: nothing pending, nothing written.
-    ParametrosPrueba().RutaBDHistorico = ruta("central/historico.fdb");
-    EXPECT_FALSE(ActualizacionPendiente(dt));
-    EXPECT_TRUE(ActualizarBDHistorico(dt).isEmpty());
+    parametros.RutaBDHistorico = ruta("central/historico.fdb");
+    EXPECT_FALSE(ActualizacionPendiente(dt.Contexto));
+    EXPECT_TRUE(ActualizarBDHistorico(dt.Contexto).isEmpty());
 
     // A history database where one statement cannot run: the marker is not written, the
     // failure is logged and shown, and the next start tries again.
@@ -410,30 +402,30 @@ TEST_F(TicketsRoad, UpgradeRunsOnceAndAgainAfterAFailure)
         db.executeImmediate("DROP TABLE TPV_HISTORICOVALES");
         db.detach();
     }
-    ParametrosPrueba().RutaBDHistorico = ruta("roto.fdb");
+    parametros.RutaBDHistorico = ruta("roto.fdb");
     const QString anterior = QDir::currentPath();
     QDir::setCurrent(dir.path());
     GuionDialogos guion;
     guion.siempre(mrOk);
-    QStringList fallos = ActualizarBDHistorico(dt);
+    QStringList fallos = ActualizarBDHistorico(dt.Contexto);
     EXPECT_FALSE(fallos.isEmpty());
     EXPECT_TRUE(QFile::exists(dir.filePath(FicheroLogActualizacion)));
     EXPECT_EQ(guion.mostrados().size(), 1u);
-    EXPECT_TRUE(ActualizacionPendiente(dt));
+    EXPECT_TRUE(ActualizacionPendiente(dt.Contexto));
 
     // Once the table is there, the rerun counts the statements already applied as done (no
     // failure, no box) and writes the marker.
     {
-        dt.ConectarBDHistorico(QString());
+        dt.Conexiones.ConectarBDHistorico(QString());
         fb::Database db;
         db.attach(ruta("roto.fdb"));
         db.executeImmediate("CREATE TABLE TPV_HISTORICOVALES (IDVALE_VALE INTEGER NOT NULL PRIMARY KEY)");
         db.detach();
     }
-    fallos = ActualizarBDHistorico(dt);
+    fallos = ActualizarBDHistorico(dt.Contexto);
     EXPECT_TRUE(fallos.isEmpty()) << fallos.join('\n').toStdString();
     EXPECT_EQ(guion.mostrados().size(), 1u);
-    EXPECT_FALSE(ActualizacionPendiente(dt));
+    EXPECT_FALSE(ActualizacionPendiente(dt.Contexto));
     QDir::setCurrent(anterior);
 }
 
@@ -459,12 +451,12 @@ TEST_F(TicketsRoad, UniqueKeysComeOnAnUpgradedDatabaseOnceItsDoublesAreGone)
                   "'2026-12-10 10:00', 'E', 5, 'Cambio')"});
         db.detach();
     }
-    ParametrosPrueba().RutaBDHistorico = ruta("viejo.fdb");
+    parametros.RutaBDHistorico = ruta("viejo.fdb");
     const QString anterior = QDir::currentPath();
     QDir::setCurrent(dir.path());
     GuionDialogos guion;
     guion.siempre(mrOk);
-    const QStringList fallos = ActualizarBDHistorico(dt);
+    const QStringList fallos = ActualizarBDHistorico(dt.Contexto);
     ASSERT_EQ(fallos.size(), 2) << fallos.join("\n").toStdString();
     EXPECT_TRUE(
         fallos[0].startsWith("No se pudo crear la clave única UNQHISTORICOCABECERASTICKET1 de los "
@@ -474,7 +466,7 @@ TEST_F(TicketsRoad, UniqueKeysComeOnAnUpgradedDatabaseOnceItsDoublesAreGone)
     EXPECT_EQ(guion.mostrados().size(), 1u);
 
     // Which copy goes is the user's call; once gone, the next start adds both keys, and they hold.
-    dt.ConectarBDHistorico(QString());
+    dt.Conexiones.ConectarBDHistorico(QString());
     {
         fb::Database db;
         db.attach(ruta("viejo.fdb"));
@@ -483,9 +475,9 @@ TEST_F(TicketsRoad, UniqueKeysComeOnAnUpgradedDatabaseOnceItsDoublesAreGone)
                   "DELETE FROM HISTORICOMOVIMIENTOSCAJA WHERE IDMOVIMIENTOSCAJA = 2"});
         db.detach();
     }
-    EXPECT_TRUE(ActualizarBDHistorico(dt).isEmpty());
-    EXPECT_TRUE(ActualizarBDHistorico(dt).isEmpty());
-    dt.ConectarBDHistorico(QString());
+    EXPECT_TRUE(ActualizarBDHistorico(dt.Contexto).isEmpty());
+    EXPECT_TRUE(ActualizarBDHistorico(dt.Contexto).isEmpty());
+    dt.Conexiones.ConectarBDHistorico(QString());
     fb::Database db;
     db.attach(ruta("viejo.fdb"));
     try {
@@ -506,7 +498,7 @@ TEST_F(TicketsRoad, UniqueKeysOnlyAtTheHeadOfficeAndTheOldMovementKeyGoes)
     const QString anterior = QDir::currentPath();
     QDir::setCurrent(dir.path());
     const auto claves = [this](const char* bd) {
-        dt.ConectarBDHistorico(QString());
+        dt.Conexiones.ConectarBDHistorico(QString());
         fb::Database db;
         db.attach(ruta(QString::fromLatin1(bd)));
         fb::Transaction tr(db);
@@ -522,16 +514,16 @@ TEST_F(TicketsRoad, UniqueKeysOnlyAtTheHeadOfficeAndTheOldMovementKeyGoes)
                                    "UNQHISTORICOMOVIMIENTOSCAJA1 UNIQUE (TIENDA, CAJA, FECHAMOVIMIENTO, "
                                    "TIPOMOVIMIENTO)";
     for (const char* bd : {"tienda/historico.fdb", "central/historico.fdb"}) {
-        dt.ConectarBDHistorico(QString());
+        dt.Conexiones.ConectarBDHistorico(QString());
         fb::Database db;
         db.attach(ruta(QString::fromLatin1(bd)));
         db.executeImmediate(viejaClave);
         db.detach();
     }
     GuionDialogos guion; // no box expected
-    ParametrosPrueba().RutaBDHistorico = ruta("tienda/historico.fdb");
-    dt.Central = false;
-    EXPECT_TRUE(ActualizarBDHistorico(dt).isEmpty());
+    parametros.RutaBDHistorico = ruta("tienda/historico.fdb");
+    dt.Contexto.Central = false;
+    EXPECT_TRUE(ActualizarBDHistorico(dt.Contexto).isEmpty());
     EXPECT_EQ(claves("tienda/historico.fdb"), std::make_pair(qint64(0), qint64(0)));
     {
         // The till's own two equal movements both go in.
@@ -545,9 +537,9 @@ TEST_F(TicketsRoad, UniqueKeysOnlyAtTheHeadOfficeAndTheOldMovementKeyGoes)
                                    .arg(id));
         h.detach();
     }
-    ParametrosPrueba().RutaBDHistorico = ruta("central/historico.fdb");
-    dt.Central = true;
-    EXPECT_TRUE(ActualizarBDHistorico(dt).isEmpty());
+    parametros.RutaBDHistorico = ruta("central/historico.fdb");
+    dt.Contexto.Central = true;
+    EXPECT_TRUE(ActualizarBDHistorico(dt.Contexto).isEmpty());
     EXPECT_EQ(claves("central/historico.fdb"), std::make_pair(qint64(2), qint64(0)));
     EXPECT_TRUE(guion.mostrados().empty());
     QDir::setCurrent(anterior);
@@ -565,7 +557,7 @@ TEST_F(TicketsRoad, AKeyOnATableInUseWaitsForTheNextStart)
         db.executeImmediate("ALTER TABLE HISTORICOCABECERASTICKET DROP CONSTRAINT UNQHISTORICOCABECERASTICKET1");
         db.detach();
     }
-    ParametrosPrueba().RutaBDHistorico = ruta("central/historico.fdb");
+    parametros.RutaBDHistorico = ruta("central/historico.fdb");
     QStringList fallos;
     {
         // Another program writing a ticket, not committed yet.
@@ -577,7 +569,7 @@ TEST_F(TicketsRoad, AKeyOnATableInUseWaitsForTheNextStart)
                                   "NUMEROTICKET) VALUES (77, 1, 20, 10, 77)");
         GuionDialogos guion;
         guion.siempre(mrOk);
-        fallos = ActualizarBDHistorico(dt);
+        fallos = ActualizarBDHistorico(dt.Contexto);
         tr.rollback();
         otro.detach();
     }
@@ -587,16 +579,16 @@ TEST_F(TicketsRoad, AKeyOnATableInUseWaitsForTheNextStart)
                                      "de nuevo en el próximo arranque."))
         << fallos[0].toStdString();
     EXPECT_FALSE(fallos[0].contains("repetidos"));
-    EXPECT_TRUE(ActualizarBDHistorico(dt).isEmpty());
+    EXPECT_TRUE(ActualizarBDHistorico(dt.Contexto).isEmpty());
     QDir::setCurrent(anterior);
 }
 
 TEST_F(TicketsRoad, HistoryMastersAndPendingDays)
 {
     GuionDialogos guion;
-    ParametrosPrueba().CodigoTienda = "0001";
-    ASSERT_TRUE(dt.ConectarBDHistorico(ruta("tienda/historico.fdb")));
-    fb::Database& h = dt.IBDBHistorico;
+    parametros.CodigoTienda = "0001";
+    ASSERT_TRUE(dt.Conexiones.ConectarBDHistorico(ruta("tienda/historico.fdb")));
+    fb::Database& h = dt.Conexiones.IBDBHistorico;
     ejecutar(h,
              {"INSERT INTO CAJAS (IDCAJAS, CODIGOCAJA, NOMBRECAJA, TIENDA, SERIEOFICIAL, SERIEPRIVADO) "
               "VALUES (8, '02', 'Caja 2', 5, 3, 4)",
@@ -610,8 +602,8 @@ TEST_F(TicketsRoad, HistoryMastersAndPendingDays)
 
     // Two tills and two series on one day: four rows, dates without time; the sent ticket
     // is not counted, the one whose ENVIADO is null is.
-    dt.AbrirPendientesEnvio(QDateTime(kDia, QTime(0, 0)), QDateTime(kDia, QTime(23, 59, 59)));
-    TqvIBQuery& q = dt.qPendientesEnvio;
+    dt.Historico.AbrirPendientesEnvio(QDateTime(kDia, QTime(0, 0)), QDateTime(kDia, QTime(23, 59, 59)));
+    TqvIBQuery& q = dt.Historico.qPendientesEnvio;
     EXPECT_EQ(q.recordCount(), 4);
     int tickets = 0;
     for (q.first(); !q.eof(); q.next()) {
@@ -621,22 +613,22 @@ TEST_F(TicketsRoad, HistoryMastersAndPendingDays)
     EXPECT_EQ(tickets, 5);
 
     // A new till takes the store being browsed and the defaults; id 0 leaves the tills open.
-    dt.tTiendasHistorico.open();
-    ASSERT_TRUE(dt.tTiendasHistorico.locate("CODIGOTIENDA", "0001"));
-    dt.AbrirCajasTienda(5);
-    EXPECT_EQ(dt.tCajasHistorico.recordCount(), 2);
-    dt.AbrirCajasTienda(0);
-    EXPECT_EQ(dt.tCajasHistorico.recordCount(), 2);
-    dt.tCajasHistorico.append();
-    EXPECT_EQ(dt.tCajasHistorico.fieldByName("TIENDA")->asInteger(), 5);
-    EXPECT_EQ(dt.tCajasHistorico.fieldByName("SERIEFACTURA")->value().toString(), "O");
-    EXPECT_EQ(dt.tCajasHistorico.fieldByName("IMPRIMIRLINEALINEA")->asInteger(), 1);
-    EXPECT_EQ(dt.tCajasHistorico.fieldByName("VENTARAPIDA")->asInteger(), 0);
-    dt.tCajasHistorico.fieldByName("CODIGOCAJA")->setAsString("03");
-    dt.tCajasHistorico.post();
-    EXPECT_GT(dt.tCajasHistorico.fieldByName("IDCAJAS")->asInteger(), 0);
-    dt.tCajasHistorico.close();
-    dt.tTiendasHistorico.close();
+    dt.Historico.tTiendasHistorico.open();
+    ASSERT_TRUE(dt.Historico.tTiendasHistorico.locate("CODIGOTIENDA", "0001"));
+    dt.Historico.AbrirCajasTienda(5);
+    EXPECT_EQ(dt.Historico.tCajasHistorico.recordCount(), 2);
+    dt.Historico.AbrirCajasTienda(0);
+    EXPECT_EQ(dt.Historico.tCajasHistorico.recordCount(), 2);
+    dt.Historico.tCajasHistorico.append();
+    EXPECT_EQ(dt.Historico.tCajasHistorico.fieldByName("TIENDA")->asInteger(), 5);
+    EXPECT_EQ(dt.Historico.tCajasHistorico.fieldByName("SERIEFACTURA")->value().toString(), "O");
+    EXPECT_EQ(dt.Historico.tCajasHistorico.fieldByName("IMPRIMIRLINEALINEA")->asInteger(), 1);
+    EXPECT_EQ(dt.Historico.tCajasHistorico.fieldByName("VENTARAPIDA")->asInteger(), 0);
+    dt.Historico.tCajasHistorico.fieldByName("CODIGOCAJA")->setAsString("03");
+    dt.Historico.tCajasHistorico.post();
+    EXPECT_GT(dt.Historico.tCajasHistorico.fieldByName("IDCAJAS")->asInteger(), 0);
+    dt.Historico.tCajasHistorico.close();
+    dt.Historico.tTiendasHistorico.close();
 }
 
 namespace {
@@ -693,7 +685,7 @@ TEST_F(TicketsRoad, ATicketGoesInWholeOrNotAtAllAndComesAgainWhenCorrected)
         });
         return std::vector<qint64>{cabeceras, lineas, segundo};
     };
-    dt.ConectarBDHistorico(QString());
+    dt.Conexiones.ConectarBDHistorico(QString());
     EXPECT_EQ(cuentas(), (std::vector<qint64>{2, 4, 0}));
 
     // The rule is lifted: the same package brings the missing ticket, the others are present.
@@ -705,7 +697,7 @@ TEST_F(TicketsRoad, ATicketGoesInWholeOrNotAtAllAndComesAgainWhenCorrected)
     EXPECT_EQ(r.TicketsDescartados, 2);
     EXPECT_EQ(r.LineasProcesadas, 2);
     EXPECT_EQ(r.LineasDescartadas, 0);
-    dt.ConectarBDHistorico(QString());
+    dt.Conexiones.ConectarBDHistorico(QString());
     EXPECT_EQ(cuentas(), (std::vector<qint64>{3, 6, 2}));
 }
 
@@ -725,7 +717,7 @@ TEST_F(TicketsRoad, ATicketWhoseCustomerCannotBeWrittenGoesOutWithItsLines)
     EXPECT_EQ(r.TicketsDescartados, 1);
     EXPECT_EQ(r.LineasProcesadas, 4);
     EXPECT_EQ(r.LineasDescartadas, 2);
-    dt.ConectarBDHistorico(QString());
+    dt.Conexiones.ConectarBDHistorico(QString());
     conCentral([](fb::Database&, fb::Transaction& tr) {
         EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE CODIGOCLIENTE = 'C002'"),
                   0);
@@ -757,7 +749,7 @@ TEST_F(TicketsRoad, ADamagedCustomerFileKeepsOutOnlyTheTicketsOfUnknownCustomers
     for (const auto& d : guion.mostrados())
         nombrado |= (d.titulo + d.texto).contains(QLatin1String("Clientes.QV"));
     EXPECT_TRUE(nombrado);
-    dt.ConectarBDHistorico(QString());
+    dt.Conexiones.ConectarBDHistorico(QString());
     conCentral([](fb::Database&, fb::Transaction& tr) {
         EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE CLIENTE = 900"), 2);
         EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET"), 2);
@@ -787,7 +779,7 @@ TEST_F(TicketsRoad, CashMovementsOfOneInstantAreTwoAndTakeTheHeadOfficeSeries)
     recibirEnCentral(archivo, &mov);
     EXPECT_EQ(mov.MovimientosProcesados, 4);
     EXPECT_EQ(mov.MovimientosDescartados, 0);
-    dt.ConectarBDHistorico(QString());
+    dt.Conexiones.ConectarBDHistorico(QString());
     conCentral([](fb::Database&, fb::Transaction& tr) {
         EXPECT_EQ(entero(tr, "SELECT SUM(IMPORTEMOVIMIENTO) FROM HISTORICOMOVIMIENTOSCAJA"), 210);
         // The store's series 3 is the head office's official A (10); none keeps the store's id.
@@ -800,7 +792,7 @@ TEST_F(TicketsRoad, CashMovementsOfOneInstantAreTwoAndTakeTheHeadOfficeSeries)
     EXPECT_EQ(mov.MovimientosProcesados, 0);
     EXPECT_EQ(mov.MovimientosDescartados, 4);
     EXPECT_EQ(mov.MovimientosRepetidos, 4);
-    dt.ConectarBDHistorico(QString());
+    dt.Conexiones.ConectarBDHistorico(QString());
     conCentral([](fb::Database&, fb::Transaction& tr) {
         EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOMOVIMIENTOSCAJA"), 4);
     });
@@ -837,7 +829,7 @@ TEST_F(TicketsRoad, SeriesOfTheTicketsOwnTillAndVatByPercentage)
     const QString archivo = enviarDesdeTienda("0002", 1);
     TResultadoImportacion r = recibirEnCentral(archivo);
     EXPECT_EQ(r.TicketsProcesados, 3);
-    dt.ConectarBDHistorico(QString());
+    dt.Conexiones.ConectarBDHistorico(QString());
     conCentral([](fb::Database&, fb::Transaction& tr) {
         EXPECT_EQ(entero(tr,
                          "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE TIENDA = 2 AND "
@@ -850,7 +842,7 @@ TEST_F(TicketsRoad, SeriesOfTheTicketsOwnTillAndVatByPercentage)
     r = recibirEnCentral(archivo);
     EXPECT_EQ(r.TicketsProcesados, 0);
     EXPECT_EQ(r.TicketsDescartados, 3);
-    dt.ConectarBDHistorico(QString());
+    dt.Conexiones.ConectarBDHistorico(QString());
     conCentral([](fb::Database&, fb::Transaction& tr) {
         EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET"), 3);
     });
@@ -866,29 +858,30 @@ TEST_F(TicketsRoad, HeaderFileWithoutTicketNumbersIsRefusedAndNothingOfTheLastPa
     unzip.setArcName(archivo);
     unzip.setExtrPath(carpeta);
     ASSERT_TRUE(unzip.Execute());
-    dt.CargarPaqueteTickets(carpeta);
-    ASSERT_TRUE(dt.IBCDSImportacionTickets && dt.IBCDSImportacionLineasTicket);
+    dt.TicketsRecepcion.CargarPaqueteTickets(carpeta);
+    ASSERT_TRUE(dt.TicketsRecepcion.IBCDSImportacionTickets &&
+                dt.TicketsRecepcion.IBCDSImportacionLineasTicket);
 
     quitarColumna(QDir(carpeta).filePath("Cabeceras_Ticket.QV"), QStringLiteral("NUMEROTICKET"));
     try {
-        dt.CargarPaqueteTickets(carpeta);
+        dt.TicketsRecepcion.CargarPaqueteTickets(carpeta);
         ADD_FAILURE() << "loaded";
     } catch (const std::exception& e) {
         const QString texto = QString::fromUtf8(e.what());
         EXPECT_TRUE(texto.contains(QLatin1String("Cabeceras_Ticket.QV"))) << texto.toStdString();
         EXPECT_TRUE(texto.contains(QLatin1String("NUMEROTICKET"))) << texto.toStdString();
     }
-    EXPECT_FALSE(dt.IBCDSImportacionTickets);
-    EXPECT_FALSE(dt.IBCDSImportacionLineasTicket);
-    EXPECT_FALSE(dt.IBCDSImportacionMovCaja);
+    EXPECT_FALSE(dt.TicketsRecepcion.IBCDSImportacionTickets);
+    EXPECT_FALSE(dt.TicketsRecepcion.IBCDSImportacionLineasTicket);
+    EXPECT_FALSE(dt.TicketsRecepcion.IBCDSImportacionMovCaja);
 
     // Nothing loaded, nothing written.
-    ParametrosPrueba().RutaBDV7 = ruta("central/gestion.fdb");
-    ASSERT_TRUE(dt.ConectarBDHistorico(ruta("central/historico.fdb")));
-    const TResultadoImportacion r = dt.ImportarTickets();
-    dt.ImportarMovimientosCaja();
+    parametros.RutaBDV7 = ruta("central/gestion.fdb");
+    ASSERT_TRUE(dt.Conexiones.ConectarBDHistorico(ruta("central/historico.fdb")));
+    const TResultadoImportacion r = dt.TicketsRecepcion.ImportarTickets();
+    dt.TicketsRecepcion.ImportarMovimientosCaja();
     EXPECT_EQ(r.TicketsProcesados, 0);
-    dt.ConectarBDHistorico(QString());
+    dt.Conexiones.ConectarBDHistorico(QString());
     conCentral([](fb::Database&, fb::Transaction& tr) {
         EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET"), 0);
         EXPECT_EQ(entero(tr, "SELECT COUNT(*) FROM HISTORICOMOVIMIENTOSCAJA"), 0);

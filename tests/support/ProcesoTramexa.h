@@ -5,6 +5,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <csignal>
 
 namespace testsupport {
 
@@ -17,6 +18,14 @@ inline void iniciarTramexa(QProcess& p, const QString& carpeta, const QStringLis
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(carpeta);
     p.start(qEnvironmentVariable("TRAMEXA_BUILD_DIR") + QStringLiteral("/tramexa"), argumentos);
+}
+
+// Sends `senal` to the program if it still runs. Qt gives 0 for a process that never started or
+// has ended, and kill(0) would reach the whole process group: the test runner with it.
+inline void senalar(const QProcess& p, int senal)
+{
+    if (const qint64 pid = p.processId(); pid > 0)
+        ::kill(pid_t(pid), senal);
 }
 
 } // namespace testsupport

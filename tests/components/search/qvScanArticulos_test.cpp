@@ -1,5 +1,6 @@
 // links: tramexa_sitiodemo
 // The article search window on the demo management database.
+#include "ConsultaPrueba.h"
 #include "FbTestDb.h"
 #include "TestSupport.h"
 #include "components/controls/qvDBGrid.h"
@@ -128,15 +129,7 @@ struct Articulos : ::testing::Test {
         s.execute();
         tr->commitRetaining();
     }
-    qint64 entero(const QString& sql)
-    {
-        fb::Statement s(*tr);
-        s.prepare(sql);
-        s.execute();
-        const qint64 n = s.fetch() ? s.value(0).toLongLong() : -1;
-        s.closeCursor();
-        return n;
-    }
+    qint64 entero(const QString& sql) { return testsupport::entero(*tr, sql); }
     void abrir()
     {
         scan = std::make_unique<TqvScanArticulo>();

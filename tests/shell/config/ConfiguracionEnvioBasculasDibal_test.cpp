@@ -46,18 +46,17 @@ protected:
     {
         sitiodemo::OpcionesSitio o;
         o.escriturasForzadas = false;
-        ParametrosPrueba() = TParametrosEnvio();
-        ParametrosPrueba().RutaBDV7 =
-            sitiodemo::crearBasesSitio(home.file(QStringLiteral("sitio")), o).gestion;
+        parametros.RutaBDV7 = sitiodemo::crearBasesSitio(home.file(QStringLiteral("sitio")), o).gestion;
     }
     testsupport::ProgramHome home;
-    TSitioPrueba datos;
+    TParametrosEnvio parametros;
+    TSitioPrueba datos{parametros};
 };
 
 TEST_F(ConfiguracionDibal, ColumnsSavedAndReadBack)
 {
     {
-        TFormConfiguracionEnvioBasculasDibal v(datos);
+        TFormConfiguracionEnvioBasculasDibal v(datos.Contexto);
         v.show();
         // No list sections yet: the twelve columns are offered, none selected.
         EXPECT_EQ(items(v.ListBoxTotal).size(), 12);
@@ -80,7 +79,7 @@ TEST_F(ConfiguracionDibal, ColumnsSavedAndReadBack)
         "IdArticulos,TextoTicket,DobleStock,Nombre,Iva,PVP,Familia,Gama,Marca,Nombre_Largo,EAN,Partnumber");
     EXPECT_EQ(seccion(QStringLiteral("Bascula_Dibal_ListBoxTotal")), QStringList(12, QString()));
     {
-        TFormConfiguracionEnvioBasculasDibal v(datos);
+        TFormConfiguracionEnvioBasculasDibal v(datos.Contexto);
         v.show();
         EXPECT_EQ(v.ListBoxSeleccionados->count(), 12);
         EXPECT_EQ(v.ListBoxTotal->count(), 0);
@@ -99,12 +98,12 @@ TEST_F(ConfiguracionDibal, ColumnsSavedAndReadBack)
     }
     const QStringList s = seccion(QStringLiteral("Bascula_Dibal_ListBoxSeleccionados"));
     EXPECT_EQ(s.mid(0, 3), (QStringList{"DobleStock", "TextoTicket", QString()}));
-    EXPECT_FALSE(datos.IBTransactionV7SQL.inTransaction());
+    EXPECT_FALSE(datos.Conexiones.IBTransactionV7SQL.inTransaction());
 }
 
 TEST_F(ConfiguracionDibal, FirstLineMustBeAWholeNumberFromOne)
 {
-    TFormConfiguracionEnvioBasculasDibal v(datos);
+    TFormConfiguracionEnvioBasculasDibal v(datos.Contexto);
     v.show();
     for (const char* malo : {"0", "x", "1.5", ""}) {
         dialogos_prueba::GuionDialogos guion;

@@ -1,5 +1,4 @@
 // links: tramexa_sitiodemo
-#include "ParametrosPrueba.h"
 #include "EntornoAjustes.h"
 #include "components/lookup/qvDBEditLookupSrc.h"
 #include "platform/ini/IniFile.h"
@@ -28,13 +27,13 @@ const QString kConexion = QStringLiteral("Conexion");
 struct Configuracion : ::testing::Test {
     EntornoAjustes entorno;
     GuionDialogos guion;
-    TContextoSitio sitio{ParametrosPrueba()};
+    TParametrosEnvio parametros;
+    TContextoSitio sitio{parametros};
     std::unique_ptr<TFormConfiguracionEnvios> f;
     QString bdV7, bdHistorico;
 
     Configuracion()
     {
-        ParametrosPrueba() = TParametrosEnvio();
         sitio.Central = false;
         // The paths are checked before saving: two files stand for the databases.
         bdV7 = entorno.programa("V7.fdb");
@@ -140,11 +139,10 @@ TEST_F(Configuracion, AceptarGrabaTodoYElCargadorDeAjustesLoLee)
     EXPECT_EQ(LeerCarpetasFTP(i), (QStringList{"A", "B"}));
 
     // The window reloaded the settings; a fresh read gives the same.
-    const TParametrosEnvio p = ParametrosPrueba();
-    ParametrosPrueba() = TParametrosEnvio();
-    LeerConfiguracionEnvios(ParametrosPrueba());
-    for (const TParametrosEnvio* q :
-         std::initializer_list<const TParametrosEnvio*>{&p, &ParametrosPrueba()}) {
+    const TParametrosEnvio p = parametros;
+    parametros = TParametrosEnvio();
+    LeerConfiguracionEnvios(parametros);
+    for (const TParametrosEnvio* q : std::initializer_list<const TParametrosEnvio*>{&p, &parametros}) {
         EXPECT_EQ(q->RutaBDV7, bdV7);
         EXPECT_EQ(q->RutaBDHistorico, bdHistorico);
         EXPECT_EQ(q->CodigoTienda, "0001");
@@ -181,7 +179,7 @@ TEST_F(Configuracion, SinClaveSufijoFechaSeGuardaComoLoLeenLosAjustes)
     abrir();
     f->BitBtnAceptarClick();
     EXPECT_TRUE(ini::IniFile(fichero()).readBool(kConexion, "Sufijo_Fecha", false));
-    EXPECT_TRUE(ParametrosPrueba().Sufijo_Fecha);
+    EXPECT_TRUE(parametros.Sufijo_Fecha);
 }
 
 TEST_F(Configuracion, CarpetasRenumeradasSinHuecos)
@@ -298,7 +296,7 @@ TEST_F(Configuracion, ErrorAlGrabarDejaLaVentanaAbierta)
     ASSERT_EQ(guion.mostrados().size(), 1u);
     EXPECT_TRUE(f->isVisible());
     EXPECT_NE(f->result(), QDialog::Accepted);
-    EXPECT_EQ(ParametrosPrueba().RutaBDV7, "");
+    EXPECT_EQ(parametros.RutaBDV7, "");
 }
 
 TEST_F(Configuracion, NombreDelPaqueteSoloLetrasDigitosYGuionBajo)
@@ -348,8 +346,8 @@ TEST_F(Configuracion, TiendaElegidaEnElHistorico)
     EXPECT_EQ(f->NombreTienda, "Tienda 0001");
     EXPECT_EQ(f->LabelNombreTienda->text(), "Tienda 0001");
     f->BitBtnAceptarClick();
-    EXPECT_EQ(ParametrosPrueba().CodigoTienda, "0001");
-    EXPECT_EQ(ParametrosPrueba().NombreTienda, "Tienda 0001");
+    EXPECT_EQ(parametros.CodigoTienda, "0001");
+    EXPECT_EQ(parametros.NombreTienda, "Tienda 0001");
     f.reset();
 }
 
@@ -408,9 +406,9 @@ TEST_F(Configuracion, TiendaDelHistoricoRecienIndicado)
         }
     }
     EXPECT_EQ(f->result(), QDialog::Accepted);
-    EXPECT_EQ(ParametrosPrueba().CodigoTienda, "0001");
-    EXPECT_EQ(ParametrosPrueba().NombreTienda, "Tienda 0001");
-    EXPECT_EQ(ParametrosPrueba().RutaBDHistorico, rutas.historico);
+    EXPECT_EQ(parametros.CodigoTienda, "0001");
+    EXPECT_EQ(parametros.NombreTienda, "Tienda 0001");
+    EXPECT_EQ(parametros.RutaBDHistorico, rutas.historico);
     f.reset();
 }
 
@@ -427,6 +425,6 @@ TEST_F(Configuracion, RutaEnServidorTecleada)
     f->BitBtnAceptarClick();
     EXPECT_TRUE(guion.mostrados().empty());
     EXPECT_EQ(f->result(), QDialog::Accepted);
-    EXPECT_EQ(ParametrosPrueba().RutaBDV7, "127.0.0.1/1:/bd/VORLAN7.FDB");
-    EXPECT_EQ(ParametrosPrueba().RutaBDHistorico, "127.0.0.1/1:/bd/HISTORICO.FDB");
+    EXPECT_EQ(parametros.RutaBDV7, "127.0.0.1/1:/bd/VORLAN7.FDB");
+    EXPECT_EQ(parametros.RutaBDHistorico, "127.0.0.1/1:/bd/HISTORICO.FDB");
 }

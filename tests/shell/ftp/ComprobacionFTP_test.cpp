@@ -1,9 +1,9 @@
 // links: tramexa_sitiodemo tramexa_shell_upgrade
-#include "ParametrosPrueba.h"
 #include "../../transfer/tickets/PaquetesTickets.h"
 #include "FbServer.h"
 #include "DiscoLleno.h"
 #include "NetServers.h"
+#include "ConsultaPrueba.h"
 #include "TestSupport.h"
 #include "platform/ini/IniFile.h"
 #include "services/dialogs/DialogosPrueba.h"
@@ -32,20 +32,7 @@ using testsupport::FtpServer;
 
 namespace {
 
-qint64 entero(const QString& bd, const QString& sql)
-{
-    fb::Database db;
-    db.attach(bd);
-    fb::Transaction tr(db);
-    fb::Statement st(tr);
-    st.prepare(sql);
-    st.execute();
-    const qint64 v = st.fetch() ? st.value(0).toLongLong() : -1;
-    st.closeCursor();
-    tr.commit();
-    db.detach();
-    return v;
-}
+using testsupport::entero;
 
 void escribirCarpetas(const QStringList& carpetas)
 {
@@ -62,13 +49,13 @@ QString leer(const QString& fichero)
 }
 
 // The head office of the sites, polling the server.
-void apuntarAlServidor(const paquetes::Sitios& sitios, const FtpServer& srv)
+void apuntarAlServidor(TParametrosEnvio& parametros, const paquetes::Sitios& sitios, const FtpServer& srv)
 {
-    paquetes::ajustesCentral(sitios);
-    ParametrosPrueba().FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
-    ParametrosPrueba().FTP_Usuario = srv.user();
-    ParametrosPrueba().FTP_Clave = srv.password();
-    ParametrosPrueba().Enviar_FTP = true;
+    paquetes::ajustesCentral(parametros, sitios);
+    parametros.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
+    parametros.FTP_Usuario = srv.user();
+    parametros.FTP_Clave = srv.password();
+    parametros.Enviar_FTP = true;
     net::tiemposRedPorDefecto() = srv.account().tiempos;
 }
 
@@ -328,16 +315,38 @@ private:
     QList<QByteArray> borrados_; // deleted by a DELE: no longer listed nor served
 };
 
+// The store's package of the last day plus `dia` (a negative number: days before), written as
+// `paquete`; its bytes.
+QByteArray paqueteDelDia(TParametrosEnvio& parametros, const paquetes::Sitios& sitios, const QString& paquete,
+                         int dia)
+{
+    TSitioPrueba dt{parametros};
+    dt.Conexiones.Desatendido = true;
+    const QDate d = paquetes::kUltimoDia.addDays(dia);
+    paquetes::escribirPaquete(dt, sitios, d, d, paquete);
+    QFile f(paquete);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The poll pointed at that server, which takes any login.
+void apuntarA(TParametrosEnvio& parametros, const FtpQueSeCorta& srv)
+{
+    parametros.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
+    parametros.FTP_Usuario = QStringLiteral("tienda");
+    parametros.FTP_Clave = QStringLiteral("clave");
+}
+
 } // namespace
 
 TEST(ComprobacionFTP, ThePollImportsTheGoodPackagesAndKeepsTheRestOnTheServer)
 {
+    TParametrosEnvio parametros;
     QTemporaryDir datos;
     const paquetes::Sitios sitios = paquetes::crearSitios(datos.path());
     const QDate d = paquetes::kUltimoDia;
     {
-        TSitioPrueba dt;
-        dt.Desatendido = true;
+        TSitioPrueba dt{parametros};
+        dt.Conexiones.Desatendido = true;
         paquetes::escribirPaquete(dt, sitios, d.addDays(-4), d.addDays(-4), datos.filePath("A.zip"));
         paquetes::escribirPaquete(dt, sitios, d.addDays(-3), d.addDays(-3), datos.filePath("B.zip"));
         // The next day's tickets of till "02" come under a till the head office does not have.
@@ -383,13 +392,13 @@ TEST(ComprobacionFTP, ThePollImportsTheGoodPackagesAndKeepsTheRestOnTheServer)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("otro paquete, sin importar");
     }
-    apuntarAlServidor(sitios, srv);
-    TSitioPrueba dt;
-    dt.Desatendido = true;
+    apuntarAlServidor(parametros, sitios, srv);
+    TSitioPrueba dt{parametros};
+    dt.Conexiones.Desatendido = true;
     const QString tickets = QStringLiteral("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET");
     const qint64 antes = entero(sitios.central.historico, tickets);
 
-    const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt);
+    const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt.Contexto);
     const QString diario = leer(FicheroDiario());
     EXPECT_TRUE(r.Conectado);
     EXPECT_EQ(r.Importados, 2) << diario.toStdString();
@@ -435,7 +444,7 @@ TEST(ComprobacionFTP, ThePollImportsTheGoodPackagesAndKeepsTheRestOnTheServer)
         << diario.toStdString();
 
     // A second poll brings nothing new; the damaged and the unknown till's are tried again.
-    const TResumenComprobacionFTP r2 = ComprobarFTPCarpetas(dt);
+    const TResumenComprobacionFTP r2 = ComprobarFTPCarpetas(dt.Contexto);
     EXPECT_EQ(r2.Importados, 0);
     EXPECT_EQ(r2.Pendientes, 3);
     EXPECT_EQ(entero(sitios.central.historico, tickets), antes + 30);
@@ -451,13 +460,13 @@ TEST(ComprobacionFTP, AServerThatNeverAnswersEndsThePollWithinTheTimeOut)
 
     testsupport::ProgramHome home;
     escribirCarpetas({QStringLiteral("TIENDA01")});
-    ParametrosPrueba() = TParametrosEnvio();
-    ParametrosPrueba().FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(puerto);
+    TParametrosEnvio parametros;
+    parametros.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(puerto);
     net::tiemposRedPorDefecto() = {2, 1};
     QElapsedTimer reloj;
     reloj.start();
-    TSitioPrueba dt;
-    const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt);
+    TSitioPrueba dt{parametros};
+    const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt.Contexto);
     EXPECT_LT(reloj.elapsed(), 8000);
     EXPECT_FALSE(r.Conectado);
     EXPECT_TRUE(leer(FicheroDiario()).contains("no responde")) << leer(FicheroDiario()).toStdString();
@@ -467,6 +476,7 @@ TEST(ComprobacionFTP, AServerThatNeverAnswersEndsThePollWithinTheTimeOut)
 
 TEST(ComprobacionFTP, AServerThatStopsInTheMiddleOfADownloadLeavesThePackageForTheNextPoll)
 {
+    TParametrosEnvio parametros;
     struct Restaurar {
         ~Restaurar() { net::tiemposRedPorDefecto() = {}; }
     } restaurar;
@@ -498,13 +508,7 @@ TEST(ComprobacionFTP, AServerThatStopsInTheMiddleOfADownloadLeavesThePackageForT
         SCOPED_TRACE(c.nombre.toStdString());
         const bool roto = c.corte != Corte::Ninguno;
         const auto escribir = [&](const QString& nombre, int dia) {
-            const QString paquete = datos.filePath(nombre);
-            TSitioPrueba dt;
-            dt.Desatendido = true;
-            const QDate d = paquetes::kUltimoDia.addDays(dia);
-            paquetes::escribirPaquete(dt, sitios, d, d, paquete);
-            QFile f(paquete);
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+            return paqueteDelDia(parametros, sitios, datos.filePath(nombre), dia);
         };
         const QByteArray bytes = escribir(c.nombre, c.dia);
         const QByteArray siguiente = escribir(c.siguiente, c.diaSiguiente);
@@ -512,18 +516,16 @@ TEST(ComprobacionFTP, AServerThatStopsInTheMiddleOfADownloadLeavesThePackageForT
 
         testsupport::ProgramHome home;
         escribirCarpetas({QStringLiteral("TIENDA01")});
-        paquetes::ajustesCentral(sitios);
-        TSitioPrueba dt;
-        dt.Desatendido = true;
+        paquetes::ajustesCentral(parametros, sitios);
+        TSitioPrueba dt{parametros};
+        dt.Conexiones.Desatendido = true;
         const qint64 antes = entero(sitios.central.historico, tickets);
         {
             FtpQueSeCorta srv(
                 QStringLiteral("TIENDA01"),
                 {{c.nombre.toUtf8(), bytes, c.corte}, {c.siguiente.toUtf8(), siguiente, Corte::Ninguno}});
             ASSERT_TRUE(srv.ok());
-            ParametrosPrueba().FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
-            ParametrosPrueba().FTP_Usuario = QStringLiteral("tienda");
-            ParametrosPrueba().FTP_Clave = QStringLiteral("clave");
+            apuntarA(parametros, srv);
             net::tiemposRedPorDefecto() = {2, 2};
             dialogos_prueba::GuionDialogos guion; // any dialog fails the test
             // The archive check writes nothing into the system's temporary folder.
@@ -532,7 +534,7 @@ TEST(ComprobacionFTP, AServerThatStopsInTheMiddleOfADownloadLeavesThePackageForT
                 qputenv("TMPDIR", QFile::encodeName(datos.filePath(QStringLiteral("no-existe"))));
             QElapsedTimer reloj;
             reloj.start();
-            const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt);
+            const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt.Contexto);
             const qint64 ms = reloj.elapsed();
             if (tmpdir.isNull())
                 qunsetenv("TMPDIR");
@@ -583,11 +585,11 @@ TEST(ComprobacionFTP, AServerThatStopsInTheMiddleOfADownloadLeavesThePackageForT
         QFile::copy(datos.filePath(c.nombre), t1 + '/' + c.nombre);
         QFile::setPermissions(t1 + '/' + c.nombre,
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
-        ParametrosPrueba().FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
-        ParametrosPrueba().FTP_Usuario = srv.user();
-        ParametrosPrueba().FTP_Clave = srv.password();
+        parametros.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
+        parametros.FTP_Usuario = srv.user();
+        parametros.FTP_Clave = srv.password();
         net::tiemposRedPorDefecto() = srv.account().tiempos;
-        const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt);
+        const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt.Contexto);
         EXPECT_EQ(r.Importados, 1) << leer(FicheroDiario()).toStdString();
         EXPECT_EQ(entero(sitios.central.historico, tickets), antesSano + 12);
         EXPECT_EQ(ficheros(t1), QStringList());
@@ -634,13 +636,11 @@ TEST(ComprobacionFTP, APackageTakenAwayIsGoneAndADeadServerLeavesEveryPackageCou
         escribirCarpetas({QStringLiteral("TIENDA01"), QStringLiteral("TIENDA02")});
         FtpQueSeCorta srv(QStringLiteral("TIENDA01"), c.paquetes);
         ASSERT_TRUE(srv.ok());
-        ParametrosPrueba() = TParametrosEnvio();
-        ParametrosPrueba().FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
-        ParametrosPrueba().FTP_Usuario = QStringLiteral("tienda");
-        ParametrosPrueba().FTP_Clave = QStringLiteral("clave");
+        TParametrosEnvio parametros;
+        apuntarA(parametros, srv);
         net::tiemposRedPorDefecto() = {2, 2};
-        TSitioPrueba dt;
-        const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt);
+        TSitioPrueba dt{parametros};
+        const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt.Contexto);
         const QString diario = leer(FicheroDiario());
         EXPECT_EQ(r.Importados, 0) << diario.toStdString();
         EXPECT_EQ(r.Pendientes, c.pendientes) << diario.toStdString();
@@ -652,6 +652,7 @@ TEST(ComprobacionFTP, APackageTakenAwayIsGoneAndADeadServerLeavesEveryPackageCou
 
 TEST(ComprobacionFTP, OddButHarmlessNamesAreFetchedImportedAndArchived)
 {
+    TParametrosEnvio parametros;
     QTemporaryDir datos;
     const paquetes::Sitios sitios = paquetes::crearSitios(datos.path());
     // Two dots inside a name, a name so long that its archived and temporary names must be
@@ -669,8 +670,8 @@ TEST(ComprobacionFTP, OddButHarmlessNamesAreFetchedImportedAndArchived)
     ASSERT_TRUE(srv.ok()) << srv.log().toStdString();
     const QString t1 = srv.makeFolder(QStringLiteral("TIENDA01"));
     {
-        TSitioPrueba dt;
-        dt.Desatendido = true;
+        TSitioPrueba dt{parametros};
+        dt.Conexiones.Desatendido = true;
         for (const Caso& c : casos) {
             const QDate d = paquetes::kUltimoDia.addDays(c.dia);
             const QString zip = datos.filePath(QStringLiteral("p%1.zip").arg(-c.dia));
@@ -684,10 +685,10 @@ TEST(ComprobacionFTP, OddButHarmlessNamesAreFetchedImportedAndArchived)
 
     testsupport::ProgramHome home;
     escribirCarpetas({QStringLiteral("TIENDA01")});
-    apuntarAlServidor(sitios, srv);
-    TSitioPrueba dt;
-    dt.Desatendido = true;
-    const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt);
+    apuntarAlServidor(parametros, sitios, srv);
+    TSitioPrueba dt{parametros};
+    dt.Conexiones.Desatendido = true;
+    const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt.Contexto);
     const QString diario = leer(FicheroDiario());
     EXPECT_EQ(r.Importados, 3) << diario.toStdString();
     EXPECT_EQ(r.Pendientes, 0) << diario.toStdString();
@@ -708,11 +709,12 @@ TEST(ComprobacionFTP, OddButHarmlessNamesAreFetchedImportedAndArchived)
 // failure told once, and every package waits on the FTP server for the next poll.
 TEST(ComprobacionFTP, ADatabaseServerDownEndsThePollAtTheFirstPackage)
 {
+    TParametrosEnvio parametros;
     QTemporaryDir datos;
     const paquetes::Sitios sitios = paquetes::crearSitios(datos.path());
     {
-        TSitioPrueba dt;
-        dt.Desatendido = true;
+        TSitioPrueba dt{parametros};
+        dt.Conexiones.Desatendido = true;
         paquetes::escribirPaquete(dt, sitios, paquetes::kUltimoDia, paquetes::kUltimoDia,
                                   datos.filePath("A.zip"));
     }
@@ -730,21 +732,21 @@ TEST(ComprobacionFTP, ADatabaseServerDownEndsThePollAtTheFirstPackage)
     escribirCarpetas(carpetas);
     testsupport::FbServer servidor;
     ASSERT_TRUE(servidor.ok()) << servidor.error().toStdString();
-    paquetes::ajustesCentral(sitios);
-    ParametrosPrueba().RutaBDV7 = servidor.path(sitios.central.gestion);
-    ParametrosPrueba().RutaBDHistorico = servidor.path(sitios.central.historico);
-    ParametrosPrueba().FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
-    ParametrosPrueba().FTP_Usuario = srv.user();
-    ParametrosPrueba().FTP_Clave = srv.password();
-    ParametrosPrueba().Enviar_FTP = true;
+    paquetes::ajustesCentral(parametros, sitios);
+    parametros.RutaBDV7 = servidor.path(sitios.central.gestion);
+    parametros.RutaBDHistorico = servidor.path(sitios.central.historico);
+    parametros.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
+    parametros.FTP_Usuario = srv.user();
+    parametros.FTP_Clave = srv.password();
+    parametros.Enviar_FTP = true;
     net::tiemposRedPorDefecto() = srv.account().tiempos;
-    TSitioPrueba dt;
-    dt.Desatendido = true;
-    dt.UsuarioBD = servidor.user();
-    dt.ClaveBD = servidor.password();
+    TSitioPrueba dt{parametros};
+    dt.Conexiones.Desatendido = true;
+    dt.Conexiones.UsuarioBD = servidor.user();
+    dt.Conexiones.ClaveBD = servidor.password();
     servidor.stop();
 
-    const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt);
+    const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt.Contexto);
     const QString diario = leer(FicheroDiario());
     EXPECT_EQ(r.Importados, 0) << diario.toStdString();
     EXPECT_EQ(diario.count("Carpeta TIENDA01: paquete A.zip: "), 1) << diario.toStdString();
@@ -764,6 +766,7 @@ TEST(ComprobacionFTP, ADatabaseServerDownEndsThePollAtTheFirstPackage)
 // the server closes (421) is said as such, and the poll logs in again for the next package.
 TEST(ComprobacionFTP, AnImportedPackageTheServerKeepsIsNotFetchedAgainAndA421IsSaidAsSuch)
 {
+    TParametrosEnvio parametros;
     struct Restaurar {
         ~Restaurar() { net::tiemposRedPorDefecto() = {}; }
     } restaurar;
@@ -771,22 +774,16 @@ TEST(ComprobacionFTP, AnImportedPackageTheServerKeepsIsNotFetchedAgainAndA421IsS
     QTemporaryDir datos;
     const paquetes::Sitios sitios = paquetes::crearSitios(datos.path());
     const auto escribir = [&](const QString& nombre, int dia) {
-        const QString paquete = datos.filePath(nombre);
-        TSitioPrueba dt;
-        dt.Desatendido = true;
-        const QDate d = paquetes::kUltimoDia.addDays(dia);
-        paquetes::escribirPaquete(dt, sitios, d, d, paquete);
-        QFile f(paquete);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        return paqueteDelDia(parametros, sitios, datos.filePath(nombre), dia);
     };
     const QByteArray a = escribir("A.zip", -4), b = escribir("B.zip", -3), c = escribir("C.zip", -2);
     const QString tickets = QStringLiteral("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET");
 
     testsupport::ProgramHome home;
     escribirCarpetas({QStringLiteral("TIENDA01")});
-    paquetes::ajustesCentral(sitios);
-    TSitioPrueba dt;
-    dt.Desatendido = true;
+    paquetes::ajustesCentral(parametros, sitios);
+    TSitioPrueba dt{parametros};
+    dt.Conexiones.Desatendido = true;
     net::tiemposRedPorDefecto() = {2, 2};
     dialogos_prueba::GuionDialogos guion; // any dialog fails the test
     {
@@ -794,11 +791,9 @@ TEST(ComprobacionFTP, AnImportedPackageTheServerKeepsIsNotFetchedAgainAndA421IsS
         FtpQueSeCorta srv(QStringLiteral("TIENDA01"),
                           {{"A.zip", a, Corte::BorradoRechazado}, {"B.zip", b, Corte::Ninguno}});
         ASSERT_TRUE(srv.ok());
-        ParametrosPrueba().FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
-        ParametrosPrueba().FTP_Usuario = QStringLiteral("tienda");
-        ParametrosPrueba().FTP_Clave = QStringLiteral("clave");
+        apuntarA(parametros, srv);
         const qint64 antes = entero(sitios.central.historico, tickets);
-        const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt);
+        const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt.Contexto);
         QString diario = leer(FicheroDiario());
         EXPECT_EQ(r.Importados, 2) << diario.toStdString();
         EXPECT_EQ(r.Pendientes, 0) << diario.toStdString();
@@ -814,7 +809,7 @@ TEST(ComprobacionFTP, AnImportedPackageTheServerKeepsIsNotFetchedAgainAndA421IsS
         // The next polls: not downloaded again, one line each, nothing counted.
         for (int vuelta = 2; vuelta <= 3; ++vuelta) {
             QFile::remove(FicheroDiario());
-            const TResumenComprobacionFTP otra = ComprobarFTPCarpetas(dt);
+            const TResumenComprobacionFTP otra = ComprobarFTPCarpetas(dt.Contexto);
             diario = leer(FicheroDiario());
             EXPECT_EQ(otra.Importados, 0) << diario.toStdString();
             EXPECT_EQ(otra.Pendientes, 0) << diario.toStdString();
@@ -832,9 +827,9 @@ TEST(ComprobacionFTP, AnImportedPackageTheServerKeepsIsNotFetchedAgainAndA421IsS
         FtpQueSeCorta srv(QStringLiteral("TIENDA01"),
                           {{"Corta.zip", b, Corte::Sesion421}, {"C.zip", c, Corte::Ninguno}});
         ASSERT_TRUE(srv.ok());
-        ParametrosPrueba().FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
+        parametros.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
         QFile::remove(FicheroDiario());
-        const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt);
+        const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt.Contexto);
         const QString diario = leer(FicheroDiario());
         EXPECT_EQ(r.Importados, 1) << diario.toStdString();
         EXPECT_EQ(r.Pendientes, 1) << diario.toStdString();
@@ -879,13 +874,11 @@ TEST(ComprobacionFTP, AFullLocalDiskLeavesThePackageOnTheServer)
     FtpQueSeCorta srv(QStringLiteral("TIENDA01"),
                       {{"Grande.zip", grande, Corte::Ninguno}, {"Ceros.zip", cerosBytes, Corte::Ninguno}});
     ASSERT_TRUE(srv.ok());
-    ParametrosPrueba() = TParametrosEnvio();
-    ParametrosPrueba().FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
-    ParametrosPrueba().FTP_Usuario = QStringLiteral("tienda");
-    ParametrosPrueba().FTP_Clave = QStringLiteral("clave");
+    TParametrosEnvio parametros;
+    apuntarA(parametros, srv);
     net::tiemposRedPorDefecto() = {2, 2};
-    TSitioPrueba dt;
-    const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt);
+    TSitioPrueba dt{parametros};
+    const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt.Contexto);
     const QString diario = leer(FicheroDiario());
     EXPECT_EQ(r.Importados, 0) << diario.toStdString();
     EXPECT_EQ(r.Pendientes, 2) << diario.toStdString();

@@ -52,8 +52,7 @@ protected:
         QFile::remove(FicheroConfiguracionEnvios());
         sitiodemo::escribirEnvioTPV(entorno_->carpetaPrograma(), *rutas_, sitiodemo::TipoSitio::Central,
                                     entorno_->programa(QStringLiteral("intercambio")));
-        ParametrosPrueba() = TParametrosEnvio();
-        datos_ = std::make_unique<TSitioPrueba>();
+        datos_ = std::make_unique<TSitioPrueba>(parametros);
     }
     void TearDown() override
     {
@@ -81,6 +80,7 @@ protected:
 
     static EntornoAjustes* entorno_;
     static sitiodemo::RutasSitio* rutas_;
+    TParametrosEnvio parametros;
     std::unique_ptr<TSitioPrueba> datos_;
 };
 
@@ -91,9 +91,9 @@ TEST_F(FormPrincipalTest, ModesShowTheirPagesAndRegisterTheHost)
 {
     {
         GuionDialogos guion;
-        TFormPrincipal w(*datos_);
+        TFormPrincipal w(datos_->Contexto);
         EXPECT_EQ(HostPrincipal::Actual(), &w);
-        EXPECT_TRUE(datos_->Central);
+        EXPECT_TRUE(datos_->Contexto.Central);
         EXPECT_EQ(w.windowTitle(), "Vorlan7 SQL - Tramexa TPV");
         auto* paginas = w.findChild<QTabWidget*>("PageControlBotones");
         ASSERT_NE(paginas, nullptr);
@@ -112,15 +112,15 @@ TEST_F(FormPrincipalTest, ModesShowTheirPagesAndRegisterTheHost)
     EXPECT_EQ(HostPrincipal::Actual(), nullptr);
 
     GuionDialogos guion;
-    TFormPrincipal w(*datos_, tienda());
-    EXPECT_FALSE(datos_->Central);
+    TFormPrincipal w(datos_->Contexto, tienda());
+    EXPECT_FALSE(datos_->Contexto.Central);
     auto* paginas = w.findChild<QTabWidget*>("PageControlBotones");
     EXPECT_EQ(paginas->currentWidget()->objectName(), "TabSheetTIENDA");
     EXPECT_TRUE(paginas->isTabVisible(0));
     EXPECT_FALSE(paginas->isTabVisible(1));
     EXPECT_EQ(w.findChild<QLabel*>("fcLabelModo")->text(), "Delegación        ");
     // The store never polls, whatever its settings say.
-    ParametrosPrueba().Enviar_FTP = true;
+    parametros.Enviar_FTP = true;
     EXPECT_FALSE(w.RestaurarComprobacionFTP());
     EXPECT_FALSE(w.tmrComprobarFTP->isActive());
     captura(w, "TFormPrincipal_tienda.png");
@@ -131,7 +131,7 @@ TEST_F(FormPrincipalTest, PollTimerComesBackAfterAFailingCommand)
     ajustar("Enviar_FTP", "1");
     ajustar("TiempoComprobacion", "5");
     GuionDialogos guion;
-    TFormPrincipal w(*datos_);
+    TFormPrincipal w(datos_->Contexto);
     ASSERT_TRUE(w.tmrComprobarFTP->isActive());
     EXPECT_EQ(w.tmrComprobarFTP->interval(), 5 * 60000);
     EXPECT_TRUE(w.findChild<QLabel*>("LabelCuentaAtras")->isVisibleTo(&w));
@@ -158,7 +158,7 @@ TEST_F(FormPrincipalTest, CountdownStartsFromTheIntervalAndStopsAtZero)
     ajustar("Enviar_FTP", "1");
     ajustar("TiempoComprobacion", "5");
     GuionDialogos guion;
-    TFormPrincipal w(*datos_);
+    TFormPrincipal w(datos_->Contexto);
     auto* cuenta = w.findChild<QLabel*>("LabelCuentaAtras");
     EXPECT_EQ(cuenta->text(), "00:05:00");
     EXPECT_TRUE(w.TimerCuentaAtras->isActive());
@@ -184,7 +184,7 @@ TEST_F(FormPrincipalTest, CountdownStartsFromTheIntervalAndStopsAtZero)
 TEST_F(FormPrincipalTest, LabelsLightUpUnderTheMouse)
 {
     GuionDialogos guion;
-    TFormPrincipal w(*datos_);
+    TFormPrincipal w(datos_->Contexto);
     struct Caso {
         const char* nombre;
         QColor despues;
@@ -215,7 +215,7 @@ TEST_F(FormPrincipalTest, StartUpErrorLeavesThePollOffAndSaysWhy)
     GuionDialogos guion;
     guion.aceptar();
     const int antes = ErroresAplicacion();
-    TFormPrincipal w(*datos_);
+    TFormPrincipal w(datos_->Contexto);
     EXPECT_TRUE(w.ErrorInicio());
     EXPECT_EQ(ErroresAplicacion(), antes + 1);
     ASSERT_EQ(guion.mostrados().size(), 1u);
@@ -240,7 +240,7 @@ TEST_F(FormPrincipalTest, ThePollsButtonEndsWithANoticeAndTheTimersPollStaysSile
     ajustar("Enviar_FTP", "1");
     ajustar("FTP_Direccion", "");
     GuionDialogos guion;
-    TFormPrincipal w(*datos_);
+    TFormPrincipal w(datos_->Contexto);
     guion.aceptar();
     w.ComprobarFTP(); // the timer's
     EXPECT_TRUE(guion.mostrados().empty());
@@ -256,17 +256,17 @@ TEST_F(FormPrincipalTest, ThePollsButtonEndsWithANoticeAndTheTimersPollStaysSile
 
 TEST_F(FormPrincipalTest, HistoryMastersWithoutAPathSayWhichIsMissing)
 {
-    ParametrosPrueba().RutaBDHistorico = rutas_->historico;
-    ParametrosPrueba().RutaBDV7.clear();
+    parametros.RutaBDHistorico = rutas_->historico;
+    parametros.RutaBDV7.clear();
     GuionDialogos guion;
     guion.cancelar();
-    comandos::MantenimientoHistorico(*datos_, nullptr);
+    comandos::MantenimientoHistorico(datos_->Contexto, nullptr);
     ASSERT_EQ(guion.mostrados().size(), 1u);
     EXPECT_EQ(guion.ultimo().texto,
               "No se puede abrir los Maestros de Histórico.\r\nFalta la ruta de la base de "
               "datos de gestión (Vorlan7 SQL).\r\nIndíquela en la configuración de envíos.\r\n\r\n¿Desea "
               "abrir ahora la configuración de envíos?");
-    EXPECT_FALSE(datos_->IBDBHistorico.connected());
+    EXPECT_FALSE(datos_->Conexiones.IBDBHistorico.connected());
 }
 
 // A command whose database cannot be opened says so in one box and opens no window, empty
@@ -276,7 +276,7 @@ TEST_F(FormPrincipalTest, ACommandWithoutItsDatabaseSaysSoOnceAndOffersTheSettin
     const QString falta = entorno_->programa("no-existe/VORLAN7.FDB");
     ajustar("RutaBDV7", falta);
     GuionDialogos guion;
-    TFormPrincipal w(*datos_);
+    TFormPrincipal w(datos_->Contexto);
     guion.limpiar();
     // Any window that opens is noted and closed at once.
     QStringList abiertas;
@@ -319,7 +319,7 @@ TEST_F(FormPrincipalTest, ACommandWithoutItsDatabaseSaysSoOnceAndOffersTheSettin
                     "ahora la configuración de envíos?")
                 .arg(c.ventana, falta));
         EXPECT_TRUE(abiertas.isEmpty()) << abiertas.join(' ').toStdString();
-        EXPECT_FALSE(datos_->IBDBVorlan7SQL.connected());
+        EXPECT_FALSE(datos_->Conexiones.IBDBVorlan7SQL.connected());
     }
     // "Aceptar": the configuration window opens, where the path is mended.
     guion.limpiar();
@@ -332,7 +332,7 @@ TEST_F(FormPrincipalTest, ACommandWithoutItsDatabaseSaysSoOnceAndOffersTheSettin
 TEST_F(FormPrincipalTest, WindowsMenuListsHeldWindowsAndClosesThem)
 {
     GuionDialogos guion;
-    TFormPrincipal w(*datos_);
+    TFormPrincipal w(datos_->Contexto);
     TqvFormContainer* c = w.FormContainer();
     auto entradas = [&] {
         w.RxVentanasPopup();

@@ -20,7 +20,7 @@ TEST(Trabajo2, EndNoticeShownAndLoggedWithTheTicketsThatWent)
     dialogos_prueba::GuionDialogos guion;
     guion.aceptar();
     ResponderEnvio(SinEntregas);
-    EXPECT_TRUE(comandos::ExportarVentas(tienda.dt, nullptr, true, kUltimoDia, kUltimoDia));
+    EXPECT_TRUE(comandos::ExportarVentas(tienda.dt.Contexto, nullptr, true, kUltimoDia, kUltimoDia));
     const QString fin = QStringLiteral("Exportación de ventas terminada: %1 tickets enviados (entre el "
                                        "10/12/2026 y el 10/12/2026).")
                             .arg(delDia);
@@ -45,7 +45,7 @@ TEST(Trabajo2, FailureTheSendShowedGetsNoSecondBox)
         SinEntregas(f);
         f.findChild<QLineEdit*>(QStringLiteral("EditReferencia"))->setText(QStringLiteral("Envío €"));
     });
-    EXPECT_FALSE(comandos::ExportarVentas(tienda.dt, nullptr, true, kUltimoDia, kUltimoDia));
+    EXPECT_FALSE(comandos::ExportarVentas(tienda.dt.Contexto, nullptr, true, kUltimoDia, kUltimoDia));
     ASSERT_EQ(guion.mostrados().size(), 1u);
     EXPECT_EQ(guion.ultimo().titulo, QStringLiteral("Envío no realizado"));
     EXPECT_TRUE(guion.fallos().empty());

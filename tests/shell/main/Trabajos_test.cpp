@@ -1,6 +1,7 @@
 // links: tramexa_sitiodemo
 // The command-line jobs run as the real program: exit code and "Tramexa.log", no window left
 // waiting for a user.
+#include "ConsultaPrueba.h"
 #include "ProcesoTramexa.h"
 #include "tools/sitiodemo/SitioDemo.h"
 #include <QDateTime>
@@ -113,24 +114,7 @@ TEST(Trabajos, ImportOnTheDemoStoreUpgradesTheHistoryAndReportsItsOutcome)
 
 namespace {
 
-qint64 contar(const QString& bd, const QString& sql)
-{
-    fb::Database db;
-    db.attach(bd);
-    qint64 n = -1;
-    {
-        fb::Transaction tr(db);
-        fb::Statement st(tr);
-        st.prepare(sql);
-        st.execute();
-        if (st.fetch())
-            n = st.value(0).toLongLong();
-        st.closeCursor();
-        tr.commit();
-    }
-    db.detach();
-    return n;
-}
+using testsupport::entero;
 
 } // namespace
 
@@ -145,11 +129,11 @@ TEST(Trabajos, JobsStopAtAFailedStartAndSendNothingWhenThereIsNothingToSend)
     EXPECT_EQ(r.codigo, 0) << r.diario.toStdString();
     EXPECT_TRUE(r.diario.contains("No hay tickets pendientes de envío entre el 01/01/2020 y el 31/01/2020"))
         << r.diario.toStdString();
-    EXPECT_EQ(contar(rutas.historico, "SELECT COUNT(*) FROM ENVIOS_CENTRAL"), 0);
+    EXPECT_EQ(entero(rutas.historico, "SELECT COUNT(*) FROM ENVIOS_CENTRAL"), 0);
     EXPECT_TRUE(QDir(dir.filePath("intercambio")).entryList(QDir::Files).isEmpty());
 
     // The history database cannot be opened: each job stops at the start and names the cause.
-    const qint64 clientes = contar(rutas.gestion, "SELECT COUNT(*) FROM CLIENTES");
+    const qint64 clientes = entero(rutas.gestion, "SELECT COUNT(*) FROM CLIENTES");
     QFile::rename(rutas.historico, rutas.historico + ".fuera");
     for (const QStringList& argumentos : {QStringList{"4"}, QStringList{"2", "01/01/2020", "31/12/2030"}}) {
         QFile::remove(dir.filePath("Tramexa.log"));
@@ -163,7 +147,7 @@ TEST(Trabajos, JobsStopAtAFailedStartAndSendNothingWhenThereIsNothingToSend)
                                                                               << r.diario.toStdString();
     }
     QFile::rename(rutas.historico + ".fuera", rutas.historico);
-    EXPECT_EQ(contar(rutas.gestion, "SELECT COUNT(*) FROM CLIENTES"), clientes);
+    EXPECT_EQ(entero(rutas.gestion, "SELECT COUNT(*) FROM CLIENTES"), clientes);
 
     // A log that cannot be written: the cause on standard error.
     QFile::remove(dir.filePath("Tramexa.log"));

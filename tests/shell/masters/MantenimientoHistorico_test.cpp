@@ -33,21 +33,22 @@ struct Maestros : ::testing::Test {
     Maestros()
     {
         rutas = sitiodemo::crearBasesSitio(sitio.path(), {sitiodemo::TipoSitio::Central, true, false, {}});
-        dt.Desatendido = true;
+        dt.Conexiones.Desatendido = true;
     }
     ~Maestros() override
     {
         f.reset();
-        dt.ConectarBDHistorico(QString());
-        dt.ConectarBDV7(QString(), false);
+        dt.Conexiones.ConectarBDHistorico(QString());
+        dt.Conexiones.ConectarBDV7(QString(), false);
     }
     void abrir()
     {
-        dt.ConectarBDHistorico(rutas.historico);
-        dt.ConectarBDV7(rutas.gestion, false);
-        dt.tTiendasHistorico.open();
-        dt.AbrirCajasTienda(int(dt.tTiendasHistorico.fieldByName("IDTIENDAS")->asInteger()));
-        f = std::make_unique<TFormMantenimientoHistorico>(dt, dt);
+        dt.Conexiones.ConectarBDHistorico(rutas.historico);
+        dt.Conexiones.ConectarBDV7(rutas.gestion, false);
+        dt.Historico.tTiendasHistorico.open();
+        dt.Historico.AbrirCajasTienda(
+            int(dt.Historico.tTiendasHistorico.fieldByName("IDTIENDAS")->asInteger()));
+        f = std::make_unique<TFormMantenimientoHistorico>(dt.Contexto, dt.Historico);
         f->show();
         QApplication::processEvents();
     }
@@ -82,23 +83,23 @@ TEST_F(Maestros, LosNivelesDelArbolCambianPaginaYNavegador)
 
     pulsar("Tienda: Tienda 0001 0001");
     EXPECT_EQ(f->PageControlDatos->currentIndex(), 0);
-    EXPECT_EQ(f->Navegador->DataSource(), &dt.dsTiendasHistorico);
-    EXPECT_EQ(dt.tCajasHistorico.recordCount(), 2);
+    EXPECT_EQ(f->Navegador->DataSource(), &dt.Historico.dsTiendasHistorico);
+    EXPECT_EQ(dt.Historico.tCajasHistorico.recordCount(), 2);
     EXPECT_EQ(nodo("Tienda: Tienda 0001 0001")->childCount(), 2);
 
     pulsar("Caja: Caja 02");
     EXPECT_EQ(f->PageControlDatos->currentIndex(), 1);
-    EXPECT_EQ(f->Navegador->DataSource(), &dt.dsCajasHistorico);
-    EXPECT_EQ(dt.tCajasHistorico.fieldByName("CODIGOCAJA")->asString(), "02");
+    EXPECT_EQ(f->Navegador->DataSource(), &dt.Historico.dsCajasHistorico);
+    EXPECT_EQ(dt.Historico.tCajasHistorico.fieldByName("CODIGOCAJA")->asString(), "02");
     EXPECT_EQ(f->qvDBEditCodigoCaja->text(), "02");
-    EXPECT_EQ(dt.tSeriesHistorico.recordCount(), 2);
+    EXPECT_EQ(dt.Historico.tSeriesHistorico.recordCount(), 2);
     EXPECT_EQ(nombresCaja(),
               (QStringList{"0001", "Almacén tienda 0001", "EUR", "Euro", "00", "Tarifa general"}));
     EXPECT_TRUE(f->qvDBEditLookupAlmacenCajas->isReadOnly());
 
     pulsar("Ticket Serie: Caja 02 proforma (0)");
     EXPECT_EQ(f->PageControlDatos->currentIndex(), 2);
-    EXPECT_EQ(f->Navegador->DataSource(), &dt.dsSeriesHistorico);
+    EXPECT_EQ(f->Navegador->DataSource(), &dt.Historico.dsSeriesHistorico);
     EXPECT_EQ(f->qvDBEditCodigoSerie->text(), "B2");
 
     f->resize(860, 540);
@@ -116,8 +117,8 @@ TEST_F(Maestros, CajaNuevaConSusValoresPorDefecto)
     pulsar("Caja: Caja 01");
     ASSERT_FALSE(nombresCaja().at(1).isEmpty());
     f->Navegador->pulsar(TNavegadorDatos::nbInsert);
-    ASSERT_EQ(dt.tCajasHistorico.state(), data::DataSetState::Insert);
-    const auto campo = [&](const char* c) { return dt.tCajasHistorico.fieldByName(c)->value(); };
+    ASSERT_EQ(dt.Historico.tCajasHistorico.state(), data::DataSetState::Insert);
+    const auto campo = [&](const char* c) { return dt.Historico.tCajasHistorico.fieldByName(c)->value(); };
     EXPECT_EQ(campo("IMPRIMIRLINEALINEA").toInt(), 1);
     EXPECT_EQ(campo("PRECIOSCONIVA").toInt(), 1);
     EXPECT_EQ(campo("VENTACREDITOSN").toInt(), 0);
@@ -133,15 +134,15 @@ TEST_F(Maestros, CajaNuevaConSusValoresPorDefecto)
     f->qvDBEditLookupAlmacenCajas->ConfirmarCambios();
     EXPECT_EQ(campo("ALMACEN").toInt(), 1);
     EXPECT_EQ(f->LabelNombreAlmacenCajas->text(), "Almacén central");
-    dt.tCajasHistorico.fieldByName("CODIGOCAJA")->setAsString("03");
-    dt.tCajasHistorico.fieldByName("NOMBRECAJA")->setAsString("Caja 03");
+    dt.Historico.tCajasHistorico.fieldByName("CODIGOCAJA")->setAsString("03");
+    dt.Historico.tCajasHistorico.fieldByName("NOMBRECAJA")->setAsString("Caja 03");
     f->Navegador->pulsar(TNavegadorDatos::nbPost);
-    ASSERT_EQ(dt.tCajasHistorico.state(), data::DataSetState::Browse);
+    ASSERT_EQ(dt.Historico.tCajasHistorico.state(), data::DataSetState::Browse);
     EXPECT_TRUE(f->qvDBEditLookupAlmacenCajas->isReadOnly());
     QApplication::processEvents();
     EXPECT_EQ(nodo("Tienda: Tienda 0001 0001")->childCount(), 3);
 
-    fb::Statement st(dt.IBTransactionHistorico);
+    fb::Statement st(dt.Conexiones.IBTransactionHistorico);
     st.prepare("SELECT TIENDA, ALMACEN, IMPRIMIRLINEALINEA FROM CAJAS WHERE CODIGOCAJA = '03'");
     st.execute();
     ASSERT_TRUE(st.fetch());
@@ -175,18 +176,19 @@ TEST_F(Maestros, ConfirmarUnBuscadorSinEditarNoEscribeNada)
     pulsar("Caja: Caja 01");
     f->qvDBEditLookupAlmacenCajas->setText("01");
     f->qvDBEditLookupAlmacenCajas->ConfirmarCambios();
-    EXPECT_EQ(dt.tCajasHistorico.fieldByName("ALMACEN")->asInteger(), 2);
+    EXPECT_EQ(dt.Historico.tCajasHistorico.fieldByName("ALMACEN")->asInteger(), 2);
     EXPECT_EQ(f->LabelNombreAlmacenCajas->text(), "Almacén tienda 0001");
-    EXPECT_EQ(dt.tCajasHistorico.state(), data::DataSetState::Browse);
+    EXPECT_EQ(dt.Historico.tCajasHistorico.state(), data::DataSetState::Browse);
 
     f->Navegador->pulsar(TNavegadorDatos::nbEdit);
     EXPECT_FALSE(f->qvDBEditLookupTarifaCajas->isReadOnly());
     f->qvDBEditLookupTarifaCajas->setText("01");
     f->qvDBEditLookupTarifaCajas->ConfirmarCambios();
-    EXPECT_NE(dt.tCajasHistorico.fieldByName("TARIFAVENTAS")->asInteger(), 1); // the wholesale rate's id
+    EXPECT_NE(dt.Historico.tCajasHistorico.fieldByName("TARIFAVENTAS")->asInteger(),
+              1); // the wholesale rate's id
     EXPECT_EQ(f->LabelNombreTarifaCajas->text(), "Tarifa mayorista");
     f->Navegador->pulsar(TNavegadorDatos::nbCancel);
-    EXPECT_EQ(dt.tCajasHistorico.fieldByName("TARIFAVENTAS")->asInteger(), 1);
+    EXPECT_EQ(dt.Historico.tCajasHistorico.fieldByName("TARIFAVENTAS")->asInteger(), 1);
     EXPECT_TRUE(guion.mostrados().empty());
 }
 
@@ -214,7 +216,7 @@ TEST_F(Maestros, SalirConCambiosSinConfirmarPregunta)
         f->qvDBEditNombreTienda->setFocus();
         f->qvDBEditNombreTienda->selectAll();
         QTest::keyClicks(f->qvDBEditNombreTienda, tecleado);
-        ASSERT_EQ(dt.tTiendasHistorico.state(), data::DataSetState::Edit);
+        ASSERT_EQ(dt.Historico.tTiendasHistorico.state(), data::DataSetState::Edit);
         guion.limpiar();
         guion.responder(c.respuesta);
         if (std::string(c.salida) == "Aceptar")
@@ -227,16 +229,16 @@ TEST_F(Maestros, SalirConCambiosSinConfirmarPregunta)
         EXPECT_EQ(guion.ultimo().texto, "¿Guardar los cambios?");
         EXPECT_EQ(guion.ultimo().botones, unsigned(mbYesNoCancel));
         EXPECT_EQ(f->isVisible(), !c.cerrada);
-        EXPECT_EQ(dt.tTiendasHistorico.editing(), !c.cerrada);
+        EXPECT_EQ(dt.Historico.tTiendasHistorico.editing(), !c.cerrada);
         if (!c.cerrada) {
-            dt.tTiendasHistorico.cancel();
+            dt.Historico.tTiendasHistorico.cancel();
             f->BitBtnSalir->click(); // nothing pending now: no question
             EXPECT_EQ(guion.mostrados().size(), 1u);
             EXPECT_FALSE(f->isVisible());
         }
         if (c.guardada)
             enBase = tecleado;
-        fb::Statement st(dt.IBTransactionHistorico);
+        fb::Statement st(dt.Conexiones.IBTransactionHistorico);
         st.prepare("SELECT NOMBRETIENDA FROM TIENDAS WHERE CODIGOTIENDA = '0001'");
         st.execute();
         ASSERT_TRUE(st.fetch());
@@ -252,12 +254,12 @@ TEST_F(Maestros, EliminarPreguntaAntes)
     pulsar("Tienda: Tienda 0001 0001");
     pulsar("Caja: Caja 02");
     pulsar("Ticket Serie: Caja 02 proforma (0)");
-    ASSERT_EQ(dt.tSeriesHistorico.recordCount(), 2);
+    ASSERT_EQ(dt.Historico.tSeriesHistorico.recordCount(), 2);
     guion.responder(mrNo).responder(mrYes);
     f->Navegador->pulsar(TNavegadorDatos::nbDelete);
-    EXPECT_EQ(dt.tSeriesHistorico.recordCount(), 2);
+    EXPECT_EQ(dt.Historico.tSeriesHistorico.recordCount(), 2);
     f->Navegador->pulsar(TNavegadorDatos::nbDelete);
-    EXPECT_EQ(dt.tSeriesHistorico.recordCount(), 1);
+    EXPECT_EQ(dt.Historico.tSeriesHistorico.recordCount(), 1);
     ASSERT_EQ(guion.mostrados().size(), 2u);
     EXPECT_EQ(guion.mostrados()[0].texto, "¿Eliminar registro?");
     EXPECT_EQ(guion.mostrados()[0].botones, unsigned(mbYesNo));
@@ -273,7 +275,7 @@ TEST_F(Maestros, ConfirmarGuardaLoTecleadoEnElCampoConElFoco)
     QTest::keyClicks(f->qvDBEditNombreTienda, "Tienda centro");
     ASSERT_TRUE(f->qvDBEditNombreTienda->hasFocus());
     f->Navegador->pulsar(TNavegadorDatos::nbPost);
-    EXPECT_EQ(dt.tTiendasHistorico.state(), data::DataSetState::Browse);
-    EXPECT_EQ(dt.tTiendasHistorico.fieldByName("NOMBRETIENDA")->asString(), "Tienda centro");
+    EXPECT_EQ(dt.Historico.tTiendasHistorico.state(), data::DataSetState::Browse);
+    EXPECT_EQ(dt.Historico.tTiendasHistorico.fieldByName("NOMBRETIENDA")->asString(), "Tienda centro");
     EXPECT_TRUE(guion.mostrados().empty());
 }

@@ -2,7 +2,6 @@
 // The whole send of the demo store: to the local FTP and SMTP servers, recorded and marked;
 // its faults, which send and mark nothing; the repetition of a send; and the package loaded
 // at the demo head office.
-#include "ParametrosPrueba.h"
 #include "../../transfer/tickets/TiendaPrueba.h"
 #include "NetServers.h"
 #include "platform/ini/IniFile.h"
@@ -50,9 +49,9 @@ protected:
         mail.writeString("Smtp", "ServerPort", QString::number(smtp.port()));
         mail.writeString("Email", "PersonalEmail", "tienda0001@example.com");
         mail.save();
-        ParametrosPrueba().EMail = QStringLiteral("central@example.com");
-        ParametrosPrueba().FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(ftp.port());
-        ParametrosPrueba().FTP_Carpeta = QStringLiteral("TIENDA0001");
+        tienda.parametros.EMail = QStringLiteral("central@example.com");
+        tienda.parametros.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(ftp.port());
+        tienda.parametros.FTP_Carpeta = QStringLiteral("TIENDA0001");
         guion.registrarSinLanzar();
     }
     void TearDown() override
@@ -115,7 +114,7 @@ std::map<QString, std::vector<QStringList>> contenido(const Paquete& p)
 
 TEST_F(EnvioTickets, StoreSendsByFtpAndMailAndTheHeadOfficeLoadsIt)
 {
-    TFormExportacionTickets w(tienda.dt);
+    TFormExportacionTickets w(tienda.dt.Contexto);
     ASSERT_TRUE(enviarDia(w)) << w.FalloEnvio.toStdString();
     EXPECT_TRUE(guion.mostrados().empty());
     const QString archivo =
@@ -154,7 +153,7 @@ TEST_F(EnvioTickets, StoreSendsByFtpAndMailAndTheHeadOfficeLoadsIt)
         return f.result();
     };
     {
-        TFormRepeticionEnvios r(tienda.dt);
+        TFormRepeticionEnvios r(tienda.dt.Contexto);
         r.findChild<QLineEdit*>("qvDBEditLookupBuscarEnvio")->setText("1");
         guion.aceptar();
         r.BitBtnAceptarClick();
@@ -182,15 +181,15 @@ TEST_F(EnvioTickets, StoreSendsByFtpAndMailAndTheHeadOfficeLoadsIt)
     unzip.setArcName(carpetaFtp + "/" + nombre);
     unzip.setExtrPath(recibido.path());
     ASSERT_TRUE(unzip.Execute());
-    tienda.dt.ConectarBDV7(QString(), false);
-    ParametrosPrueba().RutaBDV7 = central.gestion;
-    ParametrosPrueba().RutaBDHistorico = central.historico;
-    ParametrosPrueba().NombreFicheroZIP = recibido.filePath(nombre);
-    ASSERT_TRUE(tienda.dt.ConectarBDHistorico(central.historico));
-    tienda.dt.CargarPaqueteTickets(recibido.path());
-    const TResultadoImportacion r = tienda.dt.ImportarTickets();
-    tienda.dt.ImportarMovimientosCaja();
-    tienda.dt.IBTransactionHistorico.commit();
+    tienda.dt.Conexiones.ConectarBDV7(QString(), false);
+    tienda.parametros.RutaBDV7 = central.gestion;
+    tienda.parametros.RutaBDHistorico = central.historico;
+    tienda.parametros.NombreFicheroZIP = recibido.filePath(nombre);
+    ASSERT_TRUE(tienda.dt.Conexiones.ConectarBDHistorico(central.historico));
+    tienda.dt.TicketsRecepcion.CargarPaqueteTickets(recibido.path());
+    const TResultadoImportacion r = tienda.dt.TicketsRecepcion.ImportarTickets();
+    tienda.dt.TicketsRecepcion.ImportarMovimientosCaja();
+    tienda.dt.Conexiones.IBTransactionHistorico.commit();
     EXPECT_EQ(r.TicketsProcesados, delDia) << avisos.Todo().toStdString();
     EXPECT_EQ(r.TicketsDescartados, 0);
     EXPECT_TRUE(r.CajasDesconocidas.isEmpty()) << r.CajasDesconocidas.join(",").toStdString();
@@ -200,12 +199,12 @@ TEST_F(EnvioTickets, StoreSendsByFtpAndMailAndTheHeadOfficeLoadsIt)
 
 TEST_F(EnvioTickets, FailedSendsRecordAndMarkNothing)
 {
-    TFormExportacionTickets w(tienda.dt);
-    const QString vivo = ParametrosPrueba().FTP_Direccion;
+    TFormExportacionTickets w(tienda.dt.Contexto);
+    const QString vivo = tienda.parametros.FTP_Direccion;
 
     // FTP server down (no mail chosen): the title says what failed, the text why, once.
-    ParametrosPrueba().EMail.clear();
-    ParametrosPrueba().FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(testsupport::freePort());
+    tienda.parametros.EMail.clear();
+    tienda.parametros.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(testsupport::freePort());
     guion.aceptar();
     EXPECT_FALSE(enviarDia(w));
     ASSERT_EQ(guion.mostrados().size(), 1u);
@@ -214,16 +213,16 @@ TEST_F(EnvioTickets, FailedSendsRecordAndMarkNothing)
         << guion.ultimo().texto.toStdString();
     EXPECT_EQ(w.FalloEnvio.count("No se ha podido enviar el fichero por FTP"), 1) << w.FalloEnvio.toStdString();
     sinEnvio(w, "No se ha podido conectar con el servidor 127.0.0.1:");
-    ParametrosPrueba().FTP_Direccion = vivo;
+    tienda.parametros.FTP_Direccion = vivo;
 
     // The SMTP server refuses the recipient (no FTP chosen): one box, which delivery failed and why.
-    ParametrosPrueba().EMail = QStringLiteral("no es una dirección");
-    ParametrosPrueba().FTP_Direccion.clear();
+    tienda.parametros.EMail = QStringLiteral("no es una dirección");
+    tienda.parametros.FTP_Direccion.clear();
     guion.aceptar();
     EXPECT_FALSE(enviarDia(w));
     sinEnvio(w, "por E-mail");
-    ParametrosPrueba().EMail.clear();
-    ParametrosPrueba().FTP_Direccion = vivo;
+    tienda.parametros.EMail.clear();
+    tienda.parametros.FTP_Direccion = vivo;
 
     // The package cannot be written (a folder stands where the archive goes); its table files go.
     QDir(tienda.intercambio).mkpath("Bloqueado.zip");
@@ -270,8 +269,8 @@ TEST_F(EnvioTickets, RefusalsComeBeforeAnythingIsPackedOrDelivered)
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.fallo);
-        TFormExportacionTickets w(tienda.dt);
-        ParametrosPrueba().FTP_Carpeta = c.carpetaFtp;
+        TFormExportacionTickets w(tienda.dt.Contexto);
+        tienda.parametros.FTP_Carpeta = c.carpetaFtp;
         guion.aceptar();
         EXPECT_FALSE(enviarDia(w, [&c](TFormInformacionEnvio& f) {
             f.findChild<QLineEdit*>("EditNombreFichero")->setText(QString::fromLatin1(c.nombre));
@@ -290,10 +289,10 @@ TEST_F(EnvioTickets, RefusalsComeBeforeAnythingIsPackedOrDelivered)
     EXPECT_EQ(leer(carpetaFtp + "/Pendiente.zip"), QByteArray("sin recoger"));
 
     // A delivery that fails after packing keeps no package: the tickets go in the next one.
-    ParametrosPrueba().FTP_Carpeta = QStringLiteral("TIENDA0001");
-    ParametrosPrueba().FTP_Direccion.clear();
-    ParametrosPrueba().EMail = QStringLiteral("no es una dirección");
-    TFormExportacionTickets w(tienda.dt);
+    tienda.parametros.FTP_Carpeta = QStringLiteral("TIENDA0001");
+    tienda.parametros.FTP_Direccion.clear();
+    tienda.parametros.EMail = QStringLiteral("no es una dirección");
+    TFormExportacionTickets w(tienda.dt.Contexto);
     guion.aceptar(); // one box: the mail shows none of its own
     EXPECT_FALSE(enviarDia(w));
     sinEnvio(w, "por E-mail");
@@ -304,8 +303,8 @@ TEST_F(EnvioTickets, RefusalsComeBeforeAnythingIsPackedOrDelivered)
 // its tickets marked, and the box names the delivery that failed.
 TEST_F(EnvioTickets, OneDeliveryThroughIsASendAndTheFailedOneIsNamed)
 {
-    TFormExportacionTickets w(tienda.dt);
-    ParametrosPrueba().EMail = QStringLiteral("no es una dirección");
+    TFormExportacionTickets w(tienda.dt.Contexto);
+    tienda.parametros.EMail = QStringLiteral("no es una dirección");
     guion.aceptar(); // one box: the mail shows none of its own
     ASSERT_TRUE(enviarDia(w)) << w.FalloEnvio.toStdString();
     ASSERT_EQ(guion.mostrados().size(), 1u);
@@ -323,7 +322,7 @@ TEST_F(EnvioTickets, OneDeliveryThroughIsASendAndTheFailedOneIsNamed)
 // when the wait is over, the store hears that the package was delivered and what comes next.
 TEST_F(EnvioTickets, AHeldRowIsWaitedForAndADeliveredSendThatCannotBeRecordedSaysSo)
 {
-    ParametrosPrueba().EMail.clear();
+    tienda.parametros.EMail.clear();
     const QString sql = "UPDATE HISTORICOCABECERASTICKET SET TOTALTICKET = TOTALTICKET WHERE IDTICKET = "
                         "(SELECT MIN(IDTICKET) FROM HISTORICOCABECERASTICKET WHERE f_StripTime(FECHAALTA) = "
                         "'2026-12-10')";
@@ -331,7 +330,7 @@ TEST_F(EnvioTickets, AHeldRowIsWaitedForAndADeliveredSendThatCannotBeRecordedSay
         "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE f_StripTime(FECHAALTA) = '2026-12-10'");
     // Held for a second: the send waits and goes through whole.
     {
-        TFormExportacionTickets w(tienda.dt);
+        TFormExportacionTickets w(tienda.dt.Contexto);
         w.Envio.Opciones().EsperaBloqueo = 10;
         fb::Database otro;
         otro.attach(tienda.rutas.historico);
@@ -356,7 +355,7 @@ TEST_F(EnvioTickets, AHeldRowIsWaitedForAndADeliveredSendThatCannotBeRecordedSay
     tienda.ejecutar("UPDATE TPV_HISTORICOVALES SET ENVIADO = NULL, NUMERO_ENVIO = NULL");
     for (const QString& f : QDir(carpetaFtp).entryList(QDir::Files))
         QFile::remove(carpetaFtp + "/" + f);
-    TFormExportacionTickets w(tienda.dt);
+    TFormExportacionTickets w(tienda.dt.Contexto);
     w.Envio.Opciones().EsperaBloqueo = 1;
     fb::Database otro;
     otro.attach(tienda.rutas.historico);
@@ -381,8 +380,8 @@ TEST_F(EnvioTickets, AHeldRowIsWaitedForAndADeliveredSendThatCannotBeRecordedSay
 // corrected send goes; a name typed with ".zip" gets no second one.
 TEST_F(EnvioTickets, ARefusedSendKeepsBothWindowsOpenForTheCorrection)
 {
-    ParametrosPrueba().EMail.clear();
-    TFormExportacionTickets w(tienda.dt);
+    tienda.parametros.EMail.clear();
+    TFormExportacionTickets w(tienda.dt.Contexto);
     w.FijarFechas(kUltimoDia, kUltimoDia);
     int cerrada = 0;
     QObject::connect(&w, &QDialog::finished, [&cerrada] { ++cerrada; });
@@ -418,10 +417,10 @@ TEST_F(EnvioTickets, ARefusedSendKeepsBothWindowsOpenForTheCorrection)
     EXPECT_EQ(tienda.valor("SELECT OBSERVACIONES FROM ENVIOS_CENTRAL").toString(), "Caja 2 revisada");
 
     // Refused and then cancelled: the export window stays, with no second box.
-    TFormExportacionTickets otra(tienda.dt);
+    TFormExportacionTickets otra(tienda.dt.Contexto);
     int otraCerrada = 0;
     QObject::connect(&otra, &QDialog::finished, [&otraCerrada] { ++otraCerrada; });
-    ParametrosPrueba().FTP_Carpeta.clear();
+    tienda.parametros.FTP_Carpeta.clear();
     TFormInformacionEnvio::ejecutarVentana = [](TFormInformacionEnvio& f) {
         f.FormShow();
         f.BitBtn1Click();
@@ -439,8 +438,8 @@ TEST_F(EnvioTickets, ARefusedSendKeepsBothWindowsOpenForTheCorrection)
 
 TEST_F(EnvioTickets, TicketRungUpAfterThePackageWasWrittenStaysUnsent)
 {
-    TFormExportacionTickets w(tienda.dt);
-    ParametrosPrueba().EMail.clear();
+    TFormExportacionTickets w(tienda.dt.Contexto);
+    tienda.parametros.EMail.clear();
     TiendaDemo* t = &tienda;
     ASSERT_TRUE(enviarDia(w, [t](TFormInformacionEnvio& f) {
         // Once the window has written and packed the files, a ticket is rung up.
@@ -465,9 +464,9 @@ TEST_F(EnvioTickets, TicketRungUpAfterThePackageWasWrittenStaysUnsent)
 
 TEST_F(EnvioTickets, RepetitionWindowOpensTheSearchAndShowsTheChosenSend)
 {
-    TFormExportacionTickets w(tienda.dt);
-    ParametrosPrueba().EMail.clear();
-    ParametrosPrueba().FTP_Direccion.clear();
+    TFormExportacionTickets w(tienda.dt.Contexto);
+    tienda.parametros.EMail.clear();
+    tienda.parametros.FTP_Direccion.clear();
     ASSERT_TRUE(enviarDia(w));
     int busquedas = 0;
     QString fecha;
@@ -481,7 +480,7 @@ TEST_F(EnvioTickets, RepetitionWindowOpensTheSearchAndShowsTheChosenSend)
         EXPECT_TRUE(s.grab().save(dir + "/TqvScan_envios.png"));
         return int(QDialog::Rejected);
     };
-    TFormRepeticionEnvios r(tienda.dt);
+    TFormRepeticionEnvios r(tienda.dt.Contexto);
     r.show();
     QApplication::processEvents();
     EXPECT_EQ(busquedas, 1);
@@ -518,9 +517,9 @@ TEST_F(EnvioTickets, RepetitionWindowOpensTheSearchAndShowsTheChosenSend)
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.aviso);
-        ParametrosPrueba().CodigoTienda = QString::fromLatin1(c.tienda);
-        ParametrosPrueba().EMail = QStringLiteral("central@example.com");
-        ParametrosPrueba().FTP_Direccion = c.ftpCaido
+        tienda.parametros.CodigoTienda = QString::fromLatin1(c.tienda);
+        tienda.parametros.EMail = QStringLiteral("central@example.com");
+        tienda.parametros.FTP_Direccion = c.ftpCaido
             ? QStringLiteral("127.0.0.1:%1").arg(testsupport::freePort())
             : vivo;
         bool abierta = false;
@@ -543,7 +542,7 @@ TEST_F(EnvioTickets, RepetitionWindowOpensTheSearchAndShowsTheChosenSend)
         ASSERT_FALSE(guion.mostrados().empty());
         EXPECT_TRUE(guion.ultimo().texto.contains(QString::fromUtf8(c.aviso)))
             << guion.ultimo().texto.toStdString();
-        EXPECT_EQ(ParametrosPrueba().EMail, "central@example.com");
+        EXPECT_EQ(tienda.parametros.EMail, "central@example.com");
         EXPECT_EQ(guion.pendientes(), 0);
         guion.limpiar();
     }

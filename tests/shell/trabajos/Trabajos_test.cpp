@@ -4,6 +4,7 @@
 // packages: no widget library is linked, so neither the start-up nor the import can reach a
 // window. Then job "3" as the real program where no display exists at all.
 #include "../../transfer/engine/ExportacionPrueba.h"
+#include "ConsultaPrueba.h"
 #include "platform/fb/Fb.h"
 #include "services/dialogs/DialogosPrueba.h"
 #include "services/progress/Diario.h"
@@ -25,23 +26,10 @@ using namespace exportacion_prueba;
 
 namespace {
 
-// The first column of every row, sorted.
+// The rows of a one-column query, sorted.
 QStringList codigos(const QString& bd, const QString& sql)
 {
-    fb::Database db;
-    db.attach(bd);
-    QStringList r;
-    {
-        fb::Transaction tr(db);
-        fb::Statement st(tr);
-        st.prepare(sql);
-        st.execute();
-        while (st.fetch())
-            r << st.value(0).toString();
-        st.closeCursor();
-        tr.commit();
-    }
-    db.detach();
+    QStringList r = testsupport::filas(bd, sql);
     r.sort();
     return r;
 }
@@ -64,40 +52,16 @@ const QString kArticulos = QStringLiteral("SELECT CODIGO FROM ARTICULOS");
 const QString kClientes = QStringLiteral("SELECT CODIGO FROM CLIENTES");
 
 // The demo head office and store; the store's settings in its program folder, which is the run's.
-class TrabajosSinVentanas : public ::testing::Test {
+class TrabajosSinVentanas : public CentralYTienda {
 protected:
     void SetUp() override
     {
         ASSERT_FALSE(QCoreApplication::instance()->inherits("QGuiApplication"));
-        tienda = dir.filePath(QStringLiteral("tienda"));
-        intercambio = dir.filePath(QStringLiteral("intercambio"));
-        ASSERT_TRUE(QDir().mkpath(intercambio));
-        sitiodemo::OpcionesSitio o;
-        o.escriturasForzadas = false;
-        o.tipo = sitiodemo::TipoSitio::Central;
-        central = sitiodemo::crearBasesSitio(dir.filePath(QStringLiteral("central")), o);
-        o.tipo = sitiodemo::TipoSitio::Tienda;
-        rutasTienda = sitiodemo::crearBasesSitio(tienda + QStringLiteral("/bd"), o);
-        sitiodemo::escribirEnvioTPV(tienda, rutasTienda, sitiodemo::TipoSitio::Tienda, intercambio);
+        ASSERT_NO_FATAL_FAILURE(crearSitios());
         exportar(true);
         exportar(false);
-        qputenv("TRAMEXA_HOME", QFile::encodeName(tienda));
+        usarTienda();
     }
-    void TearDown() override
-    {
-        qunsetenv("TRAMEXA_HOME");
-        ParametrosPrueba() = TParametrosEnvio();
-    }
-
-    // The head office's package of articles and prices, or of customers, into the exchange folder.
-    void exportar(bool articulos)
-    {
-        ASSERT_TRUE(exportarPaquete(central.gestion, dir.filePath(QStringLiteral("salida")), intercambio, articulos));
-    }
-
-    QTemporaryDir dir;
-    QString tienda, intercambio;
-    sitiodemo::RutasSitio central, rutasTienda;
 };
 
 } // namespace
@@ -133,10 +97,9 @@ TEST_F(TrabajosSinVentanas, EachJobImportsItsPackageAndADamagedOneChangesNothing
             ASSERT_TRUE(QFile::copy(QString::fromLatin1(c.paquete) == "roto" ? roto : bueno, clientesZip));
         }
         QFile::remove(FicheroDiario());
-        ParametrosPrueba() = TParametrosEnvio();
         TSitioPrueba datos;
         const TArgumentosInicio argumentos = LeerArgumentos({trabajo});
-        EXPECT_EQ(EjecutarImportacionMaestros(datos, argumentos), c.codigo)
+        EXPECT_EQ(EjecutarImportacionMaestros(datos.Contexto, argumentos), c.codigo)
             << caso << "\n"
             << leer(FicheroDiario()).toStdString();
         const QString diario = leer(FicheroDiario());
@@ -150,7 +113,7 @@ TEST_F(TrabajosSinVentanas, EachJobImportsItsPackageAndADamagedOneChangesNothing
             << caso << "\n"
             << diario.toStdString();
         EXPECT_TRUE(diario.contains(QString::fromUtf8(c.linea))) << caso << "\n" << diario.toStdString();
-        EXPECT_FALSE(datos.IBDBVorlan7SQL.connected()) << caso;
+        EXPECT_FALSE(datos.Conexiones.IBDBVorlan7SQL.connected()) << caso;
         if (trabajo == QLatin1String("4") && c.codigo != 0) {
             EXPECT_EQ(codigos(rutasTienda.gestion, kClientes), clientesAntes) << caso;
         }

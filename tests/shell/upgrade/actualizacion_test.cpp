@@ -82,17 +82,17 @@ TEST(Actualizacion, StatementsAnInterruptedRunAppliedAreNoFailures)
             db.detach();
         }
         TSitioPrueba dt;
-        ParametrosPrueba().RutaBDHistorico = ruta;
+        dt.Contexto.Parametros.RutaBDHistorico = ruta;
         const QString anterior = QDir::currentPath();
         QDir::setCurrent(dir.path());
         dialogos_prueba::GuionDialogos guion; // no box expected
         QStringList fallos;
-        EXPECT_NO_THROW(fallos = ActualizarBDHistorico(dt)) << n;
+        EXPECT_NO_THROW(fallos = ActualizarBDHistorico(dt.Contexto)) << n;
         EXPECT_TRUE(fallos.isEmpty()) << n << ": " << fallos.join('\n').toStdString();
         EXPECT_FALSE(QFile::exists(dir.filePath(FicheroLogActualizacion))) << n;
-        EXPECT_FALSE(ActualizacionPendiente(dt)) << n;
+        EXPECT_FALSE(ActualizacionPendiente(dt.Contexto)) << n;
         QDir::setCurrent(anterior);
-        dt.ConectarBDHistorico(QString());
+        dt.Conexiones.ConectarBDHistorico(QString());
     }
 }
 

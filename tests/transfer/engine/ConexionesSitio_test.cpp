@@ -46,24 +46,24 @@ class Conexiones : public BaseTienda {};
 TEST_F(Conexiones, EmptyPathOnlyClosesAndReopeningCommits)
 {
     TSitioPrueba otro;
-    EXPECT_FALSE(otro.ConectarBDV7(QString(), false));
-    EXPECT_FALSE(otro.ConectarBDHistorico(QString()));
+    EXPECT_FALSE(otro.Conexiones.ConectarBDV7(QString(), false));
+    EXPECT_FALSE(otro.Conexiones.ConectarBDHistorico(QString()));
 
     // Pending rows of the default transaction survive a reconnection.
     fb::Statement ins(tr());
     ins.prepare(QStringLiteral("INSERT INTO GAMAS (IDGAMAS, CODIGO) VALUES (77, \"G77\")"));
     ins.execute();
-    ASSERT_TRUE(dt.ConectarBDV7(ruta, true));
+    ASSERT_TRUE(dt.Conexiones.ConectarBDV7(ruta, true));
     EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM GAMAS WHERE IDGAMAS = 77")), 1);
     EXPECT_EQ(tr().defaultAction(), fb::EndAction::Commit);
     EXPECT_FALSE(dt.Conexiones.AccionAutoParadaV7().has_value());
 
     // Commit mode first, commit-retaining mode next: both actions change.
-    ASSERT_TRUE(dt.ConectarBDV7(ruta, false));
+    ASSERT_TRUE(dt.Conexiones.ConectarBDV7(ruta, false));
     EXPECT_EQ(tr().defaultAction(), fb::EndAction::CommitRetaining);
     EXPECT_EQ(dt.Conexiones.AccionAutoParadaV7(), fb::EndAction::CommitRetaining);
-    EXPECT_FALSE(dt.ConectarBDV7(QString(), false));
-    EXPECT_FALSE(dt.IBDBVorlan7SQL.connected());
+    EXPECT_FALSE(dt.Conexiones.ConectarBDV7(QString(), false));
+    EXPECT_FALSE(dt.Conexiones.IBDBVorlan7SQL.connected());
 }
 
 TEST_F(Conexiones, MissingFileNeverAsksForALogin)
@@ -76,9 +76,9 @@ TEST_F(Conexiones, MissingFileNeverAsksForALogin)
     };
     // Interactive or not, a missing file is no matter of passwords: the first failure says why.
     for (bool desatendido : {false, true}) {
-        dt.Desatendido = desatendido;
+        dt.Conexiones.Desatendido = desatendido;
         try {
-            dt.ConectarBDV7(falta, false);
+            dt.Conexiones.ConectarBDV7(falta, false);
             FAIL() << "opened a missing database";
         } catch (const fb::FbError& e) {
             EXPECT_TRUE(e.fileMissing()) << e.message().toStdString();
@@ -86,7 +86,7 @@ TEST_F(Conexiones, MissingFileNeverAsksForALogin)
         }
     }
     EXPECT_EQ(preguntas, 0);
-    EXPECT_FALSE(dt.IBDBVorlan7SQL.connected());
+    EXPECT_FALSE(dt.Conexiones.IBDBVorlan7SQL.connected());
 }
 
 namespace {
@@ -108,7 +108,7 @@ QStringList inactivos(fb::Transaction& tr)
 
 TEST_F(Conexiones, TriggerSwitchTurnsTheThreeFamiliesOffAndOn)
 {
-    fb::Transaction lector(dt.IBDBVorlan7SQL);
+    fb::Transaction lector(dt.Conexiones.IBDBVorlan7SQL);
     const QStringList familias = {
         QStringLiteral("TRARTICULOS6"), QStringLiteral("TRINTERVALOSTARIFASARTICULOS1"),
         QStringLiteral("TRINTERVALOSTARIFASARTICULOS2"), QStringLiteral("TRTARIFASARTICULOS2")};
@@ -121,7 +121,7 @@ TEST_F(Conexiones, TriggerSwitchTurnsTheThreeFamiliesOffAndOn)
     pendiente.execute();
 
     dt.Conexiones.CambiarTriggersTransaccionNueva(1);
-    EXPECT_FALSE(dt.IBTTriggers.inTransaction());
+    EXPECT_FALSE(dt.Conexiones.IBTTriggers.inTransaction());
     EXPECT_EQ(inactivos(lector), familias); // TRARTICULOS5 is no member of the families
     lector.commit();
 
@@ -135,7 +135,7 @@ TEST_F(Conexiones, TriggerSwitchTurnsTheThreeFamiliesOffAndOn)
     EXPECT_FALSE(valor(tr(), QStringLiteral("SELECT FECHAALTA FROM ARTICULOS")).isNull());
     EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM INTERVALOSTARIFASARTICULOS")), 0);
 
-    dt.ActivarTriggers(0);
+    dt.Conexiones.ActivarTriggers(0);
     EXPECT_TRUE(inactivos(lector).isEmpty());
     lector.commit();
     dt.Conexiones.CambiarTriggersTransaccionNueva(0); // switching on twice changes nothing
@@ -154,31 +154,33 @@ TEST_F(Conexiones, TriggerSwitchTurnsTheThreeFamiliesOffAndOn)
 TEST_F(Conexiones, ColumnListsFromTheCatalogue)
 {
     // Blob, memo and remark domains, audit columns and, unless asked for, offers stay out.
-    EXPECT_EQ(dt.ListaCamposTabla(QStringLiteral("FAMILIASARTICULOS"), false, false, true, false),
+    EXPECT_EQ(dt.Ficheros.ListaCamposTabla(QStringLiteral("FAMILIASARTICULOS"), false, false, true, false),
               "FAMILIASARTICULOS.IDFAMILIASARTICULOS,FAMILIASARTICULOS.CODIGO,FAMILIASARTICULOS.NOMBRE,"
               "FAMILIASARTICULOS.ACTIVIDAD,FAMILIASARTICULOS.GRUPOFAMILIA,FAMILIASARTICULOS.FECHAALTA");
-    EXPECT_EQ(dt.ListaCamposTabla(QStringLiteral("FAMILIASARTICULOS"), true, false, true, false),
+    EXPECT_EQ(dt.Ficheros.ListaCamposTabla(QStringLiteral("FAMILIASARTICULOS"), true, false, true, false),
               "GEN_ID(GENIDFAMILIASARTICULOS, 1),:CODIGO,:NOMBRE,:ACTIVIDAD,:GRUPOFAMILIA,:FECHAALTA");
-    EXPECT_EQ(dt.ListaCamposTabla(QStringLiteral("FAMILIASARTICULOS"), true, false, true, true),
+    EXPECT_EQ(dt.Ficheros.ListaCamposTabla(QStringLiteral("FAMILIASARTICULOS"), true, false, true, true),
               "IDFAMILIASARTICULOS=:IDFAMILIASARTICULOS,CODIGO=:CODIGO,NOMBRE=:NOMBRE,"
               "ACTIVIDAD=:ACTIVIDAD,GRUPOFAMILIA=:GRUPOFAMILIA,FECHAALTA=:FECHAALTA");
 
-    const QString intervalosSin = dt.ListaCamposTabla(QStringLiteral("INTERVALOSTARIFASARTICULOS"), true,
-                                                      false, true, false);
+    const QString intervalosSin = dt.Ficheros.ListaCamposTabla(QStringLiteral("INTERVALOSTARIFASARTICULOS"),
+                                                               true, false, true, false);
     EXPECT_EQ(intervalosSin,
               ":TARIFAARTICULO,:DESDE,:HASTA,:IMPORTEVENTACONIVA,:IMPORTEVENTA,"
               ":PORCENTAJEDESCUENTO,:FECHAALTA");
-    EXPECT_TRUE(dt.ListaCamposTabla(QStringLiteral("INTERVALOSTARIFASARTICULOS"), true, true, true, false)
-                    .contains(QLatin1String(":IMPORTEOFERTA")));
+    EXPECT_TRUE(
+        dt.Ficheros.ListaCamposTabla(QStringLiteral("INTERVALOSTARIFASARTICULOS"), true, true, true, false)
+            .contains(QLatin1String(":IMPORTEOFERTA")));
 
-    const QString articulos = dt.ListaCamposTabla(QStringLiteral("ARTICULOS"), false, false, true, false);
+    const QString articulos = dt.Ficheros.ListaCamposTabla(QStringLiteral("ARTICULOS"), false, false, true,
+                                                           false);
     for (const char* fuera :
          {"FOTO", "DESCRIPCION", "OBSERVACIONES", "USUARIOALTA", "FECHAMODIFICACION", "ARTICULOENOFERTA"})
         EXPECT_FALSE(
             articulos.split(QLatin1Char(',')).contains(QStringLiteral("ARTICULOS.") + QLatin1String(fuera)))
             << fuera;
     EXPECT_TRUE(articulos.startsWith(QLatin1String("ARTICULOS.IDARTICULOS,ARTICULOS.CODIGO,")));
-    EXPECT_EQ(dt.ListaCamposTabla(QStringLiteral("NOHAY"), false, true, true, false), QString());
+    EXPECT_EQ(dt.Ficheros.ListaCamposTabla(QStringLiteral("NOHAY"), false, true, true, false), QString());
 }
 
 TEST(ListasHistorico, CashMovementsKeepTheirRemarksAndTicketsTheirGenerator)
@@ -188,11 +190,14 @@ TEST(ListasHistorico, CashMovementsKeepTheirRemarksAndTicketsTheirGenerator)
     scriptbd::crearBaseDatos(ruta, scriptbd::leerScript(QString::fromLatin1(scriptbd::kScriptHistorico)),
                              false);
     TSitioPrueba dt;
-    ASSERT_TRUE(dt.ConectarBDHistorico(ruta));
-    EXPECT_TRUE(dt.ListaCamposTabla(QStringLiteral("HISTORICOMOVIMIENTOSCAJA"), false, false, false, false)
-                    .contains(QLatin1String("HISTORICOMOVIMIENTOSCAJA.OBSERVACIONES")));
-    EXPECT_FALSE(dt.ListaCamposTabla(QStringLiteral("TPV_HISTORICOVALES"), false, false, false, false)
-                     .contains(QLatin1String("OBSERVACIONES_VALE")));
-    EXPECT_TRUE(dt.ListaCamposTabla(QStringLiteral("HISTORICOCABECERASTICKET"), true, false, false, false)
-                    .startsWith(QLatin1String("GEN_ID(GENIDHISTORICOTICKET, 1),:")));
+    ASSERT_TRUE(dt.Conexiones.ConectarBDHistorico(ruta));
+    EXPECT_TRUE(
+        dt.Ficheros.ListaCamposTabla(QStringLiteral("HISTORICOMOVIMIENTOSCAJA"), false, false, false, false)
+            .contains(QLatin1String("HISTORICOMOVIMIENTOSCAJA.OBSERVACIONES")));
+    EXPECT_FALSE(
+        dt.Ficheros.ListaCamposTabla(QStringLiteral("TPV_HISTORICOVALES"), false, false, false, false)
+            .contains(QLatin1String("OBSERVACIONES_VALE")));
+    EXPECT_TRUE(
+        dt.Ficheros.ListaCamposTabla(QStringLiteral("HISTORICOCABECERASTICKET"), true, false, false, false)
+            .startsWith(QLatin1String("GEN_ID(GENIDHISTORICOTICKET, 1),:")));
 }

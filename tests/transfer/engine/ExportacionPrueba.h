@@ -6,10 +6,13 @@
 #include "services/dialogs/DialogosPrueba.h"
 #include "services/settings/VariosTablas.h"
 #include "services/zip/Zip.h"
+#include "tools/sitiodemo/SitioDemo.h"
 #include <QDir>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <QTemporaryDir>
 #include <array>
 #include <gtest/gtest.h>
 #include <utility>
@@ -71,7 +74,7 @@ template <std::size_t N> inline QStringList lista(const std::array<QStringView, 
 inline bool exportarPaquete(const QString& gestion, const QString& salida, const QString& destino, bool articulos)
 {
     TSitioPrueba datos;
-    if (!datos.ConectarBDV7(gestion, true))
+    if (!datos.Conexiones.ConectarBDV7(gestion, true))
         return false;
     dialogos_prueba::GuionDialogos guion;
     guion.aceptar(); // the preview of the article rows
@@ -80,13 +83,45 @@ inline bool exportarPaquete(const QString& gestion, const QString& salida, const
         const QString tabla = articulos ? TablaDeTipo(TablasArticulos, p) : TablaDeTipo(TablasClientes, p);
         const QString titulo = articulos ? TablaDeTipo(TitulosArticulos, p) : TablaDeTipo(TitulosClientes, p);
         const auto [donde, orden] = articulos ? filtroArticulos(p, tabla) : filtroClientes(p, tabla);
-        datos.ExportarTabla(tabla, titulo, salida, donde, orden, {}, false);
+        datos.Ficheros.ExportarTabla(tabla, titulo, salida, donde, orden, {}, false);
     }
-    datos.ConectarBDV7(QString(), true);
+    datos.Conexiones.ConectarBDV7(QString(), true);
     return empaquetar(salida,
                       QDir(destino).filePath(articulos ? QStringLiteral("Articulos_y_Precios.zip")
                                                        : QStringLiteral("Clientes.zip")),
                       articulos ? lista(TablasArticulos) : lista(TablasClientes));
 }
+
+// The demo head office and a store whose program folder `tienda` holds its settings and, under
+// bd/, its databases, with the exchange folder between them.
+class CentralYTienda : public ::testing::Test {
+protected:
+    void crearSitios()
+    {
+        tienda = dir.filePath(QStringLiteral("tienda"));
+        intercambio = dir.filePath(QStringLiteral("intercambio"));
+        ASSERT_TRUE(QDir().mkpath(intercambio));
+        sitiodemo::OpcionesSitio o;
+        o.escriturasForzadas = false;
+        o.tipo = sitiodemo::TipoSitio::Central;
+        central = sitiodemo::crearBasesSitio(dir.filePath(QStringLiteral("central")), o);
+        o.tipo = sitiodemo::TipoSitio::Tienda;
+        rutasTienda = sitiodemo::crearBasesSitio(tienda + QStringLiteral("/bd"), o);
+        sitiodemo::escribirEnvioTPV(tienda, rutasTienda, sitiodemo::TipoSitio::Tienda, intercambio);
+    }
+    // The store's program folder as the run's.
+    void usarTienda() { qputenv("TRAMEXA_HOME", QFile::encodeName(tienda)); }
+    void TearDown() override { qunsetenv("TRAMEXA_HOME"); }
+
+    // The head office's package of articles and prices, or of customers, into the exchange folder.
+    void exportar(bool articulos)
+    {
+        ASSERT_TRUE(exportarPaquete(central.gestion, dir.filePath(QStringLiteral("salida")), intercambio, articulos));
+    }
+
+    QTemporaryDir dir;
+    QString tienda, intercambio;
+    sitiodemo::RutasSitio central, rutasTienda;
+};
 
 } // namespace exportacion_prueba

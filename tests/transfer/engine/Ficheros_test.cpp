@@ -37,11 +37,11 @@ protected:
 TEST_F(Ficheros, ExportWritesTheSelectedRowsWithOffersAndThePhotos)
 {
     guion.aceptar();
-    dt.ExportarTabla(QStringLiteral("ARTICULOS"), QStringLiteral("Artículos"), salida,
-                     QStringLiteral("WHERE (1=1) AND (Articulos.CODIGO >= :ParDesde) "),
-                     QStringLiteral("\r\nORDER BY Articulos.IDARTICULOS"),
-                     {{QStringLiteral("pardesde"), QStringLiteral("A2")}}, true);
-    EXPECT_EQ(dt.RegistrosTabla, 2); // A2 and A4 ("A/3" sorts before "A1")
+    dt.Ficheros.ExportarTabla(QStringLiteral("ARTICULOS"), QStringLiteral("Artículos"), salida,
+                              QStringLiteral("WHERE (1=1) AND (Articulos.CODIGO >= :ParDesde) "),
+                              QStringLiteral("\r\nORDER BY Articulos.IDARTICULOS"),
+                              {{QStringLiteral("pardesde"), QStringLiteral("A2")}}, true);
+    EXPECT_EQ(dt.Ficheros.RegistrosTabla, 2); // A2 and A4 ("A/3" sorts before "A1")
     ASSERT_EQ(guion.mostrados().size(), 1u);
     EXPECT_EQ(guion.ultimo().ventana, "TFormSQL");
     EXPECT_TRUE(
@@ -75,10 +75,10 @@ TEST_F(Ficheros, NothingSelectedWritesAnEmptyFileOverTheOlderOne)
     ASSERT_TRUE(viejo.open(QIODevice::WriteOnly));
     viejo.write("antiguo");
     viejo.close();
-    dt.ExportarTabla(QStringLiteral("TABLAIVA"), QStringLiteral("IVAs"), salida,
-                     QStringLiteral("WHERE (1=1) AND (TablaIva.CODIGO >= :ParDesde) "), QString(),
-                     {{QStringLiteral("ParDesde"), QStringLiteral("Z")}}, false);
-    EXPECT_EQ(dt.RegistrosTabla, 0);
+    dt.Ficheros.ExportarTabla(QStringLiteral("TABLAIVA"), QStringLiteral("IVAs"), salida,
+                              QStringLiteral("WHERE (1=1) AND (TablaIva.CODIGO >= :ParDesde) "), QString(),
+                              {{QStringLiteral("ParDesde"), QStringLiteral("Z")}}, false);
+    EXPECT_EQ(dt.Ficheros.RegistrosTabla, 0);
     EXPECT_TRUE(guion.mostrados().empty());
     // The older file would be packed again: it gives way to the table's columns and no rows.
     const data::Packet vacio = data::readPacketFile(fichero(QStringLiteral("TABLAIVA.QV")));
@@ -87,8 +87,8 @@ TEST_F(Ficheros, NothingSelectedWritesAnEmptyFileOverTheOlderOne)
     EXPECT_EQ(vacio.fields.front().name, "IDTABLAIVA");
     // A table name in lower case is previewed all the same, but gets no photos.
     guion.aceptar();
-    dt.ExportarTabla(QStringLiteral("articulos"), QStringLiteral("Artículos"), salida, QString(), QString(),
-                     {}, true);
+    dt.Ficheros.ExportarTabla(QStringLiteral("articulos"), QStringLiteral("Artículos"), salida, QString(),
+                              QString(), {}, true);
     EXPECT_EQ(guion.mostrados().size(), 1u);
     EXPECT_TRUE(QFile::exists(fichero(QStringLiteral("ARTICULOS.QV"))));
     EXPECT_FALSE(QFile::exists(fichero(QStringLiteral("Fotos"))));
@@ -98,8 +98,8 @@ TEST_F(Ficheros, ErrorsEndTheTableOrTheRun)
 {
     // A statement error is shown by its code and ends only this table.
     guion.aceptar();
-    dt.ExportarTabla(QStringLiteral("NOHAY"), QStringLiteral("Nada"), salida, QString(), QString(), {},
-                     false);
+    dt.Ficheros.ExportarTabla(QStringLiteral("NOHAY"), QStringLiteral("Nada"), salida, QString(), QString(),
+                              {}, false);
     ASSERT_EQ(guion.mostrados().size(), 1u);
     EXPECT_TRUE(guion.ultimo().titulo.startsWith(QLatin1String("Se produjo el error: ")))
         << guion.ultimo().titulo.toStdString();
@@ -112,8 +112,8 @@ TEST_F(Ficheros, ErrorsEndTheTableOrTheRun)
     estorbo.close();
     const QString imposible = QDir(dir.path()).filePath(QStringLiteral("fichero/sub"));
     try {
-        dt.ExportarTabla(QStringLiteral("TABLAIVA"), QStringLiteral("IVAs"), imposible, QString(), QString(),
-                         {}, false);
+        dt.Ficheros.ExportarTabla(QStringLiteral("TABLAIVA"), QStringLiteral("IVAs"), imposible, QString(),
+                                  QString(), {}, false);
         FAIL() << "no error";
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("No se pudo crear la carpeta ") + imposible);
@@ -122,29 +122,31 @@ TEST_F(Ficheros, ErrorsEndTheTableOrTheRun)
 
 TEST_F(Ficheros, DamagedOrEmptyTableFilesWriteNothing)
 {
-    dt.MapasIds[7] = mapa({{1, 1}});
+    dt.Maestros.MapasIds[7] = mapa({{1, 1}});
     QDir().mkpath(salida);
     QFile roto(fichero(QStringLiteral("TABLAIVA.QV")));
     ASSERT_TRUE(roto.open(QIODevice::WriteOnly));
     roto.write("<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>");
     roto.close();
     guion.aceptar();
-    dt.ImportarTabla(7, QStringLiteral("TABLAIVA"), QStringLiteral("IVAs"), salida, false, false, true);
+    dt.Maestros.ImportarTabla(7, QStringLiteral("TABLAIVA"), QStringLiteral("IVAs"), salida, false, false,
+                              true);
     ASSERT_EQ(guion.mostrados().size(), 1u);
     EXPECT_TRUE(guion.ultimo().texto.contains(QLatin1String("TABLAIVA.QV")))
         << guion.ultimo().texto.toStdString();
-    EXPECT_TRUE(dt.MapasIds[7].empty());
+    EXPECT_TRUE(dt.Maestros.MapasIds[7].empty());
 
     // A file with its columns and no rows.
-    dt.ExportarTabla(QStringLiteral("GAMAS"), QStringLiteral("Gamas"), salida, QString(), QString(), {},
-                     false);
+    dt.Ficheros.ExportarTabla(QStringLiteral("GAMAS"), QStringLiteral("Gamas"), salida, QString(), QString(),
+                              {}, false);
     EXPECT_TRUE(data::readPacketFile(fichero(QStringLiteral("GAMAS.QV"))).rows.empty());
     const data::Packet vacio{{{QStringLiteral("IDGAMAS"), data::FieldType::Integer},
                               {QStringLiteral("CODIGO"), data::FieldType::String, 6}},
                              {}};
     data::writePacketFile(fichero(QStringLiteral("GAMAS.QV")), vacio.fields, {});
-    dt.ImportarTabla(4, QStringLiteral("GAMAS"), QStringLiteral("Gamas"), salida, false, false, true);
-    EXPECT_EQ(dt.RegistrosTabla, 0);
+    dt.Maestros.ImportarTabla(4, QStringLiteral("GAMAS"), QStringLiteral("Gamas"), salida, false, false,
+                              true);
+    EXPECT_EQ(dt.Ficheros.RegistrosTabla, 0);
     EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM GAMAS")), 0);
     EXPECT_EQ(guion.mostrados().size(), 1u);
 }

@@ -58,8 +58,9 @@ TEST_F(ImportacionTablas, ColumnsTheFileLacksKeepTheStoreValues)
 {
     // The store has a column of its own and names its brand; the file brings neither.
     tr().commit();
-    dt.IBDBVorlan7SQL.executeImmediate(QStringLiteral("ALTER TABLE MARCAS ADD PROPIA VARCHAR(10)"));
-    dt.IBDBVorlan7SQL.executeImmediate(
+    dt.Conexiones.IBDBVorlan7SQL.executeImmediate(
+        QStringLiteral("ALTER TABLE MARCAS ADD PROPIA VARCHAR(10)"));
+    dt.Conexiones.IBDBVorlan7SQL.executeImmediate(
         QStringLiteral("ALTER TABLE ARTICULOS ADD STOCKMINIMOTIENDA INTEGER DEFAULT 7"));
     ejecutar(tr(),
              QStringLiteral("INSERT INTO MARCAS (IDMARCAS, CODIGO, NOMBRE, PROPIA) "
@@ -76,11 +77,11 @@ TEST_F(ImportacionTablas, ColumnsTheFileLacksKeepTheStoreValues)
                   {{"IDARTICULOS", I}, {"CODIGO", S}, {"PRECIOULTIMACOMPRA", F}},
                   {{500, QStringLiteral("A1"), 2.5}, {501, QStringLiteral("A2"), 1.0}});
 
-    EXPECT_TRUE(dt.ImportarTabla(taMarcas, QStringLiteral("MARCAS"), QStringLiteral("Marcas"), carpeta, false,
-                                 false, true));
-    EXPECT_TRUE(dt.ImportarTabla(taArticulos, QStringLiteral("ARTICULOS"), QStringLiteral("Artículos"),
-                                 carpeta, false, false, true));
-    dt.ActivarTriggers(0);
+    EXPECT_TRUE(dt.Maestros.ImportarTabla(taMarcas, QStringLiteral("MARCAS"), QStringLiteral("Marcas"),
+                                          carpeta, false, false, true));
+    EXPECT_TRUE(dt.Maestros.ImportarTabla(taArticulos, QStringLiteral("ARTICULOS"),
+                                          QStringLiteral("Artículos"), carpeta, false, false, true));
+    dt.Conexiones.ActivarTriggers(0);
     EXPECT_TRUE(guion.mostrados().empty());
 
     EXPECT_EQ(texto(QStringLiteral("SELECT NOMBRE FROM MARCAS WHERE CODIGO = \"M1\"")), "Marca uno");
@@ -125,7 +126,7 @@ TEST_F(ImportacionTablas, FileWithoutItsKeyColumnIsRefusedWithOneMessage)
                           {{1, QStringLiteral("Otro")}, {2, QStringLiteral("Más")}});
         guion.limpiar();
         guion.aceptar();
-        const auto r = dt.ImportarTabla(c.tipo, tabla, tabla, carpeta, false, false, true);
+        const auto r = dt.Maestros.ImportarTabla(c.tipo, tabla, tabla, carpeta, false, false, true);
         EXPECT_FALSE(r.Importada) << c.tabla;
         ASSERT_EQ(guion.mostrados().size(), 1u) << c.tabla;
         EXPECT_EQ(r.Fallos, QStringList{guion.ultimo().texto}); // what was told comes back
@@ -134,7 +135,7 @@ TEST_F(ImportacionTablas, FileWithoutItsKeyColumnIsRefusedWithOneMessage)
         EXPECT_TRUE(aviso.contains(QStringLiteral("columna ") + QLatin1String(c.falta)))
             << aviso.toStdString();
     }
-    dt.ActivarTriggers(0);
+    dt.Conexiones.ActivarTriggers(0);
     EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM MARCAS")), 1);
     EXPECT_EQ(texto(QStringLiteral("SELECT NOMBRE FROM MARCAS")), "Uno");
     EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM ARTICULOS")), 0);
@@ -144,7 +145,7 @@ TEST_F(ImportacionTablas, ReceivedIntervalsReplaceTheStoreOnesAndASecondImportCh
 {
     // A store rule that makes a wrong interval fail.
     tr().commit();
-    dt.IBDBVorlan7SQL.executeImmediate(QStringLiteral(
+    dt.Conexiones.IBDBVorlan7SQL.executeImmediate(QStringLiteral(
         "ALTER TABLE INTERVALOSTARIFASARTICULOS ADD CONSTRAINT CKPRUEBA CHECK (HASTA > DESDE)"));
     ejecutar(tr(),
              QStringLiteral("INSERT INTO TABLAIVA (IDTABLAIVA, CODIGO, PORCENTAJEIVA) VALUES (1, \"G\", 0)"));
@@ -197,10 +198,10 @@ TEST_F(ImportacionTablas, ReceivedIntervalsReplaceTheStoreOnesAndASecondImportCh
     for (const auto& [orden, escribir] : ficheros) {
         escribir();
         for (int vez = 0; vez < 2; ++vez) {
-            dt.MapasIds[taTarifasArticulos] = mapa({{7, 70}, {8, 71}});
-            EXPECT_TRUE(dt.ImportarTabla(taIntervalos, QStringLiteral("INTERVALOSTARIFASARTICULOS"),
-                                         QStringLiteral("Intervalos"), carpeta, false, false, true));
-            dt.ActivarTriggers(0);
+            dt.Maestros.MapasIds[taTarifasArticulos] = mapa({{7, 70}, {8, 71}});
+            EXPECT_TRUE(dt.Maestros.ImportarTabla(taIntervalos, QStringLiteral("INTERVALOSTARIFASARTICULOS"),
+                                                  QStringLiteral("Intervalos"), carpeta, false, false, true));
+            dt.Conexiones.ActivarTriggers(0);
             EXPECT_EQ(intervalos(), esperados) << orden << ", import " << vez + 1;
         }
     }
@@ -210,11 +211,11 @@ TEST_F(ImportacionTablas, ReceivedIntervalsReplaceTheStoreOnesAndASecondImportCh
     escribirTabla(carpeta, QStringLiteral("INTERVALOSTARIFASARTICULOS"),
                   {{"TARIFAARTICULO", I}, {"DESDE", F}, {"HASTA", F}, {"IMPORTEVENTACONIVA", F}},
                   {{7, 1.0, 999999999.0, 9.0}, {8, 1.0, 2.0, 1.0}, {8, 2.0, 1.5, 1.0}});
-    dt.MapasIds[taTarifasArticulos] = mapa({{7, 70}, {8, 71}});
+    dt.Maestros.MapasIds[taTarifasArticulos] = mapa({{7, 70}, {8, 71}});
     guion.aceptar();
-    dt.ImportarTabla(taIntervalos, QStringLiteral("INTERVALOSTARIFASARTICULOS"), QStringLiteral("Intervalos"),
-                     carpeta, false, false, true);
-    dt.ActivarTriggers(0);
+    dt.Maestros.ImportarTabla(taIntervalos, QStringLiteral("INTERVALOSTARIFASARTICULOS"),
+                              QStringLiteral("Intervalos"), carpeta, false, false, true);
+    dt.Conexiones.ActivarTriggers(0);
     EXPECT_EQ(guion.mostrados().size(), 1u);
     EXPECT_EQ(intervalos(),
               QStringList({QStringLiteral("70:1-999999999=9"), QStringLiteral("71:1-999999999=4")}));
@@ -275,13 +276,13 @@ TEST_F(ImportacionTablas, AReferenceToAMasterThePackageDoesNotBringKeepsTheStore
             QFile::remove(QDir(carpeta).filePath(f));
         c.paquete();
         for (int tipo = taActividades; tipo <= taArticulos; ++tipo)
-            EXPECT_TRUE(dt.ImportarTabla(tipo, TablaDeTipo(TablasArticulos, tipo), QString(), carpeta, false,
-                                         false, true))
+            EXPECT_TRUE(dt.Maestros.ImportarTabla(tipo, TablaDeTipo(TablasArticulos, tipo), QString(),
+                                                  carpeta, false, false, true))
                 << c.que;
-        EXPECT_TRUE(
-            dt.ImportarTabla(tcClientes, QStringLiteral("CLIENTES"), QString(), carpeta, false, false, true))
+        EXPECT_TRUE(dt.Maestros.ImportarTabla(tcClientes, QStringLiteral("CLIENTES"), QString(), carpeta,
+                                              false, false, true))
             << c.que;
-        dt.ActivarTriggers(0);
+        dt.Conexiones.ActivarTriggers(0);
         const QVariant v = valor(tr(), QString::fromLatin1(c.consulta));
         EXPECT_EQ(v.isNull() ? QStringLiteral("null") : QString::number(v.toInt()), QLatin1String(c.esperado))
             << c.que;
@@ -302,15 +303,15 @@ TEST_F(ImportacionTablas, WallClockTimeInsideASummerTimeGapImportsAsWritten)
     }
     escribirTabla(carpeta, QStringLiteral("MARCAS"), {{"IDMARCAS", I}, {"CODIGO", S}, {"FECHAALTA", DT}},
                   {{1, QStringLiteral("M1"), QDateTime(QDate(2026, 3, 29), QTime(2, 30), Qt::UTC)}});
-    const std::optional<TTablaFichero> leido = TSitioPrueba::LeerFicheroTabla(carpeta,
-                                                                              QStringLiteral("MARCAS"));
+    const std::optional<TTablaFichero> leido = TFicherosTabla::LeerFicheroTabla(carpeta,
+                                                                                QStringLiteral("MARCAS"));
     ASSERT_TRUE(leido);
     const QDateTime valorLeido = leido->filas.at(0).valor(QStringLiteral("FECHAALTA")).toDateTime();
     EXPECT_TRUE(valorLeido.isValid());
     EXPECT_EQ(valorLeido.time(), QTime(2, 30));
 
-    const bool importado = dt.ImportarTabla(taMarcas, QStringLiteral("MARCAS"), QStringLiteral("Marcas"),
-                                            carpeta, false, false, true);
+    const bool importado = dt.Maestros.ImportarTabla(taMarcas, QStringLiteral("MARCAS"),
+                                                     QStringLiteral("Marcas"), carpeta, false, false, true);
     qputenv("TZ", antes);
     tzset();
     EXPECT_TRUE(importado);
@@ -333,7 +334,7 @@ TEST_F(ImportacionTablas, NewRowsTakeDistinctGeneratorIdsWhileOthersTakeSomeToo)
              QStringLiteral("INSERT INTO MARCAS (IDMARCAS, CODIGO, NOMBRE) VALUES (7, \"M5\", \"Vieja\")"));
     ejecutar(tr(), QStringLiteral("SET GENERATOR GENIDMARCAS TO 100"));
     tr().commit();
-    dt.IBDBVorlan7SQL.executeImmediate(QStringLiteral(
+    dt.Conexiones.IBDBVorlan7SQL.executeImmediate(QStringLiteral(
         "CREATE TRIGGER TRPRUEBAOTRO FOR MARCAS ACTIVE AFTER INSERT AS BEGIN "
         "INSERT INTO GAMAS (IDGAMAS, CODIGO) VALUES (GEN_ID(GENIDMARCAS, 1), NEW.CODIGO); END"));
     std::vector<data::Row> filas;
@@ -346,11 +347,11 @@ TEST_F(ImportacionTablas, NewRowsTakeDistinctGeneratorIdsWhileOthersTakeSomeToo)
                    {2, QStringLiteral("A9"), 1009},
                    {3, QStringLiteral("A300"), 1300}});
 
-    ASSERT_TRUE(dt.ImportarTabla(taMarcas, QStringLiteral("MARCAS"), QStringLiteral("Marcas"), carpeta, false,
-                                 false, true));
-    ASSERT_TRUE(dt.ImportarTabla(taArticulos, QStringLiteral("ARTICULOS"), QStringLiteral("Artículos"),
-                                 carpeta, false, false, true));
-    dt.ActivarTriggers(0);
+    ASSERT_TRUE(dt.Maestros.ImportarTabla(taMarcas, QStringLiteral("MARCAS"), QStringLiteral("Marcas"),
+                                          carpeta, false, false, true));
+    ASSERT_TRUE(dt.Maestros.ImportarTabla(taArticulos, QStringLiteral("ARTICULOS"),
+                                          QStringLiteral("Artículos"), carpeta, false, false, true));
+    dt.Conexiones.ActivarTriggers(0);
     EXPECT_TRUE(guion.mostrados().empty());
 
     EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM MARCAS")), n);
@@ -436,12 +437,13 @@ TEST_F(ImportacionTablas, AReceivedRangeOfBandsReplacesOnlyThatRange)
             recibidas.push_back({7, desde, hasta, precio++});
         escribirTabla(carpeta, QStringLiteral("INTERVALOSTARIFASARTICULOS"),
                       {{"TARIFAARTICULO", I}, {"DESDE", F}, {"HASTA", F}, {"IMPORTEVENTACONIVA", F}}, recibidas);
-        dt.MapasIds[taTarifasArticulos] = mapa({{7, 70}});
-        EXPECT_TRUE(dt.ImportarTabla(taIntervalos, QStringLiteral("INTERVALOSTARIFASARTICULOS"),
-                                     QStringLiteral("Intervalos"), carpeta, false, false, true))
+        dt.Maestros.MapasIds[taTarifasArticulos] = mapa({{7, 70}});
+        EXPECT_TRUE(dt.Maestros.ImportarTabla(taIntervalos, QStringLiteral("INTERVALOSTARIFASARTICULOS"),
+                                              QStringLiteral("Intervalos"), carpeta, false, false, true))
             << c.nombre;
         EXPECT_EQ(bandas(), c.esperadas) << c.nombre;
-        EXPECT_EQ(dt.UltimoResumen.Insertados + dt.UltimoResumen.Actualizados, int(c.recibidas.size()))
+        EXPECT_EQ(dt.Maestros.UltimoResumen.Insertados + dt.Maestros.UltimoResumen.Actualizados,
+                  int(c.recibidas.size()))
             << c.nombre;
     }
     EXPECT_TRUE(guion.mostrados().empty());
@@ -474,10 +476,10 @@ TEST_F(ImportacionTablas, APurgeThatFailsIsToldForItsTariffArticleAndTheNextOneG
                                    "DESDE = 0 WITH LOCK"));
     bloqueo.execute();
     ASSERT_TRUE(bloqueo.fetch());
-    dt.MapasIds[taTarifasArticulos] = mapa({{7, 70}, {8, 71}});
+    dt.Maestros.MapasIds[taTarifasArticulos] = mapa({{7, 70}, {8, 71}});
     guion.aceptar();
-    const auto r = dt.ImportarTabla(taIntervalos, QStringLiteral("INTERVALOSTARIFASARTICULOS"),
-                                    QStringLiteral("Intervalos"), carpeta, false, false, true);
+    const auto r = dt.Maestros.ImportarTabla(taIntervalos, QStringLiteral("INTERVALOSTARIFASARTICULOS"),
+                                             QStringLiteral("Intervalos"), carpeta, false, false, true);
     EXPECT_TRUE(r.Importada);
     bloqueo.closeCursor();
     otraTr.rollback();
@@ -488,8 +490,8 @@ TEST_F(ImportacionTablas, APurgeThatFailsIsToldForItsTariffArticleAndTheNextOneG
     // The table went on, yet it is not whole: the failure comes back with it.
     EXPECT_EQ(r.Fallos, QStringList{guion.ultimo().texto});
     EXPECT_FALSE(r.Correcta());
-    EXPECT_EQ(dt.UltimoResumen.Rechazados, 2);
-    EXPECT_EQ(dt.UltimoResumen.Insertados + dt.UltimoResumen.Actualizados, 2);
+    EXPECT_EQ(dt.Maestros.UltimoResumen.Rechazados, 2);
+    EXPECT_EQ(dt.Maestros.UltimoResumen.Insertados + dt.Maestros.UltimoResumen.Actualizados, 2);
     EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM INTERVALOSTARIFASARTICULOS WHERE TARIFAARTICULO = 70")),
               2);
     EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM INTERVALOSTARIFASARTICULOS WHERE TARIFAARTICULO = 71 "

@@ -75,16 +75,16 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         ruta = crearBDGestion(dir);
-        ASSERT_TRUE(dt.ConectarBDV7(ruta, false));
+        ASSERT_TRUE(dt.Conexiones.ConectarBDV7(ruta, false));
     }
-    fb::Transaction& tr() { return dt.IBTransactionV7SQL; }
+    fb::Transaction& tr() { return dt.Conexiones.IBTransactionV7SQL; }
     // Lists and statements of a table, as the driver prepares them before its rows.
     void prepararTabla(const QString& tabla, bool ofertas = true)
     {
-        dt.SentenciasConstruidas = 0;
-        dt.ListaCamposInsert = dt.ListaCamposTabla(tabla, false, ofertas, true, false);
-        dt.ListaValoresInsert = dt.ListaCamposTabla(tabla, true, ofertas, true, false);
-        dt.ListaAsignacionesUpdate = dt.ListaCamposTabla(tabla, false, ofertas, true, true);
+        dt.Maestros.SentenciasConstruidas = 0;
+        dt.Maestros.ListaCamposInsert = dt.Ficheros.ListaCamposTabla(tabla, false, ofertas, true, false);
+        dt.Maestros.ListaValoresInsert = dt.Ficheros.ListaCamposTabla(tabla, true, ofertas, true, false);
+        dt.Maestros.ListaAsignacionesUpdate = dt.Ficheros.ListaCamposTabla(tabla, false, ofertas, true, true);
     }
 
     QTemporaryDir dir;

@@ -34,19 +34,22 @@ TEST_F(Maestros, GenericRowMatchedByCodeUpdatedInPlaceOrInsertedWithTheNextId)
     prepararTabla(QStringLiteral("GAMAS"));
     const QString t = QStringLiteral("GAMAS");
     // The store's row of the same code, whatever its id at the sender.
-    EXPECT_EQ(dt.ActualizarRegistroPorId(t, fila({{"IDGAMAS", 8}, {"CODIGO", "G3"}, {"NOMBRE", "Nueva"}})),
-              3);
+    EXPECT_EQ(
+        dt.Maestros.ActualizarRegistroPorId(t, fila({{"IDGAMAS", 8}, {"CODIGO", "G3"}, {"NOMBRE", "Nueva"}})),
+        3);
     // A sender's id that names another row here does not touch it.
-    EXPECT_EQ(dt.ActualizarRegistroPorId(t, fila({{"IDGAMAS", 40}, {"CODIGO", "G40"}, {"NOMBRE", "Otra"}})),
+    EXPECT_EQ(dt.Maestros.ActualizarRegistroPorId(
+                  t, fila({{"IDGAMAS", 40}, {"CODIGO", "G40"}, {"NOMBRE", "Otra"}})),
               101);
     // Someone else taking generator values in between changes nothing of the ids we learn.
     EXPECT_EQ(entero(tr(), QStringLiteral("SELECT GEN_ID(GENIDGAMAS, 5) FROM GRUPOSEMPRESAS")), 106);
-    EXPECT_EQ(dt.ActualizarRegistroPorId(t, fila({{"IDGAMAS", 41}, {"CODIGO", "G41"}, {"NOMBRE", "Más"}})),
-              107);
     EXPECT_EQ(
-        dt.ActualizarRegistroPorId(t, fila({{"IDGAMAS", 40}, {"CODIGO", "G40"}, {"NOMBRE", "Otra bis"}})),
-        101);
-    EXPECT_EQ(dt.SentenciasConstruidas, 1);
+        dt.Maestros.ActualizarRegistroPorId(t, fila({{"IDGAMAS", 41}, {"CODIGO", "G41"}, {"NOMBRE", "Más"}})),
+        107);
+    EXPECT_EQ(dt.Maestros.ActualizarRegistroPorId(
+                  t, fila({{"IDGAMAS", 40}, {"CODIGO", "G40"}, {"NOMBRE", "Otra bis"}})),
+              101);
+    EXPECT_EQ(dt.Maestros.SentenciasConstruidas, 1);
     EXPECT_EQ(texto(QStringLiteral("SELECT NOMBRE FROM GAMAS WHERE IDGAMAS = 3")), "Nueva");
     EXPECT_EQ(texto(QStringLiteral("SELECT NOMBRE FROM GAMAS WHERE IDGAMAS = 40")), "Local");
     EXPECT_EQ(texto(QStringLiteral("SELECT NOMBRE FROM GAMAS WHERE IDGAMAS = 101")), "Otra bis");
@@ -57,8 +60,8 @@ TEST_F(Maestros, GenericRowMatchedByCodeUpdatedInPlaceOrInsertedWithTheNextId)
 
 TEST_F(Maestros, FamilyGroupAndActivityRules)
 {
-    dt.MapasIds[1] = mapa({{20, 2}});
-    dt.MapasIds[2] = mapa({{10, 4}});
+    dt.Maestros.MapasIds[1] = mapa({{20, 2}});
+    dt.Maestros.MapasIds[2] = mapa({{10, 4}});
     ejecutar(
         tr(),
         QStringLiteral("INSERT INTO FAMILIASARTICULOS (IDFAMILIASARTICULOS, CODIGO, GRUPOFAMILIA, ACTIVIDAD) "
@@ -72,11 +75,11 @@ TEST_F(Maestros, FamilyGroupAndActivityRules)
     guion.aceptar(3);
 
     // Update: no translation gives group 1, a null activity stays null.
-    EXPECT_EQ(dt.ActualizarRegistroPorId(t,
-                                         fila({{"IDFAMILIASARTICULOS", 5},
-                                               {"CODIGO", "F5"},
-                                               {"GRUPOFAMILIA", 99},
-                                               {"ACTIVIDAD", QVariant()}})),
+    EXPECT_EQ(dt.Maestros.ActualizarRegistroPorId(t,
+                                                  fila({{"IDFAMILIASARTICULOS", 5},
+                                                        {"CODIGO", "F5"},
+                                                        {"GRUPOFAMILIA", 99},
+                                                        {"ACTIVIDAD", QVariant()}})),
               5);
     EXPECT_EQ(
         entero(tr(),
@@ -87,7 +90,7 @@ TEST_F(Maestros, FamilyGroupAndActivityRules)
 
     // Insert: both translated.
     EXPECT_EQ(
-        dt.ActualizarRegistroPorId(
+        dt.Maestros.ActualizarRegistroPorId(
             t, fila({{"IDFAMILIASARTICULOS", 7}, {"CODIGO", "F7"}, {"GRUPOFAMILIA", 10}, {"ACTIVIDAD", 20}})),
         51);
     EXPECT_EQ(entero(tr(),
@@ -96,25 +99,25 @@ TEST_F(Maestros, FamilyGroupAndActivityRules)
               42);
 
     // Insert without a group translation, or with an unknown activity, fails and writes nothing.
-    EXPECT_EQ(dt.ActualizarRegistroPorId(t,
-                                         fila({{"IDFAMILIASARTICULOS", 8},
-                                               {"CODIGO", "F8"},
-                                               {"GRUPOFAMILIA", 99},
-                                               {"ACTIVIDAD", QVariant()}})),
+    EXPECT_EQ(dt.Maestros.ActualizarRegistroPorId(t,
+                                                  fila({{"IDFAMILIASARTICULOS", 8},
+                                                        {"CODIGO", "F8"},
+                                                        {"GRUPOFAMILIA", 99},
+                                                        {"ACTIVIDAD", QVariant()}})),
               0);
     esperarAviso("GRUPOFAMILIA");
     EXPECT_EQ(
-        dt.ActualizarRegistroPorId(
+        dt.Maestros.ActualizarRegistroPorId(
             t, fila({{"IDFAMILIASARTICULOS", 9}, {"CODIGO", "F9"}, {"GRUPOFAMILIA", 10}, {"ACTIVIDAD", 21}})),
         0);
     esperarAviso("ACTIVIDAD");
     // And an update with an unknown activity as well.
-    EXPECT_EQ(dt.ActualizarRegistroPorId(t,
-                                         fila({{"IDFAMILIASARTICULOS", 5},
-                                               {"CODIGO", "F6"},
-                                               {"NOMBRE", "X"},
-                                               {"GRUPOFAMILIA", 10},
-                                               {"ACTIVIDAD", 21}})),
+    EXPECT_EQ(dt.Maestros.ActualizarRegistroPorId(t,
+                                                  fila({{"IDFAMILIASARTICULOS", 5},
+                                                        {"CODIGO", "F6"},
+                                                        {"NOMBRE", "X"},
+                                                        {"GRUPOFAMILIA", 10},
+                                                        {"ACTIVIDAD", 21}})),
               0);
     esperarAviso("ACTIVIDAD");
     EXPECT_TRUE(nulo(QStringLiteral("SELECT NOMBRE FROM FAMILIASARTICULOS WHERE IDFAMILIASARTICULOS = 6")));
@@ -124,27 +127,29 @@ TEST_F(Maestros, FamilyGroupAndActivityRules)
 
 TEST_F(Maestros, PaymentMethodWithoutItsPortfolioIsNotWritten)
 {
-    dt.MapasIds[4] = mapa({{3, 30}});
+    dt.Maestros.MapasIds[4] = mapa({{3, 30}});
     prepararTabla(QStringLiteral("FORMASPAGO"));
     guion.aceptar();
-    EXPECT_EQ(dt.ActualizarRegistroPorId(QStringLiteral("FORMASPAGO"),
-                                         fila({{"IDFORMASPAGO", 1}, {"CODIGO", "CON"}, {"CARTERA", 4}})),
-              0);
+    EXPECT_EQ(
+        dt.Maestros.ActualizarRegistroPorId(QStringLiteral("FORMASPAGO"),
+                                            fila({{"IDFORMASPAGO", 1}, {"CODIGO", "CON"}, {"CARTERA", 4}})),
+        0);
     esperarAviso("CARTERA");
-    EXPECT_EQ(dt.ActualizarRegistroPorId(QStringLiteral("FORMASPAGO"),
-                                         fila({{"IDFORMASPAGO", 1}, {"CODIGO", "REC"}, {"CARTERA", 3}})),
-              1);
+    EXPECT_EQ(
+        dt.Maestros.ActualizarRegistroPorId(QStringLiteral("FORMASPAGO"),
+                                            fila({{"IDFORMASPAGO", 1}, {"CODIGO", "REC"}, {"CARTERA", 3}})),
+        1);
     EXPECT_EQ(entero(tr(), QStringLiteral("SELECT CARTERA FROM FORMASPAGO")), 30);
     EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM FORMASPAGO")), 1);
 }
 
 TEST_F(Maestros, CustomerDefaultsOnInsertNullsOnUpdateAndItsId)
 {
-    dt.MapasIds[1] = mapa({{1, 11}});
-    dt.MapasIds[2] = mapa({{2, 22}});
-    dt.MapasIds[3] = mapa({{3, 33}});
-    dt.MapasIds[4] = mapa({{4, 44}});
-    dt.MapasIds[5] = mapa({{5, 55}});
+    dt.Maestros.MapasIds[1] = mapa({{1, 11}});
+    dt.Maestros.MapasIds[2] = mapa({{2, 22}});
+    dt.Maestros.MapasIds[3] = mapa({{3, 33}});
+    dt.Maestros.MapasIds[4] = mapa({{4, 44}});
+    dt.Maestros.MapasIds[5] = mapa({{5, 55}});
     ejecutar(tr(), QStringLiteral("SET GENERATOR GENIDCLIENTES TO 200"));
     prepararTabla(QStringLiteral("CLIENTES"));
     const QString t = QStringLiteral("CLIENTES");
@@ -163,7 +168,7 @@ TEST_F(Maestros, CustomerDefaultsOnInsertNullsOnUpdateAndItsId)
                      {"ACCESO_WEB", QVariant()},
                      {"CLIENTEX", 1}});
     };
-    EXPECT_EQ(dt.ActualizarCliente(t, false, cliente("Nuevo", 7)), 201);
+    EXPECT_EQ(dt.Maestros.ActualizarCliente(t, false, cliente("Nuevo", 7)), 201);
     const QString campos = QStringLiteral(
         "SELECT REGIMENIVA, TARIFA, BANCOREMESA, CARTERA, FORMAPAGO, FORMAPAGOVACACIONES, "
         "FACTURAAGRUPADA, DESCUENTO1, ACCESO_WEB, CLIENTEX, ALBARANVALORADO, COMISION, NOMBRE FROM CLIENTES");
@@ -193,13 +198,13 @@ TEST_F(Maestros, CustomerDefaultsOnInsertNullsOnUpdateAndItsId)
     EXPECT_EQ(l[11].toDouble(), 0.0);
 
     // The same code again: updated in place, untranslatable references become null.
-    EXPECT_EQ(dt.ActualizarCliente(t, false, cliente("Cambiado", 7)), 201);
+    EXPECT_EQ(dt.Maestros.ActualizarCliente(t, false, cliente("Cambiado", 7)), 201);
     l = leer();
     EXPECT_TRUE(l[0].isNull());
     EXPECT_TRUE(l[1].isNull());
     EXPECT_EQ(l[12].toString(), "Cambiado");
     // Only new: left as it is, still mapped to its id here.
-    EXPECT_EQ(dt.ActualizarCliente(t, true, cliente("Otra vez", 2)), 201);
+    EXPECT_EQ(dt.Maestros.ActualizarCliente(t, true, cliente("Otra vez", 2)), 201);
     l = leer();
     EXPECT_EQ(l[12].toString(), "Cambiado");
     EXPECT_TRUE(l[1].isNull());
@@ -212,10 +217,11 @@ TEST_F(Maestros, CustomerDefaultsOnInsertNullsOnUpdateAndItsId)
 TEST_F(Maestros, NullPortfolioAndMissingPhotoFileLeaveTheStoreValues)
 {
     prepararTabla(QStringLiteral("FORMASPAGO"));
-    dt.MapasIds[4] = mapa({{3, 30}});
+    dt.Maestros.MapasIds[4] = mapa({{3, 30}});
     for (int vez = 0; vez < 2; ++vez) // insert, then update
-        EXPECT_EQ(dt.ActualizarRegistroPorId(QStringLiteral("FORMASPAGO"),
-                                             fila({{"IDFORMASPAGO", 6}, {"CODIGO", "EFE"}, {"CARTERA", QVariant()}})),
+        EXPECT_EQ(dt.Maestros.ActualizarRegistroPorId(
+                      QStringLiteral("FORMASPAGO"),
+                      fila({{"IDFORMASPAGO", 6}, {"CODIGO", "EFE"}, {"CARTERA", QVariant()}})),
                   1)
             << vez;
     EXPECT_TRUE(nulo(QStringLiteral("SELECT CARTERA FROM FORMASPAGO WHERE CODIGO = 'EFE'")));
@@ -230,8 +236,9 @@ TEST_F(Maestros, NullPortfolioAndMissingPhotoFileLeaveTheStoreValues)
     }
     prepararTabla(QStringLiteral("ARTICULOS"), false);
     const QString carpeta = dir.path() + QLatin1Char('/'); // no Fotos folder at all
-    EXPECT_EQ(dt.ActualizarArticulo(QStringLiteral("ARTICULOS"), false, true,
-                                    fila({{"IDARTICULOS", 900}, {"CODIGO", "A1"}, {"NOMBRE", "Nuevo"}}), carpeta),
+    EXPECT_EQ(dt.Maestros.ActualizarArticulo(
+                  QStringLiteral("ARTICULOS"), false, true,
+                  fila({{"IDARTICULOS", 900}, {"CODIGO", "A1"}, {"NOMBRE", "Nuevo"}}), carpeta),
               12);
     EXPECT_EQ(texto(QStringLiteral("SELECT NOMBRE FROM ARTICULOS WHERE IDARTICULOS = 12")), "Nuevo");
     EXPECT_EQ(valor(tr(), QStringLiteral("SELECT FOTO FROM ARTICULOS WHERE IDARTICULOS = 12")).toByteArray(),
@@ -246,9 +253,10 @@ TEST_F(Maestros, ARefusedRowNamesItsTableCodeAndColumn)
     prepararTabla(QStringLiteral("ARTICULOS"), false);
     const QString carpeta = dir.path() + QLatin1Char('/');
     guion.aceptar();
-    EXPECT_EQ(dt.ActualizarArticulo(QStringLiteral("ARTICULOS"), false, false,
-                                    fila({{"IDARTICULOS", 1}, {"CODIGO", "LARGO"}, {"NOMBRE", QString(60, QLatin1Char('x'))}}),
-                                    carpeta),
+    EXPECT_EQ(dt.Maestros.ActualizarArticulo(
+                  QStringLiteral("ARTICULOS"), false, false,
+                  fila({{"IDARTICULOS", 1}, {"CODIGO", "LARGO"}, {"NOMBRE", QString(60, QLatin1Char('x'))}}),
+                  carpeta),
               0);
     ASSERT_EQ(guion.mostrados().size(), 1u);
     const QString t = guion.ultimo().texto;
@@ -258,9 +266,10 @@ TEST_F(Maestros, ARefusedRowNamesItsTableCodeAndColumn)
     EXPECT_TRUE(t.contains(QStringLiteral("Mensaje de la base de datos: "))) << t.toStdString();
     EXPECT_FALSE(t.contains(QStringLiteral("contacte"))) << t.toStdString();
     EXPECT_FALSE(t.startsWith(QStringLiteral("arithmetic"))) << t.toStdString();
-    EXPECT_EQ(dt.UltimoResumen.Rechazados, 1);
-    EXPECT_NE(dt.ActualizarArticulo(QStringLiteral("ARTICULOS"), false, false,
-                                    fila({{"IDARTICULOS", 2}, {"CODIGO", "CORTO"}, {"NOMBRE", "bien"}}), carpeta),
+    EXPECT_EQ(dt.Maestros.UltimoResumen.Rechazados, 1);
+    EXPECT_NE(dt.Maestros.ActualizarArticulo(
+                  QStringLiteral("ARTICULOS"), false, false,
+                  fila({{"IDARTICULOS", 2}, {"CODIGO", "CORTO"}, {"NOMBRE", "bien"}}), carpeta),
               0);
 }
 
@@ -271,11 +280,11 @@ TEST_F(Maestros, ArticleByCodeWithReferencesDefaultsAndPhotos)
                             "PROVEEDORHABITUAL, FECHAULTIMACOMPRA) VALUES (12, \"A1\", \"Viejo\", 9, 4, "
                             "\"01.02.2020 10:00:00\")"));
     ejecutar(tr(), QStringLiteral("SET GENERATOR GENIDARTICULOS TO 300"));
-    dt.MapasIds[3] = mapa({{1, 31}});
-    dt.MapasIds[4] = mapa({{1, 41}});
-    dt.MapasIds[5] = mapa({{1, 51}});
-    dt.MapasIds[6] = mapa({{1, 0}}); // a maker that was not written
-    dt.MapasIds[7] = mapa({{1, 71}});
+    dt.Maestros.MapasIds[3] = mapa({{1, 31}});
+    dt.Maestros.MapasIds[4] = mapa({{1, 41}});
+    dt.Maestros.MapasIds[5] = mapa({{1, 51}});
+    dt.Maestros.MapasIds[6] = mapa({{1, 0}}); // a maker that was not written
+    dt.Maestros.MapasIds[7] = mapa({{1, 71}});
     QDir(dir.path()).mkdir(QStringLiteral("Fotos"));
     QFile foto(QDir(dir.path()).filePath(QStringLiteral("Fotos/A2.bmp")));
     ASSERT_TRUE(foto.open(QIODevice::WriteOnly));
@@ -303,12 +312,12 @@ TEST_F(Maestros, ArticleByCodeWithReferencesDefaultsAndPhotos)
     const QString t = QStringLiteral("ARTICULOS");
 
     // Only new: the existing code is left alone.
-    EXPECT_EQ(dt.ActualizarArticulo(t, true, true, articulo(900, "A1", 1), carpeta), 0);
+    EXPECT_EQ(dt.Maestros.ActualizarArticulo(t, true, true, articulo(900, "A1", 1), carpeta), 0);
     EXPECT_EQ(texto(QStringLiteral("SELECT NOMBRE FROM ARTICULOS WHERE IDARTICULOS = 12")), "Viejo");
     // Otherwise it keeps its id and takes the received values, translated.
-    EXPECT_EQ(dt.ActualizarArticulo(t, false, true, articulo(900, "A1", 1), carpeta), 12);
-    EXPECT_EQ(dt.ActualizarArticulo(t, false, true, articulo(901, "A2", 1), carpeta), 301);
-    EXPECT_EQ(dt.ActualizarArticulo(t, false, true, articulo(902, "*", 2), carpeta), 302);
+    EXPECT_EQ(dt.Maestros.ActualizarArticulo(t, false, true, articulo(900, "A1", 1), carpeta), 12);
+    EXPECT_EQ(dt.Maestros.ActualizarArticulo(t, false, true, articulo(901, "A2", 1), carpeta), 301);
+    EXPECT_EQ(dt.Maestros.ActualizarArticulo(t, false, true, articulo(902, "*", 2), carpeta), 302);
     EXPECT_TRUE(guion.mostrados().empty());
 
     fb::Statement st(tr());
@@ -351,22 +360,22 @@ TEST_F(Maestros, TariffArticleTranslatesOrEndsTheTable)
                  "INSERT INTO TARIFASARTICULOS (IDTARIFASARTICULOS, TARIFA, ARTICULO) VALUES (70, 2, 12)"));
     ejecutar(tr(), QStringLiteral("SET GENERATOR GENIDTARIFASARTICULOS TO 80"));
     ejecutar(tr(), QStringLiteral("INSERT INTO ARTICULOS (IDARTICULOS, CODIGO) VALUES (13, \"A2\")"));
-    dt.MapasIds[8] = mapa({{100, 12}, {101, 13}, {102, 0}});
-    dt.MapasIds[9] = mapa({{1, 2}});
+    dt.Maestros.MapasIds[8] = mapa({{100, 12}, {101, 13}, {102, 0}});
+    dt.Maestros.MapasIds[9] = mapa({{1, 2}});
     prepararTabla(QStringLiteral("TARIFASARTICULOS"));
     const QString t = QStringLiteral("TARIFASARTICULOS");
     const auto ta = [](int id, int tarifa, int articulo) {
         return fila({{"IDTARIFASARTICULOS", id}, {"TARIFA", tarifa}, {"ARTICULO", articulo}});
     };
-    EXPECT_EQ(dt.ActualizarTarifaArticulo(t, ta(5, 1, 100)), 70);
-    EXPECT_EQ(dt.ActualizarTarifaArticulo(t, ta(6, 1, 101)), 81);
-    EXPECT_EQ(dt.ActualizarTarifaArticulo(t, ta(7, 1, 102)), 0); // article kept by only new
+    EXPECT_EQ(dt.Maestros.ActualizarTarifaArticulo(t, ta(5, 1, 100)), 70);
+    EXPECT_EQ(dt.Maestros.ActualizarTarifaArticulo(t, ta(6, 1, 101)), 81);
+    EXPECT_EQ(dt.Maestros.ActualizarTarifaArticulo(t, ta(7, 1, 102)), 0); // article kept by only new
     EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM TARIFASARTICULOS")), 2);
     EXPECT_EQ(
         entero(tr(), QStringLiteral("SELECT ARTICULO FROM TARIFASARTICULOS WHERE IDTARIFASARTICULOS = 81")),
         13);
-    EXPECT_THROW(dt.ActualizarTarifaArticulo(t, ta(8, 3, 100)), std::runtime_error);
-    EXPECT_THROW(dt.ActualizarTarifaArticulo(t, ta(8, 1, 103)), std::runtime_error);
+    EXPECT_THROW(dt.Maestros.ActualizarTarifaArticulo(t, ta(8, 3, 100)), std::runtime_error);
+    EXPECT_THROW(dt.Maestros.ActualizarTarifaArticulo(t, ta(8, 1, 103)), std::runtime_error);
     EXPECT_TRUE(guion.mostrados().empty());
 }
 
@@ -387,8 +396,8 @@ TEST_F(Maestros, PurgeKeepsTheTopIntervalAndReceivedOnesAreWrittenByLowerBound)
     // [5, 8] and the top interval [1, top] made by the tariff-article's trigger.
     ASSERT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM INTERVALOSTARIFASARTICULOS")), 2);
 
-    dt.MapasIds[10] = mapa({{7, 70}});
-    dt.BorrarIntervalosTarifaArticulo(70, 1, 999999999, true);
+    dt.Maestros.MapasIds[10] = mapa({{7, 70}});
+    dt.Maestros.BorrarIntervalosTarifaArticulo(70, 1, 999999999, true);
     // The top interval stays for the received top one to take over.
     EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM INTERVALOSTARIFASARTICULOS")), 1);
 
@@ -401,13 +410,14 @@ TEST_F(Maestros, PurgeKeepsTheTopIntervalAndReceivedOnesAreWrittenByLowerBound)
                      {"IMPORTEVENTACONIVA", precio},
                      {"IMPORTEOFERTA", QVariant(QMetaType(QMetaType::Double))}});
     };
-    EXPECT_TRUE(dt.ActualizarIntervaloTarifa(t, intervalo(1, 10, 12.5)));
-    EXPECT_TRUE(dt.ActualizarIntervaloTarifa(t, intervalo(10, 999999999, 10)));
-    EXPECT_TRUE(dt.ActualizarIntervaloTarifa(t, intervalo(1, 4, 99))); // same lower bound: the later one
+    EXPECT_TRUE(dt.Maestros.ActualizarIntervaloTarifa(t, intervalo(1, 10, 12.5)));
+    EXPECT_TRUE(dt.Maestros.ActualizarIntervaloTarifa(t, intervalo(10, 999999999, 10)));
+    EXPECT_TRUE(
+        dt.Maestros.ActualizarIntervaloTarifa(t, intervalo(1, 4, 99))); // same lower bound: the later one
     EXPECT_TRUE(guion.mostrados().empty());
     // The driver commits a tariff-article's intervals together.
-    EXPECT_TRUE(dt.IBTransactionV7SQL.inTransaction());
-    dt.IBTransactionV7SQL.commitRetaining();
+    EXPECT_TRUE(dt.Conexiones.IBTransactionV7SQL.inTransaction());
+    dt.Conexiones.IBTransactionV7SQL.commitRetaining();
 
     fb::Statement st(tr());
     st.prepare(QStringLiteral("SELECT DESDE, HASTA, IMPORTEVENTACONIVA, IMPORTEVENTA, IMPORTEOFERTA "
@@ -426,9 +436,9 @@ TEST_F(Maestros, PurgeKeepsTheTopIntervalAndReceivedOnesAreWrittenByLowerBound)
     st.closeCursor();
 
     // A tariff-article the map does not know ends the table.
-    EXPECT_THROW(
-        dt.ActualizarIntervaloTarifa(t, fila({{"TARIFAARTICULO", 8}, {"DESDE", 1.0}, {"HASTA", 2.0}})),
-        std::runtime_error);
+    EXPECT_THROW(dt.Maestros.ActualizarIntervaloTarifa(
+                     t, fila({{"TARIFAARTICULO", 8}, {"DESDE", 1.0}, {"HASTA", 2.0}})),
+                 std::runtime_error);
 }
 
 TEST_F(Maestros, FormatBelongsToItsTranslatedArticle)
@@ -437,16 +447,16 @@ TEST_F(Maestros, FormatBelongsToItsTranslatedArticle)
              QStringLiteral(
                  "INSERT INTO FORMATOS (IDFORMATOS, ARTICULO, CODIGO, UNIDADES) VALUES (1, 7, \"CJ6\", 6)"));
     ejecutar(tr(), QStringLiteral("SET GENERATOR GENIDFORMATOS TO 20"));
-    dt.MapasIds[8] = mapa({{1, 12}, {7, 0}});
+    dt.Maestros.MapasIds[8] = mapa({{1, 12}, {7, 0}});
     prepararTabla(QStringLiteral("FORMATOS"));
     const QString t = QStringLiteral("FORMATOS");
     const auto formato = [](int id, int articulo, double unidades) {
         return fila({{"IDFORMATOS", id}, {"ARTICULO", articulo}, {"CODIGO", "CJ6"}, {"UNIDADES", unidades}});
     };
-    EXPECT_EQ(dt.ActualizarFormato(t, formato(1, 1, 6)), 21); // id 1 here is another article's
-    EXPECT_EQ(dt.ActualizarFormato(t, formato(1, 1, 12)), 21);
-    EXPECT_EQ(dt.ActualizarFormato(t, formato(2, 7, 3)), 0); // its article was kept
-    EXPECT_EQ(dt.ActualizarFormato(t, formato(3, 9, 3)), 0); // its article did not come
+    EXPECT_EQ(dt.Maestros.ActualizarFormato(t, formato(1, 1, 6)), 21); // id 1 here is another article's
+    EXPECT_EQ(dt.Maestros.ActualizarFormato(t, formato(1, 1, 12)), 21);
+    EXPECT_EQ(dt.Maestros.ActualizarFormato(t, formato(2, 7, 3)), 0); // its article was kept
+    EXPECT_EQ(dt.Maestros.ActualizarFormato(t, formato(3, 9, 3)), 0); // its article did not come
     EXPECT_EQ(
         entero(tr(), QStringLiteral("SELECT ARTICULO * 100 + UNIDADES FROM FORMATOS WHERE IDFORMATOS = 21")),
         1212);

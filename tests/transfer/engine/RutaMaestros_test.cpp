@@ -3,6 +3,7 @@
 // The master-data road end to end: the head office's demo database exported table by table
 // as the export windows do for a full export, packed, unpacked in the store's transfer
 // folder and imported in package order into the store's demo database.
+#include "ConsultaPrueba.h"
 #include "ServidorQueSePara.h"
 #include "ExportacionPrueba.h"
 #include "MaestrosPrueba.h"
@@ -114,8 +115,8 @@ protected:
         bdCentral = sitiodemo::crearBasesSitio(d.filePath(QStringLiteral("central")), o).gestion;
         o.tipo = sitiodemo::TipoSitio::Tienda;
         bdTienda = sitiodemo::crearBasesSitio(d.filePath(QStringLiteral("tienda")), o).gestion;
-        ASSERT_TRUE(central.ConectarBDV7(bdCentral, true));
-        ASSERT_TRUE(tienda.ConectarBDV7(bdTienda, false));
+        ASSERT_TRUE(central.Conexiones.ConectarBDV7(bdCentral, true));
+        ASSERT_TRUE(tienda.Conexiones.ConectarBDV7(bdTienda, false));
     }
 
     // The article export window's table loop, then the package.
@@ -125,7 +126,8 @@ protected:
         for (int p = 1; p <= 12; ++p) {
             const QString tabla = TablaDeTipo(TablasArticulos, p);
             const auto [where, orden] = filtroArticulos(p, tabla);
-            central.ExportarTabla(tabla, TablaDeTipo(TitulosArticulos, p), salida, where, orden, {}, fotos);
+            central.Ficheros.ExportarTabla(tabla, TablaDeTipo(TitulosArticulos, p), salida, where, orden, {},
+                                           fotos);
             EXPECT_TRUE(QFile::exists(QDir(salida).filePath(tabla + QStringLiteral(".QV"))))
                 << tabla.toStdString();
         }
@@ -140,7 +142,8 @@ protected:
         for (int p = 1; p <= 6; ++p) {
             const QString tabla = TablaDeTipo(TablasClientes, p);
             const auto [where, orden] = filtroClientes(p, tabla);
-            central.ExportarTabla(tabla, TablaDeTipo(TitulosClientes, p), salida, where, orden, {}, false);
+            central.Ficheros.ExportarTabla(tabla, TablaDeTipo(TitulosClientes, p), salida, where, orden, {},
+                                           false);
         }
         ASSERT_EQ(guion.pendientes(), 0);
         ASSERT_TRUE(
@@ -153,21 +156,22 @@ protected:
         ASSERT_TRUE(
             desempaquetar(QDir(salida).filePath(QStringLiteral("Articulos_y_Precios.zip")), traspaso));
         for (int p = 1; p <= 12; ++p)
-            tienda.ImportarTabla(p, TablaDeTipo(TablasArticulos, p), TablaDeTipo(TitulosArticulos, p),
-                                 traspaso, fotos, soloNuevos, true);
-        tienda.ActivarTriggers(0);
+            tienda.Maestros.ImportarTabla(p, TablaDeTipo(TablasArticulos, p),
+                                          TablaDeTipo(TitulosArticulos, p), traspaso, fotos, soloNuevos,
+                                          true);
+        tienda.Conexiones.ActivarTriggers(0);
     }
 
     void importarClientes()
     {
         ASSERT_TRUE(desempaquetar(QDir(salida).filePath(QStringLiteral("Clientes.zip")), traspaso));
         for (int p = 1; p <= 6; ++p)
-            tienda.ImportarTabla(p, TablaDeTipo(TablasClientes, p), TablaDeTipo(TitulosClientes, p), traspaso,
-                                 false, false, true);
+            tienda.Maestros.ImportarTabla(p, TablaDeTipo(TablasClientes, p), TablaDeTipo(TitulosClientes, p),
+                                          traspaso, false, false, true);
     }
 
-    fb::Transaction& trC() { return central.IBTransactionV7SQL; }
-    fb::Transaction& trT() { return tienda.IBTransactionV7SQL; }
+    fb::Transaction& trC() { return central.Conexiones.IBTransactionV7SQL; }
+    fb::Transaction& trT() { return tienda.Conexiones.IBTransactionV7SQL; }
 
     QTemporaryDir dir;
     QString salida, traspaso, bdCentral, bdTienda;
@@ -240,7 +244,7 @@ TEST_F(RutaMaestros, ArticlesAndPricesReachTheStoreUnderItsOwnIds)
                          "SELECT COUNT(*) FROM FORMATOS F JOIN ARTICULOS A ON A.IDARTICULOS = F.ARTICULO")),
               entero(trC(), QStringLiteral("SELECT COUNT(*) FROM FORMATOS")));
     EXPECT_EQ(inactivos(trT()), 0);
-    EXPECT_EQ(tienda.MapasIds[8].size(), 0u); // every article map freed at its point
+    EXPECT_EQ(tienda.Maestros.MapasIds[8].size(), 0u); // every article map freed at its point
 
     // The same package again changes no row.
     const QStringList tablas = lista(TablasArticulos);
@@ -314,8 +318,8 @@ TEST_F(RutaMaestros, UntranslatableIntervalEndsItsTableKeepingTheRowsBefore)
     guion.limpiar();
     guion.aceptar();
     for (int p2 = 1; p2 <= 11; ++p2)
-        tienda.ImportarTabla(p2, TablaDeTipo(TablasArticulos, p2), TablaDeTipo(TitulosArticulos, p2),
-                             traspaso, false, false, true);
+        tienda.Maestros.ImportarTabla(p2, TablaDeTipo(TablasArticulos, p2), TablaDeTipo(TitulosArticulos, p2),
+                                      traspaso, false, false, true);
     ASSERT_EQ(guion.mostrados().size(), 1u);
     EXPECT_EQ(guion.ultimo().titulo, "Excepción");
     EXPECT_TRUE(guion.ultimo().texto.contains(QString::number(quitado)))
@@ -324,8 +328,8 @@ TEST_F(RutaMaestros, UntranslatableIntervalEndsItsTableKeepingTheRowsBefore)
 
     // The intervals before the failing one were written: the tariff-articles they belong to
     // hold exactly the received ones.
-    EXPECT_EQ(tienda.MapasIds[10].size(), p.rows.size());
-    const std::optional<int> ultimoEscrito = BuscarNuevoId(tienda.MapasIds[10],
+    EXPECT_EQ(tienda.Maestros.MapasIds[10].size(), p.rows.size());
+    const std::optional<int> ultimoEscrito = BuscarNuevoId(tienda.Maestros.MapasIds[10],
                                                            int(intervalos.rows[antes - 1][0].toLongLong()));
     ASSERT_TRUE(ultimoEscrito.has_value());
     qint64 recibidos = 0;
@@ -336,7 +340,7 @@ TEST_F(RutaMaestros, UntranslatableIntervalEndsItsTableKeepingTheRowsBefore)
                QStringLiteral("SELECT COUNT(*) FROM INTERVALOSTARIFASARTICULOS WHERE TARIFAARTICULO = %1")
                    .arg(*ultimoEscrito)),
         recibidos);
-    tienda.ActivarTriggers(0); // as the import window does after its last table
+    tienda.Conexiones.ActivarTriggers(0); // as the import window does after its last table
     EXPECT_EQ(inactivos(trT()), 0);
 }
 
@@ -355,20 +359,7 @@ TEST_F(RutaMaestros, CustomersTranslatedAndMappedForTheTicketImport)
         "LEFT JOIN CARTERAS CA ON CA.IDCARTERAS = C.CARTERA LEFT JOIN REGIMENESIVA R ON R.IDREGIMENESIVA = "
         "C.REGIMENIVA "
         "WHERE C.CODIGO <= \"0000040\" ORDER BY 1");
-    const auto filas = [&](fb::Transaction& tr) {
-        fb::Statement st(tr);
-        st.prepare(sql);
-        st.execute();
-        QStringList l;
-        while (st.fetch()) {
-            QStringList v;
-            for (int i = 0; i < 6; ++i)
-                v << st.value(i).toString();
-            l << v.join(QLatin1Char('|'));
-        }
-        return l;
-    };
-    EXPECT_EQ(filas(trT()), filas(trC()));
+    EXPECT_EQ(testsupport::filas(trT(), sql), testsupport::filas(trC(), sql));
     EXPECT_EQ(
         entero(trT(),
                QStringLiteral(
@@ -376,7 +367,7 @@ TEST_F(RutaMaestros, CustomersTranslatedAndMappedForTheTicketImport)
         0);
 
     // The customer map holds the store's id of every received code.
-    const TRegistroIDs& mapa = tienda.MapasIds[6];
+    const TRegistroIDs& mapa = tienda.Maestros.MapasIds[6];
     ASSERT_EQ(mapa.size(), 40u);
     for (const TRegistroID& e : mapa) {
         const QString codigo = QString::number(e.IdAnterior).rightJustified(7, QLatin1Char('0'));
@@ -385,7 +376,7 @@ TEST_F(RutaMaestros, CustomersTranslatedAndMappedForTheTicketImport)
                          QStringLiteral("SELECT IDCLIENTES FROM CLIENTES WHERE CODIGO = \"%1\"").arg(codigo)))
             << codigo.toStdString();
     }
-    EXPECT_TRUE(tienda.MapasIds[2].empty()); // its masters' maps are freed
+    EXPECT_TRUE(tienda.Maestros.MapasIds[2].empty()); // its masters' maps are freed
 
     // A second run changes nothing.
     const QStringList tablas = lista(TablasClientes);
@@ -400,16 +391,19 @@ TEST_F(RutaMaestros, MissingTableFileEmptiesItsMap)
 {
     exportarArticulos();
     ASSERT_TRUE(desempaquetar(QDir(salida).filePath(QStringLiteral("Articulos_y_Precios.zip")), traspaso));
-    tienda.ImportarTabla(5, QStringLiteral("MARCAS"), QStringLiteral("Marcas"), traspaso, false, false, true);
-    EXPECT_FALSE(tienda.MapasIds[5].empty());
+    tienda.Maestros.ImportarTabla(5, QStringLiteral("MARCAS"), QStringLiteral("Marcas"), traspaso, false,
+                                  false, true);
+    EXPECT_FALSE(tienda.Maestros.MapasIds[5].empty());
     QFile::remove(QDir(traspaso).filePath(QStringLiteral("MARCAS.QV")));
-    tienda.ImportarTabla(5, QStringLiteral("MARCAS"), QStringLiteral("Marcas"), traspaso, false, false, true);
-    EXPECT_TRUE(tienda.MapasIds[5].empty());
+    tienda.Maestros.ImportarTabla(5, QStringLiteral("MARCAS"), QStringLiteral("Marcas"), traspaso, false,
+                                  false, true);
+    EXPECT_TRUE(tienda.Maestros.MapasIds[5].empty());
     // A table file is found whatever the case of its name.
     QFile::rename(QDir(traspaso).filePath(QStringLiteral("GAMAS.QV")),
                   QDir(traspaso).filePath(QStringLiteral("Gamas.qv")));
-    tienda.ImportarTabla(4, QStringLiteral("GAMAS"), QStringLiteral("Gamas"), traspaso, false, false, true);
-    EXPECT_FALSE(tienda.MapasIds[4].empty());
+    tienda.Maestros.ImportarTabla(4, QStringLiteral("GAMAS"), QStringLiteral("Gamas"), traspaso, false, false,
+                                  true);
+    EXPECT_FALSE(tienda.Maestros.MapasIds[4].empty());
     EXPECT_TRUE(guion.mostrados().size() == 1);
 }
 
@@ -419,23 +413,23 @@ TEST_F(RutaMaestros, AServerLostMidImportIsOneMessageNamingTheDatabase)
 {
     exportarArticulos();
     ASSERT_TRUE(desempaquetar(QDir(salida).filePath(QStringLiteral("Articulos_y_Precios.zip")), traspaso));
-    tienda.ConectarBDV7(QString(), false);
+    tienda.Conexiones.ConectarBDV7(QString(), false);
     testsupport::FbServer servidor;
     ASSERT_TRUE(servidor.ok()) << servidor.error().toStdString();
-    tienda.UsuarioBD = servidor.user();
-    tienda.ClaveBD = servidor.password();
+    tienda.Conexiones.UsuarioBD = servidor.user();
+    tienda.Conexiones.ClaveBD = servidor.password();
     const QString ruta = servidor.path(bdTienda);
-    ASSERT_TRUE(tienda.ConectarBDV7(ruta, false));
+    ASSERT_TRUE(tienda.Conexiones.ConectarBDV7(ruta, false));
     int articulos = 1;
     while (TablaDeTipo(TablasArticulos, articulos) != QLatin1String("ARTICULOS"))
         ++articulos;
     testsupport::ServidorQueSePara avisos(servidor, 2, TablaDeTipo(TitulosArticulos, articulos));
     traspasos::TAvisosInstalados instalado(avisos);
     int intentadas = 0;
-    for (int p = 1; p <= 12 && !tienda.ConexionPerdida; ++p, ++intentadas)
-        tienda.ImportarTabla(p, TablaDeTipo(TablasArticulos, p), TablaDeTipo(TitulosArticulos, p), traspaso,
-                             false, false, true);
-    EXPECT_TRUE(tienda.ConexionPerdida);
+    for (int p = 1; p <= 12 && !tienda.Conexiones.ConexionPerdida; ++p, ++intentadas)
+        tienda.Maestros.ImportarTabla(p, TablaDeTipo(TablasArticulos, p), TablaDeTipo(TitulosArticulos, p),
+                                      traspaso, false, false, true);
+    EXPECT_TRUE(tienda.Conexiones.ConexionPerdida);
     EXPECT_EQ(intentadas, articulos);
     EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tError) +
                   avisos.Cuantos(traspasos::TAvisosRegistrados::tErrorBD),
@@ -444,7 +438,7 @@ TEST_F(RutaMaestros, AServerLostMidImportIsOneMessageNamingTheDatabase)
     EXPECT_TRUE(avisos.Todo().contains("Se ha perdido la conexión con la base de datos " + ruta))
         << avisos.Todo().toStdString();
     try {
-        tienda.ConectarBDV7(QString(), false);
+        tienda.Conexiones.ConectarBDV7(QString(), false);
     } catch (const std::exception&) {
     }
 }

@@ -2,7 +2,6 @@
 // links: tramexa_transfer_engine tramexa_sitiodemo
 // The demo installation: a head office and store "0001" whose shared codes sit under other
 // ids, and a command that never overwrites what exists.
-#include "ParametrosPrueba.h"
 #include "FbTestDb.h"
 #include "FilaPrueba.h"
 #include "TestSupport.h"
@@ -266,15 +265,16 @@ TEST(SitioDemo, SettingsFilePointsTheProgramAtTheSite)
     testsupport::ProgramHome home;
     const RutasSitio r = rutasSitio(home.file("bd"));
     escribirEnvioTPV(home.path(), r, TipoSitio::Tienda, home.file("intercambio"));
+    TParametrosEnvio parametros;
     EXPECT_THROW(escribirEnvioTPV(home.path(), r, TipoSitio::Central, home.file("intercambio")),
                  std::exception);
-    LeerConfiguracionEnvios(ParametrosPrueba());
-    EXPECT_EQ(ParametrosPrueba().RutaBDV7, r.gestion);
-    EXPECT_EQ(ParametrosPrueba().RutaBDHistorico, r.historico);
-    EXPECT_EQ(ParametrosPrueba().CodigoTienda, "0001");
-    EXPECT_EQ(ParametrosPrueba().NombreTienda, "Tienda 0001");
-    EXPECT_EQ(QFileInfo(ParametrosPrueba().NombreFicheroZIP).absolutePath(),
+    LeerConfiguracionEnvios(parametros);
+    EXPECT_EQ(parametros.RutaBDV7, r.gestion);
+    EXPECT_EQ(parametros.RutaBDHistorico, r.historico);
+    EXPECT_EQ(parametros.CodigoTienda, "0001");
+    EXPECT_EQ(parametros.NombreTienda, "Tienda 0001");
+    EXPECT_EQ(QFileInfo(parametros.NombreFicheroZIP).absolutePath(),
               QDir(home.file("intercambio")).absolutePath());
-    EXPECT_FALSE(ParametrosPrueba().Enviar_FTP);
-    EXPECT_FALSE(ParametrosPrueba().Generar_Fichero_CSV_DIBAL);
+    EXPECT_FALSE(parametros.Enviar_FTP);
+    EXPECT_FALSE(parametros.Generar_Fichero_CSV_DIBAL);
 }

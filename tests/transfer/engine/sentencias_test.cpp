@@ -162,17 +162,22 @@ TEST_F(Sentencias, ArticleSearchSelectorsAsTheCodeWritesThem)
 TEST_F(Sentencias, DataModuleDatasetsAsTheCodeWritesThem)
 {
     TSitioPrueba dt;
-    TDatosInformes informes(dt, dt);
+    TDatosInformes informes(dt.Contexto, dt.Historico);
     TqvIBDataSet preferencias; // the article search's column preferences
     qvPrepararPreferencias(preferencias, nullptr);
     const struct {
         fb::Database& db;
         const data::DbDataSet* ds;
         int minimoFilas;
-    } casos[] = {
-        {h, &dt.tTiendasHistorico, 1}, {h, &dt.tCajasHistorico, 2},      {h, &dt.tSeriesHistorico, 2},
-        {h, &dt.qvIBDataSetEnvios, 0}, {h, &dt.qConsultaEnvios, 0},      {h, &dt.qPendientesEnvio, -1},
-        {g, &informes.qEmpresas, 1},   {g, &informes.qAlbaranVenta, -1}, {g, &preferencias, 0}};
+    } casos[] = {{h, &dt.Historico.tTiendasHistorico, 1},
+                 {h, &dt.Historico.tCajasHistorico, 2},
+                 {h, &dt.Historico.tSeriesHistorico, 2},
+                 {h, &dt.Historico.qvIBDataSetEnvios, 0},
+                 {h, &dt.Historico.qConsultaEnvios, 0},
+                 {h, &dt.Historico.qPendientesEnvio, -1},
+                 {g, &informes.qEmpresas, 1},
+                 {g, &informes.qAlbaranVenta, -1},
+                 {g, &preferencias, 0}};
     for (const auto& c : casos) {
         ASSERT_FALSE(c.ds->selectSql().isEmpty());
         probar(c.db, c.ds->selectSql(), c.minimoFilas);
@@ -230,12 +235,13 @@ TEST_F(Sentencias, TransferDataModuleAsTheCodeWritesThem)
 
     // A send of a date range: the store's unsent tickets, and the range's vouchers and movements.
     TSitioPrueba dt;
-    dt.RellenarSentenciasEnvio(QDate(2026, 2, 26), QDate(2026, 3, 2));
+    dt.TicketsEnvio.RellenarSentenciasEnvio(QDate(2026, 2, 26), QDate(2026, 3, 2));
     const struct {
         const QStringList* lineas;
         int minimoFilas;
-    } envio[] = {{&dt.SQLTotalesTicket, 1}, {&dt.SQLCabecerasTicket, -1}, {&dt.SQLLineasTicket, -1},
-                 {&dt.SQLIdsClientes, -1},  {&dt.SQLVales, -1},           {&dt.SQLMovimientosCaja, 20}};
+    } envio[] = {{&dt.TicketsEnvio.SQLTotalesTicket, 1}, {&dt.TicketsEnvio.SQLCabecerasTicket, -1},
+                 {&dt.TicketsEnvio.SQLLineasTicket, -1}, {&dt.TicketsEnvio.SQLIdsClientes, -1},
+                 {&dt.TicketsEnvio.SQLVales, -1},        {&dt.TicketsEnvio.SQLMovimientosCaja, 20}};
     for (const auto& c : envio)
         probar(h, c.lineas->join(QStringLiteral("\r\n")), c.minimoFilas);
 }
@@ -353,11 +359,12 @@ TEST_F(Sentencias, ShellWindowsAsTheCodeWritesThem)
     probar(h, SentenciaTicketsDelEnvio(), 1);
     probarBusqueda(h, SentenciaBuscarEnvios(), 0);
     TSitioPrueba dt;
-    dt.RellenarSentenciasPaquete(CondicionEnvioRepetido("HCT.NUMERO_ENVIO"),
-                                 CondicionEnvioRepetido("HVT.NUMERO_ENVIO"),
-                                 CondicionEnvioRepetido("HMC.NUMERO_ENVIO"));
-    for (const QStringList* lineas : {&dt.SQLTotalesTicket, &dt.SQLCabecerasTicket, &dt.SQLLineasTicket,
-                                      &dt.SQLIdsClientes, &dt.SQLVales, &dt.SQLMovimientosCaja})
+    dt.TicketsEnvio.RellenarSentenciasPaquete(CondicionEnvioRepetido("HCT.NUMERO_ENVIO"),
+                                              CondicionEnvioRepetido("HVT.NUMERO_ENVIO"),
+                                              CondicionEnvioRepetido("HMC.NUMERO_ENVIO"));
+    for (const QStringList* lineas : {&dt.TicketsEnvio.SQLTotalesTicket, &dt.TicketsEnvio.SQLCabecerasTicket,
+                                      &dt.TicketsEnvio.SQLLineasTicket, &dt.TicketsEnvio.SQLIdsClientes,
+                                      &dt.TicketsEnvio.SQLVales, &dt.TicketsEnvio.SQLMovimientosCaja})
         probar(h, lineas->join(QStringLiteral("\r\n")), -1);
 
     probarBusqueda(h, SentenciaBuscarTiendas(), 1);

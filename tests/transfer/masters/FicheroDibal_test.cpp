@@ -25,7 +25,7 @@ protected:
         bascula = home.file(QStringLiteral("Bascula"));
         QDir().mkpath(bascula);
         sitiodemo::escribirEnvioTPV(home.path(), r, sitiodemo::TipoSitio::Central, carpeta);
-        ASSERT_TRUE(datos.ConectarBDV7(r.gestion, true));
+        ASSERT_TRUE(datos.Conexiones.ConectarBDV7(r.gestion, true));
     }
     void ajustes(const QString& lineaInicio)
     {
@@ -58,7 +58,7 @@ TEST_F(FicheroDibalBase, RangesAndLeadingLines)
 {
     ajustes(QStringLiteral("0"));
     TEstadoExportacionArticulos todo;
-    ASSERT_TRUE(GenerarFicheroDibal(datos, todo, carpeta)) << avisos.Todo().toStdString();
+    ASSERT_TRUE(GenerarFicheroDibal(datos.Contexto, todo, carpeta)) << avisos.Todo().toStdString();
     const QList<QByteArray> todas = lineas();
     ASSERT_GT(todas.size(), 10);
     EXPECT_NE(todas[0], "\r"); // no blank line first
@@ -68,7 +68,7 @@ TEST_F(FicheroDibalBase, RangesAndLeadingLines)
     TEstadoExportacionArticulos una;
     una.familias = {false, QString::fromLatin1(familia), QString::fromLatin1(familia)};
     ajustes(QStringLiteral("2"));
-    ASSERT_TRUE(GenerarFicheroDibal(datos, una, carpeta)) << avisos.Todo().toStdString();
+    ASSERT_TRUE(GenerarFicheroDibal(datos.Contexto, una, carpeta)) << avisos.Todo().toStdString();
     const QList<QByteArray> filtradas = lineas();
     ASSERT_GT(filtradas.size(), 2);
     EXPECT_EQ(filtradas[0], "\r");
@@ -86,7 +86,7 @@ TEST_F(FicheroDibalBase, BadFirstLineReportedAndOldFileKept)
     viejo.write("viejo\r\n");
     viejo.close();
     ajustes(QStringLiteral("x"));
-    EXPECT_FALSE(GenerarFicheroDibal(datos, TEstadoExportacionArticulos(), carpeta));
+    EXPECT_FALSE(GenerarFicheroDibal(datos.Contexto, TEstadoExportacionArticulos(), carpeta));
     EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tError), 1);
     EXPECT_EQ(lineas(), QList<QByteArray>{"viejo\r"});
 }

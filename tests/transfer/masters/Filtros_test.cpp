@@ -241,9 +241,9 @@ TEST(FiltrosEnLaBase, EveryRangeGivesStatementsTheDatabaseRuns)
     o.escriturasForzadas = false;
     const QString bd = sitiodemo::crearBasesSitio(dir.path(), o).gestion;
     TSitioPrueba dt;
-    ASSERT_TRUE(dt.ConectarBDV7(bd, true));
+    ASSERT_TRUE(dt.Conexiones.ConectarBDV7(bd, true));
     const auto contar = [&](const QString& tabla, const TConsultaTabla& q, const QVariantMap& p) {
-        fb::Statement st(dt.IBTransactionV7SQL);
+        fb::Statement st(dt.Conexiones.IBTransactionV7SQL);
         st.prepare(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 AS UNO FROM ") + tabla + QLatin1Char(' ') +
                    q.where + q.orderBy + QStringLiteral(")"));
         for (const QString& n : st.paramNames())

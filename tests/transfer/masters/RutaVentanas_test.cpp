@@ -2,6 +2,7 @@
 // The master-data windows end to end on the demo sites: the head office's article export
 // uploaded to a local FTP server's store folders, then the store's import of that package, run
 // through the windows' own start routines with the dialogs answered.
+#include "ConsultaPrueba.h"
 #include "../../support/EntornoAjustes.h"
 #include "../../support/NetServers.h"
 #include "platform/ini/IniFile.h"
@@ -55,16 +56,7 @@ public:
     QStringList filas(const QString& sql)
     {
         fb::Transaction tr(db);
-        fb::Statement st(tr);
-        st.prepare(sql);
-        st.execute();
-        QStringList r;
-        while (st.fetch()) {
-            QStringList v;
-            for (int i = 0; i < st.columnCount(); ++i)
-                v << (st.isNull(i) ? QStringLiteral("<null>") : st.value(i).toString());
-            r << v.join(QLatin1Char('|'));
-        }
+        const QStringList r = testsupport::filas(tr, sql);
         tr.commit();
         return r;
     }
@@ -146,12 +138,12 @@ protected:
             f.writeString(QStringLiteral("Bascula_Dibal_ListBoxSeleccionados"), QString::number(i),
                           QLatin1String(columnas[i]));
         f.save();
-        ParametrosPrueba() = TParametrosEnvio();
-        LeerConfiguracionEnviosInicio(ParametrosPrueba());
-        ParametrosPrueba().Enviar_FTP = !carpetasFtp.isEmpty();
-        ParametrosPrueba().FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(ftp.port());
-        ParametrosPrueba().FTP_Usuario = ftp.account().usuario;
-        ParametrosPrueba().FTP_Clave = ftp.account().clave;
+        parametros = TParametrosEnvio();
+        LeerConfiguracionEnviosInicio(parametros);
+        parametros.Enviar_FTP = !carpetasFtp.isEmpty();
+        parametros.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(ftp.port());
+        parametros.FTP_Usuario = ftp.account().usuario;
+        parametros.FTP_Clave = ftp.account().clave;
     }
 
     QString fechaGuardada() const
@@ -163,7 +155,7 @@ protected:
     // A full article export at the head office (" Todo" ticked).
     bool exportarArticulos(GuionDialogos& guion, QString* etiqueta = nullptr, const QString& carpeta = {})
     {
-        TFormExportacionArticulosV7SQL v(datos);
+        TFormExportacionArticulosV7SQL v(datos.Contexto);
         v.CheckBox1->setChecked(true);
         if (!carpeta.isEmpty())
             v.DirectorioEnlace->setText(carpeta);
@@ -175,14 +167,15 @@ protected:
 
     bool importar(int tipo)
     {
-        TFormImportacionDatosV7SQL v(datos);
+        TFormImportacionDatosV7SQL v(datos.Contexto);
         v.TipoImportacion = tipo;
         return v.BitBtnIniciarTraspasoClick();
     }
 
     EntornoAjustes entorno;
     testsupport::FtpServer ftp;
-    TSitioPrueba datos;
+    TParametrosEnvio parametros;
+    TSitioPrueba datos{parametros};
     sitiodemo::RutasSitio central, tienda;
     QString intercambioCentral, intercambioTienda, basculaCentral, basculaTienda;
 };
@@ -217,12 +210,11 @@ TEST_F(RutaVentanas, HeadOfficeExportReachesTheStoresAndTheStoreImportsIt)
     EXPECT_GE(guardada, antes);
     EXPECT_LE(guardada, QDateTime::currentDateTime());
     // The run's own date moves on too: a second export sends only what changed since.
-    EXPECT_EQ(ParametrosPrueba().FechaUltimoEnvio.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
-              fechaGuardada());
+    EXPECT_EQ(parametros.FechaUltimoEnvio.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")), fechaGuardada());
     {
-        TFormExportacionArticulosV7SQL otra(datos);
+        TFormExportacionArticulosV7SQL otra(datos.Contexto);
         EXPECT_EQ(otra.DateTimeUltimaFecha->dateTime().toSecsSinceEpoch() / 60,
-                  ParametrosPrueba().FechaUltimoEnvio.toSecsSinceEpoch() / 60);
+                  parametros.FechaUltimoEnvio.toSecsSinceEpoch() / 60);
     }
     EXPECT_FALSE(hayTablas(intercambioCentral)); // packed and removed
     const QString subido = QDir(ftp.root()).filePath(QStringLiteral("Tienda0001/Articulos_y_Precios.zip"));
@@ -267,7 +259,7 @@ TEST_F(RutaVentanas, HeadOfficeExportReachesTheStoresAndTheStoreImportsIt)
         EXPECT_EQ(m.captured(1).toInt() + m.captured(2).toInt(), articulos) << fin.toStdString();
         // "Resúmen de la Importación" opens that summary.
         AbiertoPorEscritorio abierto;
-        TFormImportacionDatosV7SQL v(datos);
+        TFormImportacionDatosV7SQL v(datos.Contexto);
         v.TipoImportacion = 1;
         v.LabelVerFicheroLogClick();
         ASSERT_EQ(abierto.urls.size(), 1);
@@ -373,7 +365,7 @@ TEST_F(RutaVentanas, ASecondExportLeavesAnUnfetchedPackageAlone)
     const QByteArray bytes = primero.readAll();
     primero.close();
     const QString fecha = fechaGuardada();
-    const QDateTime enMemoria = ParametrosPrueba().FechaUltimoEnvio;
+    const QDateTime enMemoria = parametros.FechaUltimoEnvio;
 
     GuionDialogos guion;
     guion.siempre(mrOk);
@@ -383,7 +375,7 @@ TEST_F(RutaVentanas, ASecondExportLeavesAnUnfetchedPackageAlone)
     ASSERT_TRUE(primero.open(QIODevice::ReadOnly));
     EXPECT_EQ(primero.readAll(), bytes);
     EXPECT_EQ(fechaGuardada(), fecha);
-    EXPECT_EQ(ParametrosPrueba().FechaUltimoEnvio, enMemoria);
+    EXPECT_EQ(parametros.FechaUltimoEnvio, enMemoria);
     bool dicho = false;
     for (const auto& m : guion.mostrados())
         dicho = dicho || m.texto.contains(QStringLiteral("aún no ha recogido"));
@@ -399,7 +391,7 @@ TEST_F(RutaVentanas, AFailedTableSendsNothingAndTheWindowSaysWhich)
     const QString fecha = fechaGuardada();
     GuionDialogos guion;
     guion.siempre(mrOk);
-    TFormExportacionArticulosV7SQL v(datos);
+    TFormExportacionArticulosV7SQL v(datos.Contexto);
     v.CheckBox1->setChecked(true);
     EXPECT_FALSE(v.BitBtnIniciarTraspasoClick());
     EXPECT_EQ(v.TablasFallidas, QStringList{QStringLiteral("Gamas")});
@@ -434,7 +426,7 @@ TEST_F(RutaVentanas, AScaleFileThatCannotBeMadeStopsThePackageBeforeItLeaves)
             f.save();
         }
         const QString fecha = fechaGuardada();
-        const QDateTime enMemoria = ParametrosPrueba().FechaUltimoEnvio;
+        const QDateTime enMemoria = parametros.FechaUltimoEnvio;
         GuionDialogos guion;
         guion.siempre(mrOk);
         EXPECT_FALSE(exportarArticulos(guion));
@@ -447,15 +439,15 @@ TEST_F(RutaVentanas, AScaleFileThatCannotBeMadeStopsThePackageBeforeItLeaves)
         EXPECT_FALSE(
             QFile::exists(QDir(ftp.root()).filePath(QStringLiteral("Tienda0001/Articulos_y_Precios.zip"))));
         EXPECT_EQ(fechaGuardada(), fecha);
-        EXPECT_EQ(ParametrosPrueba().FechaUltimoEnvio, enMemoria);
+        EXPECT_EQ(parametros.FechaUltimoEnvio, enMemoria);
     }
 }
 
 TEST_F(RutaVentanas, WithoutAPackageNameTheExportGoesToTheProgramsXmlFolder)
 {
     sitio(sitiodemo::TipoSitio::Central, {});
-    ParametrosPrueba().NombreFicheroZIP.clear();
-    TFormExportacionArticulosV7SQL v(datos);
+    parametros.NombreFicheroZIP.clear();
+    TFormExportacionArticulosV7SQL v(datos.Contexto);
     EXPECT_EQ(v.CarpetaTraspaso(), sys::programFile(QStringLiteral("XML")));
 }
 
@@ -465,7 +457,7 @@ TEST_F(RutaVentanas, CustomersTravelTheSameRoad)
     {
         GuionDialogos guion;
         guion.siempre(mrOk);
-        TFormExportacionClientesV7SQL v(datos);
+        TFormExportacionClientesV7SQL v(datos.Contexto);
         EXPECT_TRUE(v.BitBtnIniciarTraspasoClick());
         EXPECT_EQ(v.LabelNombreFicheroGenerado->text(), "Fichero ENVIADO al FTP de todas las Tiendas");
         EXPECT_EQ(guion.ultimo().texto, QStringLiteral("Fichero ENVIADO al FTP de 1 tienda"));
@@ -512,7 +504,7 @@ TEST_F(RutaVentanas, TheImportRoadRunsWithoutAWindowAndLeavesPricesAloneWhenAske
     TResultadoImportacionMaestros r;
     {
         GuionDialogos guion; // the road shows no box: its closing text is the caller's
-        r = TImportacionMaestros(datos, o).Ejecutar();
+        r = TImportacionMaestros(datos.Contexto, o).Ejecutar();
         EXPECT_TRUE(guion.mostrados().empty());
         EXPECT_TRUE(r.Fin.startsWith(QStringLiteral("¡¡ Actualización completada !!"))) << r.Fin.toStdString();
     }

@@ -58,22 +58,21 @@ protected:
     {
         sitiodemo::OpcionesSitio o;
         o.escriturasForzadas = false;
-        ParametrosPrueba() = TParametrosEnvio();
-        ParametrosPrueba().RutaBDV7 =
-            sitiodemo::crearBasesSitio(home.file(QStringLiteral("sitio")), o).gestion;
-        ParametrosPrueba().NombreFicheroZIP = home.file(QStringLiteral("XML/Envio_TPV_0001"));
-        ParametrosPrueba().FechaUltimoEnvio = QDateTime(QDate(2024, 3, 5), QTime(9, 7, 45));
+        parametros.RutaBDV7 = sitiodemo::crearBasesSitio(home.file(QStringLiteral("sitio")), o).gestion;
+        parametros.NombreFicheroZIP = home.file(QStringLiteral("XML/Envio_TPV_0001"));
+        parametros.FechaUltimoEnvio = QDateTime(QDate(2024, 3, 5), QTime(9, 7, 45));
     }
     testsupport::ProgramHome home;
-    TSitioPrueba datos;
+    TParametrosEnvio parametros;
+    TSitioPrueba datos{parametros};
 };
 
 TEST_F(Ventanas, ArticleExportRangesAndScreenshot)
 {
-    TFormExportacionArticulosV7SQL v(datos);
+    TFormExportacionArticulosV7SQL v(datos.Contexto);
     EXPECT_EQ(v.windowTitle(), "Exportación de Artículos/Precios de Vorlan7 SQL");
     EXPECT_EQ(v.DirectorioEnlace->text(), home.file(QStringLiteral("XML/")));
-    EXPECT_TRUE(datos.IBDBVorlan7SQL.connected());
+    EXPECT_TRUE(datos.Conexiones.IBDBVorlan7SQL.connected());
     auto* todos = v.findChild<QCheckBox*>(QStringLiteral("FamiliasTodas"));
     auto* desde = v.findChild<TqvDBEditLookup*>(QStringLiteral("FamiliasDesde"));
     auto* hasta = v.findChild<TqvDBEditLookup*>(QStringLiteral("FamiliasHasta"));
@@ -85,7 +84,7 @@ TEST_F(Ventanas, ArticleExportRangesAndScreenshot)
     desde->setText(QStringLiteral("01"));
     EXPECT_EQ(hasta->text(), "01"); // one code alone selects exactly that code
     EXPECT_EQ(v.Estado().familias.desde, "01");
-    EXPECT_EQ(v.Estado().fechaUltimoEnvio, ParametrosPrueba().FechaUltimoEnvio);
+    EXPECT_EQ(v.Estado().fechaUltimoEnvio, parametros.FechaUltimoEnvio);
     todos->setChecked(true); // ticking empties both edits
     EXPECT_TRUE(desde->text().isEmpty());
     EXPECT_TRUE(hasta->text().isEmpty());
@@ -101,7 +100,7 @@ TEST_F(Ventanas, ArticleExportRangesAndScreenshot)
 
 TEST_F(Ventanas, CustomerExportScreenshot)
 {
-    TFormExportacionClientesV7SQL v(datos);
+    TFormExportacionClientesV7SQL v(datos.Contexto);
     EXPECT_EQ(v.LabelTituloFicha->text(), "Exportación de Clientes de Vorlan7 SQL");
     for (const char* n : {"GroupBoxCP", "CPsDesde", "CPsHasta", "AgentesTodos", "GruposClientesHasta"})
         EXPECT_TRUE(v.findChild<QObject*>(QLatin1String(n))) << n;
@@ -114,7 +113,7 @@ TEST_F(Ventanas, CustomerExportScreenshot)
 
 TEST_F(Ventanas, StoreImportOptionsFolderAndScreenshot)
 {
-    TFormImportacionDatosV7SQL v(datos);
+    TFormImportacionDatosV7SQL v(datos.Contexto);
     v.TipoImportacion = 1;
     EXPECT_TRUE(v.CBImportarOfertas->isChecked());
     v.CBImportarPrecios->setChecked(false); // no prices: no offers either
@@ -138,7 +137,7 @@ TEST_F(Ventanas, StoreImportOptionsFolderAndScreenshot)
     EXPECT_EQ(v.BitBtnIniciarTraspaso->text(), "Iniciar Importación");
     // "&Cerrar" closes the management database before the window goes.
     v.BitBtnSalir->click();
-    EXPECT_FALSE(datos.IBDBVorlan7SQL.connected());
+    EXPECT_FALSE(datos.Conexiones.IBDBVorlan7SQL.connected());
 }
 
 } // namespace

@@ -29,16 +29,16 @@ protected:
         sitiodemo::OpcionesSitio o;
         o.escriturasForzadas = false;
         rutas = sitiodemo::crearBasesSitio(home.path(), o);
-        dt.Desatendido = true;
-        ASSERT_TRUE(dt.ConectarBDV7(rutas.gestion, false));
-        ASSERT_TRUE(dt.ConectarBDHistorico(rutas.historico));
-        informes = std::make_unique<TDatosInformes>(dt, dt);
+        dt.Conexiones.Desatendido = true;
+        ASSERT_TRUE(dt.Conexiones.ConectarBDV7(rutas.gestion, false));
+        ASSERT_TRUE(dt.Conexiones.ConectarBDHistorico(rutas.historico));
+        informes = std::make_unique<TDatosInformes>(dt.Contexto, dt.Historico);
     }
     void TearDown() override
     {
         informes.reset();
-        dt.ConectarBDV7(QString(), false);
-        dt.ConectarBDHistorico(QString());
+        dt.Conexiones.ConectarBDV7(QString(), false);
+        dt.Conexiones.ConectarBDHistorico(QString());
     }
     QVariant uno(fb::Transaction& tr, const QString& sql)
     {
@@ -50,9 +50,9 @@ protected:
     // One ticket of store 0001 (till 1, official series) with one line of a demo article.
     void ticket(qint64 id, int cliente, double precio, const QDate& dia)
     {
-        fb::Transaction& tr = dt.IBTransactionHistorico;
+        fb::Transaction& tr = dt.Conexiones.IBTransactionHistorico;
         tr.ensureStarted();
-        const QString codigo = uno(dt.IBTransactionV7SQL,
+        const QString codigo = uno(dt.Conexiones.IBTransactionV7SQL,
                                    "SELECT FIRST 1 CODIGO FROM ARTICULOS ORDER BY IDARTICULOS")
                                    .toString();
         fb::Statement c(tr);
@@ -246,12 +246,12 @@ TEST_F(Generacion, DesdeImportacionGeneraSinMostrarLaVentana)
     const TResultadoAlbaranes r = w.GenerarDesdeImportacion("0001", QDate(2026, 2, 1), QDate(2026, 2, 2));
     EXPECT_TRUE(mostrada);
     EXPECT_EQ(r.AlbaranesEscritos, 1);
-    EXPECT_TRUE(
-        uno(dt.IBTransactionHistorico, "SELECT IDALBARAN FROM HISTORICOCABECERASTICKET WHERE IDTICKET = 8")
-            .isValid());
-    EXPECT_FALSE(
-        uno(dt.IBTransactionHistorico, "SELECT IDALBARAN FROM HISTORICOCABECERASTICKET WHERE IDTICKET = 9")
-            .isValid());
+    EXPECT_TRUE(uno(dt.Conexiones.IBTransactionHistorico,
+                    "SELECT IDALBARAN FROM HISTORICOCABECERASTICKET WHERE IDTICKET = 8")
+                    .isValid());
+    EXPECT_FALSE(uno(dt.Conexiones.IBTransactionHistorico,
+                     "SELECT IDALBARAN FROM HISTORICOCABECERASTICKET WHERE IDTICKET = 9")
+                     .isValid());
 }
 
 } // namespace

@@ -49,8 +49,8 @@ protected:
         sitiodemo::OpcionesSitio o;
         o.escriturasForzadas = false;
         rutas = sitiodemo::crearBasesSitio(home.path(), o);
-        dt.Desatendido = true;
-        ASSERT_TRUE(dt.ConectarBDHistorico(rutas.historico));
+        dt.Conexiones.Desatendido = true;
+        ASSERT_TRUE(dt.Conexiones.ConectarBDHistorico(rutas.historico));
         // Two notes as a run leaves them, the last written first.
         notas.addField("CODIGOSERIE", data::FieldType::String, 4);
         notas.addField("NUMERO", data::FieldType::Integer)->setDisplayFormat("#,###");
@@ -67,14 +67,14 @@ protected:
     }
     void TearDown() override
     {
-        dt.ConectarBDHistorico(QString());
+        dt.Conexiones.ConectarBDHistorico(QString());
     }
     void historico(const QString& sql)
     {
-        fb::Statement st(dt.IBTransactionHistorico);
+        fb::Statement st(dt.Conexiones.IBTransactionHistorico);
         st.prepare(sql);
         st.execute();
-        dt.IBTransactionHistorico.commitRetaining();
+        dt.Conexiones.IBTransactionHistorico.commitRetaining();
     }
     // The print window as the results window's "Imprimir" opens it, driven by `paso`.
     void imprimir(const std::function<void(TFormImprimirListado&)>& paso)
@@ -98,7 +98,7 @@ protected:
     testsupport::ProgramHome home;
     sitiodemo::RutasSitio rutas;
     TSitioPrueba dt;
-    TDatosInformes informes{dt, dt};
+    TDatosInformes informes{dt.Contexto, dt.Historico};
     data::MemoryDataSet notas;
     data::DataSource fuente;
 };

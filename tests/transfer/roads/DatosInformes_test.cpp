@@ -67,10 +67,10 @@ protected:
         o.tipo = sitiodemo::TipoSitio::Central;
         o.escriturasForzadas = false;
         rutas = sitiodemo::crearBasesSitio(dir.path(), o);
-        dt.Desatendido = true;
-        ASSERT_TRUE(dt.ConectarBDV7(rutas.gestion, false));
-        ASSERT_TRUE(dt.ConectarBDHistorico(rutas.historico));
-        informes = std::make_unique<TDatosInformes>(dt, dt);
+        dt.Conexiones.Desatendido = true;
+        ASSERT_TRUE(dt.Conexiones.ConectarBDV7(rutas.gestion, false));
+        ASSERT_TRUE(dt.Conexiones.ConectarBDHistorico(rutas.historico));
+        informes = std::make_unique<TDatosInformes>(dt.Contexto, dt.Historico);
         filtro.CodigoTiendaDesde = QStringLiteral("0000");
         filtro.CodigoTiendaHasta = QStringLiteral("9999");
         filtro.FechaDesde = kDia.addDays(-5);
@@ -80,8 +80,8 @@ protected:
     void TearDown() override
     {
         informes.reset();
-        dt.ConectarBDV7(QString(), false);
-        dt.ConectarBDHistorico(QString());
+        dt.Conexiones.ConectarBDV7(QString(), false);
+        dt.Conexiones.ConectarBDHistorico(QString());
     }
 
     // Values of a statement on one of the two databases (first column of every row).
@@ -95,8 +95,8 @@ protected:
             out << st.value(0);
         return out;
     }
-    QVariantList gestion(const QString& sql) { return columna(dt.IBTransactionV7SQL, sql); }
-    QVariantList historico(const QString& sql) { return columna(dt.IBTransactionHistorico, sql); }
+    QVariantList gestion(const QString& sql) { return columna(dt.Conexiones.IBTransactionV7SQL, sql); }
+    QVariantList historico(const QString& sql) { return columna(dt.Conexiones.IBTransactionHistorico, sql); }
     QVariant unoGestion(const QString& sql)
     {
         const QVariantList v = gestion(sql);
@@ -105,25 +105,25 @@ protected:
 
     void ejecutarHistorico(const QString& sql)
     {
-        fb::Statement st(dt.IBTransactionHistorico);
+        fb::Statement st(dt.Conexiones.IBTransactionHistorico);
         st.prepare(sql);
         st.execute();
-        dt.IBTransactionHistorico.commitRetaining();
+        dt.Conexiones.IBTransactionHistorico.commitRetaining();
     }
 
     // A line of 13 units the database refuses (the trigger stands for any failure of a line).
     void rechazarLineasDe13()
     {
-        dt.IBDBVorlan7SQL.executeImmediate("CREATE EXCEPTION LINEA_MALA 'Línea rechazada'");
-        dt.IBDBVorlan7SQL.executeImmediate(
+        dt.Conexiones.IBDBVorlan7SQL.executeImmediate("CREATE EXCEPTION LINEA_MALA 'Línea rechazada'");
+        dt.Conexiones.IBDBVorlan7SQL.executeImmediate(
             "CREATE TRIGGER TRPRUEBA FOR LINEASALBARANESVENTA BEFORE INSERT AS BEGIN "
             "IF (NEW.CANTIDADSTOCK1 = 13) THEN EXCEPTION LINEA_MALA; END");
     }
     bool aceptarLineas()
     {
-        if (!dt.ConectarBDV7(rutas.gestion, false)) // no statement holds the table
+        if (!dt.Conexiones.ConectarBDV7(rutas.gestion, false)) // no statement holds the table
             return false;
-        dt.IBDBVorlan7SQL.executeImmediate("DROP TRIGGER TRPRUEBA");
+        dt.Conexiones.IBDBVorlan7SQL.executeImmediate("DROP TRIGGER TRPRUEBA");
         return true;
     }
 
@@ -140,7 +140,7 @@ protected:
 
     void anadir(const TicketPrueba& t)
     {
-        fb::Transaction& tr = dt.IBTransactionHistorico;
+        fb::Transaction& tr = dt.Conexiones.IBTransactionHistorico;
         tr.ensureStarted();
         fb::Statement c(tr);
         c.prepare("INSERT INTO HISTORICOCABECERASTICKET (IDTICKET, TIENDA, CAJA, SERIETICKET, NUMEROTICKET, "
@@ -209,10 +209,10 @@ protected:
 TEST_F(Albaranes, HeaderTakesCustomerCompanyAndContextWithTheirFallbacks)
 {
     // A customer whose tariff has no row: empty texts, payment form and regime 0.
-    fb::Statement u(dt.IBTransactionV7SQL);
+    fb::Statement u(dt.Conexiones.IBTransactionV7SQL);
     u.prepare("UPDATE CLIENTES SET TARIFA = 999 WHERE IDCLIENTES = 2");
     u.execute();
-    dt.IBTransactionV7SQL.commitRetaining();
+    dt.Conexiones.IBTransactionV7SQL.commitRetaining();
 
     informes->CommitPorLlamada = true;
     TContextoAlbaran ctx;
@@ -226,7 +226,7 @@ TEST_F(Albaranes, HeaderTakesCustomerCompanyAndContextWithTheirFallbacks)
 
     const int id = informes->InsertarAlbaranVenta(2, 0, 100, 5, false, QStringLiteral("Ref"));
     ASSERT_GT(id, 0);
-    fb::Statement st(dt.IBTransactionV7SQL);
+    fb::Statement st(dt.Conexiones.IBTransactionV7SQL);
     st.prepare(
         "SELECT NOMBRECLIENTE, ENVIOA, FORMAPAGO, REGIMENIVA, ALMACEN, SERIEDOCUMENTO, USUARIOALTA, "
         "IMPORTEBRUTO, IMPORTESATISFECHO, IMPORTEDESCUENTOS, PRECIOSCONIVA, DIVISA, ESTADO, "
@@ -289,13 +289,13 @@ TEST_F(Albaranes, UserFallsBackToSysdbaThenToTheLowestId)
     informes->Contexto = ctx;
     EXPECT_EQ(informes->IdUsuarioActual(), 1);
 
-    fb::Statement st(dt.IBTransactionV7SQL);
+    fb::Statement st(dt.Conexiones.IBTransactionV7SQL);
     st.prepare("UPDATE USUARIOS SET USUARIO = 'sysdba' WHERE USUARIO = 'SYSDBA'");
     st.execute();
     st.prepare("UPDATE USUARIOS SET IDUSUARIOS = 9 WHERE IDUSUARIOS = 1");
     st.execute();
-    dt.IBTransactionV7SQL.commitRetaining();
-    TDatosInformes otro(dt, dt); // the lookups are read once per module and run
+    dt.Conexiones.IBTransactionV7SQL.commitRetaining();
+    TDatosInformes otro(dt.Contexto, dt.Historico); // the lookups are read once per module and run
     otro.Contexto = ctx;
     EXPECT_EQ(otro.IdUsuarioActual(), 2) << "matches are case-sensitive; the lowest id is the fallback";
 }
@@ -323,7 +323,7 @@ TEST_F(Albaranes, LineTakesItsArticleSerialAndPriceRules)
     l.ALMACEN = 2;
     const int linea = informes->InsertarLineaAlbaranVenta(id, l);
     ASSERT_GT(linea, 0);
-    fb::Statement st(dt.IBTransactionV7SQL);
+    fb::Statement st(dt.Conexiones.IBTransactionV7SQL);
     st.prepare(
         "SELECT PRECIO, ARTICULO, ESTADO FROM LINEASALBARANESVENTA WHERE IDLINEASALBARANESVENTA = :ID");
     st.setInt("ID", linea);
@@ -411,7 +411,7 @@ TEST_F(Albaranes, BuildsOneNotePerSeriesCustomerAndAgentWithMergedSums)
     // line apart, the 10 % line; taxable base with prices including VAT.
     const int nota =
         gestion("SELECT IDALBARANESVENTA FROM ALBARANESVENTA ORDER BY IDALBARANESVENTA")[1].toInt();
-    fb::Statement st(dt.IBTransactionV7SQL);
+    fb::Statement st(dt.Conexiones.IBTransactionV7SQL);
     st.prepare("SELECT CANTIDADSTOCK1, IMPORTELINEA, BASEIMPONIBLE, IMPORTEDESCUENTOS, PRECIOMEDIOCOSTE, "
                "IMPORTEBRUTO FROM LINEASALBARANESVENTA WHERE ALBARANVENTA = :A ORDER BY NUMEROLINEA");
     st.setInt("A", nota);
@@ -487,7 +487,7 @@ TEST_F(Albaranes, DoubleStockLinesAreWorthTheirSecondQuantity)
     EXPECT_TRUE(r.Correcto()) << avisos.Todo().toStdString();
     ASSERT_EQ(r.AlbaranesEscritos, 2);
 
-    fb::Statement st(dt.IBTransactionV7SQL);
+    fb::Statement st(dt.Conexiones.IBTransactionV7SQL);
     st.prepare("SELECT L.CANTIDADSTOCK2, L.IMPORTELINEA, L.BASEIMPONIBLE, L.IMPORTEIVA, L.IMPORTEDESCUENTOS, "
                "L.PRECIOMEDIOCOSTE, L.IMPORTEBRUTO FROM LINEASALBARANESVENTA L JOIN ALBARANESVENTA A ON "
                "(L.ALBARANVENTA = A.IDALBARANESVENTA) WHERE L.CANTIDADSTOCK2 <> 0 "
@@ -557,7 +557,7 @@ TEST_F(Albaranes, TwoTillsOfTwoStoresTakeTheirOwnContext)
     const TResultadoAlbaranes r = informes->GenerarTodos(filtro);
     EXPECT_TRUE(r.Correcto()) << avisos.Todo().toStdString();
     ASSERT_EQ(r.AlbaranesEscritos, 2);
-    fb::Statement st(dt.IBTransactionV7SQL);
+    fb::Statement st(dt.Conexiones.IBTransactionV7SQL);
     st.prepare(
         "SELECT AV.ALMACEN, AV.SERIEDOCUMENTO, AV.PRECIOSCONIVA, L.BASEIMPONIBLE FROM ALBARANESVENTA AV "
         "JOIN LINEASALBARANESVENTA L ON L.ALBARANVENTA = AV.IDALBARANESVENTA ORDER BY AV.IDALBARANESVENTA");
@@ -681,7 +681,7 @@ TEST_F(Albaranes, NotesAddUpToTheirTicketsToTheCent)
                           {3, 2, 39.96, 6.30 + 0.33},
                           {4, 2, 4.32, 0.75}};
     for (const Nota& n : notas) {
-        fb::Statement st(dt.IBTransactionV7SQL);
+        fb::Statement st(dt.Conexiones.IBTransactionV7SQL);
         st.prepare("SELECT IDALBARANESVENTA, IMPORTEALBARAN, BASEIMPONIBLE, IMPORTEIVA, IMPORTESATISFECHO "
                    "FROM ALBARANESVENTA WHERE CLIENTE = :C AND SERIEDOCUMENTO = :S");
         st.setInt("C", n.cliente);
@@ -819,10 +819,10 @@ TEST_F(Albaranes, FailuresInsideABatchLeaveNoHalfNoteAndTheNextRunWritesTheRest)
                 .lineas = {{a, double(c), 1}, {a, 1, c == 3 ? 13.0 : 2.0}}});
     // A second clerk's reconcile meanwhile leaves the marks of the whole batch in progress.
     TSitioPrueba dt2;
-    dt2.Desatendido = true;
-    ASSERT_TRUE(dt2.ConectarBDV7(rutas.gestion, false));
-    ASSERT_TRUE(dt2.ConectarBDHistorico(rutas.historico));
-    TDatosInformes otro(dt2, dt2);
+    dt2.Conexiones.Desatendido = true;
+    ASSERT_TRUE(dt2.Conexiones.ConectarBDV7(rutas.gestion, false));
+    ASSERT_TRUE(dt2.Conexiones.ConectarBDHistorico(rutas.historico));
+    TDatosInformes otro(dt2.Contexto, dt2.Historico);
     std::vector<int> vistos;
     int limpiadasPorOtro = -1;
     informes->AntesDeConfirmarAlbaran = [&](int id) {
@@ -875,8 +875,8 @@ TEST_F(Albaranes, FailuresInsideABatchLeaveNoHalfNoteAndTheNextRunWritesTheRest)
                       .toInt(),
                   i + 1);
     EXPECT_EQ(informes->GenerarAlbaranes(filtro).AlbaranesEscritos, 0);
-    dt2.ConectarBDV7(QString(), false);
-    dt2.ConectarBDHistorico(QString());
+    dt2.Conexiones.ConectarBDV7(QString(), false);
+    dt2.Conexiones.ConectarBDHistorico(QString());
 }
 
 // A second clerk (own connections to the same files) loads the list and runs while the
@@ -887,10 +887,10 @@ TEST_F(Albaranes, ASecondProcessBetweenTheTwoCommitsLeavesTheMarksOfTheNoteInPro
     anadir({.id = 71, .cliente = 2, .efectivo = 1, .lineas = {{a, 1, 1}}});
     anadir({.id = 72, .cliente = 3, .efectivo = 2, .lineas = {{a, 2, 1}}});
     TSitioPrueba dt2;
-    dt2.Desatendido = true;
-    ASSERT_TRUE(dt2.ConectarBDV7(rutas.gestion, false));
-    ASSERT_TRUE(dt2.ConectarBDHistorico(rutas.historico));
-    TDatosInformes otro(dt2, dt2);
+    dt2.Conexiones.Desatendido = true;
+    ASSERT_TRUE(dt2.Conexiones.ConectarBDV7(rutas.gestion, false));
+    ASSERT_TRUE(dt2.Conexiones.ConectarBDHistorico(rutas.historico));
+    TDatosInformes otro(dt2.Contexto, dt2.Historico);
 
     int enCurso = 0, listados = -1;
     TResultadoAlbaranes deOtro;
@@ -927,8 +927,8 @@ TEST_F(Albaranes, ASecondProcessBetweenTheTwoCommitsLeavesTheMarksOfTheNoteInPro
     const TResultadoAlbaranes despues = otro.GenerarTodos(filtro);
     EXPECT_EQ(despues.MarcasHuerfanas, 0);
     EXPECT_EQ(despues.AlbaranesEscritos, 0);
-    dt2.ConectarBDV7(QString(), false);
-    dt2.ConectarBDHistorico(QString());
+    dt2.Conexiones.ConectarBDV7(QString(), false);
+    dt2.Conexiones.ConectarBDHistorico(QString());
 }
 
 // The status bar says what the run does and counts its notes, never past the last one.
@@ -992,7 +992,7 @@ TEST_F(Albaranes, ARunSaysOnceWhenNothingIsPendingWritesTheNotesOtherwiseAndShow
     EXPECT_TRUE(hecho.Albaranes.Correcto());
 
     // Without the history database the run stops before any note, and says why.
-    dt.ConectarBDHistorico(QString());
+    dt.Conexiones.ConectarBDHistorico(QString());
     avisos.registros.clear();
     const TResultadoGeneracionAlbaranes fallo = TGeneracionAlbaranes(*informes, opciones).Ejecutar();
     EXPECT_FALSE(fallo.SinTickets);

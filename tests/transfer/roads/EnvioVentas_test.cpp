@@ -37,7 +37,7 @@ TEST(EnvioVentas, TheRoadAloneSendsRecordsAndMarksTheRange)
     o.Desde = o.Hasta = kUltimoDia;
     QStringList estados;
     o.Estado = [&estados](const QString& t) { estados << t; };
-    TEnvioVentas envio(tienda.dt, o);
+    TEnvioVentas envio(tienda.dt.Contexto, o);
     ASSERT_TRUE(envio.CargarPendientes());
     const int pendientes = ticketsPendientes(envio.Pendientes());
     ASSERT_GT(pendientes, 0);
@@ -89,7 +89,7 @@ TEST(EnvioVentas, ARefusedPackageLeavesNothingWrittenRecordedOrMarked)
         TiendaDemo tienda;
         TOpcionesEnvioVentas o;
         o.Desde = o.Hasta = kUltimoDia;
-        TEnvioVentas envio(tienda.dt, o);
+        TEnvioVentas envio(tienda.dt.Contexto, o);
         ASSERT_TRUE(envio.CargarPendientes());
         dialogos_prueba::GuionDialogos guion;
         guion.siempre(mrOk);

@@ -36,9 +36,9 @@ protected:
         carpeta = home.file(QStringLiteral("XML"));
         QDir().mkpath(carpeta);
         sitiodemo::escribirEnvioTPV(home.path(), r, sitiodemo::TipoSitio::Central, carpeta);
-        ParametrosPrueba().Enviar_FTP = false;
-        ParametrosPrueba().Generar_Fichero_CSV_DIBAL = false;
-        ASSERT_TRUE(datos.ConectarBDV7(r.gestion, true));
+        parametros.Enviar_FTP = false;
+        parametros.Generar_Fichero_CSV_DIBAL = false;
+        ASSERT_TRUE(datos.Conexiones.ConectarBDV7(r.gestion, true));
     }
     TOpcionesExportacionMaestros clientes()
     {
@@ -49,7 +49,8 @@ protected:
         return o;
     }
     testsupport::ProgramHome home;
-    TSitioPrueba datos;
+    TParametrosEnvio parametros;
+    TSitioPrueba datos{parametros};
     traspasos::TAvisosRegistrados avisos;
     traspasos::TAvisosInstalados instalado{avisos};
     dialogos_prueba::GuionDialogos guion; // the road opens no box
@@ -59,7 +60,7 @@ protected:
 
 TEST_F(ExportacionMaestros, AWholeCustomerPackage)
 {
-    const TResultadoExportacionMaestros r = TExportacionMaestros(datos, clientes()).Ejecutar();
+    const TResultadoExportacionMaestros r = TExportacionMaestros(datos.Contexto, clientes()).Ejecutar();
     EXPECT_TRUE(r.Completo) << avisos.Todo().toStdString();
     EXPECT_TRUE(r.Empaquetado);
     EXPECT_FALSE(r.PorFTP);
@@ -95,7 +96,7 @@ TEST_F(ExportacionMaestros, AFailedTableKeepsThePackageFromBeingMade)
     }
     // Where BANCOS.QV goes there is a folder: its file cannot be written.
     ASSERT_TRUE(QDir(carpeta).mkdir(QStringLiteral("BANCOS.QV")));
-    const TResultadoExportacionMaestros r = TExportacionMaestros(datos, clientes()).Ejecutar();
+    const TResultadoExportacionMaestros r = TExportacionMaestros(datos.Contexto, clientes()).Ejecutar();
     EXPECT_FALSE(r.Completo);
     EXPECT_FALSE(r.Empaquetado);
     EXPECT_EQ(r.TablasFallidas, QStringList{QStringLiteral("Bancos")});
@@ -119,11 +120,11 @@ TEST_F(ExportacionMaestros, NoFolderOrNoDatabase)
 {
     TOpcionesExportacionMaestros o = clientes();
     o.Carpeta.clear();
-    EXPECT_TRUE(TExportacionMaestros(datos, o).Ejecutar().Archivo.isEmpty());
+    EXPECT_TRUE(TExportacionMaestros(datos.Contexto, o).Ejecutar().Archivo.isEmpty());
     ASSERT_EQ(avisos.registros.size(), 1u);
     EXPECT_EQ(avisos.registros[0].tipo, traspasos::TAvisosRegistrados::tAdvertencia);
-    datos.ConectarBDV7(QString(), true);
-    const TResultadoExportacionMaestros r = TExportacionMaestros(datos, clientes()).Ejecutar();
+    datos.Conexiones.ConectarBDV7(QString(), true);
+    const TResultadoExportacionMaestros r = TExportacionMaestros(datos.Contexto, clientes()).Ejecutar();
     EXPECT_FALSE(r.Completo);
     EXPECT_TRUE(r.Archivo.isEmpty());
     ASSERT_EQ(avisos.registros.size(), 2u);

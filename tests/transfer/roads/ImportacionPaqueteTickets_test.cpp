@@ -1,5 +1,4 @@
 // links: tramexa_sitiodemo tramexa_shell_upgrade
-#include "ParametrosPrueba.h"
 #include "../tickets/PaquetesTickets.h"
 #include "TestSupport.h"
 #include "services/dialogs/DialogosPrueba.h"
@@ -34,9 +33,9 @@ TEST_F(ImportacionPaqueteTicketsTest, AnUnattendedRunImportsThePackageWithNoWind
     TResultadoImportacionTickets r;
     {
         GuionDialogos guion; // any box fails the test
-        TImportacionPaqueteTickets ruta(dt, opciones);
+        TImportacionPaqueteTickets ruta(dt.Contexto, opciones);
         // The engine takes the folder it loaded from: the run's package setting is not touched.
-        EXPECT_EQ(ParametrosPrueba().NombreFicheroZIP, QStringLiteral("/envios/Envio_TPV.zip"));
+        EXPECT_EQ(parametros.NombreFicheroZIP, QStringLiteral("/envios/Envio_TPV.zip"));
         r = ruta.Ejecutar();
         EXPECT_TRUE(guion.mostrados().empty());
     }
@@ -44,15 +43,15 @@ TEST_F(ImportacionPaqueteTicketsTest, AnUnattendedRunImportsThePackageWithNoWind
     EXPECT_EQ(r.Tickets.TicketsProcesados, 12);
     EXPECT_EQ(paquetes::ticketsEn(sitios_->central.historico), antes + 12);
     // The run's own settings and the engine's tables come back; nothing stays unpacked.
-    EXPECT_EQ(ParametrosPrueba().NombreFicheroZIP, QStringLiteral("/envios/Envio_TPV.zip"));
-    EXPECT_FALSE(dt.IBCDSImportacionTickets.has_value());
+    EXPECT_EQ(parametros.NombreFicheroZIP, QStringLiteral("/envios/Envio_TPV.zip"));
+    EXPECT_FALSE(dt.TicketsRecepcion.IBCDSImportacionTickets.has_value());
     EXPECT_EQ(QDir(home.file(QStringLiteral("in"))).entryList({"*.QV"}, QDir::Files), QStringList());
     EXPECT_FALSE(diario().contains(QStringLiteral("Importación de Ventas")));
 
     // The same package again by hand: its tickets are discarded and the counts go to the log.
     TOpcionesImportacionTickets aMano;
     aMano.Paquete = paquete;
-    const TResultadoImportacionTickets otra = TImportacionPaqueteTickets(dt, aMano).Ejecutar();
+    const TResultadoImportacionTickets otra = TImportacionPaqueteTickets(dt.Contexto, aMano).Ejecutar();
     EXPECT_TRUE(otra.Importado);
     EXPECT_EQ(otra.Tickets.TicketsDescartados, 12) << otra.Resumen().toStdString();
     EXPECT_EQ(paquetes::ticketsEn(sitios_->central.historico), antes + 12);
@@ -80,7 +79,7 @@ TEST_F(ImportacionPaqueteTicketsTest, APackageThatCannotBeReadImportsNothing)
         TOpcionesImportacionTickets opciones;
         opciones.Paquete = c.archivo;
         opciones.Desatendido = true;
-        const TResultadoImportacionTickets r = TImportacionPaqueteTickets(dt, opciones).Ejecutar();
+        const TResultadoImportacionTickets r = TImportacionPaqueteTickets(dt.Contexto, opciones).Ejecutar();
         EXPECT_FALSE(r.Importado);
         EXPECT_EQ(paquetes::ticketsEn(sitios_->central.historico), antes);
         const int reportados = int(guion.mostrados().size()) +

@@ -39,15 +39,15 @@ protected:
     {
         ASSERT_FALSE(QCoreApplication::instance()->inherits("QGuiApplication"));
         sitios_ = paquetes::crearSitios(dir_.path());
-        dt.Desatendido = true;
+        dt.Conexiones.Desatendido = true;
         paquetes::escribirPaquete(dt, sitios_, paquetes::kUltimoDia, paquetes::kUltimoDia, paqueteBueno());
-        paquetes::ajustesCentral(sitios_);
+        paquetes::ajustesCentral(dt.Contexto.Parametros, sitios_);
     }
     QString paqueteBueno() const { return dir_.filePath(QStringLiteral("dia.zip")); }
     void TearDown() override
     {
-        dt.ConectarBDV7(QString(), false);
-        dt.ConectarBDHistorico(QString());
+        dt.Conexiones.ConectarBDV7(QString(), false);
+        dt.Conexiones.ConectarBDHistorico(QString());
     }
 
     QTemporaryDir dir_;
@@ -84,7 +84,7 @@ TEST_F(RutasSinVentanas, ThePollImportsAGoodPackageAndLeavesADamagedOneOnTheServ
     opciones.FicheroCarpetas = carpetas;
     const qint64 antes = paquetes::ticketsEn(sitios_.central.historico);
 
-    const TResumenComprobacionFTP r = ComprobarFTP(dt, opciones);
+    const TResumenComprobacionFTP r = ComprobarFTP(dt.Contexto, opciones);
     const QString diario = leer(FicheroDiario());
     EXPECT_TRUE(r.Conectado) << diario.toStdString();
     EXPECT_EQ(r.Importados, 1) << diario.toStdString();
@@ -110,11 +110,11 @@ TEST_F(RutasSinVentanas, TheTicketRoadRunsByHandWithNoWindow)
     TOpcionesImportacionTickets opciones;
     opciones.MostrarProgreso = true;
     opciones.Paquete = roto;
-    EXPECT_FALSE(TImportacionPaqueteTickets(dt, opciones).Ejecutar().Importado);
+    EXPECT_FALSE(TImportacionPaqueteTickets(dt.Contexto, opciones).Ejecutar().Importado);
     EXPECT_EQ(paquetes::ticketsEn(sitios_.central.historico), antes);
 
     opciones.Paquete = bueno;
-    const TResultadoImportacionTickets r = TImportacionPaqueteTickets(dt, opciones).Ejecutar();
+    const TResultadoImportacionTickets r = TImportacionPaqueteTickets(dt.Contexto, opciones).Ejecutar();
     EXPECT_TRUE(r.Completo()) << r.Resumen().toStdString();
     EXPECT_EQ(r.Tickets.TicketsProcesados, 12);
     EXPECT_EQ(paquetes::ticketsEn(sitios_.central.historico), antes + 12);

@@ -1,7 +1,6 @@
 // links: tramexa_sitiodemo tramexa_shell_upgrade
 // The ticket export on the demo store: pending days, the package of a range, the send record
 // and the marks, without deliveries (the road test delivers).
-#include "ParametrosPrueba.h"
 #include "TiendaPrueba.h"
 #include "services/dialogs/DialogosPrueba.h"
 #include "components/controls/qvDBDateTimePicker.h"
@@ -59,7 +58,7 @@ TEST_F(ExportacionTickets, PendingDaysPerSeriesAndTillWithTheirTotals)
     const qint64 grupos = tienda.entero("SELECT COUNT(*) FROM (SELECT DISTINCT SERIETICKET, CAJA " +
                                         pendientes + ")");
     ASSERT_GE(grupos, 4); // two tills with two series each on one day
-    TFormExportacionTickets w(tienda.dt);
+    TFormExportacionTickets w(tienda.dt.Contexto);
     w.FijarFechas(kUltimoDia, kUltimoDia);
     w.CargarDatos();
     EXPECT_EQ(w.qvRxMDatos.recordCount(), grupos);
@@ -97,7 +96,7 @@ TEST_F(ExportacionTickets, PendingDaysPerSeriesAndTillWithTheirTotals)
 
 TEST_F(ExportacionTickets, RecordNamesThePackageAndMarksEachRowOnce)
 {
-    TFormExportacionTickets w(tienda.dt);
+    TFormExportacionTickets w(tienda.dt.Contexto);
     const Paquete p1 = enviar(w, kUltimoDia, kUltimoDia);
     const QString ruta =
         tienda.valor("SELECT RUTA_FICHERO FROM ENVIOS_CENTRAL WHERE IDENVIOS = 1").toString();
@@ -145,7 +144,7 @@ TEST_F(ExportacionTickets, RecordNamesThePackageAndMarksEachRowOnce)
 
 TEST_F(ExportacionTickets, EmptyRangeStillSendsAndRecordsZeroTotals)
 {
-    TFormExportacionTickets w(tienda.dt);
+    TFormExportacionTickets w(tienda.dt.Contexto);
     w.FijarFechas(QDate(2020, 1, 1), QDate(2020, 1, 31));
     w.CargarDatos();
     EXPECT_EQ(w.qvRxMDatos.recordCount(), 0);
@@ -162,7 +161,7 @@ TEST_F(ExportacionTickets, EmptyRangeStillSendsAndRecordsZeroTotals)
 
 TEST_F(ExportacionTickets, CancelledSendRecordsAndMarksNothing)
 {
-    TFormExportacionTickets w(tienda.dt);
+    TFormExportacionTickets w(tienda.dt.Contexto);
     w.FijarFechas(kUltimoDia, kUltimoDia);
     w.CargarDatos();
     TFormInformacionEnvio::ejecutarVentana = [](TFormInformacionEnvio& f) {
@@ -195,7 +194,7 @@ TEST_F(ExportacionTickets, StartButtonSendsReloadsAndClosesSayingWhatWent)
     };
     int envios = 0;
     for (const auto& c : casos) {
-        TFormExportacionTickets w(tienda.dt);
+        TFormExportacionTickets w(tienda.dt.Contexto);
         w.FijarFechas(c.dia, c.dia);
         ResponderEnvio(SinEntregas);
         dialogos_prueba::GuionDialogos fin;
@@ -215,7 +214,7 @@ TEST_F(ExportacionTickets, StartButtonSendsReloadsAndClosesSayingWhatWent)
 // package and the marks hold the same tickets.
 TEST_F(ExportacionTickets, WhatIsListedIsWhatIsSent)
 {
-    TFormExportacionTickets w(tienda.dt);
+    TFormExportacionTickets w(tienda.dt.Contexto);
     w.FijarFechas(kUltimoDia, kUltimoDia);
     w.CargarDatos();
     w.findChild<TqvDBDateTimePicker*>("qvDBDateTimePickerFechaDesde")->setDate(kUltimoDia.addDays(-4));
@@ -248,8 +247,8 @@ TEST_F(ExportacionTickets, StartButtonSaysWhenTheSendDidNotHappen)
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.aviso.toStdString());
-        ParametrosPrueba().CodigoTienda = c.tienda;
-        TFormExportacionTickets w(tienda.dt);
+        tienda.parametros.CodigoTienda = c.tienda;
+        TFormExportacionTickets w(tienda.dt.Contexto);
         w.FijarFechas(kUltimoDia, kUltimoDia);
         bool abierta = false;
         TFormInformacionEnvio::ejecutarVentana = [&abierta](TFormInformacionEnvio& f) {
@@ -271,7 +270,7 @@ TEST_F(ExportacionTickets, StartButtonSaysWhenTheSendDidNotHappen)
 
 TEST_F(ExportacionTickets, Screenshot)
 {
-    TFormExportacionTickets w(tienda.dt);
+    TFormExportacionTickets w(tienda.dt.Contexto);
     w.show();
     EXPECT_EQ(w.FechaHasta.date(), QDate::currentDate());
     EXPECT_EQ(w.FechaDesde.date(), QDate::currentDate().addDays(-15));
@@ -291,7 +290,7 @@ TEST_F(ExportacionTickets, Screenshot)
 
 TEST_F(ExportacionTickets, F1OpensItsHelpPage)
 {
-    TFormExportacionTickets w(tienda.dt);
+    TFormExportacionTickets w(tienda.dt.Contexto);
     w.show();
     guion.aceptar(); // the test's program folder has no help pages
     QTest::keyClick(&w, Qt::Key_F1);

@@ -1,6 +1,6 @@
 // links: tramexa_sitiodemo tramexa_shell_upgrade
-#include "ParametrosPrueba.h"
 #include "PaquetesTickets.h"
+#include "ConsultaPrueba.h"
 #include "TestSupport.h"
 #include "components/controls/qvDBGrid.h"
 #include "services/dialogs/DialogosPrueba.h"
@@ -24,20 +24,7 @@ using namespace dialogos_prueba;
 
 namespace {
 
-qint64 entero(const QString& bd, const char* sql)
-{
-    fb::Database db;
-    db.attach(bd);
-    fb::Transaction tr(db);
-    fb::Statement st(tr);
-    st.prepare(QString::fromLatin1(sql));
-    st.execute();
-    const qint64 v = st.fetch() ? st.value(0).toLongLong() : -1;
-    st.closeCursor();
-    tr.commit();
-    db.detach();
-    return v;
-}
+using testsupport::entero;
 
 // The package unpacked into `carpeta`, changed there by `cambiar`, and packed again as `destino`.
 void reempaquetar(const QString& paquete, const QString& carpeta, const QString& destino,
@@ -82,18 +69,18 @@ TEST_F(ImportacionTicketsTest, QuotesAroundThePathAreDroppedAndTheRunSettingCome
     };
     for (const Caso& c : {Caso{"\"/a/b c.zip\"", "/a/b c.zip"}, Caso{"\"", ""}, Caso{"/x.zip\"", "/x.zip"},
                           Caso{"\"\"x\"\"", "x"}}) {
-        TFormImportacionTickets v(dt);
+        TFormImportacionTickets v(dt.Contexto);
         v.FilenameEditFicheroZIP->setText(c.escrito);
         EXPECT_EQ(v.FilenameEditFicheroZIP->text(), c.queda) << c.escrito.toStdString();
     }
     // The store's package name of the run is not changed by an import window.
-    EXPECT_EQ(ParametrosPrueba().NombreFicheroZIP, QStringLiteral("/envios/Envio_TPV.zip"));
+    EXPECT_EQ(parametros.NombreFicheroZIP, QStringLiteral("/envios/Envio_TPV.zip"));
 }
 
 TEST_F(ImportacionTicketsTest, WithoutAPackageNothingIsImported)
 {
     const qint64 antes = ticketsCentral();
-    TFormImportacionTickets v(dt);
+    TFormImportacionTickets v(dt.Contexto);
     int buscado = 0;
     v.BuscarFichero = [&](QWidget*, const QString&) {
         ++buscado;
@@ -114,7 +101,7 @@ TEST_F(ImportacionTicketsTest, PreviewShowsThePackageAndTheImportWritesIt)
 {
     const qint64 antes = ticketsCentral();
     {
-        TFormImportacionTickets v(dt);
+        TFormImportacionTickets v(dt.Contexto);
         v.show();
         v.FilenameEditFicheroZIP->setText(paquete);
         ASSERT_TRUE(v.Previsualizar()) << avisos.Todo().toStdString();
@@ -139,8 +126,8 @@ TEST_F(ImportacionTicketsTest, PreviewShowsThePackageAndTheImportWritesIt)
         // The window stays on its result, told in one notice.
         EXPECT_TRUE(v.isVisible());
         EXPECT_FALSE(v.IBCDSCabecerasVista.active());
-        EXPECT_FALSE(dt.IBCDSImportacionTickets.has_value());
-        EXPECT_FALSE(dt.IBCDSImportacionMovCaja.has_value());
+        EXPECT_FALSE(dt.TicketsRecepcion.IBCDSImportacionTickets.has_value());
+        EXPECT_FALSE(dt.TicketsRecepcion.IBCDSImportacionMovCaja.has_value());
     }
     EXPECT_EQ(ticketsCentral(), antes + 12);
     EXPECT_TRUE(QFile::exists(paquete));
@@ -150,7 +137,7 @@ TEST_F(ImportacionTicketsTest, PreviewShowsThePackageAndTheImportWritesIt)
 TEST_F(ImportacionTicketsTest, ThePackageTheWindowNamesIsTheOneImportedAndItsCountsAreShown)
 {
     // A head office that receives by FTP: the clerk at the window still hears the counts.
-    ParametrosPrueba().Enviar_FTP = true;
+    parametros.Enviar_FTP = true;
     const QString ayer = home.file(QStringLiteral("in/ayer.zip"));
     ASSERT_TRUE(QFile::copy(dir_->filePath(QStringLiteral("ayer.zip")), ayer));
     const auto delDia = [&](const QDate& d) {
@@ -163,7 +150,7 @@ TEST_F(ImportacionTicketsTest, ThePackageTheWindowNamesIsTheOneImportedAndItsCou
     const QDate hoy = paquetes::kUltimoDia, antesDeHoy = hoy.addDays(-1);
     const qint64 deHoy = delDia(hoy), deAyer = delDia(antesDeHoy);
     {
-        TFormImportacionTickets v(dt);
+        TFormImportacionTickets v(dt.Contexto);
         v.show();
         v.FilenameEditFicheroZIP->setText(paquete);
         QTest::keyClick(&v, Qt::Key_F10); // the clerk looks at one package...
@@ -185,7 +172,7 @@ TEST_F(ImportacionTicketsTest, ThePackageTheWindowNamesIsTheOneImportedAndItsCou
             .contains(QStringLiteral("Importación de Ventas: paquete ayer.zip: importado: 12 tickets, ")));
     // Nothing of either package is left unpacked.
     EXPECT_EQ(QDir(home.file(QStringLiteral("in"))).entryList({"*.QV"}, QDir::Files), QStringList());
-    ParametrosPrueba().Enviar_FTP = false;
+    parametros.Enviar_FTP = false;
 }
 
 TEST_F(ImportacionTicketsTest, TheSummaryCountsInSingularAndPlural)
@@ -243,7 +230,7 @@ TEST_F(ImportacionTicketsTest, APackageWithoutItsTotalsIsAClearMessage)
                  });
 
     const qint64 antes = ticketsCentral();
-    TFormImportacionTickets v(dt);
+    TFormImportacionTickets v(dt.Contexto);
     v.FilenameEditFicheroZIP->setText(home.file(QStringLiteral("in/sintotales.zip")));
     GuionDialogos guion;
     v.BitBtnImportarTickets->click();
@@ -272,12 +259,12 @@ TEST_F(ImportacionTicketsTest, AFailedImportLeavesNoUnpackedTableFiles)
     for (const Caso& c : {Caso{"damaged headers", home.file(QStringLiteral("in/cabecerasrotas.zip")), false},
                           Caso{"no database", paquete, true}}) {
         SCOPED_TRACE(c.nombre);
-        const QString ruta = ParametrosPrueba().RutaBDV7;
+        const QString ruta = parametros.RutaBDV7;
         if (c.sinBaseDeDatos)
-            ParametrosPrueba().RutaBDV7 = home.file(QStringLiteral("no-existe/VORLAN7.FDB"));
+            parametros.RutaBDV7 = home.file(QStringLiteral("no-existe/VORLAN7.FDB"));
         const qint64 antes = ticketsCentral();
         {
-            TFormImportacionTickets v(dt);
+            TFormImportacionTickets v(dt.Contexto);
             v.FilenameEditFicheroZIP->setText(c.archivo);
             GuionDialogos guion;
             guion.siempre(mrOk);
@@ -285,7 +272,7 @@ TEST_F(ImportacionTicketsTest, AFailedImportLeavesNoUnpackedTableFiles)
             v.BitBtnImportarTickets->click();
             EXPECT_FALSE(v.Resultado().Importado);
         }
-        ParametrosPrueba().RutaBDV7 = ruta;
+        parametros.RutaBDV7 = ruta;
         EXPECT_EQ(ticketsCentral(), antes);
         EXPECT_EQ(QDir(home.file(QStringLiteral("in"))).entryList({"*.QV"}, QDir::Files), QStringList());
     }
@@ -293,7 +280,7 @@ TEST_F(ImportacionTicketsTest, AFailedImportLeavesNoUnpackedTableFiles)
 
 TEST_F(ImportacionTicketsTest, ThePackageTotalsAreTheFootersOfTheirColumns)
 {
-    TFormImportacionTickets v(dt); // not shown, as the FTP poll uses it
+    TFormImportacionTickets v(dt.Contexto); // not shown, as the FTP poll uses it
     v.FilenameEditFicheroZIP->setText(paquete);
     ASSERT_TRUE(v.Previsualizar()) << avisos.Todo().toStdString();
     EXPECT_FALSE(v.isVisible()); // loading a package neither shows nor raises a hidden window
@@ -338,7 +325,7 @@ TEST_F(ImportacionTicketsTest, ThePackageTotalsAreTheFootersOfTheirColumns)
 
 TEST_F(ImportacionTicketsTest, TheTicketNumberCellExpandsAndCollapsesTheTicketsLines)
 {
-    TFormImportacionTickets v(dt);
+    TFormImportacionTickets v(dt.Contexto);
     v.resize(900, 560);
     v.show();
     v.FilenameEditFicheroZIP->setText(paquete);
@@ -398,7 +385,7 @@ TEST_F(ImportacionTicketsTest, TheTicketNumberCellExpandsAndCollapsesTheTicketsL
 
 TEST_F(ImportacionTicketsTest, F1OpensItsHelpPage)
 {
-    TFormImportacionTickets w(dt);
+    TFormImportacionTickets w(dt.Contexto);
     w.show();
     dialogos_prueba::GuionDialogos guion;
     guion.aceptar(); // the test's program folder has no help pages

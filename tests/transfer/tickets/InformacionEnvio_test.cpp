@@ -49,7 +49,7 @@ TEST(InformacionEnvio, ShowsTheProposalAndTicksTheDeliveriesThatHaveAnAddress)
                  {"", ""}};
     for (const Caso& c : casos) {
         TSitioPrueba dt; // no package is written
-        TFormInformacionEnvio f(dt);
+        TFormInformacionEnvio f(dt.TicketsEnvio);
         f.RutaFichero = home.path() + QStringLiteral("/xml/");
         f.NombreFichero = QStringLiteral("Envio_TPV_0001");
         f.Referencia = QStringLiteral("Envío de Tickets");
@@ -76,7 +76,7 @@ TEST(InformacionEnvio, FolderGetsItsSeparatorAndCancelWritesNothing)
     testsupport::ProgramHome home;
     dialogos_prueba::GuionDialogos guion;
     TSitioPrueba dt; // no package is written
-    TFormInformacionEnvio f(dt);
+    TFormInformacionEnvio f(dt.TicketsEnvio);
     f.RutaFichero = home.path() + QStringLiteral("/xml");
     f.NombreFichero = QStringLiteral("Envio");
     f.show();
@@ -96,7 +96,7 @@ TEST(InformacionEnvio, FolderGetsItsSeparatorAndCancelWritesNothing)
 TEST(InformacionEnvio, PartialGaugeFollowsEveryReportAndTotalOnlyNewOnes)
 {
     TSitioPrueba dt; // no package is written
-    TFormInformacionEnvio f(dt);
+    TFormInformacionEnvio f(dt.TicketsEnvio);
     f.show();
     auto* total = f.findChild<QProgressBar*>("BarraProgresoTotal");
     auto* parcial = f.findChild<QProgressBar*>("BarraProgresoParcial");

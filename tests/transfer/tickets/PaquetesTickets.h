@@ -7,6 +7,7 @@
 #include "shell/upgrade/ActualizacionBD.h"
 #include "tools/sitiodemo/SitioDemo.h"
 #include "transfer/engine/Avisos.h"
+#include "ConsultaPrueba.h"
 #include "SitioPrueba.h"
 #include "TestSupport.h"
 #include <QDir>
@@ -33,15 +34,13 @@ inline Sitios crearSitios(const QString& carpeta)
     s.central = sitiodemo::crearBasesSitio(QDir(carpeta).filePath(QStringLiteral("central")), o);
     o.tipo = sitiodemo::TipoSitio::Tienda;
     s.tienda = sitiodemo::crearBasesSitio(QDir(carpeta).filePath(QStringLiteral("tienda")), o);
-    const TParametrosEnvio antes = ParametrosPrueba();
     TSitioPrueba dt;
     for (const QString& h : {s.central.historico, s.tienda.historico}) {
-        ParametrosPrueba().RutaBDHistorico = h;
-        if (!ActualizarBDHistorico(dt).isEmpty())
+        dt.Contexto.Parametros.RutaBDHistorico = h;
+        if (!ActualizarBDHistorico(dt.Contexto).isEmpty())
             throw std::runtime_error("upgrade of the history database failed");
     }
-    dt.ConectarBDHistorico(QString());
-    ParametrosPrueba() = antes;
+    dt.Conexiones.ConectarBDHistorico(QString());
     return s;
 }
 
@@ -50,18 +49,18 @@ inline Sitios crearSitios(const QString& carpeta)
 inline void escribirPaquete(TSitioPrueba& dt, const Sitios& s, const QDate& desde, const QDate& hasta,
                             const QString& archivo)
 {
-    const TParametrosEnvio antes = ParametrosPrueba();
-    ParametrosPrueba().CodigoTienda = QString::fromLatin1(sitiodemo::kCodigoTienda);
-    ParametrosPrueba().RutaBDV7 = s.tienda.gestion;
-    ParametrosPrueba().RutaBDHistorico = s.tienda.historico;
-    dt.ConectarBDHistorico(s.tienda.historico);
-    dt.RellenarSentenciasEnvio(desde, hasta);
+    const TParametrosEnvio antes = dt.Contexto.Parametros;
+    dt.Contexto.Parametros.CodigoTienda = QString::fromLatin1(sitiodemo::kCodigoTienda);
+    dt.Contexto.Parametros.RutaBDV7 = s.tienda.gestion;
+    dt.Contexto.Parametros.RutaBDHistorico = s.tienda.historico;
+    dt.Conexiones.ConectarBDHistorico(s.tienda.historico);
+    dt.TicketsEnvio.RellenarSentenciasEnvio(desde, hasta);
     const QString carpeta = archivo + QStringLiteral(".ficheros");
     QDir().mkpath(carpeta);
-    const bool bien = dt.GenerarFicherosEnvio(carpeta);
-    dt.ConectarBDV7(QString(), false);
-    dt.ConectarBDHistorico(QString());
-    ParametrosPrueba() = antes;
+    const bool bien = dt.TicketsEnvio.GenerarFicherosEnvio(carpeta);
+    dt.Conexiones.ConectarBDV7(QString(), false);
+    dt.Conexiones.ConectarBDHistorico(QString());
+    dt.Contexto.Parametros = antes;
     if (!bien)
         throw std::runtime_error("package files not written");
     TZip zip;
@@ -74,28 +73,18 @@ inline void escribirPaquete(TSitioPrueba& dt, const Sitios& s, const QDate& desd
 }
 
 // Points the run at the head office.
-inline void ajustesCentral(const Sitios& s)
+inline void ajustesCentral(TParametrosEnvio& parametros, const Sitios& s)
 {
-    ParametrosPrueba() = TParametrosEnvio();
-    ParametrosPrueba().CodigoTienda = QString::fromLatin1(sitiodemo::kCodigoCentral);
-    ParametrosPrueba().RutaBDV7 = s.central.gestion;
-    ParametrosPrueba().RutaBDHistorico = s.central.historico;
+    parametros = TParametrosEnvio();
+    parametros.CodigoTienda = QString::fromLatin1(sitiodemo::kCodigoCentral);
+    parametros.RutaBDV7 = s.central.gestion;
+    parametros.RutaBDHistorico = s.central.historico;
 }
 
 // The tickets of a history database.
 inline qint64 ticketsEn(const QString& bd)
 {
-    fb::Database db;
-    db.attach(bd);
-    fb::Transaction tr(db);
-    fb::Statement st(tr);
-    st.prepare(QStringLiteral("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET"));
-    st.execute();
-    const qint64 v = st.fetch() ? st.value(0).toLongLong() : -1;
-    st.closeCursor();
-    tr.commit();
-    db.detach();
-    return v;
+    return testsupport::entero(bd, QStringLiteral("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET"));
 }
 
 // A head office and store built once per suite, the last day's package written once (and the
@@ -112,7 +101,7 @@ protected:
         dir_ = new QTemporaryDir;
         sitios_ = new Sitios(crearSitios(dir_->path()));
         TSitioPrueba dt;
-        dt.Desatendido = true;
+        dt.Conexiones.Desatendido = true;
         escribirPaquete(dt, *sitios_, kUltimoDia, kUltimoDia, dir_->filePath(QStringLiteral("dia.zip")));
         for (const Extra& e : extras)
             escribirPaquete(dt, *sitios_, kUltimoDia.addDays(-e.dias), kUltimoDia.addDays(-e.dias),
@@ -128,23 +117,24 @@ protected:
     }
     void SetUp() override
     {
-        dt.Desatendido = true;
-        ajustesCentral(*sitios_);
-        ParametrosPrueba().NombreFicheroZIP = QStringLiteral("/envios/Envio_TPV.zip");
+        dt.Conexiones.Desatendido = true;
+        ajustesCentral(parametros, *sitios_);
+        parametros.NombreFicheroZIP = QStringLiteral("/envios/Envio_TPV.zip");
         QDir().mkpath(home.file(QStringLiteral("in")));
         paquete = home.file(QStringLiteral("in/dia.zip"));
         QFile::copy(dir_->filePath(QStringLiteral("dia.zip")), paquete);
     }
     void TearDown() override
     {
-        dt.ConectarBDV7(QString(), false);
-        dt.ConectarBDHistorico(QString());
+        dt.Conexiones.ConectarBDV7(QString(), false);
+        dt.Conexiones.ConectarBDHistorico(QString());
     }
 
     static inline QTemporaryDir* dir_ = nullptr;
     static inline Sitios* sitios_ = nullptr;
     testsupport::ProgramHome home;
-    TSitioPrueba dt;
+    TParametrosEnvio parametros;
+    TSitioPrueba dt{parametros};
     traspasos::TAvisosRegistrados avisos;
     traspasos::TAvisosInstalados instalado{avisos};
     QString paquete;

@@ -27,8 +27,7 @@ class TiendaDemo {
 public:
     TiendaDemo()
     {
-        dt.Desatendido = true;
-        ParametrosPrueba() = TParametrosEnvio();
+        dt.Conexiones.Desatendido = true;
         sitiodemo::OpcionesSitio o;
         o.tipo = sitiodemo::TipoSitio::Tienda;
         o.escriturasForzadas = false;
@@ -36,15 +35,15 @@ public:
         rutas = sitiodemo::crearBasesSitio(home.file(QStringLiteral("tienda")), o);
         intercambio = home.file(QStringLiteral("intercambio"));
         sitiodemo::escribirEnvioTPV(home.path(), rutas, sitiodemo::TipoSitio::Tienda, intercambio);
-        LeerConfiguracionEnvios(ParametrosPrueba());
-        EXPECT_TRUE(ActualizarBDHistorico(dt).isEmpty());
-        dt.ConectarBDHistorico(QString());
+        LeerConfiguracionEnvios(parametros);
+        EXPECT_TRUE(ActualizarBDHistorico(dt.Contexto).isEmpty());
+        dt.Conexiones.ConectarBDHistorico(QString());
     }
     ~TiendaDemo()
     {
         TFormInformacionEnvio::ejecutarVentana = nullptr;
-        dt.ConectarBDV7(QString(), false);
-        dt.ConectarBDHistorico(QString());
+        dt.Conexiones.ConectarBDV7(QString(), false);
+        dt.Conexiones.ConectarBDHistorico(QString());
     }
 
     // First column of the first row, on a connection of its own; -1 when there is no row.
@@ -75,7 +74,8 @@ public:
     }
 
     testsupport::ProgramHome home;
-    TSitioPrueba dt;
+    TParametrosEnvio parametros;
+    TSitioPrueba dt{parametros};
     sitiodemo::RutasSitio rutas;
     QString intercambio;
 };
@@ -123,7 +123,7 @@ inline Paquete LeerPaquete(const QString& archivo)
     Paquete p;
     for (const QString& f : QDir(dir.path()).entryList({QStringLiteral("*.QV")}, QDir::Files)) {
         const QString tabla = f.left(f.size() - 3);
-        if (auto t = TSitioPrueba::LeerFicheroTabla(dir.path(), tabla))
+        if (auto t = TFicherosTabla::LeerFicheroTabla(dir.path(), tabla))
             p.ficheros[tabla] = std::move(*t);
     }
     return p;
