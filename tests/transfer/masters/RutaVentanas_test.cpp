@@ -544,7 +544,7 @@ TEST_F(RutaVentanas, TheImportRoadNamesATableThatFailedAndKeepsWhatWasToldInItsS
     o.TipoImportacion = 1;
     GuionDialogos guion;
     guion.siempre(mrOk);
-    const TResultadoImportacionMaestros r = TImportacionMaestros(datos, o).Ejecutar();
+    const TResultadoImportacionMaestros r = TImportacionMaestros(datos.Contexto, o).Ejecutar();
     const QString marcas = TablaDeTipo(TitulosArticulos, taMarcas);
     EXPECT_FALSE(r.Completo);
     EXPECT_TRUE(r.TablasFallidas.contains(marcas)) << r.TablasFallidas.join(QLatin1Char(',')).toStdString();
