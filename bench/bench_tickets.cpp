@@ -1,5 +1,5 @@
-// Import of a ticket package (2,000 tickets, 20,000 lines) into a head office's history
-// database with forced writes on. Each ticket is committed whole, so the figure it is measured
+// Import of a ticket package (2,000 tickets, 20,000 lines, every line column filled as a till
+// fills it) into a head office's history database with forced writes on. Each ticket is committed whole, so the figure it is measured
 // against is the bare prepared insert of the same rows (one header, its ten lines) into a fresh
 // history database, committed once per ticket, taken in the same run.
 #include "BenchCommon.h"
@@ -35,9 +35,7 @@ double bareTickets(const QString& ruta, const QString& script, int tickets, int 
         cab.prepare(
             "INSERT INTO HISTORICOCABECERASTICKET (IDTICKET, TIENDA, CAJA, SERIETICKET, NUMEROTICKET, "
             "FECHAALTA, TOTALTICKET, TOTALCOBRADO) VALUES (:ID, 1, 20, 10, :ID, :F, 10, 10)");
-        lin.prepare("INSERT INTO HISTORICOLINEASTICKET (IDLINEASTICKET, TICKET, NUMEROLINEA, CODIGOARTICULO, "
-                    "ARTICULO, IVA, PORCENTAJEIVA, CANTIDAD1, PRECIO, TOTALLINEA) "
-                    "VALUES (:ID, :T, :N, :C, :A, 1, 21, 1, 1, 1)");
+        bench::prepararLinea(lin, true);
         const QDateTime fecha(QDate(2026, 12, 10), QTime(10, 0));
         bench::Stopwatch sw;
         for (int i = 1; i <= tickets; ++i) {
@@ -45,11 +43,7 @@ double bareTickets(const QString& ruta, const QString& script, int tickets, int 
             cab.setDateTime("F", fecha);
             cab.execute();
             for (int l = 1; l <= lineasPorTicket; ++l) {
-                lin.setInt("ID", i * 100 + l);
-                lin.setInt("T", i);
-                lin.setInt("N", l);
-                lin.setString("C", QStringLiteral("A%1").arg(l));
-                lin.setInt("A", l);
+                bench::asignarLinea(lin, i * 100 + l, i, l, true);
                 lin.execute();
             }
             tr.commitRetaining();
@@ -89,7 +83,7 @@ int main(int argc, char** argv)
 
     // The store's tickets.
     dt.ConectarBDHistorico(ruta("tienda_historico.fdb"));
-    bench::ticketsDeTienda(dt, QDate(2026, 12, 10), 1, tickets, lineasPorTicket);
+    bench::ticketsDeTienda(dt, QDate(2026, 12, 10), 1, tickets, lineasPorTicket, true);
     ParametrosPrueba().CodigoTienda = QStringLiteral("0001");
     ParametrosPrueba().RutaBDV7 = ruta("tienda_gestion.fdb");
     dt.RellenarSentenciasEnvio(QDate(2026, 12, 10), QDate(2026, 12, 10));

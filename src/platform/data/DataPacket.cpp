@@ -1145,7 +1145,8 @@ void parsePacketInto(char* data, size_t size, const QString& source, size_t piec
     const Bytes bytes = enc == pugi::encoding_latin1 ? Bytes::Latin1
         : enc == pugi::encoding_utf8                 ? Bytes::Utf8
                                                      : Bytes::Decoded;
-    if (bytes != Bytes::Decoded && pieceBytes > 0 && parseInPieces(data, size, source, bytes, pieceBytes, sink))
+    if (bytes != Bytes::Decoded && pieceBytes > 0 &&
+        parseInPieces(data, size, source, bytes, pieceBytes, sink))
         return;
     parseWhole(data, size, source, enc, bytes, sink);
 }

@@ -273,8 +273,8 @@ int TDatosTicketsRecepcion::insertarHistorico()
 
 // The header's columns, then what the head office gives it. The store's customer id means
 // nothing here: the customer of the same code does (0: none).
-void TDatosTicketsRecepcion::asignarCabecera(fb::Statement& ins, const TFilaCompacta& cabecera, int tienda, int moneda,
-                                    int almacen, int serie, int caja, int cliente)
+void TDatosTicketsRecepcion::asignarCabecera(fb::Statement& ins, const TFilaCompacta& cabecera, int tienda,
+                                             int moneda, int almacen, int serie, int caja, int cliente)
 {
     AsignarParametrosFila(ins, cabecera);
     ins.setInt(QStringLiteral("TIENDA"), tienda);
@@ -289,7 +289,8 @@ void TDatosTicketsRecepcion::asignarCabecera(fb::Statement& ins, const TFilaComp
         ins.setValue(QStringLiteral("CLIENTE"), cliente != 0 ? QVariant(cliente) : QVariant());
 }
 
-int TDatosTicketsRecepcion::ActualizarMovimientoCaja(const TFilaCompacta& movimiento, int tienda, int caja, int serie)
+int TDatosTicketsRecepcion::ActualizarMovimientoCaja(const TFilaCompacta& movimiento, int tienda, int caja,
+                                                     int serie)
 {
     for (int esperas = 0;; ++esperas) {
         try {
@@ -354,7 +355,10 @@ namespace {
 struct FilaDeTicket {
     int ticket = 0;
     int fila = 0;
-    bool operator<(const FilaDeTicket& o) const { return ticket != o.ticket ? ticket < o.ticket : fila < o.fila; }
+    bool operator<(const FilaDeTicket& o) const
+    {
+        return ticket != o.ticket ? ticket < o.ticket : fila < o.fila;
+    }
     static bool antes(const FilaDeTicket& f, int ticket) { return f.ticket < ticket; }
 };
 
@@ -441,8 +445,9 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
         comprobarColumnas(IBCDSImportacionTickets, QStringLiteral("Cabeceras_Ticket.QV"), kColumnasCabeceras);
         comprobarColumnas(IBCDSImportacionLineasTicket, QStringLiteral("Lineas_Ticket.QV"), kColumnasLineas);
         const TTablaCompacta& tablaFicheroCabeceras = *IBCDSImportacionTickets;
-        const TTablaCompacta* tablaFicheroLineas =
-            IBCDSImportacionLineasTicket ? &*IBCDSImportacionLineasTicket : nullptr;
+        const TTablaCompacta* tablaFicheroLineas = IBCDSImportacionLineasTicket
+            ? &*IBCDSImportacionLineasTicket
+            : nullptr;
         const int total = tablaFicheroCabeceras.filas();
         existenciaHistorico_ = insercionHistorico_ = nullptr;
         const QString tablaCabeceras = QStringLiteral("HISTORICOCABECERASTICKET");
@@ -474,7 +479,8 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
             lineas.reserve(size_t(tablaFicheroLineas->filas()));
             for (int i = 0; i < tablaFicheroLineas->filas(); ++i) {
                 const int ticket = traspasos::IdDe(tablaFicheroLineas->valor(i, columnaTicket));
-                const auto c = std::lower_bound(cabeceras.begin(), cabeceras.end(), ticket, FilaDeTicket::antes);
+                const auto c = std::lower_bound(cabeceras.begin(), cabeceras.end(), ticket,
+                                                FilaDeTicket::antes);
                 if (c != cabeceras.end() && c->ticket == ticket)
                     lineas.push_back({ticket, i});
                 else
@@ -485,8 +491,9 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
         const auto columnaLinea = [&](const char* nombre) {
             return tablaFicheroLineas ? tablaFicheroLineas->columnas->indice(QLatin1String(nombre)) : -1;
         };
-        const int columnaNumero = columnaLinea("NUMEROLINEA"), columnaArticulo = columnaLinea("CODIGOARTICULO"),
-                  columnaIva = columnaLinea("IVA"), columnaPorcentajeIva = columnaLinea("PORCENTAJEIVA"),
+        const int columnaNumero = columnaLinea("NUMEROLINEA"),
+                  columnaArticulo = columnaLinea("CODIGOARTICULO"), columnaIva = columnaLinea("IVA"),
+                  columnaPorcentajeIva = columnaLinea("PORCENTAJEIVA"),
                   columnaRecargo = columnaLinea("PORCENTAJERECARGO");
         const std::vector<TTipoIvaCentral> ivas = TiposIva();
         QHash<QString, int> articulos;
@@ -500,7 +507,8 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
             const TFilaCompacta c{&tablaFicheroCabeceras, cabeceras[size_t(i)].fila};
             traspasos::Progreso(i, total, QStringLiteral("Cabeceras de Ticket"), false);
             const int idRecibido = cabeceras[size_t(i)].ticket;
-            const auto desde = std::lower_bound(lineas.begin(), lineas.end(), idRecibido, FilaDeTicket::antes);
+            const auto desde = std::lower_bound(lineas.begin(), lineas.end(), idRecibido,
+                                                FilaDeTicket::antes);
             auto hasta = desde;
             while (hasta != lineas.end() && hasta->ticket == idRecibido)
                 ++hasta;
@@ -593,7 +601,8 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
                                 itArticulo = articulos.insert(codigo, BuscarArticulo(codigo));
                             insLinea.setInt(QStringLiteral("ARTICULO"), *itArticulo);
                             insLinea.setInt(QStringLiteral("IVA"),
-                                            ElegirIVA(ivas, l.valor(columnaIva), l.valor(columnaPorcentajeIva),
+                                            ElegirIVA(ivas, l.valor(columnaIva),
+                                                      l.valor(columnaPorcentajeIva),
                                                       l.valor(columnaRecargo)));
                             insLinea.execute();
                             ++escritas;

@@ -86,7 +86,17 @@ namespace {
 
 // How a compact column keeps its values: a slot of 1, 4 or 8 bytes per row; texts and
 // binaries as the offset of their bytes in the column's own store.
-enum class Forma : unsigned char { Entero32, Entero64, Doble, Fecha, Hora, FechaHora, Logico, Texto, Binario };
+enum class Forma : unsigned char {
+    Entero32,
+    Entero64,
+    Doble,
+    Fecha,
+    Hora,
+    FechaHora,
+    Logico,
+    Texto,
+    Binario
+};
 
 Forma formaDe(data::FieldType t)
 {
@@ -265,8 +275,8 @@ TTablaCompacta::TTablaCompacta(const std::vector<data::PacketField>& campos)
 {
     for (const data::PacketField& f : campos) {
         columnas->nombres << f.name;
-        columnas->flotante.push_back(f.type == data::FieldType::Float || f.type == data::FieldType::Currency ||
-                                     f.type == data::FieldType::Bcd);
+        columnas->flotante.push_back(f.type == data::FieldType::Float ||
+                                     f.type == data::FieldType::Currency || f.type == data::FieldType::Bcd);
         Columna c;
         c.forma = formaDe(f.type);
         c.ancho = anchoDe(c.forma);
@@ -374,7 +384,8 @@ QVariant TTablaCompacta::valor(int fila, int columna) const
         return QTime::fromMSecsSinceStartOfDay(leer(qint32()));
     case Forma::FechaHora: {
         const qint64 x = leer(qint64());
-        return fb::wallClock(QDate::fromJulianDay(x / kMsDia), QTime::fromMSecsSinceStartOfDay(int(x % kMsDia)));
+        return fb::wallClock(QDate::fromJulianDay(x / kMsDia),
+                             QTime::fromMSecsSinceStartOfDay(int(x % kMsDia)));
     }
     case Forma::Logico:
         return *p != 0;
@@ -427,7 +438,7 @@ public:
 } // namespace
 
 std::optional<TTablaCompacta> TFicherosTabla::LeerFicheroTablaCompacta(const QString& carpeta,
-                                                                      const QString& tabla)
+                                                                       const QString& tabla)
 {
     const QString ruta = BuscarFicheroTabla(carpeta, tabla);
     if (ruta.isEmpty())

@@ -109,7 +109,8 @@ public:
     // Reads a table file (looked up ignoring case) into memory; nullopt when it is missing.
     static std::optional<TTablaFichero> LeerFicheroTabla(const QString& carpeta, const QString& tabla);
     // The same into a compact table.
-    static std::optional<TTablaCompacta> LeerFicheroTablaCompacta(const QString& carpeta, const QString& tabla);
+    static std::optional<TTablaCompacta> LeerFicheroTablaCompacta(const QString& carpeta,
+                                                                  const QString& tabla);
     // The file of a table in a folder, found ignoring case; empty when there is none.
     static QString BuscarFicheroTabla(const QString& carpeta, const QString& tabla);
     // Whether an article code can name its photo file (a plain name, no folder in it).

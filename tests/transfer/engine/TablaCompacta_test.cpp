@@ -30,7 +30,8 @@ void expectIguales(const TTablaFichero& filas, const TTablaCompacta& compacta)
         for (int c = 0; c < filas.filas[size_t(r)].columnCount(); ++c) {
             const QVariant& x = filas.filas[size_t(r)].valores[size_t(c)];
             const QVariant y = compacta.valor(r, c);
-            const std::string donde = "fila " + std::to_string(r) + " " + filas.columnas->nombres.at(c).toStdString();
+            const std::string donde = "fila " + std::to_string(r) + " " +
+                filas.columnas->nombres.at(c).toStdString();
             ASSERT_EQ(x.isValid(), y.isValid()) << donde;
             ASSERT_EQ(!x.isValid(), compacta.esNulo(r, c)) << donde;
             if (!x.isValid())
@@ -55,14 +56,12 @@ data::Packet variada(int filas)
 {
     using data::FieldType;
     data::Packet p;
-    p.fields = {{"ID", FieldType::Integer},        {"PEQUENO", FieldType::SmallInt},
-                {"GRANDE", FieldType::LargeInt},   {"PRECIO", FieldType::Float},
-                {"SALDO", FieldType::Currency},    {"TIPO", FieldType::Bcd, 15, 4},
-                {"DIA", FieldType::Date},          {"HORA", FieldType::Time},
-                {"FECHAALTA", FieldType::DateTime}, {"ACTIVO", FieldType::Boolean},
-                {"CODIGO", FieldType::String, 30}, {"NOMBRE", FieldType::String, 50},
-                {"NOTAS", FieldType::Memo},        {"FOTO", FieldType::Blob},
-                {"VACIA", FieldType::String, 5}};
+    p.fields = {
+        {"ID", FieldType::Integer},     {"PEQUENO", FieldType::SmallInt},  {"GRANDE", FieldType::LargeInt},
+        {"PRECIO", FieldType::Float},   {"SALDO", FieldType::Currency},    {"TIPO", FieldType::Bcd, 15, 4},
+        {"DIA", FieldType::Date},       {"HORA", FieldType::Time},         {"FECHAALTA", FieldType::DateTime},
+        {"ACTIVO", FieldType::Boolean}, {"CODIGO", FieldType::String, 30}, {"NOMBRE", FieldType::String, 50},
+        {"NOTAS", FieldType::Memo},     {"FOTO", FieldType::Blob},         {"VACIA", FieldType::String, 5}};
     const QString textos[] = {QString::fromUtf8("Ñandú \"<&>' €"), QString(""), QStringLiteral("A1"),
                               QString::fromUtf8("\xF0\x9F\x98\x80 fuera del plano básico"),
                               QStringLiteral("línea 1\r\nlínea 2\ttab")};
@@ -86,7 +85,7 @@ data::Packet variada(int filas)
                      : fb::wallClock(QDate(9999, 12, 31), QTime(23, 59, 59, 999));
         if (i % 6)
             r[9] = i % 2 == 0;
-        r[10] = textos[size_t(i) % std::size(textos)];                   // few values, many rows
+        r[10] = textos[size_t(i) % std::size(textos)];                         // few values, many rows
         r[11] = QStringLiteral("Artículo %1 ").arg(i) + textos[size_t(i) % 4]; // each its own
         if (i % 2)
             r[12] = QStringLiteral("nota %1\n").arg(i % 10).repeated(i % 30);
