@@ -2,12 +2,22 @@
 #include <QDate>
 
 class TSitioPrueba;
+namespace fb {
+class Statement;
+}
 
 namespace bench {
 
 // A store's history database with one till (store "0001", till "01", series "A") and `dias`
 // days from `primerDia` of `tickets` tickets with `lineas` lines each, written through the
-// connection of `dt`, which must be attached to it.
-void ticketsDeTienda(TSitioPrueba& dt, const QDate& primerDia, int dias, int tickets, int lineas);
+// connection of `dt`, which must be attached to it. `completas`: every column of a line
+// filled as a till fills it (name, bar code, prices), not only the few an import needs.
+void ticketsDeTienda(TSitioPrueba& dt, const QDate& primerDia, int dias, int tickets, int lineas,
+                     bool completas = false);
+
+// The insert of a line as ticketsDeTienda writes it, and its values: line `n` of ticket
+// `ticket` sells article `n` ("A<n>"; its id `n` too).
+void prepararLinea(fb::Statement& lin, bool completas);
+void asignarLinea(fb::Statement& lin, int id, int ticket, int n, bool completas);
 
 } // namespace bench

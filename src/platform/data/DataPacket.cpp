@@ -798,8 +798,8 @@ public:
 
     pugi::xml_node rowdata() const { return rowdata_; }
     std::vector<PacketField> packetFields() const;
-    // Appends the rows from `first` and its next siblings.
-    void read(pugi::xml_node first, std::vector<Row>& out);
+    // Hands the rows from `first` and its next siblings to the sink.
+    void read(pugi::xml_node first, PacketSink& out);
 
 private:
     const QString& source_;
@@ -888,7 +888,7 @@ std::vector<PacketField> RowReader::packetFields() const
     return out;
 }
 
-void RowReader::read(pugi::xml_node first, std::vector<Row>& out)
+void RowReader::read(pugi::xml_node first, PacketSink& out)
 {
     const QString& source = source_;
     const Bytes bytes = bytes_;
@@ -949,9 +949,27 @@ void RowReader::read(pugi::xml_node first, std::vector<Row>& out)
             }
             next = fi + 1;
         }
-        out.push_back(std::move(r));
+        out.row(std::move(r));
     }
 }
+
+// The rows kept as rows.
+class PacketCollector : public PacketSink {
+public:
+    Packet packet;
+    void begin(const std::vector<PacketField>& fields, size_t expectedRows) override
+    {
+        packet.fields = fields;
+        std::vector<Row>().swap(packet.rows);
+        packet.rows.reserve(expectedRows);
+    }
+    void row(Row&& r) override { packet.rows.push_back(std::move(r)); }
+    Packet take()
+    {
+        packet.rows.shrink_to_fit();
+        return std::move(packet);
+    }
+};
 
 unsigned parseOptions(Bytes bytes)
 {
@@ -959,7 +977,8 @@ unsigned parseOptions(Bytes bytes)
     return bytes == Bytes::Decoded ? pugi::parse_default : pugi::parse_default & ~pugi::parse_escapes;
 }
 
-Packet parseWhole(char* data, size_t size, const QString& source, pugi::xml_encoding enc, Bytes bytes)
+void parseWhole(char* data, size_t size, const QString& source, pugi::xml_encoding enc, Bytes bytes,
+                PacketSink& sink)
 {
     pugi::xml_document doc;
     const pugi::xml_parse_result res = doc.load_buffer_inplace(
@@ -967,14 +986,11 @@ Packet parseWhole(char* data, size_t size, const QString& source, pugi::xml_enco
     if (!res)
         fail(source, parseStatusText(res.status) + QStringLiteral(" (posición %1)").arg(res.offset));
     RowReader reader(source, bytes, doc.document_element());
-    Packet p;
-    p.fields = reader.packetFields();
     size_t expected = 0;
     for (pugi::xml_node row = reader.rowdata().first_child(); row; row = row.next_sibling())
         ++expected;
-    p.rows.reserve(expected);
-    reader.read(reader.rowdata().first_child(), p.rows);
-    return p;
+    sink.begin(reader.packetFields(), expected);
+    reader.read(reader.rowdata().first_child(), sink);
 }
 
 // Bytes of rows parsed at a time.
@@ -987,51 +1003,49 @@ using NextPiece = std::function<int(std::string& piece)>;
 // The rows of a plain packet read piece by piece, each piece a fragment of whole rows. The
 // head is parsed with an empty ROWDATA (`skeleton`: the bytes up to and with "<ROWDATA>",
 // then those from "</ROWDATA>" on), which must be the one the pieces are cut from (its name
-// at `rowdataName`). Any doubt (a piece that does not parse, a fault in a row) gives no
-// packet, and the caller reads the file whole, which tells the fault as always.
-std::optional<Packet> parsePieces(std::string skeleton, size_t rowdataName, const NextPiece& next,
-                                  const QString& source, Bytes bytes)
+// at `rowdataName`). Any doubt (a piece that does not parse, a fault in a row) gives false,
+// and the caller reads the file whole, which begins the sink again and tells the fault as always.
+bool parsePieces(std::string skeleton, size_t rowdataName, const NextPiece& next, const QString& source,
+                 Bytes bytes, PacketSink& sink)
 {
     const unsigned options = parseOptions(bytes);
     try {
         pugi::xml_document doc;
         if (!doc.load_buffer_inplace(skeleton.data(), skeleton.size(), options, pugi::encoding_utf8))
-            return std::nullopt;
+            return false;
         RowReader reader(source, bytes, doc.document_element());
         if (reader.rowdata().name() != skeleton.data() + rowdataName || reader.rowdata().first_child())
-            return std::nullopt;
-        Packet p;
-        p.fields = reader.packetFields();
+            return false;
+        sink.begin(reader.packetFields(), 0);
         std::string piece;
         pugi::xml_document part;
         for (;;) {
             const int got = next(piece);
             if (got < 0)
-                return std::nullopt;
+                return false;
             if (got == 0)
                 break;
             // The parser takes the last byte for its end mark: a space, so that no text is lost.
             piece += ' ';
             if (!part.load_buffer_inplace(piece.data(), piece.size(), options | pugi::parse_fragment,
                                           pugi::encoding_utf8))
-                return std::nullopt;
-            reader.read(part.first_child(), p.rows);
+                return false;
+            reader.read(part.first_child(), sink);
         }
-        p.rows.shrink_to_fit();
-        return p;
+        return true;
     } catch (const DataError&) {
-        return std::nullopt;
+        return false;
     }
 }
 
-std::optional<Packet> parseInPieces(const char* data, size_t size, const QString& source, Bytes bytes,
-                                    size_t pieceBytes)
+bool parseInPieces(const char* data, size_t size, const QString& source, Bytes bytes, size_t pieceBytes,
+                   PacketSink& sink)
 {
     const std::string_view all(data, size);
     const size_t open = all.find("<ROWDATA>");
     const size_t close = all.rfind("</ROWDATA>");
     if (open == std::string_view::npos || close == std::string_view::npos || close < open + 9)
-        return std::nullopt;
+        return false;
     std::string skeleton(data, open + 9);
     skeleton.append(data + close, size - close);
     size_t at = open + 9;
@@ -1043,7 +1057,7 @@ std::optional<Packet> parseInPieces(const char* data, size_t size, const QString
         at = end;
         return 1;
     };
-    return parsePieces(std::move(skeleton), open + 1, next, source, bytes);
+    return parsePieces(std::move(skeleton), open + 1, next, source, bytes, sink);
 }
 
 // Bytes at each end of a file where its rows' start and end are looked for.
@@ -1052,20 +1066,20 @@ constexpr size_t kEndBytes = 64 * 1024;
 // A large file (four pieces at least) read from the disk a piece at a time, so that it is never
 // whole in memory beside its rows. The encoding is the head's; when that is UTF-8 found by its
 // bytes, every piece must be UTF-8 too, or the file is read whole (which may find it Latin-1).
-std::optional<Packet> readFileInPieces(QFile& f, const QString& source, size_t pieceBytes, size_t endBytes)
+bool readFileInPieces(QFile& f, const QString& source, size_t pieceBytes, size_t endBytes, PacketSink& sink)
 {
     const qint64 kEnds = qint64(endBytes), size = f.size();
     if (f.isSequential() || pieceBytes == 0 || endBytes < 10 || size < 4 * qint64(pieceBytes) ||
         size < 2 * kEnds)
-        return std::nullopt;
+        return false;
     std::string head(size_t(kEnds), '\0'), tail(size_t(kEnds), '\0');
     if (!f.seek(0) || f.read(head.data(), kEnds) != kEnds || !f.seek(size - kEnds) ||
         f.read(tail.data(), kEnds) != kEnds)
-        return std::nullopt;
+        return false;
     const size_t open = head.find("<ROWDATA>");
     const size_t close = tail.rfind("</ROWDATA>");
     if (open == std::string::npos || close == std::string::npos)
-        return std::nullopt;
+        return false;
     head.resize(open + 9);
     tail.erase(0, close);
     Bytes bytes;
@@ -1076,20 +1090,20 @@ std::optional<Packet> readFileInPieces(QFile& f, const QString& source, size_t p
         else if (enc == pugi::encoding_utf8)
             bytes = Bytes::Utf8;
         else
-            return std::nullopt;
+            return false;
     } catch (const DataError&) {
-        return std::nullopt;
+        return false;
     }
     const bool checkUtf8 = bytes == Bytes::Utf8 && head.compare(0, 3, "\xEF\xBB\xBF") != 0;
     const auto utf8 = [](const std::string& s) {
         return validUtf8(reinterpret_cast<const unsigned char*>(s.data()), s.size());
     };
     if (checkUtf8 && !utf8(tail))
-        return std::nullopt;
+        return false;
     qint64 at = qint64(open) + 9;
     const qint64 end = size - kEnds + qint64(close);
     if (!f.seek(at))
-        return std::nullopt;
+        return false;
     std::string carry;
     const NextPiece next = [&](std::string& piece) {
         piece.swap(carry);
@@ -1110,7 +1124,7 @@ std::optional<Packet> readFileInPieces(QFile& f, const QString& source, size_t p
         return checkUtf8 && !utf8(piece) ? -1 : 1;
     };
     std::string skeleton = head + tail;
-    return parsePieces(std::move(skeleton), open + 1, next, source, bytes);
+    return parsePieces(std::move(skeleton), open + 1, next, source, bytes, sink);
 }
 
 } // namespace
@@ -1122,18 +1136,47 @@ Packet parsePacket(char* data, size_t size, const QString& source)
     return parsePacket(data, size, source, kPieceBytes);
 }
 
-Packet parsePacket(char* data, size_t size, const QString& source, size_t pieceBytes)
+namespace {
+
+void parsePacketInto(char* data, size_t size, const QString& source, size_t pieceBytes, PacketSink& sink)
 {
     fijarZonaHorariaLocal();
     const pugi::xml_encoding enc = encodingOf(data, size, source);
     const Bytes bytes = enc == pugi::encoding_latin1 ? Bytes::Latin1
         : enc == pugi::encoding_utf8                 ? Bytes::Utf8
                                                      : Bytes::Decoded;
-    if (bytes != Bytes::Decoded && pieceBytes > 0) {
-        if (std::optional<Packet> p = parseInPieces(data, size, source, bytes, pieceBytes))
-            return std::move(*p);
-    }
-    return parseWhole(data, size, source, enc, bytes);
+    if (bytes != Bytes::Decoded && pieceBytes > 0 &&
+        parseInPieces(data, size, source, bytes, pieceBytes, sink))
+        return;
+    parseWhole(data, size, source, enc, bytes, sink);
+}
+
+void readPacketFileInto(const QString& path, size_t pieceBytes, size_t endBytes, PacketSink& sink)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw DataError(QStringLiteral("No se puede leer el fichero de tabla \"%1\": %2.")
+                            .arg(shown, f.exists() ? f.errorString() : QStringLiteral("no existe")));
+    if (readFileInPieces(f, shown, pieceBytes, endBytes, sink))
+        return;
+    if (f.pos() != 0 && !f.seek(0))
+        throw DataError(
+            QStringLiteral("No se puede leer el fichero de tabla \"%1\": %2.").arg(shown, f.errorString()));
+    QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw DataError(
+            QStringLiteral("No se puede leer el fichero de tabla \"%1\": %2.").arg(shown, f.errorString()));
+    parsePacketInto(bytes.data(), size_t(bytes.size()), shown, kPieceBytes, sink);
+}
+
+} // namespace
+
+Packet parsePacket(char* data, size_t size, const QString& source, size_t pieceBytes)
+{
+    PacketCollector c;
+    parsePacketInto(data, size, source, pieceBytes, c);
+    return c.take();
 }
 
 Packet readPacketFile(const QString& path)
@@ -1143,21 +1186,14 @@ Packet readPacketFile(const QString& path)
 
 Packet readPacketFile(const QString& path, size_t pieceBytes, size_t endBytes)
 {
-    const QString shown = QDir::toNativeSeparators(path);
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw DataError(QStringLiteral("No se puede leer el fichero de tabla \"%1\": %2.")
-                            .arg(shown, f.exists() ? f.errorString() : QStringLiteral("no existe")));
-    if (std::optional<Packet> p = readFileInPieces(f, shown, pieceBytes, endBytes))
-        return std::move(*p);
-    if (f.pos() != 0 && !f.seek(0))
-        throw DataError(
-            QStringLiteral("No se puede leer el fichero de tabla \"%1\": %2.").arg(shown, f.errorString()));
-    QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        throw DataError(
-            QStringLiteral("No se puede leer el fichero de tabla \"%1\": %2.").arg(shown, f.errorString()));
-    return parsePacket(bytes.data(), size_t(bytes.size()), shown);
+    PacketCollector c;
+    readPacketFileInto(path, pieceBytes, endBytes, c);
+    return c.take();
+}
+
+void readPacketFile(const QString& path, PacketSink& sink)
+{
+    readPacketFileInto(path, kPieceBytes, kEndBytes, sink);
 }
 
 } // namespace data

@@ -47,6 +47,19 @@ Packet parsePacket(char* data, size_t size, const QString& source);
 Packet parsePacket(char* data, size_t size, const QString& source, size_t pieceBytes);
 // A large file is read a piece at a time, never whole in memory beside its rows.
 Packet readPacketFile(const QString& path);
+
+// Takes the rows of a packet one at a time as they are read, for a reader that keeps them in
+// a form of its own. begin comes before the first row, and again when the reading starts over
+// from the beginning (a file read whole after its pieces gave a doubt): the rows handed before
+// it are then no longer the packet's.
+class PacketSink {
+public:
+    virtual ~PacketSink() = default;
+    virtual void begin(const std::vector<PacketField>& fields, size_t expectedRows) = 0;
+    virtual void row(Row&& row) = 0;
+};
+// readPacketFile with the rows handed to `sink`: the same rows, or the same error.
+void readPacketFile(const QString& path, PacketSink& sink);
 // The same, a file of four pieces or more read this many bytes at a time (0: whole), the start
 // and end of its rows looked for in its first and last `endBytes`; every size gives the same
 // packet or the same error.

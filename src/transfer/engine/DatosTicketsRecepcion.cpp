@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -81,7 +80,7 @@ const char* const kColumnasMovimientos[] = {"CODIGOTIENDA", "CODIGOCAJA", "FECHA
                                             "TIPOMOVIMIENTO"};
 
 template <size_t N>
-void comprobarColumnas(const std::optional<TTablaFichero>& t, const QString& fichero,
+void comprobarColumnas(const std::optional<TTablaCompacta>& t, const QString& fichero,
                        const char* const (&columnas)[N])
 {
     if (!t)
@@ -103,9 +102,9 @@ void TDatosTicketsRecepcion::CargarPaqueteTickets(const QString& carpeta)
     IBCDSImportacionMovCaja.reset();
     clientesPaquete_ = EstadoClientes::Pendiente;
     carpetaPaquete_.clear();
-    auto cabeceras = TFicherosTabla::LeerFicheroTabla(carpeta, QStringLiteral("Cabeceras_Ticket"));
-    auto lineas = TFicherosTabla::LeerFicheroTabla(carpeta, QStringLiteral("Lineas_Ticket"));
-    auto movimientos = TFicherosTabla::LeerFicheroTabla(carpeta, QStringLiteral("Movimientos_Caja"));
+    auto cabeceras = TFicherosTabla::LeerFicheroTablaCompacta(carpeta, QStringLiteral("Cabeceras_Ticket"));
+    auto lineas = TFicherosTabla::LeerFicheroTablaCompacta(carpeta, QStringLiteral("Lineas_Ticket"));
+    auto movimientos = TFicherosTabla::LeerFicheroTablaCompacta(carpeta, QStringLiteral("Movimientos_Caja"));
     comprobarColumnas(cabeceras,
                       TFicherosTabla::BuscarFicheroTabla(carpeta, QStringLiteral("Cabeceras_Ticket")),
                       kColumnasCabeceras);
@@ -274,8 +273,8 @@ int TDatosTicketsRecepcion::insertarHistorico()
 
 // The header's columns, then what the head office gives it. The store's customer id means
 // nothing here: the customer of the same code does (0: none).
-void TDatosTicketsRecepcion::asignarCabecera(fb::Statement& ins, const TFilaTraspaso& cabecera, int tienda, int moneda,
-                                    int almacen, int serie, int caja, int cliente)
+void TDatosTicketsRecepcion::asignarCabecera(fb::Statement& ins, const TFilaCompacta& cabecera, int tienda,
+                                             int moneda, int almacen, int serie, int caja, int cliente)
 {
     AsignarParametrosFila(ins, cabecera);
     ins.setInt(QStringLiteral("TIENDA"), tienda);
@@ -290,7 +289,8 @@ void TDatosTicketsRecepcion::asignarCabecera(fb::Statement& ins, const TFilaTras
         ins.setValue(QStringLiteral("CLIENTE"), cliente != 0 ? QVariant(cliente) : QVariant());
 }
 
-int TDatosTicketsRecepcion::ActualizarMovimientoCaja(const TFilaTraspaso& movimiento, int tienda, int caja, int serie)
+int TDatosTicketsRecepcion::ActualizarMovimientoCaja(const TFilaCompacta& movimiento, int tienda, int caja,
+                                                     int serie)
 {
     for (int esperas = 0;; ++esperas) {
         try {
@@ -351,6 +351,17 @@ int TDatosTicketsRecepcion::ActualizarMovimientoCaja(const TFilaTraspaso& movimi
 
 namespace {
 
+// A row of the package's headers or lines with the received ticket id it belongs to.
+struct FilaDeTicket {
+    int ticket = 0;
+    int fila = 0;
+    bool operator<(const FilaDeTicket& o) const
+    {
+        return ticket != o.ticket ? ticket < o.ticket : fila < o.fila;
+    }
+    static bool antes(const FilaDeTicket& f, int ticket) { return f.ticket < ticket; }
+};
+
 // The till of the rows being read, looked up only when the store or till code changes (the
 // store's order makes that rare); an unknown one is named once in the result.
 struct CajaEnCurso {
@@ -359,7 +370,7 @@ struct CajaEnCurso {
     TCajaCentral datos;
 
     template <class Buscar>
-    const TCajaCentral& de(const TFilaTraspaso& fila, TResultadoImportacion& resultado, Buscar buscar)
+    const TCajaCentral& de(const TFilaCompacta& fila, TResultadoImportacion& resultado, Buscar buscar)
     {
         const QString codigoTienda = fila.valor(QStringLiteral("CODIGOTIENDA")).toString();
         const QString codigoCaja = fila.valor(QStringLiteral("CODIGOCAJA")).toString();
@@ -429,12 +440,15 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
             clientesPaquete_ = EstadoClientes::Importados;
         }
 
-        if (!IBCDSImportacionTickets || IBCDSImportacionTickets->filas.empty())
+        if (!IBCDSImportacionTickets || IBCDSImportacionTickets->filas() == 0)
             return resultado;
         comprobarColumnas(IBCDSImportacionTickets, QStringLiteral("Cabeceras_Ticket.QV"), kColumnasCabeceras);
         comprobarColumnas(IBCDSImportacionLineasTicket, QStringLiteral("Lineas_Ticket.QV"), kColumnasLineas);
-        std::vector<TFilaTraspaso>& cabeceras = IBCDSImportacionTickets->filas;
-        const int total = int(cabeceras.size());
+        const TTablaCompacta& tablaFicheroCabeceras = *IBCDSImportacionTickets;
+        const TTablaCompacta* tablaFicheroLineas = IBCDSImportacionLineasTicket
+            ? &*IBCDSImportacionLineasTicket
+            : nullptr;
+        const int total = tablaFicheroCabeceras.filas();
         existenciaHistorico_ = insercionHistorico_ = nullptr;
         const QString tablaCabeceras = QStringLiteral("HISTORICOCABECERASTICKET");
         const QString tablaLineas = QStringLiteral("HISTORICOLINEASTICKET");
@@ -450,26 +464,37 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
                 .arg(ficheros_.ListaCamposTabla(tablaLineas, false, true, false, false),
                      ficheros_.ListaCamposTabla(tablaLineas, true, true, false, false)));
 
-        std::stable_sort(cabeceras.begin(), cabeceras.end(),
-                         [](const TFilaTraspaso& a, const TFilaTraspaso& b) {
-                             return traspasos::IdDe(a.valor(QStringLiteral("IDTICKET"))) <
-                                 traspasos::IdDe(b.valor(QStringLiteral("IDTICKET")));
-                         });
-        // The lines of each received ticket, in file order; a line of no header is discarded.
-        std::unordered_map<int, std::vector<const TFilaTraspaso*>> lineasDe;
+        // The headers in the order of their ids, and the lines ordered by their ticket, both in
+        // file order among equals: a ticket's lines are one run of `lineas`. A line of no header
+        // is discarded.
+        std::vector<FilaDeTicket> cabeceras(static_cast<size_t>(total));
+        const int columnaId = tablaFicheroCabeceras.columnas->indice(QStringLiteral("IDTICKET"));
+        for (int i = 0; i < total; ++i)
+            cabeceras[size_t(i)] = {traspasos::IdDe(tablaFicheroCabeceras.valor(i, columnaId)), i};
+        std::sort(cabeceras.begin(), cabeceras.end());
+        std::vector<FilaDeTicket> lineas;
         int lineasSinCabecera = 0;
-        if (IBCDSImportacionLineasTicket) {
-            std::unordered_set<int> ids;
-            for (const TFilaTraspaso& c : cabeceras)
-                ids.insert(traspasos::IdDe(c.valor(QStringLiteral("IDTICKET"))));
-            for (const TFilaTraspaso& l : IBCDSImportacionLineasTicket->filas) {
-                const int ticket = traspasos::IdDe(l.valor(QStringLiteral("TICKET")));
-                if (ids.count(ticket))
-                    lineasDe[ticket].push_back(&l);
+        if (tablaFicheroLineas) {
+            const int columnaTicket = tablaFicheroLineas->columnas->indice(QStringLiteral("TICKET"));
+            lineas.reserve(size_t(tablaFicheroLineas->filas()));
+            for (int i = 0; i < tablaFicheroLineas->filas(); ++i) {
+                const int ticket = traspasos::IdDe(tablaFicheroLineas->valor(i, columnaTicket));
+                const auto c = std::lower_bound(cabeceras.begin(), cabeceras.end(), ticket,
+                                                FilaDeTicket::antes);
+                if (c != cabeceras.end() && c->ticket == ticket)
+                    lineas.push_back({ticket, i});
                 else
                     ++lineasSinCabecera;
             }
+            std::sort(lineas.begin(), lineas.end());
         }
+        const auto columnaLinea = [&](const char* nombre) {
+            return tablaFicheroLineas ? tablaFicheroLineas->columnas->indice(QLatin1String(nombre)) : -1;
+        };
+        const int columnaNumero = columnaLinea("NUMEROLINEA"),
+                  columnaArticulo = columnaLinea("CODIGOARTICULO"), columnaIva = columnaLinea("IVA"),
+                  columnaPorcentajeIva = columnaLinea("PORCENTAJEIVA"),
+                  columnaRecargo = columnaLinea("PORCENTAJERECARGO");
         const std::vector<TTipoIvaCentral> ivas = TiposIva();
         QHash<QString, int> articulos;
         QHash<QString, int> series;
@@ -479,10 +504,15 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
         CajaEnCurso enCurso;
         lineasDescartadas = lineasSinCabecera;
         for (int i = 0; i < total; ++i) {
-            const TFilaTraspaso& c = cabeceras[size_t(i)];
+            const TFilaCompacta c{&tablaFicheroCabeceras, cabeceras[size_t(i)].fila};
             traspasos::Progreso(i, total, QStringLiteral("Cabeceras de Ticket"), false);
-            const auto itLineas = lineasDe.find(traspasos::IdDe(c.valor(QStringLiteral("IDTICKET"))));
-            const int numLineas = itLineas == lineasDe.end() ? 0 : int(itLineas->second.size());
+            const int idRecibido = cabeceras[size_t(i)].ticket;
+            const auto desde = std::lower_bound(lineas.begin(), lineas.end(), idRecibido,
+                                                FilaDeTicket::antes);
+            auto hasta = desde;
+            while (hasta != lineas.end() && hasta->ticket == idRecibido)
+                ++hasta;
+            const int numLineas = int(hasta - desde);
             const TCajaCentral caja = enCurso.de(
                 c, resultado, [this](const QString& t, const QString& k) { return BuscarCaja(t, k); });
             // Never written with zeros: the package can come again once the till exists.
@@ -557,22 +587,23 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
                     tabla = &tablaLineas;
                     if (numLineas > 0) {
                         std::unordered_set<qint64> numeros;
-                        for (const TFilaTraspaso* l : itLineas->second) {
-                            const QVariant numero = l->valor(QStringLiteral("NUMEROLINEA"));
+                        for (auto it = desde; it != hasta; ++it) {
+                            const TFilaCompacta l{tablaFicheroLineas, it->fila};
+                            const QVariant numero = l.valor(columnaNumero);
                             // A line number received twice is one line.
                             if (!esNulo(numero) && !numeros.insert(numero.toLongLong()).second)
                                 continue;
-                            AsignarParametrosFila(insLinea, *l);
+                            AsignarParametrosFila(insLinea, l);
                             insLinea.setInt(QStringLiteral("TICKET"), idTicket);
-                            const QString codigo = l->valor(QStringLiteral("CODIGOARTICULO")).toString();
+                            const QString codigo = l.valor(columnaArticulo).toString();
                             auto itArticulo = articulos.find(codigo);
                             if (itArticulo == articulos.end())
                                 itArticulo = articulos.insert(codigo, BuscarArticulo(codigo));
                             insLinea.setInt(QStringLiteral("ARTICULO"), *itArticulo);
                             insLinea.setInt(QStringLiteral("IVA"),
-                                            ElegirIVA(ivas, l->valor(QStringLiteral("IVA")),
-                                                      l->valor(QStringLiteral("PORCENTAJEIVA")),
-                                                      l->valor(QStringLiteral("PORCENTAJERECARGO"))));
+                                            ElegirIVA(ivas, l.valor(columnaIva),
+                                                      l.valor(columnaPorcentajeIva),
+                                                      l.valor(columnaRecargo)));
                             insLinea.execute();
                             ++escritas;
                         }
@@ -642,13 +673,13 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarMovimientosCaja()
     TResultadoImportacion resultado;
     std::optional<traspasos::TEspera> espera;
     try {
-        if (!IBCDSImportacionMovCaja || IBCDSImportacionMovCaja->filas.empty())
+        if (!IBCDSImportacionMovCaja || IBCDSImportacionMovCaja->filas() == 0)
             return resultado;
         // Cash movements name no customer: they go in whatever the package's customers did.
         comprobarColumnas(IBCDSImportacionMovCaja, QStringLiteral("Movimientos_Caja.QV"),
                           kColumnasMovimientos);
-        const std::vector<TFilaTraspaso>& movimientos = IBCDSImportacionMovCaja->filas;
-        const int total = int(movimientos.size());
+        const TTablaCompacta& movimientos = *IBCDSImportacionMovCaja;
+        const int total = movimientos.filas();
         existenciaHistorico_ = insercionHistorico_ = nullptr;
         listaCamposMovimientos_ = ficheros_.ListaCamposTabla(QStringLiteral("HISTORICOMOVIMIENTOSCAJA"),
                                                              false, true, false, false);
@@ -658,7 +689,7 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarMovimientosCaja()
         CajaEnCurso enCurso;
         QHash<QString, int> series;
         // A movement without a series at the store has none here either.
-        const auto serieMovimiento = [this, &series](const TFilaTraspaso& m, const TCajaCentral& caja) {
+        const auto serieMovimiento = [this, &series](const TFilaCompacta& m, const TCajaCentral& caja) {
             if (esNulo(m.valor(QStringLiteral("SERIETICKET"))))
                 return 0;
             const bool oficial = m.valor(QStringLiteral("OFICIALSN")).toInt() == 1;
@@ -671,7 +702,7 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarMovimientosCaja()
         };
         int procesados = 0, descartados = 0;
         for (int i = 0; i < total; ++i) {
-            const TFilaTraspaso& m = movimientos[size_t(i)];
+            const TFilaCompacta m{&movimientos, i};
             const TCajaCentral caja = enCurso.de(
                 m, resultado, [this](const QString& t, const QString& k) { return BuscarCajaTienda(t, k); });
             movimientoRepetido_ = false;

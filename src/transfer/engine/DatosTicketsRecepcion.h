@@ -43,8 +43,9 @@ public:
     TDatosTicketsRecepcion(const TDatosTicketsRecepcion&) = delete;
     TDatosTicketsRecepcion& operator=(const TDatosTicketsRecepcion&) = delete;
 
-    // The package's headers, lines and cash movements, read from its folder.
-    std::optional<TTablaFichero> IBCDSImportacionTickets, IBCDSImportacionLineasTicket,
+    // The package's headers, lines and cash movements, read from its folder (compact: a large
+    // package's lines are most of what a reception holds).
+    std::optional<TTablaCompacta> IBCDSImportacionTickets, IBCDSImportacionLineasTicket,
         IBCDSImportacionMovCaja;
     void CargarPaqueteTickets(const QString& carpeta);
     // Imports the package's customers (Clientes.QV) and then its tickets, both from the folder
@@ -55,7 +56,7 @@ public:
     // The boxes of the counts; off when the caller gives one notice of its own.
     bool InformarCuentas = true;
     // `serie`: the head office's series of the movement (0: none, written null).
-    int ActualizarMovimientoCaja(const TFilaTraspaso& movimiento, int tienda, int caja, int serie = 0);
+    int ActualizarMovimientoCaja(const TFilaCompacta& movimiento, int tienda, int caja, int serie = 0);
     // A till is known by its store's code and its own: two stores may share a till code.
     TCajaCentral BuscarCaja(const QString& codigoTienda, const QString& codigoCaja);
     TCajaCentral BuscarCajaTienda(const QString& codigoTienda, const QString& codigoCaja);
@@ -77,7 +78,7 @@ private:
     bool existeFilaHistorico();
     int insertarHistorico();
     int buscarId(fb::Transaction& tr, const QString& sql, const QVariant& valor);
-    void asignarCabecera(fb::Statement& ins, const TFilaTraspaso& cabecera, int tienda, int moneda,
+    void asignarCabecera(fb::Statement& ins, const TFilaCompacta& cabecera, int tienda, int moneda,
                          int almacen, int serie, int caja, int cliente);
 
     TContextoSitio& sitio_;

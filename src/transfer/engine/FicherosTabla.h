@@ -41,6 +41,48 @@ struct TTablaFichero {
 // a null floating-point column as 0, every other parameter null.
 void AsignarParametrosFila(fb::Statement& st, const TFilaTraspaso& fila);
 
+// A table file held compact, for the files of a large reception: each column in an array of
+// its own type, a text once per distinct value (Latin-1 when it fits, else UTF-16), a null
+// taking no room. A value becomes a QVariant only when read, the same the row form holds.
+class TTablaCompacta {
+public:
+    std::shared_ptr<TColumnasFila> columnas = std::make_shared<TColumnasFila>();
+
+    TTablaCompacta();
+    explicit TTablaCompacta(const std::vector<data::PacketField>& campos);
+    TTablaCompacta(TTablaCompacta&&) noexcept;
+    TTablaCompacta& operator=(TTablaCompacta&&) noexcept;
+    ~TTablaCompacta();
+
+    int filas() const { return filas_; }
+    // A column out of range (-1: the file has no such column) reads as null.
+    QVariant valor(int fila, int columna) const;
+    bool esNulo(int fila, int columna) const;
+    // Adds a row as the reader gives it: one value per column, stored as Field.h says.
+    void anadir(const data::Row& fila);
+    // Gives back what only the reading needed.
+    void terminar();
+
+private:
+    struct Columna;
+    std::vector<Columna> columnas_;
+    int filas_ = 0;
+};
+
+// One row of a compact table.
+struct TFilaCompacta {
+    const TTablaCompacta* tabla = nullptr;
+    int fila = 0;
+
+    QVariant valor(int columna) const { return tabla->valor(fila, columna); }
+    // By name (ignoring case); null when the file has no such column.
+    QVariant valor(const QString& campo) const { return valor(tabla->columnas->indice(campo)); }
+    bool esNulo(const QString& campo) const { return tabla->esNulo(fila, tabla->columnas->indice(campo)); }
+};
+
+// AsignarParametrosFila for a row of a compact table.
+void AsignarParametrosFila(fb::Statement& st, const TFilaCompacta& fila);
+
 class TFicherosTabla {
 public:
     explicit TFicherosTabla(TContextoSitio& sitio) : sitio_(sitio) {}
@@ -66,6 +108,9 @@ public:
 
     // Reads a table file (looked up ignoring case) into memory; nullopt when it is missing.
     static std::optional<TTablaFichero> LeerFicheroTabla(const QString& carpeta, const QString& tabla);
+    // The same into a compact table.
+    static std::optional<TTablaCompacta> LeerFicheroTablaCompacta(const QString& carpeta,
+                                                                  const QString& tabla);
     // The file of a table in a folder, found ignoring case; empty when there is none.
     static QString BuscarFicheroTabla(const QString& carpeta, const QString& tabla);
     // Whether an article code can name its photo file (a plain name, no folder in it).
