@@ -1,4 +1,5 @@
 #include "transfer/roads/EnvioVentas.h"
+#include "transfer/roads/AperturaHistorico.h"
 #include "platform/fb/FbDatabase.h"
 #include "platform/net/ErrorRed.h"
 #include "platform/net/FtpCliente.h"
@@ -214,7 +215,8 @@ TEntregaVentas EntregarPaqueteVentas(TDatosTicketsEnvio& tickets, const TPaquete
             entregadas << via;
         } catch (const std::exception& e) {
             fallidas << via;
-            r.FallosEntrega << QStringLiteral("No se ha podido enviar el fichero por %1: %2").arg(via, TextoError(e));
+            r.FallosEntrega
+                << QStringLiteral("No se ha podido enviar el fichero por %1: %2").arg(via, TextoError(e));
         }
     };
     if (p.PorEMail)
@@ -222,24 +224,25 @@ TEntregaVentas EntregarPaqueteVentas(TDatosTicketsEnvio& tickets, const TPaquete
             EnviarEMail(tickets.Sitio().Parametros.Correo, p.EMail, archivo, p.Referencia, p.Observaciones);
         });
     if (p.PorFTP)
-        entregar(QStringLiteral("FTP"), [&] {
-            EnviarFicheroFTP(archivo, p.FTPUsuario, p.FTPClave, p.FTPDireccion, p.FTPCarpeta);
-        });
+        entregar(QStringLiteral("FTP"),
+                 [&] { EnviarFicheroFTP(archivo, p.FTPUsuario, p.FTPClave, p.FTPDireccion, p.FTPCarpeta); });
     if (!fallidas.isEmpty() && entregadas.isEmpty()) {
         // The tickets stay unsent and go in the next package: this one is not kept.
         QFile::remove(archivo);
         r.ArchivoEnviado.clear();
         r.Fallo = r.FallosEntrega.join(QStringLiteral("\r\n"));
         traspasos::Avisos().AvisoError(
-            fallidas.size() == 1 ? QStringLiteral("No se ha podido enviar el fichero por %1").arg(fallidas.first())
-                                 : QStringLiteral("No se ha podido enviar el fichero"),
+            fallidas.size() == 1
+                ? QStringLiteral("No se ha podido enviar el fichero por %1").arg(fallidas.first())
+                : QStringLiteral("No se ha podido enviar el fichero"),
             r.Fallo + QStringLiteral("\r\nEl envío no se ha completado."));
         r.FallosEntrega.clear();
         return r;
     }
     if (!fallidas.isEmpty())
         traspasos::Avisos().AvisoError(
-            QStringLiteral("No se ha podido enviar el fichero por %1").arg(fallidas.join(QStringLiteral(" ni por "))),
+            QStringLiteral("No se ha podido enviar el fichero por %1")
+                .arg(fallidas.join(QStringLiteral(" ni por "))),
             r.FallosEntrega.join(QStringLiteral("\r\n")) +
                 QStringLiteral("\r\nEl fichero sí se ha enviado por %1: el envío queda registrado. "
                                "Para enviarlo también por %2, use \"Repetición de envíos\".")
@@ -272,15 +275,8 @@ TEnvioVentas::TEnvioVentas(TContextoSitio& sitio, TOpcionesEnvioVentas opciones)
 
 bool TEnvioVentas::Abrir()
 {
-    if (!abierto_) {
-        abierto_ = true;
-        try {
-            sitio_.Conexiones.ConectarBDHistorico(sitio_.Parametros.RutaBDHistorico);
-        } catch (const std::exception& e) {
-            traspasos::Avisos().AvisoFallo(e);
-        }
-    }
-    return sitio_.Conexiones.IBDBHistorico.connected();
+    return traspasos::AbrirHistoricoUnaVez(
+        sitio_, abierto_, [](const std::exception& e) { traspasos::Avisos().AvisoFallo(e); });
 }
 
 TEnvioVentas::~TEnvioVentas()
@@ -402,7 +398,8 @@ TEnvioVentas::Enviar(const std::function<TEntregaVentas(const QString& referenci
             return r;
         }
         if (tickets == 0) {
-            r.Fallo = QStringLiteral("El envío %1 no tiene tickets de esta tienda").arg(opciones_.NumeroEnvio);
+            r.Fallo =
+                QStringLiteral("El envío %1 no tiene tickets de esta tienda").arg(opciones_.NumeroEnvio);
             return r;
         }
     } else if (!cargado_ || cargado_->first != opciones_.Desde || cargado_->second != opciones_.Hasta) {
@@ -454,8 +451,9 @@ namespace {
 bool bloqueo(const std::exception& e)
 {
     const auto* bd = dynamic_cast<const fb::FbError*>(&e);
-    return bd && (bd->hasCode(fb::isc::lock_conflict) || bd->hasCode(fb::isc::deadlock) ||
-                  bd->hasCode(fb::isc::update_conflict));
+    return bd &&
+        (bd->hasCode(fb::isc::lock_conflict) || bd->hasCode(fb::isc::deadlock) ||
+         bd->hasCode(fb::isc::update_conflict));
 }
 
 } // namespace

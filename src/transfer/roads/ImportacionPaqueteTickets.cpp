@@ -1,4 +1,5 @@
 #include "transfer/roads/ImportacionPaqueteTickets.h"
+#include "transfer/roads/AperturaHistorico.h"
 #include "services/delivery/VariosEnvios.h"
 #include "services/progress/Diario.h"
 #include "services/zip/UnZip.h"
@@ -64,14 +65,16 @@ QString TResultadoImportacionTickets::Resumen() const
 QString TResultadoImportacionTickets::Aviso() const
 {
     // "12 tickets (2 ya recibidos, 1 descartado)"
-    const auto parte = [](int hechos, int descartados, int repetidos, const char* singular, const char* plural,
-                          bool femenino) {
+    const auto parte = [](int hechos, int descartados, int repetidos, const char* singular,
+                          const char* plural, bool femenino) {
         QString t = CuentaTraspaso(hechos, QString::fromUtf8(singular), QString::fromUtf8(plural));
         QStringList notas;
         if (repetidos > 0)
-            notas << QStringLiteral("%1 ya %2").arg(repetidos).arg(
-                repetidos == 1 ? (femenino ? QStringLiteral("recibida") : QStringLiteral("recibido"))
-                               : (femenino ? QStringLiteral("recibidas") : QStringLiteral("recibidos")));
+            notas << QStringLiteral("%1 ya %2")
+                         .arg(repetidos)
+                         .arg(repetidos == 1
+                                  ? (femenino ? QStringLiteral("recibida") : QStringLiteral("recibido"))
+                                  : (femenino ? QStringLiteral("recibidas") : QStringLiteral("recibidos")));
         const int otros = descartados - repetidos;
         if (otros > 0)
             notas << QStringLiteral("%1 %2").arg(otros).arg(
@@ -86,7 +89,8 @@ QString TResultadoImportacionTickets::Aviso() const
                           "ticket", "tickets", false),
                     parte(Tickets.LineasProcesadas, Tickets.LineasDescartadas, 0, "línea", "líneas", true),
                     parte(Movimientos.MovimientosProcesados, Movimientos.MovimientosDescartados,
-                          Movimientos.MovimientosRepetidos, "movimiento de caja", "movimientos de caja", false)}
+                          Movimientos.MovimientosRepetidos, "movimiento de caja", "movimientos de caja",
+                          false)}
             .join(QStringLiteral(", ")) +
         QLatin1Char('.');
     QStringList cajas = Tickets.CajasDesconocidas;
@@ -121,15 +125,8 @@ TImportacionPaqueteTickets::TImportacionPaqueteTickets(TContextoSitio& sitio,
 
 bool TImportacionPaqueteTickets::Abrir()
 {
-    if (!abierto_) {
-        abierto_ = true;
-        try {
-            sitio_.Conexiones.ConectarBDHistorico(sitio_.Parametros.RutaBDHistorico);
-        } catch (const std::exception& e) {
-            traspasos::Avisos().AvisoExcepcion(e);
-        }
-    }
-    return sitio_.Conexiones.IBDBHistorico.connected();
+    return traspasos::AbrirHistoricoUnaVez(
+        sitio_, abierto_, [](const std::exception& e) { traspasos::Avisos().AvisoExcepcion(e); });
 }
 
 TImportacionPaqueteTickets::~TImportacionPaqueteTickets()

@@ -152,6 +152,22 @@ protected:
             .readString(QStringLiteral("Conexion"), QStringLiteral("FechaUltimoEnvio"));
     }
 
+    // The head office's full article package, exported for store 0001 and put in the store's
+    // transfer folder as the jobs find it; the site is the store after.
+    void articulosEnLaTienda()
+    {
+        sitio(sitiodemo::TipoSitio::Central, {QStringLiteral("Tienda0001")});
+        {
+            GuionDialogos guion;
+            guion.siempre(mrOk);
+            ASSERT_TRUE(exportarArticulos(guion));
+        }
+        sitio(sitiodemo::TipoSitio::Tienda, {});
+        ASSERT_TRUE(
+            QFile::copy(QDir(ftp.root()).filePath(QStringLiteral("Tienda0001/Articulos_y_Precios.zip")),
+                        QDir(intercambioTienda).filePath(QStringLiteral("Articulos_y_Precios.zip"))));
+    }
+
     // A full article export at the head office (" Todo" ticked).
     bool exportarArticulos(GuionDialogos& guion, QString* etiqueta = nullptr, const QString& carpeta = {})
     {
@@ -248,8 +264,10 @@ TEST_F(RutaVentanas, HeadOfficeExportReachesTheStoresAndTheStoreImportsIt)
         ASSERT_EQ(guion.mostrados().size(), 1u) << guion.ultimo().texto.toStdString();
         // The end notice lists each table with its rows.
         const QString fin = guion.ultimo().texto;
-        EXPECT_TRUE(fin.startsWith(QStringLiteral("¡¡ Actualización completada !!\r\n\r\n"))) << fin.toStdString();
-        const qint64 articulos = Lector(central.gestion).entero(QStringLiteral("SELECT COUNT(*) FROM ARTICULOS"));
+        EXPECT_TRUE(fin.startsWith(QStringLiteral("¡¡ Actualización completada !!\r\n\r\n")))
+            << fin.toStdString();
+        const qint64 articulos =
+            Lector(central.gestion).entero(QStringLiteral("SELECT COUNT(*) FROM ARTICULOS"));
         const QRegularExpressionMatch m =
             QRegularExpression(TablaDeTipo(TitulosArticulos, 8) +
                                QStringLiteral(": (\\d+) insertados, (\\d+) actualizados, 0 rechazados\r\n"))
@@ -395,7 +413,8 @@ TEST_F(RutaVentanas, AFailedTableSendsNothingAndTheWindowSaysWhich)
     v.CheckBox1->setChecked(true);
     EXPECT_FALSE(v.BitBtnIniciarTraspasoClick());
     EXPECT_EQ(v.TablasFallidas, QStringList{QStringLiteral("Gamas")});
-    EXPECT_EQ(v.LabelNombreFicheroGenerado->text(), QStringLiteral("No se ha generado el fichero: fallaron Gamas"));
+    EXPECT_EQ(v.LabelNombreFicheroGenerado->text(),
+              QStringLiteral("No se ha generado el fichero: fallaron Gamas"));
     EXPECT_EQ(guion.ultimo().texto,
               QStringLiteral("No se han podido exportar: Gamas.\r\nNo se ha empaquetado ni enviado nada."));
     EXPECT_FALSE(QFile::exists(QDir(intercambioCentral).filePath(QStringLiteral("Articulos_y_Precios.zip"))));
@@ -484,15 +503,7 @@ TEST_F(RutaVentanas, CustomersTravelTheSameRoad)
 // store keeps its own rates and prices, and the tables it did import are named one by one.
 TEST_F(RutaVentanas, TheImportRoadRunsWithoutAWindowAndLeavesPricesAloneWhenAsked)
 {
-    sitio(sitiodemo::TipoSitio::Central, {QStringLiteral("Tienda0001")});
-    {
-        GuionDialogos guion;
-        guion.siempre(mrOk);
-        ASSERT_TRUE(exportarArticulos(guion));
-    }
-    sitio(sitiodemo::TipoSitio::Tienda, {});
-    ASSERT_TRUE(QFile::copy(QDir(ftp.root()).filePath(QStringLiteral("Tienda0001/Articulos_y_Precios.zip")),
-                            QDir(intercambioTienda).filePath(QStringLiteral("Articulos_y_Precios.zip"))));
+    ASSERT_NO_FATAL_FAILURE(articulosEnLaTienda());
     const QString precios = QStringLiteral("SELECT COUNT(*) FROM %1").arg(TablaDeTipo(TablasArticulos, 11));
     const qint64 preciosAntes = Lector(tienda.gestion).entero(precios);
 
@@ -506,7 +517,8 @@ TEST_F(RutaVentanas, TheImportRoadRunsWithoutAWindowAndLeavesPricesAloneWhenAske
         GuionDialogos guion; // the road shows no box: its closing text is the caller's
         r = TImportacionMaestros(datos.Contexto, o).Ejecutar();
         EXPECT_TRUE(guion.mostrados().empty());
-        EXPECT_TRUE(r.Fin.startsWith(QStringLiteral("¡¡ Actualización completada !!"))) << r.Fin.toStdString();
+        EXPECT_TRUE(r.Fin.startsWith(QStringLiteral("¡¡ Actualización completada !!")))
+            << r.Fin.toStdString();
     }
     EXPECT_TRUE(r.Completo);
     EXPECT_TRUE(r.TablasFallidas.isEmpty()) << r.TablasFallidas.join(QLatin1Char(',')).toStdString();
@@ -525,15 +537,7 @@ TEST_F(RutaVentanas, TheImportRoadRunsWithoutAWindowAndLeavesPricesAloneWhenAske
 // update is not complete, and the summary holds every failure that was told.
 TEST_F(RutaVentanas, TheImportRoadNamesATableThatFailedAndKeepsWhatWasToldInItsSummary)
 {
-    sitio(sitiodemo::TipoSitio::Central, {QStringLiteral("Tienda0001")});
-    {
-        GuionDialogos guion;
-        guion.siempre(mrOk);
-        ASSERT_TRUE(exportarArticulos(guion));
-    }
-    sitio(sitiodemo::TipoSitio::Tienda, {});
-    ASSERT_TRUE(QFile::copy(QDir(ftp.root()).filePath(QStringLiteral("Tienda0001/Articulos_y_Precios.zip")),
-                            QDir(intercambioTienda).filePath(QStringLiteral("Articulos_y_Precios.zip"))));
+    ASSERT_NO_FATAL_FAILURE(articulosEnLaTienda());
     {
         Lector t(tienda.gestion);
         t.db.executeImmediate(QStringLiteral("CREATE EXCEPTION MARCA_MALA 'Marca rechazada'"));
