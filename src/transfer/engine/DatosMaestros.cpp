@@ -100,21 +100,6 @@ void TDatosMaestros::construirSentencias(const QString& select, const QString& i
 
 // The row's values go to the parameters of the same name; a column without a parameter is
 // passed over, a null floating-point column goes as 0.
-void AsignarParametrosFila(fb::Statement& st, const TFilaTraspaso& fila)
-{
-    st.clearParams();
-    for (int i = 0; i < fila.columnCount(); ++i) {
-        const QString& campo = fila.nombre(i);
-        if (!st.hasParam(campo))
-            continue;
-        const QVariant& v = fila.valores[size_t(i)];
-        if (esNulo(v) && fila.flotante(i))
-            st.setDouble(campo, 0.0);
-        else
-            st.setValue(campo, v);
-    }
-}
-
 void TDatosMaestros::commitRetainingV7()
 {
     select_->transaction().commitRetaining();

@@ -406,19 +406,46 @@ QVariant TTablaCompacta::valor(int fila, int columna) const
     return {};
 }
 
-void AsignarParametrosFila(fb::Statement& st, const TFilaCompacta& fila)
+namespace {
+
+// One row of either form into the statement's parameters: a null floating-point column as 0.
+template <typename Nulo, typename Valor>
+void asignarParametros(fb::Statement& st, const TColumnasFila& columnas, int columnasFila, Nulo nulo,
+                       Valor valor)
 {
     st.clearParams();
-    const TColumnasFila& columnas = *fila.tabla->columnas;
-    for (int i = 0; i < columnas.nombres.size(); ++i) {
+    for (int i = 0; i < columnasFila; ++i) {
         const QString& campo = columnas.nombres.at(i);
         if (!st.hasParam(campo))
             continue;
-        if (fila.tabla->esNulo(fila.fila, i) && columnas.flotante.at(size_t(i)))
+        if (nulo(i) && columnas.flotante.at(size_t(i)))
             st.setDouble(campo, 0.0);
         else
-            st.setValue(campo, fila.valor(i));
+            st.setValue(campo, valor(i));
     }
+}
+
+} // namespace
+
+void AsignarParametrosFila(fb::Statement& st, const TFilaTraspaso& fila)
+{
+    const auto valor = [&fila](int i) -> const QVariant& { return fila.valores[size_t(i)]; };
+    asignarParametros(
+        st, *fila.columnas, fila.columnCount(),
+        [&valor](int i) {
+            const QVariant& v = valor(i);
+            return !v.isValid() || v.isNull();
+        },
+        valor);
+}
+
+void AsignarParametrosFila(fb::Statement& st, const TFilaCompacta& fila)
+{
+    const TColumnasFila& columnas = *fila.tabla->columnas;
+    asignarParametros(
+        st, columnas, int(columnas.nombres.size()),
+        [&fila](int i) { return fila.tabla->esNulo(fila.fila, i); },
+        [&fila](int i) { return fila.valor(i); });
 }
 
 namespace {
