@@ -1,6 +1,10 @@
 #include "platform/fb/FbTransaction.h"
 #include "platform/fb/FbStatement.h"
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 
 namespace fb {
 
@@ -32,18 +36,29 @@ Transaction::Transaction(Database& db, TransactionParams params) : db_(db), para
     db_.transactions_.insert(this);
 }
 
+void Transaction::diagRollback(const char* where) // DIAG-H47 temporary
+{
+    if (!inTransaction() || !diagDirty_ || !std::getenv("TRAMEXA_DIAG"))
+        return;
+    std::ifstream c("/proc/self/cmdline");
+    std::string cmd((std::istreambuf_iterator<char>(c)), std::istreambuf_iterator<char>());
+    for (char& ch : cmd)
+        if (ch == 0)
+            ch = ' ';
+    FILE* f = std::fopen("/tmp/h47-diag.log", "a");
+    if (f) {
+        std::fprintf(f, "DIAG %s %s | %s\n", where, db_.path().toLocal8Bit().constData(), cmd.c_str());
+        std::fclose(f);
+    }
+}
+
 Transaction::~Transaction()
 {
+    diagRollback("dtor");
+    // What the code did not commit is not committed by the end of its transaction object.
     try {
-        if (inTransaction())
-            end(defaultAction_ == EndAction::Rollback || defaultAction_ == EndAction::RollbackRetaining
-                    ? EndAction::Rollback
-                    : EndAction::Commit);
+        rollback();
     } catch (...) {
-        try {
-            rollback();
-        } catch (...) {
-        }
     }
     db_.transactions_.erase(this);
 }
@@ -52,8 +67,7 @@ void Transaction::start()
 {
     if (inTransaction())
         return;
-    if (!db_.connected())
-        throw FbError(0, 0, QStringLiteral("La base de datos no está conectada."));
+    db_.requireAlive();
     char tpb[16];
     int n = 0;
     tpb[n++] = isc_tpb_version3;
@@ -76,7 +90,7 @@ void Transaction::start()
     }
     ISC_STATUS_ARRAY status;
     isc_start_transaction(status, &handle_, 1, db_.handle(), short(n), tpb);
-    check(status);
+    db_.checkStatus(status);
 }
 
 void Transaction::end(EndAction a)
@@ -105,6 +119,18 @@ void Transaction::closeCursors()
             s->closeCursor();
 }
 
+// A transaction whose connection is gone can never end on the server: its handle goes.
+void Transaction::checkEnd(const ISC_STATUS* status)
+{
+    try {
+        db_.checkStatus(status);
+    } catch (const FbError&) {
+        if (db_.lost())
+            handle_ = 0;
+        throw;
+    }
+}
+
 void Transaction::commit()
 {
     if (!inTransaction())
@@ -112,8 +138,9 @@ void Transaction::commit()
     closeCursors();
     ++counters().commits;
     ISC_STATUS_ARRAY status;
+    diagDirty_ = false;
     isc_commit_transaction(status, &handle_);
-    check(status);
+    checkEnd(status);
     handle_ = 0;
 }
 
@@ -123,8 +150,9 @@ void Transaction::commitRetaining()
         return;
     ++counters().commits;
     ISC_STATUS_ARRAY status;
+    diagDirty_ = false;
     isc_commit_retaining(status, &handle_);
-    check(status);
+    checkEnd(status);
 }
 
 void Transaction::rollback()
@@ -133,10 +161,11 @@ void Transaction::rollback()
         return;
     closeCursors();
     ISC_STATUS_ARRAY status;
+    diagDirty_ = false;
     isc_rollback_transaction(status, &handle_);
     // A failed rollback leaves nothing usable behind.
     handle_ = 0;
-    check(status);
+    db_.checkStatus(status);
 }
 
 void Transaction::rollbackRetaining()
@@ -144,8 +173,9 @@ void Transaction::rollbackRetaining()
     if (!inTransaction())
         return;
     ISC_STATUS_ARRAY status;
+    diagDirty_ = false;
     isc_rollback_retaining(status, &handle_);
-    check(status);
+    checkEnd(status);
 }
 
 } // namespace fb

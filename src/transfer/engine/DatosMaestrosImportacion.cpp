@@ -6,6 +6,7 @@
 #include "transfer/engine/DatosTraspasosAvisos.h"
 #include "platform/fb/FbError.h"
 #include <algorithm>
+#include <exception>
 #include <utility>
 
 namespace {
@@ -36,6 +37,29 @@ const ReferenciaMaestro kReferencias[] = {
     {"CLIENTES", "CARTERA", "CARTERAS"},
     {"CLIENTES", "FORMAPAGO", "FORMASPAGO"},
     {"CLIENTES", "FORMAPAGOVACACIONES", "FORMASPAGO"},
+};
+
+// A stop signal or a failure thrown between two rows of a tariff-article's bands: what the open
+// group did goes back, so the store keeps all of that article's old prices (committed rows stay).
+class TDeshacerAlSalirConError {
+public:
+    explicit TDeshacerAlSalirConError(fb::Transaction& tr) : tr_(tr) {}
+    ~TDeshacerAlSalirConError()
+    {
+        if (std::uncaught_exceptions() <= antes_)
+            return;
+        try {
+            tr_.rollback();
+        } catch (const std::exception&) {
+            // a lost connection: the server has dropped the group already
+        }
+    }
+    TDeshacerAlSalirConError(const TDeshacerAlSalirConError&) = delete;
+    TDeshacerAlSalirConError& operator=(const TDeshacerAlSalirConError&) = delete;
+
+private:
+    fb::Transaction& tr_;
+    const int antes_ = std::uncaught_exceptions();
 };
 
 void liberarMapas(std::array<TRegistroIDs, 13>& mapas, std::initializer_list<int> tipos)
@@ -209,6 +233,7 @@ bool TDatosMaestros::importarFilas(int tipo, const QString& tabla, const QString
     const auto recibidoEn = [&](int i) {
         return traspasos::IdDe(filas[size_t(i)].valor(QStringLiteral("TARIFAARTICULO")));
     };
+    const TDeshacerAlSalirConError deshacer(bd_.IBTransactionV7SQL);
 
     for (int i = 0; i < total; ++i) {
         const TFilaTraspaso& fila = filas[size_t(i)];

@@ -49,6 +49,17 @@ Rechazo rechazo(const std::exception& e, int esperas)
     return Rechazo::Fallo;
 }
 
+// The connection went inside a ticket or a movement: its half goes back (the server drops it
+// anyway), and no later close can commit any of it.
+void deshacerSinConexion(fb::Transaction& tr)
+{
+    try {
+        tr.rollback();
+    } catch (const std::exception&) {
+        // lost: the handle is gone with it
+    }
+}
+
 } // namespace
 
 TDatosTicketsRecepcion::TDatosTicketsRecepcion(TContextoSitio& sitio, TFicherosTabla& ficheros,
@@ -330,8 +341,10 @@ int TDatosTicketsRecepcion::ActualizarMovimientoCaja(const TFilaCompacta& movimi
                 ins.setNull(QStringLiteral("NUMERO_ENVIO"));
             return insertarHistorico();
         } catch (const std::exception& e) {
-            if (fb::connectionLost(e))
+            if (fb::connectionLost(e)) {
+                deshacerSinConexion(bd_.IBTransactionHistorico);
                 throw;
+            }
             insercionHistorico_->closeCursor();
             if (bd_.IBTransactionHistorico.inTransaction())
                 bd_.IBTransactionHistorico.rollbackRetaining();
@@ -614,8 +627,10 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
                     lineasDescartadas += numLineas - escritas;
                     break;
                 } catch (const std::exception& e) {
-                    if (fb::connectionLost(e))
+                    if (fb::connectionLost(e)) {
+                        deshacerSinConexion(bd_.IBTransactionHistorico);
                         throw;
+                    }
                     insCabecera.closeCursor();
                     bd_.IBTransactionHistorico.rollbackRetaining();
                     const Rechazo r = rechazo(e, esperas);
