@@ -187,11 +187,12 @@ protected:
         db.executeImmediate("DELETE FROM INTERVALOSTARIFASARTICULOS");
         db.executeImmediate(
             "EXECUTE BLOCK AS DECLARE ta INTEGER; DECLARE k INTEGER; BEGIN "
-            "FOR SELECT FIRST 40 IDTARIFASARTICULOS FROM TARIFASARTICULOS ORDER BY 1 INTO :ta DO BEGIN k = 0; "
-            "WHILE (k < 50) DO BEGIN INSERT INTO INTERVALOSTARIFASARTICULOS (TARIFAARTICULO, DESDE, "
+            "FOR SELECT FIRST 40 IDTARIFASARTICULOS FROM TARIFASARTICULOS ORDER BY 1 INTO :ta DO "
+            "BEGIN k = 0; WHILE (k < 50) DO BEGIN INSERT INTO INTERVALOSTARIFASARTICULOS (TARIFAARTICULO, DESDE, "
             "HASTA, IMPORTEVENTACONIVA) VALUES (:ta, :k * 10 + 1, IIF(:k = 49, F_TOPEINTERVALO(), "
             ":k * 10 + 10), 1000 + :k * 10 + 1); k = k + 1; END END END");
-        tarifasArticulos = entero(db, "SELECT COUNT(DISTINCT TARIFAARTICULO) FROM INTERVALOSTARIFASARTICULOS");
+        tarifasArticulos = entero(db,
+                                  "SELECT COUNT(DISTINCT TARIFAARTICULO) FROM INTERVALOSTARIFASARTICULOS");
         db.detach();
         ASSERT_EQ(tarifasArticulos, 40);
     }
@@ -268,8 +269,9 @@ protected:
         st.execute();
         std::map<int, int> r;
         while (st.fetch())
-            r[st.value(0).toInt()] =
-                st.value(1).toInt() == 50 && st.value(2).toInt() == st.value(3).toInt() ? st.value(2).toInt() : -1;
+            r[st.value(0).toInt()] = st.value(1).toInt() == 50 && st.value(2).toInt() == st.value(3).toInt()
+                ? st.value(2).toInt()
+                : -1;
         st.closeCursor();
         tr.commit();
         return r;

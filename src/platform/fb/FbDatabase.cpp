@@ -142,7 +142,6 @@ void Database::detach()
         s->release();
     // Work the code did not commit is not committed by a close, whatever ends the run.
     for (Transaction* t : std::set<Transaction*>(transactions_)) {
-        t->diagRollback("detach");
         try {
             t->rollback();
         } catch (const FbError&) {
@@ -189,7 +188,6 @@ void Database::executeImmediate(Transaction& tr, const QString& sql)
     const QByteArray text = toLatin1Checked(sql);
     ISC_STATUS_ARRAY status;
     isc_dsql_execute_immediate(status, &handle_, tr.handle(), 0, text.constData(), 1, nullptr);
-    tr.diagDirty_ = true;
     checkStatus(status);
 }
 

@@ -535,8 +535,6 @@ void Statement::execute()
     tr_->ensureStarted();
     bindParams();
     ++counters().executes;
-    if (!isSelect())
-        tr_->diagDirty_ = true;
     ISC_STATUS_ARRAY status;
     XSQLDA* in = d_->in->sqld > 0 ? d_->in.get() : nullptr;
     if (stmtType_ == isc_info_sql_stmt_exec_procedure && d_->out->sqld > 0) {

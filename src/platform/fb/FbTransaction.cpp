@@ -1,10 +1,6 @@
 #include "platform/fb/FbTransaction.h"
 #include "platform/fb/FbStatement.h"
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <string>
 
 namespace fb {
 
@@ -36,25 +32,8 @@ Transaction::Transaction(Database& db, TransactionParams params) : db_(db), para
     db_.transactions_.insert(this);
 }
 
-void Transaction::diagRollback(const char* where) // DIAG-H47 temporary
-{
-    if (!inTransaction() || !diagDirty_ || !std::getenv("TRAMEXA_DIAG"))
-        return;
-    std::ifstream c("/proc/self/cmdline");
-    std::string cmd((std::istreambuf_iterator<char>(c)), std::istreambuf_iterator<char>());
-    for (char& ch : cmd)
-        if (ch == 0)
-            ch = ' ';
-    FILE* f = std::fopen("/tmp/h47-diag.log", "a");
-    if (f) {
-        std::fprintf(f, "DIAG %s %s | %s\n", where, db_.path().toLocal8Bit().constData(), cmd.c_str());
-        std::fclose(f);
-    }
-}
-
 Transaction::~Transaction()
 {
-    diagRollback("dtor");
     // What the code did not commit is not committed by the end of its transaction object.
     try {
         rollback();
@@ -138,7 +117,6 @@ void Transaction::commit()
     closeCursors();
     ++counters().commits;
     ISC_STATUS_ARRAY status;
-    diagDirty_ = false;
     isc_commit_transaction(status, &handle_);
     checkEnd(status);
     handle_ = 0;
@@ -150,7 +128,6 @@ void Transaction::commitRetaining()
         return;
     ++counters().commits;
     ISC_STATUS_ARRAY status;
-    diagDirty_ = false;
     isc_commit_retaining(status, &handle_);
     checkEnd(status);
 }
@@ -161,7 +138,6 @@ void Transaction::rollback()
         return;
     closeCursors();
     ISC_STATUS_ARRAY status;
-    diagDirty_ = false;
     isc_rollback_transaction(status, &handle_);
     // A failed rollback leaves nothing usable behind.
     handle_ = 0;
@@ -173,7 +149,6 @@ void Transaction::rollbackRetaining()
     if (!inTransaction())
         return;
     ISC_STATUS_ARRAY status;
-    diagDirty_ = false;
     isc_rollback_retaining(status, &handle_);
     checkEnd(status);
 }

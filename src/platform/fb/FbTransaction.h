@@ -75,9 +75,6 @@ private:
     TransactionParams params_;
     EndAction defaultAction_ = EndAction::Commit;
     isc_tr_handle handle_ = 0;
-public:
-    bool diagDirty_ = false; // DIAG-H47 temporary
-    void diagRollback(const char* where); // DIAG-H47 temporary
 };
 
 } // namespace fb

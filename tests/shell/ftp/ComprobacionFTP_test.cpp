@@ -813,8 +813,8 @@ TEST(ComprobacionFTP, AfterTheDatabaseServerCameBackTheNextPollImportsEveryPacka
             const QDate dia = paquetes::kUltimoDia.addDays(-i);
             const QString destino = srv.makeFolder(carpetas[i]) + "/Envio.zip";
             paquetes::escribirPaquete(dt, sitios, dia, dia, destino);
-            QFile::setPermissions(destino, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther |
-                                               QFile::ReadGroup);
+            QFile::setPermissions(destino,
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
         }
     }
     // What the three packages hold, by the store's own history.
