@@ -188,9 +188,10 @@ protected:
         db.executeImmediate(
             "EXECUTE BLOCK AS DECLARE ta INTEGER; DECLARE k INTEGER; BEGIN "
             "FOR SELECT FIRST 40 IDTARIFASARTICULOS FROM TARIFASARTICULOS ORDER BY 1 INTO :ta DO "
-            "BEGIN k = 0; WHILE (k < 50) DO BEGIN INSERT INTO INTERVALOSTARIFASARTICULOS (TARIFAARTICULO, DESDE, "
-            "HASTA, IMPORTEVENTACONIVA) VALUES (:ta, :k * 10 + 1, IIF(:k = 49, F_TOPEINTERVALO(), "
-            ":k * 10 + 10), 1000 + :k * 10 + 1); k = k + 1; END END END");
+            "BEGIN k = 0; WHILE (k < 50) DO BEGIN "
+            "INSERT INTO INTERVALOSTARIFASARTICULOS (TARIFAARTICULO, DESDE, HASTA, IMPORTEVENTACONIVA) "
+            "VALUES (:ta, :k * 10 + 1, IIF(:k = 49, F_TOPEINTERVALO(), :k * 10 + 10), 1000 + :k * 10 + 1); "
+            "k = k + 1; END END END");
         tarifasArticulos = entero(db,
                                   "SELECT COUNT(DISTINCT TARIFAARTICULO) FROM INTERVALOSTARIFASARTICULOS");
         db.detach();
