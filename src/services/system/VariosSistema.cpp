@@ -5,7 +5,7 @@
 #include "services/progress/HostPrincipal.h"
 #include "services/skin/SkinQV.h"
 #include "services/dialogs/VariosDialogos.h"
-#include "components/formcontainer/qvFormContainer.h"
+#include "services/formcontainer/qvFormContainer.h"
 #include "platform/ini/IniFile.h"
 #include "platform/sys/Sistema.h"
 

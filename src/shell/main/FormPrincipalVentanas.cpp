@@ -1,5 +1,5 @@
 // The "Ventanas" menu over the windows of the form container, and help on F1.
-#include "components/formcontainer/qvFormContainer.h"
+#include "services/formcontainer/qvFormContainer.h"
 #include "services/dialogs/VariosDialogos.h"
 #include "services/system/VariosSistema.h"
 #include "shell/main/FormPrincipal.h"

@@ -1,4 +1,4 @@
-#include "components/distbar/DistBar.h"
+#include "services/distbar/DistBar.h"
 #include <QDateTime>
 #include <QPainter>
 #include <QTimer>

@@ -1,6 +1,6 @@
-#include "components/lookup/qvScan.h"
+#include "components/search/qvScan.h"
 #include <algorithm>
-#include "components/lookup/qvScanComun.h"
+#include "components/search/qvScanComun.h"
 #include "platform/data/DataError.h"
 #include "platform/data/DataSource.h"
 #include "components/controls/qvBoton.h"
