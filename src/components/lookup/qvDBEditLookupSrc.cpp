@@ -5,6 +5,7 @@
 #include "platform/sys/Sistema.h"
 #include "components/controls/qvBoton.h"
 #include "components/controls/qvTeclas.h"
+#include "platform/error/TextosError.h"
 #include "services/dialogs/VariosDialogos.h"
 #include <QApplication>
 #include <QDebug>

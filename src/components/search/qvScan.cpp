@@ -6,6 +6,7 @@
 #include "components/controls/qvBoton.h"
 #include "components/controls/qvDBGrid.h"
 #include "components/controls/qvRadioGroup.h"
+#include "platform/error/TextosError.h"
 #include "services/dialogs/VariosDialogos.h"
 #include <QApplication>
 #include <QCheckBox>

@@ -4,6 +4,7 @@
 #include "components/search/qvScanComun.h"
 #include "platform/data/DataError.h"
 #include "platform/data/DataSource.h"
+#include "platform/error/TextosError.h"
 #include "services/dialogs/VariosDialogos.h"
 #include <QCheckBox>
 #include <QHeaderView>

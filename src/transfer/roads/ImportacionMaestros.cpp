@@ -2,7 +2,7 @@
 #include "transfer/roads/SinUsuario.h"
 #include "services/delivery/VariosEnvios.h"
 #include "services/progress/Diario.h"
-#include "services/dialogs/VariosDialogos.h" // TextoError
+#include "platform/error/TextosError.h" // TextoError
 #include "services/progress/VariosProgreso.h"
 #include "services/settings/VariosTablas.h"
 #include "transfer/engine/Avisos.h"
