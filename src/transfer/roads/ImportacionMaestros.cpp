@@ -1,4 +1,5 @@
 #include "transfer/roads/ImportacionMaestros.h"
+#include "platform/error/Error.h"
 #include "transfer/roads/SinUsuario.h"
 #include "services/delivery/VariosEnvios.h"
 #include "services/progress/Diario.h"
@@ -195,10 +196,8 @@ bool TImportacionMaestros::importar(TResultadoImportacionMaestros& r)
             bool correcta = true;
             if (viene && TFicherosTabla::BuscarFicheroTabla(tablas, tabla).isEmpty()) {
                 // The package holds it, yet it is not there to read: that table failed.
-                const std::runtime_error e(
-                    QStringLiteral("El paquete %1 trae la tabla %2, pero su fichero no se ha podido leer.")
-                        .arg(archivo, tabla)
-                        .toStdString());
+                const Error e(QStringLiteral("El paquete %1 trae la tabla %2, pero su fichero no se ha podido leer.")
+                                  .arg(archivo, tabla));
                 fallos << TextoError(e);
                 traspasos::Avisos().Fallo(e);
                 correcta = false;
