@@ -87,8 +87,9 @@ bool TDatosMaestros::importarTabla(int tipo, const QString& tabla, const QString
         // A file without the columns its rows are found by would insert every row again.
         for (const QString& clave : columnasClave(tipo, tabla)) {
             if (fichero->columnas->indice(clave) < 0) {
-                fallo(Error(QStringLiteral("El fichero %1 no tiene la columna %2: la tabla no se ha importado.")
-                                .arg(TFicherosTabla::BuscarFicheroTabla(carpeta, tabla), clave)));
+                fallo(
+                    Error(QStringLiteral("El fichero %1 no tiene la columna %2: la tabla no se ha importado.")
+                              .arg(TFicherosTabla::BuscarFicheroTabla(carpeta, tabla), clave)));
                 return false;
             }
         }
@@ -241,8 +242,9 @@ bool TDatosMaestros::importarFilas(int tipo, const QString& tabla, const QString
                             throw traspasos::TConexionPerdida(bd_.IBDBVorlan7SQL.path(), bdError->message());
                         grupoFallido = true;
                         fallo(Error(
-                            QStringLiteral("No se han podido sustituir los precios por tramos de la tarifa-artículo "
-                                           "%1 (TARIFAARTICULO %2 en el fichero): %3")
+                            QStringLiteral(
+                                "No se han podido sustituir los precios por tramos de la tarifa-artículo "
+                                "%1 (TARIFAARTICULO %2 en el fichero): %3")
                                 .arg(*tarifaArticulo)
                                 .arg(traspasos::IdDe(recibido))
                                 .arg(TextoError(e))));

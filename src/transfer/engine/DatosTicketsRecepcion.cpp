@@ -88,7 +88,8 @@ void comprobarColumnas(const std::optional<TTablaCompacta>& t, const QString& fi
         return;
     for (const char* c : columnas)
         if (t->columnas->indice(QLatin1String(c)) < 0)
-            throw Error(QStringLiteral("El fichero %1 no tiene la columna %2.").arg(fichero, QLatin1String(c)));
+            throw Error(
+                QStringLiteral("El fichero %1 no tiene la columna %2.").arg(fichero, QLatin1String(c)));
 }
 
 } // namespace

@@ -196,8 +196,9 @@ bool TImportacionMaestros::importar(TResultadoImportacionMaestros& r)
             bool correcta = true;
             if (viene && TFicherosTabla::BuscarFicheroTabla(tablas, tabla).isEmpty()) {
                 // The package holds it, yet it is not there to read: that table failed.
-                const Error e(QStringLiteral("El paquete %1 trae la tabla %2, pero su fichero no se ha podido leer.")
-                                  .arg(archivo, tabla));
+                const Error e(
+                    QStringLiteral("El paquete %1 trae la tabla %2, pero su fichero no se ha podido leer.")
+                        .arg(archivo, tabla));
                 fallos << TextoError(e);
                 traspasos::Avisos().Fallo(e);
                 correcta = false;

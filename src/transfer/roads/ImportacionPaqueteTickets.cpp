@@ -205,7 +205,8 @@ bool TImportacionPaqueteTickets::Cargar()
     try {
         const auto totales = TFicherosTabla::LeerFicheroTabla(carpeta, QLatin1String(kTotales));
         if (!totales || totales->filas.empty())
-            throw Error(QStringLiteral("El fichero %1.QV del paquete está vacío.").arg(QLatin1String(kTotales)));
+            throw Error(
+                QStringLiteral("El fichero %1.QV del paquete está vacío.").arg(QLatin1String(kTotales)));
         const TFilaTraspaso& t = totales->filas.front();
         totales_.TotalCobrado = t.valor(QStringLiteral("TOTALCOBRADO")).toDouble();
         totales_.TotalTicket = t.valor(QStringLiteral("TOTALTICKET")).toDouble();
