@@ -282,8 +282,11 @@ FtpCliente::DatosFichero FtpCliente::datosFichero(const QString& rutaRemota)
     preparar(c, cuenta_, progreso_, traza_);
     const QByteArray u = url(carpeta, nombre);
     curl_easy_setopt(c.h(), CURLOPT_URL, u.constData());
+    QByteArray cabeceras; // what libcurl makes of the replies, not for standard output
     curl_easy_setopt(c.h(), CURLOPT_NOBODY, 1L);
     curl_easy_setopt(c.h(), CURLOPT_FILETIME, 1L);
+    curl_easy_setopt(c.h(), CURLOPT_WRITEFUNCTION, &escribirEnByteArray);
+    curl_easy_setopt(c.h(), CURLOPT_WRITEDATA, &cabeceras);
     comprobar(curl_easy_perform(c.h()), c, cuenta_.servidor, cuenta_.puerto, rutaRemota);
     DatosFichero d;
     curl_off_t tamano = -1, fecha = -1;

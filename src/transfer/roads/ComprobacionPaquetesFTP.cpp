@@ -46,20 +46,25 @@ public:
     // box title ("Excepción") in a line.
     void Error(const std::exception& e) override { fallo(TextoError(e)); }
     void ErrorBD(const std::exception& e) override { fallo(TextoError(e)); }
-    // A road's boxes: a line each, as the unattended dialogs write them; they make the
-    // package's import unclean (the diary's error count) but are no lines of Fallos.
+    // A road's boxes: a line each, their text without the box's title; they make the
+    // package's import unclean (Cajas) but are no lines of Fallos.
     void AvisoError(const QString& corto, const QString& detalle) override
     {
-        resumen_.Lineas << prefijo_ + LineaAvisoError(corto, detalle);
-        TAvisosDiario::AvisoError(corto, detalle);
+        caja(detalle.trimmed().isEmpty() ? corto : detalle);
     }
-    void MensajeError(const QString& texto) override
-    {
-        resumen_.Lineas << prefijo_ + LineaMensajeError(texto);
-        TAvisosDiario::MensajeError(texto);
-    }
+    void MensajeError(const QString& texto) override { caja(texto); }
+    int Cajas() const { return cajas_; }
 
 private:
+    void caja(const QString& texto)
+    {
+        QString t = texto;
+        t.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        t = t.simplified();
+        ++cajas_;
+        resumen_.Lineas << prefijo_ + t;
+        EscribirDiario(prefijo_ + t);
+    }
     void fallo(const QString& texto)
     {
         resumen_.Lineas << prefijo_ + texto;
@@ -70,6 +75,7 @@ private:
 
     TResumenComprobacionFTP& resumen_;
     QString prefijo_;
+    int cajas_ = 0;
 };
 
 // The imported package's local copy takes the archived name, so a later package of the same
@@ -191,7 +197,7 @@ TResumenComprobacionFTP ComprobarFTP(TContextoSitio& sitio, const TOpcionesCompr
                 break;
             }
             diario.Prefijo(enCarpeta + QStringLiteral("paquete %1: ").arg(p.nombre));
-            const auto errores = [&] { return resumen.Errores + diario.Errores() + desatendido.errores(); };
+            const auto errores = [&] { return resumen.Errores + diario.Cajas() + desatendido.errores(); };
             const int erroresAntes = errores();
             TOpcionesImportacionTickets importacion;
             importacion.Paquete = p.rutaLocal;
@@ -230,7 +236,7 @@ TResumenComprobacionFTP ComprobarFTP(TContextoSitio& sitio, const TOpcionesCompr
                 r.Movimientos.MovimientosProcesados == 0;
             if (!yaEstaba)
                 ++resumen.Importados;
-            const QString hecho = yaEstaba ? QStringLiteral("ya estaba importado (%1)").arg(r.Resumen()) : r.Resumen();
+            const QString hecho = yaEstaba ? QStringLiteral("ya estaba ") + r.Resumen() : r.Resumen();
             TPaqueteRecordado estado;
             estado.huella = p.huella;
             // Imported but still on the server: remembered, so the next poll does not fetch it

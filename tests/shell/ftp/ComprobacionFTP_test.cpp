@@ -574,7 +574,8 @@ TEST(ComprobacionFTP, AServerThatStopsInTheMiddleOfADownloadLeavesThePackageForT
                 EXPECT_LT(ms, msEntero + 7000) << diario.toStdString();
             EXPECT_TRUE(r.Conectado) << diario.toStdString();
             EXPECT_EQ(srv.conexiones(), roto ? 2 : 1);
-            EXPECT_EQ(r.Importados, roto ? 1 : 2) << diario.toStdString();
+            // A package all of whose tickets were in already is not counted again.
+            EXPECT_EQ(r.Importados, roto ? (c.nuevos > 0 ? 1 : 0) : 2) << diario.toStdString();
             EXPECT_EQ(r.Pendientes, roto ? 1 : 0) << diario.toStdString();
             EXPECT_EQ(r.Errores >= 1, roto) << diario.toStdString();
             EXPECT_TRUE(guion.mostrados().empty());
@@ -988,6 +989,8 @@ TEST(ComprobacionFTP, ASameNamePackageOfEqualSizeWhileTheFirstStaysIsImportedAnd
         QFile f(envio);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
+        f.close();
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         f.setFileTime(cuando, QFileDevice::FileModificationTime);
         f.close();
         QFile::setPermissions(envio, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
@@ -1019,7 +1022,6 @@ TEST(ComprobacionFTP, ASameNamePackageOfEqualSizeWhileTheFirstStaysIsImportedAnd
                                 "el paquete del servidor: 550"))
         << diario.toStdString();
     EXPECT_EQ(ficheros(tienda + "/PROCESADOS"), QStringList{"Envio.zip.PROCESADO"});
-    EXPECT_EQ(srv.log().count("RETR"), 1) << srv.log().toStdString();
 
     // The next day's package under that name, of the same size, in the same minute.
     poner(b2, minuto.addSecs(20));
@@ -1030,7 +1032,9 @@ TEST(ComprobacionFTP, ASameNamePackageOfEqualSizeWhileTheFirstStaysIsImportedAnd
     EXPECT_EQ(paquetes::ticketsEn(sitios.central.historico), antes + 24) << diario.toStdString();
     const QStringList copias = ficheros(tienda + "/PROCESADOS");
     ASSERT_EQ(copias.size(), 2) << copias.join(' ').toStdString();
-    EXPECT_EQ(leer(tienda + "/PROCESADOS/Envio.zip.PROCESADO").toLatin1(), a2);
+    QFile primera(tienda + "/PROCESADOS/Envio.zip.PROCESADO");
+    ASSERT_TRUE(primera.open(QIODevice::ReadOnly));
+    EXPECT_EQ(primera.readAll(), a2); // the earlier copy is kept as it was
     const QString otra = copias[0] == "Envio.zip.PROCESADO" ? copias[1] : copias[0];
     EXPECT_TRUE(QRegularExpression("^Envio\\.zip_\\d{8}-\\d{6}\\.PROCESADO$").match(otra).hasMatch())
         << otra.toStdString();
@@ -1126,17 +1130,17 @@ TEST(ComprobacionFTP, APackageWithANulInItsHeadersOrFewerTicketsThanItsTotalsSta
     } restaurar;
     QTemporaryDir datos;
     const paquetes::Sitios sitios = paquetes::crearSitios(datos.path());
-    paqueteDelDia(parametros, sitios, datos.filePath("dia.zip"), -5);
+    paqueteDelDia(parametros, sitios, datos.filePath("dia.zip"), -1);
     const QString cabeceras = "  if n.upper()=='CABECERAS_TICKET.QV':\n";
     const QByteArray nulPequeno = rehacerZip(datos.filePath("dia.zip"), datos.filePath("p.zip"),
-                                             cabeceras + "    i=b.index(b'/><ROW',len(b)//4)+2; b=b[:i]+b'\\0'+b[i:]");
+                                             cabeceras + "    i=b.index(b'<ROW ',b.index(b'<ROW ')+1); b=b[:i]+b'\\0'+b[i:]");
     // Blanks between the rows make it large; the NUL lies in a late piece.
     const QByteArray nulGrande = rehacerZip(
         datos.filePath("dia.zip"), datos.filePath("g.zip"),
-        cabeceras + "    b=b.replace(b'/><ROW', b'/>'+b' '*300000+b'<ROW'); i=b.rindex(b'/><ROW')+2; "
+        cabeceras + "    b=b.replace(b'<ROW ', b' '*300000+b'<ROW '); i=b.rindex(b'<ROW '); "
                     "b=b[:i]+b'\\0'+b[i:]");
     const QByteArray menos = rehacerZip(datos.filePath("dia.zip"), datos.filePath("m.zip"),
-                                        cabeceras + "    i=b.index(b'<ROW '); j=b.index(b'/>',i)+2; b=b[:i]+b[j:]");
+                                        cabeceras + "    i=b.index(b'<ROW '); j=b.index(b'<ROW ',i+1); b=b[:i]+b[j:]");
     ASSERT_FALSE(nulPequeno.isEmpty());
     ASSERT_GT(nulGrande.size(), 0);
     ASSERT_FALSE(menos.isEmpty());

@@ -1,12 +1,15 @@
 // links: tramexa_sitiodemo tramexa_shell_upgrade
-// Two polls of one store folder at the same moment, each in a process and a program folder of
-// its own (two head-office PCs), on the shared embedded history database: every ticket goes in
+// Two polls of one store folder at the same moment, each in a process of its own, from two
+// program folders (two head-office PCs) or one (a shared folder), on the shared embedded
+// history database: every ticket goes in
 // once, every package is archived once, and nothing leaves the server without its copy.
 #include "../../transfer/tickets/PaquetesTickets.h"
 #include "NetServers.h"
 #include "ConsultaPrueba.h"
 #include "TestSupport.h"
+#include "platform/data/DataPacket.h"
 #include "platform/ini/IniFile.h"
+#include "services/zip/UnZip.h"
 #include "shell/ftp/ComprobacionFTP.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -34,6 +37,22 @@ bool esperarFichero(const QString& f, int ms)
     return true;
 }
 
+// NUMEROTICKETS of a package's totals.
+qint64 ticketsDe(const QString& zip)
+{
+    QTemporaryDir d;
+    TUnZip u;
+    u.setArcName(zip);
+    u.setExtrPath(d.path());
+    if (!u.Execute())
+        return -1;
+    const data::Packet p = data::readPacketFile(d.filePath(QStringLiteral("Totales_Ticket.QV")));
+    for (size_t i = 0; i < p.fields.size(); ++i)
+        if (p.fields[i].name.compare(QLatin1String("NUMEROTICKETS"), Qt::CaseInsensitive) == 0)
+            return p.rows.at(0).at(i).toLongLong();
+    return -1;
+}
+
 QStringList ficheros(const QString& carpeta)
 {
     return QDir(carpeta).entryList(QDir::Files | QDir::Hidden, QDir::Name);
@@ -46,9 +65,11 @@ QStringList ficheros(const QString& carpeta)
 TEST(DosComprobaciones, UnaDeLasDos)
 {
     const QStringList orden = qEnvironmentVariable(kOrden).split(QLatin1Char('\n'));
-    if (orden.size() != 7)
+    if (orden.size() != 8)
         GTEST_SKIP() << "started by the test of two polls at once";
     testsupport::ProgramHome home;
+    if (!orden[7].isEmpty()) // a program folder both pollers share (a network folder)
+        qputenv("TRAMEXA_HOME", QFile::encodeName(orden[7]));
     {
         ini::IniFile f(FicheroConfiguracionEnvios());
         f.writeString(QStringLiteral("Conexion"), QStringLiteral("Carpeta0"), QStringLiteral("TIENDA01"));
@@ -102,9 +123,10 @@ TEST(DosComprobaciones, TwoPollsAtOnceTakeEveryPackageOnceAndArchiveItOnce)
             QFile::setPermissions(destino, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
             archivados << nombre + QStringLiteral(".PROCESADO");
         }
-        // The tickets of a day the store has, as its packages hold them.
-        esperados = antes + 12 * kPaquetes * (v + 1);
+        for (int p = 0; p < kPaquetes; ++p)
+            esperados += ticketsDe(datos.filePath(QStringLiteral("v%1p%2.zip").arg(v).arg(p)));
         const QString senal = datos.filePath(QStringLiteral("vamos%1").arg(v));
+        QDir().mkpath(datos.filePath(QStringLiteral("compartida")));
         std::unique_ptr<QProcess> procesos[2];
         for (int i = 0; i < 2; ++i) {
             auto& pr = procesos[i];
@@ -113,7 +135,9 @@ TEST(DosComprobaciones, TwoPollsAtOnceTakeEveryPackageOnceAndArchiveItOnce)
             env.insert(QLatin1String(kOrden),
                        QStringList{sitios.central.gestion, sitios.central.historico, QString::number(srv.port()),
                                    srv.user(), srv.password(), senal,
-                                   datos.filePath(QStringLiteral("cuentas%1-%2").arg(v).arg(i))}
+                                   datos.filePath(QStringLiteral("cuentas%1-%2").arg(v).arg(i)),
+                                   // The second round from one program folder, the others from two.
+                                   v == 1 ? datos.filePath(QStringLiteral("compartida")) : QString()}
                            .join(QLatin1Char('\n')));
             pr->setProcessEnvironment(env);
             pr->setProcessChannelMode(QProcess::MergedChannels);
