@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QString enPiezas;
     size_t filasEnPiezas = 0;
     try {
-        filasEnPiezas = data::parsePacket(otra.data(), size, QStringLiteral("fuzz.QV"), 1 + size % 97).rows.size();
+        filasEnPiezas =
+            data::parsePacket(otra.data(), size, QStringLiteral("fuzz.QV"), 1 + size % 97).rows.size();
     } catch (const data::DataError& e) {
         enPiezas = e.message();
     }

@@ -256,8 +256,9 @@ void FtpCliente::descargar(const QString& rutaRemota, const QString& ficheroLoca
         const QString motivo = lleno ? QStringLiteral("Disco lleno")
             : escritor.error != 0    ? QString::fromLocal8Bit(std::strerror(escritor.error))
                                      : f.errorString();
-        return ErrorRed(QStringLiteral("No se ha podido escribir el fichero %1 (%2)").arg(ficheroLocal, motivo),
-                        CURLE_WRITE_ERROR);
+        return ErrorRed(
+            QStringLiteral("No se ha podido escribir el fichero %1 (%2)").arg(ficheroLocal, motivo),
+            CURLE_WRITE_ERROR);
     };
     if (r == CURLE_WRITE_ERROR) {
         const ErrorRed e = noEscrito();

@@ -34,8 +34,8 @@ constexpr size_t kBuffer = 65536;
 // Joined by hand: QDir takes a name starting with ':' for a resource path, already absolute.
 QString absoluto(const QString& nombre)
 {
-    return QDir::cleanPath(nombre.startsWith(QLatin1Char('/')) ? nombre
-                                                               : QDir::currentPath() + QLatin1Char('/') + nombre);
+    return QDir::cleanPath(
+        nombre.startsWith(QLatin1Char('/')) ? nombre : QDir::currentPath() + QLatin1Char('/') + nombre);
 }
 
 // The archive, read through one buffer.

@@ -227,10 +227,11 @@ QList<TPaqueteFTP> TClienteFTPPaquetes::DescargarFicherosCarpeta(const QString& 
     };
     // A short temporary name of this process: a long package name plus a suffix would pass the
     // file system's limit, and a second poll (another process on this folder) has its own.
-    const QString temporal = QDir(carpetaLocal).filePath(
-        QStringLiteral(".descarga-%1-%2")
-            .arg(QCoreApplication::applicationPid())
-            .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0')));
+    const QString temporal = QDir(carpetaLocal)
+                                 .filePath(QStringLiteral(".descarga-%1-%2")
+                                               .arg(QCoreApplication::applicationPid())
+                                               .arg(QRandomGenerator::system()->generate(), 8, 16,
+                                                    QLatin1Char('0')));
     for (qsizetype i = 0; i < entradas.size(); ++i) {
         const net::EntradaListado& e = entradas[i];
         if (e.carpeta || !EsPaqueteTienda(e.nombre))
@@ -302,8 +303,9 @@ QList<TPaqueteFTP> TClienteFTPPaquetes::DescargarFicherosCarpeta(const QString& 
                         } catch (const ErrorMemoriaPaquetes& m) {
                             memoria->Avisar(m);
                         }
-                        traspasos::Avisos().Aviso(QStringLiteral("paquete %1: ya importado; ahora se ha borrado del servidor.")
-                                                      .arg(visible(e.nombre)));
+                        traspasos::Avisos().Aviso(
+                            QStringLiteral("paquete %1: ya importado; ahora se ha borrado del servidor.")
+                                .arg(visible(e.nombre)));
                     } catch (const net::ErrorRed& err) {
                         QFile::remove(temporal);
                         ++cuentas.siguen;
@@ -371,7 +373,8 @@ QList<TPaqueteFTP> TClienteFTPPaquetes::DescargarFicherosCarpeta(const QString& 
             }
             if (const QString lleno = SinEspacio(carpetaLocal, err.message()); !lleno.isEmpty()) {
                 queda();
-                traspasos::Avisos().Advertencia(QStringLiteral("paquete %1: %2").arg(visible(e.nombre), lleno));
+                traspasos::Avisos().Advertencia(
+                    QStringLiteral("paquete %1: %2").arg(visible(e.nombre), lleno));
                 continue;
             }
             if (!err.conexionRota() && !sigueEnServidor(remota, e.nombre)) {
@@ -485,7 +488,8 @@ void TClienteFTPPaquetes::ArchivarPaquete(const TPaqueteFTP& paquete, TPaqueteRe
             const QStringList ya = ftp.listarNombres(procesados);
             QString archivado = NombreArchivado(paquete.nombre);
             if (ya.contains(archivado)) {
-                const QString sello = QDateTime::currentDateTimeUtc().toString(QStringLiteral("_yyyyMMdd-HHmmss"));
+                const QString sello = QDateTime::currentDateTimeUtc().toString(
+                    QStringLiteral("_yyyyMMdd-HHmmss"));
                 archivado = NombreArchivado(paquete.nombre, 255, sello);
                 for (int n = 2; ya.contains(archivado); ++n)
                     archivado = NombreArchivado(paquete.nombre, 255, sello + QStringLiteral("_%1").arg(n));

@@ -24,9 +24,9 @@ struct TPaqueteFTP {
 
 // What a folder's fetch counts, for the poll's closing line.
 struct TCuentasDescarga {
-    int quedan = 0;   // left on the server for a later poll
-    int siguen = 0;   // imported by an earlier poll, still on the server
-    int deOtra = 0;   // being taken by another poll at the same time, left to it
+    int quedan = 0;           // left on the server for a later poll
+    int siguen = 0;           // imported by an earlier poll, still on the server
+    int deOtra = 0;           // being taken by another poll at the same time, left to it
     bool sinServidor = false; // the server was lost and could not be had again
 };
 

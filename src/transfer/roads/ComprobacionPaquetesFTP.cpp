@@ -143,7 +143,8 @@ TResumenComprobacionFTP ComprobarFTP(TContextoSitio& sitio, const TOpcionesCompr
     TMemoriaPaquetesFTP memoria;
     if (!sitio.Parametros.RutaBDHistorico.trimmed().isEmpty()) {
         try {
-            memoria.Abrir(sitio.Parametros.RutaBDHistorico, sitio.Conexiones.UsuarioBD, sitio.Conexiones.ClaveBD);
+            memoria.Abrir(sitio.Parametros.RutaBDHistorico, sitio.Conexiones.UsuarioBD,
+                          sitio.Conexiones.ClaveBD);
         } catch (const ErrorMemoriaPaquetes& e) {
             diario.Prefijo(QStringLiteral("Comprobación FTP: "));
             memoria.Avisar(e);
@@ -151,7 +152,9 @@ TResumenComprobacionFTP ComprobarFTP(TContextoSitio& sitio, const TOpcionesCompr
         }
     }
     TMemoriaPaquetesFTP* const conMemoria = memoria.Abierta() ? &memoria : nullptr;
-    const auto detenido = [&resumen] { return resumen.Detenido = resumen.Detenido || sys::stopSignal() != 0; };
+    const auto detenido = [&resumen] {
+        return resumen.Detenido = resumen.Detenido || sys::stopSignal() != 0;
+    };
     TCuentasDescarga cuentas;
     bool& sinServidor = cuentas.sinServidor;
     bool sinBase = false;
@@ -297,8 +300,9 @@ TResumenComprobacionFTP ComprobarFTP(TContextoSitio& sitio, const TOpcionesCompr
             : QStringLiteral(" (%1 en el servidor)")
                   .arg(CuentaTraspaso(quedanAlli, QStringLiteral("queda"), QStringLiteral("quedan")));
     QString cierre = (fin + QStringLiteral(": %1, %2."))
-                         .arg(importadosTexto, CuentaTraspaso(resumen.Pendientes, QStringLiteral("pendiente"),
-                                                              QStringLiteral("pendientes")));
+                         .arg(importadosTexto,
+                              CuentaTraspaso(resumen.Pendientes, QStringLiteral("pendiente"),
+                                             QStringLiteral("pendientes")));
     // Folders the lost server or database kept us from: their packages wait there, uncounted.
     if (!sinVisitar.isEmpty())
         cierre += QStringLiteral(" Sin revisar por falta de conexión: %1.")

@@ -21,15 +21,15 @@ struct TOpcionesComprobacionFTP {
 
 struct TResumenComprobacionFTP {
     bool Conectado = false;
-    bool Detenido = false; // a stop signal ended it; what was left stays on the server
-    int Importados = 0;     // imported (archived, or said to be still on the server); a package
-                            // all of whose tickets were here already is not counted
+    bool Detenido = false;    // a stop signal ended it; what was left stays on the server
+    int Importados = 0;       // imported (archived, or said to be still on the server); a package
+                              // all of whose tickets were here already is not counted
     int SiguenEnServidor = 0; // imported by an earlier poll, not fetched again, still there
-    int Pendientes = 0;     // left on the server for a later poll
-    int Errores = 0;        // error and warning lines written
-    QStringList SinVisitar; // store folders not reached once the server was lost
-    QStringList Lineas;     // what was written to the log, in order
-    QStringList Fallos;     // the error and warning lines among them
+    int Pendientes = 0;       // left on the server for a later poll
+    int Errores = 0;          // error and warning lines written
+    QStringList SinVisitar;   // store folders not reached once the server was lost
+    QStringList Lineas;       // what was written to the log, in order
+    QStringList Fallos;       // the error and warning lines among them
 };
 
 // The whole poll over one connection, into the site's history database.

@@ -91,7 +91,8 @@ void TMemoriaPaquetesFTP::Abrir(const QString& ruta, const QString& usuario, con
             fb::Transaction tr(db_, fb::TransactionParams{});
             tr.start();
             fb::Statement st(tr);
-            st.prepare(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = '%1'").arg(Tabla));
+            st.prepare(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = '%1'")
+                           .arg(Tabla));
             st.execute();
             const bool hay = st.fetch() && st.value(0).toLongLong() > 0;
             st.closeCursor();
@@ -202,7 +203,8 @@ void TTomaPaquete::terminar(const std::function<void(fb::Transaction&)>& cambio)
 {
     if (!tr_ || !tr_->inTransaction())
         throw ErrorMemoriaPaquetes(
-            memoria_.Fallo(std::runtime_error("el paquete ya no está tomado por esta comprobación")).toStdString());
+            memoria_.Fallo(std::runtime_error("el paquete ya no está tomado por esta comprobación"))
+                .toStdString());
     try {
         cambio(*tr_);
         tr_->commit();
@@ -227,10 +229,11 @@ void TTomaPaquete::Recordar(const TPaqueteRecordado& p)
 {
     terminar([&](fb::Transaction& tr) {
         fb::Statement st(tr);
-        st.prepare(QStringLiteral("UPDATE %1 SET TAMANO = :Tamano, FECHASERVIDOR = :FechaServidor, HUELLA = "
-                                  ":Huella, ARCHIVADO = :Archivado, NOMBREARCHIVADO = :NombreArchivado, FECHA = "
-                                  ":Fecha WHERE CLAVE = :Clave")
-                       .arg(TMemoriaPaquetesFTP::Tabla));
+        st.prepare(
+            QStringLiteral("UPDATE %1 SET TAMANO = :Tamano, FECHASERVIDOR = :FechaServidor, HUELLA = "
+                           ":Huella, ARCHIVADO = :Archivado, NOMBREARCHIVADO = :NombreArchivado, FECHA = "
+                           ":Fecha WHERE CLAVE = :Clave")
+                .arg(TMemoriaPaquetesFTP::Tabla));
         if (p.tamano < 0)
             st.setNull(QStringLiteral("Tamano"));
         else

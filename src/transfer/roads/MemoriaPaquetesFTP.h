@@ -24,9 +24,9 @@ public:
 // A package imported earlier that is still on the server, as remembered.
 struct TPaqueteRecordado {
     qint64 tamano = -1;
-    QDateTime fecha;  // the server's time (MDTM, UTC), invalid when it gave none
-    QString huella;   // SHA-256 of its bytes, hexadecimal
-    bool archivado = false; // its copy is in PROCESADOS (checked there)
+    QDateTime fecha;         // the server's time (MDTM, UTC), invalid when it gave none
+    QString huella;          // SHA-256 of its bytes, hexadecimal
+    bool archivado = false;  // its copy is in PROCESADOS (checked there)
     QString nombreArchivado; // that copy's name, when archivado
 };
 

@@ -515,28 +515,28 @@ TEST(DataPacket, RowsReadInPiecesOfAnySizeGiveWhatTheWholeDocumentGivesDamagedOr
     bases.push_back(QByteArray(bases[1]).replace("/><ROW", "/> <!-- c --> <![CDATA[x]]><?pi x?>\n<ROW"));
     bases.push_back(QByteArray(bases[1]).replace("ISO-8859-1", "UTF-8"));
     const QByteArray bits[] = {QByteArray("\0", 1),
-                                "<!DOCTYPE d [<!ENTITY e \"<ROW ID='9'/>\">]>",
-                                "<",
-                                ">",
-                                "/",
-                                "\"",
-                                "!",
-                                "-",
-                                "&",
-                                "<!--",
-                                "-->",
-                                "<ROW",
-                                "</ROWDATA>",
-                                "<ROWDATA>",
-                                "<![CDATA[",
-                                "]]>",
-                                "<?",
-                                "?>",
-                                " ",
-                                "x",
-                                "RowState=\"0\" ",
-                                "ID=\"3\" ",
-                                "\xFF"};
+                               "<!DOCTYPE d [<!ENTITY e \"<ROW ID='9'/>\">]>",
+                               "<",
+                               ">",
+                               "/",
+                               "\"",
+                               "!",
+                               "-",
+                               "&",
+                               "<!--",
+                               "-->",
+                               "<ROW",
+                               "</ROWDATA>",
+                               "<ROWDATA>",
+                               "<![CDATA[",
+                               "]]>",
+                               "<?",
+                               "?>",
+                               " ",
+                               "x",
+                               "RowState=\"0\" ",
+                               "ID=\"3\" ",
+                               "\xFF"};
     std::mt19937 rng(777);
     int accepted = 0;
     for (int i = 0; i < 4000; ++i) {
@@ -608,11 +608,23 @@ TEST(DataPacket, ANulOrADoctypeAmongTheRowsRefusesTheFileInEveryReadingPath)
             void row(Row&&) override { ++rows; }
         };
         const std::vector<std::pair<const char*, std::function<void()>>> paths = {
-            {"memory in pieces", [&] { QByteArray b = bad; parsePacket(b.data(), size_t(b.size()), QDir::toNativeSeparators(path)); }},
-            {"memory, small pieces", [&] { QByteArray b = bad; parsePacket(b.data(), size_t(b.size()), QDir::toNativeSeparators(path), 100); }},
+            {"memory in pieces",
+             [&] {
+                 QByteArray b = bad;
+                 parsePacket(b.data(), size_t(b.size()), QDir::toNativeSeparators(path));
+             }},
+            {"memory, small pieces",
+             [&] {
+                 QByteArray b = bad;
+                 parsePacket(b.data(), size_t(b.size()), QDir::toNativeSeparators(path), 100);
+             }},
             {"disk", [&] { readPacketFile(path); }},
             {"disk, small pieces", [&] { readPacketFile(path, 4096, 1024); }},
-            {"disk into a sink", [&] { Counter c; readPacketFile(path, c); }},
+            {"disk into a sink",
+             [&] {
+                 Counter c;
+                 readPacketFile(path, c);
+             }},
         };
         for (const auto& [name, read] : paths) {
             try {

@@ -181,7 +181,8 @@ namespace {
 // wildcards or as a resource path, or cut in the listing by a TAB or a "%1".
 TEST_F(UnZipTest, EveryNameIsTakenAndListedAsItStands)
 {
-    const QByteArrayList nombres = {"?uno.QV", "*dos.QV", ":tres.QV", "cua\ttro.QV", "%1cinco%2.QV", "Lineas_Ticket.QV"};
+    const QByteArrayList nombres = {"?uno.QV",     "*dos.QV",      ":tres.QV",
+                                    "cua\ttro.QV", "%1cinco%2.QV", "Lineas_Ticket.QV"};
     std::vector<Miembro> miembros;
     for (const QByteArray& n : nombres)
         miembros.push_back(guardado(n, "datos de " + n));
@@ -191,8 +192,8 @@ TEST_F(UnZipTest, EveryNameIsTakenAndListedAsItStands)
     ASSERT_EQ(lista.size(), nombres.size());
     for (qsizetype i = 0; i < nombres.size(); ++i) {
         EXPECT_EQ(TUnZip::NombreDeLinea(lista[i]), QString::fromUtf8(nombres[i])) << lista[i].toStdString();
-        EXPECT_TRUE(lista[i].endsWith(QStringLiteral("\t%1\t%1\t0%\t15/06/2025\t10:20:30")
-                                          .arg(nombres[i].size() + 9)))
+        EXPECT_TRUE(lista[i].endsWith(
+            QStringLiteral("\t%1\t%1\t0%\t15/06/2025\t10:20:30").arg(nombres[i].size() + 9)))
             << lista[i].toStdString();
     }
     for (const QStringList& masks : {QStringList{}, QStringList{"*.*"}}) {

@@ -76,7 +76,15 @@ public:
     // of CierraTodo, and the server accepts no connection after it.
     // BorradoRechazado: served whole, its DELE refused. Sesion421: its RETR answered with a
     // 421 and the control connection closed.
-    enum class Corte { Ninguno, CierraTodo, DejaDeEnviar, Desaparece, CierraYMuere, BorradoRechazado, Sesion421 };
+    enum class Corte {
+        Ninguno,
+        CierraTodo,
+        DejaDeEnviar,
+        Desaparece,
+        CierraYMuere,
+        BorradoRechazado,
+        Sesion421
+    };
     struct Paquete {
         QByteArray nombre, bytes;
         Corte corte;
@@ -291,8 +299,7 @@ private:
                 }
                 desde.clear();
                 enviar(c, "250 Hecho\r\n");
-            }
-            else if (orden == "DELE" && p && p->corte == Corte::BorradoRechazado)
+            } else if (orden == "DELE" && p && p->corte == Corte::BorradoRechazado)
                 enviar(c, "550 Permiso denegado.\r\n");
             else if (orden == "RNTO" || orden == "DELE") {
                 if (orden == "DELE" && p) {
@@ -300,8 +307,7 @@ private:
                     borrados_ << p->nombre;
                 }
                 enviar(c, "250 Hecho\r\n");
-            }
-            else if (orden == "QUIT") {
+            } else if (orden == "QUIT") {
                 enviar(c, "221 Adiós\r\n");
                 break;
             } else
@@ -826,10 +832,11 @@ TEST(ComprobacionFTP, AnImportedPackageTheServerKeepsIsNotFetchedAgainAndA421IsS
         EXPECT_TRUE(diario.contains("Carpeta TIENDA01: paquete A.zip: importado: 12 tickets"))
             << diario.toStdString();
         // The step that failed, in a sentence of its own; the closing line tells it too.
-        EXPECT_TRUE(diario.contains("1 movimiento de caja. No se ha podido borrar el paquete del servidor: 550 "
-                                    "Permiso denegado.") ||
-                    diario.contains("movimientos de caja. No se ha podido borrar el paquete del servidor: 550 "
-                                    "Permiso denegado."))
+        EXPECT_TRUE(
+            diario.contains("1 movimiento de caja. No se ha podido borrar el paquete del servidor: 550 "
+                            "Permiso denegado.") ||
+            diario.contains("movimientos de caja. No se ha podido borrar el paquete del servidor: 550 "
+                            "Permiso denegado."))
             << diario.toStdString();
         EXPECT_FALSE(diario.contains(".;")) << diario.toStdString();
         EXPECT_FALSE(diario.contains("Excepción")) << diario.toStdString();
@@ -850,9 +857,10 @@ TEST(ComprobacionFTP, AnImportedPackageTheServerKeepsIsNotFetchedAgainAndA421IsS
             EXPECT_EQ(otra.Importados, 0) << diario.toStdString();
             EXPECT_EQ(otra.Pendientes, 0) << diario.toStdString();
             EXPECT_EQ(otra.SiguenEnServidor, 1) << diario.toStdString();
-            EXPECT_EQ(diario.count("paquete A.zip: ya importado; sigue en el servidor. No se ha podido borrar el "
-                                   "paquete del servidor: 550 Permiso denegado."),
-                      1)
+            EXPECT_EQ(
+                diario.count("paquete A.zip: ya importado; sigue en el servidor. No se ha podido borrar el "
+                             "paquete del servidor: 550 Permiso denegado."),
+                1)
                 << diario.toStdString();
             EXPECT_EQ(subidasDeA(), 1) << srv.ordenes().join('\n').toStdString();
         }
@@ -872,8 +880,9 @@ TEST(ComprobacionFTP, AnImportedPackageTheServerKeepsIsNotFetchedAgainAndA421IsS
         EXPECT_EQ(r.Importados, 1) << diario.toStdString();
         EXPECT_EQ(r.Pendientes, 1) << diario.toStdString();
         EXPECT_EQ(srv.conexiones(), 2);
-        EXPECT_TRUE(diario.contains("\"Corta.zip\"; queda en el servidor. El servidor cerró la sesión: 421 Servicio "
-                                    "no disponible"))
+        EXPECT_TRUE(
+            diario.contains("\"Corta.zip\"; queda en el servidor. El servidor cerró la sesión: 421 Servicio "
+                            "no disponible"))
             << diario.toStdString();
         EXPECT_FALSE(diario.contains("no responde")) << diario.toStdString();
         EXPECT_TRUE(srv.ordenes().contains("DELE C.zip"));
@@ -938,22 +947,22 @@ namespace {
 // as it comes). Its bytes.
 QByteArray rehacerZip(const QString& zip, const QString& destino, const QString& cambio, qint64 tamano = 0)
 {
-    const QString guion = QStringLiteral(
-        "import zipfile,sys\n"
-        "src,dst,tam=sys.argv[1],sys.argv[2],int(sys.argv[3])\n"
-        "z=zipfile.ZipFile(src)\n"
-        "o=zipfile.ZipFile(dst,'w',zipfile.ZIP_DEFLATED)\n"
-        "for i in z.infolist():\n"
-        "  n=i.filename; b=z.read(n)\n"
-        "%1\n"
-        "  o.writestr(n,b)\n"
-        "o.close()\n"
-        "import os\n"
-        "if tam:\n"
-        "  falta=tam-os.path.getsize(dst)\n"
-        "  assert 0<=falta<65535, falta\n"
-        "  o=zipfile.ZipFile(dst,'a'); o.comment=b'x'*falta; o.close()\n"
-        "  assert os.path.getsize(dst)==tam\n").arg(cambio);
+    const QString guion = QStringLiteral("import zipfile,sys\n"
+                                         "src,dst,tam=sys.argv[1],sys.argv[2],int(sys.argv[3])\n"
+                                         "z=zipfile.ZipFile(src)\n"
+                                         "o=zipfile.ZipFile(dst,'w',zipfile.ZIP_DEFLATED)\n"
+                                         "for i in z.infolist():\n"
+                                         "  n=i.filename; b=z.read(n)\n"
+                                         "%1\n"
+                                         "  o.writestr(n,b)\n"
+                                         "o.close()\n"
+                                         "import os\n"
+                                         "if tam:\n"
+                                         "  falta=tam-os.path.getsize(dst)\n"
+                                         "  assert 0<=falta<65535, falta\n"
+                                         "  o=zipfile.ZipFile(dst,'a'); o.comment=b'x'*falta; o.close()\n"
+                                         "  assert os.path.getsize(dst)==tam\n")
+                              .arg(cambio);
     if (QProcess::execute(QStringLiteral("/usr/bin/python3"),
                           {QStringLiteral("-c"), guion, zip, destino, QString::number(tamano)}) != 0)
         return {};
@@ -993,7 +1002,8 @@ TEST(ComprobacionFTP, ASameNamePackageOfEqualSizeWhileTheFirstStaysIsImportedAnd
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         f.setFileTime(cuando, QFileDevice::FileModificationTime);
         f.close();
-        QFile::setPermissions(envio, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
+        QFile::setPermissions(envio,
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
     };
     const QDateTime minuto(QDate(2026, 12, 10), QTime(21, 30, 5), Qt::UTC);
     poner(a2, minuto);
@@ -1008,7 +1018,8 @@ TEST(ComprobacionFTP, ASameNamePackageOfEqualSizeWhileTheFirstStaysIsImportedAnd
     QString diario = leer(FicheroDiario());
     EXPECT_EQ(r.Importados, 1) << diario.toStdString();
     EXPECT_EQ(paquetes::ticketsEn(sitios.central.historico), antes + 12);
-    EXPECT_TRUE(diario.contains("Comprobación FTP terminada: 1 paquete importado (queda en el servidor), 0 pendientes."))
+    EXPECT_TRUE(diario.contains(
+        "Comprobación FTP terminada: 1 paquete importado (queda en el servidor), 0 pendientes."))
         << diario.toStdString();
     EXPECT_EQ(ficheros(tienda + "/PROCESADOS"), QStringList{"Envio.zip.PROCESADO"});
 
@@ -1018,8 +1029,9 @@ TEST(ComprobacionFTP, ASameNamePackageOfEqualSizeWhileTheFirstStaysIsImportedAnd
     diario = leer(FicheroDiario());
     EXPECT_EQ(r.Importados, 0) << diario.toStdString();
     EXPECT_EQ(r.SiguenEnServidor, 1) << diario.toStdString();
-    EXPECT_TRUE(diario.contains("paquete Envio.zip: ya importado; sigue en el servidor. No se ha podido borrar "
-                                "el paquete del servidor: 550"))
+    EXPECT_TRUE(
+        diario.contains("paquete Envio.zip: ya importado; sigue en el servidor. No se ha podido borrar "
+                        "el paquete del servidor: 550"))
         << diario.toStdString();
     EXPECT_EQ(ficheros(tienda + "/PROCESADOS"), QStringList{"Envio.zip.PROCESADO"});
 
@@ -1054,7 +1066,8 @@ TEST(ComprobacionFTP, AProcesadosThatRefusesTheCopyIsToldAsThatStepAndThePackage
     const QString tienda = srv.makeFolder(QStringLiteral("TIENDA01"));
     srv.makeFolder(QStringLiteral("TIENDA01/PROCESADOS"), false);
     ASSERT_TRUE(QFile::copy(datos.filePath("A.zip"), tienda + "/A.zip"));
-    QFile::setPermissions(tienda + "/A.zip", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
+    QFile::setPermissions(tienda + "/A.zip",
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
     testsupport::ProgramHome home;
     escribirCarpetas({QStringLiteral("TIENDA01")});
     apuntarAlServidor(parametros, sitios, srv);
@@ -1067,7 +1080,8 @@ TEST(ComprobacionFTP, AProcesadosThatRefusesTheCopyIsToldAsThatStepAndThePackage
         const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt.Contexto);
         const QString diario = leer(FicheroDiario());
         EXPECT_EQ(r.Importados, vuelta == 1 ? 1 : 0) << diario.toStdString();
-        EXPECT_TRUE(diario.contains("No se ha podido copiar el paquete en PROCESADOS: 553 Could not create file."))
+        EXPECT_TRUE(
+            diario.contains("No se ha podido copiar el paquete en PROCESADOS: 553 Could not create file."))
             << diario.toStdString();
         EXPECT_FALSE(diario.contains("borrar")) << diario.toStdString();
         EXPECT_EQ(ficheros(tienda), QStringList{"A.zip"}) << diario.toStdString();
@@ -1132,15 +1146,18 @@ TEST(ComprobacionFTP, APackageWithANulInItsHeadersOrFewerTicketsThanItsTotalsSta
     const paquetes::Sitios sitios = paquetes::crearSitios(datos.path());
     paqueteDelDia(parametros, sitios, datos.filePath("dia.zip"), -1);
     const QString cabeceras = "  if n.upper()=='CABECERAS_TICKET.QV':\n";
-    const QByteArray nulPequeno = rehacerZip(datos.filePath("dia.zip"), datos.filePath("p.zip"),
-                                             cabeceras + "    i=b.index(b'<ROW ',b.index(b'<ROW ')+1); b=b[:i]+b'\\0'+b[i:]");
+    const QByteArray nulPequeno = rehacerZip(
+        datos.filePath("dia.zip"), datos.filePath("p.zip"),
+        cabeceras + "    i=b.index(b'<ROW ',b.index(b'<ROW ')+1); b=b[:i]+b'\\0'+b[i:]");
     // Blanks between the rows make it large; the NUL lies in a late piece.
     const QByteArray nulGrande = rehacerZip(
         datos.filePath("dia.zip"), datos.filePath("g.zip"),
-        cabeceras + "    b=b.replace(b'<ROW ', b' '*300000+b'<ROW '); i=b.rindex(b'<ROW '); "
-                    "b=b[:i]+b'\\0'+b[i:]");
-    const QByteArray menos = rehacerZip(datos.filePath("dia.zip"), datos.filePath("m.zip"),
-                                        cabeceras + "    i=b.index(b'<ROW '); j=b.index(b'<ROW ',i+1); b=b[:i]+b[j:]");
+        cabeceras +
+            "    b=b.replace(b'<ROW ', b' '*300000+b'<ROW '); i=b.rindex(b'<ROW '); "
+            "b=b[:i]+b'\\0'+b[i:]");
+    const QByteArray menos = rehacerZip(
+        datos.filePath("dia.zip"), datos.filePath("m.zip"),
+        cabeceras + "    i=b.index(b'<ROW '); j=b.index(b'<ROW ',i+1); b=b[:i]+b[j:]");
     ASSERT_FALSE(nulPequeno.isEmpty());
     ASSERT_GT(nulGrande.size(), 0);
     ASSERT_FALSE(menos.isEmpty());
@@ -1151,9 +1168,10 @@ TEST(ComprobacionFTP, APackageWithANulInItsHeadersOrFewerTicketsThanItsTotalsSta
     dt.Conexiones.Desatendido = true;
     net::tiemposRedPorDefecto() = {5, 5};
     using Corte = FtpQueSeCorta::Corte;
-    FtpQueSeCorta srv(QStringLiteral("TIENDA01"), {{"NulPequeno.zip", nulPequeno, Corte::Ninguno},
-                                                   {"NulGrande.zip", nulGrande, Corte::Ninguno},
-                                                   {"Menos.zip", menos, Corte::Ninguno}});
+    FtpQueSeCorta srv(QStringLiteral("TIENDA01"),
+                      {{"NulPequeno.zip", nulPequeno, Corte::Ninguno},
+                       {"NulGrande.zip", nulGrande, Corte::Ninguno},
+                       {"Menos.zip", menos, Corte::Ninguno}});
     ASSERT_TRUE(srv.ok());
     apuntarA(parametros, srv);
     const qint64 antes = paquetes::ticketsEn(sitios.central.historico);
@@ -1164,8 +1182,8 @@ TEST(ComprobacionFTP, APackageWithANulInItsHeadersOrFewerTicketsThanItsTotalsSta
     EXPECT_EQ(paquetes::ticketsEn(sitios.central.historico), antes) << diario.toStdString();
     for (const char* p : {"NulPequeno.zip", "NulGrande.zip", "Menos.zip"}) {
         EXPECT_FALSE(srv.ordenes().contains(QStringLiteral("DELE ") + p)) << p;
-        EXPECT_TRUE(diario.contains(QStringLiteral("paquete %1: no se ha importado del todo; queda en el servidor")
-                                        .arg(p)))
+        EXPECT_TRUE(diario.contains(
+            QStringLiteral("paquete %1: no se ha importado del todo; queda en el servidor").arg(p)))
             << p << diario.toStdString();
     }
     EXPECT_EQ(diario.count("Cabeceras_Ticket.QV\" no es válido"), 2) << diario.toStdString();

@@ -105,7 +105,8 @@ TEST(DosComprobaciones, TwoPollsAtOnceTakeEveryPackageOnceAndArchiveItOnce)
         for (int v = 0; v < kVueltas; ++v)
             for (int p = 0; p < kPaquetes; ++p) {
                 const QDate d = paquetes::kUltimoDia.addDays(-(v * kPaquetes + p));
-                paquetes::escribirPaquete(dt, sitios, d, d, datos.filePath(QStringLiteral("v%1p%2.zip").arg(v).arg(p)));
+                paquetes::escribirPaquete(dt, sitios, d, d,
+                                          datos.filePath(QStringLiteral("v%1p%2.zip").arg(v).arg(p)));
             }
     }
     testsupport::FtpServer srv(testsupport::FtpServer::Mode::User);
@@ -120,7 +121,8 @@ TEST(DosComprobaciones, TwoPollsAtOnceTakeEveryPackageOnceAndArchiveItOnce)
             const QString nombre = QStringLiteral("v%1p%2.zip").arg(v).arg(p);
             const QString destino = tienda + QLatin1Char('/') + nombre;
             ASSERT_TRUE(QFile::copy(datos.filePath(nombre), destino));
-            QFile::setPermissions(destino, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
+            QFile::setPermissions(destino,
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
             archivados << nombre + QStringLiteral(".PROCESADO");
         }
         for (int p = 0; p < kPaquetes; ++p)
@@ -133,8 +135,8 @@ TEST(DosComprobaciones, TwoPollsAtOnceTakeEveryPackageOnceAndArchiveItOnce)
             pr = std::make_unique<QProcess>();
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert(QLatin1String(kOrden),
-                       QStringList{sitios.central.gestion, sitios.central.historico, QString::number(srv.port()),
-                                   srv.user(), srv.password(), senal,
+                       QStringList{sitios.central.gestion, sitios.central.historico,
+                                   QString::number(srv.port()), srv.user(), srv.password(), senal,
                                    datos.filePath(QStringLiteral("cuentas%1-%2").arg(v).arg(i)),
                                    // The second round from one program folder, the others from two.
                                    v == 1 ? datos.filePath(QStringLiteral("compartida")) : QString()}
@@ -145,7 +147,8 @@ TEST(DosComprobaciones, TwoPollsAtOnceTakeEveryPackageOnceAndArchiveItOnce)
                       {QStringLiteral("--gtest_filter=DosComprobaciones.UnaDeLasDos")});
         }
         for (int i = 0; i < 2; ++i)
-            EXPECT_TRUE(esperarFichero(datos.filePath(QStringLiteral("cuentas%1-%2.listo").arg(v).arg(i)), 60000));
+            EXPECT_TRUE(
+                esperarFichero(datos.filePath(QStringLiteral("cuentas%1-%2.listo").arg(v).arg(i)), 60000));
         QFile(senal).open(QIODevice::WriteOnly);
         int importados = 0;
         QString lineas;
@@ -170,12 +173,14 @@ TEST(DosComprobaciones, TwoPollsAtOnceTakeEveryPackageOnceAndArchiveItOnce)
         EXPECT_EQ(ficheros(tienda + QStringLiteral("/PROCESADOS")), todos) << lineas.toStdString();
         for (int p = 0; p < kPaquetes; ++p) {
             const QString nombre = QStringLiteral("v%1p%2.zip").arg(v).arg(p);
-            QFile a(datos.filePath(nombre)), b(tienda + QStringLiteral("/PROCESADOS/") + nombre +
-                                               QStringLiteral(".PROCESADO"));
+            QFile a(datos.filePath(nombre)),
+                b(tienda + QStringLiteral("/PROCESADOS/") + nombre + QStringLiteral(".PROCESADO"));
             ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
             EXPECT_EQ(a.readAll(), b.readAll()) << nombre.toStdString();
         }
     }
     // The memory keeps nothing of packages that left the server.
-    EXPECT_EQ(testsupport::entero(sitios.central.historico, QStringLiteral("SELECT COUNT(*) FROM PAQUETESFTPRECIBIDOS")), 0);
+    EXPECT_EQ(testsupport::entero(sitios.central.historico,
+                                  QStringLiteral("SELECT COUNT(*) FROM PAQUETESFTPRECIBIDOS")),
+              0);
 }
