@@ -482,7 +482,11 @@ void TClienteFTPPaquetes::ArchivarPaquete(const TPaqueteFTP& paquete, TPaqueteRe
             } catch (const net::ErrorRed& e) {
                 if (e.esDeConexion())
                     throw;
-                ftp.crearCarpeta(procesados);
+                try {
+                    ftp.crearCarpeta(procesados);
+                } catch (const net::ErrorRed&) {
+                    ftp.comprobarCarpeta(procesados); // another poll made it at that moment
+                }
             }
             // An earlier package of that name keeps its copy: this one gets a name of its own.
             const QStringList ya = ftp.listarNombres(procesados);
