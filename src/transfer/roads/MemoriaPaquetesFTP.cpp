@@ -1,5 +1,5 @@
 #include "transfer/roads/MemoriaPaquetesFTP.h"
-#include "services/dialogs/VariosDialogos.h"
+#include "platform/error/TextosError.h"
 #include "transfer/engine/Avisos.h"
 #include <QCryptographicHash>
 #include <QUrl>
@@ -84,7 +84,7 @@ void TMemoriaPaquetesFTP::Abrir(const QString& ruta, const QString& usuario, con
     ruta_ = ruta;
     try {
         if (ruta.trimmed().isEmpty())
-            throw std::runtime_error("No se ha indicado la base de datos histórica.");
+            throw Error(QStringLiteral("No se ha indicado la base de datos histórica."));
         if (!db_.connected())
             db_.attach(ruta, usuario, clave);
         const auto existe = [this] {
@@ -109,15 +109,14 @@ void TMemoriaPaquetesFTP::Abrir(const QString& ruta, const QString& usuario, con
                 throw;
         }
     } catch (const std::exception& e) {
-        throw ErrorMemoriaPaquetes(Fallo(e).toStdString());
+        throw ErrorMemoriaPaquetes(Fallo(e));
     }
 }
 
 std::unique_ptr<TTomaPaquete> TMemoriaPaquetesFTP::Tomar(const QString& carpeta, const QString& nombre)
 {
     if (!db_.connected())
-        throw ErrorMemoriaPaquetes(
-            Fallo(std::runtime_error("no hay conexión con la base de datos")).toStdString());
+        throw ErrorMemoriaPaquetes(Fallo(Error(QStringLiteral("no hay conexión con la base de datos"))));
     std::unique_ptr<TTomaPaquete> toma(new TTomaPaquete(*this, claveDe(carpeta, nombre)));
     try {
         toma->tr_ = std::make_unique<fb::Transaction>(db_, fb::TransactionParams{});
@@ -170,9 +169,9 @@ std::unique_ptr<TTomaPaquete> TMemoriaPaquetesFTP::Tomar(const QString& carpeta,
             }
             return nullptr;
         }
-        throw ErrorMemoriaPaquetes(Fallo(e).toStdString());
+        throw ErrorMemoriaPaquetes(Fallo(e));
     } catch (const std::exception& e) {
-        throw ErrorMemoriaPaquetes(Fallo(e).toStdString());
+        throw ErrorMemoriaPaquetes(Fallo(e));
     }
     return toma;
 }
@@ -203,15 +202,14 @@ void TTomaPaquete::terminar(const std::function<void(fb::Transaction&)>& cambio)
 {
     if (!tr_ || !tr_->inTransaction())
         throw ErrorMemoriaPaquetes(
-            memoria_.Fallo(std::runtime_error("el paquete ya no está tomado por esta comprobación"))
-                .toStdString());
+            memoria_.Fallo(Error(QStringLiteral("el paquete ya no está tomado por esta comprobación"))));
     try {
         cambio(*tr_);
         tr_->commit();
         tr_.reset();
     } catch (const std::exception& e) {
         Soltar();
-        throw ErrorMemoriaPaquetes(memoria_.Fallo(e).toStdString());
+        throw ErrorMemoriaPaquetes(memoria_.Fallo(e));
     }
 }
 

@@ -8,17 +8,17 @@
 // taken again by the next one. What a poll leaves committed is only the packages imported that
 // stay on the server (a refused DELE, a PROCESADOS that cannot be written, a lost session): their
 // size, server time and hash, and whether their archive copy is up already.
+#include "platform/error/Error.h"
 #include "platform/fb/Fb.h"
 #include <QDateTime>
 #include <QString>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 
 // The memory cannot be read or written; its text names the table, the database and the reason.
-class ErrorMemoriaPaquetes : public std::runtime_error {
+class ErrorMemoriaPaquetes : public Error {
 public:
-    using std::runtime_error::runtime_error;
+    using Error::Error;
 };
 
 // A package imported earlier that is still on the server, as remembered.
