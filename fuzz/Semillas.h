@@ -91,6 +91,12 @@ inline void escribirPaquetes()
                  "fieldtype=\"nested\"><FIELDS><FIELD attrname=\"L\" fieldtype=\"i4\"/>"
                  "</FIELDS><PARAMS/></FIELD></FIELDS><PARAMS/></METADATA><ROWDATA><ROW ID=\"1\">"
                  "<LINEAS><ROWLINEAS L=\"7\"/></LINEAS></ROW></ROWDATA></DATAPACKET>");
+    // A NUL and a DOCTYPE among the rows: read whole or in pieces, the same refusal.
+    const QByteArray filasDe = data::writePacket(p.fields, filas, QStringLiteral("SEMILLA"));
+    const qsizetype entre = filasDe.indexOf("/><ROW") + 2;
+    escribir("nul_entre_filas.QV", QByteArray(filasDe).insert(entre, QByteArray("\0", 1)));
+    escribir("doctype_entre_filas.QV",
+             QByteArray(filasDe).insert(entre, "<!DOCTYPE d [<!ENTITY e \"<ROW/>\">]>"));
     escribir("ancho_maximo.QV",
              cabeza +
                  "<FIELD attrname=\"A\" fieldtype=\"string.uni\" WIDTH=\"2147483647\"/>"

@@ -1,6 +1,7 @@
 // links: tramexa_data
 // libFuzzer target for the table-file reader: any bytes either load as a packet whose rows
-// match its fields, or are refused with a DataError; nothing else may happen.
+// match its fields, or are refused with a DataError; nothing else may happen. Read whole and
+// in pieces, the same rows or the same error.
 #include "Carpeta.h"
 #include "Semillas.h"
 #include "platform/data/ClientDataSet.h"
@@ -19,6 +20,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::vector<char> buffer(data, data + size);
     buffer.push_back('\0');
+    // Read whole and in small pieces: the same rows or the same error (a NUL or a DOCTYPE
+    // among the rows once ended a piece without a word).
+    std::vector<char> otra = buffer;
+    QString enPiezas;
+    size_t filasEnPiezas = 0;
+    try {
+        filasEnPiezas =
+            data::parsePacket(otra.data(), size, QStringLiteral("fuzz.QV"), 1 + size % 97).rows.size();
+    } catch (const data::DataError& e) {
+        enPiezas = e.message();
+    }
+    std::vector<char> entero = buffer;
+    try {
+        const size_t filas = data::parsePacket(entero.data(), size, QStringLiteral("fuzz.QV"), 0).rows.size();
+        if (!enPiezas.isEmpty() || filas != filasEnPiezas)
+            std::abort();
+    } catch (const data::DataError& e) {
+        if (e.message() != enPiezas)
+            std::abort();
+    }
     try {
         data::Packet p = data::parsePacket(buffer.data(), size, QStringLiteral("fuzz.QV"));
         for (const data::Row& r : p.rows)

@@ -109,16 +109,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* d, size_t n)
     if (bien) {
         QStringList nombres;
         for (const QString& l : std::as_const(lista))
-            nombres << l.section(QLatin1Char('\t'), 0, 0);
+            nombres << TUnZip::NombreDeLinea(l);
         if (QSet<QString>(nombres.begin(), nombres.end()).size() == nombres.size())
             for (const QString& l : std::as_const(lista)) {
-                const QString nombre = l.section(QLatin1Char('\t'), 0, 0);
+                const QString nombre = TUnZip::NombreDeLinea(l);
                 // Folder entries, "a/" or as Windows writes them "a\\", hold no data.
                 if (nombre == QLatin1String("p.zip") || nombre.endsWith(QLatin1Char('/')) ||
                     nombre.endsWith(QLatin1Char('\\')))
                     continue;
                 const QFileInfo f(caja + QLatin1Char('/') + nombre);
-                if (!f.isFile() || QString::number(f.size()) != l.section(QLatin1Char('\t'), 1, 1)) {
+                if (!f.isFile() || QString::number(f.size()) != l.section(QLatin1Char('\t'), -5, -5)) {
                     fprintf(stderr, "miembro \"%s\" listado como \"%s\", en disco %lld bytes\n",
                             qPrintable(nombre), qPrintable(l), f.isFile() ? f.size() : -1LL);
                     abort();
@@ -130,8 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* d, size_t n)
     // that has such names or lists badly, as a flat one took the same path above.
     bool conCarpetas = lista.isEmpty();
     for (const QString& l : std::as_const(lista))
-        conCarpetas = conCarpetas || l.section(QLatin1Char('\t'), 0, 0).contains(QLatin1Char('/')) ||
-            l.section(QLatin1Char('\t'), 0, 0).contains(QLatin1Char('\\'));
+        conCarpetas = conCarpetas || TUnZip::NombreDeLinea(l).contains(QLatin1Char('/')) ||
+            TUnZip::NombreDeLinea(l).contains(QLatin1Char('\\'));
     if (!conCarpetas)
         return 0;
     QDir(caja).removeRecursively();

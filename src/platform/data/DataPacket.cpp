@@ -1025,6 +1025,10 @@ bool parsePieces(std::string skeleton, size_t rowdataName, const NextPiece& next
                 return false;
             if (got == 0)
                 break;
+            // A fragment ends at a NUL and takes a DOCTYPE, both refused by the whole-file
+            // parse: read whole, that piece's rows would be lost without a word.
+            if (piece.find('\0') != std::string::npos || piece.find("<!DOCTYPE") != std::string::npos)
+                return false;
             // The parser takes the last byte for its end mark: a space, so that no text is lost.
             piece += ' ';
             if (!part.load_buffer_inplace(piece.data(), piece.size(), options | pugi::parse_fragment,

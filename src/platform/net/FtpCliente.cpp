@@ -9,7 +9,10 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QStorageInfo>
 #include <QUrl>
+#include <cerrno>
+#include <cstring>
 
 namespace net {
 
@@ -35,10 +38,19 @@ struct Lector {
     }
 };
 
+struct Escritor {
+    QSaveFile* f;
+    int error = 0; // errno of the write that failed
+};
+
 size_t escribirEnFichero(char* p, size_t t, size_t n, void* u)
 {
-    auto* f = static_cast<QSaveFile*>(u);
-    return f->write(p, qint64(t * n)) == qint64(t * n) ? t * n : 0;
+    auto* e = static_cast<Escritor*>(u);
+    errno = 0;
+    if (e->f->write(p, qint64(t * n)) == qint64(t * n))
+        return t * n;
+    e->error = errno;
+    return 0;
 }
 
 // Splits "a/b/c" into folder "a/b" and name "c"; "/x" gives "/" and "x".
@@ -224,19 +236,29 @@ void FtpCliente::descargar(const QString& rutaRemota, const QString& ficheroLoca
     QString carpeta, nombre;
     separar(rutaRemota, carpeta, nombre);
     QSaveFile f(ficheroLocal);
-    if (!f.open(QIODevice::WriteOnly))
+    // Unbuffered: a write that fails fails at once, with the disk's own errno.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw ErrorRed(QStringLiteral("No se ha podido crear el fichero %1").arg(ficheroLocal));
     Curl& c = d_->curl;
     preparar(c, cuenta_, progreso_, traza_);
     const QByteArray u = url(carpeta, nombre);
+    Escritor escritor{&f};
     curl_easy_setopt(c.h(), CURLOPT_URL, u.constData());
     curl_easy_setopt(c.h(), CURLOPT_WRITEFUNCTION, &escribirEnFichero);
-    curl_easy_setopt(c.h(), CURLOPT_WRITEDATA, &f);
+    curl_easy_setopt(c.h(), CURLOPT_WRITEDATA, &escritor);
     const CURLcode r = curl_easy_perform(c.h());
-    // The local disk's own reason (a full disk above all), not libcurl's "failed writing".
+    // The local disk's own reason (a full disk above all), not libcurl's "failed writing"; read
+    // while the partial file still takes its space.
     const auto noEscrito = [&] {
-        return ErrorRed(QStringLiteral("No se ha podido escribir el fichero %1 (%2)").arg(ficheroLocal, f.errorString()),
-                        CURLE_WRITE_ERROR);
+        const QStorageInfo disco(QFileInfo(ficheroLocal).absolutePath());
+        const bool lleno = escritor.error == ENOSPC || escritor.error == EDQUOT ||
+            (disco.isValid() && disco.bytesAvailable() >= 0 && disco.bytesAvailable() < 64 * 1024);
+        const QString motivo = lleno ? QStringLiteral("Disco lleno")
+            : escritor.error != 0    ? QString::fromLocal8Bit(std::strerror(escritor.error))
+                                     : f.errorString();
+        return ErrorRed(
+            QStringLiteral("No se ha podido escribir el fichero %1 (%2)").arg(ficheroLocal, motivo),
+            CURLE_WRITE_ERROR);
     };
     if (r == CURLE_WRITE_ERROR) {
         const ErrorRed e = noEscrito();
@@ -251,6 +273,29 @@ void FtpCliente::descargar(const QString& rutaRemota, const QString& ficheroLoca
         throw noEscrito(); // QSaveFile removes its temporary file when it goes
     if (!f.commit())
         throw noEscrito();
+}
+
+FtpCliente::DatosFichero FtpCliente::datosFichero(const QString& rutaRemota)
+{
+    QString carpeta, nombre;
+    separar(rutaRemota, carpeta, nombre);
+    Curl& c = d_->curl;
+    preparar(c, cuenta_, progreso_, traza_);
+    const QByteArray u = url(carpeta, nombre);
+    curl_easy_setopt(c.h(), CURLOPT_URL, u.constData());
+    QByteArray cabeceras; // what libcurl makes of the replies, not for standard output
+    curl_easy_setopt(c.h(), CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(c.h(), CURLOPT_FILETIME, 1L);
+    curl_easy_setopt(c.h(), CURLOPT_WRITEFUNCTION, &escribirEnByteArray);
+    curl_easy_setopt(c.h(), CURLOPT_WRITEDATA, &cabeceras);
+    comprobar(curl_easy_perform(c.h()), c, cuenta_.servidor, cuenta_.puerto, rutaRemota);
+    DatosFichero d;
+    curl_off_t tamano = -1, fecha = -1;
+    if (curl_easy_getinfo(c.h(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &tamano) == CURLE_OK)
+        d.tamano = qint64(tamano);
+    if (curl_easy_getinfo(c.h(), CURLINFO_FILETIME_T, &fecha) == CURLE_OK && fecha >= 0)
+        d.fecha = QDateTime::fromSecsSinceEpoch(qint64(fecha), Qt::UTC);
+    return d;
 }
 
 void FtpCliente::borrar(const QString& rutaRemota)

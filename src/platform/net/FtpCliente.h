@@ -44,6 +44,13 @@ public:
     QStringList listarDetalle(const QString& carpeta); // LIST, one line per entry
     // Writes to a temporary file beside `ficheroLocal`, renamed when complete.
     void descargar(const QString& rutaRemota, const QString& ficheroLocal);
+    // What the server says of a file (SIZE, MDTM): -1 and an invalid time for what it does not
+    // answer. A file that is not there is thrown.
+    struct DatosFichero {
+        qint64 tamano = -1;
+        QDateTime fecha; // UTC, to the second
+    };
+    DatosFichero datosFichero(const QString& rutaRemota);
     void borrar(const QString& rutaRemota);
     void crearCarpeta(const QString& rutaRemota);
     void borrarCarpeta(const QString& rutaRemota);

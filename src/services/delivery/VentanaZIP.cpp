@@ -76,7 +76,7 @@ void BorrarEmpaquetados(const TZip& zip)
     }
     QSet<QString> nombres;
     for (const QString& linea : std::as_const(miembros))
-        nombres.insert(linea.section(QLatin1Char('\t'), 0, 0));
+        nombres.insert(TUnZip::NombreDeLinea(linea));
     for (auto it = porNombre.cbegin(); it != porNombre.cend(); ++it)
         if (nombres.contains(it.key()))
             QFile::remove(it.value()); // errors ignored

@@ -31,9 +31,11 @@ QString textoErrorLectura(int e, bool alCrear = false)
 
 constexpr size_t kBuffer = 65536;
 
+// Joined by hand: QDir takes a name starting with ':' for a resource path, already absolute.
 QString absoluto(const QString& nombre)
 {
-    return QDir::cleanPath(QDir::current().absoluteFilePath(nombre));
+    return QDir::cleanPath(
+        nombre.startsWith(QLatin1Char('/')) ? nombre : QDir::currentPath() + QLatin1Char('/') + nombre);
 }
 
 // The archive, read through one buffer.
@@ -626,9 +628,10 @@ bool TUnZip::Ejecucion::ejecutar()
             continue;
         }
         const QString propio = absoluto(nombre);
-        bool elegido = false;
+        // With no masks every member of the folder itself is taken, whatever its name holds.
+        bool elegido = sinMascaras && !nombre.contains(QLatin1Char('/'));
         for (const QString& m : std::as_const(mascaras))
-            if (MismoFichero(m, propio)) {
+            if (!elegido && MismoFichero(m, propio)) {
                 elegido = true;
                 break;
             }
@@ -836,6 +839,12 @@ void TUnZip::Ejecucion::extraer(const Entrada& e)
     }
 }
 
+QString TUnZip::NombreDeLinea(const QString& linea)
+{
+    // The five fields after the name hold no TAB; the name may.
+    return linea.section(QLatin1Char('\t'), 0, -6);
+}
+
 void TUnZip::GetFileList(const QString& archivo, QStringList& lista)
 {
     Archivo a;
@@ -851,8 +860,9 @@ void TUnZip::GetFileList(const QString& archivo, QStringList& lista)
             ? 0
             : long(std::min(1e15,
                             std::nearbyint(double(c.tamComprimido) / double(c.tamOriginal) * 100.0 - 100.0)));
-        lista.append(QStringLiteral("%1\t%2\t%3\t%4%\t%5/%6/%7\t%8:%9:%10")
-                         .arg(c.nombre.left(LargoNombreMaximo))
+        // The name is joined, not put through arg(): a "%1" in it took the size's place.
+        lista.append(c.nombre.left(LargoNombreMaximo) + QLatin1Char('\t') +
+                     QStringLiteral("%1\t%2\t%3%\t%4/%5/%6\t%7:%8:%9")
                          .arg(c.tamOriginal)
                          .arg(c.tamComprimido)
                          .arg(ratio)

@@ -35,6 +35,8 @@ public:
     // Appends one line per member: name TAB size TAB packed size TAB ratio "%" TAB
     // dd/MM/yyyy TAB HH:mm:ss. Throws EZipError when the archive cannot be opened.
     void GetFileList(const QString& archivo, QStringList& lista);
+    // The member's name of a GetFileList line, whole (a name may hold a TAB).
+    static QString NombreDeLinea(const QString& linea);
 
 private:
     class Ejecucion;

@@ -69,5 +69,5 @@ bool CoincideComodines(const QString& a, const QString& b);
 // Upper case of a..z and of the accented lower-case letters of the old code page table.
 QChar MayusculaAcentuada(QChar c);
 // Same folder (exact), base names and extensions (first three characters) matched by
-// CoincideComodines. The first name may hold wildcards.
+// CoincideComodines. Only the mask's "*" and "?" are wildcards.
 bool MismoFichero(const QString& mascara, const QString& nombre);

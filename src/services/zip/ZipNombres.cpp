@@ -28,8 +28,9 @@ namespace {
 // (they can come from an archive) from taking exponential time.
 class Comodines {
 public:
-    Comodines(const QString& a, const QString& b)
-        : a_(a), b_(b), memo_(size_t(a.size() + 1) * size_t(b.size() + 1), -1)
+    // soloA: only a's "*" and "?" are wildcards; b's are letters like any other.
+    Comodines(const QString& a, const QString& b, bool soloA = false)
+        : a_(a), b_(b), soloA_(soloA), memo_(size_t(a.size() + 1) * size_t(b.size() + 1), -1)
     {
     }
     bool coincide(qsizetype i, qsizetype j)
@@ -48,11 +49,11 @@ private:
         if (i == na && j == nb)
             return true;
         if (i == na)
-            return b_[j] == star;
+            return !soloA_ && b_[j] == star;
         if (j == nb)
             return a_[i] == star;
         while (i < na && j < nb) {
-            if (a_[i] == q || b_[j] == q) {
+            if (a_[i] == q || (!soloA_ && b_[j] == q)) {
                 ++i;
                 ++j;
             } else if (a_[i] == star) {
@@ -62,7 +63,7 @@ private:
                     if (coincide(i + 1, t))
                         return true;
                 return false;
-            } else if (b_[j] == star) {
+            } else if (!soloA_ && b_[j] == star) {
                 if (j == nb - 1)
                     return true;
                 for (qsizetype t = i; t <= na; ++t)
@@ -80,13 +81,14 @@ private:
             if (a_[i] != star)
                 return false;
         for (; j < nb; ++j)
-            if (b_[j] != star)
+            if (soloA_ || b_[j] != star)
                 return false;
         return true;
     }
 
     const QString& a_;
     const QString& b_;
+    const bool soloA_;
     std::vector<int8_t> memo_;
 };
 
@@ -117,7 +119,9 @@ bool CoincideComodines(const QString& a, const QString& b)
 
 bool MismoFichero(const QString& mascara, const QString& nombre)
 {
+    // A "?" or "*" in a file's or member's own name is a letter of it: as a wildcard it left
+    // the member out of "*.*".
     Partes m = partir(mascara), n = partir(nombre);
-    return m.carpeta == n.carpeta && CoincideComodines(m.base, n.base) &&
-        CoincideComodines(m.extension, n.extension);
+    return m.carpeta == n.carpeta && Comodines(m.base, n.base, true).coincide(0, 0) &&
+        Comodines(m.extension, n.extension, true).coincide(0, 0);
 }

@@ -5,14 +5,14 @@
 #include "platform/sys/Senales.h"
 #include "services/zip/UnZip.h"
 #include "transfer/engine/Avisos.h"
+#include "transfer/roads/MemoriaPaquetesFTP.h"
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QCoreApplication>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QLockFile>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -75,18 +75,16 @@ QString comprobarArchivo(const QString& archivo)
     return {};
 }
 
-// The listing line of `nombre` without the name (type, size, time as the server gave them).
-QString firmaListado(const QStringList& detalle, const QString& nombre)
-{
-    for (const QString& l : detalle) {
-        const net::EntradaListado e = net::AnalizarLineaListado(l);
-        if (e.valida && !e.carpeta && e.nombre == nombre && l.endsWith(nombre))
-            return l.left(l.size() - nombre.size()).simplified();
-    }
-    return {};
-}
-
 } // namespace
+
+QString HuellaFichero(const QString& fichero)
+{
+    QFile f(fichero);
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    if (!f.open(QIODevice::ReadOnly) || !h.addData(&f))
+        return {};
+    return QString::fromLatin1(h.result().toHex());
+}
 
 QString RespuestaDe(const net::ErrorRed& error)
 {
@@ -104,82 +102,6 @@ QString SinEspacio(const QString& carpetaLocal, const QString& texto)
         return {};
     return QStringLiteral("No hay espacio en %1: el paquete queda en el servidor.")
         .arg(QDir::toNativeSeparators(carpetaLocal));
-}
-
-TPaquetesImportadosFTP::TPaquetesImportadosFTP(QString fichero) : fichero_(std::move(fichero))
-{
-    entradas_ = leer();
-}
-
-QList<TPaquetesImportadosFTP::Entrada> TPaquetesImportadosFTP::leer() const
-{
-    QList<Entrada> r;
-    QFile f(fichero_);
-    if (fichero_.isEmpty() || !f.open(QIODevice::ReadOnly))
-        return r;
-    // A damaged file only costs a download more: the import discards what it has.
-    for (const QJsonValue& v : QJsonDocument::fromJson(f.readAll()).array()) {
-        const QJsonObject o = v.toObject();
-        r.append({o.value(QLatin1String("carpeta")).toString(), o.value(QLatin1String("nombre")).toString(),
-                  o.value(QLatin1String("firma")).toString(), o.value(QLatin1String("copia")).toString()});
-    }
-    return r;
-}
-
-void TPaquetesImportadosFTP::cambiar(const std::function<void(QList<Entrada>&)>& cambio)
-{
-    if (fichero_.isEmpty()) {
-        cambio(entradas_);
-        return;
-    }
-    QLockFile bloqueo(fichero_ + QStringLiteral(".lck"));
-    bloqueo.setStaleLockTime(30000);
-    const bool bloqueado = bloqueo.tryLock(10000);
-    QList<Entrada> entradas = leer();
-    cambio(entradas);
-    QJsonArray a;
-    for (const Entrada& e : entradas)
-        a.append(QJsonObject{{QStringLiteral("carpeta"), e.carpeta},
-                             {QStringLiteral("nombre"), e.nombre},
-                             {QStringLiteral("firma"), e.firma},
-                             {QStringLiteral("copia"), e.copia}});
-    QSaveFile f(fichero_);
-    // Not written: the package is fetched once more by the next poll, nothing is lost.
-    if (f.open(QIODevice::WriteOnly)) {
-        f.write(QJsonDocument(a).toJson(QJsonDocument::Indented));
-        f.commit();
-    }
-    entradas_ = entradas;
-    if (bloqueado)
-        bloqueo.unlock();
-}
-
-const TPaquetesImportadosFTP::Entrada* TPaquetesImportadosFTP::Buscar(const QString& carpeta,
-                                                                      const QString& nombre,
-                                                                      const QString& firma) const
-{
-    for (const Entrada& e : entradas_)
-        if (e.carpeta == carpeta && e.nombre == nombre && e.firma == firma)
-            return &e;
-    return nullptr;
-}
-
-void TPaquetesImportadosFTP::Anotar(const Entrada& entrada)
-{
-    cambiar([&entrada](QList<Entrada>& l) {
-        l.removeIf([&](const Entrada& e) { return e.carpeta == entrada.carpeta && e.nombre == entrada.nombre; });
-        l.append(entrada);
-    });
-}
-
-void TPaquetesImportadosFTP::Olvidar(const QString& carpeta, const QString& nombre)
-{
-    const auto es = [&](const Entrada& e) { return e.carpeta == carpeta && e.nombre == nombre; };
-    if (std::none_of(entradas_.cbegin(), entradas_.cend(), es))
-        return; // the usual case: nothing to write
-    cambiar([&](QList<Entrada>& l) {
-        l.removeIf([&](const Entrada& e) { return e.carpeta == carpeta && e.nombre == nombre; });
-    });
 }
 
 TClienteFTPPaquetes::~TClienteFTPPaquetes()
@@ -262,16 +184,13 @@ bool TClienteFTPPaquetes::EsPaqueteTienda(const QString& nombre)
 }
 
 QList<TPaqueteFTP> TClienteFTPPaquetes::DescargarFicherosCarpeta(const QString& carpeta,
-                                                                 const QString& carpetaLocal, int* quedan,
-                                                                 bool* sinServidor,
-                                                                 TPaquetesImportadosFTP* importados,
-                                                                 int* siguen)
+                                                                 const QString& carpetaLocal,
+                                                                 TCuentasDescarga& cuentas,
+                                                                 TMemoriaPaquetesFTP* memoria)
 {
     QList<TPaqueteFTP> r;
-    const auto queda = [quedan] {
-        if (quedan)
-            ++*quedan;
-    };
+    const auto queda = [&cuentas] { ++cuentas.quedan; };
+    bool* sinServidor = &cuentas.sinServidor;
     try {
         cambiarCarpeta(QStringLiteral("/"));
     } catch (const net::ErrorRed& e) {
@@ -297,7 +216,6 @@ QList<TPaqueteFTP> TClienteFTPPaquetes::DescargarFicherosCarpeta(const QString& 
     const QString remota = carpetaActual_;
     const QList<net::EntradaListado> entradas = net::CombinarListados(cliente().listarNombres(remota),
                                                                       detalle_);
-    const QStringList detalle = detalle_; // the listing the signatures come from
     if (!QDir().mkpath(carpetaLocal))
         throw fallo(QStringLiteral("No se ha podido crear la carpeta %1.").arg(carpetaLocal));
 
@@ -308,9 +226,13 @@ QList<TPaqueteFTP> TClienteFTPPaquetes::DescargarFicherosCarpeta(const QString& 
                 net::MotivoNombreRemotoNoValido(entradas[j].nombre).isEmpty())
                 queda();
     };
-    // One short temporary name: a long package name plus a suffix would pass the file
-    // system's limit, and only one download runs at a time.
-    const QString temporal = QDir(carpetaLocal).filePath(QStringLiteral(".descarga-en-curso"));
+    // A short temporary name of this process: a long package name plus a suffix would pass the
+    // file system's limit, and a second poll (another process on this folder) has its own.
+    const QString temporal = QDir(carpetaLocal)
+                                 .filePath(QStringLiteral(".descarga-%1-%2")
+                                               .arg(QCoreApplication::applicationPid())
+                                               .arg(QRandomGenerator::system()->generate(), 8, 16,
+                                                    QLatin1Char('0')));
     for (qsizetype i = 0; i < entradas.size(); ++i) {
         const net::EntradaListado& e = entradas[i];
         if (e.carpeta || !EsPaqueteTienda(e.nombre))
@@ -328,34 +250,84 @@ QList<TPaqueteFTP> TClienteFTPPaquetes::DescargarFicherosCarpeta(const QString& 
         const QString local = QDir(carpetaLocal).filePath(e.nombre);
         const QString origen = remota == QLatin1String("/") ? QLatin1Char('/') + e.nombre
                                                             : remota + QLatin1Char('/') + e.nombre;
-        const QString suFirma = firmaListado(detalle, e.nombre);
-        if (const TPaquetesImportadosFTP::Entrada* ya =
-                importados && !suFirma.isEmpty() ? importados->Buscar(remota, e.nombre, suFirma) : nullptr) {
-            // Imported already: only its archiving is tried again, never its download.
-            const TPaquetesImportadosFTP::Entrada entrada = *ya;
+        std::shared_ptr<TTomaPaquete> toma;
+        if (memoria && !memoria->Fallida()) {
             try {
-                if (QFileInfo::exists(entrada.copia))
-                    ArchivarPaquete({remota, e.nombre, entrada.copia, suFirma});
-                else
-                    cliente().borrar(origen);
-                importados->Olvidar(remota, e.nombre);
-                traspasos::Avisos().Aviso(
-                    QStringLiteral("paquete %1: ya importado; ahora se ha borrado del servidor.").arg(visible(e.nombre)));
-            } catch (const net::ErrorRed& err) {
-                if (siguen)
-                    ++*siguen;
-                traspasos::Avisos().Aviso(QStringLiteral("paquete %1: ya importado; sigue en el servidor: %2")
-                                              .arg(visible(e.nombre), RespuestaDe(err)));
-                if (err.conexionRota() && !reconectarTrasCorte(sinServidor)) {
-                    quedanDesde(i + 1);
-                    return r;
-                }
+                toma = memoria->Tomar(remota, e.nombre);
+            } catch (const ErrorMemoriaPaquetes& m) {
+                memoria->Avisar(m); // from here on the poll goes without it
             }
-            continue;
+            if (!toma && !memoria->Fallida()) {
+                ++cuentas.deOtra;
+                traspasos::Avisos().Aviso(
+                    QStringLiteral("paquete %1: lo está recogiendo otra comprobación; se le deja a ella.")
+                        .arg(visible(e.nombre)));
+                continue;
+            }
         }
         try {
             QFile::remove(temporal);
-            cliente().descargar(origen, temporal);
+            bool descargado = false;
+            QString huella;
+            const auto descargar = [&] {
+                cliente().descargar(origen, temporal);
+                descargado = true;
+                huella = HuellaFichero(temporal);
+            };
+            if (const TPaqueteRecordado* ya = toma ? toma->Recordado() : nullptr) {
+                // Imported by an earlier poll and still there: the same bytes only get their
+                // archiving tried again; another package under that name is fetched.
+                const TPaqueteRecordado antes = *ya;
+                bool igual = false;
+                if (antes.archivado) {
+                    const net::FtpCliente::DatosFichero d = cliente().datosFichero(origen);
+                    if (d.tamano >= 0 && d.fecha.isValid() && antes.fecha.isValid())
+                        igual = d.tamano == antes.tamano && d.fecha == antes.fecha;
+                    else if (d.tamano >= 0 && antes.tamano >= 0 && d.tamano != antes.tamano)
+                        igual = false;
+                    else {
+                        descargar();
+                        igual = !huella.isEmpty() && huella == antes.huella;
+                    }
+                } else {
+                    // Its copy goes up from what the server holds, once proven the same.
+                    descargar();
+                    igual = !huella.isEmpty() && huella == antes.huella;
+                }
+                if (igual) {
+                    TPaqueteRecordado estado = antes;
+                    try {
+                        ArchivarPaquete({remota, e.nombre, temporal, huella, toma}, estado);
+                        QFile::remove(temporal);
+                        try {
+                            toma->Terminar();
+                        } catch (const ErrorMemoriaPaquetes& m) {
+                            memoria->Avisar(m);
+                        }
+                        traspasos::Avisos().Aviso(
+                            QStringLiteral("paquete %1: ya importado; ahora se ha borrado del servidor.")
+                                .arg(visible(e.nombre)));
+                    } catch (const net::ErrorRed& err) {
+                        QFile::remove(temporal);
+                        ++cuentas.siguen;
+                        try {
+                            toma->Recordar(estado);
+                        } catch (const ErrorMemoriaPaquetes& m) {
+                            memoria->Avisar(m);
+                        }
+                        traspasos::Avisos().Advertencia(
+                            QStringLiteral("paquete %1: ya importado; sigue en el servidor. %2")
+                                .arg(visible(e.nombre), err.message()));
+                        if (err.conexionRota() && !reconectarTrasCorte(sinServidor)) {
+                            quedanDesde(i + 1);
+                            return r;
+                        }
+                    }
+                    continue;
+                }
+            }
+            if (!descargado)
+                descargar();
             QString dano = comprobarArchivo(temporal);
             if (!dano.isEmpty()) {
                 QFile::remove(temporal);
@@ -392,7 +364,7 @@ QList<TPaqueteFTP> TClienteFTPPaquetes::DescargarFicherosCarpeta(const QString& 
                 QFile::remove(temporal);
                 throw fallo(QStringLiteral("No se ha podido guardar el paquete en %1.").arg(local));
             }
-            r << TPaqueteFTP{remota, e.nombre, local, suFirma};
+            r << TPaqueteFTP{remota, e.nombre, local, huella, toma};
         } catch (const net::ErrorRed& err) {
             QFile::remove(temporal);
             if (sys::stopSignal() != 0) {
@@ -402,7 +374,8 @@ QList<TPaqueteFTP> TClienteFTPPaquetes::DescargarFicherosCarpeta(const QString& 
             }
             if (const QString lleno = SinEspacio(carpetaLocal, err.message()); !lleno.isEmpty()) {
                 queda();
-                traspasos::Avisos().Advertencia(QStringLiteral("paquete %1: %2").arg(visible(e.nombre), lleno));
+                traspasos::Avisos().Advertencia(
+                    QStringLiteral("paquete %1: %2").arg(visible(e.nombre), lleno));
                 continue;
             }
             if (!err.conexionRota() && !sigueEnServidor(remota, e.nombre)) {
@@ -457,36 +430,93 @@ bool TClienteFTPPaquetes::sigueEnServidor(const QString& carpeta, const QString&
     }
 }
 
-QString TClienteFTPPaquetes::NombreArchivado(const QString& nombre, int maximo)
+QString TClienteFTPPaquetes::NombreArchivado(const QString& nombre, int maximo, const QString& extra)
 {
     // File names of the servers and of our own disk end at 255 bytes: a long name is cut, so
     // that the archived copy still gets its place and the package leaves the store folder.
-    const QString sufijo = QStringLiteral(".PROCESADO");
+    const QString sufijo = extra + QStringLiteral(".PROCESADO");
     QString base = nombre;
     while (!base.isEmpty() && (base + sufijo).toUtf8().size() > maximo)
         base.chop(1);
     return base + sufijo;
 }
 
-void TClienteFTPPaquetes::ArchivarPaquete(const TPaqueteFTP& paquete)
+namespace {
+
+// One sentence: the step that failed and what the server said.
+net::ErrorRed pasoFallido(const QString& paso, const net::ErrorRed& e)
+{
+    QString respuesta = RespuestaDe(e).trimmed();
+    if (!respuesta.endsWith(QLatin1Char('.')))
+        respuesta += QLatin1Char('.');
+    return net::ErrorRed(paso + QStringLiteral(": ") + respuesta, e.codigo(), e.respuesta());
+}
+
+} // namespace
+
+void TClienteFTPPaquetes::DatosServidor(const TPaqueteFTP& paquete, TPaqueteRecordado& estado)
+{
+    estado.tamano = QFileInfo(paquete.rutaLocal).size();
+    estado.fecha = QDateTime();
+    try {
+        const QString origen = paquete.carpeta == QLatin1String("/")
+            ? QLatin1Char('/') + paquete.nombre
+            : paquete.carpeta + QLatin1Char('/') + paquete.nombre;
+        const net::FtpCliente::DatosFichero d = cliente().datosFichero(origen);
+        if (d.tamano == estado.tamano)
+            estado.fecha = d.fecha;
+    } catch (const std::exception&) {
+        // Unknown: a later poll compares the bytes themselves.
+    }
+}
+
+void TClienteFTPPaquetes::ArchivarPaquete(const TPaqueteFTP& paquete, TPaqueteRecordado& estado)
 {
     net::FtpCliente& ftp = cliente();
     const QString procesados = paquete.carpeta == QLatin1String("/")
         ? QStringLiteral("/PROCESADOS")
         : paquete.carpeta + QStringLiteral("/PROCESADOS");
-    try {
-        ftp.comprobarCarpeta(procesados);
-    } catch (const net::ErrorRed& e) {
-        if (e.esDeConexion())
-            throw;
-        ftp.crearCarpeta(procesados);
+    if (!estado.archivado) {
+        try {
+            try {
+                ftp.comprobarCarpeta(procesados);
+            } catch (const net::ErrorRed& e) {
+                if (e.esDeConexion())
+                    throw;
+                try {
+                    ftp.crearCarpeta(procesados);
+                } catch (const net::ErrorRed&) {
+                    ftp.comprobarCarpeta(procesados); // another poll made it at that moment
+                }
+            }
+            // An earlier package of that name keeps its copy: this one gets a name of its own.
+            const QStringList ya = ftp.listarNombres(procesados);
+            QString archivado = NombreArchivado(paquete.nombre);
+            if (ya.contains(archivado)) {
+                const QString sello = QDateTime::currentDateTimeUtc().toString(
+                    QStringLiteral("_yyyyMMdd-HHmmss"));
+                archivado = NombreArchivado(paquete.nombre, 255, sello);
+                for (int n = 2; ya.contains(archivado); ++n)
+                    archivado = NombreArchivado(paquete.nombre, 255, sello + QStringLiteral("_%1").arg(n));
+            }
+            ftp.subir(paquete.rutaLocal, procesados, archivado);
+            // Deleted only once its copy is seen there.
+            if (!ftp.listarNombres(procesados).contains(archivado))
+                throw net::ErrorRed(QStringLiteral("la copia no aparece en %1").arg(procesados));
+            estado.archivado = true;
+            estado.nombreArchivado = archivado;
+        } catch (const net::ErrorRed& e) {
+            throw pasoFallido(QStringLiteral("No se ha podido copiar el paquete en PROCESADOS"), e);
+        }
     }
-    const QString archivado = NombreArchivado(paquete.nombre);
-    ftp.subir(paquete.rutaLocal, procesados, archivado);
     const QString origen = paquete.carpeta == QLatin1String("/")
         ? QLatin1Char('/') + paquete.nombre
         : paquete.carpeta + QLatin1Char('/') + paquete.nombre;
-    ftp.borrar(origen);
+    try {
+        ftp.borrar(origen);
+    } catch (const net::ErrorRed& e) {
+        throw pasoFallido(QStringLiteral("No se ha podido borrar el paquete del servidor"), e);
+    }
 }
 
 void TClienteFTPPaquetes::Reconectar()

@@ -8,37 +8,30 @@
 #include <functional>
 #include <memory>
 
+class TTomaPaquete;
+class TMemoriaPaquetesFTP;
+struct TPaqueteRecordado;
+
 // A package fetched from a store folder: the name on the server and the local copy.
 struct TPaqueteFTP {
     QString carpeta;
     QString nombre;
     QString rutaLocal;
-    QString firma; // its listing line without the name: size and time, as the server gave them
+    QString huella; // SHA-256 of the bytes fetched, hexadecimal
+    // Held in the memory of received packages while this poll works on it (none without one).
+    std::shared_ptr<TTomaPaquete> toma;
 };
 
-// Packages imported whose archiving or deletion on the server failed (a refused DELE, a
-// PROCESADOS that cannot be written, a session cut): a later poll finds them by folder, name
-// and listing (size and time), does not fetch them again, and only tries to archive them once
-// more. A small file; each change re-reads it under a lock and writes it whole, so two polls at
-// once lose no entry and a poll killed halfway leaves the old or the new one, never half.
-class TPaquetesImportadosFTP {
-public:
-    explicit TPaquetesImportadosFTP(QString fichero);
-    struct Entrada {
-        QString carpeta, nombre, firma;
-        QString copia; // the local archived copy, uploaded to PROCESADOS when it is tried again
-    };
-    // The entry of that package, unchanged since it was imported; nullptr when there is none.
-    const Entrada* Buscar(const QString& carpeta, const QString& nombre, const QString& firma) const;
-    void Anotar(const Entrada& entrada);
-    void Olvidar(const QString& carpeta, const QString& nombre);
-
-private:
-    QList<Entrada> leer() const;
-    void cambiar(const std::function<void(QList<Entrada>&)>& cambio);
-    QString fichero_;
-    QList<Entrada> entradas_;
+// What a folder's fetch counts, for the poll's closing line.
+struct TCuentasDescarga {
+    int quedan = 0;           // left on the server for a later poll
+    int siguen = 0;           // imported by an earlier poll, still on the server
+    int deOtra = 0;           // being taken by another poll at the same time, left to it
+    bool sinServidor = false; // the server was lost and could not be had again
 };
+
+// SHA-256 of a file, hexadecimal; "" when it cannot be read.
+QString HuellaFichero(const QString& fichero);
 
 // A remote folder (absolute, relative to `actual` or "..") as an absolute path.
 QString ResolverCarpetaFTP(const QString& actual, const QString& carpeta);
@@ -60,32 +53,35 @@ public:
     void Conectar(const QString& servidor, const QString& usuario, const QString& clave);
     bool Conectado() const { return ftp_ != nullptr; }
     // Fetches the new packages of one store folder into the local folder, each checked whole
-    // before it takes its name there. A package that cannot be fetched is reported (through
-    // the engine's notices) and left on the server; when its connection broke, the client logs
-    // in once more and goes on with the next package. When that fails too, it is reported,
-    // *sinServidor is set and the packages fetched so far are returned. A folder that cannot
-    // be reached nor created is thrown.
-    // Packages that stay on the server (damaged, a download that failed, a name already
-    // waiting here) are added to *quedan. With `importados`, a package found there is not
-    // fetched: its archiving is tried again, one line says how it went, and when it still
-    // stays on the server it is added to *siguen.
+    // before it takes its name there, under a temporary name of this process. A package that
+    // cannot be fetched is reported (through the engine's notices) and left on the server; when
+    // its connection broke, the client logs in once more and goes on with the next package.
+    // When that fails too, it is reported, sinServidor is set and the packages fetched so far
+    // are returned. A folder that cannot be reached nor created is thrown.
+    // With `memoria`, each package is taken there first: one another poll is taking is left to
+    // it; one an earlier poll imported and could not archive is fetched only when it is not the
+    // same bytes (SIZE and MDTM when the server answers both, else a hash of what it serves);
+    // when it is, only its archiving is tried again and one line says how it went.
     // A stop signal (SIGTERM, SIGINT, SIGHUP) ends a download within a second or so: its
-    // partial file is removed, it and the packages after it stay on the server (*quedan), and
+    // partial file is removed, it and the packages after it stay on the server (quedan), and
     // the packages fetched before it are returned.
     QList<TPaqueteFTP> DescargarFicherosCarpeta(const QString& carpeta, const QString& carpetaLocal,
-                                                int* quedan = nullptr, bool* sinServidor = nullptr,
-                                                TPaquetesImportadosFTP* importados = nullptr,
-                                                int* siguen = nullptr);
+                                                TCuentasDescarga& cuentas,
+                                                TMemoriaPaquetesFTP* memoria = nullptr);
     // Drops the connection and logs in again with the same account, in the current folder;
     // throws when that fails.
     void Reconectar();
-    // After a good import: a copy in the folder's "PROCESADOS" as name + ".PROCESADO", then the
-    // package is deleted from the store folder. Errors reach the caller.
-    void ArchivarPaquete(const TPaqueteFTP& paquete);
+    // After a good import: a copy in the folder's "PROCESADOS" as name + ".PROCESADO" (under a
+    // name of its own when an earlier copy has that one), checked there, then the package is
+    // deleted from the store folder. `estado` says whether the copy is up already and is kept
+    // up to date. Each step's failure is thrown as a sentence naming that step.
+    void ArchivarPaquete(const TPaqueteFTP& paquete, TPaqueteRecordado& estado);
+    // What the server says of a package's size and time (for the memory); unknown on failure.
+    void DatosServidor(const TPaqueteFTP& paquete, TPaqueteRecordado& estado);
 
-    // The archived copy's name: name + ".PROCESADO", the name cut so the whole stays within
-    // `maximo` bytes.
-    static QString NombreArchivado(const QString& nombre, int maximo = 255);
+    // The archived copy's name: name + `extra` + ".PROCESADO", the name cut so the whole stays
+    // within `maximo` bytes.
+    static QString NombreArchivado(const QString& nombre, int maximo = 255, const QString& extra = {});
 
     // Whether a name of a store folder is one the poll fetches (not the head office's own
     // packages, an archived copy, an upload still under way or a folder entry).

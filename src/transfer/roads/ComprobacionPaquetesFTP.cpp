@@ -7,6 +7,7 @@
 #include "transfer/engine/Avisos.h"
 #include "transfer/roads/ClienteFTPPaquetes.h"
 #include "transfer/roads/ImportacionPaqueteTickets.h"
+#include "transfer/roads/MemoriaPaquetesFTP.h"
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -41,38 +42,40 @@ public:
         ++resumen_.Errores;
         TAvisosDiario::Advertencia(texto);
     }
-    void Error(const std::exception& e) override
-    {
-        // The texts of the log: a database error in Spanish, not in the engine's English.
-        resumen_.Lineas << prefijo_ + TextoError(e);
-        resumen_.Fallos << prefijo_ + TextoError(e);
-        ++resumen_.Errores;
-        TAvisosDiario::Error(e);
-    }
-    void ErrorBD(const std::exception& e) override
-    {
-        // The texts of the log: a database error in Spanish, not in the engine's English.
-        resumen_.Lineas << prefijo_ + TextoError(e);
-        resumen_.Fallos << prefijo_ + TextoError(e);
-        ++resumen_.Errores;
-        TAvisosDiario::ErrorBD(e);
-    }
-    // A road's boxes: a line each, as the unattended dialogs write them; they make the
-    // package's import unclean (the diary's error count) but are no lines of Fallos.
+    // The texts of the log: a database error in Spanish, not in the engine's English, and no
+    // box title ("Excepción") in a line.
+    void Error(const std::exception& e) override { fallo(TextoError(e)); }
+    void ErrorBD(const std::exception& e) override { fallo(TextoError(e)); }
+    // A road's boxes: a line each, their text without the box's title; they make the
+    // package's import unclean (Cajas) but are no lines of Fallos.
     void AvisoError(const QString& corto, const QString& detalle) override
     {
-        resumen_.Lineas << prefijo_ + LineaAvisoError(corto, detalle);
-        TAvisosDiario::AvisoError(corto, detalle);
+        caja(detalle.trimmed().isEmpty() ? corto : detalle);
     }
-    void MensajeError(const QString& texto) override
-    {
-        resumen_.Lineas << prefijo_ + LineaMensajeError(texto);
-        TAvisosDiario::MensajeError(texto);
-    }
+    void MensajeError(const QString& texto) override { caja(texto); }
+    int Cajas() const { return cajas_; }
 
 private:
+    void caja(const QString& texto)
+    {
+        QString t = texto;
+        t.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        t = t.simplified();
+        ++cajas_;
+        resumen_.Lineas << prefijo_ + t;
+        EscribirDiario(prefijo_ + t);
+    }
+    void fallo(const QString& texto)
+    {
+        resumen_.Lineas << prefijo_ + texto;
+        resumen_.Fallos << prefijo_ + texto;
+        ++resumen_.Errores;
+        EscribirDiario(prefijo_ + texto);
+    }
+
     TResumenComprobacionFTP& resumen_;
     QString prefijo_;
+    int cajas_ = 0;
 };
 
 // The imported package's local copy takes the archived name, so a later package of the same
@@ -134,12 +137,28 @@ TResumenComprobacionFTP ComprobarFTP(TContextoSitio& sitio, const TOpcionesCompr
     }
 
     const QString& local = opciones.CarpetaLocal;
-    TPaquetesImportadosFTP importados(
-        opciones.FicheroImportados.isEmpty()
-            ? QFileInfo(QDir::cleanPath(local)).dir().filePath(QStringLiteral("PaquetesFTPImportados.json"))
-            : opciones.FicheroImportados);
-    const auto detenido = [&resumen] { return resumen.Detenido = resumen.Detenido || sys::stopSignal() != 0; };
-    bool sinServidor = false, sinBase = false;
+    // The memory of received packages, shared by every poller through the history database.
+    // Without it the poll still imports, with nobody to share the packages with and nothing
+    // remembered: said once.
+    TMemoriaPaquetesFTP memoria;
+    if (!sitio.Parametros.RutaBDHistorico.trimmed().isEmpty()) {
+        try {
+            memoria.Abrir(sitio.Parametros.RutaBDHistorico, sitio.Conexiones.UsuarioBD,
+                          sitio.Conexiones.ClaveBD);
+        } catch (const ErrorMemoriaPaquetes& e) {
+            diario.Prefijo(QStringLiteral("Comprobación FTP: "));
+            memoria.Avisar(e);
+            diario.Prefijo(QString());
+        }
+    }
+    TMemoriaPaquetesFTP* const conMemoria = memoria.Abierta() ? &memoria : nullptr;
+    const auto detenido = [&resumen] {
+        return resumen.Detenido = resumen.Detenido || sys::stopSignal() != 0;
+    };
+    TCuentasDescarga cuentas;
+    bool& sinServidor = cuentas.sinServidor;
+    bool sinBase = false;
+    int quedanAlli = 0; // imported by this poll, still on the server
     QStringList sinVisitar;
     for (qsizetype n = 0; n < carpetas.size(); ++n) {
         const QString& carpeta = carpetas[n];
@@ -152,8 +171,7 @@ TResumenComprobacionFTP ComprobarFTP(TContextoSitio& sitio, const TOpcionesCompr
         diario.Prefijo(enCarpeta);
         QList<TPaqueteFTP> paquetes;
         try {
-            paquetes = ftp.DescargarFicherosCarpeta(carpeta, local, &resumen.Pendientes, &sinServidor,
-                                                    &importados, &resumen.SiguenEnServidor);
+            paquetes = ftp.DescargarFicherosCarpeta(carpeta, local, cuentas, conMemoria);
         } catch (const net::ErrorRed& e) {
             if (detenido())
                 continue;
@@ -171,17 +189,18 @@ TResumenComprobacionFTP ComprobarFTP(TContextoSitio& sitio, const TOpcionesCompr
         // the server and the next poll archives them (the import discards what it has).
         const auto basePerdida = [&sitio] { return sitio.Conexiones.ConexionPerdida; };
         for (qsizetype i = 0; i < paquetes.size(); ++i) {
-            const TPaqueteFTP& p = paquetes[i];
+            TPaqueteFTP& p = paquetes[i];
             // Stopped: what is fetched and not imported stays on the server for the next poll.
             if (detenido()) {
                 for (qsizetype j = i; j < paquetes.size(); ++j) {
                     QFile::remove(paquetes[j].rutaLocal);
-                    ++resumen.Pendientes;
+                    paquetes[j].toma.reset();
+                    ++cuentas.quedan;
                 }
                 break;
             }
             diario.Prefijo(enCarpeta + QStringLiteral("paquete %1: ").arg(p.nombre));
-            const auto errores = [&] { return resumen.Errores + diario.Errores() + desatendido.errores(); };
+            const auto errores = [&] { return resumen.Errores + diario.Cajas() + desatendido.errores(); };
             const int erroresAntes = errores();
             TOpcionesImportacionTickets importacion;
             importacion.Paquete = p.rutaLocal;
@@ -193,16 +212,18 @@ TResumenComprobacionFTP ComprobarFTP(TContextoSitio& sitio, const TOpcionesCompr
             if (basePerdida()) {
                 for (qsizetype j = i; j < paquetes.size(); ++j) {
                     QFile::remove(paquetes[j].rutaLocal);
-                    ++resumen.Pendientes;
+                    paquetes[j].toma.reset();
+                    ++cuentas.quedan;
                 }
                 sinBase = true;
                 break;
             }
             if (!r.Completo() || !limpio) {
-                ++resumen.Pendientes;
+                ++cuentas.quedan;
                 // It stays on the server for the next poll: a copy here under its own name
                 // would only stand in the way of the next package of that name.
                 QFile::remove(p.rutaLocal);
+                p.toma.reset();
                 diario.Advertencia(QStringLiteral("no se ha importado del todo; queda en el servidor. %1")
                                        .arg(porQue(r))
                                        .trimmed());
@@ -212,23 +233,47 @@ TResumenComprobacionFTP ComprobarFTP(TContextoSitio& sitio, const TOpcionesCompr
             // is left under the package's own name.
             TPaqueteFTP importado = p;
             importado.rutaLocal = marcarImportado(p.rutaLocal);
-            ++resumen.Importados;
+            // Every ticket and movement of it was here already (imported by a poll that could
+            // not remember it): not counted a second time.
+            const bool yaEstaba = r.Tickets.TicketsProcesados == 0 && r.Tickets.TicketsRepetidos > 0 &&
+                r.Movimientos.MovimientosProcesados == 0;
+            if (!yaEstaba)
+                ++resumen.Importados;
+            const QString hecho = yaEstaba ? QStringLiteral("ya estaba ") + r.Resumen() : r.Resumen();
+            TPaqueteRecordado estado;
+            estado.huella = p.huella;
             // Imported but still on the server: remembered, so the next poll does not fetch it
             // again and only tries to archive it.
             const auto sigueAlli = [&](const QString& motivo) {
-                importados.Anotar({p.carpeta, p.nombre, p.firma, importado.rutaLocal});
-                diario.Aviso(QStringLiteral("%1; no se ha podido borrar del servidor: %2").arg(r.Resumen(), motivo));
+                if (!yaEstaba)
+                    ++quedanAlli;
+                if (p.toma) {
+                    try {
+                        p.toma->Recordar(estado);
+                    } catch (const ErrorMemoriaPaquetes& m) {
+                        memoria.Avisar(m);
+                    }
+                }
+                diario.Advertencia(hecho + QLatin1Char(' ') + motivo);
             };
             if (sinServidor) {
-                sigueAlli(QStringLiteral("no hay conexión"));
+                estado.tamano = QFileInfo(importado.rutaLocal).size();
+                sigueAlli(QStringLiteral("No se ha podido borrar del servidor: no hay conexión."));
                 continue;
             }
             try {
-                ftp.ArchivarPaquete(importado);
-                importados.Olvidar(p.carpeta, p.nombre); // an older package of that name
-                diario.Aviso(r.Resumen());
+                ftp.ArchivarPaquete(importado, estado);
+                if (p.toma) {
+                    try {
+                        p.toma->Terminar();
+                    } catch (const ErrorMemoriaPaquetes& m) {
+                        memoria.Avisar(m);
+                    }
+                }
+                diario.Aviso(hecho);
             } catch (const net::ErrorRed& e) {
-                sigueAlli(RespuestaDe(e));
+                ftp.DatosServidor(importado, estado);
+                sigueAlli(e.message());
                 if (e.conexionRota()) {
                     try {
                         ftp.Reconectar();
@@ -240,13 +285,22 @@ TResumenComprobacionFTP ComprobarFTP(TContextoSitio& sitio, const TOpcionesCompr
             }
         }
     }
+    resumen.Pendientes = cuentas.quedan;
+    resumen.SiguenEnServidor = cuentas.siguen;
     diario.Prefijo(QString());
     const QString fin = detenido() ? QStringLiteral("Comprobación FTP detenida por una señal (%1)")
                                          .arg(sys::signalName(sys::stopSignal()))
                                    : QStringLiteral("Comprobación FTP terminada");
+    QString importadosTexto = CuentaTraspaso(resumen.Importados, QStringLiteral("paquete importado"),
+                                             QStringLiteral("paquetes importados"));
+    // Imported but not off the server: the box says so, not only the log.
+    if (quedanAlli > 0)
+        importadosTexto += quedanAlli == resumen.Importados && quedanAlli == 1
+            ? QStringLiteral(" (queda en el servidor)")
+            : QStringLiteral(" (%1 en el servidor)")
+                  .arg(CuentaTraspaso(quedanAlli, QStringLiteral("queda"), QStringLiteral("quedan")));
     QString cierre = (fin + QStringLiteral(": %1, %2."))
-                         .arg(CuentaTraspaso(resumen.Importados, QStringLiteral("paquete importado"),
-                                             QStringLiteral("paquetes importados")),
+                         .arg(importadosTexto,
                               CuentaTraspaso(resumen.Pendientes, QStringLiteral("pendiente"),
                                              QStringLiteral("pendientes")));
     // Folders the lost server or database kept us from: their packages wait there, uncounted.

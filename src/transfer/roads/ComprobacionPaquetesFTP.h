@@ -3,8 +3,10 @@
 // folder, imported into the history database, and only after a good import archived in the
 // folder's "PROCESADOS" as name + ".PROCESADO" and deleted from the store folder. Always
 // unattended: no box opens; every notice goes to "Tramexa.log" and the status bar with its store
-// folder and package. A package imported whose archiving failed counts as imported and is not
-// fetched again while it stays on the server unchanged. A stop signal (SIGTERM, SIGINT, SIGHUP)
+// folder and package. Every package is taken in the memory of received packages of the history
+// database first (TMemoriaPaquetesFTP), so two polls at once never work on one package. A
+// package imported whose archiving failed counts as imported, is remembered there, and is not
+// fetched again while it stays on the server the same bytes. A stop signal (SIGTERM, SIGINT, SIGHUP)
 // ends the poll within a second or so: a download under way is dropped and stays on the server.
 #include <QString>
 #include <QStringList>
@@ -15,21 +17,19 @@ struct TOpcionesComprobacionFTP {
     QString Servidor, Usuario, Clave; // the head office's FTP account
     QString CarpetaLocal;             // where the packages are fetched into
     QString FicheroCarpetas;          // the settings file that lists the store folders
-    // The packages imported but not archived on the server (see TPaquetesImportadosFTP);
-    // empty: "PaquetesFTPImportados.json" beside the local folder.
-    QString FicheroImportados;
 };
 
 struct TResumenComprobacionFTP {
     bool Conectado = false;
-    bool Detenido = false; // a stop signal ended it; what was left stays on the server
-    int Importados = 0;     // imported (archived, or said to be still on the server)
+    bool Detenido = false;    // a stop signal ended it; what was left stays on the server
+    int Importados = 0;       // imported (archived, or said to be still on the server); a package
+                              // all of whose tickets were here already is not counted
     int SiguenEnServidor = 0; // imported by an earlier poll, not fetched again, still there
-    int Pendientes = 0;     // left on the server for a later poll
-    int Errores = 0;        // error and warning lines written
-    QStringList SinVisitar; // store folders not reached once the server was lost
-    QStringList Lineas;     // what was written to the log, in order
-    QStringList Fallos;     // the error and warning lines among them
+    int Pendientes = 0;       // left on the server for a later poll
+    int Errores = 0;          // error and warning lines written
+    QStringList SinVisitar;   // store folders not reached once the server was lost
+    QStringList Lineas;       // what was written to the log, in order
+    QStringList Fallos;       // the error and warning lines among them
 };
 
 // The whole poll over one connection, into the site's history database.

@@ -76,8 +76,13 @@ bool comprobarPaqueteFTP(const TPaqueteVentas& p, const QString& archivo, QStrin
     ftp.desconectar();
     for (const QString& n : nombres) {
         if (n.section(QLatin1Char('/'), -1) == nombre) {
-            fallo = QStringLiteral("La carpeta FTP \"%1\" ya tiene un fichero %2 que la central aún no ha "
-                                   "recogido. No se ha enviado para no sustituirlo.")
+            // All the store knows is that the file is there: the head office may have imported
+            // it and been refused its deletion.
+            fallo = QStringLiteral("La carpeta FTP \"%1\" tiene todavía el fichero %2 de un envío anterior "
+                                   "(la central puede haberlo importado ya sin poder borrarlo). No se ha "
+                                   "enviado para no sustituirlo: pida a la central que borre ese fichero del "
+                                   "servidor, o active el sufijo de fecha (Sufijo_Fecha) para que cada envío "
+                                   "tenga un nombre propio.")
                         .arg(p.FTPCarpeta, nombre);
             traspasos::Avisos().AvisoError(QStringLiteral("No se ha enviado el fichero por FTP"), fallo);
             return false;

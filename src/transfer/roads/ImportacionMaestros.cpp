@@ -97,7 +97,7 @@ QStringList miembros(const QString& archivo)
         return r; // told by the unpacking
     }
     for (const QString& l : lista)
-        r << QFileInfo(l.section(QLatin1Char('\t'), 0, 0)).fileName().toUpper();
+        r << QFileInfo(TUnZip::NombreDeLinea(l)).fileName().toUpper();
     return r;
 }
 

@@ -179,7 +179,7 @@ bool TImportacionPaqueteTickets::Cargar()
         QStringList lista;
         lector.GetFileList(archivo, lista);
         for (const QString& l : lista)
-            miembros << l.section(QLatin1Char('\t'), 0, 0).section(QLatin1Char('/'), -1).toUpper();
+            miembros << TUnZip::NombreDeLinea(l).section(QLatin1Char('/'), -1).toUpper();
     } catch (const std::exception& e) {
         traspasos::Avisos().AvisoExcepcion(e);
         return false;
@@ -214,6 +214,18 @@ bool TImportacionPaqueteTickets::Cargar()
         totales_.TotalCobradoCredito = t.valor(QStringLiteral("TOTALCOBRADOCREDITO")).toDouble();
         totales_.NumeroTickets = t.valor(QStringLiteral("NUMEROTICKETS")).toString();
         tickets_.CargarPaqueteTickets(carpeta);
+        // The totals count the tickets the store sent: a headers file that holds fewer lost
+        // some on the way, and its import would pass for the whole package.
+        bool numero = false;
+        const int dichos = totales_.NumeroTickets.trimmed().toInt(&numero);
+        const int leidos = tickets_.IBCDSImportacionTickets ? tickets_.IBCDSImportacionTickets->filas() : 0;
+        if (numero && leidos < dichos)
+            throw Error(QStringLiteral("El paquete está incompleto: %1.QV dice %2 tickets y %3.QV trae %4; pida a "
+                                       "la tienda que lo reenvíe.")
+                            .arg(QLatin1String(kTotales))
+                            .arg(dichos)
+                            .arg(QLatin1String(kCabeceras))
+                            .arg(leidos));
     } catch (const std::exception& e) {
         borrarFicheros();
         traspasos::Avisos().AvisoExcepcion(e);

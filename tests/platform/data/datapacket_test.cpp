@@ -514,27 +514,29 @@ TEST(DataPacket, RowsReadInPiecesOfAnySizeGiveWhatTheWholeDocumentGivesDamagedOr
     bases.push_back(writePacket(varied.fields, pointers(varied)));
     bases.push_back(QByteArray(bases[1]).replace("/><ROW", "/> <!-- c --> <![CDATA[x]]><?pi x?>\n<ROW"));
     bases.push_back(QByteArray(bases[1]).replace("ISO-8859-1", "UTF-8"));
-    const char* const bits[] = {"<",
-                                ">",
-                                "/",
-                                "\"",
-                                "!",
-                                "-",
-                                "&",
-                                "<!--",
-                                "-->",
-                                "<ROW",
-                                "</ROWDATA>",
-                                "<ROWDATA>",
-                                "<![CDATA[",
-                                "]]>",
-                                "<?",
-                                "?>",
-                                " ",
-                                "x",
-                                "RowState=\"0\" ",
-                                "ID=\"3\" ",
-                                "\xFF"};
+    const QByteArray bits[] = {QByteArray("\0", 1),
+                               "<!DOCTYPE d [<!ENTITY e \"<ROW ID='9'/>\">]>",
+                               "<",
+                               ">",
+                               "/",
+                               "\"",
+                               "!",
+                               "-",
+                               "&",
+                               "<!--",
+                               "-->",
+                               "<ROW",
+                               "</ROWDATA>",
+                               "<ROWDATA>",
+                               "<![CDATA[",
+                               "]]>",
+                               "<?",
+                               "?>",
+                               " ",
+                               "x",
+                               "RowState=\"0\" ",
+                               "ID=\"3\" ",
+                               "\xFF"};
     std::mt19937 rng(777);
     int accepted = 0;
     for (int i = 0; i < 4000; ++i) {
@@ -576,4 +578,61 @@ TEST(DataPacket, RowsReadInPiecesOfAnySizeGiveWhatTheWholeDocumentGivesDamagedOr
         ASSERT_FALSE(HasFailure()) << x.toStdString();
     }
     EXPECT_GT(accepted, 200);
+}
+
+TEST(DataPacket, ANulOrADoctypeAmongTheRowsRefusesTheFileInEveryReadingPath)
+{
+    // Large enough to be read from the disk a piece at a time; the damage lies in a later piece.
+    const Packet table = variedTable(4000);
+    const QByteArray good = writePacket(table.fields, pointers(table));
+    const qsizetype at = good.indexOf("/><ROW", good.size() * 3 / 4) + 2;
+    ASSERT_GT(at, 2);
+    QTemporaryDir dir;
+    for (const QByteArray& damage : {QByteArray("\0", 1), QByteArray("<!DOCTYPE d [<!ENTITY e \"x\">]>"),
+                                     QByteArray("<!DOCTYPE d \"<ROW ID='1'/>\">")}) {
+        SCOPED_TRACE(damage.toStdString());
+        const QByteArray bad = QByteArray(good).insert(at, damage);
+        const QString path = dir.filePath("T.QV");
+        writeAll(path, bad);
+        QString whole;
+        try {
+            QByteArray b = bad;
+            parsePacket(b.data(), size_t(b.size()), QDir::toNativeSeparators(path), 0);
+        } catch (const DataError& e) {
+            whole = e.message();
+        }
+        ASSERT_FALSE(whole.isEmpty());
+        struct Counter : PacketSink {
+            size_t rows = 0;
+            void begin(const std::vector<PacketField>&, size_t) override { rows = 0; }
+            void row(Row&&) override { ++rows; }
+        };
+        const std::vector<std::pair<const char*, std::function<void()>>> paths = {
+            {"memory in pieces",
+             [&] {
+                 QByteArray b = bad;
+                 parsePacket(b.data(), size_t(b.size()), QDir::toNativeSeparators(path));
+             }},
+            {"memory, small pieces",
+             [&] {
+                 QByteArray b = bad;
+                 parsePacket(b.data(), size_t(b.size()), QDir::toNativeSeparators(path), 100);
+             }},
+            {"disk", [&] { readPacketFile(path); }},
+            {"disk, small pieces", [&] { readPacketFile(path, 4096, 1024); }},
+            {"disk into a sink",
+             [&] {
+                 Counter c;
+                 readPacketFile(path, c);
+             }},
+        };
+        for (const auto& [name, read] : paths) {
+            try {
+                read();
+                ADD_FAILURE() << name << ": read without an error";
+            } catch (const DataError& e) {
+                EXPECT_EQ(e.message().toStdString(), whole.toStdString()) << name;
+            }
+        }
+    }
 }

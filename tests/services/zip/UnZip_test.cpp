@@ -174,3 +174,40 @@ TEST_F(UnZipTest, GetFileListAppendsOneLinePerMember)
 }
 
 } // namespace
+
+namespace {
+
+// Names a store's system may write that once fell through the reader: taken by "*.*" as
+// wildcards or as a resource path, or cut in the listing by a TAB or a "%1".
+TEST_F(UnZipTest, EveryNameIsTakenAndListedAsItStands)
+{
+    const QByteArrayList nombres = {"?uno.QV",     "*dos.QV",      ":tres.QV",
+                                    "cua\ttro.QV", "%1cinco%2.QV", "Lineas_Ticket.QV"};
+    std::vector<Miembro> miembros;
+    for (const QByteArray& n : nombres)
+        miembros.push_back(guardado(n, "datos de " + n));
+    escribir(f("p.zip"), archivo(miembros));
+    QStringList lista;
+    TUnZip().GetFileList(f("p.zip"), lista);
+    ASSERT_EQ(lista.size(), nombres.size());
+    for (qsizetype i = 0; i < nombres.size(); ++i) {
+        EXPECT_EQ(TUnZip::NombreDeLinea(lista[i]), QString::fromUtf8(nombres[i])) << lista[i].toStdString();
+        EXPECT_TRUE(lista[i].endsWith(
+            QStringLiteral("\t%1\t%1\t0%\t15/06/2025\t10:20:30").arg(nombres[i].size() + 9)))
+            << lista[i].toStdString();
+    }
+    for (const QStringList& masks : {QStringList{}, QStringList{"*.*"}}) {
+        SCOPED_TRACE(masks.join(' ').toStdString());
+        const QString destino = f(masks.isEmpty() ? "sin" : "con");
+        const Resultado r = extraer(f("p.zip"), destino, masks);
+        EXPECT_TRUE(r.ok) << r.errores.join('\n').toStdString();
+        for (const QByteArray& n : nombres)
+            EXPECT_EQ(leer(destino + '/' + QString::fromUtf8(n)), "datos de " + n) << n.toStdString();
+    }
+    // The mask's own wildcards still choose.
+    const Resultado r = extraer(f("p.zip"), f("mascara"), {"?uno.QV"});
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(ficheros(f("mascara")), QStringList{"?uno.QV"});
+}
+
+} // namespace

@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <arpa/inet.h>
 #include <atomic>
@@ -68,15 +69,23 @@ QStringList ficheros(const QString& carpeta)
 // An FTP server whose one store folder holds packages that it serves whole, or dies in the
 // middle of one: after half of its bytes it closes both connections, or it sends nothing more
 // and keeps them open. vsftpd cannot be made to do either. Just enough FTP for the poll
-// (uploads are read and dropped), each session served by its own thread on 127.0.0.1 that the
-// destructor stops and joins.
+// (uploads are kept by name only, and listed in their folder), each session served by its own
+// thread on 127.0.0.1 that the destructor stops and joins.
 class FtpQueSeCorta {
 public:
     // Desaparece: listed once, then gone (RETR 550, no longer listed). CierraYMuere: the cut
     // of CierraTodo, and the server accepts no connection after it.
     // BorradoRechazado: served whole, its DELE refused. Sesion421: its RETR answered with a
     // 421 and the control connection closed.
-    enum class Corte { Ninguno, CierraTodo, DejaDeEnviar, Desaparece, CierraYMuere, BorradoRechazado, Sesion421 };
+    enum class Corte {
+        Ninguno,
+        CierraTodo,
+        DejaDeEnviar,
+        Desaparece,
+        CierraYMuere,
+        BorradoRechazado,
+        Sesion421
+    };
     struct Paquete {
         QByteArray nombre, bytes;
         Corte corte;
@@ -186,7 +195,7 @@ private:
     }
     void sesion(int c)
     {
-        QByteArray cwd = "/", resto, linea;
+        QByteArray cwd = "/", resto, linea, desde;
         int pasivo = -1, colgada = -1;
         enviar(c, "220 Servidor de prueba\r\n");
         while (leerLinea(c, resto, linea)) {
@@ -222,6 +231,9 @@ private:
             } else if (orden == "LIST" || orden == "NLST") {
                 enviar(c, "150 Listado\r\n");
                 const int d = aceptarDatos(pasivo);
+                for (const QByteArray& f : subidos())
+                    if (f.left(f.lastIndexOf('/')) == cwd)
+                        enviar(d, f.mid(f.lastIndexOf('/') + 1) + "\r\n");
                 if (cwd == carpeta_)
                     for (const Paquete& q : paquetes_)
                         if (!(q.corte == Corte::Desaparece && retirado_) && !borrado(q.nombre))
@@ -272,10 +284,23 @@ private:
                 }
                 if (d >= 0)
                     close(d);
+                {
+                    std::lock_guard<std::mutex> l(m_);
+                    subidos_ << ruta;
+                }
                 enviar(c, "226 Recibido\r\n");
-            } else if (orden == "RNFR")
+            } else if (orden == "RNFR") {
+                desde = ruta;
                 enviar(c, "350 Sigue\r\n");
-            else if (orden == "DELE" && p && p->corte == Corte::BorradoRechazado)
+            } else if (orden == "RNTO" && !desde.isEmpty()) {
+                {
+                    std::lock_guard<std::mutex> l(m_);
+                    if (subidos_.removeAll(desde) > 0)
+                        subidos_ << ruta;
+                }
+                desde.clear();
+                enviar(c, "250 Hecho\r\n");
+            } else if (orden == "DELE" && p && p->corte == Corte::BorradoRechazado)
                 enviar(c, "550 Permiso denegado.\r\n");
             else if (orden == "RNTO" || orden == "DELE") {
                 if (orden == "DELE" && p) {
@@ -283,8 +308,7 @@ private:
                     borrados_ << p->nombre;
                 }
                 enviar(c, "250 Hecho\r\n");
-            }
-            else if (orden == "QUIT") {
+            } else if (orden == "QUIT") {
                 enviar(c, "221 Adiós\r\n");
                 break;
             } else
@@ -305,6 +329,11 @@ private:
     std::atomic<bool> muerto_{false};
     std::thread hilo_;
     std::vector<std::thread> sesiones_; // only the accepting thread adds, joined after it
+    QList<QByteArray> subidos() const
+    {
+        std::lock_guard<std::mutex> l(m_);
+        return subidos_;
+    }
     bool borrado(const QByteArray& nombre) const
     {
         std::lock_guard<std::mutex> l(m_);
@@ -314,6 +343,7 @@ private:
     mutable std::mutex m_;
     QStringList ordenes_;
     QList<QByteArray> borrados_; // deleted by a DELE: no longer listed nor served
+    QList<QByteArray> subidos_;  // whole paths of what was uploaded (kept by name only)
 };
 
 // The store's package of the last day plus `dia` (a negative number: days before), written as
@@ -551,7 +581,8 @@ TEST(ComprobacionFTP, AServerThatStopsInTheMiddleOfADownloadLeavesThePackageForT
                 EXPECT_LT(ms, msEntero + 7000) << diario.toStdString();
             EXPECT_TRUE(r.Conectado) << diario.toStdString();
             EXPECT_EQ(srv.conexiones(), roto ? 2 : 1);
-            EXPECT_EQ(r.Importados, roto ? 1 : 2) << diario.toStdString();
+            // A package all of whose tickets were in already is not counted again.
+            EXPECT_EQ(r.Importados, roto ? (c.nuevos > 0 ? 1 : 0) : 2) << diario.toStdString();
             EXPECT_EQ(r.Pendientes, roto ? 1 : 0) << diario.toStdString();
             EXPECT_EQ(r.Errores >= 1, roto) << diario.toStdString();
             EXPECT_TRUE(guion.mostrados().empty());
@@ -909,13 +940,25 @@ TEST(ComprobacionFTP, AnImportedPackageTheServerKeepsIsNotFetchedAgainAndA421IsS
         EXPECT_EQ(entero(sitios.central.historico, tickets), antes + 24);
         EXPECT_TRUE(diario.contains("Carpeta TIENDA01: paquete A.zip: importado: 12 tickets"))
             << diario.toStdString();
-        EXPECT_TRUE(diario.contains("; no se ha podido borrar del servidor: 550 Permiso denegado."))
+        // The step that failed, in a sentence of its own; the closing line tells it too.
+        EXPECT_TRUE(
+            diario.contains("1 movimiento de caja. No se ha podido borrar el paquete del servidor: 550 "
+                            "Permiso denegado.") ||
+            diario.contains("movimientos de caja. No se ha podido borrar el paquete del servidor: 550 "
+                            "Permiso denegado."))
             << diario.toStdString();
+        EXPECT_FALSE(diario.contains(".;")) << diario.toStdString();
         EXPECT_FALSE(diario.contains("Excepción")) << diario.toStdString();
-        EXPECT_TRUE(diario.contains("Comprobación FTP terminada: 2 paquetes importados, 0 pendientes."))
+        EXPECT_TRUE(diario.contains(
+            "Comprobación FTP terminada: 2 paquetes importados (1 queda en el servidor), 0 pendientes."))
             << diario.toStdString();
+        const auto subidasDeA = [&] {
+            return srv.ordenes().filter(QRegularExpression("^STOR \\.A\\.zip\\.PROCESADO")).size();
+        };
+        EXPECT_EQ(subidasDeA(), 1) << srv.ordenes().join('\n').toStdString();
 
-        // The next polls: not downloaded again, one line each, nothing counted.
+        // The next polls: the server gives no MDTM, so its bytes are fetched and compared;
+        // the same bytes are not imported again, their copy does not go up again, one line each.
         for (int vuelta = 2; vuelta <= 3; ++vuelta) {
             QFile::remove(FicheroDiario());
             const TResumenComprobacionFTP otra = ComprobarFTPCarpetas(dt.Contexto);
@@ -923,9 +966,12 @@ TEST(ComprobacionFTP, AnImportedPackageTheServerKeepsIsNotFetchedAgainAndA421IsS
             EXPECT_EQ(otra.Importados, 0) << diario.toStdString();
             EXPECT_EQ(otra.Pendientes, 0) << diario.toStdString();
             EXPECT_EQ(otra.SiguenEnServidor, 1) << diario.toStdString();
-            EXPECT_EQ(diario.count("paquete A.zip: ya importado; sigue en el servidor: 550 Permiso denegado."), 1)
+            EXPECT_EQ(
+                diario.count("paquete A.zip: ya importado; sigue en el servidor. No se ha podido borrar el "
+                             "paquete del servidor: 550 Permiso denegado."),
+                1)
                 << diario.toStdString();
-            EXPECT_EQ(srv.ordenes().count("RETR A.zip"), 1) << srv.ordenes().join('\n').toStdString();
+            EXPECT_EQ(subidasDeA(), 1) << srv.ordenes().join('\n').toStdString();
         }
         EXPECT_EQ(srv.ordenes().count("RETR B.zip"), 1);
         EXPECT_EQ(entero(sitios.central.historico, tickets), antes + 24);
@@ -943,8 +989,9 @@ TEST(ComprobacionFTP, AnImportedPackageTheServerKeepsIsNotFetchedAgainAndA421IsS
         EXPECT_EQ(r.Importados, 1) << diario.toStdString();
         EXPECT_EQ(r.Pendientes, 1) << diario.toStdString();
         EXPECT_EQ(srv.conexiones(), 2);
-        EXPECT_TRUE(diario.contains("\"Corta.zip\"; queda en el servidor. El servidor cerró la sesión: 421 Servicio "
-                                    "no disponible"))
+        EXPECT_TRUE(
+            diario.contains("\"Corta.zip\"; queda en el servidor. El servidor cerró la sesión: 421 Servicio "
+                            "no disponible"))
             << diario.toStdString();
         EXPECT_FALSE(diario.contains("no responde")) << diario.toStdString();
         EXPECT_TRUE(srv.ordenes().contains("DELE C.zip"));
@@ -1000,4 +1047,255 @@ TEST(ComprobacionFTP, AFullLocalDiskLeavesThePackageOnTheServer)
     EXPECT_FALSE(srv.ordenes().contains("DELE Ceros.zip"));
     EXPECT_EQ(QDir(CarpetaPaquetesFTP()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList());
+}
+
+namespace {
+
+// `zip` rewritten by python's zipfile: the members of `fuera` left out, the code `cambio` run on
+// the bytes `b` of each member `n`, and the archive padded with a comment to `tamano` bytes (0:
+// as it comes). Its bytes.
+QByteArray rehacerZip(const QString& zip, const QString& destino, const QString& cambio, qint64 tamano = 0)
+{
+    const QString guion = QStringLiteral("import zipfile,sys\n"
+                                         "src,dst,tam=sys.argv[1],sys.argv[2],int(sys.argv[3])\n"
+                                         "z=zipfile.ZipFile(src)\n"
+                                         "o=zipfile.ZipFile(dst,'w',zipfile.ZIP_DEFLATED)\n"
+                                         "for i in z.infolist():\n"
+                                         "  n=i.filename; b=z.read(n)\n"
+                                         "%1\n"
+                                         "  o.writestr(n,b)\n"
+                                         "o.close()\n"
+                                         "import os\n"
+                                         "if tam:\n"
+                                         "  falta=tam-os.path.getsize(dst)\n"
+                                         "  assert 0<=falta<65535, falta\n"
+                                         "  o=zipfile.ZipFile(dst,'a'); o.comment=b'x'*falta; o.close()\n"
+                                         "  assert os.path.getsize(dst)==tam\n")
+                              .arg(cambio);
+    if (QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                          {QStringLiteral("-c"), guion, zip, destino, QString::number(tamano)}) != 0)
+        return {};
+    QFile f(destino);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+// A store with one package name (no date suffix) and a server that refuses DELE: each package of
+// that name is imported once, and a new one of the same size is not taken for the old one; each
+// keeps its own copy in PROCESADOS. A PROCESADOS that refuses the copy is told as that step,
+// and the package stays.
+TEST(ComprobacionFTP, ASameNamePackageOfEqualSizeWhileTheFirstStaysIsImportedAndArchivedApart)
+{
+    TParametrosEnvio parametros;
+    QTemporaryDir datos;
+    const paquetes::Sitios sitios = paquetes::crearSitios(datos.path());
+    const QByteArray a = paqueteDelDia(parametros, sitios, datos.filePath("a.zip"), -2);
+    const QByteArray b = paqueteDelDia(parametros, sitios, datos.filePath("b.zip"), -1);
+    const qint64 tamano = std::max(a.size(), b.size()) + 40;
+    const QByteArray a2 = rehacerZip(datos.filePath("a.zip"), datos.filePath("a2.zip"), "  pass", tamano);
+    const QByteArray b2 = rehacerZip(datos.filePath("b.zip"), datos.filePath("b2.zip"), "  pass", tamano);
+    ASSERT_EQ(a2.size(), b2.size());
+    ASSERT_NE(a2, b2);
+
+    FtpServer srv(FtpServer::Mode::User, true, "cmds_denied=DELE\n");
+    ASSERT_TRUE(srv.ok()) << srv.log().toStdString();
+    const QString tienda = srv.makeFolder(QStringLiteral("TIENDA01"));
+    const QString envio = tienda + "/Envio.zip";
+    const auto poner = [&](const QByteArray& bytes, const QDateTime& cuando) {
+        QFile::remove(envio);
+        QFile f(envio);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.setFileTime(cuando, QFileDevice::FileModificationTime);
+        f.close();
+        QFile::setPermissions(envio,
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
+    };
+    const QDateTime minuto(QDate(2026, 12, 10), QTime(21, 30, 5), Qt::UTC);
+    poner(a2, minuto);
+    testsupport::ProgramHome home;
+    escribirCarpetas({QStringLiteral("TIENDA01")});
+    apuntarAlServidor(parametros, sitios, srv);
+    TSitioPrueba dt{parametros};
+    dt.Conexiones.Desatendido = true;
+    const qint64 antes = paquetes::ticketsEn(sitios.central.historico);
+
+    TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt.Contexto);
+    QString diario = leer(FicheroDiario());
+    EXPECT_EQ(r.Importados, 1) << diario.toStdString();
+    EXPECT_EQ(paquetes::ticketsEn(sitios.central.historico), antes + 12);
+    EXPECT_TRUE(diario.contains(
+        "Comprobación FTP terminada: 1 paquete importado (queda en el servidor), 0 pendientes."))
+        << diario.toStdString();
+    EXPECT_EQ(ficheros(tienda + "/PROCESADOS"), QStringList{"Envio.zip.PROCESADO"});
+
+    // The same bytes (size and MDTM to the second): not fetched, not archived again.
+    QFile::remove(FicheroDiario());
+    r = ComprobarFTPCarpetas(dt.Contexto);
+    diario = leer(FicheroDiario());
+    EXPECT_EQ(r.Importados, 0) << diario.toStdString();
+    EXPECT_EQ(r.SiguenEnServidor, 1) << diario.toStdString();
+    EXPECT_TRUE(
+        diario.contains("paquete Envio.zip: ya importado; sigue en el servidor. No se ha podido borrar "
+                        "el paquete del servidor: 550"))
+        << diario.toStdString();
+    EXPECT_EQ(ficheros(tienda + "/PROCESADOS"), QStringList{"Envio.zip.PROCESADO"});
+
+    // The next day's package under that name, of the same size, in the same minute.
+    poner(b2, minuto.addSecs(20));
+    QFile::remove(FicheroDiario());
+    r = ComprobarFTPCarpetas(dt.Contexto);
+    diario = leer(FicheroDiario());
+    EXPECT_EQ(r.Importados, 1) << diario.toStdString();
+    EXPECT_EQ(paquetes::ticketsEn(sitios.central.historico), antes + 24) << diario.toStdString();
+    const QStringList copias = ficheros(tienda + "/PROCESADOS");
+    ASSERT_EQ(copias.size(), 2) << copias.join(' ').toStdString();
+    QFile primera(tienda + "/PROCESADOS/Envio.zip.PROCESADO");
+    ASSERT_TRUE(primera.open(QIODevice::ReadOnly));
+    EXPECT_EQ(primera.readAll(), a2); // the earlier copy is kept as it was
+    const QString otra = copias[0] == "Envio.zip.PROCESADO" ? copias[1] : copias[0];
+    EXPECT_TRUE(QRegularExpression("^Envio\\.zip_\\d{8}-\\d{6}\\.PROCESADO$").match(otra).hasMatch())
+        << otra.toStdString();
+    QFile copia(tienda + "/PROCESADOS/" + otra);
+    ASSERT_TRUE(copia.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copia.readAll(), b2);
+}
+
+TEST(ComprobacionFTP, AProcesadosThatRefusesTheCopyIsToldAsThatStepAndThePackageStays)
+{
+    TParametrosEnvio parametros;
+    QTemporaryDir datos;
+    const paquetes::Sitios sitios = paquetes::crearSitios(datos.path());
+    const QByteArray a = paqueteDelDia(parametros, sitios, datos.filePath("A.zip"), -3);
+    FtpServer srv(FtpServer::Mode::User);
+    ASSERT_TRUE(srv.ok()) << srv.log().toStdString();
+    const QString tienda = srv.makeFolder(QStringLiteral("TIENDA01"));
+    srv.makeFolder(QStringLiteral("TIENDA01/PROCESADOS"), false);
+    ASSERT_TRUE(QFile::copy(datos.filePath("A.zip"), tienda + "/A.zip"));
+    QFile::setPermissions(tienda + "/A.zip",
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
+    testsupport::ProgramHome home;
+    escribirCarpetas({QStringLiteral("TIENDA01")});
+    apuntarAlServidor(parametros, sitios, srv);
+    TSitioPrueba dt{parametros};
+    dt.Conexiones.Desatendido = true;
+    const qint64 antes = paquetes::ticketsEn(sitios.central.historico);
+    for (int vuelta = 1; vuelta <= 2; ++vuelta) {
+        SCOPED_TRACE(vuelta);
+        QFile::remove(FicheroDiario());
+        const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt.Contexto);
+        const QString diario = leer(FicheroDiario());
+        EXPECT_EQ(r.Importados, vuelta == 1 ? 1 : 0) << diario.toStdString();
+        EXPECT_TRUE(
+            diario.contains("No se ha podido copiar el paquete en PROCESADOS: 553 Could not create file."))
+            << diario.toStdString();
+        EXPECT_FALSE(diario.contains("borrar")) << diario.toStdString();
+        EXPECT_EQ(ficheros(tienda), QStringList{"A.zip"}) << diario.toStdString();
+        EXPECT_EQ(r.Fallos.size(), 1) << r.Fallos.join('\n').toStdString();
+        EXPECT_EQ(paquetes::ticketsEn(sitios.central.historico), antes + 12);
+    }
+}
+
+// The memory's table cannot be used: said once a poll, with the table and the reason; the poll
+// still imports, and a package all of whose tickets were in already is not counted again.
+TEST(ComprobacionFTP, AMemoryThatCannotBeUsedIsSaidOnceAndNothingIsCountedTwice)
+{
+    TParametrosEnvio parametros;
+    struct Restaurar {
+        ~Restaurar() { net::tiemposRedPorDefecto() = {}; }
+    } restaurar;
+    QTemporaryDir datos;
+    const paquetes::Sitios sitios = paquetes::crearSitios(datos.path());
+    const QByteArray a = paqueteDelDia(parametros, sitios, datos.filePath("A.zip"), -4);
+    {
+        fb::Database h;
+        h.attach(sitios.central.historico);
+        h.executeImmediate(QStringLiteral("CREATE TABLE PAQUETESFTPRECIBIDOS (OTRA INTEGER)"));
+        h.detach();
+    }
+    testsupport::ProgramHome home;
+    escribirCarpetas({QStringLiteral("TIENDA01")});
+    paquetes::ajustesCentral(parametros, sitios);
+    TSitioPrueba dt{parametros};
+    dt.Conexiones.Desatendido = true;
+    net::tiemposRedPorDefecto() = {2, 2};
+    using Corte = FtpQueSeCorta::Corte;
+    FtpQueSeCorta srv(QStringLiteral("TIENDA01"), {{"A.zip", a, Corte::BorradoRechazado}});
+    ASSERT_TRUE(srv.ok());
+    apuntarA(parametros, srv);
+    const qint64 antes = paquetes::ticketsEn(sitios.central.historico);
+    for (int vuelta = 1; vuelta <= 2; ++vuelta) {
+        SCOPED_TRACE(vuelta);
+        QFile::remove(FicheroDiario());
+        const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt.Contexto);
+        const QString diario = leer(FicheroDiario());
+        EXPECT_EQ(diario.count("No se puede usar la tabla PAQUETESFTPRECIBIDOS de la base de datos " +
+                               sitios.central.historico),
+                  1)
+            << diario.toStdString();
+        EXPECT_TRUE(r.Fallos.filter("PAQUETESFTPRECIBIDOS").size() == 1) << r.Fallos.join('\n').toStdString();
+        EXPECT_EQ(r.Importados, vuelta == 1 ? 1 : 0) << diario.toStdString();
+        EXPECT_EQ(paquetes::ticketsEn(sitios.central.historico), antes + 12);
+    }
+}
+
+// One NUL byte between the rows of the headers file, in a small file and in one read from the
+// disk a piece at a time: refused, named, left on the server; nothing of it is imported. A
+// headers file that lost a row cleanly is caught by the totals' count.
+TEST(ComprobacionFTP, APackageWithANulInItsHeadersOrFewerTicketsThanItsTotalsStaysOnTheServer)
+{
+    TParametrosEnvio parametros;
+    struct Restaurar {
+        ~Restaurar() { net::tiemposRedPorDefecto() = {}; }
+    } restaurar;
+    QTemporaryDir datos;
+    const paquetes::Sitios sitios = paquetes::crearSitios(datos.path());
+    paqueteDelDia(parametros, sitios, datos.filePath("dia.zip"), -1);
+    const QString cabeceras = "  if n.upper()=='CABECERAS_TICKET.QV':\n";
+    const QByteArray nulPequeno = rehacerZip(
+        datos.filePath("dia.zip"), datos.filePath("p.zip"),
+        cabeceras + "    i=b.index(b'<ROW ',b.index(b'<ROW ')+1); b=b[:i]+b'\\0'+b[i:]");
+    // Blanks between the rows make it large; the NUL lies in a late piece.
+    const QByteArray nulGrande = rehacerZip(
+        datos.filePath("dia.zip"), datos.filePath("g.zip"),
+        cabeceras +
+            "    b=b.replace(b'<ROW ', b' '*300000+b'<ROW '); i=b.rindex(b'<ROW '); "
+            "b=b[:i]+b'\\0'+b[i:]");
+    const QByteArray menos = rehacerZip(
+        datos.filePath("dia.zip"), datos.filePath("m.zip"),
+        cabeceras + "    i=b.index(b'<ROW '); j=b.index(b'<ROW ',i+1); b=b[:i]+b[j:]");
+    ASSERT_FALSE(nulPequeno.isEmpty());
+    ASSERT_GT(nulGrande.size(), 0);
+    ASSERT_FALSE(menos.isEmpty());
+    testsupport::ProgramHome home;
+    escribirCarpetas({QStringLiteral("TIENDA01")});
+    paquetes::ajustesCentral(parametros, sitios);
+    TSitioPrueba dt{parametros};
+    dt.Conexiones.Desatendido = true;
+    net::tiemposRedPorDefecto() = {5, 5};
+    using Corte = FtpQueSeCorta::Corte;
+    FtpQueSeCorta srv(QStringLiteral("TIENDA01"),
+                      {{"NulPequeno.zip", nulPequeno, Corte::Ninguno},
+                       {"NulGrande.zip", nulGrande, Corte::Ninguno},
+                       {"Menos.zip", menos, Corte::Ninguno}});
+    ASSERT_TRUE(srv.ok());
+    apuntarA(parametros, srv);
+    const qint64 antes = paquetes::ticketsEn(sitios.central.historico);
+    const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt.Contexto);
+    const QString diario = leer(FicheroDiario());
+    EXPECT_EQ(r.Importados, 0) << diario.toStdString();
+    EXPECT_EQ(r.Pendientes, 3) << diario.toStdString();
+    EXPECT_EQ(paquetes::ticketsEn(sitios.central.historico), antes) << diario.toStdString();
+    for (const char* p : {"NulPequeno.zip", "NulGrande.zip", "Menos.zip"}) {
+        EXPECT_FALSE(srv.ordenes().contains(QStringLiteral("DELE ") + p)) << p;
+        EXPECT_TRUE(diario.contains(
+            QStringLiteral("paquete %1: no se ha importado del todo; queda en el servidor").arg(p)))
+            << p << diario.toStdString();
+    }
+    EXPECT_EQ(diario.count("Cabeceras_Ticket.QV\" no es válido"), 2) << diario.toStdString();
+    EXPECT_TRUE(diario.contains("Totales_Ticket.QV dice 12 tickets y Cabeceras_Ticket.QV trae 11"))
+        << diario.toStdString();
 }

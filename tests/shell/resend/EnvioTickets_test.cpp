@@ -244,7 +244,7 @@ TEST_F(EnvioTickets, FailedSendsRecordAndMarkNothing)
     EXPECT_FALSE(enviarDia(w, [](TFormInformacionEnvio& f) {
         f.findChild<QLineEdit*>("EditNombreFichero")->setText("Pendiente");
     }));
-    sinEnvio(w, "aún no ha recogido");
+    sinEnvio(w, "pida a la central que borre ese fichero del servidor");
     EXPECT_EQ(leer(carpetaFtp + "/Pendiente.zip"), QByteArray("sin recoger"));
 }
 
@@ -265,7 +265,7 @@ TEST_F(EnvioTickets, RefusalsComeBeforeAnythingIsPackedOrDelivered)
         {"SinCarpeta", "", "", "", "FTP_Carpeta"},
         {"Euro", "TIENDA0001", "Envío 10 €", "", "El carácter \"€\" de \"Referencia\""},
         {"Euro", "TIENDA0001", "", "Caja 2 😀 revisada", "El carácter \"😀\" de \"Observaciones\""},
-        {"Pendiente", "TIENDA0001", "", "", "aún no ha recogido"},
+        {"Pendiente", "TIENDA0001", "", "", "de un envío anterior"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.fallo);
