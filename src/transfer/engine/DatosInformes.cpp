@@ -2,6 +2,7 @@
 #include "platform/error/Error.h"
 #include "platform/fb/FbError.h"
 #include "platform/fb/FbStatementCache.h"
+#include "services/dialogs/VariosDialogos.h"
 #include "services/progress/VariosProgreso.h"
 #include "transfer/engine/Avisos.h"
 #include "transfer/engine/DatosHistorico.h"
@@ -1199,7 +1200,7 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
             g.lineas.push_back(l);
         }
     } catch (const std::exception& e) {
-        res.ErrorPasada = QString::fromUtf8(e.what());
+        res.ErrorPasada = TextoError(e);
         traspasos::Avisos().Fallo(e);
         return res;
     }
@@ -1294,11 +1295,10 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
         f.OficialSN = g.OficialSN;
         f.IdsTickets = g.tickets;
         f.Tickets = g.nombresTickets;
-        QString detalle;
-        if (auto* bd = dynamic_cast<const fb::FbError*>(&e))
-            detalle = bd->message();
-        else
-            detalle = QString::fromUtf8(e.what());
+        // A refused row keeps the engine's reason under the line's own text; a held row or a cut
+        // connection is said in Spanish, the engine's words last.
+        auto* bd = dynamic_cast<const fb::FbError*>(&e);
+        const QString detalle = bd && !bd->rowHeld() && !fb::connectionLost(e) ? bd->message() : TextoError(e);
         f.Mensaje = QStringLiteral("No se ha generado el albarán del cliente %1 %2 (tickets %3).\r\n%4")
                         .arg(g.CodigoCliente.isEmpty() ? QString::number(g.IdCliente) : g.CodigoCliente,
                              g.NombreCliente, g.nombresTickets.join(QStringLiteral(", ")), detalle);
