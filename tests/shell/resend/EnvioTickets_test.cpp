@@ -311,6 +311,8 @@ TEST_F(EnvioTickets, OneDeliveryThroughIsASendAndTheFailedOneIsNamed)
     EXPECT_EQ(guion.ultimo().titulo, "No se ha podido enviar el fichero por E-mail");
     EXPECT_TRUE(guion.ultimo().texto.contains("El fichero sí se ha enviado por FTP: el envío queda registrado."))
         << guion.ultimo().texto.toStdString();
+    // The title is not said again in the text.
+    EXPECT_FALSE(guion.ultimo().texto.contains("No se ha podido enviar el fichero")) << guion.ultimo().texto.toStdString();
     guion.limpiar();
     EXPECT_EQ(tienda.entero("SELECT COUNT(*) FROM ENVIOS_CENTRAL"), 1);
     EXPECT_EQ(marcados(), w.TicketsEnviados);
