@@ -109,15 +109,18 @@ void ConfigurarEnvios(TContextoSitio& sitio, QWidget* principal, const QString& 
     try {
         // The window is where a wrong path gets mended: it opens also when the history
         // database cannot be reached (its store lookup then finds nothing).
+        // Its failure is said in the window, not in a box after the one that offered it.
+        QString porque = motivo;
         try {
             dt.ConectarBDHistorico(sitio.Parametros.RutaBDHistorico);
         } catch (const std::exception& e) {
-            MostrarErrorBD(e);
+            if (porque.isEmpty())
+                porque = TextoError(e);
         }
         TFormConfiguracionEnvios ventana(sitio, principal);
         ventana.CargarConfiguracion(sitio.Parametros.RutaBDV7, sitio.Parametros.RutaBDHistorico,
                                     sitio.Parametros.CodigoTienda, sitio.Parametros.NombreTienda);
-        ventana.MostrarMotivo(motivo);
+        ventana.MostrarMotivo(porque);
         ventana.exec();
     } catch (const std::exception& e) {
         MostrarErrorBD(e);

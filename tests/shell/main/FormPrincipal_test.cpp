@@ -232,6 +232,8 @@ TEST_F(FormPrincipalTest, StartUpErrorLeavesThePollOffAndSaysWhy)
     const QString motivo = entero.mid(entero.indexOf(": ") + 2);
     EXPECT_FALSE(motivo.startsWith('(')) << entero.toStdString();
     EXPECT_TRUE(motivo.contains(" (") && motivo.endsWith(')')) << entero.toStdString();
+    // Cut to the panel's width, not to the width a label has before the window is laid out.
+    EXPECT_GT(panel->fontMetrics().horizontalAdvance(panel->text()), 400) << panel->text().toStdString();
 }
 
 TEST_F(FormPrincipalTest, ThePollsButtonEndsWithANoticeAndTheTimersPollStaysSilent)
@@ -327,6 +329,14 @@ TEST_F(FormPrincipalTest, ACommandWithoutItsDatabaseSaysSoOnceAndOffersTheSettin
     w.ExportarClientesClick();
     EXPECT_EQ(abiertas, QStringList{"FormConfiguracionEnvios"});
     EXPECT_EQ(guion.pendientes(), 0);
+    // The history database missing too: the question, then the window, no second box.
+    parametros.RutaBDHistorico = entorno_->programa("no-existe/HISTORICO.FDB");
+    abiertas.clear();
+    guion.limpiar();
+    guion.aceptar();
+    w.ExportarClientesClick();
+    EXPECT_EQ(guion.mostrados().size(), 1u);
+    EXPECT_EQ(abiertas, QStringList{"FormConfiguracionEnvios"});
 }
 
 TEST_F(FormPrincipalTest, WindowsMenuListsHeldWindowsAndClosesThem)
