@@ -426,6 +426,7 @@ TEnvioVentas::Enviar(const std::function<TEntregaVentas(const QString& referenci
         return r;
     }
     r.Entregado = true;
+    r.ArchivoEnviado = entrega.ArchivoEnviado;
     sitio_.Parametros.EMail = entrega.EMail;
     if (repeticion) {
         r.Enviado = true;

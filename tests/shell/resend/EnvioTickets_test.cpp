@@ -159,7 +159,12 @@ TEST_F(EnvioTickets, StoreSendsByFtpAndMailAndTheHeadOfficeLoadsIt)
         r.BitBtnAceptarClick();
         EXPECT_TRUE(r.Repetido);
         ASSERT_EQ(guion.mostrados().size(), 1u);
-        EXPECT_EQ(guion.ultimo().texto, "Repetición de envío completada");
+        // What went: the send, its tickets and the file.
+        const QString texto = guion.ultimo().texto;
+        EXPECT_TRUE(texto.startsWith(QString("Repetición de envío completada.\r\nEnvío 1: %1 tickets").arg(delDia)))
+            << texto.toStdString();
+        EXPECT_TRUE(!repetido.isEmpty() && texto.endsWith(", fichero " + QDir::toNativeSeparators(repetido) + "."))
+            << texto.toStdString();
         guion.limpiar();
     }
     ASSERT_FALSE(repetido.isEmpty());
