@@ -5,6 +5,7 @@
 #include "components/formcontainer/qvFormContainer.h"
 #include "platform/ini/IniFile.h"
 #include "services/dialogs/DialogosPrueba.h"
+#include "services/progress/PantallaProgreso.h"
 #include "services/progress/HostPrincipal.h"
 #include "services/settings/ParametrosEnvio.h"
 #include "shell/main/Comandos.h"
@@ -248,7 +249,40 @@ TEST_F(FormPrincipalTest, ThePollsButtonEndsWithANoticeAndTheTimersPollStaysSile
     EXPECT_TRUE(guion.mostrados().empty());
     auto* boton = w.findChild<QPushButton*>("Button1");
     ASSERT_NE(boton, nullptr);
+    // The button's poll shows it works (wait window, busy cursor, button off) and ends it
+    // before its notice; the timer's opened nothing.
+    struct Grabadora : TPantallaProgreso {
+        TPantallaProgreso* real = TPantallaProgreso::Instalada();
+        QPushButton* boton = nullptr;
+        GuionDialogos* guion = nullptr;
+        QStringList pasos;
+        void Estado(const QString& a, const QString& b) override
+        {
+            if (real)
+                real->Estado(a, b);
+        }
+        void TextosEspera(const QString& t, const QString& x) override
+        {
+            if (real)
+                real->TextosEspera(t, x);
+        }
+        void AbrirEspera() override
+        {
+            const QCursor* c = QApplication::overrideCursor();
+            pasos << QString("abre cursor=%1 boton=%2")
+                         .arg(c && c->shape() == Qt::WaitCursor)
+                         .arg(boton->isEnabled());
+        }
+        void CerrarEspera() override { pasos << QString("cierra avisos=%1").arg(guion->mostrados().size()); }
+    } grabadora;
+    grabadora.boton = boton;
+    grabadora.guion = &guion;
+    TPantallaProgreso::Instalar(&grabadora);
     boton->click();
+    TPantallaProgreso::Instalar(grabadora.real);
+    EXPECT_EQ(grabadora.pasos, (QStringList{"abre cursor=1 boton=0", "cierra avisos=0"}));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(boton->isEnabled());
     ASSERT_EQ(guion.mostrados().size(), 1u);
     const QString texto = guion.ultimo().titulo + '\n' + guion.ultimo().texto;
     EXPECT_TRUE(texto.contains("Comprobación FTP terminada sin conexión con el servidor"))
