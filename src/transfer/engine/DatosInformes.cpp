@@ -279,6 +279,7 @@ TLineaAlbaran TLineaAlbaran::DesdeDataSet(const data::DataSet& ds)
 TResultadoAlbaranes& TResultadoAlbaranes::operator+=(const TResultadoAlbaranes& o)
 {
     AlbaranesEscritos += o.AlbaranesEscritos;
+    AlbaranesPrevistos += o.AlbaranesPrevistos;
     LineasEscritas += o.LineasEscritas;
     TicketsMarcados += o.TicketsMarcados;
     Fallos.insert(Fallos.end(), o.Fallos.begin(), o.Fallos.end());
@@ -1040,6 +1041,10 @@ TResultadoAlbaranes TDatosInformes::GenerarTodos(const TFiltroAlbaranes& filtro)
     VaciarAlbaranesGenerados();
     TResultadoAlbaranes r = generarPasada(filtro, false);
     r += generarPasada(filtro, true);
+    // Each pass said its own count: the run ends with the count of both.
+    if (r.AlbaranesPrevistos > 0)
+        MostrarEstado(QStringLiteral("Albaranes generados: %1 de %2").arg(r.AlbaranesEscritos).arg(r.AlbaranesPrevistos),
+                      QString());
     avisarSinCliente(r.TicketsSinCliente);
     return r;
 }
@@ -1435,6 +1440,7 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
         porLote = std::min(porLote * 2, kNotasPorLote);
     }
     liberarMarcas();
+    res.AlbaranesPrevistos = int(total);
     if (total > 0)
         MostrarEstado(QStringLiteral("Albaranes generados: %1 de %2").arg(res.AlbaranesEscritos).arg(total),
                       QStringLiteral("Nº Registro: %1 de %1").arg(total));
