@@ -117,6 +117,7 @@ TEST_F(Listados, PantallaMuestraLaPlantillaDeLaDemoConLasNotasDelRun)
     EXPECT_TRUE(texto.contains("1.042")) << texto.toStdString();
     EXPECT_TRUE(texto.contains("1.210,00")) << texto.toStdString();
     EXPECT_TRUE(texto.contains("1.265,00")) << texto.toStdString(); // the total row
+    EXPECT_TRUE(texto.contains("Total albaranes: 2")) << texto.toStdString();
     EXPECT_EQ(informes.Listados.DatosListado, &notas);
     EXPECT_EQ(informes.Listados.NombresDatos,
               (QStringList{"tTiendas", "tCajas", "qvRxMDAlbaranesDeTickets"}));
