@@ -300,7 +300,7 @@ TFinComprobacionFTP ComprobarFTP(TContextoSitio& sitio, QWidget*)
         const TResumenComprobacionFTP r = ComprobarFTPCarpetas(sitio);
         return {r.Lineas.isEmpty() ? QString() : r.Lineas.last(), r.Fallos};
     } catch (const std::exception& e) {
-        const QString linea = QStringLiteral("Comprobación FTP: ") + QString::fromUtf8(e.what());
+        const QString linea = QStringLiteral("Comprobación FTP: ") + TextoError(e);
         EscribirDiario(linea);
         return {linea, {}};
     }

@@ -271,7 +271,7 @@ bool TImportacionPaqueteTickets::Importar(const std::function<bool()>& cargar)
     try {
         sitio_.Conexiones.ConectarBDV7(sitio_.Parametros.RutaBDV7, false);
     } catch (const std::exception& e) {
-        resultado_.Motivo = QString::fromUtf8(e.what());
+        resultado_.Motivo = TextoError(e);
         traspasos::Avisos().AvisoExcepcion(e);
         // Nothing of a loaded package stays unpacked; a new try unpacks it again.
         if (cargado_)
