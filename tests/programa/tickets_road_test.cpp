@@ -576,7 +576,8 @@ TEST_F(TicketsRoad, AKeyOnATableInUseWaitsForTheNextStart)
         // stays in the log.
         ASSERT_EQ(guion.mostrados().size(), 1u);
         const QStringList lineas = guion.ultimo().texto.split("\r\n");
-        EXPECT_TRUE(lineas[0].startsWith("No se pudo crear la clave única UNQHISTORICOCABECERASTICKET1: otro"))
+        EXPECT_TRUE(
+            lineas[0].startsWith("No se pudo crear la clave única UNQHISTORICOCABECERASTICKET1: otro"))
             << guion.ultimo().texto.toStdString();
         EXPECT_FALSE(guion.ultimo().texto.contains("ALTER TABLE")) << guion.ultimo().texto.toStdString();
         EXPECT_EQ(lineas.size(), 4) << guion.ultimo().texto.toStdString(); // sentence, engine, blank, log

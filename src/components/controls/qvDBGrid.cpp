@@ -332,7 +332,9 @@ void TqvDBGrid::aplicarColumnas()
         bool ok = false;
         const int ancho = c[i].section(QLatin1Char('\t'), 1, 1).toInt(&ok);
         if (ok && ancho > 0)
-            setColumnWidth(i, std::max(ancho * anchoCaracter() + 8, anchoPalabraTitulo(c[i].section(QLatin1Char('\t'), 2, 2))));
+            setColumnWidth(i,
+                           std::max(ancho * anchoCaracter() + 8,
+                                    anchoPalabraTitulo(c[i].section(QLatin1Char('\t'), 2, 2))));
     }
     aplicando_ = false;
     sincronizarPie();
@@ -494,9 +496,10 @@ void TqvDBGrid::leerDisposicionVisual()
         bool ok = false;
         const int antes = it.value(1).toInt(&ok);
         // A column widened only for its title's word keeps its width in characters.
-        const bool comoSeAplico = ok && columnWidth(l) == std::max(antes * anchoCaracter() + 8,
-                                                                   anchoPalabraTitulo(it.value(2)));
-        const int ahora = comoSeAplico ? antes : qMax(1, qRound((columnWidth(l) - 8) / double(anchoCaracter())));
+        const bool comoSeAplico = ok &&
+            columnWidth(l) == std::max(antes * anchoCaracter() + 8, anchoPalabraTitulo(it.value(2)));
+        const int ahora = comoSeAplico ? antes
+                                       : qMax(1, qRound((columnWidth(l) - 8) / double(anchoCaracter())));
         if (ok && antes != ahora) {
             it[1] = QString::number(ahora);
             ancho = true;

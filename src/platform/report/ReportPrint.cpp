@@ -49,7 +49,8 @@ QString PrintOutcome::text() const
 bool noPrinter(const QPrinter& printer)
 {
     if (printer.outputFormat() == QPrinter::PdfFormat)
-        return printer.outputFileName().trimmed().isEmpty() && QPrinterInfo::availablePrinterNames().isEmpty();
+        return printer.outputFileName().trimmed().isEmpty() &&
+            QPrinterInfo::availablePrinterNames().isEmpty();
     return printer.printerName().trimmed().isEmpty();
 }
 

@@ -299,8 +299,8 @@ void TQRStandardPreview::PrintClick()
     }
     // A file leaves no paper behind: it is said where it went.
     if (aFichero)
-        MostrarMensajeDlg(QStringLiteral("Informe impreso en el fichero %1.").arg(hecho.target), mtInformation,
-                          mbOK);
+        MostrarMensajeDlg(QStringLiteral("Informe impreso en el fichero %1.").arg(hecho.target),
+                          mtInformation, mbOK);
 }
 
 void TQRStandardPreview::LeerPermisos()

@@ -399,7 +399,9 @@ void TFormMantenimientoHistorico::RellenarArbol()
     };
     // A record being added shows as a node of its own, after the rows, never over another one.
     constexpr int kNueva = -2;
-    const auto nuevo = [&](const data::DataSet& ds) { return ds.active() && ds.state() == data::DataSetState::Insert; };
+    const auto nuevo = [&](const data::DataSet& ds) {
+        return ds.active() && ds.state() == data::DataSetState::Insert;
+    };
     const auto campo = [](const data::DataSet& ds, const char* c) {
         const data::Field* f = ds.findField(QLatin1String(c));
         return f ? f->value().toString() : QString();
@@ -410,7 +412,8 @@ void TFormMantenimientoHistorico::RellenarArbol()
     if (tiendas.active()) {
         for (int t = 0; t < tiendas.recordCount(); ++t) {
             auto* nt = new QTreeWidgetItem(fcDBTreeViewDatos);
-            nodo(nt, 0, t, textoTienda(textoEn(tiendas, t, "NOMBRETIENDA"), textoEn(tiendas, t, "CODIGOTIENDA")));
+            nodo(nt, 0, t,
+                 textoTienda(textoEn(tiendas, t, "NOMBRETIENDA"), textoEn(tiendas, t, "CODIGOTIENDA")));
             if (!cajas.active() || valorEn(tiendas, t, "IDTIENDAS").toLongLong() != tiendaCajas_)
                 continue;
             for (int c = 0; c < cajas.recordCount(); ++c) {
@@ -429,7 +432,8 @@ void TFormMantenimientoHistorico::RellenarArbol()
                 nc->setExpanded(true);
             }
             if (nuevo(cajas))
-                nodo(new QTreeWidgetItem(nt), 1, kNueva, QStringLiteral("Caja: %1").arg(campo(cajas, "NOMBRECAJA")));
+                nodo(new QTreeWidgetItem(nt), 1, kNueva,
+                     QStringLiteral("Caja: %1").arg(campo(cajas, "NOMBRECAJA")));
             nt->setExpanded(true);
         }
         if (nuevo(tiendas))

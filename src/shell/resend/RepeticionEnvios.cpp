@@ -190,14 +190,16 @@ bool TFormRepeticionEnvios::repetir()
         repaint();
         // What went, not only that it went: the send, its tickets and date, the file.
         QString hecho = QStringLiteral("Repetición de envío completada");
-        QString detalle = QStringLiteral("Envío %1: %2").arg(r.NumeroEnvio).arg(CuentaTraspaso(r.TicketsEnviados,
-                                                                          QStringLiteral("ticket"),
-                                                                          QStringLiteral("tickets")));
+        QString detalle = QStringLiteral("Envío %1: %2")
+                              .arg(r.NumeroEnvio)
+                              .arg(CuentaTraspaso(r.TicketsEnviados, QStringLiteral("ticket"),
+                                                  QStringLiteral("tickets")));
         const data::Field* fecha = historico_.qConsultaEnvios.active()
             ? historico_.qConsultaEnvios.findField(QStringLiteral("FECHA_ENVIO"))
             : nullptr;
         if (fecha && !fecha->value().isNull())
-            detalle += QStringLiteral(" del envío del %1").arg(fecha->value().toDate().toString(QStringLiteral("dd/MM/yyyy")));
+            detalle += QStringLiteral(" del envío del %1")
+                           .arg(fecha->value().toDate().toString(QStringLiteral("dd/MM/yyyy")));
         if (!r.ArchivoEnviado.isEmpty())
             detalle += QStringLiteral(", fichero %1").arg(QDir::toNativeSeparators(r.ArchivoEnviado));
         MostrarMensajeDlg(hecho + QStringLiteral(".\r\n") + detalle + QLatin1Char('.'), mtInformation, mbOK);

@@ -108,8 +108,8 @@ bool yaAplicada(const fb::FbError& e)
         (e.hasCode(fb::isc::unique_key_violation) && e.message().contains(QLatin1String("RDB$")));
 }
 
-QString ejecutar(TContextoSitio& sitio, const QString& sentencia, bool* aplicada,
-                 FalloClave* clase = nullptr, QString* motor = nullptr)
+QString ejecutar(TContextoSitio& sitio, const QString& sentencia, bool* aplicada, FalloClave* clase = nullptr,
+                 QString* motor = nullptr)
 {
     TConexionesSitio& bd = sitio.Conexiones;
     fb::Transaction& tr = bd.IBTransactionHistorico;
@@ -201,7 +201,8 @@ void actualizarPendiente(TContextoSitio& sitio, Fallos& fallos)
     for (int i = 0; i < total; ++i) {
         const bool marca = i == total - 1;
         if (marca && !completa) {
-            const QString t = QStringLiteral("No se registra la actualización: se repetirá en el próximo arranque.");
+            const QString t = QStringLiteral(
+                "No se registra la actualización: se repetirá en el próximo arranque.");
             fallos.anadir(t, t);
             break;
         }
@@ -211,15 +212,16 @@ void actualizarPendiente(TContextoSitio& sitio, Fallos& fallos)
         const QString r = ejecutar(sitio, SentenciasActualizacionHistorico.at(i), &aplicada, &clase, &motor);
         // A statement an interrupted run already applied is done, not failed.
         if (!vacio(r) && !aplicada) {
-            fallos.anadir(r,
-                          QStringLiteral("No se pudo aplicar el paso %1 de %2 de la actualización de la base de "
-                                         "datos histórica%3.")
-                              .arg(i + 1)
-                              .arg(total)
-                              .arg(clase == FalloClave::EnUso
-                                       ? QStringLiteral(": otro programa está usando la tabla que cambia")
-                                       : QString()),
-                          motor);
+            fallos.anadir(
+                r,
+                QStringLiteral("No se pudo aplicar el paso %1 de %2 de la actualización de la base de "
+                               "datos histórica%3.")
+                    .arg(i + 1)
+                    .arg(total)
+                    .arg(clase == FalloClave::EnUso
+                             ? QStringLiteral(": otro programa está usando la tabla que cambia")
+                             : QString()),
+                motor);
             completa = false;
         }
     }
@@ -292,7 +294,8 @@ void crearClaves(TContextoSitio& sitio, Fallos& fallos)
             break;
         case FalloClave::Ninguno:
         case FalloClave::Otro:
-            aviso = QStringLiteral("No se pudo crear la clave única %1 de los %2 recibidos.").arg(c.Nombre, c.Que);
+            aviso = QStringLiteral("No se pudo crear la clave única %1 de los %2 recibidos.")
+                        .arg(c.Nombre, c.Que);
             break;
         }
         fallos.anadir(aviso + QStringLiteral("\r\n") + r, aviso, motor);

@@ -1043,7 +1043,9 @@ TResultadoAlbaranes TDatosInformes::GenerarTodos(const TFiltroAlbaranes& filtro)
     r += generarPasada(filtro, true);
     // Each pass said its own count: the run ends with the count of both.
     if (r.AlbaranesPrevistos > 0)
-        MostrarEstado(QStringLiteral("Albaranes generados: %1 de %2").arg(r.AlbaranesEscritos).arg(r.AlbaranesPrevistos),
+        MostrarEstado(QStringLiteral("Albaranes generados: %1 de %2")
+                          .arg(r.AlbaranesEscritos)
+                          .arg(r.AlbaranesPrevistos),
                       QString());
     avisarSinCliente(r.TicketsSinCliente);
     return r;
@@ -1303,7 +1305,8 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
         // A refused row keeps the engine's reason under the line's own text; a held row or a cut
         // connection is said in Spanish, the engine's words last.
         auto* bd = dynamic_cast<const fb::FbError*>(&e);
-        const QString detalle = bd && !bd->rowHeld() && !fb::connectionLost(e) ? bd->message() : TextoError(e);
+        const QString detalle = bd && !bd->rowHeld() && !fb::connectionLost(e) ? bd->message()
+                                                                               : TextoError(e);
         f.Mensaje = QStringLiteral("No se ha generado el albarán del cliente %1 %2 (tickets %3).\r\n%4")
                         .arg(g.CodigoCliente.isEmpty() ? QString::number(g.IdCliente) : g.CodigoCliente,
                              g.NombreCliente, g.nombresTickets.join(QStringLiteral(", ")), detalle);

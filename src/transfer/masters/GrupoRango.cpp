@@ -28,7 +28,8 @@ namespace {
 // copy, so typing the upper code replaces it instead of being added after it.
 class SeleccionarCopia : public QObject {
 public:
-    SeleccionarCopia(TqvDBEditLookup* desde, TqvDBEditLookup* hasta) : QObject(hasta), desde_(desde), hasta_(hasta)
+    SeleccionarCopia(TqvDBEditLookup* desde, TqvDBEditLookup* hasta)
+        : QObject(hasta), desde_(desde), hasta_(hasta)
     {
         hasta->installEventFilter(this);
     }

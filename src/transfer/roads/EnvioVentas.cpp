@@ -195,10 +195,10 @@ TEntregaVentas EntregarPaqueteVentas(TDatosTicketsEnvio& tickets, const TPaquete
         QFile::remove(archivo);
         r.Fallo = QStringLiteral("No se ha podido generar el fichero %1.").arg(archivo);
         // The packer's own words come last, after what it means for the send.
-        traspasos::Avisos().AvisoError(QStringLiteral("No se ha podido generar el fichero ZIP"),
-                                       (QStringList{r.Fallo + QStringLiteral(" No se ha enviado nada.")} +
-                                        erroresZip)
-                                           .join(QStringLiteral("\r\n")));
+        traspasos::Avisos().AvisoError(
+            QStringLiteral("No se ha podido generar el fichero ZIP"),
+            (QStringList{r.Fallo + QStringLiteral(" No se ha enviado nada.")} + erroresZip)
+                .join(QStringLiteral("\r\n")));
         return r;
     }
     r.Empaquetado = true;

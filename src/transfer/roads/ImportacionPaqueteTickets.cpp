@@ -40,7 +40,8 @@ QString danoArchivo(const QString& archivo, const QString& carpeta)
     }
     if (bien)
         return {};
-    return errores.isEmpty() ? QStringLiteral("el archivo ZIP está dañado") : errores.join(QStringLiteral("; "));
+    return errores.isEmpty() ? QStringLiteral("el archivo ZIP está dañado")
+                             : errores.join(QStringLiteral("; "));
 }
 
 // A damaged package is said once, as the poll says it: nothing imported, and who can mend it.

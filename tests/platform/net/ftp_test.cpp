@@ -360,7 +360,8 @@ TEST(FtpCliente, AnUnusableCaFileIsNamedAndLeftOut)
     ASSERT_TRUE(srv.ok());
     QTemporaryDir tmp;
     const QString local = writeTemp(tmp, QStringLiteral("Paquete.zip"), QByteArray(100, 'z'));
-    const QString texto = writeTemp(tmp, QStringLiteral("no-es-ca.pem"), QByteArray("esto no es un certificado\n"));
+    const QString texto = writeTemp(tmp, QStringLiteral("no-es-ca.pem"),
+                                    QByteArray("esto no es un certificado\n"));
     const QString falta = tmp.filePath(QStringLiteral("no-existe.pem"));
     struct Caso {
         const char* variable;
@@ -382,8 +383,9 @@ TEST(FtpCliente, AnUnusableCaFileIsNamedAndLeftOut)
             const QStringList lineas = e.message().split('\n');
             ASSERT_GE(lineas.size(), 3) << e.message().toStdString();
             EXPECT_TRUE(lineas[0].startsWith("El certificado del servidor")) << e.message().toStdString();
-            EXPECT_EQ(lineas[1], QStringLiteral("El fichero de certificados %1 (variable %2) %3")
-                                         .arg(c.fichero, c.variable, c.porque) +
+            EXPECT_EQ(lineas[1],
+                      QStringLiteral("El fichero de certificados %1 (variable %2) %3")
+                              .arg(c.fichero, c.variable, c.porque) +
                           (c.porque.startsWith("no contiene") ? " (se espera formato PEM)" : "") +
                           ": se confía solo en los certificados del sistema.");
             EXPECT_FALSE(e.message().contains("error setting certificate")) << e.message().toStdString();

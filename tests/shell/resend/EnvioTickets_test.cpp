@@ -161,9 +161,11 @@ TEST_F(EnvioTickets, StoreSendsByFtpAndMailAndTheHeadOfficeLoadsIt)
         ASSERT_EQ(guion.mostrados().size(), 1u);
         // What went: the send, its tickets and the file.
         const QString texto = guion.ultimo().texto;
-        EXPECT_TRUE(texto.startsWith(QString("Repetición de envío completada.\r\nEnvío 1: %1 tickets").arg(delDia)))
+        EXPECT_TRUE(
+            texto.startsWith(QString("Repetición de envío completada.\r\nEnvío 1: %1 tickets").arg(delDia)))
             << texto.toStdString();
-        EXPECT_TRUE(!repetido.isEmpty() && texto.endsWith(", fichero " + QDir::toNativeSeparators(repetido) + "."))
+        EXPECT_TRUE(!repetido.isEmpty() &&
+                    texto.endsWith(", fichero " + QDir::toNativeSeparators(repetido) + "."))
             << texto.toStdString();
         guion.limpiar();
     }
@@ -317,7 +319,8 @@ TEST_F(EnvioTickets, OneDeliveryThroughIsASendAndTheFailedOneIsNamed)
     EXPECT_TRUE(guion.ultimo().texto.contains("El fichero sí se ha enviado por FTP: el envío queda registrado."))
         << guion.ultimo().texto.toStdString();
     // The title is not said again in the text.
-    EXPECT_FALSE(guion.ultimo().texto.contains("No se ha podido enviar el fichero")) << guion.ultimo().texto.toStdString();
+    EXPECT_FALSE(guion.ultimo().texto.contains("No se ha podido enviar el fichero"))
+        << guion.ultimo().texto.toStdString();
     guion.limpiar();
     EXPECT_EQ(tienda.entero("SELECT COUNT(*) FROM ENVIOS_CENTRAL"), 1);
     EXPECT_EQ(marcados(), w.TicketsEnviados);

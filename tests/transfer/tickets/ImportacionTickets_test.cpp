@@ -273,7 +273,8 @@ TEST_F(ImportacionTicketsTest, ADamagedPackageIsSaidOnceAsThePollSaysIt)
         v.BitBtnImportarTickets->click();
         ASSERT_EQ(avisos.registros.size(), 1u) << avisos.Todo().toStdString();
         EXPECT_TRUE(avisos.registros[0].texto.startsWith(
-            "El paquete " + c.archivo + " está dañado: no se ha importado nada.\r\nPida a la tienda que lo reenvíe.\r\n"))
+            "El paquete " + c.archivo +
+            " está dañado: no se ha importado nada.\r\nPida a la tienda que lo reenvíe.\r\n"))
             << avisos.registros[0].texto.toStdString();
         EXPECT_FALSE(v.Resultado().Importado);
         EXPECT_EQ(ticketsCentral(), antes);
