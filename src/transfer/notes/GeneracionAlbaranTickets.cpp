@@ -348,14 +348,10 @@ void TFormGeneracionAlbaranTickets::keyPressEvent(QKeyEvent* e)
 void TFormGeneracionAlbaranTickets::TiendaDesdeConfirmarCambios(TCustomQvDBEditLookup* edit)
 {
     TCambioFiltro cambio(*this);
-    const QString antes = CodigoTiendaDesde;
     IdTiendaDesde = valorResultado(edit, "IDTIENDAS").toInt();
     CodigoTiendaDesde = valorResultado(edit, "CODIGOTIENDA").toString();
     LabelNombreTiendaDesde_->setText(valorResultado(edit, "NOMBRETIENDA").toString());
-    // A new first store starts the range as one store; leaving the edit with the same store
-    // (it is confirmed again then) keeps the Hasta the user chose.
-    if (CodigoTiendaDesde == antes && !CodigoTiendaHasta.isEmpty())
-        return;
+    // The range starts as one store.
     TiendaHasta_->setText(CodigoTiendaDesde);
     TiendaHasta_->BuscarSinVentana(CodigoTiendaDesde, true, false, false);
 }
@@ -371,11 +367,8 @@ void TFormGeneracionAlbaranTickets::TiendaHastaConfirmarCambios(TCustomQvDBEditL
 void TFormGeneracionAlbaranTickets::CajaDesdeConfirmarCambios(TCustomQvDBEditLookup* edit)
 {
     TCambioFiltro cambio(*this);
-    const QString antes = CodigoCajaDesde;
     CodigoCajaDesde = valorResultado(edit, "CODIGOCAJA").toString();
     LabelNombreCajaDesde_->setText(valorResultado(edit, "NOMBRECAJA").toString());
-    if (CodigoCajaDesde == antes && !CodigoCajaHasta.isEmpty())
-        return;
     CajaHasta_->setText(CodigoCajaDesde);
     CajaHasta_->BuscarSinVentana(CodigoCajaDesde, true, false, false);
 }

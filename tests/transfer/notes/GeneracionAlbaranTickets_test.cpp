@@ -108,11 +108,8 @@ TEST_F(Generacion, RangosPorDefectoYUnaTiendaConfirmadaAcotaElRango)
     EXPECT_EQ(w.CodigoTiendaHasta, "0001");
     EXPECT_EQ(control<QLabel>(w, "LabelNombreTiendaHasta")->text(), "Tienda 0001");
     EXPECT_TRUE(w.Filtro().CajasTodas);
-    auto* desde = control<TqvDBEditLookup>(w, "TiendaDesde");
-    // Leaving Desde confirms its store again: the same store keeps the Hasta chosen.
-    desde->BuscarSinVentana("0000", true, false, false);
-    EXPECT_EQ(w.CodigoTiendaHasta, "0001");
     // A new first store makes the range that one store.
+    auto* desde = control<TqvDBEditLookup>(w, "TiendaDesde");
     desde->BuscarSinVentana("0001", true, false, false);
     EXPECT_EQ(w.CodigoTiendaDesde, "0001");
     EXPECT_EQ(w.CodigoTiendaHasta, "0001");
