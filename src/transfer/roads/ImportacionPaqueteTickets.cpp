@@ -207,6 +207,12 @@ bool TImportacionPaqueteTickets::Cargar()
         traspasos::Avisos().MensajeError(QStringLiteral("No existe el fichero %1.").arg(archivo));
         return false;
     }
+    // Checked whole before it is unpacked here: the unpacking would say each damaged member in a
+    // box of its own, and not what it means.
+    if (const QString dano = danoArchivo(archivo, carpeta); !dano.isEmpty()) {
+        traspasos::Avisos().MensajeError(textoPaqueteDanado(archivo, dano));
+        return false;
+    }
     QStringList miembros;
     try {
         TUnZip lector;
@@ -225,12 +231,6 @@ bool TImportacionPaqueteTickets::Cargar()
                     .arg(archivo, QLatin1String(necesario)));
             return false;
         }
-    // Checked whole before it is unpacked here: the unpacking would say each damaged member in a
-    // box of its own, and not what it means.
-    if (const QString dano = danoArchivo(archivo, carpeta); !dano.isEmpty()) {
-        traspasos::Avisos().MensajeError(textoPaqueteDanado(archivo, dano));
-        return false;
-    }
     if (!DescomprimirFichero(archivo, opciones_.MostrarProgreso)) {
         borrarFicheros(); // half a package is never loaded later
         return false;
