@@ -1,4 +1,6 @@
 #include "shell/upgrade/ActualizacionBD.h"
+#include "platform/error/Error.h"
+#include "platform/error/TextosError.h"
 #include "services/dialogs/VariosDialogos.h"
 #include "transfer/engine/ContextoSitio.h"
 #include <QFile>
@@ -320,10 +322,9 @@ QStringList ActualizarBDHistorico(TContextoSitio& sitio)
     if (!fallos.log.isEmpty()) {
         QSaveFile log(FicheroLogActualizacion);
         if (!log.open(QIODevice::WriteOnly) ||
-            log.write(fallos.log.join(QStringLiteral("\r\n")).toUtf8()) < 0 || !log.commit())
-            throw std::runtime_error(QStringLiteral("No se pudo escribir el fichero %1")
-                                         .arg(FicheroLogActualizacion)
-                                         .toStdString());
+            log.write(fallos.log.join(QStringLiteral("
+")).toUtf8()) < 0 || !log.commit())
+            throw Error(QStringLiteral("No se pudo escribir el fichero %1").arg(FicheroLogActualizacion));
         // The statements stay in the log; the user reads what failed and what happens next.
         MostrarAviso(QStringLiteral("Error al actualizar la base de datos histórica"),
                      fallos.avisos.join(QStringLiteral("\r\n\r\n")) +

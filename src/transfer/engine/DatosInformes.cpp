@@ -2,7 +2,7 @@
 #include "platform/error/Error.h"
 #include "platform/fb/FbError.h"
 #include "platform/fb/FbStatementCache.h"
-#include "services/dialogs/VariosDialogos.h"
+#include "platform/error/TextosError.h"
 #include "services/progress/VariosProgreso.h"
 #include "transfer/engine/Avisos.h"
 #include "transfer/engine/DatosHistorico.h"

@@ -1,5 +1,5 @@
 #include "transfer/roads/GeneracionAlbaranes.h"
-#include "services/dialogs/VariosDialogos.h"
+#include "platform/error/TextosError.h"
 #include "transfer/engine/Avisos.h"
 
 TGeneracionAlbaranes::TGeneracionAlbaranes(TDatosInformes& datos, TOpcionesGeneracionAlbaranes opciones)
