@@ -322,8 +322,7 @@ QStringList ActualizarBDHistorico(TContextoSitio& sitio)
     if (!fallos.log.isEmpty()) {
         QSaveFile log(FicheroLogActualizacion);
         if (!log.open(QIODevice::WriteOnly) ||
-            log.write(fallos.log.join(QStringLiteral("
-")).toUtf8()) < 0 || !log.commit())
+            log.write(fallos.log.join(QStringLiteral("\r\n")).toUtf8()) < 0 || !log.commit())
             throw Error(QStringLiteral("No se pudo escribir el fichero %1").arg(FicheroLogActualizacion));
         // The statements stay in the log; the user reads what failed and what happens next.
         MostrarAviso(QStringLiteral("Error al actualizar la base de datos histórica"),
