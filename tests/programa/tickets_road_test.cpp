@@ -572,6 +572,16 @@ TEST_F(TicketsRoad, AKeyOnATableInUseWaitsForTheNextStart)
         fallos = ActualizarBDHistorico(dt.Contexto);
         tr.rollback();
         otro.detach();
+        // The user reads one Spanish sentence and the engine's words after it; the statement
+        // stays in the log.
+        ASSERT_EQ(guion.mostrados().size(), 1u);
+        const QStringList lineas = guion.ultimo().texto.split("\r\n");
+        EXPECT_TRUE(
+            lineas[0].startsWith("No se pudo crear la clave única UNQHISTORICOCABECERASTICKET1: otro"))
+            << guion.ultimo().texto.toStdString();
+        EXPECT_FALSE(guion.ultimo().texto.contains("ALTER TABLE")) << guion.ultimo().texto.toStdString();
+        EXPECT_EQ(lineas.size(), 4) << guion.ultimo().texto.toStdString(); // sentence, engine, blank, log
+        EXPECT_TRUE(lineas.last().contains(FicheroLogActualizacion));
     }
     ASSERT_EQ(fallos.size(), 1) << fallos.join("\n").toStdString();
     EXPECT_TRUE(fallos[0].startsWith("No se pudo crear la clave única UNQHISTORICOCABECERASTICKET1: otro "

@@ -5,6 +5,7 @@
 #include "components/controls/qvTeclas.h"
 #include "platform/error/TextosError.h"
 #include "services/dialogs/VariosDialogos.h"
+#include <algorithm>
 #include <QApplication>
 #include <QDebug>
 #include <QHeaderView>
@@ -309,6 +310,18 @@ int TqvDBGrid::anchoCaracter() const
     return qMax(1, qMax(fontMetrics().averageCharWidth(), fontMetrics().horizontalAdvance(QLatin1Char('0'))));
 }
 
+int TqvDBGrid::anchoPalabraTitulo(const QString& titulo) const
+{
+    // A title wraps between its words, never inside one: a column narrower than its longest
+    // word shows a piece of it ("ódig" for "Código").
+    static const QFont fuente(QStringLiteral("Verdana"), 9, QFont::Bold);
+    const QFontMetrics m(fuente);
+    int ancho = 0;
+    for (const QString& palabra : titulo.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        ancho = std::max(ancho, m.horizontalAdvance(palabra));
+    return ancho == 0 ? 0 : ancho + 12;
+}
+
 void TqvDBGrid::aplicarColumnas()
 {
     const QStringList& c = columnas_.columnas();
@@ -320,7 +333,9 @@ void TqvDBGrid::aplicarColumnas()
         bool ok = false;
         const int ancho = c[i].section(QLatin1Char('\t'), 1, 1).toInt(&ok);
         if (ok && ancho > 0)
-            setColumnWidth(i, ancho * anchoCaracter() + 8);
+            setColumnWidth(i,
+                           std::max(ancho * anchoCaracter() + 8,
+                                    anchoPalabraTitulo(c[i].section(QLatin1Char('\t'), 2, 2))));
     }
     aplicando_ = false;
     sincronizarPie();
@@ -481,7 +496,11 @@ void TqvDBGrid::leerDisposicionVisual()
         QStringList it = c[l].split(QLatin1Char('\t'));
         bool ok = false;
         const int antes = it.value(1).toInt(&ok);
-        const int ahora = qMax(1, qRound((columnWidth(l) - 8) / double(anchoCaracter())));
+        // A column widened only for its title's word keeps its width in characters.
+        const bool comoSeAplico = ok &&
+            columnWidth(l) == std::max(antes * anchoCaracter() + 8, anchoPalabraTitulo(it.value(2)));
+        const int ahora = comoSeAplico ? antes
+                                       : qMax(1, qRound((columnWidth(l) - 8) / double(anchoCaracter())));
         if (ok && antes != ahora) {
             it[1] = QString::number(ahora);
             ancho = true;

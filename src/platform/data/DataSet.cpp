@@ -120,7 +120,9 @@ QVariant DataSet::valueAt(int row, int fieldIndex) const
     if (row < 0 || row >= int(view_.size()) || fieldIndex < 0 || fieldIndex >= fieldCount())
         return {};
     const Field& f = *fields_[size_t(fieldIndex)];
-    if (row == cur_ && editing())
+    // The row being edited shows its edits; a record being inserted is no row of the list yet,
+    // so the current row keeps its own values.
+    if (row == cur_ && state_ == DataSetState::Edit)
         return currentValue(f);
     if (f.kind() == FieldKind::Lookup) {
         const int saved = testing_;

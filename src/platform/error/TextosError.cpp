@@ -12,6 +12,17 @@ QString TextoErrorPorDefecto(long codigo)
         .arg(QString::number(static_cast<qulonglong>(codigo), 16).toUpper());
 }
 
+// The engine's message on one line: its lines are one cause.
+QString LineaMotor(const QString& mensaje)
+{
+    static const QRegularExpression saltos(QStringLiteral("[\r\n]+"));
+    QStringList lineas = mensaje.split(saltos, Qt::SkipEmptyParts);
+    for (QString& l : lineas)
+        l = l.trimmed();
+    lineas.removeAll(QString());
+    return lineas.join(QStringLiteral(" - "));
+}
+
 } // namespace
 
 TextosAviso TextosErrorBD(long codigo, const QString& mensaje)
@@ -97,6 +108,19 @@ TextosAviso TextosErrorBD(const fb::FbError& error)
                 QStringLiteral("Otro programa u otra copia del motor de base de datos tiene abierto el "
                                "fichero\r\n%1.\r\nCiérrelo y vuelva a intentarlo.")
                     .arg(fichero)};
+    // A connection the server or the network cut, whatever words the engine gave it ("Error
+    // writing data to the connection", "connection shutdown"): said in Spanish, the engine's
+    // own words kept as the last line. The two codes with a text of their own keep it.
+    if (fb::connectionLost(error) && error.iscCode() != fb::isc::network_read &&
+        error.iscCode() != fb::isc::network_error) {
+        QString largo = QStringLiteral("Se ha cortado la conexión con el servidor de la base de datos "
+                                       "(servidor detenido, red caída o base de datos cerrada).\r\n"
+                                       "Compruebe que el servidor está en marcha y vuelva a intentarlo.");
+        const QString motor = LineaMotor(error.message());
+        if (!motor.isEmpty())
+            largo += QStringLiteral("\r\n") + motor;
+        return {QStringLiteral("Se ha perdido la conexión con la base de datos"), largo};
+    }
     return TextosErrorBD(error.iscCode(), error.message());
 }
 

@@ -1,5 +1,6 @@
 #include "platform/net/CurlComun.h"
 #include <QFile>
+#include <QDebug>
 #include <QFileInfo>
 #include <QList>
 #include <cctype>
@@ -139,11 +140,66 @@ void Curl::preparar(const TiemposRed& tiempos, const ProgresoRed* progreso, cons
     curl_easy_setopt(h_, CURLOPT_VERBOSE, 1L);
 }
 
+namespace {
+
+// Why the file of the last call's trusted certificates was left out, for that call's error.
+thread_local QString avisoCA;
+
+// Empty when the file holds a certificate libcurl can read, else why not.
+QString defectoFicheroCA(const QString& ca)
+{
+    QFile f(ca);
+    if (!QFileInfo(ca).isFile() || !f.open(QIODevice::ReadOnly))
+        return QStringLiteral("no existe o no se puede leer");
+    const QByteArray contenido = f.readAll();
+    if (!contenido.contains("-----BEGIN CERTIFICATE-----") &&
+        !contenido.contains("-----BEGIN TRUSTED CERTIFICATE-----"))
+        return QStringLiteral("no contiene ningún certificado (se espera formato PEM)");
+    return {};
+}
+
+} // namespace
+
+QString avisoFicheroCA(const QString& fichero)
+{
+    QString ca = fichero, origen = QStringLiteral("configuración del programa");
+    if (ca.isEmpty())
+        for (const char* variable : {"CURL_CA_BUNDLE", "SSL_CERT_FILE"}) {
+            ca = qEnvironmentVariable(variable).trimmed();
+            if (!ca.isEmpty()) {
+                origen = QStringLiteral("variable %1").arg(QLatin1String(variable));
+                break;
+            }
+        }
+    if (ca.isEmpty())
+        return {};
+    const QString defecto = defectoFicheroCA(ca);
+    if (defecto.isEmpty())
+        return {};
+    return QStringLiteral("El fichero de certificados %1 (%2) %3: se confía solo en los certificados "
+                          "del sistema.")
+        .arg(ca, origen, defecto);
+}
+
 void confiarCertificados(CURL* h, const QString& fichero)
 {
+    avisoCA.clear();
     const QString ca = fichero.isEmpty() ? ficheroCAEntorno() : fichero;
     if (ca.isEmpty())
         return; // libcurl's own default: the system's bundle and folder
+    // A file that cannot be read or holds no certificate would stop every TLS connection, also
+    // to servers the system vouches for: it is left out, and said.
+    avisoCA = avisoFicheroCA(fichero);
+    if (!avisoCA.isEmpty()) {
+        static std::mutex dicho;
+        static QStringList avisados;
+        const std::lock_guard<std::mutex> l(dicho);
+        if (!avisados.contains(avisoCA)) {
+            avisados << avisoCA;
+            qWarning().noquote() << avisoCA;
+        }
+        return;
+    }
     // A file of our own replaces libcurl's default bundle only: the system's folder, where a
     // CA added with update-ca-certificates is linked too, still counts.
     const QByteArray f = QFile::encodeName(ca);
@@ -289,13 +345,23 @@ void comprobar(CURLcode codigo, const Curl& c, const QString& servidor, int puer
             detalle = QString::fromUtf8(curl_easy_strerror(codigo));
         break;
     }
-    if (!detalle.isEmpty())
+    // Our own detail goes with the sentence; libcurl's English only on the last line.
+    if (parado && !detalle.isEmpty()) {
         texto += QStringLiteral(" (") + detalle + QLatin1Char(')');
-    // A refusal (4xx, 5xx) in the server's own words on a line of its own.
+        detalle.clear();
+    }
+    const bool deTls = codigo == CURLE_PEER_FAILED_VERIFICATION || codigo == CURLE_SSL_CONNECT_ERROR ||
+        codigo == CURLE_SSL_CACERT_BADFILE || codigo == CURLE_SSL_CERTPROBLEM;
+    if (deTls && !avisoCA.isEmpty())
+        texto += QStringLiteral("\n") + avisoCA;
+    // A refusal (4xx, 5xx) in the server's own words on a line of its own, which says more
+    // than libcurl's words for it.
     QString respuesta;
     if (codigo != CURLE_ABORTED_BY_CALLBACK && !c.respuesta().isEmpty()) {
         respuesta = QString::fromUtf8(c.respuesta()).trimmed();
         texto += QStringLiteral("\nRespuesta del servidor: ") + respuesta;
+    } else if (!detalle.isEmpty()) {
+        texto += QStringLiteral("\n") + detalle;
     }
     throw ErrorRed(texto, int(codigo), respuesta);
 }

@@ -71,7 +71,11 @@ QString textoRechazoSmtp(const QString& rechazo, const QString& servidor, int pu
 
 // The trusted certificates of one call: the system's store, and `fichero` (the account's own,
 // which starts as ficheroCAPorDefecto()), else the environment's file (see ErrorRed.h).
+// A file that cannot be read or holds no certificate is left out (the system's store alone) and
+// said once on the warning log and in the call's TLS error.
 void confiarCertificados(CURL* h, const QString& fichero);
+// The Spanish sentence that names that file and why it is left out; "" when it is fine or none is set.
+QString avisoFicheroCA(const QString& fichero);
 
 size_t escribirEnByteArray(char* p, size_t t, size_t n, void* destino);
 

@@ -21,7 +21,11 @@ public:
             return;
         // A fixed-width panel cuts a long text: it ends in "..." and the whole reads as its tooltip.
         const auto poner = [](QLabel* p, const QString& texto) {
-            const int ancho = p->contentsRect().width() - 2 * p->margin() - p->indent();
+            // The panel's own fixed width: before the window is first laid out (the start's
+            // error) its geometry is still the default one and would cut the text to a word.
+            const QMargins m = p->contentsMargins();
+            const int total = p->maximumWidth() < QWIDGETSIZE_MAX ? p->maximumWidth() : p->width();
+            const int ancho = total - m.left() - m.right() - 2 * p->margin() - std::max(0, p->indent());
             const QString visible = p->fontMetrics().elidedText(texto, Qt::ElideRight, std::max(ancho, 1));
             p->setText(visible);
             p->setToolTip(visible == texto ? QString() : texto);

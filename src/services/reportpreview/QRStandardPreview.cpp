@@ -1,5 +1,6 @@
 #include "services/reportpreview/QRStandardPreview.h"
 #include "platform/ini/IniFile.h"
+#include "platform/report/ReportPrint.h"
 #include "platform/sys/Sistema.h"
 #include "services/dialogs/VariosDialogos.h"
 #include "services/mail/GestorEMail.h"
@@ -291,22 +292,15 @@ void TQRStandardPreview::PrintClick()
                           mtWarning, mbOK);
         return;
     }
-    const QDateTime inicio = QDateTime::currentDateTime().addSecs(-2);
-    documento_->print(impresora_);
-    // Only a file this print wrote counts as printed.
-    const QFileInfo escrito(fichero);
-    const bool enFichero = escrito.isFile() && escrito.size() > 0 && escrito.lastModified() >= inicio;
-    if (impresora_.printerState() == QPrinter::Error || (aFichero && !enFichero)) {
-        MostrarMensajeDlg(QStringLiteral("No se ha podido imprimir el informe en %1.")
-                              .arg(aFichero ? QDir::toNativeSeparators(fichero) : impresora_.printerName()),
-                          mtError, mbOK);
+    const report::PrintOutcome hecho = report::printDocument(*documento_, impresora_);
+    if (!hecho.printed) {
+        MostrarMensajeDlg(hecho.text(), mtError, mbOK);
         return;
     }
     // A file leaves no paper behind: it is said where it went.
     if (aFichero)
-        MostrarMensajeDlg(
-            QStringLiteral("Informe impreso en el fichero %1.").arg(QDir::toNativeSeparators(fichero)),
-            mtInformation, mbOK);
+        MostrarMensajeDlg(QStringLiteral("Informe impreso en el fichero %1.").arg(hecho.target),
+                          mtInformation, mbOK);
 }
 
 void TQRStandardPreview::LeerPermisos()

@@ -171,12 +171,14 @@ bool TEditRuta::eventFilter(QObject* o, QEvent* e)
 
 std::function<std::optional<QString>(QWidget*)> TFormConfiguracionEnvios::PedirNombreCarpeta =
     [](QWidget* padre) -> std::optional<QString> {
-    bool ok = false;
-    const QString t = QInputDialog::getText(padre, QStringLiteral("Crear nueva carpeta"),
-                                            QStringLiteral("Nombre"), QLineEdit::Normal, QString(), &ok);
-    if (!ok)
+    // Wide enough for the window manager to show its title whole.
+    QInputDialog d(padre);
+    d.setWindowTitle(QStringLiteral("Crear nueva carpeta"));
+    d.setLabelText(QStringLiteral("Nombre"));
+    d.setMinimumWidth(360);
+    if (d.exec() != QDialog::Accepted)
         return std::nullopt;
-    return t;
+    return d.textValue();
 };
 
 TFormConfiguracionEnvios::TFormConfiguracionEnvios(TContextoSitio& sitio, QWidget* parent,

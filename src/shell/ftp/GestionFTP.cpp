@@ -454,9 +454,14 @@ void TFormGestionFTP::CreateDirButtonClick()
 {
     if (!conectado_ || ocupado_ > 0)
         return;
-    const QString nombre = PedirNombreCarpeta
-        ? PedirNombreCarpeta(this)
-        : QInputDialog::getText(this, QStringLiteral("Crear nueva carpeta"), QStringLiteral("Nombre"));
+    const QString nombre = PedirNombreCarpeta ? PedirNombreCarpeta(this) : [this] {
+        // Wide enough for the window manager to show its title whole.
+        QInputDialog d(this);
+        d.setWindowTitle(QStringLiteral("Crear nueva carpeta"));
+        d.setLabelText(QStringLiteral("Nombre"));
+        d.setMinimumWidth(360);
+        return d.exec() == QDialog::Accepted ? d.textValue() : QString();
+    }();
     if (nombre.isEmpty() || !conectado_ || ocupado_ > 0)
         return;
     const Orden orden(*this);

@@ -110,15 +110,18 @@ void ConfigurarEnvios(TContextoSitio& sitio, QWidget* principal, const QString& 
     try {
         // The window is where a wrong path gets mended: it opens also when the history
         // database cannot be reached (its store lookup then finds nothing).
+        // Its failure is said in the window, not in a box after the one that offered it.
+        QString porque = motivo;
         try {
             dt.ConectarBDHistorico(sitio.Parametros.RutaBDHistorico);
         } catch (const std::exception& e) {
-            MostrarErrorBD(e);
+            if (porque.isEmpty())
+                porque = TextoError(e);
         }
         TFormConfiguracionEnvios ventana(sitio, principal);
         ventana.CargarConfiguracion(sitio.Parametros.RutaBDV7, sitio.Parametros.RutaBDHistorico,
                                     sitio.Parametros.CodigoTienda, sitio.Parametros.NombreTienda);
-        ventana.MostrarMotivo(motivo);
+        ventana.MostrarMotivo(porque);
         ventana.exec();
     } catch (const std::exception& e) {
         MostrarErrorBD(e);
@@ -298,7 +301,7 @@ TFinComprobacionFTP ComprobarFTP(TContextoSitio& sitio, QWidget*)
         const TResumenComprobacionFTP r = ComprobarFTPCarpetas(sitio);
         return {r.Lineas.isEmpty() ? QString() : r.Lineas.last(), r.Fallos};
     } catch (const std::exception& e) {
-        const QString linea = QStringLiteral("Comprobación FTP: ") + QString::fromUtf8(e.what());
+        const QString linea = QStringLiteral("Comprobación FTP: ") + TextoError(e);
         EscribirDiario(linea);
         return {linea, {}};
     }

@@ -23,6 +23,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <optional>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -530,6 +531,28 @@ void TFormPrincipal::ComprobarFTP(bool aPeticion)
     MostrarCuentaAtras(false);
     comandos::TFinComprobacionFTP fin;
     try {
+        // The clerk who pressed the button sees it working until it ends (a wait window, the
+        // busy cursor, the button off), so it is not pressed again; the timer's poll shows nothing.
+        struct Ocupado {
+            QPushButton* boton;
+            explicit Ocupado(QPushButton* b) : boton(b)
+            {
+                if (boton)
+                    boton->setEnabled(false);
+                QApplication::setOverrideCursor(Qt::WaitCursor);
+                MostrarEspera();
+            }
+            ~Ocupado()
+            {
+                OcultarEspera();
+                QApplication::restoreOverrideCursor();
+                if (boton)
+                    boton->setEnabled(true);
+            }
+        };
+        std::optional<Ocupado> ocupado;
+        if (aPeticion)
+            ocupado.emplace(findChild<QPushButton*>(QStringLiteral("Button1")));
         fin = comandos::ComprobarFTP(sitio_, this);
     } catch (const std::exception& e) {
         // Nobody may be at the screen: the log and the status bar say why reception stopped.

@@ -398,12 +398,23 @@ void TFormMantenimientoHistorico::RellenarArbol()
         n->setData(0, kFila, fila);
         n->setIcon(0, iconos[nivel]);
     };
+    // A record being added shows as a node of its own, after the rows, never over another one.
+    constexpr int kNueva = -2;
+    const auto nuevo = [&](const data::DataSet& ds) {
+        return ds.active() && ds.state() == data::DataSetState::Insert;
+    };
+    const auto campo = [](const data::DataSet& ds, const char* c) {
+        const data::Field* f = ds.findField(QLatin1String(c));
+        return f ? f->value().toString() : QString();
+    };
+    const auto textoTienda = [](const QString& nombre, const QString& codigo) {
+        return QStringLiteral("Tienda: %1 %2").arg(nombre, codigo);
+    };
     if (tiendas.active()) {
         for (int t = 0; t < tiendas.recordCount(); ++t) {
             auto* nt = new QTreeWidgetItem(fcDBTreeViewDatos);
             nodo(nt, 0, t,
-                 QStringLiteral("Tienda: %1 %2")
-                     .arg(textoEn(tiendas, t, "NOMBRETIENDA"), textoEn(tiendas, t, "CODIGOTIENDA")));
+                 textoTienda(textoEn(tiendas, t, "NOMBRETIENDA"), textoEn(tiendas, t, "CODIGOTIENDA")));
             if (!cajas.active() || valorEn(tiendas, t, "IDTIENDAS").toLongLong() != tiendaCajas_)
                 continue;
             for (int c = 0; c < cajas.recordCount(); ++c) {
@@ -415,16 +426,26 @@ void TFormMantenimientoHistorico::RellenarArbol()
                     nodo(new QTreeWidgetItem(nc), 2, s,
                          QStringLiteral("Ticket Serie: %1 (%2)")
                              .arg(textoEn(series, s, "NOMBRESERIE"), textoEn(series, s, "NUMERO")));
+                if (nuevo(series))
+                    nodo(new QTreeWidgetItem(nc), 2, kNueva,
+                         QStringLiteral("Ticket Serie: %1 (%2)")
+                             .arg(campo(series, "NOMBRESERIE"), campo(series, "NUMERO")));
                 nc->setExpanded(true);
             }
+            if (nuevo(cajas))
+                nodo(new QTreeWidgetItem(nt), 1, kNueva,
+                     QStringLiteral("Caja: %1").arg(campo(cajas, "NOMBRECAJA")));
             nt->setExpanded(true);
         }
+        if (nuevo(tiendas))
+            nodo(new QTreeWidgetItem(fcDBTreeViewDatos), 0, kNueva,
+                 textoTienda(campo(tiendas, "NOMBRETIENDA"), campo(tiendas, "CODIGOTIENDA")));
     }
     // The node of the navigator's current row is the current one.
     const data::DataSource* fuente = Navegador->DataSource();
     const int nivel = fuente == &dt_.dsSeriesHistorico ? 2 : fuente == &dt_.dsCajasHistorico ? 1 : 0;
     const data::DataSet* ds[] = {&tiendas, &cajas, &series};
-    if (QTreeWidgetItem* actual = nodoDe(nivel, ds[nivel]->currentRow()))
+    if (QTreeWidgetItem* actual = nodoDe(nivel, nuevo(*ds[nivel]) ? kNueva : ds[nivel]->currentRow()))
         fcDBTreeViewDatos->setCurrentItem(actual);
     rellenando_ = false;
 }
@@ -443,6 +464,8 @@ void TFormMantenimientoHistorico::fcDBTreeViewDatosMouseDown(QTreeWidgetItem* no
         return;
     const int nivel = nodo->data(0, kNivel).toInt();
     const int fila = nodo->data(0, kFila).toInt();
+    if (fila < 0)
+        return; // the record being added: it is the current one already
     QTreeWidgetItem* padre = nodo->parent();
     QTreeWidgetItem* abuelo = padre ? padre->parent() : nullptr;
     try {

@@ -10,9 +10,11 @@
 #include "services/settings/ParametrosEnvio.h"
 #include "services/system/VariosSistema.h"
 #include "shell/resend/SentenciasRepeticion.h"
+#include "transfer/roads/ImportacionPaqueteTickets.h"
 #include "transfer/tickets/InformacionEnvio.h"
 #include "transfer/tickets/PanelTituloFicha.h"
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
@@ -186,7 +188,21 @@ bool TFormRepeticionEnvios::repetir()
     });
     if (r.Enviado) {
         repaint();
-        MostrarMensajeDlg(QStringLiteral("Repetición de envío completada"), mtInformation, mbOK);
+        // What went, not only that it went: the send, its tickets and date, the file.
+        QString hecho = QStringLiteral("Repetición de envío completada");
+        QString detalle = QStringLiteral("Envío %1: %2")
+                              .arg(r.NumeroEnvio)
+                              .arg(CuentaTraspaso(r.TicketsEnviados, QStringLiteral("ticket"),
+                                                  QStringLiteral("tickets")));
+        const data::Field* fecha = historico_.qConsultaEnvios.active()
+            ? historico_.qConsultaEnvios.findField(QStringLiteral("FECHA_ENVIO"))
+            : nullptr;
+        if (fecha && !fecha->value().isNull())
+            detalle += QStringLiteral(" del envío del %1")
+                           .arg(fecha->value().toDate().toString(QStringLiteral("dd/MM/yyyy")));
+        if (!r.ArchivoEnviado.isEmpty())
+            detalle += QStringLiteral(", fichero %1").arg(QDir::toNativeSeparators(r.ArchivoEnviado));
+        MostrarMensajeDlg(hecho + QStringLiteral(".\r\n") + detalle + QLatin1Char('.'), mtInformation, mbOK);
         return true;
     }
     if (!r.Avisado && !r.Entregado && r.Fallo == QStringLiteral("Envío cancelado por el usuario"))

@@ -30,11 +30,14 @@ QString TextoEstadoError(const std::exception& e)
     const auto* bd = dynamic_cast<const fb::FbError*>(&e);
     if (!bd)
         return TextoError(e).simplified();
-    const TextosAviso t = TextosErrorBD(bd->iscCode(), bd->message());
+    const TextosAviso t = TextosErrorBD(*bd);
     QString espanol = t.corto;
     const QString largo = QString(t.largo).replace(QLatin1Char('\r'), QLatin1Char(' ')).simplified();
     if (!largo.isEmpty() && largo != original && largo != bd->message().simplified())
         espanol += QStringLiteral(". ") + largo;
+    // The engine's words once, last.
+    if (espanol.contains(original))
+        return espanol;
     return espanol + QStringLiteral(" (") + original + QLatin1Char(')');
 }
 

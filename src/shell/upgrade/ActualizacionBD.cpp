@@ -1,8 +1,10 @@
 #include "shell/upgrade/ActualizacionBD.h"
 #include "platform/error/Error.h"
+#include "platform/error/TextosError.h"
 #include "services/dialogs/VariosDialogos.h"
 #include "transfer/engine/ContextoSitio.h"
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 const QString VersionActualizacionHistorico = QStringLiteral("Tramexa TPV 2013");
@@ -66,6 +68,28 @@ namespace {
 // "object TABLE ... is in use": another attachment holds the table; metadata waits for it.
 constexpr long kObjetoEnUso = 335544453;
 
+// The engine's message on one line, the last of a notice: never a statement shown to a user.
+QString PalabrasMotor(const QString& mensaje)
+{
+    QStringList lineas = mensaje.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
+    for (QString& l : lineas)
+        l = l.trimmed();
+    lineas.removeAll(QString());
+    return lineas.join(QStringLiteral(" - "));
+}
+
+// What failed, for the log (the engine's message and the statement, one entry each) and for the
+// user (one Spanish sentence per cause, the engine's words on the line after it).
+struct Fallos {
+    QStringList log;
+    QStringList avisos;
+    void anadir(const QString& entrada, const QString& aviso, const QString& motor = {})
+    {
+        log << entrada;
+        avisos << (motor.isEmpty() ? aviso : aviso + QStringLiteral("\r\n") + motor);
+    }
+};
+
 // Why a key could not be created or dropped.
 enum class FalloClave { Ninguno, Repetidos, EnUso, Otro };
 
@@ -86,8 +110,8 @@ bool yaAplicada(const fb::FbError& e)
         (e.hasCode(fb::isc::unique_key_violation) && e.message().contains(QLatin1String("RDB$")));
 }
 
-QString ejecutar(TContextoSitio& sitio, const QString& sentencia, bool* aplicada,
-                 FalloClave* clase = nullptr)
+QString ejecutar(TContextoSitio& sitio, const QString& sentencia, bool* aplicada, FalloClave* clase = nullptr,
+                 QString* motor = nullptr)
 {
     TConexionesSitio& bd = sitio.Conexiones;
     fb::Transaction& tr = bd.IBTransactionHistorico;
@@ -111,6 +135,8 @@ QString ejecutar(TContextoSitio& sitio, const QString& sentencia, bool* aplicada
         } catch (const std::exception&) {
             // The statement's own failure is the one to tell; its transaction goes with the connection.
         }
+        if (motor)
+            *motor = PalabrasMotor(e.message());
         return e.message() + QStringLiteral("\r\n") + sentencia;
     } catch (const std::exception& e) {
         if (clase)
@@ -121,6 +147,8 @@ QString ejecutar(TContextoSitio& sitio, const QString& sentencia, bool* aplicada
         } catch (const std::exception&) {
             // The statement's own failure is the one to tell; its transaction goes with the connection.
         }
+        if (motor)
+            *motor = PalabrasMotor(TextoError(e));
         return QString::fromLocal8Bit(e.what()) + QStringLiteral("\r\n") + sentencia;
     }
 }
@@ -168,26 +196,37 @@ QString EjecutarSQLHistorico(TContextoSitio& sitio, const QString& sentencia)
 namespace {
 
 // The module's statements, when the marker row is missing.
-QStringList actualizarPendiente(TContextoSitio& sitio)
+void actualizarPendiente(TContextoSitio& sitio, Fallos& fallos)
 {
-    QStringList fallos;
     bool completa = true;
     const int total = int(SentenciasActualizacionHistorico.size());
     for (int i = 0; i < total; ++i) {
         const bool marca = i == total - 1;
         if (marca && !completa) {
-            fallos << QStringLiteral("No se registra la actualización: se repetirá en el próximo arranque.");
+            const QString t = QStringLiteral(
+                "No se registra la actualización: se repetirá en el próximo arranque.");
+            fallos.anadir(t, t);
             break;
         }
         bool aplicada = false;
-        const QString r = ejecutar(sitio, SentenciasActualizacionHistorico.at(i), &aplicada);
+        FalloClave clase = FalloClave::Ninguno;
+        QString motor;
+        const QString r = ejecutar(sitio, SentenciasActualizacionHistorico.at(i), &aplicada, &clase, &motor);
         // A statement an interrupted run already applied is done, not failed.
         if (!vacio(r) && !aplicada) {
-            fallos << r;
+            fallos.anadir(
+                r,
+                QStringLiteral("No se pudo aplicar el paso %1 de %2 de la actualización de la base de "
+                               "datos histórica%3.")
+                    .arg(i + 1)
+                    .arg(total)
+                    .arg(clase == FalloClave::EnUso
+                             ? QStringLiteral(": otro programa está usando la tabla que cambia")
+                             : QString()),
+                motor);
             completa = false;
         }
     }
-    return fallos;
 }
 
 bool existeRestriccion(TContextoSitio& sitio, const QString& nombre)
@@ -201,38 +240,32 @@ bool existeRestriccion(TContextoSitio& sitio, const QString& nombre)
     return existe;
 }
 
-} // namespace
-
-namespace {
-
 QString textoEnUso(const QString& accion, const QString& nombre, const QString& tabla)
 {
     return QStringLiteral("No se pudo %1 la clave única %2: otro programa está usando la tabla %3. "
-                          "Se intentará de nuevo en el próximo arranque.\r\n")
+                          "Se intentará de nuevo en el próximo arranque.")
         .arg(accion, nombre, tabla);
 }
 
-void quitarClave(TContextoSitio& sitio, const QString& nombre, const QString& tabla, QStringList& fallos)
+void quitarClave(TContextoSitio& sitio, const QString& nombre, const QString& tabla, Fallos& fallos)
 {
     if (!existeRestriccion(sitio, nombre))
         return;
     bool aplicada = false;
     FalloClave clase = FalloClave::Ninguno;
+    QString motor;
     const QString r = ejecutar(sitio, QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT %2;").arg(tabla, nombre),
-                               &aplicada, &clase);
+                               &aplicada, &clase, &motor);
     if (vacio(r))
         return;
-    if (clase == FalloClave::EnUso)
-        fallos << textoEnUso(QStringLiteral("quitar"), nombre, tabla) + r;
-    else
-        fallos << QStringLiteral("No se pudo quitar la clave única %1 de la tabla %2.\r\n").arg(nombre, tabla) + r;
+    const QString aviso = clase == FalloClave::EnUso
+        ? textoEnUso(QStringLiteral("quitar"), nombre, tabla)
+        : QStringLiteral("No se pudo quitar la clave única %1 de la tabla %2.").arg(nombre, tabla);
+    fallos.anadir(aviso + QStringLiteral("\r\n") + r, aviso, motor);
 }
 
-} // namespace
-
-QStringList CrearClavesUnicasHistorico(TContextoSitio& sitio)
+void crearClaves(TContextoSitio& sitio, Fallos& fallos)
 {
-    QStringList fallos;
     sitio.Conexiones.ConectarBDHistorico(sitio.Parametros.RutaBDHistorico);
     for (const QString& nombre : ClavesAntiguasHistorico)
         quitarClave(sitio, nombre, QStringLiteral("HISTORICOMOVIMIENTOSCAJA"), fallos);
@@ -245,45 +278,56 @@ QStringList CrearClavesUnicasHistorico(TContextoSitio& sitio)
             continue;
         bool aplicada = false;
         FalloClave clase = FalloClave::Ninguno;
-        const QString r = ejecutar(sitio, c.Sentencia, &aplicada, &clase);
+        QString motor;
+        const QString r = ejecutar(sitio, c.Sentencia, &aplicada, &clase, &motor);
         if (vacio(r) || aplicada)
             continue;
+        QString aviso;
         switch (clase) {
         case FalloClave::Repetidos:
             // Rows doubled before the key existed stay as they are: which copy goes is the user's call.
-            fallos << QStringLiteral("No se pudo crear la clave única %1 de los %2 recibidos: la base de "
-                                     "datos histórica tiene %2 repetidos. Mientras falte, dos "
-                                     "importaciones a la vez pueden duplicarlos.\r\n")
-                          .arg(c.Nombre, c.Que) +
-                    r;
+            aviso = QStringLiteral("No se pudo crear la clave única %1 de los %2 recibidos: la base de "
+                                   "datos histórica tiene %2 repetidos. Mientras falte, dos "
+                                   "importaciones a la vez pueden duplicarlos.")
+                        .arg(c.Nombre, c.Que);
             break;
         case FalloClave::EnUso:
-            fallos << textoEnUso(QStringLiteral("crear"), c.Nombre, c.Tabla) + r;
+            aviso = textoEnUso(QStringLiteral("crear"), c.Nombre, c.Tabla);
             break;
         case FalloClave::Ninguno:
         case FalloClave::Otro:
-            fallos << QStringLiteral("No se pudo crear la clave única %1 de los %2 recibidos.\r\n")
-                          .arg(c.Nombre, c.Que) +
-                    r;
+            aviso = QStringLiteral("No se pudo crear la clave única %1 de los %2 recibidos.")
+                        .arg(c.Nombre, c.Que);
             break;
         }
+        fallos.anadir(aviso + QStringLiteral("\r\n") + r, aviso, motor);
     }
-    return fallos;
+}
+
+} // namespace
+
+QStringList CrearClavesUnicasHistorico(TContextoSitio& sitio)
+{
+    Fallos fallos;
+    crearClaves(sitio, fallos);
+    return fallos.log;
 }
 
 QStringList ActualizarBDHistorico(TContextoSitio& sitio)
 {
-    QStringList fallos;
+    Fallos fallos;
     if (ActualizacionPendiente(sitio))
-        fallos = actualizarPendiente(sitio);
-    fallos << CrearClavesUnicasHistorico(sitio);
-    if (!fallos.isEmpty()) {
+        actualizarPendiente(sitio, fallos);
+    crearClaves(sitio, fallos);
+    if (!fallos.log.isEmpty()) {
         QSaveFile log(FicheroLogActualizacion);
-        if (!log.open(QIODevice::WriteOnly) || log.write(fallos.join(QStringLiteral("\r\n")).toUtf8()) < 0 ||
-            !log.commit())
+        if (!log.open(QIODevice::WriteOnly) ||
+            log.write(fallos.log.join(QStringLiteral("\r\n")).toUtf8()) < 0 || !log.commit())
             throw Error(QStringLiteral("No se pudo escribir el fichero %1").arg(FicheroLogActualizacion));
+        // The statements stay in the log; the user reads what failed and what happens next.
         MostrarAviso(QStringLiteral("Error al actualizar la base de datos histórica"),
-                     fallos.join(QStringLiteral("\r\n\r\n")));
+                     fallos.avisos.join(QStringLiteral("\r\n\r\n")) +
+                         QStringLiteral("\r\n\r\nDetalles en el fichero %1.").arg(FicheroLogActualizacion));
     }
-    return fallos;
+    return fallos.log;
 }

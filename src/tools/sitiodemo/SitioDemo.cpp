@@ -863,7 +863,7 @@ void listadoAlbaranes(fb::Transaction& tr)
         "<td>{{NOMBRECLIENTE}}</td><td align=\"right\">{{BASEIMPONIBLE}}</td>"
         "<td align=\"right\">{{IMPORTEIVA}}</td><td align=\"right\">{{IMPORTEALBARAN}}</td></tr>\n"
         "<!--/FILAS-->"
-        "<tr><td colspan=\"4\"><b>Total: {{CUENTA}} albaranes</b></td>"
+        "<tr><td colspan=\"4\"><b>Total albaranes: {{CUENTA}}</b></td>"
         "<td align=\"right\"><b>{{SUMA:BASEIMPONIBLE}}</b></td><td "
         "align=\"right\"><b>{{SUMA:IMPORTEIVA}}</b></td>"
         "<td align=\"right\"><b>{{SUMA:IMPORTEALBARAN}}</b></td></tr>\n"

@@ -2,6 +2,7 @@
 #include "platform/error/Error.h"
 #include "platform/fb/FbError.h"
 #include "platform/fb/FbStatementCache.h"
+#include "platform/error/TextosError.h"
 #include "services/progress/VariosProgreso.h"
 #include "transfer/engine/Avisos.h"
 #include "transfer/engine/DatosHistorico.h"
@@ -278,6 +279,7 @@ TLineaAlbaran TLineaAlbaran::DesdeDataSet(const data::DataSet& ds)
 TResultadoAlbaranes& TResultadoAlbaranes::operator+=(const TResultadoAlbaranes& o)
 {
     AlbaranesEscritos += o.AlbaranesEscritos;
+    AlbaranesPrevistos += o.AlbaranesPrevistos;
     LineasEscritas += o.LineasEscritas;
     TicketsMarcados += o.TicketsMarcados;
     Fallos.insert(Fallos.end(), o.Fallos.begin(), o.Fallos.end());
@@ -1039,6 +1041,12 @@ TResultadoAlbaranes TDatosInformes::GenerarTodos(const TFiltroAlbaranes& filtro)
     VaciarAlbaranesGenerados();
     TResultadoAlbaranes r = generarPasada(filtro, false);
     r += generarPasada(filtro, true);
+    // Each pass said its own count: the run ends with the count of both.
+    if (r.AlbaranesPrevistos > 0)
+        MostrarEstado(QStringLiteral("Albaranes generados: %1 de %2")
+                          .arg(r.AlbaranesEscritos)
+                          .arg(r.AlbaranesPrevistos),
+                      QString());
     avisarSinCliente(r.TicketsSinCliente);
     return r;
 }
@@ -1199,7 +1207,7 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
             g.lineas.push_back(l);
         }
     } catch (const std::exception& e) {
-        res.ErrorPasada = QString::fromUtf8(e.what());
+        res.ErrorPasada = TextoError(e);
         traspasos::Avisos().Fallo(e);
         return res;
     }
@@ -1294,11 +1302,11 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
         f.OficialSN = g.OficialSN;
         f.IdsTickets = g.tickets;
         f.Tickets = g.nombresTickets;
-        QString detalle;
-        if (auto* bd = dynamic_cast<const fb::FbError*>(&e))
-            detalle = bd->message();
-        else
-            detalle = QString::fromUtf8(e.what());
+        // A refused row keeps the engine's reason under the line's own text; a held row or a cut
+        // connection is said in Spanish, the engine's words last.
+        auto* bd = dynamic_cast<const fb::FbError*>(&e);
+        const QString detalle = bd && !bd->rowHeld() && !fb::connectionLost(e) ? bd->message()
+                                                                               : TextoError(e);
         f.Mensaje = QStringLiteral("No se ha generado el albarán del cliente %1 %2 (tickets %3).\r\n%4")
                         .arg(g.CodigoCliente.isEmpty() ? QString::number(g.IdCliente) : g.CodigoCliente,
                              g.NombreCliente, g.nombresTickets.join(QStringLiteral(", ")), detalle);
@@ -1435,6 +1443,7 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
         porLote = std::min(porLote * 2, kNotasPorLote);
     }
     liberarMarcas();
+    res.AlbaranesPrevistos = int(total);
     if (total > 0)
         MostrarEstado(QStringLiteral("Albaranes generados: %1 de %2").arg(res.AlbaranesEscritos).arg(total),
                       QStringLiteral("Nº Registro: %1 de %1").arg(total));

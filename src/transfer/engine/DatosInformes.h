@@ -133,6 +133,7 @@ struct TFalloAlbaran {
 // What a run (one pass or both) did.
 struct TResultadoAlbaranes {
     int AlbaranesEscritos = 0;
+    int AlbaranesPrevistos = 0; // the notes the run set out to write
     int LineasEscritas = 0;
     int TicketsMarcados = 0;
     std::vector<TFalloAlbaran> Fallos;

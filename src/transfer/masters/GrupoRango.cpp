@@ -4,7 +4,9 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QEvent>
 #include <QLabel>
+#include <QTimer>
 
 const QStringList& FormatoCodigoNombre()
 {
@@ -19,6 +21,34 @@ TDefinicionRango DefinicionCodigoNombre(const char* grupo, const char* titulo, c
     const QStringList sql = SentenciaCodigoNombre(QLatin1String(tabla));
     return {grupo, titulo, todos, tituloTodos, desde, hasta, sql, sql, formato, formato};
 }
+
+namespace {
+
+// Hasta holds the code copied from Desde until someone types there: entering it selects that
+// copy, so typing the upper code replaces it instead of being added after it.
+class SeleccionarCopia : public QObject {
+public:
+    SeleccionarCopia(TqvDBEditLookup* desde, TqvDBEditLookup* hasta)
+        : QObject(hasta), desde_(desde), hasta_(hasta)
+    {
+        hasta->installEventFilter(this);
+    }
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (o == hasta_ && e->type() == QEvent::FocusIn && !hasta_->text().isEmpty() &&
+            hasta_->text() == desde_->text()) {
+            // After the click that gave the focus has placed the cursor.
+            QTimer::singleShot(0, hasta_, [h = hasta_] { h->selectAll(); });
+        }
+        return false;
+    }
+
+private:
+    TqvDBEditLookup* desde_;
+    TqvDBEditLookup* hasta_;
+};
+
+} // namespace
 
 TRango TGrupoRango::Estado() const
 {
@@ -65,5 +95,6 @@ TGrupoRango CrearGrupoRango(fb::Transaction& tr, QWidget* padre, const TDefinici
     QObject::connect(todos, &QCheckBox::toggled, todos,
                      [todos, desde, hasta] { MarcarCheckTodos(todos, desde, hasta); });
     QObject::connect(desde, &QLineEdit::textChanged, hasta, [hasta](const QString& t) { hasta->setText(t); });
+    new SeleccionarCopia(desde, hasta);
     return g;
 }

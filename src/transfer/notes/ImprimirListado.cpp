@@ -6,6 +6,7 @@
 #include "platform/data/DataSource.h"
 #include "platform/fb/FbError.h"
 #include "platform/report/ReportDocument.h"
+#include "platform/report/ReportPrint.h"
 #include "platform/report/ReportTemplate.h"
 #include "services/dialogs/VariosDialogos.h"
 #include "services/reportpreview/QRStandardPreview.h"
@@ -14,6 +15,7 @@
 #include "transfer/notes/SentenciasAlbaranes.h"
 #include "transfer/engine/DatosInformes.h"
 #include <QApplication>
+#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,6 +26,9 @@
 namespace {
 
 const QString kAviso = QStringLiteral("Aviso");
+const QString kSinImpresora = QStringLiteral("No hay ninguna impresora instalada en este equipo.\r\n"
+                                             "Instale una impresora, o elija la salida \"Exportar\" para "
+                                             "escribir el listado en un fichero.");
 
 // The current rows of the history's store and till, reachable from templates as
 // {{tTiendas.NOMBRETIENDA}} and {{tCajas.NOMBRECAJA}}.
@@ -118,23 +123,26 @@ bool ImprimirListado(TDatosInformes& informes, const QVariant& plantilla)
     impresora.setCopyCount(std::max(1, l.CopiasListado));
     if (l.AntesDeImprimir)
         l.AntesDeImprimir(impresora);
-    if (!impresora.isValid() ||
-        (impresora.outputFormat() == QPrinter::NativeFormat && impresora.printerName().isEmpty())) {
-        MostrarAviso(kAviso, QStringLiteral("Error al imprimir el Listado ... "));
+    if (!impresora.isValid() || report::noPrinter(impresora)) {
+        MostrarAviso(kAviso, QStringLiteral("Error al imprimir el Listado ... \r\n") + kSinImpresora);
         return false;
     }
-    // The printer may still fail once it starts (a file it cannot write, a queue that
-    // refuses the job): that is said too, not taken for a printed listing.
+    // The print is taken as done only once its job began, ended and was accepted.
+    report::PrintOutcome hecho;
     try {
-        doc->print(impresora);
+        hecho = report::printDocument(*doc, impresora);
     } catch (const std::exception&) {
         MostrarAviso(kAviso, QStringLiteral("Error en la impresión del listado ..."));
         return false;
     }
-    if (impresora.printerState() == QPrinter::Error || impresora.printerState() == QPrinter::Aborted) {
-        MostrarAviso(kAviso, QStringLiteral("Error en la impresión del listado ..."));
+    if (!hecho.printed) {
+        MostrarAviso(kAviso, QStringLiteral("Error al imprimir el Listado ... \r\n") + hecho.text());
         return false;
     }
+    // A file leaves no paper behind: it is said where it went.
+    if (hecho.toFile)
+        MostrarMensajeAviso(QStringLiteral("Imprimir Listado"),
+                            QStringLiteral("Listado impreso en el fichero %1.").arg(hecho.target), 0, 1);
     return true;
 }
 
@@ -152,7 +160,17 @@ bool ExportarListado(TDatosInformes& informes, const QVariant& plantilla)
     if (fichero.isEmpty() || indice < 1 || indice > int(formatos.size()))
         return false;
     try {
-        doc->exportTo(fichero, formatos[size_t(indice - 1)].format);
+        const report::ExportFormat formato = formatos[size_t(indice - 1)].format;
+        doc->exportTo(fichero, formato);
+        QStringList escritos = doc->exportedFiles(fichero, formato);
+        for (QString& f : escritos)
+            f = QDir::toNativeSeparators(f);
+        MostrarMensajeAviso(QStringLiteral("Imprimir Listado"),
+                            escritos.size() == 1
+                                ? QStringLiteral("Listado exportado al fichero %1.").arg(escritos.front())
+                                : QStringLiteral("Listado exportado a los ficheros %1.")
+                                      .arg(escritos.join(QStringLiteral(", "))),
+                            0, 1);
         return true;
     } catch (const report::ExportError& e) {
         MostrarAviso(kAviso, e.message());

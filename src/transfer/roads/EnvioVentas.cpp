@@ -199,9 +199,11 @@ TEntregaVentas EntregarPaqueteVentas(TDatosTicketsEnvio& tickets, const TPaquete
     if (!empaquetado) {
         QFile::remove(archivo);
         r.Fallo = QStringLiteral("No se ha podido generar el fichero %1.").arg(archivo);
-        traspasos::Avisos().AvisoError(QStringLiteral("No se ha podido generar el fichero ZIP"),
-                                       (QStringList{r.Fallo} + erroresZip).join(QStringLiteral("\r\n")) +
-                                           QStringLiteral("\r\nNo se ha enviado nada."));
+        // The packer's own words come last, after what it means for the send.
+        traspasos::Avisos().AvisoError(
+            QStringLiteral("No se ha podido generar el fichero ZIP"),
+            (QStringList{r.Fallo + QStringLiteral(" No se ha enviado nada.")} + erroresZip)
+                .join(QStringLiteral("\r\n")));
         return r;
     }
     r.Empaquetado = true;
@@ -213,16 +215,21 @@ TEntregaVentas EntregarPaqueteVentas(TDatosTicketsEnvio& tickets, const TPaquete
 
     paso(QStringLiteral("Fichero generado. Enviando ...."));
     // Each delivery chosen is tried: the package reached the head office when one went through.
-    QStringList entregadas, fallidas;
+    QStringList entregadas, fallidas, motivos;
     const auto entregar = [&](const QString& via, const std::function<void()>& hacer) {
         try {
             hacer();
             entregadas << via;
         } catch (const std::exception& e) {
             fallidas << via;
+            motivos << TextoError(e);
             r.FallosEntrega
-                << QStringLiteral("No se ha podido enviar el fichero por %1: %2").arg(via, TextoError(e));
+                << QStringLiteral("No se ha podido enviar el fichero por %1: %2").arg(via, motivos.last());
         }
+    };
+    // The box's title names the delivery that failed; its text says why, once.
+    const auto porque = [&] {
+        return fallidas.size() == 1 ? motivos.first() : r.FallosEntrega.join(QStringLiteral("\r\n"));
     };
     if (p.PorEMail)
         entregar(QStringLiteral("E-mail"), [&] {
@@ -240,7 +247,7 @@ TEntregaVentas EntregarPaqueteVentas(TDatosTicketsEnvio& tickets, const TPaquete
             fallidas.size() == 1
                 ? QStringLiteral("No se ha podido enviar el fichero por %1").arg(fallidas.first())
                 : QStringLiteral("No se ha podido enviar el fichero"),
-            r.Fallo + QStringLiteral("\r\nEl envío no se ha completado."));
+            porque() + QStringLiteral("\r\nEl envío no se ha completado."));
         r.FallosEntrega.clear();
         return r;
     }
@@ -248,7 +255,7 @@ TEntregaVentas EntregarPaqueteVentas(TDatosTicketsEnvio& tickets, const TPaquete
         traspasos::Avisos().AvisoError(
             QStringLiteral("No se ha podido enviar el fichero por %1")
                 .arg(fallidas.join(QStringLiteral(" ni por "))),
-            r.FallosEntrega.join(QStringLiteral("\r\n")) +
+            porque() +
                 QStringLiteral("\r\nEl fichero sí se ha enviado por %1: el envío queda registrado. "
                                "Para enviarlo también por %2, use \"Repetición de envíos\".")
                     .arg(entregadas.join(QStringLiteral(" y ")), fallidas.join(QStringLiteral(" y "))));
@@ -424,6 +431,7 @@ TEnvioVentas::Enviar(const std::function<TEntregaVentas(const QString& referenci
         return r;
     }
     r.Entregado = true;
+    r.ArchivoEnviado = entrega.ArchivoEnviado;
     sitio_.Parametros.EMail = entrega.EMail;
     if (repeticion) {
         r.Enviado = true;

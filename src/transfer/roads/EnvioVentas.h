@@ -77,6 +77,7 @@ struct TResultadoEnvioVentas {
     bool Avisado = false;   // the failure was shown already
     int TicketsEnviados = 0;
     int NumeroEnvio = 0;    // the send's record
+    QString ArchivoEnviado; // the package delivered
 };
 
 class TEnvioVentas {

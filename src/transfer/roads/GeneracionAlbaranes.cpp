@@ -1,4 +1,5 @@
 #include "transfer/roads/GeneracionAlbaranes.h"
+#include "platform/error/TextosError.h"
 #include "transfer/engine/Avisos.h"
 
 TGeneracionAlbaranes::TGeneracionAlbaranes(TDatosInformes& datos, TOpcionesGeneracionAlbaranes opciones)
@@ -26,7 +27,7 @@ TResultadoGeneracionAlbaranes TGeneracionAlbaranes::Ejecutar()
         r.Albaranes = datos_.GenerarTodos(opciones_.Filtro);
     } catch (const std::exception& e) {
         r.Albaranes = {};
-        r.Albaranes.ErrorPasada = QString::fromUtf8(e.what());
+        r.Albaranes.ErrorPasada = TextoError(e);
         traspasos::Avisos().AvisoFallo(e); // database errors by their code, the rest as any error
     }
     return r;

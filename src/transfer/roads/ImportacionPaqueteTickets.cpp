@@ -5,7 +5,10 @@
 #include "services/progress/Diario.h"
 #include "services/zip/UnZip.h"
 #include "transfer/engine/Avisos.h"
+#include "platform/error/TextosError.h"
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QFileInfo>
 #include <stdexcept>
 
@@ -17,6 +20,38 @@ const char* const kLineas = "Lineas_Ticket";
 const char* const kClientes = "Clientes";
 const char* const kMovimientos = "Movimientos_Caja";
 const char* const kVales = "Vales";
+
+// Every member of the archive read whole and its checksum checked, into a folder of its own in
+// `carpeta` that goes away after: "" when sound, else the reader's own words.
+QString danoArchivo(const QString& archivo, const QString& carpeta)
+{
+    QTemporaryDir destino(QDir(carpeta).filePath(QStringLiteral(".comprobacion-XXXXXX")));
+    if (!destino.isValid())
+        return {}; // nowhere to try it: the unpacking itself will say what fails
+    QStringList errores;
+    TUnZip unzip;
+    unzip.OnError = [&errores](QObject*, const QString& t) { errores << t; };
+    unzip.setArcName(archivo);
+    unzip.setExtrPath(destino.path());
+    bool bien = false;
+    try {
+        bien = unzip.Execute();
+    } catch (const std::exception& e) {
+        errores << QString::fromUtf8(e.what());
+    }
+    if (bien)
+        return {};
+    return errores.isEmpty() ? QStringLiteral("el archivo ZIP está dañado")
+                             : errores.join(QStringLiteral("; "));
+}
+
+// A damaged package is said once, as the poll says it: nothing imported, and who can mend it.
+QString textoPaqueteDanado(const QString& archivo, const QString& dano)
+{
+    return QStringLiteral("El paquete %1 está dañado: no se ha importado nada.\r\nPida a la tienda que lo "
+                          "reenvíe.\r\n%2")
+        .arg(QDir::toNativeSeparators(archivo), dano);
+}
 
 const QStringList& tablasPaquete()
 {
@@ -173,6 +208,12 @@ bool TImportacionPaqueteTickets::Cargar()
         traspasos::Avisos().MensajeError(QStringLiteral("No existe el fichero %1.").arg(archivo));
         return false;
     }
+    // Checked whole before it is unpacked here: the unpacking would say each damaged member in a
+    // box of its own, and not what it means.
+    if (const QString dano = danoArchivo(archivo, carpeta); !dano.isEmpty()) {
+        traspasos::Avisos().MensajeError(textoPaqueteDanado(archivo, dano));
+        return false;
+    }
     QStringList miembros;
     try {
         TUnZip lector;
@@ -181,7 +222,7 @@ bool TImportacionPaqueteTickets::Cargar()
         for (const QString& l : lista)
             miembros << TUnZip::NombreDeLinea(l).section(QLatin1Char('/'), -1).toUpper();
     } catch (const std::exception& e) {
-        traspasos::Avisos().AvisoExcepcion(e);
+        traspasos::Avisos().MensajeError(textoPaqueteDanado(archivo, TextoError(e)));
         return false;
     }
     for (const char* necesario : {kTotales, kCabeceras, kLineas})
@@ -243,7 +284,7 @@ bool TImportacionPaqueteTickets::Importar(const std::function<bool()>& cargar)
     try {
         sitio_.Conexiones.ConectarBDV7(sitio_.Parametros.RutaBDV7, false);
     } catch (const std::exception& e) {
-        resultado_.Motivo = QString::fromUtf8(e.what());
+        resultado_.Motivo = TextoError(e);
         traspasos::Avisos().AvisoExcepcion(e);
         // Nothing of a loaded package stays unpacked; a new try unpacks it again.
         if (cargado_)

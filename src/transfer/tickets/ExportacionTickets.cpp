@@ -305,6 +305,8 @@ bool TFormExportacionTickets::EnviarVentas()
 {
     fijarRango();
     const TResultadoEnvioVentas r = Envio.Enviar([this](const QString& referencia) {
+        // The footer shows the list being sent, also when the range was loaded again for it.
+        ActualizarTotales();
         return EntregarVentas(this, sitio_, Envio.Tickets(), referencia);
     });
     FalloEnvio = r.Fallo;

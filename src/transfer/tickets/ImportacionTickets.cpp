@@ -172,7 +172,13 @@ TFormImportacionTickets::TFormImportacionTickets(TContextoSitio& sitio, QWidget*
 
     LabelTotalTicketsImportacion = new QLabel(QStringLiteral("Nº Tickets: 0"), this);
     LabelTotalTicketsImportacion->setObjectName(QStringLiteral("LabelTotalTicketsImportacion"));
-    derecha->addWidget(LabelTotalTicketsImportacion);
+    LabelTiendaPaquete = new QLabel(this);
+    LabelTiendaPaquete->setObjectName(QStringLiteral("LabelTiendaPaquete"));
+    auto* cuenta = new QHBoxLayout;
+    cuenta->addWidget(LabelTotalTicketsImportacion);
+    cuenta->addSpacing(20);
+    cuenta->addWidget(LabelTiendaPaquete, 1);
+    derecha->addLayout(cuenta);
 
     qvDBGrid = new TqvDBGrid(this);
     qvDBGrid->setObjectName(QStringLiteral("qvDBGrid"));
@@ -224,7 +230,11 @@ TFormImportacionTickets::TFormImportacionTickets(TContextoSitio& sitio, QWidget*
 
     connect(FilenameEditFicheroZIP, &QLineEdit::textChanged, this,
             &TFormImportacionTickets::FilenameEditFicheroZIPChange);
-    connect(BotonBuscarFichero, &QToolButton::clicked, this, [this] { buscarFichero(); });
+    // A package chosen with the button is loaded at once; one typed waits for F10.
+    connect(BotonBuscarFichero, &QToolButton::clicked, this, [this] {
+        if (buscarFichero())
+            Previsualizar();
+    });
     connect(SBPrevisualizar, &QPushButton::clicked, this, [this] { Previsualizar(); });
     connect(BitBtnImportarTickets, &QPushButton::clicked, this,
             &TFormImportacionTickets::BitBtnImportarTicketsClick);
@@ -267,7 +277,7 @@ void TFormImportacionTickets::FilenameEditFicheroZIPChange(const QString& texto)
         ruta_->CambiarPaquete(t);
 }
 
-void TFormImportacionTickets::buscarFichero()
+bool TFormImportacionTickets::buscarFichero()
 {
     const QString carpeta = QFileInfo(FilenameEditFicheroZIP->text().isEmpty()
                                           ? nombreFicheroAnterior_
@@ -279,8 +289,10 @@ void TFormImportacionTickets::buscarFichero()
     else
         elegido = QFileDialog::getOpenFileName(this, QStringLiteral("Buscar fichero de traspaso"), carpeta,
                                                QStringLiteral("Zip (*.zip);;Todos (*.*)"));
-    if (!elegido.isEmpty())
-        FilenameEditFicheroZIP->setText(QDir::toNativeSeparators(elegido));
+    if (elegido.isEmpty())
+        return false;
+    FilenameEditFicheroZIP->setText(QDir::toNativeSeparators(elegido));
+    return true;
 }
 
 void TFormImportacionTickets::formatoDecimal(data::DataSet& ds)
@@ -360,6 +372,15 @@ bool TFormImportacionTickets::Previsualizar()
         IBCDSCabecerasVista.first();
         IBCDSCabecerasVista.enableControls();
     }
+    // The header names this site; the package's own store is said beside its count.
+    QString tienda;
+    if (r && !CodigoTiendaCabecera.isEmpty()) {
+        tienda = QStringLiteral("Paquete de la tienda ") + CodigoTiendaCabecera;
+        if (const data::Field* f = IBCDSCabecerasVista.findField(QStringLiteral("NOMBRETIENDA")))
+            if (!f->value().toString().trimmed().isEmpty())
+                tienda += QLatin1Char(' ') + f->value().toString().trimmed();
+    }
+    LabelTiendaPaquete->setText(tienda);
     return r;
 }
 

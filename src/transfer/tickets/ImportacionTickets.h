@@ -57,6 +57,7 @@ public:
     QLabel* Label1 = nullptr;
     QLineEdit* FilenameEditFicheroZIP = nullptr;
     QToolButton* BotonBuscarFichero = nullptr;
+    QLabel* LabelTiendaPaquete = nullptr; // the loaded package's store
     QPushButton* SBPrevisualizar = nullptr;
     QLabel* LabelPasos = nullptr;
     QLabel* Label2 = nullptr;
@@ -93,7 +94,7 @@ private:
     TContextoSitio& sitio_;
     void FormShow();
     void FormClose(); // closes every dataset of the package and the history connection
-    void buscarFichero();
+    bool buscarFichero(); // true when a file was chosen
     void formatoDecimal(data::DataSet& ds);
 
     bool cerrado_ = false;

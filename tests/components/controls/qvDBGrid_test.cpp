@@ -199,3 +199,15 @@ TEST_F(Rejilla, PuntoEnColumnaRealEsElSeparadorDecimal)
     QTest::keyClicks(editor, ".");
     EXPECT_EQ(editor->text(), "x.");
 }
+
+// A title wraps between its words: a column narrower than its longest word is widened to it,
+// and its width in characters is kept as designed.
+TEST_F(Rejilla, UnaColumnaEstrechaMuestraEnteraLaPalabraDeSuTitulo)
+{
+    const QStringList estrecho{"CODIGO\t2\tCódigo\tF", "NOMBRE\t20\tNombre\tF", "PRECIO\t8\tPrecio\tF"};
+    grid->setSelected(estrecho);
+    QApplication::processEvents();
+    const QFontMetrics m(QFont(QStringLiteral("Verdana"), 9, QFont::Bold));
+    EXPECT_GE(grid->columnWidth(0), m.horizontalAdvance("Código"));
+    EXPECT_EQ(grid->Selected(), estrecho);
+}

@@ -58,3 +58,34 @@ TEST(TextosErrorBD, AHeldRowNamesItsTableAndCodeAndTheNextRun)
     }
     otra.detach();
 }
+
+// A connection cut under the program reaches the user in Spanish whatever the engine called it;
+// the engine's words stay as the last line only. The lost-connection code of the table keeps its own text.
+TEST(TextosErrorBD, ALostConnectionIsSaidInSpanishWithTheEngineWordsLast)
+{
+    struct Caso {
+        const char* nombre;
+        fb::FbError error;
+        QString ultimaLinea;
+    };
+    const Caso casos[] = {
+        {"write error", fb::FbError(335544727, -902, "Error writing data to the connection."),
+         "Error writing data to the connection."},
+        {"attachment shut down", fb::FbError(335544856, -902, "connection shutdown"), "connection shutdown"},
+        {"two lines, one cause",
+         fb::FbError(335544528, -902, "database shutdown\nconnection shutdown", {335544528, 335544856}),
+         "database shutdown - connection shutdown"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const TextosAviso t = TextosErrorBD(c.error);
+        EXPECT_EQ(t.corto, "Se ha perdido la conexión con la base de datos");
+        const QStringList lineas = t.largo.split("\r\n");
+        EXPECT_EQ(lineas.last(), c.ultimaLinea);
+        EXPECT_FALSE(t.largo.contains("contacte")) << t.largo.toStdString();
+        EXPECT_EQ(lineas.filter("connection").size(), 1) << t.largo.toStdString();
+        EXPECT_TRUE(TextoError(c.error).startsWith(t.corto + "\r\n"));
+    }
+    EXPECT_EQ(TextosErrorBD(fb::FbError(335544741, -902, "connection lost to database")).corto,
+              "Se ha perdido la conexión con el servidor de InterBase");
+}

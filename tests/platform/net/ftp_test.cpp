@@ -1,4 +1,5 @@
 #include "NetServers.h"
+#include "platform/net/CurlComun.h"
 #include "platform/net/FtpCliente.h"
 #include <QDir>
 #include <QElapsedTimer>
@@ -349,6 +350,53 @@ TEST(FtpCliente, TlsWhenTheServerOffersIt)
             << e.message().toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(srv.tienda() + QStringLiteral("/Paquete.zip")));
+}
+
+// A CA file that is missing or holds no certificate does not stop TLS: it is left out, named in
+// one Spanish sentence, and the system's store decides (here: this server's CA is not in it).
+TEST(FtpCliente, AnUnusableCaFileIsNamedAndLeftOut)
+{
+    FtpTls srv;
+    ASSERT_TRUE(srv.ok());
+    QTemporaryDir tmp;
+    const QString local = writeTemp(tmp, QStringLiteral("Paquete.zip"), QByteArray(100, 'z'));
+    const QString texto = writeTemp(tmp, QStringLiteral("no-es-ca.pem"),
+                                    QByteArray("esto no es un certificado\n"));
+    const QString falta = tmp.filePath(QStringLiteral("no-existe.pem"));
+    struct Caso {
+        const char* variable;
+        QString fichero;
+        QString porque;
+    } casos[] = {
+        {"CURL_CA_BUNDLE", falta, "no existe o no se puede leer"},
+        {"SSL_CERT_FILE", texto, "no contiene ningún certificado"},
+    };
+    EntornoCA entorno;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.variable);
+        entorno.poner(c.variable, c.fichero);
+        try {
+            FtpCliente(srv.account()).subir(local, QStringLiteral("TIENDA"), QStringLiteral("Paquete.zip"));
+            ADD_FAILURE() << "sent to an unverified server";
+        } catch (const ErrorRed& e) {
+            EXPECT_EQ(e.codigo(), int(CURLE_PEER_FAILED_VERIFICATION)) << e.message().toStdString();
+            const QStringList lineas = e.message().split('\n');
+            ASSERT_GE(lineas.size(), 3) << e.message().toStdString();
+            EXPECT_TRUE(lineas[0].startsWith("El certificado del servidor")) << e.message().toStdString();
+            EXPECT_EQ(lineas[1],
+                      QStringLiteral("El fichero de certificados %1 (variable %2) %3")
+                              .arg(c.fichero, c.variable, c.porque) +
+                          (c.porque.startsWith("no contiene") ? " (se espera formato PEM)" : "") +
+                          ": se confía solo en los certificados del sistema.");
+            EXPECT_FALSE(e.message().contains("error setting certificate")) << e.message().toStdString();
+        }
+    }
+    // CURL_CA_BUNDLE wins over SSL_CERT_FILE.
+    EXPECT_TRUE(net::detalle::avisoFicheroCA(QString()).contains("SSL_CERT_FILE"));
+    qputenv("CURL_CA_BUNDLE", srv.caFile().toLocal8Bit());
+    EXPECT_TRUE(net::detalle::avisoFicheroCA(QString()).isEmpty());
+    FtpCliente(srv.account()).subir(local, QStringLiteral("TIENDA"), QStringLiteral("Paquete.zip"));
+    EXPECT_TRUE(QFileInfo::exists(srv.tienda() + QStringLiteral("/Paquete.zip")));
 }
 
 // What a server says when it will not have us reaches the user in its own words: a refusal at

@@ -154,7 +154,8 @@ TEST(VistaPrevia, ImprimirSinDondeImprimirDiceElPorQue)
                          "\"Opciones de impresión\"."
                        : kSinImpresora},
         {"en una carpeta que no existe", home.file("no-existe/listado.pdf"),
-         "No se ha podido imprimir el informe en " + home.file("no-existe/listado.pdf") + "."},
+         "No se ha podido escribir el fichero " + home.file("no-existe/listado.pdf") +
+             ".\r\nCompruebe que la carpeta existe y que puede escribir en ella, o elija otro fichero."},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);

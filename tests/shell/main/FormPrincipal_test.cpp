@@ -5,6 +5,7 @@
 #include "services/formcontainer/qvFormContainer.h"
 #include "platform/ini/IniFile.h"
 #include "services/dialogs/DialogosPrueba.h"
+#include "services/progress/PantallaProgreso.h"
 #include "services/progress/HostPrincipal.h"
 #include "services/settings/ParametrosEnvio.h"
 #include "shell/main/Comandos.h"
@@ -232,6 +233,8 @@ TEST_F(FormPrincipalTest, StartUpErrorLeavesThePollOffAndSaysWhy)
     const QString motivo = entero.mid(entero.indexOf(": ") + 2);
     EXPECT_FALSE(motivo.startsWith('(')) << entero.toStdString();
     EXPECT_TRUE(motivo.contains(" (") && motivo.endsWith(')')) << entero.toStdString();
+    // Cut to the panel's width, not to the width a label has before the window is laid out.
+    EXPECT_GT(panel->fontMetrics().horizontalAdvance(panel->text()), 400) << panel->text().toStdString();
 }
 
 TEST_F(FormPrincipalTest, ThePollsButtonEndsWithANoticeAndTheTimersPollStaysSilent)
@@ -246,7 +249,40 @@ TEST_F(FormPrincipalTest, ThePollsButtonEndsWithANoticeAndTheTimersPollStaysSile
     EXPECT_TRUE(guion.mostrados().empty());
     auto* boton = w.findChild<QPushButton*>("Button1");
     ASSERT_NE(boton, nullptr);
+    // The button's poll shows it works (wait window, busy cursor, button off) and ends it
+    // before its notice; the timer's opened nothing.
+    struct Grabadora : TPantallaProgreso {
+        TPantallaProgreso* real = TPantallaProgreso::Instalada();
+        QPushButton* boton = nullptr;
+        GuionDialogos* guion = nullptr;
+        QStringList pasos;
+        void Estado(const QString& a, const QString& b) override
+        {
+            if (real)
+                real->Estado(a, b);
+        }
+        void TextosEspera(const QString& t, const QString& x) override
+        {
+            if (real)
+                real->TextosEspera(t, x);
+        }
+        void AbrirEspera() override
+        {
+            const QCursor* c = QApplication::overrideCursor();
+            pasos << QString("abre cursor=%1 boton=%2")
+                         .arg(c && c->shape() == Qt::WaitCursor)
+                         .arg(boton->isEnabled());
+        }
+        void CerrarEspera() override { pasos << QString("cierra avisos=%1").arg(guion->mostrados().size()); }
+    } grabadora;
+    grabadora.boton = boton;
+    grabadora.guion = &guion;
+    TPantallaProgreso::Instalar(&grabadora);
     boton->click();
+    TPantallaProgreso::Instalar(grabadora.real);
+    EXPECT_EQ(grabadora.pasos, (QStringList{"abre cursor=1 boton=0", "cierra avisos=0"}));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(boton->isEnabled());
     ASSERT_EQ(guion.mostrados().size(), 1u);
     const QString texto = guion.ultimo().titulo + '\n' + guion.ultimo().texto;
     EXPECT_TRUE(texto.contains("Comprobación FTP terminada sin conexión con el servidor"))
@@ -327,6 +363,14 @@ TEST_F(FormPrincipalTest, ACommandWithoutItsDatabaseSaysSoOnceAndOffersTheSettin
     w.ExportarClientesClick();
     EXPECT_EQ(abiertas, QStringList{"FormConfiguracionEnvios"});
     EXPECT_EQ(guion.pendientes(), 0);
+    // The history database missing too: the question, then the window, no second box.
+    parametros.RutaBDHistorico = entorno_->programa("no-existe/HISTORICO.FDB");
+    abiertas.clear();
+    guion.limpiar();
+    guion.aceptar();
+    w.ExportarClientesClick();
+    EXPECT_EQ(guion.mostrados().size(), 1u);
+    EXPECT_EQ(abiertas, QStringList{"FormConfiguracionEnvios"});
 }
 
 TEST_F(FormPrincipalTest, WindowsMenuListsHeldWindowsAndClosesThem)

@@ -153,6 +153,32 @@ TEST_F(Maestros, CajaNuevaConSusValoresPorDefecto)
     EXPECT_TRUE(guion.mostrados().empty());
 }
 
+// "Añadir" shows the new record as a node of its own, after the others; no node shows it in
+// place of its own row.
+TEST_F(Maestros, UnaTiendaNuevaEsUnNodoMasNoSustituyeAlPrimero)
+{
+    abrir();
+    const auto textos = [&] {
+        QStringList t;
+        for (int i = 0; i < f->fcDBTreeViewDatos->topLevelItemCount(); ++i)
+            t << f->fcDBTreeViewDatos->topLevelItem(i)->text(0);
+        return t;
+    };
+    const QStringList antes = textos();
+    ASSERT_EQ(antes.size(), 2);
+    f->Navegador->pulsar(TNavegadorDatos::nbInsert);
+    ASSERT_EQ(dt.Historico.tTiendasHistorico.state(), data::DataSetState::Insert);
+    dt.Historico.tTiendasHistorico.fieldByName("CODIGOTIENDA")->setAsString("0009");
+    dt.Historico.tTiendasHistorico.fieldByName("NOMBRETIENDA")->setAsString("Tienda nueva");
+    QApplication::processEvents();
+    EXPECT_EQ(textos(), antes + QStringList{"Tienda: Tienda nueva 0009"});
+    EXPECT_EQ(f->fcDBTreeViewDatos->currentItem(), f->fcDBTreeViewDatos->topLevelItem(2));
+    f->Navegador->pulsar(TNavegadorDatos::nbCancel);
+    QApplication::processEvents();
+    EXPECT_EQ(textos(), antes);
+    EXPECT_TRUE(guion.mostrados().empty());
+}
+
 TEST_F(Maestros, CajaSinIdsMuestraVacioNoLaAnterior)
 {
     {

@@ -159,7 +159,14 @@ TEST_F(EnvioTickets, StoreSendsByFtpAndMailAndTheHeadOfficeLoadsIt)
         r.BitBtnAceptarClick();
         EXPECT_TRUE(r.Repetido);
         ASSERT_EQ(guion.mostrados().size(), 1u);
-        EXPECT_EQ(guion.ultimo().texto, "Repetición de envío completada");
+        // What went: the send, its tickets and the file.
+        const QString texto = guion.ultimo().texto;
+        EXPECT_TRUE(
+            texto.startsWith(QString("Repetición de envío completada.\r\nEnvío 1: %1 tickets").arg(delDia)))
+            << texto.toStdString();
+        EXPECT_TRUE(!repetido.isEmpty() &&
+                    texto.endsWith(", fichero " + QDir::toNativeSeparators(repetido) + "."))
+            << texto.toStdString();
         guion.limpiar();
     }
     ASSERT_FALSE(repetido.isEmpty());
@@ -310,6 +317,9 @@ TEST_F(EnvioTickets, OneDeliveryThroughIsASendAndTheFailedOneIsNamed)
     ASSERT_EQ(guion.mostrados().size(), 1u);
     EXPECT_EQ(guion.ultimo().titulo, "No se ha podido enviar el fichero por E-mail");
     EXPECT_TRUE(guion.ultimo().texto.contains("El fichero sí se ha enviado por FTP: el envío queda registrado."))
+        << guion.ultimo().texto.toStdString();
+    // The title is not said again in the text.
+    EXPECT_FALSE(guion.ultimo().texto.contains("No se ha podido enviar el fichero"))
         << guion.ultimo().texto.toStdString();
     guion.limpiar();
     EXPECT_EQ(tienda.entero("SELECT COUNT(*) FROM ENVIOS_CENTRAL"), 1);

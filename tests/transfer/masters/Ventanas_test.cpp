@@ -9,7 +9,10 @@
 #include "transfer/masters/ExportacionArticulosV7SQL.h"
 #include "transfer/masters/ExportacionClientesV7SQL.h"
 #include "transfer/masters/ImportacionDatosV7SQL.h"
+#include <QApplication>
 #include <QCheckBox>
+#include <QFocusEvent>
+#include <QTest>
 #include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QDir>
@@ -96,6 +99,23 @@ TEST_F(Ventanas, ArticleExportRangesAndScreenshot)
         EXPECT_TRUE(v.findChild<QObject*>(QLatin1String(n))) << n;
     captura(v, QStringLiteral("TFormExportacionArticulosV7SQL"));
     EXPECT_FALSE(v.LabelUltimoFicheroGenerado->isVisible());
+
+    // Typed as a clerk does: the Desde code is copied into Hasta, and the Hasta code typed
+    // next replaces that copy instead of going after it.
+    auto* artTodos = v.findChild<QCheckBox*>(QStringLiteral("ArticulosTodos"));
+    auto* artDesde = v.findChild<TqvDBEditLookup*>(QStringLiteral("ArticulosDesde"));
+    auto* artHasta = v.findChild<TqvDBEditLookup*>(QStringLiteral("ArticulosHasta"));
+    ASSERT_TRUE(artTodos && artDesde && artHasta);
+    artTodos->setChecked(false);
+    QTest::keyClicks(artDesde, QStringLiteral("100101"));
+    EXPECT_EQ(artHasta->text(), "100101");
+    QFocusEvent entra(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(artHasta, &entra);
+    QCoreApplication::processEvents();
+    QTest::keyClicks(artHasta, QStringLiteral("100110"));
+    EXPECT_EQ(artDesde->text(), "100101");
+    EXPECT_EQ(artHasta->text(), "100110");
+    EXPECT_EQ(v.Estado().articulos.hasta, "100110");
 }
 
 TEST_F(Ventanas, CustomerExportScreenshot)

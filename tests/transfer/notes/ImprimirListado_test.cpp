@@ -117,6 +117,7 @@ TEST_F(Listados, PantallaMuestraLaPlantillaDeLaDemoConLasNotasDelRun)
     EXPECT_TRUE(texto.contains("1.042")) << texto.toStdString();
     EXPECT_TRUE(texto.contains("1.210,00")) << texto.toStdString();
     EXPECT_TRUE(texto.contains("1.265,00")) << texto.toStdString(); // the total row
+    EXPECT_TRUE(texto.contains("Total albaranes: 2")) << texto.toStdString();
     EXPECT_EQ(informes.Listados.DatosListado, &notas);
     EXPECT_EQ(informes.Listados.NombresDatos,
               (QStringList{"tTiendas", "tCajas", "qvRxMDAlbaranesDeTickets"}));
@@ -132,11 +133,15 @@ TEST_F(Listados, ExportarEscribeUnPdfConElNumeroYElTotal)
         ofrecido = indice;
         return pdf;
     };
+    GuionDialogos guion;
+    guion.aceptar();
     imprimir([&](TFormImprimirListado& w) {
         salida(w, "Exportar");
         w.BitBtnAceptarClick();
     });
     EXPECT_EQ(ofrecido, 2); // PDF first
+    ASSERT_EQ(guion.mostrados().size(), 1u);
+    EXPECT_EQ(guion.ultimo().texto, "Listado exportado al fichero " + pdf + ".");
     const QString texto = textoPdf(pdf);
     EXPECT_TRUE(texto.contains("A1") && texto.contains("1.042")) << texto.toStdString();
     EXPECT_TRUE(texto.contains("1.210,00")) << texto.toStdString();
@@ -147,6 +152,8 @@ TEST_F(Listados, ImpresoraUsaLasCopiasElegidas)
 {
     const QString pdf = home.file("impreso.pdf");
     int copias = 0;
+    GuionDialogos guion;
+    guion.aceptar();
     informes.Listados.AntesDeImprimir = [&](QPrinter& p) {
         copias = p.copyCount();
         p.setOutputFormat(QPrinter::PdfFormat);
@@ -156,27 +163,59 @@ TEST_F(Listados, ImpresoraUsaLasCopiasElegidas)
         w.findChild<QSpinBox*>("RxSpinEditCopias")->setValue(3);
         w.BitBtnAceptarClick(); // "Impresora" is the output at first
     });
+    ASSERT_EQ(guion.mostrados().size(), 1u);
+    EXPECT_EQ(guion.ultimo().texto, "Listado impreso en el fichero " + pdf + ".");
     EXPECT_EQ(informes.Listados.CopiasListado, 3);
     EXPECT_EQ(copias, 3);
     EXPECT_TRUE(QFileInfo(pdf).size() > 0);
 }
 
-TEST_F(Listados, UnaImpresionQueFallaLoDice)
+// No printer, or an output that cannot be written: one box that says which and what to do,
+// and nothing taken as printed.
+TEST_F(Listados, UnaImpresionQueNoSaleLoDiceUnaVez)
 {
-    // A printer that passes the check and then cannot write its output.
-    informes.Listados.AntesDeImprimir = [&](QPrinter& p) {
-        p.setOutputFormat(QPrinter::PdfFormat);
-        p.setOutputFileName(home.file("no-existe/impreso.pdf"));
+    // Not even root may create a file there.
+    const QString sinPermiso = QStringLiteral("/proc/tramexa-impreso.pdf");
+    struct Caso {
+        const char* nombre;
+        std::function<void(QPrinter&)> impresora;
+        QString aviso;
+    } casos[] = {
+        {"sin impresora",
+         [](QPrinter& p) {
+             p.setOutputFormat(QPrinter::NativeFormat);
+             p.setPrinterName(QString());
+         },
+         "No hay ninguna impresora instalada en este equipo.\r\nInstale una impresora, o elija la salida "
+         "\"Exportar\" para escribir el listado en un fichero."},
+        {"carpeta que no existe",
+         [&](QPrinter& p) {
+             p.setOutputFormat(QPrinter::PdfFormat);
+             p.setOutputFileName(home.file("no-existe/impreso.pdf"));
+         },
+         "No se ha podido escribir el fichero " + home.file("no-existe/impreso.pdf") + "."},
+        {"fichero que no se puede escribir",
+         [&](QPrinter& p) {
+             p.setOutputFormat(QPrinter::PdfFormat);
+             p.setOutputFileName(sinPermiso);
+         },
+         "No se ha podido escribir el fichero " + sinPermiso + "."},
     };
-    GuionDialogos guion;
-    guion.aceptar();
-    imprimir([&](TFormImprimirListado& w) {
-        // The printer line names a real printer (or says there is none), never a design text.
-        EXPECT_FALSE(w.findChild<QLabel*>("LabelImpresoraSeleccionada")->text().contains("windows"));
-        w.BitBtnAceptarClick();
-    });
-    ASSERT_EQ(guion.mostrados().size(), 1u);
-    EXPECT_EQ(guion.ultimo().texto, "Error en la impresión del listado ...");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        informes.Listados.AntesDeImprimir = c.impresora;
+        GuionDialogos guion;
+        guion.aceptar();
+        imprimir([&](TFormImprimirListado& w) {
+            // The printer line names a real printer (or says there is none), never a design text.
+            EXPECT_FALSE(w.findChild<QLabel*>("LabelImpresoraSeleccionada")->text().contains("windows"));
+            w.BitBtnAceptarClick();
+        });
+        ASSERT_EQ(guion.mostrados().size(), 1u);
+        EXPECT_TRUE(guion.ultimo().texto.startsWith("Error al imprimir el Listado ... \r\n" + c.aviso))
+            << guion.ultimo().texto.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(home.file("no-existe")));
 }
 
 TEST_F(Listados, SinPlantillasOPlantillaVacia)

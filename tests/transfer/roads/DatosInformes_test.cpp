@@ -953,6 +953,11 @@ TEST_F(Albaranes, StatusBarCountsTheNotesBeingGenerated)
               (QStringList{"Generando albaranes de tickets | Nº Registro: 1 de 2",
                            "Generando albaranes de tickets | Nº Registro: 2 de 2",
                            "Albaranes generados: 2 de 2 | Nº Registro: 2 de 2"}));
+    // A whole run of both passes (tickets not invoiced, then invoiced) counts the notes of both.
+    anadir({.id = 73, .cliente = 2, .lineas = {{a, 1, 1}}});
+    anadir({.id = 74, .cliente = 3, .estado = QStringLiteral("F"), .lineas = {{a, 1, 1}}});
+    EXPECT_EQ(informes->GenerarTodos(filtro).AlbaranesEscritos, 2);
+    EXPECT_EQ(host.paneles.primero->text(), "Albaranes generados: 2 de 2");
 }
 
 TEST_F(Albaranes, PendingListAndItsTotalsOverEveryGroup)

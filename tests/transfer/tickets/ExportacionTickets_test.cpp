@@ -218,18 +218,22 @@ TEST_F(ExportacionTickets, WhatIsListedIsWhatIsSent)
     w.FijarFechas(kUltimoDia, kUltimoDia);
     w.CargarDatos();
     w.findChild<TqvDBDateTimePicker*>("qvDBDateTimePickerFechaDesde")->setDate(kUltimoDia.addDays(-4));
+    const QString pieAntes = w.TextoPie("NUMEROTICKETS");
     int listados = -1;
+    QString pie;
     ResponderEnvio([&](TFormInformacionEnvio& f) {
         SinEntregas(f);
         listados = 0;
         for (w.qvRxMDatos.first(); !w.qvRxMDatos.eof(); w.qvRxMDatos.next())
             listados += w.qvRxMDatos.fieldByName("NUMEROTICKETS")->asInteger();
+        pie = w.TextoPie("NUMEROTICKETS"); // while the send is confirmed
     });
     ASSERT_TRUE(w.EnviarVentas()) << w.FalloEnvio.toStdString();
     const qint64 delRango = tienda.entero(
         "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE f_StripTime(FECHAALTA) BETWEEN '2026-12-06' AND "
         "'2026-12-10'");
     EXPECT_EQ(listados, delRango);
+    EXPECT_EQ(pie, QString::number(delRango)) << "footer before the reload: " << pieAntes.toStdString();
     EXPECT_EQ(w.TicketsEnviados, delRango);
     EXPECT_EQ(tienda.entero("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE NUMERO_ENVIO = 1"), delRango);
 }

@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -240,6 +241,61 @@ TEST_F(ImportacionTicketsTest, APackageWithoutItsTotalsIsAClearMessage)
         << avisos.registros[0].texto.toStdString();
     EXPECT_FALSE(v.Resultado().Importado);
     EXPECT_EQ(ticketsCentral(), antes);
+}
+
+// A damaged package chosen by hand is said once, as the poll says it: nothing imported, and the
+// store is to send it again; none of the unpacking's own boxes.
+TEST_F(ImportacionTicketsTest, ADamagedPackageIsSaidOnceAsThePollSaysIt)
+{
+    QFile original(paquete);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    QByteArray bytes = original.readAll();
+    for (int i = 120; i < 160; ++i)
+        bytes[i] = char(~bytes[i]); // inside the first member's data: its checksum fails
+    const struct Caso {
+        const char* nombre;
+        QString archivo;
+        QByteArray contenido;
+    } casos[] = {
+        {"a member's data damaged", home.file(QStringLiteral("in/danado.zip")), bytes},
+        {"not a ZIP at all", home.file(QStringLiteral("in/texto.zip")), QByteArray("no soy un zip\n")},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        QFile f(c.archivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.contenido);
+        f.close();
+        const qint64 antes = ticketsCentral();
+        avisos.registros.clear();
+        TFormImportacionTickets v(dt.Contexto);
+        v.FilenameEditFicheroZIP->setText(c.archivo);
+        GuionDialogos guion; // no box of the unpacking's own
+        v.BitBtnImportarTickets->click();
+        ASSERT_EQ(avisos.registros.size(), 1u) << avisos.Todo().toStdString();
+        EXPECT_TRUE(avisos.registros[0].texto.startsWith(
+            "El paquete " + c.archivo +
+            " está dañado: no se ha importado nada.\r\nPida a la tienda que lo reenvíe.\r\n"))
+            << avisos.registros[0].texto.toStdString();
+        EXPECT_FALSE(v.Resultado().Importado);
+        EXPECT_EQ(ticketsCentral(), antes);
+        EXPECT_EQ(QDir(home.file(QStringLiteral("in"))).entryList({"*.QV"}, QDir::Files), QStringList());
+    }
+}
+
+// A package chosen with "..." is loaded at once and names its store; the header keeps this site's.
+TEST_F(ImportacionTicketsTest, APackageChosenWithTheButtonIsLoadedAndNamesItsStore)
+{
+    TFormImportacionTickets v(dt.Contexto);
+    v.BuscarFichero = [&](QWidget*, const QString&) { return paquete; };
+    v.show();
+    v.BotonBuscarFichero->click();
+    EXPECT_TRUE(v.IBCDSCabecerasVista.active()) << avisos.Todo().toStdString();
+    EXPECT_EQ(v.IBCDSCabecerasVista.recordCount(), 12);
+    EXPECT_EQ(v.LabelTotalTicketsImportacion->text(), QStringLiteral("Nº Tickets: 12"));
+    EXPECT_TRUE(v.LabelTiendaPaquete->text().startsWith("Paquete de la tienda 0001"))
+        << v.LabelTiendaPaquete->text().toStdString();
+    EXPECT_EQ(v.LabelCodigoTienda->text(), parametros.CodigoTienda);
 }
 
 TEST_F(ImportacionTicketsTest, AFailedImportLeavesNoUnpackedTableFiles)
