@@ -56,6 +56,16 @@ const std::vector<TClaveUnicaHistorico> ClavesUnicasHistorico = {
                     "UNIQUE (TIENDA, CAJA, FECHAMOVIMIENTO, TIPOMOVIMIENTO, IMPORTEMOVIMIENTO, CONCEPTO);")},
 };
 
+// A send of a day reads the day's rows by these dates: without an index each send reads the whole
+// history. Where the layout has one starting with the column already, none is added.
+const std::vector<TIndiceFechaHistorico> IndicesFechaHistorico = {
+    {QStringLiteral("IDXENVIOTICKETSFECHA"), QStringLiteral("HISTORICOCABECERASTICKET"),
+     QStringLiteral("FECHAALTA")},
+    {QStringLiteral("IDXENVIOMOVIMIENTOSFECHA"), QStringLiteral("HISTORICOMOVIMIENTOSCAJA"),
+     QStringLiteral("FECHAMOVIMIENTO")},
+    {QStringLiteral("IDXENVIOVALESFECHA"), QStringLiteral("TPV_HISTORICOVALES"), QStringLiteral("FECHAALTA_VALE")},
+};
+
 // Keys earlier versions of this program created: the narrower movement key everywhere, and at a
 // store every key of the received rows.
 const QStringList ClavesAntiguasHistorico = {QStringLiteral("UNQHISTORICOMOVIMIENTOSCAJA1")};
@@ -270,12 +280,57 @@ QStringList CrearClavesUnicasHistorico(TContextoSitio& sitio)
     return fallos;
 }
 
+QString SentenciaIndicesColumna()
+{
+    return QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES I\r\n"
+                          "  INNER JOIN RDB$INDEX_SEGMENTS S ON (S.RDB$INDEX_NAME = I.RDB$INDEX_NAME)\r\n"
+                          "WHERE (I.RDB$RELATION_NAME = :ParTabla) AND (S.RDB$FIELD_NAME = :ParColumna) AND\r\n"
+                          "      (S.RDB$FIELD_POSITION = 0) AND (COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0)");
+}
+
+QStringList CrearIndicesFechaHistorico(TContextoSitio& sitio)
+{
+    QStringList fallos;
+    if (sitio.Central) // the head office sends nothing: its imports would only write one more index
+        return fallos;
+    sitio.Conexiones.ConectarBDHistorico(sitio.Parametros.RutaBDHistorico);
+    for (const TIndiceFechaHistorico& i : IndicesFechaHistorico) {
+        {
+            fb::Statement q(sitio.Conexiones.IBTransactionHistorico);
+            q.prepare(SentenciaIndicesColumna());
+            q.setString(QStringLiteral("ParTabla"), i.Tabla);
+            q.setString(QStringLiteral("ParColumna"), i.Columna);
+            q.execute();
+            const bool hay = q.fetch() && q.value(0).toInt() > 0;
+            q.closeCursor();
+            if (hay)
+                continue;
+        }
+        bool aplicada = false;
+        FalloClave clase = FalloClave::Ninguno;
+        const QString r = ejecutar(sitio, QStringLiteral("CREATE INDEX %1 ON %2 (%3);").arg(i.Nombre, i.Tabla, i.Columna),
+                                   &aplicada, &clase);
+        if (vacio(r) || aplicada) // another start created it meanwhile
+            continue;
+        fallos << (clase == FalloClave::EnUso
+                       ? QStringLiteral("No se pudo crear el índice %1: otro programa está usando la tabla %2. "
+                                        "Se intentará de nuevo en el próximo arranque; mientras falte, los "
+                                        "envíos de tickets leen todo el histórico.\r\n")
+                       : QStringLiteral("No se pudo crear el índice %1 de la tabla %2; mientras falte, los "
+                                        "envíos de tickets leen todo el histórico.\r\n"))
+                          .arg(i.Nombre, i.Tabla) +
+            r;
+    }
+    return fallos;
+}
+
 QStringList ActualizarBDHistorico(TContextoSitio& sitio)
 {
     QStringList fallos;
     if (ActualizacionPendiente(sitio))
         fallos = actualizarPendiente(sitio);
     fallos << CrearClavesUnicasHistorico(sitio);
+    fallos << CrearIndicesFechaHistorico(sitio);
     if (!fallos.isEmpty()) {
         QSaveFile log(FicheroLogActualizacion);
         if (!log.open(QIODevice::WriteOnly) || log.write(fallos.join(QStringLiteral("\r\n")).toUtf8()) < 0 ||
