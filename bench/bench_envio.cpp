@@ -56,8 +56,9 @@ void escribir(fb::Database& db, int desde, int hasta)
         const bool delDia = diasAntes == 0;
         cab.setInt("ID", id);
         // The day from 09:00 to 21:30; the last ticket at its last instant.
-        cab.setValue("F", n == kTicketsDia - 1 ? fb::wallClock(fecha, QTime(23, 59, 59, 999))
-                                                 : fb::wallClock(fecha, QTime(9, 0).addSecs(n * 150)));
+        cab.setValue("F",
+                     n == kTicketsDia - 1 ? fb::wallClock(fecha, QTime(23, 59, 59, 999))
+                                          : fb::wallClock(fecha, QTime(9, 0).addSecs(n * 150)));
         enviado(cab, delDia);
         cab.execute();
         for (int l = 1; l <= kLineas; ++l) {
@@ -128,10 +129,11 @@ Envio medir(TSitioPrueba& dt, const QString& carpeta, int tickets)
         v.push_back(enviarDia(dt, carpeta));
     std::sort(v.begin(), v.end(), [](const Envio& a, const Envio& b) { return a.segundos < b.segundos; });
     const Envio m = v[v.size() / 2];
-    std::printf("  %7d tickets en el histórico: envío del día %.3f s (%zu tickets, %zu movimientos, %zu vales; "
-                "lista %d tickets); mínimo %.3f s, máximo %.3f s de %zu\n",
-                tickets, m.segundos, m.tickets, m.movimientos, m.vales, m.pendientes, v.front().segundos,
-                v.back().segundos, v.size());
+    std::printf(
+        "  %7d tickets en el histórico: envío del día %.3f s (%zu tickets, %zu movimientos, %zu vales; "
+        "lista %d tickets); mínimo %.3f s, máximo %.3f s de %zu\n",
+        tickets, m.segundos, m.tickets, m.movimientos, m.vales, m.pendientes, v.front().segundos,
+        v.back().segundos, v.size());
     std::fflush(stdout);
     if (m.tickets != size_t(kTicketsDia) || m.pendientes != kTicketsDia || m.movimientos != 2 || m.vales != 1)
         std::printf("  AVISO: el envío no lleva el día entero\n");
@@ -153,7 +155,8 @@ int main(int argc, char** argv)
     QDir().mkpath(carpeta);
     // The sends only read the history: forced writes make no difference to them, and off they
     // let the history of the larger size be written in seconds.
-    scriptbd::crearBaseDatos(gestion, scriptbd::leerScript(QString::fromLatin1(scriptbd::kScriptGestion)), false);
+    scriptbd::crearBaseDatos(gestion, scriptbd::leerScript(QString::fromLatin1(scriptbd::kScriptGestion)),
+                             false);
     scriptbd::crearBaseDatos(historico, scriptbd::leerScript(QString::fromLatin1(scriptbd::kScriptHistorico)),
                              false);
 
@@ -171,8 +174,10 @@ int main(int argc, char** argv)
     {
         fb::Database db;
         db.attach(historico);
-        db.executeImmediate("INSERT INTO TIENDAS (IDTIENDAS, CODIGOTIENDA, NOMBRETIENDA) VALUES (5, '0001', 'Tienda')");
-        db.executeImmediate("INSERT INTO SERIESTICKET (IDSERIESTICKET, CODIGOSERIE, OFICIALSN) VALUES (3, 'A', 1)");
+        db.executeImmediate(
+            "INSERT INTO TIENDAS (IDTIENDAS, CODIGOTIENDA, NOMBRETIENDA) VALUES (5, '0001', 'Tienda')");
+        db.executeImmediate(
+            "INSERT INTO SERIESTICKET (IDSERIESTICKET, CODIGOSERIE, OFICIALSN) VALUES (3, 'A', 1)");
         db.executeImmediate("INSERT INTO CAJAS (IDCAJAS, CODIGOCAJA, TIENDA, SERIEOFICIAL, SERIEPRIVADO) "
                             "VALUES (7, '01', 5, 3, 3)");
         db.executeImmediate("INSERT INTO ENVIOS_CENTRAL (IDENVIOS, REFERENCIA) VALUES (1, 'Anteriores')");
@@ -196,7 +201,8 @@ int main(int argc, char** argv)
     const Envio b = medir(dt, carpeta, grande);
     dt.Conexiones.ConectarBDHistorico(QString());
     dt.Conexiones.ConectarBDV7(QString(), false);
-    std::printf("Coste del envío del día con %d tickets en el histórico frente a %d: %.2f (objetivo <= 1,20)\n",
-                grande, pequeno, b.segundos / a.segundos);
+    std::printf(
+        "Coste del envío del día con %d tickets en el histórico frente a %d: %.2f (objetivo <= 1,20)\n",
+        grande, pequeno, b.segundos / a.segundos);
     return 0;
 }

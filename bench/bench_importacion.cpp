@@ -195,7 +195,8 @@ Cifras medir(int articulos, int filasBase, const dialogos_prueba::GuionDialogos&
 
     // The disk is shared: the limit is measured before and after the import, and averaged.
     double paginasBase = 0;
-    const double baseAntes = escriturasForzadas ? bench::bareInsertRate(carpeta, filasBase, 1, &paginasBase) : 0;
+    const double baseAntes = escriturasForzadas ? bench::bareInsertRate(carpeta, filasBase, 1, &paginasBase)
+                                                : 0;
     const QString script = scriptbd::leerScript(QString::fromLatin1(scriptbd::kScriptGestion));
     const Base tablasAntes = baseTablasTienda(carpeta, script, articulos, escriturasForzadas);
 
@@ -288,10 +289,10 @@ Cifras medir(int articulos, int filasBase, const dialogos_prueba::GuionDialogos&
         "antes %.0f, después %.0f)\n",
         baseTablas, 1000 / baseTablas, tablasAntes.paginas, tablasAntes.ritmo, tablasDespues.ritmo);
     if (escriturasForzadas)
-        std::printf(
-            "  inserción en una tabla de un índice:  %10.0f filas/s (%.2f ms/fila; %.1f páginas escritas/fila; "
-            "%d filas; antes %.0f, después %.0f)\n",
-            base, 1000 / base, paginasBase, filasBase, baseAntes, baseDespues);
+        std::printf("  inserción en una tabla de un índice:  %10.0f filas/s (%.2f ms/fila; %.1f páginas "
+                    "escritas/fila; "
+                    "%d filas; antes %.0f, después %.0f)\n",
+                    base, 1000 / base, paginasBase, filasBase, baseAntes, baseDespues);
     std::printf("  relación con la inserción en las tablas de la tienda: %.2f%s\n", ritmo / baseTablas,
                 escriturasForzadas ? " (objetivo >= 0,80)" : "");
     if (escriturasForzadas)
@@ -334,9 +335,10 @@ int main(int argc, char** argv)
     std::printf("Coste por fila con %d filas frente a %d, cada uno sobre la inserción de su momento: %.2f "
                 "(objetivo <= 1,20)\n",
                 grande.filas, pequena.filas, coste(grande) / coste(pequena));
-    std::printf("Sin escrituras forzadas, coste por fila con %d filas frente a %d: %.3f frente a %.3f ms, %.2f; "
-                "cada uno sobre la inserción de su momento: %.2f (objetivo <= 1,20)\n",
-                enorme.filas, pequenaSin.filas, msFila(enorme), msFila(pequenaSin), msFila(enorme) / msFila(pequenaSin),
-                coste(enorme) / coste(pequenaSin));
+    std::printf(
+        "Sin escrituras forzadas, coste por fila con %d filas frente a %d: %.3f frente a %.3f ms, %.2f; "
+        "cada uno sobre la inserción de su momento: %.2f (objetivo <= 1,20)\n",
+        enorme.filas, pequenaSin.filas, msFila(enorme), msFila(pequenaSin),
+        msFila(enorme) / msFila(pequenaSin), coste(enorme) / coste(pequenaSin));
     return 0;
 }

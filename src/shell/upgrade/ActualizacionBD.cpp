@@ -63,7 +63,8 @@ const std::vector<TIndiceFechaHistorico> IndicesFechaHistorico = {
      QStringLiteral("FECHAALTA")},
     {QStringLiteral("IDXENVIOMOVIMIENTOSFECHA"), QStringLiteral("HISTORICOMOVIMIENTOSCAJA"),
      QStringLiteral("FECHAMOVIMIENTO")},
-    {QStringLiteral("IDXENVIOVALESFECHA"), QStringLiteral("TPV_HISTORICOVALES"), QStringLiteral("FECHAALTA_VALE")},
+    {QStringLiteral("IDXENVIOVALESFECHA"), QStringLiteral("TPV_HISTORICOVALES"),
+     QStringLiteral("FECHAALTA_VALE")},
 };
 
 // Keys earlier versions of this program created: the narrower movement key everywhere, and at a
@@ -282,10 +283,11 @@ QStringList CrearClavesUnicasHistorico(TContextoSitio& sitio)
 
 QString SentenciaIndicesColumna()
 {
-    return QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES I\r\n"
-                          "  INNER JOIN RDB$INDEX_SEGMENTS S ON (S.RDB$INDEX_NAME = I.RDB$INDEX_NAME)\r\n"
-                          "WHERE (I.RDB$RELATION_NAME = :ParTabla) AND (S.RDB$FIELD_NAME = :ParColumna) AND\r\n"
-                          "      (S.RDB$FIELD_POSITION = 0) AND (COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0)");
+    return QStringLiteral(
+        "SELECT COUNT(*) FROM RDB$INDICES I\r\n"
+        "  INNER JOIN RDB$INDEX_SEGMENTS S ON (S.RDB$INDEX_NAME = I.RDB$INDEX_NAME)\r\n"
+        "WHERE (I.RDB$RELATION_NAME = :ParTabla) AND (S.RDB$FIELD_NAME = :ParColumna) AND\r\n"
+        "      (S.RDB$FIELD_POSITION = 0) AND (COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0)");
 }
 
 QStringList CrearIndicesFechaHistorico(TContextoSitio& sitio)
@@ -308,18 +310,20 @@ QStringList CrearIndicesFechaHistorico(TContextoSitio& sitio)
         }
         bool aplicada = false;
         FalloClave clase = FalloClave::Ninguno;
-        const QString r = ejecutar(sitio, QStringLiteral("CREATE INDEX %1 ON %2 (%3);").arg(i.Nombre, i.Tabla, i.Columna),
-                                   &aplicada, &clase);
+        const QString r = ejecutar(
+            sitio, QStringLiteral("CREATE INDEX %1 ON %2 (%3);").arg(i.Nombre, i.Tabla, i.Columna), &aplicada,
+            &clase);
         if (vacio(r) || aplicada) // another start created it meanwhile
             continue;
         fallos << (clase == FalloClave::EnUso
-                       ? QStringLiteral("No se pudo crear el índice %1: otro programa está usando la tabla %2. "
-                                        "Se intentará de nuevo en el próximo arranque; mientras falte, los "
-                                        "envíos de tickets leen todo el histórico.\r\n")
+                       ? QStringLiteral(
+                             "No se pudo crear el índice %1: otro programa está usando la tabla %2. "
+                             "Se intentará de nuevo en el próximo arranque; mientras falte, los "
+                             "envíos de tickets leen todo el histórico.\r\n")
                        : QStringLiteral("No se pudo crear el índice %1 de la tabla %2; mientras falte, los "
                                         "envíos de tickets leen todo el histórico.\r\n"))
-                          .arg(i.Nombre, i.Tabla) +
-            r;
+                      .arg(i.Nombre, i.Tabla) +
+                r;
     }
     return fallos;
 }

@@ -178,10 +178,11 @@ int TDatosMaestros::ActualizarRegistroPorId(const QString& tabla, const TFilaTra
         // master made here under its own id must not come twice.
         const bool porCodigo = fila.columnas->indice(QStringLiteral("CODIGO")) >= 0;
         if (SentenciasConstruidas == 0)
-            construirSentencias(porCodigo ? QStringLiteral("SELECT %1 FROM %2\r\n"
-                                                           "WHERE %2.CODIGO = :ParCodigo")
-                                                .arg(id, tabla)
-                                          : QStringLiteral("SELECT %1 FROM %2\r\nWHERE %1 = :ParId").arg(id, tabla),
+            construirSentencias(porCodigo
+                                    ? QStringLiteral("SELECT %1 FROM %2\r\n"
+                                                     "WHERE %2.CODIGO = :ParCodigo")
+                                          .arg(id, tabla)
+                                    : QStringLiteral("SELECT %1 FROM %2\r\nWHERE %1 = :ParId").arg(id, tabla),
                                 sentenciaInsertConId(tabla, id),
                                 QStringLiteral("UPDATE %1 SET %2\r\nWHERE %3 = :ParId")
                                     .arg(tabla, ListaAsignacionesUpdate, id));
@@ -343,10 +344,11 @@ int TDatosMaestros::ActualizarCliente(const QString& tabla, bool soloNuevos, con
     try {
         cerrarSentencias();
         if (SentenciasConstruidas == 0)
-            construirSentencias(QStringLiteral("SELECT %2 FROM %1\r\nWHERE %1.CODIGO = :ParCodigo").arg(tabla, id),
-                                sentenciaInsertConId(tabla, id),
-                                QStringLiteral("UPDATE %1 SET %2\r\nWHERE CODIGO = :ParCodigo")
-                                    .arg(tabla, ListaAsignacionesUpdate));
+            construirSentencias(
+                QStringLiteral("SELECT %2 FROM %1\r\nWHERE %1.CODIGO = :ParCodigo").arg(tabla, id),
+                sentenciaInsertConId(tabla, id),
+                QStringLiteral("UPDATE %1 SET %2\r\nWHERE CODIGO = :ParCodigo")
+                    .arg(tabla, ListaAsignacionesUpdate));
 
         const QVariant codigo = fila.valor(QStringLiteral("CODIGO"));
         select_->setValue(QStringLiteral("ParCodigo"), codigo);

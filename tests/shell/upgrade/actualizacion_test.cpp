@@ -301,5 +301,6 @@ TEST(Actualizacion, StoreHistoryGetsTheSendDateIndexesItLacks)
     fb::Database db;
     db.attach(ruta);
     EXPECT_EQ(entero(db, indices), 2);
-    EXPECT_EQ(entero(db, "SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = \"IDXENVIOTICKETSFECHA\""), 0);
+    EXPECT_EQ(entero(db, "SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = \"IDXENVIOTICKETSFECHA\""),
+              0);
 }

@@ -475,13 +475,15 @@ TEST_F(Maestros, LookupsGoThroughTheKeyIndexAndTakeTheLowestIdOfSeveral)
 {
     ejecutar(tr(), QStringLiteral("INSERT INTO TARIFAS (IDTARIFAS, CODIGO) VALUES (2, \"T2\")"));
     ejecutar(tr(), QStringLiteral("INSERT INTO ARTICULOS (IDARTICULOS, CODIGO) VALUES (12, \"A1\")"));
-    ejecutar(tr(), QStringLiteral("INSERT INTO TARIFASARTICULOS (IDTARIFASARTICULOS, TARIFA, ARTICULO) "
-                                  "VALUES (70, 2, 12)"));
+    ejecutar(tr(),
+             QStringLiteral("INSERT INTO TARIFASARTICULOS (IDTARIFASARTICULOS, TARIFA, ARTICULO) "
+                            "VALUES (70, 2, 12)"));
     ejecutar(tr(), QStringLiteral("INSERT INTO CLIENTES (IDCLIENTES, CODIGO) VALUES (5, \"C5\")"));
     ejecutar(tr(), QStringLiteral("INSERT INTO TABLAIVA (IDTABLAIVA, CODIGO) VALUES (4, \"G\")"));
     for (int id : {9, 7, 8})
-        ejecutar(tr(),
-                 QStringLiteral("INSERT INTO GAMAS (IDGAMAS, CODIGO, NOMBRE) VALUES (%1, \"G\", \"x\")").arg(id));
+        ejecutar(
+            tr(),
+            QStringLiteral("INSERT INTO GAMAS (IDGAMAS, CODIGO, NOMBRE) VALUES (%1, \"G\", \"x\")").arg(id));
     dt.Maestros.MapasIds[8] = mapa({{100, 12}});
     dt.Maestros.MapasIds[9] = mapa({{1, 2}});
 
@@ -493,8 +495,8 @@ TEST_F(Maestros, LookupsGoThroughTheKeyIndexAndTakeTheLowestIdOfSeveral)
     } casos[] = {
         {"ARTICULOS",
          [&](const QString& t) {
-             return dt.Maestros.ActualizarArticulo(t, false, false, fila({{"IDARTICULOS", 1}, {"CODIGO", "A1"}}),
-                                                   dir.path());
+             return dt.Maestros.ActualizarArticulo(t, false, false,
+                                                   fila({{"IDARTICULOS", 1}, {"CODIGO", "A1"}}), dir.path());
          },
          12, "INDEX (IDXARTICULOS1)"},
         {"TARIFASARTICULOS",
@@ -509,8 +511,10 @@ TEST_F(Maestros, LookupsGoThroughTheKeyIndexAndTakeTheLowestIdOfSeveral)
          },
          5, "INDEX (IDXCLIENTES"},
         {"TABLAIVA", // no code column in the file: by its id
-         [&](const QString& t) { return dt.Maestros.ActualizarRegistroPorId(t, fila({{"IDTABLAIVA", 4}})); }, 4,
-         "INDEX (PKTABLAIVA)"},
+         [&](const QString& t) {
+             return dt.Maestros.ActualizarRegistroPorId(t, fila({{"IDTABLAIVA", 4}}));
+         },
+         4, "INDEX (PKTABLAIVA)"},
         {"GAMAS", // three of one code, no index on it
          [&](const QString& t) {
              return dt.Maestros.ActualizarRegistroPorId(t, fila({{"IDGAMAS", 1}, {"CODIGO", "G"}}));

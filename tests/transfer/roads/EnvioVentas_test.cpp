@@ -130,24 +130,28 @@ TEST(EnvioVentas, DaysTakeTheirRowsFromTheirFirstToTheirLastInstant)
     ASSERT_EQ(dia, QDate(2026, 12, 12));
     for (const auto& b : bordes) {
         const QString id = QString::number(900000 + b.id), instante = QString::fromLatin1(b.instante);
-        tienda.ejecutar(QStringLiteral("INSERT INTO HISTORICOCABECERASTICKET (IDTICKET, TIENDA, CAJA, SERIETICKET, "
-                                       "NUMEROTICKET, FECHAALTA, ENVIADO, TOTALTICKET) SELECT FIRST 1 %1, TIENDA, "
-                                       "CAJA, SERIETICKET, %1, \"%2\", 0, 1 FROM HISTORICOCABECERASTICKET")
-                            .arg(id, instante));
+        tienda.ejecutar(
+            QStringLiteral("INSERT INTO HISTORICOCABECERASTICKET (IDTICKET, TIENDA, CAJA, SERIETICKET, "
+                           "NUMEROTICKET, FECHAALTA, ENVIADO, TOTALTICKET) SELECT FIRST 1 %1, TIENDA, "
+                           "CAJA, SERIETICKET, %1, \"%2\", 0, 1 FROM HISTORICOCABECERASTICKET")
+                .arg(id, instante));
         for (int linea = 1; linea <= 2; ++linea)
-            tienda.ejecutar(QStringLiteral("INSERT INTO HISTORICOLINEASTICKET (IDLINEASTICKET, TICKET, NUMEROLINEA, "
-                                           "CANTIDAD1) VALUES (%1%2, %1, %2, 1)")
-                                .arg(id)
-                                .arg(linea));
-        tienda.ejecutar(QStringLiteral("INSERT INTO HISTORICOMOVIMIENTOSCAJA (IDMOVIMIENTOSCAJA, TIENDA, CAJA, "
-                                       "SERIETICKET, FECHAMOVIMIENTO, TIPOMOVIMIENTO, CONCEPTO, IMPORTEMOVIMIENTO) "
-                                       "SELECT FIRST 1 %1, TIENDA, CAJA, SERIETICKET, \"%2\", \"SA\", \"Borde\", %1 "
-                                       "FROM HISTORICOMOVIMIENTOSCAJA")
-                            .arg(id, instante));
-        tienda.ejecutar(QStringLiteral("INSERT INTO TPV_HISTORICOVALES (IDVALE_VALE, FECHAALTA_VALE, CAJA_VALE, "
-                                       "TIENDA_VALE, SERIEVALE_VALE, NUMERO_VALE, IMPORTE_VALE) SELECT FIRST 1 %1, "
-                                       "\"%2\", CAJA_VALE, TIENDA_VALE, SERIEVALE_VALE, %1, 1 FROM TPV_HISTORICOVALES")
-                            .arg(id, instante));
+            tienda.ejecutar(
+                QStringLiteral("INSERT INTO HISTORICOLINEASTICKET (IDLINEASTICKET, TICKET, NUMEROLINEA, "
+                               "CANTIDAD1) VALUES (%1%2, %1, %2, 1)")
+                    .arg(id)
+                    .arg(linea));
+        tienda.ejecutar(
+            QStringLiteral("INSERT INTO HISTORICOMOVIMIENTOSCAJA (IDMOVIMIENTOSCAJA, TIENDA, CAJA, "
+                           "SERIETICKET, FECHAMOVIMIENTO, TIPOMOVIMIENTO, CONCEPTO, IMPORTEMOVIMIENTO) "
+                           "SELECT FIRST 1 %1, TIENDA, CAJA, SERIETICKET, \"%2\", \"SA\", \"Borde\", %1 "
+                           "FROM HISTORICOMOVIMIENTOSCAJA")
+                .arg(id, instante));
+        tienda.ejecutar(
+            QStringLiteral("INSERT INTO TPV_HISTORICOVALES (IDVALE_VALE, FECHAALTA_VALE, CAJA_VALE, "
+                           "TIENDA_VALE, SERIEVALE_VALE, NUMERO_VALE, IMPORTE_VALE) SELECT FIRST 1 %1, "
+                           "\"%2\", CAJA_VALE, TIENDA_VALE, SERIEVALE_VALE, %1, 1 FROM TPV_HISTORICOVALES")
+                .arg(id, instante));
     }
 
     // What each statement of a send is served by.
@@ -170,7 +174,8 @@ TEST(EnvioVentas, DaysTakeTheirRowsFromTheirFirstToTheirLastInstant)
             st.prepare(s.lineas.join(QStringLiteral("\r\n")));
             const QString plan = st.plan();
             EXPECT_TRUE(plan.contains(QLatin1String(s.indice))) << plan.toStdString();
-            EXPECT_FALSE(plan.contains(QLatin1String("ORDER"))) << plan.toStdString(); // no walk of a whole index
+            EXPECT_FALSE(plan.contains(QLatin1String("ORDER")))
+                << plan.toStdString(); // no walk of a whole index
         }
         tr.commit();
         db.detach();
