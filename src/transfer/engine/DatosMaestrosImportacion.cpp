@@ -1,7 +1,8 @@
 // The master-data import driver: one table file per call, rows in id order, each row through
 // the upsert of its table type, the id maps filled and freed as the package order needs.
 #include "transfer/engine/DatosMaestros.h"
-#include "services/dialogs/VariosDialogos.h"
+#include "platform/error/Error.h"
+#include "platform/error/TextosError.h"
 #include "services/settings/VariosTablas.h"
 #include "transfer/engine/DatosTraspasosAvisos.h"
 #include "platform/fb/FbError.h"
@@ -86,10 +87,9 @@ bool TDatosMaestros::importarTabla(int tipo, const QString& tabla, const QString
         // A file without the columns its rows are found by would insert every row again.
         for (const QString& clave : columnasClave(tipo, tabla)) {
             if (fichero->columnas->indice(clave) < 0) {
-                fallo(std::runtime_error(
-                    QStringLiteral("El fichero %1 no tiene la columna %2: la tabla no se ha importado.")
-                        .arg(TFicherosTabla::BuscarFicheroTabla(carpeta, tabla), clave)
-                        .toStdString()));
+                fallo(
+                    Error(QStringLiteral("El fichero %1 no tiene la columna %2: la tabla no se ha importado.")
+                              .arg(TFicherosTabla::BuscarFicheroTabla(carpeta, tabla), clave)));
                 return false;
             }
         }
@@ -241,13 +241,13 @@ bool TDatosMaestros::importarFilas(int tipo, const QString& tabla, const QString
                         if (bdError && fb::connectionLost(e))
                             throw traspasos::TConexionPerdida(bd_.IBDBVorlan7SQL.path(), bdError->message());
                         grupoFallido = true;
-                        fallo(std::runtime_error(
-                            QStringLiteral("No se han podido sustituir los precios por tramos de la tarifa-artículo "
-                                           "%1 (TARIFAARTICULO %2 en el fichero): %3")
+                        fallo(Error(
+                            QStringLiteral(
+                                "No se han podido sustituir los precios por tramos de la tarifa-artículo "
+                                "%1 (TARIFAARTICULO %2 en el fichero): %3")
                                 .arg(*tarifaArticulo)
                                 .arg(traspasos::IdDe(recibido))
-                                .arg(TextoError(e))
-                                .toStdString()));
+                                .arg(TextoError(e))));
                     }
                 }
                 if (grupoFallido) {
