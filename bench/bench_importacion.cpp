@@ -5,8 +5,9 @@
 // for both; the generic bare insert into a table of one index is shown for reference. Also the
 // peak memory of the import against the package's table files.
 //
-//   build/bench/bench_importacion [articles] [bare rows=10000]   no argument: 2,000 and 20,000
-//                                        articles, and the cost per row of the larger against the smaller
+//   build/bench/bench_importacion [articles] [bare rows=10000] [forced writes=1]   no argument: 2,000 and 20,000
+//                                        articles, and the cost per row of the larger against the smaller;
+//                                        then 2,000 and 200,000 with forced writes off, the same
 #include "BenchCommon.h"
 #include "platform/fb/Fb.h"
 #include "services/dialogs/DialogosPrueba.h"
@@ -135,12 +136,12 @@ struct Base {
     double ritmo = 0;   // rows per second
     double paginas = 0; // pages written per row
 };
-Base baseTablasTienda(const QString& carpeta, const QString& script, int articulos)
+Base baseTablasTienda(const QString& carpeta, const QString& script, int articulos, bool escriturasForzadas)
 {
     const QString ruta = QDir(carpeta).filePath(QStringLiteral("BASE_TIENDA.FDB"));
     QFile::remove(ruta);
     scriptbd::crearBaseDatos(ruta, script, false);
-    scriptbd::fijarEscriturasForzadas(ruta, true);
+    scriptbd::fijarEscriturasForzadas(ruta, escriturasForzadas);
     fb::Database db;
     db.attach(ruta);
     triggersPrecios(db, false);
@@ -177,10 +178,14 @@ struct Cifras {
     double base = 0;     // bare insert into the store's tables, rows per second
 };
 
-Cifras medir(int articulos, int filasBase, const dialogos_prueba::GuionDialogos& guion)
+// `escriturasForzadas` off: the store's database and its bare inserts without them, so that a
+// large catalogue is measured in minutes; the one-index reference is then left out.
+Cifras medir(int articulos, int filasBase, const dialogos_prueba::GuionDialogos& guion,
+             bool escriturasForzadas = true)
 {
     const int avisosAntes = int(guion.mostrados().size());
-    const QDir d(QDir(bench::benchFolder()).filePath(QStringLiteral("importacion_%1").arg(articulos)));
+    const QDir d(QDir(bench::benchFolder())
+                     .filePath(QStringLiteral("importacion_%1_%2").arg(articulos).arg(escriturasForzadas)));
     QDir().mkpath(d.path());
     const QString carpeta = d.path();
     const QString rutaCentral = d.filePath(QStringLiteral("CENTRAL.FDB"));
@@ -190,11 +195,13 @@ Cifras medir(int articulos, int filasBase, const dialogos_prueba::GuionDialogos&
 
     // The disk is shared: the limit is measured before and after the import, and averaged.
     double paginasBase = 0;
-    const double baseAntes = bench::bareInsertRate(carpeta, filasBase, 1, &paginasBase);
+    const double baseAntes = escriturasForzadas ? bench::bareInsertRate(carpeta, filasBase, 1, &paginasBase)
+                                                : 0;
     const QString script = scriptbd::leerScript(QString::fromLatin1(scriptbd::kScriptGestion));
-    const Base tablasAntes = baseTablasTienda(carpeta, script, articulos);
+    const Base tablasAntes = baseTablasTienda(carpeta, script, articulos, escriturasForzadas);
 
-    std::printf("Importación de artículos, tarifas-artículos y precios: %d artículos\n", articulos);
+    std::printf("Importación de artículos, tarifas-artículos y precios: %d artículos%s\n", articulos,
+                escriturasForzadas ? "" : " (escrituras forzadas desactivadas)");
     std::fflush(stdout);
     scriptbd::crearBaseDatos(rutaCentral, script, false);
     {
@@ -224,9 +231,9 @@ Cifras medir(int articulos, int filasBase, const dialogos_prueba::GuionDialogos&
     for (const QFileInfo& f : QDir(traspaso).entryInfoList(QDir::Files))
         ficheros += double(f.size());
 
-    // The store: the empty layout with forced writes on.
+    // The store: the empty layout, with forced writes on unless said.
     scriptbd::crearBaseDatos(rutaTienda, script, false);
-    scriptbd::fijarEscriturasForzadas(rutaTienda, true);
+    scriptbd::fijarEscriturasForzadas(rutaTienda, escriturasForzadas);
     bench::trimMemory();
     const double memoriaAntes = bench::residentMemory();
     auto pico = std::make_unique<bench::PeakMemory>();
@@ -268,9 +275,9 @@ Cifras medir(int articulos, int filasBase, const dialogos_prueba::GuionDialogos&
     tienda.Conexiones.ConectarBDV7(QString(), false);
     const double ritmo = filas / segundos;
 
-    const double baseDespues = bench::bareInsertRate(carpeta, filasBase, 1);
+    const double baseDespues = escriturasForzadas ? bench::bareInsertRate(carpeta, filasBase, 1) : 0;
     const double base = (baseAntes + baseDespues) / 2;
-    const Base tablasDespues = baseTablasTienda(carpeta, script, articulos);
+    const Base tablasDespues = baseTablasTienda(carpeta, script, articulos, escriturasForzadas);
     const double baseTablas = (tablasAntes.ritmo + tablasDespues.ritmo) / 2;
     std::printf("  filas importadas (artículos + tarifas-artículos + precios): %d en %.1f s\n", filas,
                 segundos);
@@ -281,15 +288,17 @@ Cifras medir(int articulos, int filasBase, const dialogos_prueba::GuionDialogos&
         "  inserción en las tablas de la tienda: %10.0f filas/s (%.2f ms/fila; %.1f páginas escritas/fila; "
         "antes %.0f, después %.0f)\n",
         baseTablas, 1000 / baseTablas, tablasAntes.paginas, tablasAntes.ritmo, tablasDespues.ritmo);
-    std::printf(
-        "  inserción en una tabla de un índice:  %10.0f filas/s (%.2f ms/fila; %.1f páginas escritas/fila; "
-        "%d filas; antes %.0f, después %.0f)\n",
-        base, 1000 / base, paginasBase, filasBase, baseAntes, baseDespues);
-    std::printf("  relación con la inserción en las tablas de la tienda: %.2f (objetivo >= 0,80)\n",
-                ritmo / baseTablas);
-    std::printf("  relación con la inserción en una tabla de un índice:  %.2f (escribe menos páginas por "
-                "commit: solo de referencia)\n",
-                ritmo / base);
+    if (escriturasForzadas)
+        std::printf("  inserción en una tabla de un índice:  %10.0f filas/s (%.2f ms/fila; %.1f páginas "
+                    "escritas/fila; "
+                    "%d filas; antes %.0f, después %.0f)\n",
+                    base, 1000 / base, paginasBase, filasBase, baseAntes, baseDespues);
+    std::printf("  relación con la inserción en las tablas de la tienda: %.2f%s\n", ritmo / baseTablas,
+                escriturasForzadas ? " (objetivo >= 0,80)" : "");
+    if (escriturasForzadas)
+        std::printf("  relación con la inserción en una tabla de un índice:  %.2f (escribe menos páginas por "
+                    "commit: solo de referencia)\n",
+                    ritmo / base);
     std::printf("  ficheros de tabla del paquete: %.1f MB; pico de memoria de la importación: %.1f MB = %.2f "
                 "veces los ficheros (objetivo < 4)\n",
                 ficheros / 1e6, memoria / 1e6, memoria / ficheros);
@@ -311,15 +320,25 @@ int main(int argc, char** argv)
     guion.siempre(mrOk); // the export's preview window, and any error notice, answered
     const int filasBase = argc > 2 ? std::atoi(argv[2]) : 10000;
     if (argc > 1) {
-        medir(std::atoi(argv[1]), filasBase, guion);
+        medir(std::atoi(argv[1]), filasBase, guion, !(argc > 3 && std::atoi(argv[3]) == 0));
         return 0;
     }
     const Cifras pequena = medir(2000, filasBase, guion);
     const Cifras grande = medir(20000, filasBase, guion);
+    // The catalogue of a chain, with forced writes off: on, its commits alone would take ten
+    // minutes. Its cost per row against the smallest's without them too.
+    const Cifras pequenaSin = medir(2000, filasBase, guion, false);
+    const Cifras enorme = medir(200000, filasBase, guion, false);
     // Per row against the bare insert of the same moment, so that the disk's mood cancels out.
     const auto coste = [](const Cifras& c) { return c.segundos / c.filas * c.base; };
+    const auto msFila = [](const Cifras& c) { return 1000 * c.segundos / c.filas; };
     std::printf("Coste por fila con %d filas frente a %d, cada uno sobre la inserción de su momento: %.2f "
                 "(objetivo <= 1,20)\n",
                 grande.filas, pequena.filas, coste(grande) / coste(pequena));
+    std::printf(
+        "Sin escrituras forzadas, coste por fila con %d filas frente a %d: %.3f frente a %.3f ms, %.2f; "
+        "cada uno sobre la inserción de su momento: %.2f (objetivo <= 1,20)\n",
+        enorme.filas, pequenaSin.filas, msFila(enorme), msFila(pequenaSin),
+        msFila(enorme) / msFila(pequenaSin), coste(enorme) / coste(pequenaSin));
     return 0;
 }

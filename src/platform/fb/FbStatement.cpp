@@ -1,5 +1,6 @@
 #include "platform/fb/FbStatement.h"
 #include <QTimeZone>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -629,6 +630,20 @@ qint64 Statement::rowsAffected()
             total += count;
     }
     return total;
+}
+
+QString Statement::plan()
+{
+    requirePrepared();
+    char item = isc_info_sql_get_plan;
+    std::vector<char> buf(32767); // the most the call takes
+    ISC_STATUS_ARRAY status;
+    isc_dsql_sql_info(status, &handle_, 1, &item, short(buf.size()), buf.data());
+    check(status);
+    if (buf[0] != isc_info_sql_get_plan)
+        return QString();
+    const int len = std::min(int(isc_vax_integer(buf.data() + 1, 2)), int(buf.size()) - 3);
+    return QString::fromLatin1(buf.data() + 3, len).trimmed();
 }
 
 int Statement::columnIndex(const QString& aliasOrName) const

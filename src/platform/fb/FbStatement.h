@@ -81,6 +81,9 @@ public:
     void closeCursor();
     bool isSelect() const;
     qint64 rowsAffected();
+    // The engine's plan of the prepared statement ("PLAN (T INDEX (IDX))"), for checks of
+    // which index serves a statement.
+    QString plan();
 
     int columnCount() const { return int(columns_.size()); }
     const Column& column(int i) const { return columns_.at(size_t(i)); }

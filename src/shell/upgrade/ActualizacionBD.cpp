@@ -59,6 +59,17 @@ const std::vector<TClaveUnicaHistorico> ClavesUnicasHistorico = {
                     "UNIQUE (TIENDA, CAJA, FECHAMOVIMIENTO, TIPOMOVIMIENTO, IMPORTEMOVIMIENTO, CONCEPTO);")},
 };
 
+// A send of a day reads the day's rows by these dates: without an index each send reads the whole
+// history. Where the layout has one starting with the column already, none is added.
+const std::vector<TIndiceFechaHistorico> IndicesFechaHistorico = {
+    {QStringLiteral("IDXENVIOTICKETSFECHA"), QStringLiteral("HISTORICOCABECERASTICKET"),
+     QStringLiteral("FECHAALTA")},
+    {QStringLiteral("IDXENVIOMOVIMIENTOSFECHA"), QStringLiteral("HISTORICOMOVIMIENTOSCAJA"),
+     QStringLiteral("FECHAMOVIMIENTO")},
+    {QStringLiteral("IDXENVIOVALESFECHA"), QStringLiteral("TPV_HISTORICOVALES"),
+     QStringLiteral("FECHAALTA_VALE")},
+};
+
 // Keys earlier versions of this program created: the narrower movement key everywhere, and at a
 // store every key of the received rows.
 const QStringList ClavesAntiguasHistorico = {QStringLiteral("UNQHISTORICOMOVIMIENTOSCAJA1")};
@@ -313,12 +324,70 @@ QStringList CrearClavesUnicasHistorico(TContextoSitio& sitio)
     return fallos.log;
 }
 
+QString SentenciaIndicesColumna()
+{
+    return QStringLiteral(
+        "SELECT COUNT(*) FROM RDB$INDICES I\r\n"
+        "  INNER JOIN RDB$INDEX_SEGMENTS S ON (S.RDB$INDEX_NAME = I.RDB$INDEX_NAME)\r\n"
+        "WHERE (I.RDB$RELATION_NAME = :ParTabla) AND (S.RDB$FIELD_NAME = :ParColumna) AND\r\n"
+        "      (S.RDB$FIELD_POSITION = 0) AND (COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0)");
+}
+
+namespace {
+
+void crearIndicesFecha(TContextoSitio& sitio, Fallos& fallos)
+{
+    if (sitio.Central) // the head office sends nothing: its imports would only write one more index
+        return;
+    sitio.Conexiones.ConectarBDHistorico(sitio.Parametros.RutaBDHistorico);
+    for (const TIndiceFechaHistorico& i : IndicesFechaHistorico) {
+        {
+            fb::Statement q(sitio.Conexiones.IBTransactionHistorico);
+            q.prepare(SentenciaIndicesColumna());
+            q.setString(QStringLiteral("ParTabla"), i.Tabla);
+            q.setString(QStringLiteral("ParColumna"), i.Columna);
+            q.execute();
+            const bool hay = q.fetch() && q.value(0).toInt() > 0;
+            q.closeCursor();
+            if (hay)
+                continue;
+        }
+        bool aplicada = false;
+        FalloClave clase = FalloClave::Ninguno;
+        QString motor;
+        const QString r = ejecutar(
+            sitio, QStringLiteral("CREATE INDEX %1 ON %2 (%3);").arg(i.Nombre, i.Tabla, i.Columna), &aplicada,
+            &clase, &motor);
+        if (vacio(r) || aplicada) // another start created it meanwhile
+            continue;
+        const QString aviso =
+            (clase == FalloClave::EnUso
+                 ? QStringLiteral("No se pudo crear el índice %1: otro programa está usando la tabla %2. "
+                                  "Se intentará de nuevo en el próximo arranque; mientras falte, los "
+                                  "envíos de tickets leen todo el histórico.")
+                 : QStringLiteral("No se pudo crear el índice %1 de la tabla %2; mientras falte, los "
+                                  "envíos de tickets leen todo el histórico."))
+                .arg(i.Nombre, i.Tabla);
+        fallos.anadir(aviso + QStringLiteral("\r\n") + r, aviso, motor);
+    }
+}
+
+} // namespace
+
+QStringList CrearIndicesFechaHistorico(TContextoSitio& sitio)
+{
+    Fallos fallos;
+    crearIndicesFecha(sitio, fallos);
+    return fallos.log;
+}
+
 QStringList ActualizarBDHistorico(TContextoSitio& sitio)
 {
     Fallos fallos;
     if (ActualizacionPendiente(sitio))
         actualizarPendiente(sitio, fallos);
     crearClaves(sitio, fallos);
+    crearIndicesFecha(sitio, fallos);
     if (!fallos.log.isEmpty()) {
         QSaveFile log(FicheroLogActualizacion);
         if (!log.open(QIODevice::WriteOnly) ||

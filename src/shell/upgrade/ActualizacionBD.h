@@ -25,6 +25,15 @@ extern const std::vector<TClaveUnicaHistorico> ClavesUnicasHistorico;
 // Names of keys earlier versions created and this one no longer wants anywhere.
 extern const QStringList ClavesAntiguasHistorico;
 
+// An index on the date a store's send selects its rows by, created at start on a store's history
+// database whose layout has no index starting with that column.
+struct TIndiceFechaHistorico {
+    QString Nombre;  // index name
+    QString Tabla;   // the table it is on
+    QString Columna; // the date column
+};
+extern const std::vector<TIndiceFechaHistorico> IndicesFechaHistorico;
+
 // True when the marker row is missing. Opens the history database again first.
 bool ActualizacionPendiente(TContextoSitio& sitio);
 // The marker's count, by the version name in :ParVersion.
@@ -39,7 +48,12 @@ QString EjecutarSQLHistorico(TContextoSitio& sitio, const QString& sentencia);
 // everywhere. The failures (doubled rows already there, a table another program is using) are
 // returned; each is tried again at the next start.
 QStringList CrearClavesUnicasHistorico(TContextoSitio& sitio);
-// Runs the upgrade when it is pending, then adds the missing unique keys. The marker row is written only when every other
+// At a store, adds the indexes of IndicesFechaHistorico that the layout lacks. The failures (a table
+// another program is using, say) are returned; each is tried again at the next start.
+QStringList CrearIndicesFechaHistorico(TContextoSitio& sitio);
+// How many active indexes of the table :ParTabla start with the column :ParColumna.
+QString SentenciaIndicesColumna();
+// Runs the upgrade when it is pending, then adds the missing unique keys and date indexes. The marker row is written only when every other
 // statement succeeded or was already applied, so a failed upgrade runs again at the next
 // start. A statement already applied (by a run that was interrupted) is no failure. Failures
 // are written to the log and shown. Returns the failures of this run.

@@ -193,6 +193,8 @@ void TDatosHistorico::prepararHistorico()
     dsEnvios.setDataSet(&qConsultaEnvios);
 
     qPendientesEnvio.setTransaction(&tr);
+    // The days as a range on FechaAlta (what f_StripTime(FechaAlta) BETWEEN the two days takes),
+    // which the date's index serves: the list costs what the days hold, not the history.
     qPendientesEnvio.setSelectSql(
         QStringLiteral("SELECT f_StripTime(HCT.FechaAlta) as FechaAlta,\r\n"
                        "       ST.CODIGOSERIE,\r\n       C.CODIGOCAJA,\r\n       C.NOMBRECAJA,\r\n"
@@ -207,8 +209,8 @@ void TDatosHistorico::prepararHistorico()
                        "   LEFT OUTER JOIN TIENDAS T\r\n   ON  (HCT.TIENDA = T.IDTIENDAS)\r\n"
                        "   LEFT OUTER JOIN SERIESTICKET ST\r\n   ON (HCT.SERIETICKET = ST.IDSERIESTICKET)\r\n"
                        "WHERE ((T.CODIGOTIENDA = :ParCodigoTienda) AND (%1)\r\n"
-                       "AND (f_StripTime(HCT.FechaAlta) BETWEEN  f_StripTime(:ParFechaInicial) AND "
-                       "f_StripTime(:ParFechaFinal)))\r\n"
+                       "AND (HCT.FechaAlta >= f_StripTime(:ParFechaInicial)) AND "
+                       "(HCT.FechaAlta < f_StripTime(:ParFechaFinal) + 1))\r\n"
                        "GROUP BY f_StripTime(HCT.FechaAlta), ST.CODIGOSERIE, C.CODIGOCAJA, C.NOMBRECAJA, "
                        "T.CODIGOTIENDA,T.NOMBRETIENDA\r\n"
                        "ORDER BY f_StripTime(HCT.FechaAlta);")

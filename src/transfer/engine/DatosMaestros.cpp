@@ -13,8 +13,6 @@
 
 namespace {
 
-const QString kCuenta = QStringLiteral("CUENTA");
-
 // Columns an article or customer insert fills itself when the file brings no value.
 struct PorDefecto {
     const char* columna;
@@ -112,17 +110,23 @@ QString TDatosMaestros::sentenciaInsertConId(const QString& tabla, const QString
         .arg(tabla, ListaCamposInsert, ListaValoresInsert, id);
 }
 
-// Runs the lookup of the row already here; returns its count and, when asked, its id.
+// Runs the lookup of the row already here; returns how many rows match and, when asked, the
+// lowest of their ids. The lookups select the plain ids: an index of the key finds them
+// directly, where a GROUP BY or ORDER BY would walk the primary key of the whole table.
 int TDatosMaestros::buscarExistente(int* idEncontrado)
 {
     select_->execute();
     int cuenta = 0;
-    if (select_->fetch()) {
-        if (idEncontrado)
-            *idEncontrado = select_->value(0).toInt();
-        cuenta = select_->value(kCuenta).toInt();
+    std::optional<int> menor;
+    while (select_->fetch()) {
+        ++cuenta;
+        const int id = select_->value(0).toInt();
+        if (!menor || id < *menor)
+            menor = id;
     }
     select_->closeCursor();
+    if (idEncontrado && menor)
+        *idEncontrado = *menor;
     return cuenta;
 }
 
@@ -174,13 +178,11 @@ int TDatosMaestros::ActualizarRegistroPorId(const QString& tabla, const TFilaTra
         // master made here under its own id must not come twice.
         const bool porCodigo = fila.columnas->indice(QStringLiteral("CODIGO")) >= 0;
         if (SentenciasConstruidas == 0)
-            construirSentencias(porCodigo ? QStringLiteral("SELECT %1, COUNT(%1) AS CUENTA FROM %2\r\n"
-                                                           "WHERE %2.CODIGO = :ParCodigo\r\nGROUP BY %1\r\n"
-                                                           "ORDER BY %1;")
-                                                .arg(id, tabla)
-                                          : QStringLiteral("SELECT %1, COUNT(%1) AS CUENTA FROM %2\r\n"
-                                                           "WHERE %1 = :ParId\r\nGROUP BY %1;")
-                                                .arg(id, tabla),
+            construirSentencias(porCodigo
+                                    ? QStringLiteral("SELECT %1 FROM %2\r\n"
+                                                     "WHERE %2.CODIGO = :ParCodigo")
+                                          .arg(id, tabla)
+                                    : QStringLiteral("SELECT %1 FROM %2\r\nWHERE %1 = :ParId").arg(id, tabla),
                                 sentenciaInsertConId(tabla, id),
                                 QStringLiteral("UPDATE %1 SET %2\r\nWHERE %3 = :ParId")
                                     .arg(tabla, ListaAsignacionesUpdate, id));
@@ -254,9 +256,7 @@ int TDatosMaestros::ActualizarArticulo(const QString& tabla, bool soloNuevos, bo
         cerrarSentencias();
         if (SentenciasConstruidas == 0)
             construirSentencias(
-                QStringLiteral("SELECT %1.%2, COUNT(%1.%2) AS CUENTA FROM %1\r\n"
-                               "WHERE (%1.CODIGO = :ParCodigo)\r\nGROUP BY %1.%2;")
-                    .arg(tabla, id),
+                QStringLiteral("SELECT %1.%2 FROM %1\r\nWHERE (%1.CODIGO = :ParCodigo)").arg(tabla, id),
                 QStringLiteral("INSERT INTO %1(%2%3)\r\nVALUES (%4%5)\r\nRETURNING %6")
                     .arg(tabla, ListaCamposInsert, fotos ? QStringLiteral(",FOTO") : QString(),
                          ListaValoresInsert, fotos ? QStringLiteral(",:FOTO") : QString(), id),
@@ -343,12 +343,11 @@ int TDatosMaestros::ActualizarCliente(const QString& tabla, bool soloNuevos, con
     try {
         cerrarSentencias();
         if (SentenciasConstruidas == 0)
-            construirSentencias(QStringLiteral("SELECT %2, COUNT(%2) AS CUENTA FROM %1\r\n"
-                                               "WHERE %1.CODIGO = :ParCodigo\r\nGROUP BY %2;")
-                                    .arg(tabla, id),
-                                sentenciaInsertConId(tabla, id),
-                                QStringLiteral("UPDATE %1 SET %2\r\nWHERE CODIGO = :ParCodigo")
-                                    .arg(tabla, ListaAsignacionesUpdate));
+            construirSentencias(
+                QStringLiteral("SELECT %2 FROM %1\r\nWHERE %1.CODIGO = :ParCodigo").arg(tabla, id),
+                sentenciaInsertConId(tabla, id),
+                QStringLiteral("UPDATE %1 SET %2\r\nWHERE CODIGO = :ParCodigo")
+                    .arg(tabla, ListaAsignacionesUpdate));
 
         const QVariant codigo = fila.valor(QStringLiteral("CODIGO"));
         select_->setValue(QStringLiteral("ParCodigo"), codigo);
@@ -420,8 +419,7 @@ int TDatosMaestros::ActualizarTarifaArticulo(const QString& tabla, const TFilaTr
                                   .arg(tabla);
         if (SentenciasConstruidas == 0)
             construirSentencias(
-                QStringLiteral("SELECT %2, COUNT(%2) AS CUENTA FROM %1\r\n%3\r\nGROUP BY %2;")
-                    .arg(tabla, id, where),
+                QStringLiteral("SELECT %2 FROM %1\r\n%3").arg(tabla, id, where),
                 sentenciaInsertConId(tabla, id),
                 QStringLiteral("UPDATE %1 SET %2\r\n%3").arg(tabla, ListaAsignacionesUpdate, where));
 
@@ -461,9 +459,8 @@ int TDatosMaestros::ActualizarFormato(const QString& tabla, const TFilaTraspaso&
         cerrarSentencias();
         if (SentenciasConstruidas == 0)
             construirSentencias(
-                QStringLiteral("SELECT %2, COUNT(%2) AS CUENTA FROM %1\r\n"
-                               "WHERE (%1.ARTICULO = :ParArticulo) AND (%1.CODIGO = :ParCodigo)\r\n"
-                               "GROUP BY %2\r\nORDER BY %2;")
+                QStringLiteral("SELECT %2 FROM %1\r\n"
+                               "WHERE (%1.ARTICULO = :ParArticulo) AND (%1.CODIGO = :ParCodigo)")
                     .arg(tabla, id),
                 sentenciaInsertConId(tabla, id),
                 QStringLiteral("UPDATE %1 SET %2\r\nWHERE %3 = :ParId")

@@ -66,6 +66,10 @@ public:
     // starts inside the span starts at its end instead, so every quantity keeps a price.
     void BorrarIntervalosTarifaArticulo(int idTarifaArticulo, double desde, double hasta, bool conTope);
 
+    // The look-up of the current table's rows once its statements are built (null before), for
+    // checks of which index serves it.
+    fb::Statement* SentenciaBusqueda() { return select_; }
+
     // 0 before a table starts: its three statements (look-up, insert, update) are built from
     // the column lists below at its first row, 1 once they are.
     int SentenciasConstruidas = 0;

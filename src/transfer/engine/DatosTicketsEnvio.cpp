@@ -89,9 +89,10 @@ const QString CondicionTicketNoEnviado = QStringLiteral(
 
 void TDatosTicketsEnvio::RellenarSentenciasEnvio(const QDate& desde, const QDate& hasta)
 {
-    const QString rango = QStringLiteral(
-        "(f_StripTime(%1) BETWEEN f_StripTime(\"%2\") AND f_StripTime(\"%3\"))");
-    const QString inicio = FechaInicioDia(desde), fin = FechaFinDia(hasta);
+    // The days by their date: from the first day's start to the start of the day after the last,
+    // the rows f_StripTime(...) BETWEEN the two days takes, as a range the date's index serves.
+    const QString rango = QStringLiteral("((%1 >= \"%2\") AND (%1 < \"%3\"))");
+    const QString inicio = FechaInicioDia(desde), fin = FechaInicioDia(hasta.addDays(1));
     const QString tienda = QStringLiteral("(T.CODIGOTIENDA = :ParCodigoTienda)");
     const QString tickets = QStringLiteral("WHERE ((%1 AND\r\n(%2) AND\r\n%3))\r\n")
                                 .arg(tienda, CondicionTicketNoEnviado,

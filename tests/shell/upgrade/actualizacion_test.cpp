@@ -247,3 +247,60 @@ TEST(Actualizacion, StoreTicketsBecomeUnsentAndTheSendStatementsWork)
     EXPECT_EQ(filas[1], 24);
     EXPECT_GT(filas[2], 24);
 }
+
+// A store's history gets an index on each date its send selects by, where its layout has none
+// starting with that column; the head office's gets none. A second start adds nothing.
+TEST(Actualizacion, StoreHistoryGetsTheSendDateIndexesItLacks)
+{
+    const QString indices = QStringLiteral(
+        "SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME STARTING WITH \"IDXENVIO\"");
+    for (const bool central : {true, false}) {
+        SCOPED_TRACE(central ? "central" : "tienda");
+        QTemporaryDir dir;
+        const QString ruta = dir.filePath("historico.fdb");
+        {
+            fb::Database db;
+            db.create(ruta, {8192, false});
+            scriptbd::ejecutarScript(db, scriptbd::leerScript(scriptbd::kScriptHistorico));
+            db.executeImmediate("DROP INDEX IDXHISTORICOCABECERASTICKET2"); // a layout without it
+            db.detach();
+        }
+        TSitioPrueba dt;
+        dt.Contexto.Central = central;
+        dt.Contexto.Parametros.RutaBDHistorico = ruta;
+        const QString anterior = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        dialogos_prueba::GuionDialogos guion; // no box expected
+        for (int vez = 0; vez < 2; ++vez) {
+            QStringList fallos;
+            EXPECT_NO_THROW(fallos = ActualizarBDHistorico(dt.Contexto));
+            EXPECT_TRUE(fallos.isEmpty()) << fallos.join('\n').toStdString();
+        }
+        QDir::setCurrent(anterior);
+        dt.Conexiones.ConectarBDHistorico(QString());
+        fb::Database db;
+        db.attach(ruta);
+        EXPECT_EQ(entero(db, indices), central ? 0 : 3);
+        db.detach();
+    }
+
+    // A layout that has the ticket date's index keeps it alone.
+    QTemporaryDir dir;
+    const QString ruta = dir.filePath("historico.fdb");
+    {
+        fb::Database db;
+        db.create(ruta, {8192, false});
+        scriptbd::ejecutarScript(db, scriptbd::leerScript(scriptbd::kScriptHistorico));
+        db.detach();
+    }
+    TSitioPrueba dt;
+    dt.Contexto.Central = false;
+    dt.Contexto.Parametros.RutaBDHistorico = ruta;
+    EXPECT_TRUE(CrearIndicesFechaHistorico(dt.Contexto).isEmpty());
+    dt.Conexiones.ConectarBDHistorico(QString());
+    fb::Database db;
+    db.attach(ruta);
+    EXPECT_EQ(entero(db, indices), 2);
+    EXPECT_EQ(entero(db, "SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = \"IDXENVIOTICKETSFECHA\""),
+              0);
+}

@@ -3,6 +3,7 @@
 // The upserts of each master table, row by row, on a store database.
 #include "MaestrosPrueba.h"
 #include <QFile>
+#include <functional>
 
 using namespace maestros_prueba;
 
@@ -465,4 +466,71 @@ TEST_F(Maestros, FormatBelongsToItsTranslatedArticle)
         706);
     EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM FORMATOS")), 2);
     EXPECT_TRUE(guion.mostrados().empty());
+}
+
+// Each upsert finds the store's row through an index of its key, whatever the table holds: a
+// GROUP BY or ORDER BY on the id made the engine walk the primary key of the whole table. Rows
+// of the same code (a master without a unique code) still come as the lowest id.
+TEST_F(Maestros, LookupsGoThroughTheKeyIndexAndTakeTheLowestIdOfSeveral)
+{
+    ejecutar(tr(), QStringLiteral("INSERT INTO TARIFAS (IDTARIFAS, CODIGO) VALUES (2, \"T2\")"));
+    ejecutar(tr(), QStringLiteral("INSERT INTO ARTICULOS (IDARTICULOS, CODIGO) VALUES (12, \"A1\")"));
+    ejecutar(tr(),
+             QStringLiteral("INSERT INTO TARIFASARTICULOS (IDTARIFASARTICULOS, TARIFA, ARTICULO) "
+                            "VALUES (70, 2, 12)"));
+    ejecutar(tr(), QStringLiteral("INSERT INTO CLIENTES (IDCLIENTES, CODIGO) VALUES (5, \"C5\")"));
+    ejecutar(tr(), QStringLiteral("INSERT INTO TABLAIVA (IDTABLAIVA, CODIGO) VALUES (4, \"G\")"));
+    for (int id : {9, 7, 8})
+        ejecutar(
+            tr(),
+            QStringLiteral("INSERT INTO GAMAS (IDGAMAS, CODIGO, NOMBRE) VALUES (%1, \"G\", \"x\")").arg(id));
+    dt.Maestros.MapasIds[8] = mapa({{100, 12}});
+    dt.Maestros.MapasIds[9] = mapa({{1, 2}});
+
+    const struct {
+        const char* tabla;
+        std::function<int(const QString&)> upsert;
+        int id;           // the store's row it finds
+        const char* plan; // the index that serves its look-up
+    } casos[] = {
+        {"ARTICULOS",
+         [&](const QString& t) {
+             return dt.Maestros.ActualizarArticulo(t, false, false,
+                                                   fila({{"IDARTICULOS", 1}, {"CODIGO", "A1"}}), dir.path());
+         },
+         12, "INDEX (IDXARTICULOS1)"},
+        {"TARIFASARTICULOS",
+         [&](const QString& t) {
+             return dt.Maestros.ActualizarTarifaArticulo(
+                 t, fila({{"IDTARIFASARTICULOS", 5}, {"TARIFA", 1}, {"ARTICULO", 100}}));
+         },
+         70, "INDEX (IDXTARIFASARTICULOS1)"},
+        {"CLIENTES",
+         [&](const QString& t) {
+             return dt.Maestros.ActualizarCliente(t, false, fila({{"IDCLIENTES", 1}, {"CODIGO", "C5"}}));
+         },
+         5, "INDEX (IDXCLIENTES"},
+        {"TABLAIVA", // no code column in the file: by its id
+         [&](const QString& t) {
+             return dt.Maestros.ActualizarRegistroPorId(t, fila({{"IDTABLAIVA", 4}}));
+         },
+         4, "INDEX (PKTABLAIVA)"},
+        {"GAMAS", // three of one code, no index on it
+         [&](const QString& t) {
+             return dt.Maestros.ActualizarRegistroPorId(t, fila({{"IDGAMAS", 1}, {"CODIGO", "G"}}));
+         },
+         7, "GAMAS"},
+    };
+    for (const auto& c : casos) {
+        const QString t = QString::fromLatin1(c.tabla);
+        SCOPED_TRACE(c.tabla);
+        prepararTabla(t);
+        EXPECT_EQ(c.upsert(t), c.id);
+        ASSERT_NE(dt.Maestros.SentenciaBusqueda(), nullptr);
+        const QString plan = dt.Maestros.SentenciaBusqueda()->plan();
+        EXPECT_TRUE(plan.contains(QLatin1String(c.plan))) << plan.toStdString();
+        EXPECT_FALSE(plan.contains(QLatin1String("ORDER"))) << plan.toStdString();
+    }
+    EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM GAMAS")), 3);
+    EXPECT_TRUE(guion.mostrados().empty()) << guion.ultimo().texto.toStdString();
 }

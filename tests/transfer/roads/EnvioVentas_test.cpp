@@ -108,3 +108,111 @@ TEST(EnvioVentas, ARefusedPackageLeavesNothingWrittenRecordedOrMarked)
         EXPECT_TRUE(QDir(tienda.intercambio).entryList(QDir::Files).isEmpty());
     }
 }
+
+// A send of days takes their rows from the first day's first instant to the last day's last
+// one, and none of the day after: tickets, their lines, cash movements and vouchers alike, in
+// the package's order; and each statement finds the days through the dates' index.
+TEST(EnvioVentas, DaysTakeTheirRowsFromTheirFirstToTheirLastInstant)
+{
+    TiendaDemo tienda;
+    tienda.dt.Contexto.Central = false; // a store's upgrade: the dates' indexes
+    ASSERT_TRUE(CrearIndicesFechaHistorico(tienda.dt.Contexto).isEmpty());
+    tienda.dt.Conexiones.ConectarBDHistorico(QString());
+    const QDate dia = kUltimoDia.addDays(2); // no demo rows that day nor around it
+    const struct {
+        int id;
+        const char* instante;
+    } bordes[] = {{1, "12/11/2026 23:59:59.9999"},
+                  {2, "12/12/2026 00:00:00"},
+                  {3, "12/12/2026 13:30:00"},
+                  {4, "12/12/2026 23:59:59.9999"},
+                  {5, "12/13/2026 00:00:00"}};
+    ASSERT_EQ(dia, QDate(2026, 12, 12));
+    for (const auto& b : bordes) {
+        const QString id = QString::number(900000 + b.id), instante = QString::fromLatin1(b.instante);
+        tienda.ejecutar(
+            QStringLiteral("INSERT INTO HISTORICOCABECERASTICKET (IDTICKET, TIENDA, CAJA, SERIETICKET, "
+                           "NUMEROTICKET, FECHAALTA, ENVIADO, TOTALTICKET) SELECT FIRST 1 %1, TIENDA, "
+                           "CAJA, SERIETICKET, %1, \"%2\", 0, 1 FROM HISTORICOCABECERASTICKET")
+                .arg(id, instante));
+        for (int linea = 1; linea <= 2; ++linea)
+            tienda.ejecutar(
+                QStringLiteral("INSERT INTO HISTORICOLINEASTICKET (IDLINEASTICKET, TICKET, NUMEROLINEA, "
+                               "CANTIDAD1) VALUES (%1%2, %1, %2, 1)")
+                    .arg(id)
+                    .arg(linea));
+        tienda.ejecutar(
+            QStringLiteral("INSERT INTO HISTORICOMOVIMIENTOSCAJA (IDMOVIMIENTOSCAJA, TIENDA, CAJA, "
+                           "SERIETICKET, FECHAMOVIMIENTO, TIPOMOVIMIENTO, CONCEPTO, IMPORTEMOVIMIENTO) "
+                           "SELECT FIRST 1 %1, TIENDA, CAJA, SERIETICKET, \"%2\", \"SA\", \"Borde\", %1 "
+                           "FROM HISTORICOMOVIMIENTOSCAJA")
+                .arg(id, instante));
+        tienda.ejecutar(
+            QStringLiteral("INSERT INTO TPV_HISTORICOVALES (IDVALE_VALE, FECHAALTA_VALE, CAJA_VALE, "
+                           "TIENDA_VALE, SERIEVALE_VALE, NUMERO_VALE, IMPORTE_VALE) SELECT FIRST 1 %1, "
+                           "\"%2\", CAJA_VALE, TIENDA_VALE, SERIEVALE_VALE, %1, 1 FROM TPV_HISTORICOVALES")
+                .arg(id, instante));
+    }
+
+    // What each statement of a send is served by.
+    tienda.dt.TicketsEnvio.RellenarSentenciasEnvio(dia, dia);
+    {
+        fb::Database db;
+        db.attach(tienda.rutas.historico);
+        fb::Transaction tr(db);
+        const struct {
+            const QStringList& lineas;
+            const char* indice;
+        } sentencias[] = {{tienda.dt.TicketsEnvio.SQLTotalesTicket, "IDXHISTORICOCABECERASTICKET2"},
+                          {tienda.dt.TicketsEnvio.SQLCabecerasTicket, "IDXHISTORICOCABECERASTICKET2"},
+                          {tienda.dt.TicketsEnvio.SQLLineasTicket, "IDXHISTORICOCABECERASTICKET2"},
+                          {tienda.dt.TicketsEnvio.SQLIdsClientes, "IDXHISTORICOCABECERASTICKET2"},
+                          {tienda.dt.TicketsEnvio.SQLVales, "IDXENVIOVALESFECHA"},
+                          {tienda.dt.TicketsEnvio.SQLMovimientosCaja, "IDXENVIOMOVIMIENTOSFECHA"}};
+        for (const auto& s : sentencias) {
+            fb::Statement st(tr);
+            st.prepare(s.lineas.join(QStringLiteral("\r\n")));
+            const QString plan = st.plan();
+            EXPECT_TRUE(plan.contains(QLatin1String(s.indice))) << plan.toStdString();
+            EXPECT_FALSE(plan.contains(QLatin1String("ORDER")))
+                << plan.toStdString(); // no walk of a whole index
+        }
+        tr.commit();
+        db.detach();
+    }
+
+    const auto enviar = [&](const QDate& desde, const QDate& hasta) {
+        TOpcionesEnvioVentas o;
+        o.Desde = desde;
+        o.Hasta = hasta;
+        TEnvioVentas envio(tienda.dt.Contexto, o);
+        EXPECT_TRUE(envio.CargarPendientes());
+        const int pendientes = ticketsPendientes(envio.Pendientes());
+        QDir(tienda.intercambio).removeRecursively();
+        const TResultadoEnvioVentas r = envio.Enviar([&](const QString& referencia) {
+            return EntregarPaqueteVentas(envio.Tickets(), paquete(tienda, referencia));
+        });
+        EXPECT_TRUE(r.Enviado) << r.Fallo.toStdString();
+        EXPECT_EQ(r.TicketsEnviados, pendientes);
+        return LeerPaquete(QDir(tienda.intercambio).filePath(QStringLiteral("Envio.zip")));
+    };
+    using V = std::vector<QString>;
+    const Paquete delDia = enviar(dia, dia);
+    EXPECT_EQ(delDia.columna("Cabeceras_Ticket", "IDTICKET"), (V{"900002", "900003", "900004"}));
+    EXPECT_EQ(delDia.columna("Lineas_Ticket", "IDLINEASTICKET"),
+              (V{"9000021", "9000022", "9000031", "9000032", "9000041", "9000042"}));
+    EXPECT_EQ(delDia.columna("Movimientos_Caja", "IDMOVIMIENTOSCAJA"), (V{"900002", "900003", "900004"}));
+    EXPECT_EQ(delDia.columna("Vales", "IDVALE_VALE"), (V{"900002", "900003", "900004"}));
+    EXPECT_EQ(delDia.columna("Totales_Ticket", "NUMEROTICKETS"), V{"3"});
+
+    // The unsent tickets of the days around it go with a range of three days; the movements and
+    // vouchers of a range go whether sent before or not.
+    const Paquete alrededor = enviar(dia.addDays(-1), dia.addDays(1));
+    const V todos = {"900001", "900002", "900003", "900004", "900005"};
+    EXPECT_EQ(alrededor.columna("Cabeceras_Ticket", "IDTICKET"), (V{"900001", "900005"}));
+    EXPECT_EQ(alrededor.columna("Movimientos_Caja", "IDMOVIMIENTOSCAJA"), todos);
+    EXPECT_EQ(alrededor.columna("Vales", "IDVALE_VALE"), todos);
+    EXPECT_EQ(tienda.entero("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE IDTICKET > 900000 AND "
+                            "NUMERO_ENVIO IS NULL"),
+              0);
+}
