@@ -179,9 +179,16 @@ protected:
         r.historico = historico;
         sitiodemo::escribirEnvioTPV(carpeta, r, sitiodemo::TipoSitio::Tienda, intercambio);
         if (!clave.isEmpty()) {
+            // Protected with the key of the user its jobs run as (their per-user folder).
+            const QByteArray antes = qgetenv("XDG_CONFIG_HOME");
+            qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config-") + nombre)));
+            const QString protegida = CodificarClave(clave);
+            qputenv("XDG_CONFIG_HOME", antes);
+            if (antes.isNull())
+                qunsetenv("XDG_CONFIG_HOME");
             ini::IniFile f(carpeta + QStringLiteral("/Envio_TPV.ini"));
             f.writeString(QStringLiteral("Conexion"), QStringLiteral("UsuarioBD"), QStringLiteral("SYSDBA"));
-            f.writeString(QStringLiteral("Conexion"), QStringLiteral("ClaveBD"), CodificarClave(clave));
+            f.writeString(QStringLiteral("Conexion"), QStringLiteral("ClaveBD"), protegida);
             f.save();
         }
         return carpeta;
@@ -275,7 +282,7 @@ TEST_F(ImportacionesMaestros, TwoJobsOnOneDatabaseNamedTwoWaysFromTwoProgramFold
 
     auto primero = trabajo(QStringLiteral("3"), uno);
     ASSERT_TRUE(esperarTriggersApagados(*primero, porEnlace, servidor.user(), servidor.password()))
-        << primero->readAll().toStdString();
+        << primero->readAll().toStdString() << leer(uno + QStringLiteral("/Tramexa.log")).toStdString();
     auto segundo = trabajo(QStringLiteral("3"), dos);
     EXPECT_EQ(terminar(*segundo), 1) << segundo->readAll().toStdString();
     EXPECT_EQ(primero->state(), QProcess::Running); // refused at once, not after the first
@@ -295,7 +302,8 @@ TEST_F(ImportacionesMaestros, TwoJobsOnOneDatabaseNamedTwoWaysFromTwoProgramFold
 // A job "3" killed while the price triggers are off, its process id then given to another
 // running process, and the program started from a second program folder that cannot be
 // written: the start switches the triggers on and says so (on standard error, the folder's log
-// being out of reach). The killed run's work folder goes with the next import of the database.
+// being out of reach). The killed run's work folder goes with the next import of the database,
+// that job's own.
 TEST_F(ImportacionesMaestros, AStartAfterAKilledImportSwitchesThePriceTriggersBackOn)
 {
     auto tres = trabajo(QStringLiteral("3"));
@@ -344,7 +352,11 @@ TEST_F(ImportacionesMaestros, AStartAfterAKilledImportSwitchesThePriceTriggersBa
     if (!protegida)
         std::cerr << "note: the second program folder could not be made read-only here\n";
 
-    // Job "4" from there: its start repairs, then it imports the customers.
+    // Job "4" from there: its start repairs, then it imports the customers. The killed run's
+    // work folder goes with it: an import of the same database, holding the lock.
+    EXPECT_FALSE(QDir(intercambio)
+                     .entryList({QStringLiteral(".importacion-*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)
+                     .isEmpty());
     auto cuatro = trabajo(QStringLiteral("4"), segunda);
     EXPECT_EQ(terminar(*cuatro), 0);
     const QString salida = QString::fromUtf8(cuatro->readAll()) + leer(segunda + QStringLiteral("/Tramexa.log"));
@@ -358,10 +370,7 @@ TEST_F(ImportacionesMaestros, AStartAfterAKilledImportSwitchesThePriceTriggersBa
     ocupante.kill();
     ocupante.waitForFinished();
 
-    // The killed run's work folder goes with the next import, which completes.
-    EXPECT_FALSE(QDir(intercambio)
-                     .entryList({QStringLiteral(".importacion-*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)
-                     .isEmpty());
+    // The next import of articles completes.
     auto otra = trabajo(QStringLiteral("3"));
     EXPECT_EQ(terminar(*otra), 0) << leer(FicheroDiario()).toStdString();
     EXPECT_TRUE(QDir(intercambio)

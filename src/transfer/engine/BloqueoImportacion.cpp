@@ -1,5 +1,8 @@
 #include "transfer/engine/BloqueoImportacion.h"
 #include "services/dialogs/VariosDialogos.h" // TextoError
+#include <QCoreApplication>
+#include <QFile>
+#include <QSysInfo>
 #include <QUuid>
 
 namespace traspasos {
@@ -50,6 +53,28 @@ void prepararTabla(fb::Database& db)
     }
 }
 
+// Who a process is on this machine: its id, the boot and its start within it. A process id
+// given to another process later (a reboot, or just many processes) names another start.
+QString arranque(qint64 pid)
+{
+    QFile arranque(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+    QFile estado(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!arranque.open(QIODevice::ReadOnly) || !estado.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray st = estado.readAll();
+    // The fields after the name, which is in parentheses and may hold blanks: start time is
+    // the 22nd field, the 20th after the name.
+    const QList<QByteArray> campos = st.mid(st.lastIndexOf(')') + 2).split(' ');
+    if (campos.size() < 20)
+        return {};
+    return QString::fromLatin1(arranque.readAll().trimmed() + '/' + campos.at(19));
+}
+
+QString equipo()
+{
+    return QSysInfo::machineHostName().left(64);
+}
+
 } // namespace
 
 QString SentenciaCrearTablaBloqueo()
@@ -57,6 +82,9 @@ QString SentenciaCrearTablaBloqueo()
     return QStringLiteral("CREATE TABLE BLOQUEOIMPORTACION (\r\n"
                           "  IDBLOQUEOIMPORTACION INTEGER NOT NULL,\r\n"
                           "  IDBASEDATOS VARCHAR(40),\r\n"
+                          "  EQUIPO VARCHAR(64),\r\n"
+                          "  PROCESO INTEGER,\r\n"
+                          "  ARRANQUE VARCHAR(80),\r\n"
                           "  CONSTRAINT PKBLOQUEOIMPORTACION PRIMARY KEY (IDBLOQUEOIMPORTACION))");
 }
 
@@ -91,6 +119,7 @@ void TBloqueoImportacion::tomar()
                     id_ = id.value(0).toString().trimmed();
                 id.closeCursor();
                 estado_ = Estado::Obtenido;
+                apuntarTitular();
                 return;
             }
         } catch (const fb::FbError& e) {
@@ -111,6 +140,53 @@ void TBloqueoImportacion::tomar()
     }
     // The row is there for another process that has not committed it yet: it is importing.
     estado_ = Estado::Ocupado;
+}
+
+// Row 2, committed: the machine and process of the last holder, for those who meet the lock
+// held and must know whether that holder still runs (TitularTerminado). Only a holder writes
+// it, so it never waits; a failure leaves the lock as good.
+void TBloqueoImportacion::apuntarTitular()
+{
+    fb::Transaction tr(db_);
+    try {
+        fb::Statement st(tr);
+        st.prepare(QStringLiteral("UPDATE OR INSERT INTO BLOQUEOIMPORTACION (IDBLOQUEOIMPORTACION, EQUIPO, PROCESO, "
+                                  "ARRANQUE) VALUES (2, :Equipo, :Proceso, :Arranque) MATCHING (IDBLOQUEOIMPORTACION)"));
+        const qint64 pid = QCoreApplication::applicationPid();
+        st.setString(QStringLiteral("Equipo"), equipo());
+        st.setInt(QStringLiteral("Proceso"), pid);
+        st.setString(QStringLiteral("Arranque"), arranque(pid));
+        st.execute();
+        tr.commit();
+    } catch (const std::exception&) {
+        try {
+            tr.rollback();
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+bool TBloqueoImportacion::TitularTerminado()
+{
+    if (estado_ != Estado::Ocupado || !db_.connected())
+        return false;
+    try {
+        fb::Transaction tr(db_);
+        fb::Statement st(tr);
+        st.prepare(QStringLiteral("SELECT EQUIPO, PROCESO, ARRANQUE FROM BLOQUEOIMPORTACION "
+                                  "WHERE IDBLOQUEOIMPORTACION = 2"));
+        st.execute();
+        bool terminado = false;
+        if (st.fetch() && st.value(0).toString().trimmed() == equipo()) {
+            const QString apuntado = st.value(2).toString().trimmed();
+            terminado = !apuntado.isEmpty() && arranque(st.value(1).toLongLong()) != apuntado;
+        }
+        st.closeCursor();
+        tr.commit();
+        return terminado;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 void TBloqueoImportacion::Liberar()

@@ -20,6 +20,10 @@ public:
     bool Obtenido() const { return estado_ == Estado::Obtenido; }
     // Another attachment holds it: an import runs on this database.
     bool Ocupado() const { return estado_ == Estado::Ocupado; }
+    // Held, but by a process of this machine that is known to have ended: the engine has not
+    // let its lock go yet (it judges by process id, and that id now runs another program).
+    // What the lock guards against cannot happen; the lock itself stays until the engine sees it.
+    bool TitularTerminado();
     // Why it could not even be tried (the database unreachable, the table not made), or empty.
     const QString& Fallo() const { return fallo_; }
     // The database's own id, kept in the row: names the work folders of its imports.
@@ -30,6 +34,7 @@ public:
 private:
     enum class Estado { Obtenido, Ocupado, Fallido };
     void tomar();
+    void apuntarTitular();
     fb::Database db_;
     fb::Transaction tr_{db_};
     Estado estado_ = Estado::Fallido;

@@ -170,7 +170,7 @@ void TConexionesSitio::repararTriggers()
         if (TriggersInactivos() == 0)
             return;
         traspasos::TBloqueoImportacion bloqueo(ruta, UsuarioBD, ClaveBD);
-        if (!bloqueo.Obtenido()) {
+        if (!bloqueo.Obtenido() && !bloqueo.TitularTerminado()) {
             if (!bloqueo.Ocupado())
                 EscribirDiario(QStringLiteral("Los triggers de precios de %1 están desactivados y no se ha podido "
                                               "comprobar si hay una importación en curso: %2")

@@ -12,6 +12,7 @@
 #include "services/zip/UnZip.h"
 #include "tools/sitiodemo/SitioDemo.h"
 #include "transfer/engine/Avisos.h"
+#include "transfer/engine/FicherosTabla.h"
 #include "transfer/roads/ExportacionMaestros.h"
 #include <QDir>
 #include <QFile>
@@ -159,7 +160,13 @@ TEST_F(ExportacionMaestros, TheLastSendDateIsTheDatabaseServersTime)
         const TResultadoExportacionMaestros e = TExportacionMaestros(datos.Contexto, o).Ejecutar();
         EXPECT_TRUE(e.Completo) << avisos.Todo().toStdString();
         QStringList codigos;
-        const data::Packet p = data::readPacketFile(QDir(carpeta).filePath(QStringLiteral("ARTICULOS.QV")));
+        const QString tablas = home.file(QStringLiteral("tablas"));
+        QDir(tablas).removeRecursively();
+        TUnZip u;
+        u.setArcName(QDir(carpeta).filePath(QStringLiteral("Articulos_y_Precios.zip")));
+        u.setExtrPath(tablas);
+        EXPECT_TRUE(u.Execute());
+        const data::Packet p = data::readPacketFile(TFicherosTabla::BuscarFicheroTabla(tablas, QStringLiteral("ARTICULOS")));
         int columna = 0;
         while (columna < int(p.fields.size()) && p.fields[size_t(columna)].name != QLatin1String("CODIGO"))
             ++columna;
@@ -167,6 +174,17 @@ TEST_F(ExportacionMaestros, TheLastSendDateIsTheDatabaseServersTime)
             codigos << f[size_t(columna)].toString();
         return codigos;
     };
+    // The articles last changed yesterday by the server's clock (the demo stamped them by this
+    // program's, ten hours ahead).
+    datos.Conexiones.ActivarTriggers(1);
+    {
+        fb::Transaction tr(datos.Conexiones.IBDBVorlan7SQL);
+        fb::Statement st(tr);
+        st.prepare(QStringLiteral("UPDATE ARTICULOS SET FECHAMODIFICACION = CAST(\"NOW\" AS DATE) - 1"));
+        st.execute();
+        tr.commit();
+    }
+    datos.Conexiones.ActivarTriggers(0);
     parametros.FechaUltimoEnvio = QDateTime(QDate(2000, 1, 1), QTime(0, 0, 1));
     EXPECT_GT(exportar().size(), 100);
     const QDateTime envio = parametros.FechaUltimoEnvio;
@@ -181,7 +199,7 @@ TEST_F(ExportacionMaestros, TheLastSendDateIsTheDatabaseServersTime)
         st.execute();
         tr.commit();
     }
-    EXPECT_EQ(exportar(), QStringList{QStringLiteral("100001")});
+    EXPECT_EQ(exportar().join(QLatin1Char(' ')).toStdString(), "100001");
     datos.Conexiones.ConectarBDV7(QString(), true);
     if (tz.isNull())
         qunsetenv("TZ");
