@@ -133,7 +133,8 @@ protected:
             env.remove(QString::fromLatin1(v));
         env.insert(QStringLiteral("TRAMEXA_HOME"), carpeta);
         // The per-user files beside the test, so a program folder may be read-only.
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config-") + QFileInfo(carpeta).fileName()));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                   dir.filePath(QStringLiteral("config-") + QFileInfo(carpeta).fileName()));
         p->setProcessEnvironment(env);
         p->setWorkingDirectory(carpeta);
         p->setProcessChannelMode(QProcess::MergedChannels);
@@ -162,8 +163,9 @@ protected:
         for (const char* sql : {kArticulos, kTarifasArticulos, kIntervalos}) {
             const QStringList enCentral = ordenadas(filas(central.gestion, QString::fromLatin1(sql)));
             ASSERT_GT(enCentral.size(), 3000) << sql;
-            EXPECT_EQ(deLaCentral(ordenadas(filas(ruta, QString::fromLatin1(sql), usuario, clave)), enCentral),
-                      enCentral)
+            EXPECT_EQ(
+                deLaCentral(ordenadas(filas(ruta, QString::fromLatin1(sql), usuario, clave)), enCentral),
+                enCentral)
                 << sql;
         }
         EXPECT_EQ(filas(ruta, QString::fromLatin1(kTriggersApagados), usuario, clave), QStringList{"0"});
@@ -195,8 +197,8 @@ protected:
     }
 
     // Waits until an import under way has the store's price triggers off.
-    bool esperarTriggersApagados(QProcess& p, const QString& ruta, const QString& usuario = QStringLiteral("SYSDBA"),
-                                 const QString& clave = {})
+    bool esperarTriggersApagados(QProcess& p, const QString& ruta,
+                                 const QString& usuario = QStringLiteral("SYSDBA"), const QString& clave = {})
     {
         QElapsedTimer t;
         t.start();
@@ -275,7 +277,8 @@ TEST_F(ImportacionesMaestros, TwoJobsOnOneDatabaseNamedTwoWaysFromTwoProgramFold
     const QString enlace = tienda + QStringLiteral("/bd/ENLACE.FDB");
     ASSERT_TRUE(QFile::link(rutasTienda.gestion, enlace));
     const QString porEnlace = servidor.path(enlace);
-    const QString porLocalhost = QStringLiteral("localhost/%1:%2").arg(servidor.port()).arg(rutasTienda.gestion);
+    const QString porLocalhost =
+        QStringLiteral("localhost/%1:%2").arg(servidor.port()).arg(rutasTienda.gestion);
     const QString historico = servidor.path(rutasTienda.historico);
     const QString uno = otraCarpeta(QStringLiteral("pc1"), porEnlace, historico, servidor.password());
     const QString dos = otraCarpeta(QStringLiteral("pc2"), porLocalhost, historico, servidor.password());
@@ -295,7 +298,8 @@ TEST_F(ImportacionesMaestros, TwoJobsOnOneDatabaseNamedTwoWaysFromTwoProgramFold
     EXPECT_EQ(logUno.count(QStringLiteral("¡¡ Actualización completada !!")), 1) << logUno.toStdString();
     // "Resúmen de la Importación" shows the refused run's own text, not the other's summary.
     // (Both share the transfer folder: the first one, ending later, wrote the last one.)
-    EXPECT_TRUE(leer(FicheroResumenImportacion(intercambio)).contains(QStringLiteral("¡¡ Actualización completada !!")));
+    EXPECT_TRUE(leer(FicheroResumenImportacion(intercambio))
+                    .contains(QStringLiteral("¡¡ Actualización completada !!")));
     comprobarComoUnaImportacion(porLocalhost, servidor.user(), servidor.password());
 }
 
@@ -308,7 +312,8 @@ TEST_F(ImportacionesMaestros, AStartAfterAKilledImportSwitchesThePriceTriggersBa
 {
     auto tres = trabajo(QStringLiteral("3"));
     ASSERT_TRUE(esperarTriggersApagados(*tres, rutasTienda.gestion))
-        << "the job ended before its triggers went off\n" << tres->readAll().toStdString();
+        << "the job ended before its triggers went off\n"
+        << tres->readAll().toStdString();
     const qint64 pid = tres->processId();
     testsupport::senalar(*tres, SIGKILL);
     tres->waitForFinished();
@@ -334,8 +339,8 @@ TEST_F(ImportacionesMaestros, AStartAfterAKilledImportSwitchesThePriceTriggersBa
 
     // The second program folder, read-only (a read-only bind mount: the tests run as root).
     const QString segunda = otraCarpeta(QStringLiteral("pc2"), rutasTienda.gestion, rutasTienda.historico);
-    const bool soloLectura =
-        QProcess::execute(QStringLiteral("/bin/mount"), {QStringLiteral("--bind"), segunda, segunda}) == 0;
+    const bool soloLectura = QProcess::execute(QStringLiteral("/bin/mount"),
+                                               {QStringLiteral("--bind"), segunda, segunda}) == 0;
     struct Desmontar {
         QString carpeta;
         bool montada;
@@ -354,19 +359,23 @@ TEST_F(ImportacionesMaestros, AStartAfterAKilledImportSwitchesThePriceTriggersBa
 
     // Job "4" from there: its start repairs, then it imports the customers. The killed run's
     // work folder goes with it: an import of the same database, holding the lock.
-    EXPECT_FALSE(QDir(intercambio)
-                     .entryList({QStringLiteral(".importacion-*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)
-                     .isEmpty());
+    EXPECT_FALSE(
+        QDir(intercambio)
+            .entryList({QStringLiteral(".importacion-*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)
+            .isEmpty());
     auto cuatro = trabajo(QStringLiteral("4"), segunda);
     EXPECT_EQ(terminar(*cuatro), 0);
-    const QString salida = QString::fromUtf8(cuatro->readAll()) + leer(segunda + QStringLiteral("/Tramexa.log"));
+    const QString salida = QString::fromUtf8(cuatro->readAll()) +
+        leer(segunda + QStringLiteral("/Tramexa.log"));
     EXPECT_EQ(filas(rutasTienda.gestion, QString::fromLatin1(kTriggersApagados)), QStringList{"0"});
     EXPECT_TRUE(salida.contains(
         QStringLiteral("Una importación interrumpida dejó desactivados los triggers de precios de %1: se "
                        "han vuelto a activar.")
             .arg(rutasTienda.gestion)))
         << salida.toStdString();
-    EXPECT_TRUE(QDir(tienda).entryList({QStringLiteral("TriggersDesactivados_*"), QStringLiteral("*.lck")}).isEmpty());
+    EXPECT_TRUE(QDir(tienda)
+                    .entryList({QStringLiteral("TriggersDesactivados_*"), QStringLiteral("*.lck")})
+                    .isEmpty());
     ocupante.kill();
     ocupante.waitForFinished();
 

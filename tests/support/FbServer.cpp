@@ -38,8 +38,9 @@ FbServer::FbServer(const QStringList& entorno)
             error_ = QStringLiteral("engine root not made");
             return;
         }
-        const QStringList env =
-            QStringList{QStringLiteral("FIREBIRD=") + root, QStringLiteral("FIREBIRD_LOCK=") + lock} + entorno;
+        const QStringList env = QStringList{QStringLiteral("FIREBIRD=") + root,
+                                            QStringLiteral("FIREBIRD_LOCK=") + lock} +
+            entorno;
         if (attempt == 0) {
             // The password is set on the security database with the server's own root, embedded.
             QProcess isql;

@@ -113,7 +113,8 @@ void TBloqueoImportacion::tomar()
             st.execute();
             if (st.rowsAffected() > 0) {
                 fb::Statement id(tr_);
-                id.prepare(QStringLiteral("SELECT IDBASEDATOS FROM BLOQUEOIMPORTACION WHERE IDBLOQUEOIMPORTACION = 1"));
+                id.prepare(QStringLiteral(
+                    "SELECT IDBASEDATOS FROM BLOQUEOIMPORTACION WHERE IDBLOQUEOIMPORTACION = 1"));
                 id.execute();
                 if (id.fetch())
                     id_ = id.value(0).toString().trimmed();
@@ -150,8 +151,9 @@ void TBloqueoImportacion::apuntarTitular()
     fb::Transaction tr(db_);
     try {
         fb::Statement st(tr);
-        st.prepare(QStringLiteral("UPDATE OR INSERT INTO BLOQUEOIMPORTACION (IDBLOQUEOIMPORTACION, EQUIPO, PROCESO, "
-                                  "ARRANQUE) VALUES (2, :Equipo, :Proceso, :Arranque) MATCHING (IDBLOQUEOIMPORTACION)"));
+        st.prepare(QStringLiteral(
+            "UPDATE OR INSERT INTO BLOQUEOIMPORTACION (IDBLOQUEOIMPORTACION, EQUIPO, PROCESO, "
+            "ARRANQUE) VALUES (2, :Equipo, :Proceso, :Arranque) MATCHING (IDBLOQUEOIMPORTACION)"));
         const qint64 pid = QCoreApplication::applicationPid();
         st.setString(QStringLiteral("Equipo"), equipo());
         st.setInt(QStringLiteral("Proceso"), pid);

@@ -172,9 +172,10 @@ void TConexionesSitio::repararTriggers()
         traspasos::TBloqueoImportacion bloqueo(ruta, UsuarioBD, ClaveBD);
         if (!bloqueo.Obtenido() && !bloqueo.TitularTerminado()) {
             if (!bloqueo.Ocupado())
-                EscribirDiario(QStringLiteral("Los triggers de precios de %1 están desactivados y no se ha podido "
-                                              "comprobar si hay una importación en curso: %2")
-                                   .arg(ruta, bloqueo.Fallo()));
+                EscribirDiario(
+                    QStringLiteral("Los triggers de precios de %1 están desactivados y no se ha podido "
+                                   "comprobar si hay una importación en curso: %2")
+                        .arg(ruta, bloqueo.Fallo()));
             return; // that import switches them on itself
         }
         ActivarTriggers(0);

@@ -513,8 +513,9 @@ bool mismoValor(const QVariant& a, const QVariant& b)
 
 } // namespace
 
-TDatosMaestros::TResumenTabla TDatosMaestros::ActualizarIntervalosTarifaArticulo(
-    const QString& tabla, int tarifaArticulo, const std::vector<const TFilaTraspaso*>& recibidas)
+TDatosMaestros::TResumenTabla
+TDatosMaestros::ActualizarIntervalosTarifaArticulo(const QString& tabla, int tarifaArticulo,
+                                                   const std::vector<const TFilaTraspaso*>& recibidas)
 {
     filaIntervalo_ = nullptr;
     fb::Transaction& tr = bd_.IBTransactionV7SQL;
@@ -523,7 +524,8 @@ TDatosMaestros::TResumenTabla TDatosMaestros::ActualizarIntervalosTarifaArticulo
     QStringList columnas;
     for (const QString& a : ListaAsignacionesUpdate.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QString c = a.section(QLatin1Char('='), 0, 0);
-        if (c != QLatin1String("TARIFAARTICULO") && c != QLatin1String("DESDE") && c != QLatin1String("HASTA"))
+        if (c != QLatin1String("TARIFAARTICULO") && c != QLatin1String("DESDE") &&
+            c != QLatin1String("HASTA"))
             columnas << c;
     }
     if (SentenciasConstruidas == 0) {
@@ -571,7 +573,8 @@ TDatosMaestros::TResumenTabla TDatosMaestros::ActualizarIntervalosTarifaArticulo
         return nullptr;
     };
     const auto enNuevos = [&nuevos](double desde) {
-        return std::any_of(nuevos.begin(), nuevos.end(), [desde](const TTramo& t) { return t.Desde == desde; });
+        return std::any_of(nuevos.begin(), nuevos.end(),
+                           [desde](const TTramo& t) { return t.Desde == desde; });
     };
     const auto paramsBanda = [&](fb::Statement& st, double desde, double hasta) {
         st.setInt(QStringLiteral("ParTarifaArticulo"), tarifaArticulo);

@@ -69,12 +69,13 @@ void TDatosMaestros::escribirGrupoIntervalos(const QString& tabla, int tarifaArt
             UltimoResumen.Rechazados += int(grupo.size()) - 1;
         } else {
             UltimoResumen.Rechazados += int(grupo.size());
-            fallo(std::runtime_error(QStringLiteral("No se han podido sustituir los precios por tramos de la "
-                                                    "tarifa-artículo %1 (TARIFAARTICULO %2 en el fichero): %3")
-                                         .arg(tarifaArticulo)
-                                         .arg(recibido)
-                                         .arg(TextoError(e))
-                                         .toStdString()));
+            fallo(
+                std::runtime_error(QStringLiteral("No se han podido sustituir los precios por tramos de la "
+                                                  "tarifa-artículo %1 (TARIFAARTICULO %2 en el fichero): %3")
+                                       .arg(tarifaArticulo)
+                                       .arg(recibido)
+                                       .arg(TextoError(e))
+                                       .toStdString()));
         }
     }
 }
@@ -230,7 +231,8 @@ bool TDatosMaestros::importarFilas(int tipo, const QString& tabla, const QString
         if (tipo == taIntervalos) {
             if (i >= finGrupo) {
                 const QVariant recibido = fila.valor(QStringLiteral("TARIFAARTICULO"));
-                const auto tarifaArticulo = BuscarNuevoId(MapasIds[taTarifasArticulos], traspasos::IdDe(recibido));
+                const auto tarifaArticulo = BuscarNuevoId(MapasIds[taTarifasArticulos],
+                                                          traspasos::IdDe(recibido));
                 if (!tarifaArticulo)
                     throw traspasos::ErrorTraduccion(tabla, QStringLiteral("TARIFAARTICULO"), recibido);
                 std::vector<const TFilaTraspaso*> grupo;

@@ -140,11 +140,12 @@ QString SentenciaCopiarIntervalo(const QStringList& columnas)
 {
     QStringList valores;
     for (const QString& c : columnas)
-        valores << (c == QLatin1String("DESDE")   ? QStringLiteral("CAST(:ParNuevoDesde AS DOUBLE PRECISION)")
+        valores << (c == QLatin1String("DESDE") ? QStringLiteral("CAST(:ParNuevoDesde AS DOUBLE PRECISION)")
                         : c == QLatin1String("HASTA") ? QStringLiteral("CAST(:ParHasta AS DOUBLE PRECISION)")
                                                       : c);
-    return QStringLiteral("INSERT INTO INTERVALOSTARIFASARTICULOS (%1)\r\nSELECT %2 FROM INTERVALOSTARIFASARTICULOS\r\n"
-                          "WHERE (TARIFAARTICULO = :ParTarifaArticulo) AND (DESDE = :ParDesde)")
+    return QStringLiteral(
+               "INSERT INTO INTERVALOSTARIFASARTICULOS (%1)\r\nSELECT %2 FROM INTERVALOSTARIFASARTICULOS\r\n"
+               "WHERE (TARIFAARTICULO = :ParTarifaArticulo) AND (DESDE = :ParDesde)")
         .arg(columnas.join(QLatin1Char(',')), valores.join(QLatin1Char(',')));
 }
 

@@ -23,7 +23,8 @@ std::vector<TTramo> TramosResultantes(const std::vector<TTramo>& tienda, const s
 {
     std::vector<TTramo> r;
     for (const TTramo& t : recibidos) {
-        const auto mismo = std::find_if(r.begin(), r.end(), [&t](const TTramo& o) { return o.Desde == t.Desde; });
+        const auto mismo = std::find_if(r.begin(), r.end(),
+                                        [&t](const TTramo& o) { return o.Desde == t.Desde; });
         if (mismo != r.end())
             *mismo = t;
         else

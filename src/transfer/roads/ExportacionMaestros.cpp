@@ -55,10 +55,11 @@ TResultadoExportacionMaestros TExportacionMaestros::Ejecutar()
         try {
             inicio = HoraServidor(sitio_.Conexiones.IBDBVorlan7SQL);
         } catch (const std::exception& e) {
-            traspasos::Avisos().Fallo(error(QStringLiteral("No se ha podido leer la hora del servidor de la base de "
-                                                           "datos: la fecha del último envío se queda como "
-                                                           "estaba.\r\n") +
-                                            TextoError(e)));
+            traspasos::Avisos().Fallo(
+                error(QStringLiteral("No se ha podido leer la hora del servidor de la base de "
+                                     "datos: la fecha del último envío se queda como "
+                                     "estaba.\r\n") +
+                      TextoError(e)));
         }
     }
     r.Archivo = QDir(carpeta).filePath(opciones_.Clientes ? QStringLiteral("Clientes.zip")

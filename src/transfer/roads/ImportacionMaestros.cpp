@@ -140,15 +140,17 @@ TResultadoImportacionMaestros TImportacionMaestros::Ejecutar()
             traspasos::Avisos().AvisoFallo(e);
         }
         if (!conectado) {
-            guardarResumen(QStringLiteral("No se ha podido abrir la base de datos %1: no se ha importado ningún "
-                                          "dato.")
-                               .arg(ruta),
-                           noAbierta.isEmpty() ? QStringList() : QStringList{noAbierta});
+            guardarResumen(
+                QStringLiteral("No se ha podido abrir la base de datos %1: no se ha importado ningún "
+                               "dato.")
+                    .arg(ruta),
+                noAbierta.isEmpty() ? QStringList() : QStringList{noAbierta});
         } else {
             // Two imports into one database would undo each other's rows and trigger switches:
             // the second is refused at once (a job must not wait, and the window says why).
             // The lock lives in the database, so every machine and spelling of its path meets it.
-            traspasos::TBloqueoImportacion bloqueo(ruta, sitio_.Conexiones.UsuarioBD, sitio_.Conexiones.ClaveBD);
+            traspasos::TBloqueoImportacion bloqueo(ruta, sitio_.Conexiones.UsuarioBD,
+                                                   sitio_.Conexiones.ClaveBD);
             QString rechazo;
             if (bloqueo.Ocupado()) {
                 r.Ocupada = true;

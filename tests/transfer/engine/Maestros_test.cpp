@@ -395,11 +395,13 @@ TEST_F(Maestros, PriceBandsAreWrittenAsTheirDifference)
                  "INSERT INTO TARIFASARTICULOS (IDTARIFASARTICULOS, TARIFA, ARTICULO) VALUES (70, 2, 12)"));
     dt.Conexiones.ActivarTriggers(1);
     // The store: 1-9 at 3 and 10-top at 2, both last changed on 1 March 2020.
-    ejecutar(tr(), QStringLiteral("UPDATE INTERVALOSTARIFASARTICULOS SET HASTA = 9, IMPORTEVENTACONIVA = 3, "
-                                  "FECHAMODIFICACION = \"01.03.2020\" WHERE TARIFAARTICULO = 70"));
-    ejecutar(tr(), QStringLiteral("INSERT INTO INTERVALOSTARIFASARTICULOS (TARIFAARTICULO, DESDE, HASTA, "
-                                  "IMPORTEVENTACONIVA, FECHAMODIFICACION) VALUES (70, 10, 999999999, 2, "
-                                  "\"01.03.2020\")"));
+    ejecutar(tr(),
+             QStringLiteral("UPDATE INTERVALOSTARIFASARTICULOS SET HASTA = 9, IMPORTEVENTACONIVA = 3, "
+                            "FECHAMODIFICACION = \"01.03.2020\" WHERE TARIFAARTICULO = 70"));
+    ejecutar(tr(),
+             QStringLiteral("INSERT INTO INTERVALOSTARIFASARTICULOS (TARIFAARTICULO, DESDE, HASTA, "
+                            "IMPORTEVENTACONIVA, FECHAMODIFICACION) VALUES (70, 10, 999999999, 2, "
+                            "\"01.03.2020\")"));
     dt.Maestros.MapasIds[10] = mapa({{7, 70}});
     prepararTabla(QStringLiteral("INTERVALOSTARIFASARTICULOS"));
     const QString t = QStringLiteral("INTERVALOSTARIFASARTICULOS");
@@ -419,9 +421,11 @@ TEST_F(Maestros, PriceBandsAreWrittenAsTheirDifference)
         return QStringLiteral("%1 %2 %3").arg(c.Insertados).arg(c.Actualizados).arg(c.Borrados);
     };
     const auto bandas = [&] {
-        return testsupport::filas(tr(), QStringLiteral("SELECT DESDE, HASTA, IMPORTEVENTACONIVA, IMPORTEOFERTA, "
-                                          "EXTRACT(YEAR FROM FECHAMODIFICACION) FROM INTERVALOSTARIFASARTICULOS "
-                                          "ORDER BY DESDE"));
+        return testsupport::filas(
+            tr(),
+            QStringLiteral("SELECT DESDE, HASTA, IMPORTEVENTACONIVA, IMPORTEOFERTA, "
+                           "EXTRACT(YEAR FROM FECHAMODIFICACION) FROM INTERVALOSTARIFASARTICULOS "
+                           "ORDER BY DESDE"));
     };
 
     // An export limited to 5-9 after the head office made it one price, 4: the store's 1-9 is cut
@@ -441,8 +445,9 @@ TEST_F(Maestros, PriceBandsAreWrittenAsTheirDifference)
     // A store band across both ends of the span: its part past the span is a copy of it.
     const std::vector<TFilaTraspaso> medio = {intervalo(4, 5, 9)};
     EXPECT_EQ(escribir(medio), "2 1 0"); // 4-5 and 6-6 inserted, 3-6 cut to 3-3
-    EXPECT_EQ(bandas(), (QStringList{"1|2|3|<null>|2020", "3|3|5|0|<null>", "4|5|9|0|<null>", "6|6|5|0|<null>",
-                                     "7|999999999|1|0|<null>"}));
+    EXPECT_EQ(bandas(),
+              (QStringList{"1|2|3|<null>|2020", "3|3|5|0|<null>", "4|5|9|0|<null>", "6|6|5|0|<null>",
+                           "7|999999999|1|0|<null>"}));
     EXPECT_TRUE(guion.mostrados().empty());
     dt.Conexiones.ActivarTriggers(0);
 }

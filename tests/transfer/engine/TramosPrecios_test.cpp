@@ -72,7 +72,10 @@ TEST(TramosPrecios, NewBandsByTheRule)
         // Limited by Desde 6: the span runs to the top; the store's band across 6 is cut at 5.
         {"Desde, break moved down", {{1, 9}, {10, kTope}}, {{6, kTope}}, "1-5:T0 6-top:R0"},
         // Limited by Desde 10 after a move up to 12: the store's top band is inside and goes.
-        {"Desde, break moved up", {{1, 9}, {10, kTope}}, {{10, 11}, {12, kTope}}, "1-9:T0 10-11:R0 12-top:R1"},
+        {"Desde, break moved up",
+         {{1, 9}, {10, kTope}},
+         {{10, 11}, {12, kTope}},
+         "1-9:T0 10-11:R0 12-top:R1"},
         // Limited by Hasta: the store's band across the span's end keeps its price past it.
         {"Hasta, break moved down", {{1, 9}, {10, kTope}}, {{1, 5}}, "1-5:R0 6-9:T0 10-top:T1"},
         {"Hasta, break moved up", {{1, 9}, {10, kTope}}, {{1, 12}}, "1-12:R0 13-top:T1"},
@@ -89,7 +92,8 @@ TEST(TramosPrecios, NewBandsByTheRule)
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
         const std::vector<TTramo> recibidos = tramos(c.recibidos, true);
-        const std::vector<TTramo> r = TramosResultantes(tramos(c.tienda, false), recibidos, SpanTramos(recibidos));
+        const std::vector<TTramo> r = TramosResultantes(tramos(c.tienda, false), recibidos,
+                                                        SpanTramos(recibidos));
         EXPECT_EQ(texto(r).toStdString(), c.esperado);
         EXPECT_TRUE(cubreUnaVez(r));
     }

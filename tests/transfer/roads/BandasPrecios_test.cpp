@@ -93,11 +93,13 @@ protected:
             double siguiente = 1;
             for (const QString& banda : lista) {
                 const double desde = banda.section(QLatin1Char('-'), 0, 0).toDouble();
-                const double hasta = banda.section(QLatin1Char('-'), 1).section(QLatin1Char(':'), 0, 0).toDouble();
+                const double hasta =
+                    banda.section(QLatin1Char('-'), 1).section(QLatin1Char(':'), 0, 0).toDouble();
                 EXPECT_EQ(desde, siguiente) << clave.toStdString() << ": " << lista.join(' ').toStdString();
                 siguiente = hasta + 1;
             }
-            EXPECT_EQ(siguiente, 999999999.0 + 1) << clave.toStdString() << ": " << lista.join(' ').toStdString();
+            EXPECT_EQ(siguiente, 999999999.0 + 1)
+                << clave.toStdString() << ": " << lista.join(' ').toStdString();
         }
     }
 
@@ -117,31 +119,34 @@ TEST_F(BandasPrecios, AMovedBreakAndLimitedExportsLeaveOnePricePerQuantity)
     ASSERT_EQ(bandas(rutasTienda.gestion), bandas(central.gestion));
 
     // An article of two bands, 1-9 and 10-top: the head office moves its break to 6.
-    const QStringList art = filas(central.gestion,
-                                  QStringLiteral("SELECT FIRST 1 TA.IDTARIFASARTICULOS, A.CODIGO, T.CODIGO "
-                                                 "FROM INTERVALOSTARIFASARTICULOS I JOIN TARIFASARTICULOS TA ON "
-                                                 "TA.IDTARIFASARTICULOS = I.TARIFAARTICULO JOIN ARTICULOS A ON "
-                                                 "A.IDARTICULOS = TA.ARTICULO JOIN TARIFAS T ON T.IDTARIFAS = "
-                                                 "TA.TARIFA WHERE I.DESDE = 10 ORDER BY A.CODIGO"));
+    const QStringList art = filas(
+        central.gestion,
+        QStringLiteral("SELECT FIRST 1 TA.IDTARIFASARTICULOS, A.CODIGO, T.CODIGO "
+                       "FROM INTERVALOSTARIFASARTICULOS I JOIN TARIFASARTICULOS TA ON "
+                       "TA.IDTARIFASARTICULOS = I.TARIFAARTICULO JOIN ARTICULOS A ON "
+                       "A.IDARTICULOS = TA.ARTICULO JOIN TARIFAS T ON T.IDTARIFAS = "
+                       "TA.TARIFA WHERE I.DESDE = 10 ORDER BY A.CODIGO"));
     ASSERT_EQ(art.size(), 1);
     const QString ta = art[0].section(QLatin1Char('|'), 0, 0);
-    const QString clave = art[0].section(QLatin1Char('|'), 1, 1) + QLatin1Char('/') + art[0].section(QLatin1Char('|'), 2, 2);
+    const QString clave = art[0].section(QLatin1Char('|'), 1, 1) + QLatin1Char('/') +
+        art[0].section(QLatin1Char('|'), 2, 2);
     const QStringList antes = bandas(rutasTienda.gestion).at(clave);
     ASSERT_EQ(antes.size(), 2);
     const QString precioBajo = antes[0].section(QLatin1Char(':'), 1);
     const QString precioAlto = antes[1].section(QLatin1Char(':'), 1);
-    testsupport::enConexionPropia(central.gestion, QStringLiteral("SYSDBA"), QString(), [&](fb::Transaction& tr) {
-        for (const QString& sql :
-             {QStringLiteral("UPDATE INTERVALOSTARIFASARTICULOS SET HASTA = 5, IMPORTEVENTACONIVA = 7.5 "
-                             "WHERE TARIFAARTICULO = %1 AND DESDE = 1"),
-              QStringLiteral("UPDATE INTERVALOSTARIFASARTICULOS SET DESDE = 6, IMPORTEVENTACONIVA = 6.5 "
-                             "WHERE TARIFAARTICULO = %1 AND DESDE = 10")}) {
-            fb::Statement st(tr);
-            st.prepare(sql.arg(ta));
-            st.execute();
-        }
-        return 0;
-    });
+    testsupport::enConexionPropia(
+        central.gestion, QStringLiteral("SYSDBA"), QString(), [&](fb::Transaction& tr) {
+            for (const QString& sql :
+                 {QStringLiteral("UPDATE INTERVALOSTARIFASARTICULOS SET HASTA = 5, IMPORTEVENTACONIVA = 7.5 "
+                                 "WHERE TARIFAARTICULO = %1 AND DESDE = 1"),
+                  QStringLiteral("UPDATE INTERVALOSTARIFASARTICULOS SET DESDE = 6, IMPORTEVENTACONIVA = 6.5 "
+                                 "WHERE TARIFAARTICULO = %1 AND DESDE = 10")}) {
+                fb::Statement st(tr);
+                st.prepare(sql.arg(ta));
+                st.execute();
+            }
+            return 0;
+        });
 
     // Limited by Hasta 100: only 1-5 of the moved ones comes; the store's 1-9 keeps its price
     // from 6 to 9 and its 10-top stays.

@@ -166,7 +166,8 @@ TEST_F(ExportacionMaestros, TheLastSendDateIsTheDatabaseServersTime)
         u.setArcName(QDir(carpeta).filePath(QStringLiteral("Articulos_y_Precios.zip")));
         u.setExtrPath(tablas);
         EXPECT_TRUE(u.Execute());
-        const data::Packet p = data::readPacketFile(TFicherosTabla::BuscarFicheroTabla(tablas, QStringLiteral("ARTICULOS")));
+        const data::Packet p = data::readPacketFile(
+            TFicherosTabla::BuscarFicheroTabla(tablas, QStringLiteral("ARTICULOS")));
         int columna = 0;
         while (columna < int(p.fields.size()) && p.fields[size_t(columna)].name != QLatin1String("CODIGO"))
             ++columna;
