@@ -205,7 +205,7 @@ protected:
         while (t.elapsed() < 120000 && p.state() == QProcess::Running) {
             if (filas(ruta, QString::fromLatin1(kTriggersApagados), usuario, clave) != QStringList{"0"})
                 return true;
-            QThread::msleep(20);
+            p.waitForFinished(20); // also notices its end
         }
         return false;
     }

@@ -9,7 +9,6 @@
 #include "transfer/engine/DatosMaestros.h"
 #include "transfer/engine/FicherosPaquete.h"
 #include "transfer/engine/BloqueoImportacion.h"
-#include "platform/sys/Senales.h"
 #include "services/zip/UnZip.h"
 #include <QCoreApplication>
 #include <QDateTime>

@@ -8,6 +8,7 @@
 #include "ConsultaPrueba.h"
 #include "services/settings/ParametrosEnvio.h"
 #include "transfer/engine/Avisos.h"
+#include "transfer/engine/BloqueoImportacion.h"
 #include "transfer/roads/ExportacionMaestros.h"
 #include "transfer/roads/ImportacionMaestros.h"
 #include <QDir>
@@ -172,4 +173,45 @@ TEST_F(BandasPrecios, AMovedBreakAndLimitedExportsLeaveOnePricePerQuantity)
     comprobarUnPrecioPorCantidad(tienda);
     EXPECT_EQ(tienda, bandas(central.gestion));
     EXPECT_TRUE(guion.mostrados().empty());
+}
+
+// "Resúmen de la Importación" opens the summary of the transfer folder: a run refused because
+// another import holds the database, or one that finds no package, leaves its own reason there,
+// never the text of an earlier run.
+TEST_F(BandasPrecios, ARefusedOrEmptyImportWritesItsOwnSummary)
+{
+    const QString resumen = FicheroResumenImportacion(salida);
+    const auto escribirViejo = [&] {
+        QFile f(resumen);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("¡¡ Actualización completada !! (la de ayer)");
+    };
+    const auto leerResumen = [&] {
+        QFile f(resumen);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    escribirViejo();
+    TSitioPrueba t{pt};
+    TOpcionesImportacionMaestros o;
+    o.Carpeta = salida;
+    o.Desatendido = true;
+    TResultadoImportacionMaestros r = TImportacionMaestros(t.Contexto, o).Ejecutar();
+    EXPECT_FALSE(r.Completo);
+    EXPECT_TRUE(leerResumen().contains(QStringLiteral("No se encuentra el fichero de traspaso"))) << leerResumen().toStdString();
+    EXPECT_FALSE(leerResumen().contains(QStringLiteral("la de ayer")));
+
+    exportar({}, {});
+    escribirViejo();
+    const QString cuenta = QStringLiteral("SELECT COUNT(*) FROM ARTICULOS");
+    const QStringList antes = filas(rutasTienda.gestion, cuenta);
+    {
+        const traspasos::TBloqueoImportacion otra(rutasTienda.gestion, QStringLiteral("SYSDBA"), QString());
+        ASSERT_TRUE(otra.Obtenido()) << otra.Fallo().toStdString();
+        r = TImportacionMaestros(t.Contexto, o).Ejecutar();
+    }
+    EXPECT_TRUE(r.Ocupada);
+    EXPECT_TRUE(leerResumen().contains(traspasos::TextoImportacionEnCurso(rutasTienda.gestion))) << leerResumen().toStdString();
+    EXPECT_FALSE(leerResumen().contains(QStringLiteral("la de ayer")));
+    EXPECT_EQ(filas(rutasTienda.gestion, cuenta), antes); // nothing imported
+    t.Conexiones.ConectarBDV7(QString(), false);
 }
