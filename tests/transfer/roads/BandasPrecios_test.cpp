@@ -197,7 +197,8 @@ TEST_F(BandasPrecios, ARefusedOrEmptyImportWritesItsOwnSummary)
     o.Desatendido = true;
     TResultadoImportacionMaestros r = TImportacionMaestros(t.Contexto, o).Ejecutar();
     EXPECT_FALSE(r.Completo);
-    EXPECT_TRUE(leerResumen().contains(QStringLiteral("No se encuentra el fichero de traspaso"))) << leerResumen().toStdString();
+    EXPECT_TRUE(leerResumen().contains(QStringLiteral("No se encuentra el fichero de traspaso")))
+        << leerResumen().toStdString();
     EXPECT_FALSE(leerResumen().contains(QStringLiteral("la de ayer")));
 
     exportar({}, {});
@@ -210,7 +211,8 @@ TEST_F(BandasPrecios, ARefusedOrEmptyImportWritesItsOwnSummary)
         r = TImportacionMaestros(t.Contexto, o).Ejecutar();
     }
     EXPECT_TRUE(r.Ocupada);
-    EXPECT_TRUE(leerResumen().contains(traspasos::TextoImportacionEnCurso(rutasTienda.gestion))) << leerResumen().toStdString();
+    EXPECT_TRUE(leerResumen().contains(traspasos::TextoImportacionEnCurso(rutasTienda.gestion)))
+        << leerResumen().toStdString();
     EXPECT_FALSE(leerResumen().contains(QStringLiteral("la de ayer")));
     EXPECT_EQ(filas(rutasTienda.gestion, cuenta), antes); // nothing imported
     t.Conexiones.ConectarBDV7(QString(), false);
