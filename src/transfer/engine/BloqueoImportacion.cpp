@@ -1,5 +1,5 @@
 #include "transfer/engine/BloqueoImportacion.h"
-#include "services/dialogs/VariosDialogos.h" // TextoError
+#include "platform/error/TextosError.h"
 #include <QCoreApplication>
 #include <QFile>
 #include <QSysInfo>

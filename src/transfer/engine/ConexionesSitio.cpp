@@ -1,6 +1,6 @@
 #include "transfer/engine/ConexionesSitio.h"
 #include "transfer/engine/DatosTraspasosAvisos.h"
-#include "services/dialogs/VariosDialogos.h"
+#include "platform/error/TextosError.h"
 #include "transfer/engine/SentenciasTraspasos.h"
 #include "transfer/engine/BloqueoImportacion.h"
 #include "services/progress/Diario.h"

@@ -1,7 +1,8 @@
 // The master-data import driver: one table file per call, rows in id order, each row through
 // the upsert of its table type, the id maps filled and freed as the package order needs.
 #include "transfer/engine/DatosMaestros.h"
-#include "services/dialogs/VariosDialogos.h"
+#include "platform/error/Error.h"
+#include "platform/error/TextosError.h"
 #include "services/settings/VariosTablas.h"
 #include "transfer/engine/DatosTraspasosAvisos.h"
 #include "platform/fb/FbError.h"
@@ -69,13 +70,11 @@ void TDatosMaestros::escribirGrupoIntervalos(const QString& tabla, int tarifaArt
             UltimoResumen.Rechazados += int(grupo.size()) - 1;
         } else {
             UltimoResumen.Rechazados += int(grupo.size());
-            fallo(
-                std::runtime_error(QStringLiteral("No se han podido sustituir los precios por tramos de la "
-                                                  "tarifa-artículo %1 (TARIFAARTICULO %2 en el fichero): %3")
-                                       .arg(tarifaArticulo)
-                                       .arg(recibido)
-                                       .arg(TextoError(e))
-                                       .toStdString()));
+            fallo(Error(QStringLiteral("No se han podido sustituir los precios por tramos de la "
+                                       "tarifa-artículo %1 (TARIFAARTICULO %2 en el fichero): %3")
+                            .arg(tarifaArticulo)
+                            .arg(recibido)
+                            .arg(TextoError(e))));
         }
     }
 }
@@ -119,10 +118,9 @@ bool TDatosMaestros::importarTabla(int tipo, const QString& tabla, const QString
         // A file without the columns its rows are found by would insert every row again.
         for (const QString& clave : columnasClave(tipo, tabla)) {
             if (fichero->columnas->indice(clave) < 0) {
-                fallo(std::runtime_error(
-                    QStringLiteral("El fichero %1 no tiene la columna %2: la tabla no se ha importado.")
-                        .arg(TFicherosTabla::BuscarFicheroTabla(carpeta, tabla), clave)
-                        .toStdString()));
+                fallo(
+                    Error(QStringLiteral("El fichero %1 no tiene la columna %2: la tabla no se ha importado.")
+                              .arg(TFicherosTabla::BuscarFicheroTabla(carpeta, tabla), clave)));
                 return false;
             }
         }

@@ -1,6 +1,7 @@
 // The head office's reception of a store's tickets in the transfer data module: the package's
 // customers, tickets and cash movements into its history database.
 #include "transfer/engine/DatosTicketsRecepcion.h"
+#include "platform/error/Error.h"
 #include "services/settings/VariosTablas.h"
 #include "transfer/engine/DatosTraspasosAvisos.h"
 #include "transfer/engine/SentenciasTraspasos.h"
@@ -87,9 +88,8 @@ void comprobarColumnas(const std::optional<TTablaCompacta>& t, const QString& fi
         return;
     for (const char* c : columnas)
         if (t->columnas->indice(QLatin1String(c)) < 0)
-            throw std::runtime_error(QStringLiteral("El fichero %1 no tiene la columna %2.")
-                                         .arg(fichero, QLatin1String(c))
-                                         .toStdString());
+            throw Error(
+                QStringLiteral("El fichero %1 no tiene la columna %2.").arg(fichero, QLatin1String(c)));
 }
 
 } // namespace

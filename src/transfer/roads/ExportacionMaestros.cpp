@@ -1,7 +1,8 @@
 #include "transfer/roads/ExportacionMaestros.h"
+#include "platform/error/Error.h"
 #include "platform/ini/IniFile.h"
 #include "services/delivery/VariosEnvios.h"
-#include "services/dialogs/VariosDialogos.h" // TextoError
+#include "platform/error/TextosError.h"
 #include "services/settings/ParametrosEnvio.h"
 #include "services/settings/VariosTablas.h"
 #include "transfer/engine/DatosTraspasosAvisos.h"
@@ -15,9 +16,9 @@
 
 namespace {
 
-std::runtime_error error(const QString& texto)
+Error error(const QString& texto)
 {
-    return std::runtime_error(texto.toStdString());
+    return Error(texto);
 }
 
 void llamar(const std::function<void(const QString&)>& f, const QString& texto)
@@ -183,7 +184,7 @@ QDateTime HoraServidor(fb::Database& db)
     st.closeCursor();
     tr.commit();
     if (!ahora.isValid())
-        throw std::runtime_error("la base de datos no ha dado su hora");
+        throw Error(QStringLiteral("la base de datos no ha dado su hora"));
     return ahora;
 }
 
