@@ -39,9 +39,14 @@ const QString kInactivos = QStringLiteral(
     "(RDB$TRIGGER_NAME LIKE 'TRINTERVALOSTARIFASARTICULOS%' OR "
     "RDB$TRIGGER_NAME LIKE 'TRTARIFASARTICULOS2%' OR RDB$TRIGGER_NAME LIKE 'TRARTICULOS6%')");
 
-QStringList marcas(const QString& carpeta)
+// Price triggers off now, read through a connection of the test's own.
+int apagados(const QString& bd)
 {
-    return QDir(carpeta).entryList({"TriggersDesactivados_*"}, QDir::Files);
+    fb::Database db;
+    db.attach(bd);
+    const int n = entero(db, kInactivos);
+    db.detach();
+    return n;
 }
 
 class ImportacionDetenida : public ::testing::Test {
@@ -97,10 +102,10 @@ protected:
         EXPECT_TRUE(p.waitForStarted());
         QElapsedTimer t;
         t.start();
-        while (marcas(tienda).isEmpty() && p.state() == QProcess::Running && t.elapsed() < 120000)
-            QThread::msleep(2);
-        EXPECT_FALSE(marcas(tienda).isEmpty()) << "the import never switched the triggers off";
-        // The marker goes first, the triggers off right after it: into the rows.
+        while (apagados(rutasTienda.gestion) == 0 && p.state() == QProcess::Running && t.elapsed() < 120000)
+            QThread::msleep(20);
+        EXPECT_EQ(p.state(), QProcess::Running) << "the import never switched the triggers off";
+        // Into the rows.
         QThread::msleep(esperaMs);
         testsupport::senalar(p, senal);
         if (!p.waitForFinished(15000)) {
@@ -127,7 +132,6 @@ TEST_F(ImportacionDetenida, SigtermStopsAtTheNextRowWithTheTriggersOn)
     EXPECT_TRUE(diario.trimmed().endsWith(": detenido por una señal (SIGTERM)")) << diario.toStdString();
     // One line for the stop: no row or table reported as failed on its way out.
     EXPECT_FALSE(diario.contains("Error")) << diario.toStdString();
-    EXPECT_TRUE(marcas(tienda).isEmpty());
     fb::Database db;
     ASSERT_NO_THROW(db.attach(rutasTienda.gestion));
     EXPECT_EQ(entero(db, kInactivos), 0);
@@ -142,7 +146,6 @@ TEST_F(ImportacionDetenida, SigkillLeavesThemOffUntilTheNextUseOfTheDatabase)
     for (int espera : {300, 1000, 3000}) {
         const auto [codigo, diario] = importarYDetener(SIGKILL, espera);
         EXPECT_EQ(codigo, -1) << diario.toStdString();
-        EXPECT_EQ(marcas(tienda).size(), 1);
         fb::Database db;
         db.attach(rutasTienda.gestion);
         inactivos = entero(db, kInactivos);
@@ -158,7 +161,6 @@ TEST_F(ImportacionDetenida, SigkillLeavesThemOffUntilTheNextUseOfTheDatabase)
         datos.Conexiones.ConectarBDV7(QString(), false);
     }
     qunsetenv("TRAMEXA_HOME");
-    EXPECT_TRUE(marcas(tienda).isEmpty());
     fb::Database db;
     db.attach(rutasTienda.gestion);
     EXPECT_EQ(entero(db, kInactivos), 0);

@@ -1,7 +1,9 @@
 // links: tramexa_sitiodemo
 // A process killed while the import has the price triggers off: the next use of the management
-// database switches them back on, but not while the process that switched them off still runs.
+// database switches them back on, but not while the process that switched them off still runs
+// (it holds the database's import lock).
 #include "platform/fb/Fb.h"
+#include "transfer/engine/BloqueoImportacion.h"
 #include "tools/sitiodemo/SitioDemo.h"
 #include "SitioPrueba.h"
 #include <QCoreApplication>
@@ -29,16 +31,10 @@ int inactivos(TSitioPrueba& dt)
     return n;
 }
 
-int marcas(const QString& carpeta)
-{
-    return int(QDir(carpeta).entryList({"TriggersDesactivados_*"}, QDir::Files).size());
-}
-
 } // namespace
 
-// Run by the test below as its own process: the triggers go off as at the start of an import,
-// the database is closed (the embedded engine lets one process in at a time) and the process
-// waits to be killed.
+// Run by the test below as its own process: the import lock taken and the triggers off, as at
+// the start of an import; the process then waits to be killed.
 TEST(Interrumpidos, HijoApagaLosTriggers)
 {
     const QString ruta = qEnvironmentVariable(kHijo);
@@ -46,6 +42,8 @@ TEST(Interrumpidos, HijoApagaLosTriggers)
         GTEST_SKIP() << "only as the child of KilledImportLeavesNoTriggerOff";
     TSitioPrueba dt;
     ASSERT_TRUE(dt.Conexiones.ConectarBDV7(ruta, false));
+    const traspasos::TBloqueoImportacion bloqueo(ruta, QStringLiteral("SYSDBA"), QString());
+    ASSERT_TRUE(bloqueo.Obtenido()) << bloqueo.Fallo().toStdString();
     dt.Conexiones.CambiarTriggersTransaccionNueva(1);
     dt.Conexiones.ConectarBDV7(QString(), false);
     std::printf("apagados\n");
@@ -74,19 +72,19 @@ TEST(Interrumpidos, KilledImportLeavesNoTriggerOff)
     while (!salida.contains("apagados") && hijo.waitForReadyRead(60000))
         salida += hijo.readAllStandardOutput();
     ASSERT_TRUE(salida.contains("apagados")) << salida.toStdString();
-    EXPECT_EQ(marcas(dir.path()), 1);
 
     TSitioPrueba dt;
     {
         // The import that switched them off still runs: they stay off.
         ASSERT_TRUE(dt.Conexiones.ConectarBDV7(ruta, false));
         EXPECT_GT(inactivos(dt), 0);
+        EXPECT_FALSE(dt.Conexiones.TriggersReparados);
         dt.Conexiones.ConectarBDV7(QString(), false);
     }
     hijo.kill(); // SIGKILL: nothing of the import runs after this
     ASSERT_TRUE(hijo.waitForFinished());
     ASSERT_TRUE(dt.Conexiones.ConectarBDV7(ruta, false));
     EXPECT_EQ(inactivos(dt), 0);
-    EXPECT_EQ(marcas(dir.path()), 0);
+    EXPECT_TRUE(dt.Conexiones.TriggersReparados);
     qunsetenv("TRAMEXA_HOME");
 }

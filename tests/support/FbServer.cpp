@@ -14,7 +14,7 @@ const char* const kServer = "/usr/sbin/firebird";
 
 } // namespace
 
-FbServer::FbServer()
+FbServer::FbServer(const QStringList& entorno)
 {
     if (!QFile::exists(QLatin1String(kServer)) || !QFile::exists(QLatin1String(kSecurity))) {
         error_ = QStringLiteral("firebird3.0-server is not installed");
@@ -38,7 +38,9 @@ FbServer::FbServer()
             error_ = QStringLiteral("engine root not made");
             return;
         }
-        const QStringList env = {QStringLiteral("FIREBIRD=") + root, QStringLiteral("FIREBIRD_LOCK=") + lock};
+        const QStringList env = QStringList{QStringLiteral("FIREBIRD=") + root,
+                                            QStringLiteral("FIREBIRD_LOCK=") + lock} +
+            entorno;
         if (attempt == 0) {
             // The password is set on the security database with the server's own root, embedded.
             QProcess isql;

@@ -9,7 +9,8 @@ namespace testsupport {
 
 class FbServer {
 public:
-    FbServer();
+    // `entorno` ("NAME=value") is added to the server's environment (a TZ of its own, say).
+    explicit FbServer(const QStringList& entorno = {});
     bool ok() const { return port_ > 0; }
     QString error() const { return error_; } // why it did not start
     int port() const { return port_; }

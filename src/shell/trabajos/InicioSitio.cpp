@@ -6,7 +6,7 @@
 #include "services/settings/ParametrosEnvio.h"
 #include "shell/upgrade/ActualizacionBD.h"
 #include "transfer/engine/ContextoSitio.h"
-#include "transfer/engine/TriggersPendientes.h"
+#include <utility>
 
 void AplicarLoginBD(TContextoSitio& sitio)
 {
@@ -74,25 +74,25 @@ bool leerAjustes(TContextoSitio& sitio, bool trabajo, const TOpcionesInicioSitio
 }
 
 // The price triggers of the management database that a killed import left off: until they are
-// on again the till sells without them, so the start switches them on, whoever opens next.
+// on again the till sells without them, so every start looks, and the connection switches them
+// on (and says so in the log) when no import holds the database. A database that does not open
+// here is told by whatever uses it next; the start asks for no login for this.
 void repararTriggers(TContextoSitio& sitio)
 {
     const QString ruta = sitio.Parametros.RutaBDV7;
-    if (ruta.isEmpty() || !traspasos::TriggersDejadosDesactivados(ruta))
+    if (ruta.isEmpty())
         return;
+    TConexionesSitio& c = sitio.Conexiones;
+    const auto pedir = std::exchange(c.PedirLogin, nullptr);
     try {
-        sitio.Conexiones.ConectarBDV7(ruta, false);
-        const bool reparados = sitio.Conexiones.TriggersReparados;
-        sitio.Conexiones.ConectarBDV7(QString(), false);
-        if (reparados)
-            EscribirDiario(QStringLiteral("Una importación interrumpida dejó desactivados los triggers de "
-                                          "precios de %1: se han vuelto a activar.")
-                               .arg(ruta));
-    } catch (const std::exception& e) {
-        EscribirDiario(QStringLiteral("No se han podido volver a activar los triggers de precios de %1, "
-                                      "que una importación interrumpida dejó desactivados: %2")
-                           .arg(ruta, TextoEstadoError(e)));
+        c.ConectarBDV7(ruta, false);
+    } catch (const std::exception&) {
     }
+    try {
+        c.ConectarBDV7(QString(), false);
+    } catch (const std::exception&) {
+    }
+    c.PedirLogin = pedir;
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 #include "transfer/engine/DatosTraspasosAvisos.h"
 #include "platform/error/TextosError.h"
 #include "transfer/engine/SentenciasTraspasos.h"
-#include "transfer/engine/TriggersPendientes.h"
+#include "transfer/engine/BloqueoImportacion.h"
+#include "services/progress/Diario.h"
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -135,21 +136,53 @@ bool TConexionesSitio::ConectarBDV7(const QString& ruta, bool modoCommit)
         }
         conectar(IBDBVorlan7SQL, ruta);
         TriggersReparados = false;
-        if (traspasos::TriggersDejadosDesactivados(ruta)) {
-            // An import was killed with the price triggers off. Not while another import runs
-            // on the database: it switches them itself, and two switches at once collide.
-            const traspasos::TBloqueoImportacion bloqueo(ruta);
-            if (bloqueo.Obtenido()) {
-                try {
-                    ActivarTriggers(0);
-                    TriggersReparados = true;
-                } catch (const std::exception& e) {
-                    traspasos::MostrarFallo(e);
-                }
-            }
-        }
+        repararTriggers();
     }
     return IBDBVorlan7SQL.connected();
+}
+
+int TConexionesSitio::TriggersInactivos()
+{
+    int n = 0;
+    {
+        fb::Statement q(IBTTriggers);
+        q.prepare(SentenciaTriggersImportacion());
+        q.execute();
+        while (q.fetch())
+            n += (q.value(1).isNull() ? 0 : q.value(1).toInt()) != 0;
+    }
+    if (IBTTriggers.inTransaction())
+        IBTTriggers.commit();
+    return n;
+}
+
+void TConexionesSitio::repararTriggers()
+{
+    // The database says whether they are off; only an import that holds the lock may have them
+    // so. Any other state is one a killed or cut import left: the till would sell without them.
+    const QString ruta = IBDBVorlan7SQL.path();
+    try {
+        if (TriggersInactivos() == 0)
+            return;
+        traspasos::TBloqueoImportacion bloqueo(ruta, UsuarioBD, ClaveBD);
+        if (!bloqueo.Obtenido() && !bloqueo.TitularTerminado()) {
+            if (!bloqueo.Ocupado())
+                EscribirDiario(
+                    QStringLiteral("Los triggers de precios de %1 están desactivados y no se ha podido "
+                                   "comprobar si hay una importación en curso: %2")
+                        .arg(ruta, bloqueo.Fallo()));
+            return; // that import switches them on itself
+        }
+        ActivarTriggers(0);
+        TriggersReparados = true;
+        EscribirDiario(QStringLiteral("Una importación interrumpida dejó desactivados los triggers de "
+                                      "precios de %1: se han vuelto a activar.")
+                           .arg(ruta));
+    } catch (const std::exception& e) {
+        EscribirDiario(QStringLiteral("No se han podido volver a activar los triggers de precios de %1, "
+                                      "que una importación interrumpida dejó desactivados: %2")
+                           .arg(ruta, TextoError(e).simplified()));
+    }
 }
 
 bool TConexionesSitio::ConectarBDHistorico(const QString& ruta)
@@ -180,9 +213,6 @@ void TConexionesSitio::ActivarTriggers(short desactivar)
                 cambiar.push_back(nombre);
         }
     }
-    const QString ruta = IBDBVorlan7SQL.path();
-    if (desactivar && !cambiar.empty())
-        traspasos::MarcarTriggersDesactivados(ruta);
     for (const QString& nombre : cambiar) {
         fb::Statement alter(IBTTriggers);
         alter.prepare(QStringLiteral("ALTER TRIGGER %1 %2")
@@ -191,8 +221,6 @@ void TConexionesSitio::ActivarTriggers(short desactivar)
     }
     if (IBTTriggers.inTransaction())
         IBTTriggers.commit();
-    if (!desactivar)
-        traspasos::BorrarMarcaTriggers(ruta);
 }
 
 void TConexionesSitio::CambiarTriggersTransaccionNueva(short desactivar)

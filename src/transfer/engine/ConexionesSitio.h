@@ -34,9 +34,11 @@ public:
     // whether the connection is open. A second failed open is thrown to the caller.
     bool ConectarBDV7(const QString& ruta, bool modoCommit);
     bool ConectarBDHistorico(const QString& ruta);
-    // The last open of the Vorlan7 SQL database switched back on the price triggers that a
-    // killed import had left off.
+    // The last open of the Vorlan7 SQL database found price triggers off while no import held
+    // the database's import lock, switched them back on and said so in the log.
     bool TriggersReparados = false;
+    // How many triggers of the three price families are off now.
+    int TriggersInactivos();
     // An import step lost its connection (told once, naming the database): what follows it in
     // the same run is not tried. Cleared by the next open of a database.
     bool ConexionPerdida = false;
@@ -63,6 +65,7 @@ private:
     int anadir(Avisos& lista, std::function<void()> f);
     static void avisar(const Avisos& lista);
     void conectar(fb::Database& db, const QString& ruta);
+    void repararTriggers();
     std::optional<fb::EndAction> autoParadaV7_ = fb::EndAction::Commit;
     Avisos alCambiarV7_, alCambiarHistorico_;
     int siguienteAviso_ = 0;

@@ -5,8 +5,10 @@
 #include "services/settings/VariosTablas.h"
 #include "transfer/engine/DatosTraspasosAvisos.h"
 #include "transfer/engine/SentenciasTraspasos.h"
+#include "transfer/engine/TramosPrecios.h"
 #include <QDateTime>
 #include <algorithm>
+#include <cmath>
 #include <QFile>
 #include <QRegularExpression>
 #include <stdexcept>
@@ -483,90 +485,161 @@ int TDatosMaestros::ActualizarFormato(const QString& tabla, const TFilaTraspaso&
     }
 }
 
-bool TDatosMaestros::ActualizarIntervaloTarifa(const QString& tabla, const TFilaTraspaso& fila)
-{
-    const QVariant recibido = fila.valor(QStringLiteral("TARIFAARTICULO"));
-    const auto tarifaArticulo = BuscarNuevoId(MapasIds[taTarifasArticulos], traspasos::IdDe(recibido));
-    if (!tarifaArticulo)
-        throw traspasos::ErrorTraduccion(tabla, QStringLiteral("TARIFAARTICULO"), recibido);
-    const double desde = fila.valor(QStringLiteral("DESDE")).toDouble();
-    const double hasta = fila.valor(QStringLiteral("HASTA")).toDouble();
-    try {
-        cerrarSentencias();
-        if (SentenciasConstruidas == 0)
-            construirSentencias(QStringLiteral("SELECT DESDE, HASTA FROM %1\r\n"
-                                               "WHERE (%1.TARIFAARTICULO = :ParTarifaArticulo)\r\n"
-                                               "AND ((%1.DESDE = :ParDesde) OR (%1.HASTA = F_TOPEINTERVALO()))")
-                                    .arg(tabla),
-                                QStringLiteral("INSERT INTO %1(%2)\r\nVALUES (%3)")
-                                    .arg(tabla, ListaCamposInsert, ListaValoresInsert),
-                                QStringLiteral("UPDATE %1\r\nSET %2\r\n"
-                                               "WHERE (TARIFAARTICULO = :ParTarifaArticulo) AND\r\n"
-                                               "      (DESDE = :ParDesde)")
-                                    .arg(tabla, ListaAsignacionesUpdate));
+namespace {
 
-        // After the purge the interval of the same lower bound is found (received twice: the
-        // later one wins), or the store's top one, which a received top interval takes over.
-        const double tope = topeIntervalo();
-        select_->setInt(QStringLiteral("ParTarifaArticulo"), *tarifaArticulo);
-        select_->setDouble(QStringLiteral("ParDesde"), desde);
-        select_->execute();
-        std::optional<double> mismoDesde, desdeTope;
-        while (select_->fetch()) {
-            const double d = select_->value(0).toDouble();
-            if (d == desde)
-                mismoDesde = d;
-            if (select_->value(1).toDouble() == tope)
-                desdeTope = d;
+// The value a bound parameter gets and the one the store holds are the same price.
+bool mismoValor(const QVariant& a, const QVariant& b)
+{
+    if (esNulo(a) || esNulo(b))
+        return esNulo(a) == esNulo(b);
+    bool okA = false, okB = false;
+    const double x = a.toDouble(&okA);
+    const double y = b.toDouble(&okB);
+    const auto numero = [](const QVariant& v) {
+        const int t = v.metaType().id();
+        return t == QMetaType::Double || t == QMetaType::Float || t == QMetaType::Int ||
+            t == QMetaType::LongLong || t == QMetaType::Short || t == QMetaType::UInt;
+    };
+    if (okA && okB && (numero(a) || numero(b)))
+        return x == y || std::abs(x - y) <= 1e-9 * std::max(std::abs(x), std::abs(y));
+    if (a.canConvert<QDateTime>() && b.canConvert<QDateTime>() && a.metaType().id() != QMetaType::QString)
+        return a.toDateTime() == b.toDateTime();
+    return a.toString() == b.toString();
+}
+
+} // namespace
+
+TDatosMaestros::TResumenTabla
+TDatosMaestros::ActualizarIntervalosTarifaArticulo(const QString& tabla, int tarifaArticulo,
+                                                   const std::vector<const TFilaTraspaso*>& recibidas)
+{
+    filaIntervalo_ = nullptr;
+    fb::Transaction& tr = bd_.IBTransactionV7SQL;
+    tr.ensureStarted();
+    // The columns both sides of a band have besides its keys: what is compared and written.
+    QStringList columnas;
+    for (const QString& a : ListaAsignacionesUpdate.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString c = a.section(QLatin1Char('='), 0, 0);
+        if (c != QLatin1String("TARIFAARTICULO") && c != QLatin1String("DESDE") &&
+            c != QLatin1String("HASTA"))
+            columnas << c;
+    }
+    if (SentenciasConstruidas == 0) {
+        construirSentencias(SentenciaLeerIntervalos(columnas.join(QLatin1Char(','))),
+                            QStringLiteral("INSERT INTO %1(%2)\r\nVALUES (%3)")
+                                .arg(tabla, ListaCamposInsert, ListaValoresInsert),
+                            QStringLiteral("UPDATE %1\r\nSET %2\r\n"
+                                           "WHERE (TARIFAARTICULO = :ParTarifaArticulo) AND\r\n"
+                                           "      (DESDE = :ParDesde)")
+                                .arg(tabla, ListaAsignacionesUpdate));
+        columnasTodas_.clear();
+        for (const fb::RelationField& f : fb::relationFields(tr, tabla))
+            columnasTodas_ << f.name.trimmed();
+    }
+
+    // The store's bands as they are now.
+    struct Propio {
+        double hasta;
+        std::vector<QVariant> valores;
+    };
+    std::vector<TTramo> tienda;
+    std::vector<Propio> propios;
+    cerrarSentencias();
+    select_->setInt(QStringLiteral("ParTarifaArticulo"), tarifaArticulo);
+    select_->execute();
+    while (select_->fetch()) {
+        Propio p{select_->value(1).toDouble(), {}};
+        for (int i = 0; i < columnas.size(); ++i)
+            p.valores.push_back(select_->value(i + 2));
+        tienda.push_back({select_->value(0).toDouble(), p.hasta, false, int(propios.size())});
+        propios.push_back(std::move(p));
+    }
+    select_->closeCursor();
+
+    std::vector<TTramo> recibidos;
+    for (size_t i = 0; i < recibidas.size(); ++i)
+        recibidos.push_back({recibidas[i]->valor(QStringLiteral("DESDE")).toDouble(),
+                             recibidas[i]->valor(QStringLiteral("HASTA")).toDouble(), true, int(i)});
+    const std::vector<TTramo> nuevos = TramosResultantes(tienda, recibidos, SpanTramos(recibidos));
+
+    const auto propioEn = [&tienda](double desde) -> const TTramo* {
+        for (const TTramo& t : tienda)
+            if (t.Desde == desde)
+                return &t;
+        return nullptr;
+    };
+    const auto enNuevos = [&nuevos](double desde) {
+        return std::any_of(nuevos.begin(), nuevos.end(),
+                           [desde](const TTramo& t) { return t.Desde == desde; });
+    };
+    const auto paramsBanda = [&](fb::Statement& st, double desde, double hasta) {
+        st.setInt(QStringLiteral("ParTarifaArticulo"), tarifaArticulo);
+        st.setDouble(QStringLiteral("ParDesde"), desde);
+        if (st.hasParam(QStringLiteral("ParHasta")))
+            st.setDouble(QStringLiteral("ParHasta"), hasta);
+    };
+    TResumenTabla cuentas;
+
+    // The parts of store bands left past the span first, copied while their band is as it was.
+    for (const TTramo& n : nuevos) {
+        if (n.Recibido || tienda[size_t(n.Origen)].Desde == n.Desde)
+            continue;
+        fb::Statement& copiar = sentencias_.get(tr, SentenciaCopiarIntervalo(columnasTodas_));
+        paramsBanda(copiar, tienda[size_t(n.Origen)].Desde, n.Hasta);
+        copiar.setDouble(QStringLiteral("ParNuevoDesde"), n.Desde);
+        copiar.execute();
+        ++cuentas.Insertados;
+    }
+    // The store's bands the rule leaves out.
+    for (const TTramo& t : tienda) {
+        if (enNuevos(t.Desde))
+            continue;
+        fb::Statement& borrar = sentencias_.get(tr, SentenciaBorrarIntervalo());
+        paramsBanda(borrar, t.Desde, t.Hasta);
+        borrar.execute();
+        ++cuentas.Borrados;
+    }
+    // The rest where it differs from what is there.
+    for (const TTramo& n : nuevos) {
+        const TTramo* ahora = propioEn(n.Desde);
+        if (!n.Recibido) {
+            if (ahora && ahora->Origen == n.Origen && ahora->Hasta != n.Hasta) {
+                fb::Statement& acortar = sentencias_.get(tr, SentenciaAcortarIntervalo());
+                paramsBanda(acortar, n.Desde, n.Hasta);
+                acortar.execute();
+                ++cuentas.Actualizados;
+            }
+            continue;
         }
-        select_->closeCursor();
-        const std::optional<double> encontrado = mismoDesde ? mismoDesde : hasta == tope ? desdeTope : std::nullopt;
-        fb::Statement& st = encontrado ? *edit_ : *insert_;
+        const TFilaTraspaso& fila = *recibidas[size_t(n.Origen)];
+        if (ahora && ahora->Hasta == n.Hasta) {
+            const Propio& p = propios[size_t(ahora->Origen)];
+            bool igual = true;
+            for (int i = 0; igual && i < columnas.size(); ++i) {
+                const int k = fila.columnas->indice(columnas.at(i));
+                QVariant v = k < 0 ? QVariant() : fila.valores[size_t(k)];
+                if (k >= 0 && esNulo(v) && fila.flotante(k))
+                    v = 0.0; // as the row goes to its statement
+                igual = mismoValor(v, p.valores[size_t(i)]);
+            }
+            if (igual)
+                continue;
+        }
+        filaIntervalo_ = &fila;
+        fb::Statement& st = ahora ? *edit_ : *insert_;
         AsignarParametrosFila(st, fila);
-        st.setInt(QStringLiteral("TARIFAARTICULO"), *tarifaArticulo);
-        st.setDouble(QStringLiteral("DESDE"), desde);
-        st.setDouble(QStringLiteral("HASTA"), hasta);
-        if (encontrado) {
-            st.setInt(QStringLiteral("ParTarifaArticulo"), *tarifaArticulo);
-            st.setDouble(QStringLiteral("ParDesde"), *encontrado);
+        st.setInt(QStringLiteral("TARIFAARTICULO"), tarifaArticulo);
+        st.setDouble(QStringLiteral("DESDE"), n.Desde);
+        st.setDouble(QStringLiteral("HASTA"), n.Hasta);
+        if (ahora) {
+            st.setInt(QStringLiteral("ParTarifaArticulo"), tarifaArticulo);
+            st.setDouble(QStringLiteral("ParDesde"), n.Desde);
         }
         st.execute();
-        ultimaAccion_ = encontrado ? Accion::Actualizada : Accion::Insertada;
-        return true;
-    } catch (const std::exception& e) {
-        falloFila(e, tabla, fila);
-        return false;
+        ++(ahora ? cuentas.Actualizados : cuentas.Insertados);
     }
-}
-
-double TDatosMaestros::topeIntervalo()
-{
-    if (!tope_) {
-        fb::Statement& st = sentencias_.get(bd_.IBTransactionV7SQL, SentenciaTopeIntervalo());
-        st.execute();
-        tope_ = st.fetch() ? st.value(0).toDouble() : 0.0;
-        st.closeCursor();
-    }
-    return *tope_;
-}
-
-void TDatosMaestros::BorrarIntervalosTarifaArticulo(int idTarifaArticulo, double desde, double hasta, bool conTope)
-{
-    // Only the span the received intervals cover, and never the top interval: a received top
-    // one takes it over, and without one it keeps the prices above the span. Same transaction
-    // as the writes that follow, so a failure restores them all.
-    fb::Statement& st = sentencias_.get(bd_.IBTransactionV7SQL, SentenciaBorrarIntervalosTarifaArticulo());
-    st.setInt(QStringLiteral("ParTarifaArticulo"), idTarifaArticulo);
-    st.setDouble(QStringLiteral("ParDesde"), desde);
-    st.setDouble(QStringLiteral("ParHasta"), hasta);
-    st.execute();
-    if (conTope)
-        return;
-    fb::Statement& tope = sentencias_.get(bd_.IBTransactionV7SQL, SentenciaSubirTopeIntervalos());
-    tope.setInt(QStringLiteral("ParTarifaArticulo"), idTarifaArticulo);
-    tope.setDouble(QStringLiteral("ParDesde"), desde);
-    tope.setDouble(QStringLiteral("ParHasta"), hasta);
-    tope.execute();
+    filaIntervalo_ = nullptr;
+    return cuentas;
 }
 
 namespace {

@@ -38,6 +38,7 @@ public:
         int Insertados = 0;
         int Actualizados = 0;
         int Rechazados = 0;
+        int Borrados = 0; // price bands the import deleted
     };
     TResumenTabla UltimoResumen;
 
@@ -53,18 +54,15 @@ public:
     int ActualizarTarifaArticulo(const QString& tabla, const TFilaTraspaso& fila);
     // FORMATOS: keyed by article (translated) and code; 0 when its article is not here.
     int ActualizarFormato(const QString& tabla, const TFilaTraspaso& fila);
-    // The received intervals of a tariff-article replace the store's in the span they cover
-    // (from their lowest lower bound to their highest upper bound): the driver purges that span
-    // but the top interval (BorrarIntervalosTarifaArticulo), writes each received interval
-    // (matched by its lower bound; a received top one takes over the store's top) and commits
-    // the tariff-article's intervals together, or rolls them back when one fails. So an export
-    // limited to a range leaves the store's other bands and its top price as they were.
-    // Neither commits on its own; false when the interval was not written. A purge that fails
-    // throws, for the driver to report it for that tariff-article and go on.
-    bool ActualizarIntervaloTarifa(const QString& tabla, const TFilaTraspaso& fila);
-    // `conTope`: the received intervals bring a top one. Without it, a store top interval that
-    // starts inside the span starts at its end instead, so every quantity keeps a price.
-    void BorrarIntervalosTarifaArticulo(int idTarifaArticulo, double desde, double hasta, bool conTope);
+    // The received intervals of one tariff-article (its rows of the file, in order) against the
+    // store's: the new bands by the band rule (TramosPrecios.h), then only what differs
+    // written, a band equal to what is there left untouched (its FECHAMODIFICACION too).
+    // Commits nothing: the driver ends the tariff-article's transaction work together. A
+    // database error is thrown; the received row being written then is UltimaFilaIntervalo().
+    // The counts of what it wrote: inserted, updated and deleted bands.
+    TResumenTabla ActualizarIntervalosTarifaArticulo(const QString& tabla, int tarifaArticulo,
+                                                     const std::vector<const TFilaTraspaso*>& recibidas);
+    const TFilaTraspaso* UltimaFilaIntervalo() const { return filaIntervalo_; }
 
     // The look-up of the current table's rows once its statements are built (null before), for
     // checks of which index serves it.
@@ -101,6 +99,10 @@ private:
                        bool fotos, bool soloNuevos, bool ofertas);
     bool importarFilas(int tipo, const QString& tabla, const QString& titulo, const QString& carpeta,
                        bool fotos, bool soloNuevos, std::vector<TFilaTraspaso>& filas);
+    // One tariff-article's received intervals written, committed with its other work, or rolled
+    // back and told, its rows refused.
+    void escribirGrupoIntervalos(const QString& tabla, int tarifaArticulo, int recibido,
+                                 const std::vector<const TFilaTraspaso*>& grupo);
     // Tells a failure of the table being imported and keeps its text for the result.
     void fallo(const std::exception& e);
     QStringList fallos_;
@@ -113,10 +115,10 @@ private:
     fb::Statement* edit_ = nullptr;
     // The row failed: counted as refused, told naming its table, code and column.
     void falloFila(const std::exception& e, const QString& tabla, const TFilaTraspaso& fila);
-    double topeIntervalo();
     QStringList columnasDemasiadoLargas(const QString& tabla, const TFilaTraspaso& fila);
     enum class Accion { Ninguna, Insertada, Actualizada } ultimaAccion_ = Accion::Ninguna;
-    std::optional<double> tope_;
+    const TFilaTraspaso* filaIntervalo_ = nullptr;
+    QStringList columnasTodas_; // of the intervals' table, for the copy of a cut band
     int avisoV7_ = -1;
     QString generadorNuevos_; // empty: the insert takes its id itself
     int siguienteIdNuevo_ = 0;

@@ -71,6 +71,38 @@ void liberarMapas(std::array<TRegistroIDs, 13>& mapas, std::initializer_list<int
 
 } // namespace
 
+void TDatosMaestros::escribirGrupoIntervalos(const QString& tabla, int tarifaArticulo, int recibido,
+                                             const std::vector<const TFilaTraspaso*>& grupo)
+{
+    try {
+        const TResumenTabla c = ActualizarIntervalosTarifaArticulo(tabla, tarifaArticulo, grupo);
+        if (bd_.IBTransactionV7SQL.inTransaction())
+            bd_.IBTransactionV7SQL.commitRetaining();
+        UltimoResumen.Insertados += c.Insertados;
+        UltimoResumen.Actualizados += c.Actualizados;
+        UltimoResumen.Borrados += c.Borrados;
+    } catch (const std::exception& e) {
+        const auto* bdError = dynamic_cast<const fb::FbError*>(&e);
+        if (bdError && fb::connectionLost(e))
+            throw traspasos::TConexionPerdida(bd_.IBDBVorlan7SQL.path(), bdError->message());
+        // Held by another connection, say: this tariff-article keeps its prices as they were
+        // and the import goes on with the next.
+        if (bd_.IBTransactionV7SQL.inTransaction())
+            bd_.IBTransactionV7SQL.rollbackRetaining();
+        if (const TFilaTraspaso* f = UltimaFilaIntervalo()) {
+            falloFila(e, tabla, *f);
+            UltimoResumen.Rechazados += int(grupo.size()) - 1;
+        } else {
+            UltimoResumen.Rechazados += int(grupo.size());
+            fallo(Error(QStringLiteral("No se han podido sustituir los precios por tramos de la "
+                                       "tarifa-artículo %1 (TARIFAARTICULO %2 en el fichero): %3")
+                            .arg(tarifaArticulo)
+                            .arg(recibido)
+                            .arg(TextoError(e))));
+        }
+    }
+}
+
 void TDatosMaestros::fallo(const std::exception& e)
 {
     fallos_ << TextoError(e);
@@ -96,7 +128,6 @@ bool TDatosMaestros::importarTabla(int tipo, const QString& tabla, const QString
     // A table that does not come leaves no map of an older package behind.
     TRegistroIDs().swap(MapasIds[size_t(tipo)]);
     UltimoResumen = {};
-    tope_.reset();
     std::optional<TTablaFichero> fichero;
     try {
         fichero = TFicherosTabla::LeerFicheroTabla(carpeta, tabla);
@@ -210,78 +241,30 @@ bool TDatosMaestros::importarFilas(int tipo, const QString& tabla, const QString
     if (tipo != taIntervalos)
         mapa.reserve(size_t(total));
     const QString carpetaFotos = (CarpetaFotos.isEmpty() ? carpeta : CarpetaFotos) + QLatin1Char('/');
-    std::optional<int> anterior;
-    // The intervals of one tariff-article go in together: the old ones of their span deleted and
-    // every received one written, or none of it when one fails (its rows then count as refused).
-    bool grupoFallido = false;
-    TResumenTabla grupo;
-    const auto cerrarGrupo = [&] {
-        if (!anterior)
-            return;
-        if (grupoFallido) {
-            bd_.IBTransactionV7SQL.rollbackRetaining();
-            UltimoResumen.Rechazados += grupo.Insertados + grupo.Actualizados;
-        } else {
-            if (bd_.IBTransactionV7SQL.inTransaction())
-                bd_.IBTransactionV7SQL.commitRetaining();
-            UltimoResumen.Insertados += grupo.Insertados;
-            UltimoResumen.Actualizados += grupo.Actualizados;
-        }
-        grupo = {};
-        grupoFallido = false;
-    };
+    // The intervals of one tariff-article go in together: its bands by the band rule, written
+    // where they differ, or none of it when one write fails (its rows then count as refused).
     const auto recibidoEn = [&](int i) {
         return traspasos::IdDe(filas[size_t(i)].valor(QStringLiteral("TARIFAARTICULO")));
     };
     const TDeshacerAlSalirConError deshacer(bd_.IBTransactionV7SQL);
+    int finGrupo = 0; // rows before it are done
 
     for (int i = 0; i < total; ++i) {
         const TFilaTraspaso& fila = filas[size_t(i)];
         if (tipo == taIntervalos) {
-            const QVariant recibido = fila.valor(QStringLiteral("TARIFAARTICULO"));
-            const auto tarifaArticulo = BuscarNuevoId(MapasIds[taTarifasArticulos],
-                                                      traspasos::IdDe(recibido));
-            if (!tarifaArticulo) {
-                cerrarGrupo();
-                throw traspasos::ErrorTraduccion(tabla, QStringLiteral("TARIFAARTICULO"), recibido);
-            }
-            // 0: its tariff-article was not written here (an error, or only new rows).
-            if (*tarifaArticulo != 0) {
-                if (anterior != tarifaArticulo) {
-                    cerrarGrupo();
-                    anterior = tarifaArticulo;
-                    // The span of this tariff-article's received intervals (they come together).
-                    double desde = fila.valor(QStringLiteral("DESDE")).toDouble();
-                    double hasta = fila.valor(QStringLiteral("HASTA")).toDouble();
-                    for (int j = i + 1; j < total && recibidoEn(j) == recibidoEn(i); ++j) {
-                        desde = std::min(desde, filas[size_t(j)].valor(QStringLiteral("DESDE")).toDouble());
-                        hasta = std::max(hasta, filas[size_t(j)].valor(QStringLiteral("HASTA")).toDouble());
-                    }
-                    try {
-                        BorrarIntervalosTarifaArticulo(*tarifaArticulo, desde, hasta, hasta >= topeIntervalo());
-                    } catch (const std::exception& e) {
-                        // Held by another connection, say: this tariff-article keeps its prices
-                        // and the import goes on with the next.
-                        const auto* bdError = dynamic_cast<const fb::FbError*>(&e);
-                        if (bdError && fb::connectionLost(e))
-                            throw traspasos::TConexionPerdida(bd_.IBDBVorlan7SQL.path(), bdError->message());
-                        grupoFallido = true;
-                        fallo(Error(
-                            QStringLiteral(
-                                "No se han podido sustituir los precios por tramos de la tarifa-artículo "
-                                "%1 (TARIFAARTICULO %2 en el fichero): %3")
-                                .arg(*tarifaArticulo)
-                                .arg(traspasos::IdDe(recibido))
-                                .arg(TextoError(e))));
-                    }
-                }
-                if (grupoFallido) {
-                    ++UltimoResumen.Rechazados;
-                } else if (ActualizarIntervaloTarifa(tabla, fila)) {
-                    ++(ultimaAccion_ == Accion::Insertada ? grupo.Insertados : grupo.Actualizados);
-                } else {
-                    grupoFallido = true;
-                }
+            if (i >= finGrupo) {
+                const QVariant recibido = fila.valor(QStringLiteral("TARIFAARTICULO"));
+                const auto tarifaArticulo = BuscarNuevoId(MapasIds[taTarifasArticulos],
+                                                          traspasos::IdDe(recibido));
+                if (!tarifaArticulo)
+                    throw traspasos::ErrorTraduccion(tabla, QStringLiteral("TARIFAARTICULO"), recibido);
+                std::vector<const TFilaTraspaso*> grupo;
+                finGrupo = i;
+                while (finGrupo < total && recibidoEn(finGrupo) == recibidoEn(i))
+                    grupo.push_back(&filas[size_t(finGrupo++)]);
+                // 0: its tariff-article was not written here (an error, or only new rows).
+                if (*tarifaArticulo != 0)
+                    escribirGrupoIntervalos(tabla, *tarifaArticulo, traspasos::IdDe(recibido), grupo);
             }
         } else {
             ultimaAccion_ = Accion::Ninguna;
@@ -305,7 +288,6 @@ bool TDatosMaestros::importarFilas(int tipo, const QString& tabla, const QString
         traspasos::Progreso(i, total, titulo, false);
     }
 
-    cerrarGrupo();
     if (bd_.IBTransactionV7SQL.inTransaction())
         bd_.IBTransactionV7SQL.commit();
 

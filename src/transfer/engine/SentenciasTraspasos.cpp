@@ -117,18 +117,36 @@ QString SentenciaTriggersImportacion()
                           "(RDB$TRIGGER_NAME LIKE \"TRARTICULOS6%\")");
 }
 
-QString SentenciaBorrarIntervalosTarifaArticulo()
+QString SentenciaLeerIntervalos(const QString& columnas)
 {
-    return QStringLiteral("DELETE FROM INTERVALOSTARIFASARTICULOS\r\n"
-                          "WHERE (TARIFAARTICULO = :ParTarifaArticulo) AND (HASTA <> F_TOPEINTERVALO()) AND\r\n"
-                          "      (DESDE >= :ParDesde) AND (HASTA <= :ParHasta)");
+    return QStringLiteral("SELECT DESDE, HASTA%1 FROM INTERVALOSTARIFASARTICULOS\r\n"
+                          "WHERE (TARIFAARTICULO = :ParTarifaArticulo)\r\nORDER BY DESDE")
+        .arg(columnas.isEmpty() ? QString() : QStringLiteral(", ") + columnas);
 }
 
-QString SentenciaSubirTopeIntervalos()
+QString SentenciaBorrarIntervalo()
 {
-    return QStringLiteral("UPDATE INTERVALOSTARIFASARTICULOS SET DESDE = :ParHasta\r\n"
-                          "WHERE (TARIFAARTICULO = :ParTarifaArticulo) AND (HASTA = F_TOPEINTERVALO()) AND\r\n"
-                          "      (DESDE >= :ParDesde) AND (DESDE < :ParHasta)");
+    return QStringLiteral("DELETE FROM INTERVALOSTARIFASARTICULOS\r\n"
+                          "WHERE (TARIFAARTICULO = :ParTarifaArticulo) AND (DESDE = :ParDesde)");
+}
+
+QString SentenciaAcortarIntervalo()
+{
+    return QStringLiteral("UPDATE INTERVALOSTARIFASARTICULOS SET HASTA = :ParHasta\r\n"
+                          "WHERE (TARIFAARTICULO = :ParTarifaArticulo) AND (DESDE = :ParDesde)");
+}
+
+QString SentenciaCopiarIntervalo(const QStringList& columnas)
+{
+    QStringList valores;
+    for (const QString& c : columnas)
+        valores << (c == QLatin1String("DESDE") ? QStringLiteral("CAST(:ParNuevoDesde AS DOUBLE PRECISION)")
+                        : c == QLatin1String("HASTA") ? QStringLiteral("CAST(:ParHasta AS DOUBLE PRECISION)")
+                                                      : c);
+    return QStringLiteral(
+               "INSERT INTO INTERVALOSTARIFASARTICULOS (%1)\r\nSELECT %2 FROM INTERVALOSTARIFASARTICULOS\r\n"
+               "WHERE (TARIFAARTICULO = :ParTarifaArticulo) AND (DESDE = :ParDesde)")
+        .arg(columnas.join(QLatin1Char(',')), valores.join(QLatin1Char(',')));
 }
 
 QString SentenciaTopeIntervalo()

@@ -3,6 +3,7 @@
 // test that prepares them on the demo databases share one copy. Parameters fill the parts the
 // code builds (tables, columns, id lists, conditions); values never reach the text.
 #include <QString>
+#include <QStringList>
 
 // ---- reception at the head office ----
 // How many received rows with that store, till, series and number are there already.
@@ -41,10 +42,14 @@ QString SentenciaCamposTabla(bool observaciones, bool ofertas);
 QString SentenciaReservarIds(const QString& generador, int bloque);
 // The triggers of the three price families the import switches, with their state.
 QString SentenciaTriggersImportacion();
-// The intervals of a tariff-article from :ParDesde to :ParHasta, its top one kept.
-QString SentenciaBorrarIntervalosTarifaArticulo();
-// A top interval that starts inside that span starts at its end instead.
-QString SentenciaSubirTopeIntervalos();
+// The intervals of the tariff-article :ParTarifaArticulo by lower bound, with these columns.
+QString SentenciaLeerIntervalos(const QString& columnas);
+// One interval (:ParTarifaArticulo, :ParDesde) deleted; its upper bound set to :ParHasta.
+QString SentenciaBorrarIntervalo();
+QString SentenciaAcortarIntervalo();
+// A copy of the interval (:ParTarifaArticulo, :ParDesde), every column as it is but its bounds
+// :ParNuevoDesde and :ParHasta: the part of a store band left past the received span.
+QString SentenciaCopiarIntervalo(const QStringList& columnas);
 // The upper bound of every top interval.
 QString SentenciaTopeIntervalo();
 // What the export of a table counts and reads: `where` holds its joins and conditions.

@@ -2,6 +2,7 @@
 #include "platform/error/Error.h"
 #include "platform/ini/IniFile.h"
 #include "services/delivery/VariosEnvios.h"
+#include "platform/error/TextosError.h"
 #include "services/settings/ParametrosEnvio.h"
 #include "services/settings/VariosTablas.h"
 #include "transfer/engine/DatosTraspasosAvisos.h"
@@ -10,6 +11,7 @@
 #include "transfer/masters/FicheroDibal.h"
 #include <QDir>
 #include <QFileInfo>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -37,8 +39,6 @@ TExportacionMaestros::TExportacionMaestros(TContextoSitio& sitio, TOpcionesExpor
 
 TResultadoExportacionMaestros TExportacionMaestros::Ejecutar()
 {
-    // The time the run starts: what changes from now on goes with the next send.
-    const QDateTime inicio = QDateTime::currentDateTime();
     TResultadoExportacionMaestros r;
     const QString carpeta = opciones_.Carpeta;
     if (carpeta.isEmpty()) {
@@ -48,6 +48,20 @@ TResultadoExportacionMaestros TExportacionMaestros::Ejecutar()
     if (!sitio_.Conexiones.IBDBVorlan7SQL.connected()) {
         traspasos::Avisos().Error(error(QStringLiteral("No hay conexión con la base de datos de Vorlan7 SQL.")));
         return r;
+    }
+    // The time the run starts: what changes from now on goes with the next send. By the clock
+    // that stamps FECHAMODIFICACION, the database server's, whatever this PC's clock or zone.
+    std::optional<QDateTime> inicio;
+    if (!opciones_.Clientes) {
+        try {
+            inicio = HoraServidor(sitio_.Conexiones.IBDBVorlan7SQL);
+        } catch (const std::exception& e) {
+            traspasos::Avisos().Fallo(
+                error(QStringLiteral("No se ha podido leer la hora del servidor de la base de "
+                                     "datos: la fecha del último envío se queda como "
+                                     "estaba.\r\n") +
+                      TextoError(e)));
+        }
     }
     r.Archivo = QDir(carpeta).filePath(opciones_.Clientes ? QStringLiteral("Clientes.zip")
                                                           : QStringLiteral("Articulos_y_Precios.zip"));
@@ -63,8 +77,8 @@ TResultadoExportacionMaestros TExportacionMaestros::Ejecutar()
     if (tablas)
         EmpaquetarYEnviar(r);
     r.Completo = tablas && r.Empaquetado && (!r.PorFTP || r.Enviado);
-    if (r.Completo && !opciones_.Clientes)
-        GuardarFechaUltimoEnvio(sitio_.Parametros, inicio);
+    if (r.Completo && inicio)
+        GuardarFechaUltimoEnvio(sitio_.Parametros, *inicio);
     return r;
 }
 
@@ -156,6 +170,22 @@ void TExportacionMaestros::EmpaquetarYEnviar(TResultadoExportacionMaestros& r)
         r.Enviado = false;
         r.CarpetasFallidas << QString::fromUtf8(e.what());
     }
+}
+
+QDateTime HoraServidor(fb::Database& db)
+{
+    fb::Transaction tr(db, fb::TransactionParams{true, true, true, true, 0});
+    fb::Statement st(tr);
+    st.prepare(QStringLiteral("SELECT CAST(\"NOW\" AS DATE) FROM RDB$DATABASE"));
+    st.execute();
+    QDateTime ahora;
+    if (st.fetch())
+        ahora = st.value(0).toDateTime();
+    st.closeCursor();
+    tr.commit();
+    if (!ahora.isValid())
+        throw Error(QStringLiteral("la base de datos no ha dado su hora"));
+    return ahora;
 }
 
 void GuardarFechaUltimoEnvio(TParametrosEnvio& parametros, const QDateTime& fecha)

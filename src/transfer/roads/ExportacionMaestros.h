@@ -59,3 +59,5 @@ private:
 // "FechaUltimoEnvio" of [Conexion] in "Envio_TPV.ini", and in memory: a second export of the
 // same run sends only what changed since this one. Errors go to the notices.
 void GuardarFechaUltimoEnvio(TParametrosEnvio& parametros, const QDateTime& fecha);
+// The time by the database's own clock (its server's, for a database on a server).
+QDateTime HoraServidor(fb::Database& db);

@@ -9,8 +9,7 @@
 #include "transfer/engine/Avisos.h"
 #include "transfer/engine/DatosMaestros.h"
 #include "transfer/engine/FicherosPaquete.h"
-#include "transfer/engine/TriggersPendientes.h"
-#include "platform/sys/Senales.h"
+#include "transfer/engine/BloqueoImportacion.h"
 #include "services/zip/UnZip.h"
 #include <QCoreApplication>
 #include <QDateTime>
@@ -74,16 +73,27 @@ namespace {
 
 const QString kPrefijoTrabajo = QStringLiteral(".importacion-");
 
-// Work folders of imports whose process is gone (killed halfway).
-void borrarCarpetasHuerfanas(const QString& carpeta)
+// Inside each work folder: the id of the database its import writes to.
+const QString kFicheroBaseDatos = QStringLiteral("BaseDatos.id");
+
+// Work folders of finished imports of this database (killed halfway, say). Called while this
+// run holds the database's import lock, so no other import of it is under way: any machine's.
+// A folder of another database, or one not yet named, is left to that database's imports.
+void borrarCarpetasTerminadas(const QString& carpeta, const QString& idBaseDatos, const QString& propia)
 {
+    if (idBaseDatos.isEmpty())
+        return;
     const QDir dir(carpeta);
     for (const QString& n :
          dir.entryList({kPrefijoTrabajo + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
-        bool ok = false;
-        const qint64 pid = n.mid(kPrefijoTrabajo.size()).section(QLatin1Char('-'), 0, 0).toLongLong(&ok);
-        if (ok && pid > 0 && pid != QCoreApplication::applicationPid() && !sys::processRunning(pid))
-            QDir(dir.filePath(n)).removeRecursively();
+        const QString ruta = dir.filePath(n);
+        if (QFileInfo(ruta).canonicalFilePath() == QFileInfo(propia).canonicalFilePath())
+            continue;
+        QFile f(QDir(ruta).filePath(kFicheroBaseDatos));
+        if (f.open(QIODevice::ReadOnly) && QString::fromUtf8(f.read(256)).trimmed() == idBaseDatos) {
+            f.close();
+            QDir(ruta).removeRecursively();
+        }
     }
 }
 
@@ -103,11 +113,14 @@ QStringList miembros(const QString& archivo)
 
 QString resumenTabla(const QString& titulo, const TDatosMaestros::TResumenTabla& t)
 {
-    return QStringLiteral("%1: %2 insertados, %3 actualizados, %4 rechazados")
-        .arg(titulo)
-        .arg(t.Insertados)
-        .arg(t.Actualizados)
-        .arg(t.Rechazados);
+    QString linea = QStringLiteral("%1: %2 insertados, %3 actualizados, %4 rechazados")
+                        .arg(titulo)
+                        .arg(t.Insertados)
+                        .arg(t.Actualizados)
+                        .arg(t.Rechazados);
+    if (t.Borrados > 0)
+        linea += QStringLiteral(", %1 borrados").arg(t.Borrados);
+    return linea;
 }
 
 } // namespace
@@ -117,22 +130,45 @@ TResultadoImportacionMaestros TImportacionMaestros::Ejecutar()
     const TSinUsuario sinUsuario(sitio_.Conexiones, opciones_.Desatendido);
     TResultadoImportacionMaestros r;
     if (opciones_.TipoImportacion == 1 || opciones_.TipoImportacion == 2) {
-        // Two imports into one database would undo each other's rows and trigger switches:
-        // the second is refused at once (a job must not wait, and the window says why).
         const QString ruta = sitio_.Parametros.RutaBDV7;
-        const traspasos::TBloqueoImportacion bloqueo(ruta);
-        if (!bloqueo.Obtenido()) {
-            r.Ocupada = true;
-            traspasos::Avisos().MensajeError(traspasos::TextoImportacionEnCurso(ruta));
+        bool conectado = false;
+        QString noAbierta;
+        try {
+            conectado = sitio_.Conexiones.ConectarBDV7(ruta, false);
+        } catch (const std::exception& e) {
+            noAbierta = TextoError(e);
+            traspasos::Avisos().AvisoFallo(e);
+        }
+        if (!conectado) {
+            guardarResumen(
+                QStringLiteral("No se ha podido abrir la base de datos %1: no se ha importado ningún "
+                               "dato.")
+                    .arg(ruta),
+                noAbierta.isEmpty() ? QStringList() : QStringList{noAbierta});
         } else {
-            bool conectado = false;
-            try {
-                conectado = sitio_.Conexiones.ConectarBDV7(ruta, false);
-            } catch (const std::exception& e) {
-                traspasos::Avisos().AvisoFallo(e);
+            // Two imports into one database would undo each other's rows and trigger switches:
+            // the second is refused at once (a job must not wait, and the window says why).
+            // The lock lives in the database, so every machine and spelling of its path meets it.
+            traspasos::TBloqueoImportacion bloqueo(ruta, sitio_.Conexiones.UsuarioBD,
+                                                   sitio_.Conexiones.ClaveBD);
+            QString rechazo;
+            if (bloqueo.Ocupado()) {
+                r.Ocupada = true;
+                rechazo = traspasos::TextoImportacionEnCurso(ruta);
+            } else if (!bloqueo.Obtenido()) {
+                rechazo = traspasos::TextoSinBloqueo(ruta, bloqueo.Fallo());
             }
-            if (conectado)
-                r.Completo = importar(r);
+            if (rechazo.isEmpty()) {
+                r.Completo = importar(r, bloqueo.IdBaseDatos());
+            } else {
+                traspasos::Avisos().MensajeError(rechazo);
+                guardarResumen(rechazo, {});
+                try {
+                    sitio_.Conexiones.ConectarBDV7(QString(), false);
+                } catch (const std::exception&) {
+                    // Nothing of this run is pending on it.
+                }
+            }
         }
     }
     OcultarEspera();
@@ -140,7 +176,7 @@ TResultadoImportacionMaestros TImportacionMaestros::Ejecutar()
     return r;
 }
 
-bool TImportacionMaestros::importar(TResultadoImportacionMaestros& r)
+bool TImportacionMaestros::importar(TResultadoImportacionMaestros& r, const QString& idBaseDatos)
 {
     const QString& carpeta = opciones_.Carpeta;
     const bool articulos = opciones_.TipoImportacion == 1;
@@ -150,22 +186,33 @@ bool TImportacionMaestros::importar(TResultadoImportacionMaestros& r)
     const QString archivo = QDir(carpeta).filePath(articulos ? QStringLiteral("Articulos_y_Precios.zip")
                                                              : QStringLiteral("Clientes.zip"));
     if (carpeta.isEmpty() || !QFileInfo(archivo).isFile()) {
-        traspasos::Avisos().MensajeError(QStringLiteral("No se encuentra el fichero de traspaso ") + archivo);
+        const QString falta = QStringLiteral("No se encuentra el fichero de traspaso ") + archivo;
+        traspasos::Avisos().MensajeError(falta);
+        // The summary of an earlier run must not pass for this one's.
+        guardarResumen(falta + QStringLiteral("\r\nNo se ha importado ningún dato."), {});
         return false;
     }
     // Each run unpacks a copy of the package into a folder of its own: another import of the
     // same folder (another database, or the FTP poll) never reads or deletes this run's files.
-    borrarCarpetasHuerfanas(carpeta);
     QTemporaryDir trabajo(QDir(carpeta).filePath(
         kPrefijoTrabajo + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-XXXXXX")));
     const QString copia = trabajo.isValid() ? QDir(trabajo.path()).filePath(QFileInfo(archivo).fileName())
                                             : QString();
-    if (!trabajo.isValid() || !QFile::copy(archivo, copia)) {
-        traspasos::Avisos().MensajeError(QStringLiteral("No se ha podido preparar la carpeta de trabajo en %1 "
-                                                        "para el fichero %2.\r\nNo se ha importado ningún dato.")
-                                             .arg(carpeta, archivo));
+    bool preparada = trabajo.isValid();
+    if (preparada) {
+        QSaveFile id(QDir(trabajo.path()).filePath(kFicheroBaseDatos));
+        preparada = id.open(QIODevice::WriteOnly) && id.write(idBaseDatos.toUtf8()) >= 0 && id.commit() &&
+            QFile::copy(archivo, copia);
+    }
+    if (!preparada) {
+        const QString texto = QStringLiteral("No se ha podido preparar la carpeta de trabajo en %1 "
+                                             "para el fichero %2.\r\nNo se ha importado ningún dato.")
+                                  .arg(carpeta, archivo);
+        traspasos::Avisos().MensajeError(texto);
+        guardarResumen(texto, {});
         return false;
     }
+    borrarCarpetasTerminadas(carpeta, idBaseDatos, trabajo.path());
     const QString tablas = trabajo.path();
     bool desempaquetado = false;
     try {
@@ -174,8 +221,10 @@ bool TImportacionMaestros::importar(TResultadoImportacionMaestros& r)
         traspasos::Avisos().AvisoExcepcion(e);
     }
     if (!desempaquetado) {
-        traspasos::Avisos().MensajeError(QStringLiteral("No se ha podido descomprimir el fichero ") + archivo +
-                                         QStringLiteral(".\r\nNo se ha importado ningún dato."));
+        const QString texto = QStringLiteral("No se ha podido descomprimir el fichero ") + archivo +
+            QStringLiteral(".\r\nNo se ha importado ningún dato.");
+        traspasos::Avisos().MensajeError(texto);
+        guardarResumen(texto, {});
         return false;
     }
     const QStringList enPaquete = miembros(copia);
@@ -252,10 +301,12 @@ void TImportacionMaestros::guardarResumen(const QString& fin, const QStringList&
         QStringLiteral("  ") + sitio_.Parametros.RutaBDV7 + QStringLiteral("\r\n") + fin + QStringLiteral("\r\n");
     if (!rechazos.isEmpty())
         texto += QStringLiteral("\r\nErrores:\r\n") + rechazos.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
-    QSaveFile f(FicheroResumenImportacion(opciones_.Carpeta));
-    // A summary that cannot be written does not change what the import did.
-    if (f.open(QIODevice::WriteOnly)) {
-        f.write(texto.toUtf8());
-        f.commit();
-    }
+    if (opciones_.Carpeta.isEmpty())
+        return;
+    const QString fichero = FicheroResumenImportacion(opciones_.Carpeta);
+    QSaveFile f(fichero);
+    // A summary that cannot be written does not change what the import did; an older one
+    // must not pass for it.
+    if (!f.open(QIODevice::WriteOnly) || f.write(texto.toUtf8()) < 0 || !f.commit())
+        QFile::remove(fichero);
 }

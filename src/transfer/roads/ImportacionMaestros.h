@@ -36,6 +36,7 @@ struct TResultadoImportacionMaestros {
 };
 
 // The summary of the last import, in the transfer folder: what "Resúmen de la Importación" opens.
+// Every run writes it, also one refused or one that found no package.
 QString FicheroResumenImportacion(const QString& carpeta);
 
 class TImportacionMaestros {
@@ -46,7 +47,7 @@ public:
     TResultadoImportacionMaestros Ejecutar();
 
 private:
-    bool importar(TResultadoImportacionMaestros& r);
+    bool importar(TResultadoImportacionMaestros& r, const QString& idBaseDatos);
     void guardarResumen(const QString& fin, const QStringList& rechazos) const;
 
     TContextoSitio& sitio_;

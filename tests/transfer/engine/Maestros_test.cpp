@@ -2,6 +2,7 @@
 // links: tramexa_transfer_engine
 // The upserts of each master table, row by row, on a store database.
 #include "MaestrosPrueba.h"
+#include "ConsultaPrueba.h"
 #include <QFile>
 #include <functional>
 
@@ -380,7 +381,10 @@ TEST_F(Maestros, TariffArticleTranslatesOrEndsTheTable)
     EXPECT_TRUE(guion.mostrados().empty());
 }
 
-TEST_F(Maestros, PurgeKeepsTheTopIntervalAndReceivedOnesAreWrittenByLowerBound)
+// The bands of a tariff-article written as the difference between what is there and what the
+// band rule gives: cut, copied past the span, deleted, inserted; a band equal to its new self
+// untouched, its FECHAMODIFICACION too (the import has the price triggers off).
+TEST_F(Maestros, PriceBandsAreWrittenAsTheirDifference)
 {
     ejecutar(
         tr(),
@@ -390,18 +394,16 @@ TEST_F(Maestros, PurgeKeepsTheTopIntervalAndReceivedOnesAreWrittenByLowerBound)
     ejecutar(tr(),
              QStringLiteral(
                  "INSERT INTO TARIFASARTICULOS (IDTARIFASARTICULOS, TARIFA, ARTICULO) VALUES (70, 2, 12)"));
+    dt.Conexiones.ActivarTriggers(1);
+    // The store: 1-9 at 3 and 10-top at 2, both last changed on 1 March 2020.
     ejecutar(tr(),
-             QStringLiteral(
-                 "INSERT INTO INTERVALOSTARIFASARTICULOS (TARIFAARTICULO, DESDE, HASTA, IMPORTEVENTACONIVA) "
-                 "VALUES (70, 5, 8, 3)"));
-    // [5, 8] and the top interval [1, top] made by the tariff-article's trigger.
-    ASSERT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM INTERVALOSTARIFASARTICULOS")), 2);
-
+             QStringLiteral("UPDATE INTERVALOSTARIFASARTICULOS SET HASTA = 9, IMPORTEVENTACONIVA = 3, "
+                            "FECHAMODIFICACION = \"01.03.2020\" WHERE TARIFAARTICULO = 70"));
+    ejecutar(tr(),
+             QStringLiteral("INSERT INTO INTERVALOSTARIFASARTICULOS (TARIFAARTICULO, DESDE, HASTA, "
+                            "IMPORTEVENTACONIVA, FECHAMODIFICACION) VALUES (70, 10, 999999999, 2, "
+                            "\"01.03.2020\")"));
     dt.Maestros.MapasIds[10] = mapa({{7, 70}});
-    dt.Maestros.BorrarIntervalosTarifaArticulo(70, 1, 999999999, true);
-    // The top interval stays for the received top one to take over.
-    EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM INTERVALOSTARIFASARTICULOS")), 1);
-
     prepararTabla(QStringLiteral("INTERVALOSTARIFASARTICULOS"));
     const QString t = QStringLiteral("INTERVALOSTARIFASARTICULOS");
     const auto intervalo = [](double desde, double hasta, double precio) {
@@ -411,35 +413,44 @@ TEST_F(Maestros, PurgeKeepsTheTopIntervalAndReceivedOnesAreWrittenByLowerBound)
                      {"IMPORTEVENTACONIVA", precio},
                      {"IMPORTEOFERTA", QVariant(QMetaType(QMetaType::Double))}});
     };
-    EXPECT_TRUE(dt.Maestros.ActualizarIntervaloTarifa(t, intervalo(1, 10, 12.5)));
-    EXPECT_TRUE(dt.Maestros.ActualizarIntervaloTarifa(t, intervalo(10, 999999999, 10)));
-    EXPECT_TRUE(
-        dt.Maestros.ActualizarIntervaloTarifa(t, intervalo(1, 4, 99))); // same lower bound: the later one
+    const auto escribir = [&](const std::vector<TFilaTraspaso>& filas) {
+        std::vector<const TFilaTraspaso*> p;
+        for (const TFilaTraspaso& f : filas)
+            p.push_back(&f);
+        const auto c = dt.Maestros.ActualizarIntervalosTarifaArticulo(t, 70, p);
+        dt.Conexiones.IBTransactionV7SQL.commitRetaining();
+        return QStringLiteral("%1 %2 %3").arg(c.Insertados).arg(c.Actualizados).arg(c.Borrados);
+    };
+    const auto bandas = [&] {
+        return testsupport::filas(
+            tr(),
+            QStringLiteral("SELECT DESDE, HASTA, IMPORTEVENTACONIVA, IMPORTEOFERTA, "
+                           "EXTRACT(YEAR FROM FECHAMODIFICACION) FROM INTERVALOSTARIFASARTICULOS "
+                           "ORDER BY DESDE"));
+    };
+
+    // An export limited to 5-9 after the head office made it one price, 4: the store's 1-9 is cut
+    // at 4, its part past 9 kept with the store's price, its 10-top as it was.
+    const std::vector<TFilaTraspaso> limitado = {intervalo(5, 9, 4)};
+    EXPECT_EQ(escribir(limitado), "1 1 0"); // 5-9 inserted, 1-9 cut to 1-4
+    EXPECT_EQ(bandas(), (QStringList{"1|4|3|<null>|2020", "5|9|4|0|<null>", "10|999999999|2|<null>|2020"}));
+    EXPECT_EQ(escribir(limitado), "0 0 0"); // the same again changes no row
+    EXPECT_EQ(bandas(), (QStringList{"1|4|3|<null>|2020", "5|9|4|0|<null>", "10|999999999|2|<null>|2020"}));
+
+    // Limited by Desde 3 with the break moved to 7: the store's 1-4 cut at 2, its 5-9 and 10-top
+    // deleted, one store band across the end copied.
+    const std::vector<TFilaTraspaso> desde = {intervalo(3, 6, 5), intervalo(7, 999999999, 1)};
+    EXPECT_EQ(escribir(desde), "2 1 2");
+    EXPECT_EQ(bandas(), (QStringList{"1|2|3|<null>|2020", "3|6|5|0|<null>", "7|999999999|1|0|<null>"}));
+
+    // A store band across both ends of the span: its part past the span is a copy of it.
+    const std::vector<TFilaTraspaso> medio = {intervalo(4, 5, 9)};
+    EXPECT_EQ(escribir(medio), "2 1 0"); // 4-5 and 6-6 inserted, 3-6 cut to 3-3
+    EXPECT_EQ(bandas(),
+              (QStringList{"1|2|3|<null>|2020", "3|3|5|0|<null>", "4|5|9|0|<null>", "6|6|5|0|<null>",
+                           "7|999999999|1|0|<null>"}));
     EXPECT_TRUE(guion.mostrados().empty());
-    // The driver commits a tariff-article's intervals together.
-    EXPECT_TRUE(dt.Conexiones.IBTransactionV7SQL.inTransaction());
-    dt.Conexiones.IBTransactionV7SQL.commitRetaining();
-
-    fb::Statement st(tr());
-    st.prepare(QStringLiteral("SELECT DESDE, HASTA, IMPORTEVENTACONIVA, IMPORTEVENTA, IMPORTEOFERTA "
-                              "FROM INTERVALOSTARIFASARTICULOS ORDER BY DESDE"));
-    st.execute();
-    ASSERT_TRUE(st.fetch());
-    EXPECT_EQ(st.value(0).toDouble(), 1.0);
-    EXPECT_EQ(st.value(1).toDouble(), 4.0);
-    EXPECT_EQ(st.value(2).toDouble(), 99.0);
-    EXPECT_DOUBLE_EQ(st.value(3).toDouble(), 79.2); // the price trigger ran (not switched off here)
-    EXPECT_EQ(st.value(4).toDouble(), 0.0);         // null floating-point goes as 0
-    ASSERT_TRUE(st.fetch());
-    EXPECT_EQ(st.value(0).toDouble(), 10.0);
-    EXPECT_EQ(st.value(2).toDouble(), 10.0);
-    EXPECT_FALSE(st.fetch());
-    st.closeCursor();
-
-    // A tariff-article the map does not know ends the table.
-    EXPECT_THROW(dt.Maestros.ActualizarIntervaloTarifa(
-                     t, fila({{"TARIFAARTICULO", 8}, {"DESDE", 1.0}, {"HASTA", 2.0}})),
-                 std::runtime_error);
+    dt.Conexiones.ActivarTriggers(0);
 }
 
 TEST_F(Maestros, FormatBelongsToItsTranslatedArticle)

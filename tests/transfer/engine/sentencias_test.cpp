@@ -219,10 +219,15 @@ TEST_F(Sentencias, TransferDataModuleAsTheCodeWritesThem)
                                  QStringLiteral("0")),
          -1},
         {h, SentenciaRegistrarEnvio(), -2},
-        // Master data: the trigger switch's three families, the interval purge, the photos.
+        // Master data: the trigger switch's three families, the interval writes, the photos.
         {g, SentenciaTriggersImportacion(), 3},
-        {g, SentenciaBorrarIntervalosTarifaArticulo(), -1},
-        {g, SentenciaSubirTopeIntervalos(), -1},
+        {g, SentenciaLeerIntervalos(QStringLiteral("IMPORTEVENTACONIVA,IMPORTEOFERTA")), 0},
+        {g, SentenciaBorrarIntervalo(), -1},
+        {g, SentenciaAcortarIntervalo(), -1},
+        {g,
+         SentenciaCopiarIntervalo({QStringLiteral("TARIFAARTICULO"), QStringLiteral("DESDE"),
+                                   QStringLiteral("HASTA"), QStringLiteral("IMPORTEVENTACONIVA")}),
+         -1},
         {g, SentenciaTopeIntervalo(), 1},
         {g, SentenciaFotosArticulos(), 1},
         {g, SentenciaReservarIds(QStringLiteral("GENIDARTICULOS"), 0), 1},

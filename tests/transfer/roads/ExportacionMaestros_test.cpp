@@ -2,7 +2,9 @@
 // links: tramexa_transfer_roads tramexa_sitiodemo
 // The master-data export road with no window: what it writes and packs, and what keeps a
 // package from being made, told through the notices alone.
+#include "FbServer.h"
 #include "SitioPrueba.h"
+#include "platform/data/DataPacket.h"
 #include "TestSupport.h"
 #include "services/dialogs/DialogosPrueba.h"
 #include "services/settings/ParametrosEnvio.h"
@@ -10,6 +12,7 @@
 #include "services/zip/UnZip.h"
 #include "tools/sitiodemo/SitioDemo.h"
 #include "transfer/engine/Avisos.h"
+#include "transfer/engine/FicherosTabla.h"
 #include "transfer/roads/ExportacionMaestros.h"
 #include <QDir>
 #include <QFile>
@@ -32,7 +35,7 @@ protected:
     {
         sitiodemo::OpcionesSitio o;
         o.escriturasForzadas = false;
-        const sitiodemo::RutasSitio r = sitiodemo::crearBasesSitio(home.file(QStringLiteral("sitio")), o);
+        r = sitiodemo::crearBasesSitio(home.file(QStringLiteral("sitio")), o);
         carpeta = home.file(QStringLiteral("XML"));
         QDir().mkpath(carpeta);
         sitiodemo::escribirEnvioTPV(home.path(), r, sitiodemo::TipoSitio::Central, carpeta);
@@ -49,6 +52,7 @@ protected:
         return o;
     }
     testsupport::ProgramHome home;
+    sitiodemo::RutasSitio r;
     TParametrosEnvio parametros;
     TSitioPrueba datos{parametros};
     traspasos::TAvisosRegistrados avisos;
@@ -133,3 +137,74 @@ TEST_F(ExportacionMaestros, NoFolderOrNoDatabase)
 }
 
 } // namespace
+
+// The management database on a server whose clock runs ten hours behind this program's: the
+// last-send date is the server's time at the start, the one FECHAMODIFICACION is stamped by, so
+// an article changed after the first export is in the second.
+TEST_F(ExportacionMaestros, TheLastSendDateIsTheDatabaseServersTime)
+{
+    const QByteArray tz = qgetenv("TZ");
+    qputenv("TZ", "UTC");
+    tzset();
+    testsupport::FbServer servidor({QStringLiteral("TZ=ATR+10")});
+    ASSERT_TRUE(servidor.ok()) << servidor.error().toStdString();
+    datos.Conexiones.UsuarioBD = servidor.user();
+    datos.Conexiones.ClaveBD = servidor.password();
+    datos.Conexiones.ConectarBDV7(QString(), true);
+    const QString gestion = servidor.path(r.gestion);
+    ASSERT_TRUE(datos.Conexiones.ConectarBDV7(gestion, true));
+    const auto exportar = [&] {
+        TOpcionesExportacionMaestros o;
+        o.Carpeta = carpeta;
+        o.RangosArticulos.fechaUltimoEnvio = parametros.FechaUltimoEnvio;
+        const TResultadoExportacionMaestros e = TExportacionMaestros(datos.Contexto, o).Ejecutar();
+        EXPECT_TRUE(e.Completo) << avisos.Todo().toStdString();
+        QStringList codigos;
+        const QString tablas = home.file(QStringLiteral("tablas"));
+        QDir(tablas).removeRecursively();
+        TUnZip u;
+        u.setArcName(QDir(carpeta).filePath(QStringLiteral("Articulos_y_Precios.zip")));
+        u.setExtrPath(tablas);
+        EXPECT_TRUE(u.Execute());
+        const data::Packet p = data::readPacketFile(
+            TFicherosTabla::BuscarFicheroTabla(tablas, QStringLiteral("ARTICULOS")));
+        int columna = 0;
+        while (columna < int(p.fields.size()) && p.fields[size_t(columna)].name != QLatin1String("CODIGO"))
+            ++columna;
+        for (const data::Row& f : p.rows)
+            codigos << f[size_t(columna)].toString();
+        return codigos;
+    };
+    // The articles last changed yesterday by the server's clock (the demo stamped them by this
+    // program's, ten hours ahead).
+    datos.Conexiones.ActivarTriggers(1);
+    {
+        fb::Transaction tr(datos.Conexiones.IBDBVorlan7SQL);
+        fb::Statement st(tr);
+        st.prepare(QStringLiteral("UPDATE ARTICULOS SET FECHAMODIFICACION = CAST(\"NOW\" AS DATE) - 1"));
+        st.execute();
+        tr.commit();
+    }
+    datos.Conexiones.ActivarTriggers(0);
+    parametros.FechaUltimoEnvio = QDateTime(QDate(2000, 1, 1), QTime(0, 0, 1));
+    EXPECT_GT(exportar().size(), 100);
+    const QDateTime envio = parametros.FechaUltimoEnvio;
+    // The server's clock, not this program's: ten hours behind it.
+    EXPECT_LT(std::abs(envio.secsTo(QDateTime::currentDateTime().addSecs(-10 * 3600))), 120)
+        << envio.toString(Qt::ISODate).toStdString();
+
+    {
+        fb::Transaction tr(datos.Conexiones.IBDBVorlan7SQL);
+        fb::Statement st(tr);
+        st.prepare(QStringLiteral("UPDATE ARTICULOS SET NOMBRE = \"Cambiado\" WHERE CODIGO = \"100001\""));
+        st.execute();
+        tr.commit();
+    }
+    EXPECT_EQ(exportar().join(QLatin1Char(' ')).toStdString(), "100001");
+    datos.Conexiones.ConectarBDV7(QString(), true);
+    if (tz.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", tz);
+    tzset();
+}
