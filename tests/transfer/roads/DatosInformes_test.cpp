@@ -9,12 +9,18 @@
 #include "transfer/engine/DatosInformes.h"
 #include "transfer/roads/GeneracionAlbaranes.h"
 #include "services/dialogs/DialogosPrueba.h"
+#include "TestSupport.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QLabel>
 #include <QLocale>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -999,4 +1005,183 @@ TEST_F(Albaranes, ARunSaysOnceWhenNothingIsPendingWritesTheNotesOtherwiseAndShow
     EXPECT_FALSE(fallo.Albaranes.ErrorPasada.isEmpty());
     ASSERT_EQ(avisos.registros.size(), 1u) << avisos.Todo().toStdString();
     EXPECT_EQ(avisos.registros[0].tipo, traspasos::TAvisosRegistrados::tError);
+}
+
+// ---- a fixed month against the notes it must give ------------------------------------------
+
+namespace {
+
+// Every field of what a run wrote, as text: the notes in the order written (ids as ordinals),
+// their lines, serial numbers and payments, and the mark of every ticket. Date-times of the run
+// itself are left out; a ticket's note date must be its note's.
+QStringList VolcadoAlbaranes(fb::Transaction& v7, fb::Transaction& hist)
+{
+    QStringList out;
+    QHash<qint64, int> ordinal;
+    QHash<qint64, QDateTime> fechas;
+    auto texto = [](const QVariant& v) -> QString {
+        if (v.isNull() || !v.isValid())
+            return QStringLiteral("<null>");
+        if (v.typeId() == QMetaType::Double)
+            return QString::number(v.toDouble(), 'g', 15);
+        return v.toString().replace(u'\r', QLatin1String("\\r")).replace(u'\n', QLatin1String("\\n"));
+    };
+    auto filas = [&](fb::Transaction& tr, const QString& sql, const QString& etiqueta,
+                     const QStringList& ids, const std::function<void(fb::Statement&, QStringList&)>& extra) {
+        fb::Statement st(tr);
+        st.prepare(sql);
+        st.execute();
+        while (st.fetch()) {
+            QStringList campos;
+            for (int i = 0; i < st.columnCount(); ++i) {
+                const fb::Column& c = st.column(i);
+                const QString n = (c.alias.isEmpty() ? c.name : c.alias).trimmed();
+                if (c.type == fb::FieldType::Timestamp || c.type == fb::FieldType::Date)
+                    continue;
+                if (ids.contains(n))
+                    campos << n + u'=' + QString::number(ordinal.value(st.value(i).toLongLong(), -1));
+                else if (n.startsWith(QLatin1String("ID")))
+                    continue; // ids of the row itself come from generators
+                else
+                    campos << n + u'=' + texto(st.value(i));
+            }
+            if (extra)
+                extra(st, campos);
+            out << etiqueta + u' ' + campos.join(u'|');
+        }
+    };
+    {
+        fb::Statement st(v7);
+        st.prepare("SELECT IDALBARANESVENTA, FECHAALBARAN FROM ALBARANESVENTA ORDER BY IDALBARANESVENTA");
+        st.execute();
+        while (st.fetch()) {
+            ordinal.insert(st.value(0).toLongLong(), int(ordinal.size()) + 1);
+            fechas.insert(st.value(0).toLongLong(), st.value(1).toDateTime());
+        }
+    }
+    filas(v7, "SELECT IDALBARANESVENTA AS NOTA, AV.* FROM ALBARANESVENTA AV ORDER BY IDALBARANESVENTA",
+          "NOTA", {"NOTA"}, nullptr);
+    filas(v7,
+          "SELECT L.ALBARANVENTA AS NOTA, L.* FROM LINEASALBARANESVENTA L "
+          "ORDER BY L.ALBARANVENTA, L.IDLINEASALBARANESVENTA",
+          "LINEA", {"NOTA"}, nullptr);
+    filas(v7,
+          "SELECT L.ALBARANVENTA AS NOTA, L.NUMEROLINEA, N.ARTICULO, N.CODIGONUMEROSERIE "
+          "FROM NUMEROSSERIELINEASVENTA N JOIN LINEASALBARANESVENTA L "
+          "ON (N.LINEAALBARANVENTA = L.IDLINEASALBARANESVENTA) ORDER BY L.ALBARANVENTA, N.CODIGONUMEROSERIE",
+          "SERIE", {"NOTA"}, nullptr);
+    filas(v7, "SELECT ALBARANORIGEN AS NOTA, M.* FROM MOVIMIENTOSCOBRO M ORDER BY ALBARANORIGEN, IDMOVIMIENTOSCOBRO",
+          "COBRO", {"NOTA", "ALBARANORIGEN"}, nullptr);
+    filas(hist,
+          "SELECT IDTICKET AS TICKET, IDALBARAN AS NOTA, SERIEALBARAN, NUMEROALBARAN, FECHAALBARAN "
+          "FROM HISTORICOCABECERASTICKET ORDER BY IDTICKET",
+          "TICKET", {"NOTA"}, [&](fb::Statement& st, QStringList& campos) {
+              if (!st.isNull(1))
+                  campos << QStringLiteral("FECHA_DE_SU_NOTA=%1")
+                                .arg(st.value(4).toDateTime() == fechas.value(st.value(1).toLongLong()) ? "si"
+                                                                                                        : "no");
+          });
+    return out;
+}
+
+} // namespace
+
+// A month of three tills in two stores: a big note of the counter customer, named customers,
+// agents, the private series, invoiced tickets, serial numbers, discounts, double stock, a line
+// without article, a ticket without lines, one without customer and one whose customer is
+// missing. Every field written must stay what the checked-in table says.
+TEST_F(Albaranes, AFixedMonthGivesTheCheckedInNotesFieldByField)
+{
+    ejecutarHistorico(
+        "INSERT INTO CAJAS (IDCAJAS, CODIGOCAJA, NOMBRECAJA, TIENDA, SERIEOFICIAL, SERIEPRIVADO, "
+        "ALMACEN, PRECIOSCONIVA, SERIEALBARANOFICIAL, SERIEALBARANPRIVADO) "
+        "VALUES (3, '01', 'Caja central', 1, 1, 2, 1, 0, 2, 2)");
+    std::vector<QString> articulos;
+    for (int i = 0; i < 6; ++i)
+        articulos.push_back(codigoArticulo(i));
+    quint32 semilla = 20260301;
+    auto azar = [&](quint32 n) {
+        semilla = semilla * 1103515245u + 12345u;
+        return (semilla >> 16) % n;
+    };
+    const double precios[] = {1.5, 2.25, 9.51, 12.1, 0.99};
+    const double cantidades[] = {1, 2, 1, 3, 0.375, -1};
+    for (int k = 0; k < 160; ++k) {
+        TicketPrueba t;
+        t.id = 1000 + k;
+        t.caja = 1 + int(azar(3));
+        const bool privada = azar(7) == 0;
+        t.serie = t.caja == 2 ? (privada ? 4 : 3) : (privada ? 2 : 1);
+        const quint32 c = azar(20);
+        t.cliente = c < 13 ? 1 : int(c - 11); // the counter customer, else 2..9
+        t.agente = azar(9) == 0 ? QVariant() : QVariant(1 + int(azar(4) == 0));
+        t.dia = kDia.addDays(-int(azar(3)));
+        if (k == 17)
+            t.cliente = 99999; // no such customer: a failed note
+        if (k == 23)
+            t.cliente = QVariant(); // no customer: left pending
+        if (k % 37 == 5) {
+            t.estado = QStringLiteral("F");
+            t.serieFactura = QStringLiteral("F%1").arg(t.caja);
+            t.numeroFactura = 100 + k;
+        }
+        const int nLineas = k == 41 ? 0 : 1 + int(azar(4));
+        double total = 0;
+        for (int n = 0; n < nLineas; ++n) {
+            LineaPrueba l;
+            l.codigo = articulos[azar(6)];
+            l.precio = precios[azar(5)];
+            l.cantidad = cantidades[azar(6)];
+            l.descuento = azar(5) == 0 ? 10 : 0;
+            l.iva = azar(4) == 0 ? 10 : 21;
+            l.coste = l.precio / 2;
+            if (azar(15) == 0)
+                l.cantidad2 = 0.5 + azar(4) * 0.25;
+            if (k == 60 && n == 0)
+                l.serie = QStringLiteral("SN-60");
+            if (k == 61)
+                l.serie = QStringLiteral("SN-61-%1").arg(n);
+            if (k == 70 && n == 0)
+                l.sinArticulo = true;
+            total += l.precio * (l.cantidad2 != 0 ? l.cantidad2 : l.cantidad) * (1 - l.descuento / 100);
+            t.lineas.push_back(l);
+        }
+        total = std::round(total * 100) / 100;
+        const quint32 pago = azar(4);
+        t.efectivo = pago == 0 ? 0 : (pago == 1 ? total : std::round(total * 60) / 100);
+        t.tarjeta = pago == 0 ? 0 : std::round((total - t.efectivo) * 100) / 100;
+        anadir(t);
+    }
+
+    const TResultadoAlbaranes r = informes->GenerarTodos(filtro);
+    EXPECT_EQ(r.Fallos.size(), 1u) << avisos.Todo().toStdString();
+    EXPECT_EQ(r.TicketsSinCliente.size(), 1);
+    QStringList hecho = VolcadoAlbaranes(dt.Conexiones.IBTransactionV7SQL, dt.Conexiones.IBTransactionHistorico);
+    hecho.prepend(QStringLiteral("ESCRITOS %1 LINEAS %2 MARCADOS %3 FALLOS %4")
+                      .arg(r.AlbaranesEscritos)
+                      .arg(r.LineasEscritas)
+                      .arg(r.TicketsMarcados)
+                      .arg(r.Fallos.size()));
+
+    const QString ruta = QDir(testsupport::fixturesDir()).filePath("albaranes-mes/esperados.txt");
+    if (qEnvironmentVariableIsSet("TRAMEXA_ESCRIBIR_ESPERADOS")) {
+        QFile f(ruta);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(ruta).path()) && f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write((hecho.join(u'\n') + u'\n').toUtf8());
+        return;
+    }
+    QFile f(ruta);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << ruta.toStdString();
+    const QStringList esperado = QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    int diferencias = 0;
+    for (qsizetype i = 0; i < std::max(esperado.size(), hecho.size()) && diferencias < 10; ++i) {
+        const QString e = i < esperado.size() ? esperado[i] : QString();
+        const QString h = i < hecho.size() ? hecho[i] : QString();
+        if (e != h) {
+            ++diferencias;
+            ADD_FAILURE() << "fila " << i + 1 << "\n  esperada: " << e.toStdString() << "\n  escrita:  "
+                          << h.toStdString();
+        }
+    }
+    EXPECT_EQ(hecho.size(), esperado.size());
 }
