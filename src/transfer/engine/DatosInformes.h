@@ -8,7 +8,13 @@
 // batches (one, two, four... up to 32 notes): a failed note is rolled back to the savepoint
 // taken before it in both databases (nothing of it stays, none of its tickets is marked, the
 // batch's other notes go on), reported through traspasos::Avisos() with its customer and
-// tickets, and the run goes on with the next note.
+// first tickets, and the run goes on with the next note.
+//
+// A pass reads the ids of its tickets first and each note's lines only when it writes that
+// note, merging them as they come: it holds one note's lines at a time, whatever the range. A
+// note takes only its tickets still pending then; those another run beside it took are
+// counted (TicketsDeOtraGeneracion), not failed. A lost connection stops the run with one
+// notice; what committed stays and the next run writes the rest.
 //
 // The two databases have no common commit: the marks of a batch commit first, its notes second.
 // A failure between the two loses every note of the batch and leaves their tickets marked with
@@ -126,7 +132,7 @@ struct TFalloAlbaran {
     int IdAgente = 0;
     int OficialSN = 0;
     std::vector<qint64> IdsTickets;
-    QStringList Tickets; // "serie/número" of each ticket
+    QStringList Tickets; // "serie/número" of its first tickets (the text says how many more)
     QString Mensaje;     // the whole notice shown for it
 };
 
@@ -141,6 +147,11 @@ struct TResultadoAlbaranes {
     QStringList TicketsSinCliente;
     // Marks of notes that never committed, cleared at the start of the run.
     int MarcasHuerfanas = 0;
+    // Tickets of the ranges another run beside this one put into its notes first: no failure,
+    // said once per run as information.
+    int TicketsDeOtraGeneracion = 0;
+    // The connection to a database was lost: the run stopped there, what committed stays.
+    bool ConexionPerdida = false;
     // A failure outside any note (the line statement, the connection): the pass stopped.
     QString ErrorPasada;
 
@@ -239,7 +250,7 @@ public:
     TTotalesTickets TotalesTickets(const TFiltroAlbaranes& filtro);
 
     // ---- building -----------------------------------------------------------------------
-    // Pre-note rows of the last not-invoiced pass.
+    // Pre-note rows of the last note of the last not-invoiced pass (a pass holds one note).
     TqvRxMemoryData qvRxMDPreAlbaranes;
     // A whole run: empties the results, then both passes (the second runs also when the
     // first failed). Progress and failures through traspasos::Avisos().
@@ -248,6 +259,9 @@ public:
     TResultadoAlbaranes GenerarAlbaranes(const TFiltroAlbaranes& filtro);
     // Tickets invoiced at the till (ESTADOTICKET "F").
     TResultadoAlbaranes GenerarAlbaranesFacturados(const TFiltroAlbaranes& filtro);
+
+    // "Se ha perdido la conexión con la base de datos <ruta>. ..." of a run stopped by it.
+    static QString TextoConexionPerdida(const QString& ruta, const QString& detalle);
 
     // Cash and card collected on these tickets.
     std::pair<double, double> ObtenerCobrosTickets(const std::vector<qint64>& idsTickets);
@@ -276,6 +290,7 @@ signals:
 private:
     TResultadoAlbaranes generarPasada(const TFiltroAlbaranes& filtro, bool facturado);
     void avisarSinCliente(const QStringList& tickets);
+    void avisarDeOtraGeneracion(int tickets);
     // Locks the committed marks of a note until the next commit of the history transaction (the
     // next batch's marks) or liberarMarcas() at the end of the run; the number of tickets held.
     int retenerMarcas(const std::vector<qint64>& idsTickets, int idAlbaran);

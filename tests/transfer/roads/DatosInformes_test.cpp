@@ -917,9 +917,12 @@ TEST_F(Albaranes, ASecondProcessBetweenTheTwoCommitsLeavesTheMarksOfTheNoteInPro
     EXPECT_EQ(deOtro.MarcasHuerfanas, 0);
     EXPECT_TRUE(deOtro.Correcto()) << avisos.Todo().toStdString();
     EXPECT_EQ(deOtro.AlbaranesEscritos, 1);
-    // The first clerk's other note lost its ticket to the second one and left nothing.
+    // The first clerk's other note lost its ticket to the second one: no failure, said once.
     EXPECT_EQ(r.AlbaranesEscritos, 1);
-    EXPECT_EQ(r.Fallos.size(), 1u);
+    EXPECT_TRUE(r.Correcto()) << avisos.Todo().toStdString();
+    EXPECT_EQ(r.TicketsDeOtraGeneracion, 1);
+    EXPECT_EQ(avisos.Todo().count("1 tickets ya estaban en albaranes de otra generación"), 1)
+        << avisos.Todo().toStdString();
 
     EXPECT_EQ(gestion("SELECT COUNT(*) FROM ALBARANESVENTA").front().toInt(), 2);
     const QVariantList marcas = historico("SELECT IDALBARAN FROM HISTORICOCABECERASTICKET ORDER BY IDTICKET");
