@@ -1508,6 +1508,8 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
                                 InsertarLineaAlbaranVenta(idAlbaran, *l);
                             InsertarCobroAlbaran(g.IdCliente, idAlbaran, n.Cobrado, n.CobradoTarjeta);
                             CalcularAlbaranVenta(idAlbaran);
+                            if (AntesDeMarcarAlbaran)
+                                AntesDeMarcarAlbaran(idAlbaran);
                             int marcados = 0;
                             const std::vector<qint64> ajenos = marcar(n.tickets, idAlbaran, marcados);
                             if (ajenos.empty()) {

@@ -279,6 +279,9 @@ public:
     // Runs for each note of a batch after the batch's ticket marks committed and before its
     // notes commit (tests make the second commit fail here).
     std::function<void(int idAlbaran)> AntesDeConfirmarAlbaran;
+    // Runs for each note once it is written and before its tickets are marked (tests start
+    // another run there).
+    std::function<void(int idAlbaran)> AntesDeMarcarAlbaran;
 
     // ---- listing print ---------------------------------------------------------------------
     TListadosInformes Listados;

@@ -9,6 +9,7 @@
 #include "transfer/engine/DatosInformes.h"
 #include "transfer/roads/GeneracionAlbaranes.h"
 #include "services/dialogs/DialogosPrueba.h"
+#include "FbServer.h"
 #include "TestSupport.h"
 #include <QDir>
 #include <QFile>
@@ -601,6 +602,8 @@ TEST_F(Albaranes, AFailedNoteLeavesNothingMarksNothingAndTheRunGoesOn)
     anadir({.id = 32, .cliente = 99999, .lineas = {{a, 1, 1}}});            // customer unknown
     anadir({.id = 33, .cliente = QVariant(), .lineas = {{a, 1, 1}}});       // null customer
     anadir({.id = 34, .cliente = 3, .efectivo = 1, .lineas = {{a, 1, 1}}}); // fine
+    for (int id = 80; id < 91; ++id) // the unknown customer's note has 12 tickets
+        anadir({.id = id, .cliente = 99999, .lineas = {{a, 1, 1}}});
 
     const TResultadoAlbaranes r = informes->GenerarTodos(filtro);
     EXPECT_EQ(r.AlbaranesEscritos, 1);
@@ -624,6 +627,13 @@ TEST_F(Albaranes, AFailedNoteLeavesNothingMarksNothingAndTheRunGoesOn)
     EXPECT_TRUE(linea->Mensaje.contains("0000002")) << linea->Mensaje.toStdString();
     EXPECT_TRUE(linea->Mensaje.contains("A1/31")) << linea->Mensaje.toStdString();
     EXPECT_TRUE(linea->Mensaje.contains("Error al traspasar el artículo")) << linea->Mensaje.toStdString();
+    // A note of many tickets names its store, till and first ten, and counts the rest.
+    const TFalloAlbaran& desconocido = r.Fallos[linea == &r.Fallos[0] ? 1 : 0];
+    EXPECT_TRUE(desconocido.Mensaje.startsWith(
+        "No se ha generado el albarán del cliente 0099999 Cliente 0099999 (tienda 0001, caja 01; tickets "
+        "A1/32, A1/80, A1/81, A1/82, A1/83, A1/84, A1/85, A1/86, A1/87, A1/88 y 2 tickets más).\r\n"))
+        << desconocido.Mensaje.toStdString();
+    EXPECT_EQ(desconocido.IdsTickets.size(), 12u);
     EXPECT_EQ(informes->qvRxMDAlbaranesDeTickets.recordCount(), 1);
 
     // The cause removed, a second run writes the pending notes and nothing twice.
@@ -1187,4 +1197,124 @@ TEST_F(Albaranes, AFixedMonthGivesTheCheckedInNotesFieldByField)
         }
     }
     EXPECT_EQ(hecho.size(), esperado.size());
+}
+
+// Two clerks generate at once (own connections to the same files): the second starts while the
+// first is writing its third note, with the second note's marks not yet committed. The second
+// writes what is still free, the first gives up what the second took meanwhile; every ticket
+// ends in exactly one note and neither reports a failure.
+TEST_F(Albaranes, TwoGenerationsAtOnceShareTheTicketsWithoutAFailure)
+{
+    const QString a = codigoArticulo(0);
+    for (int c = 2; c <= 5; ++c)
+        for (int k = 0; k < 2; ++k)
+            anadir({.id = c * 10 + k, .cliente = c, .efectivo = 1, .lineas = {{a, double(c), 1}}});
+    TSitioPrueba dt2;
+    dt2.Conexiones.Desatendido = true;
+    ASSERT_TRUE(dt2.Conexiones.ConectarBDV7(rutas.gestion, false));
+    ASSERT_TRUE(dt2.Conexiones.ConectarBDHistorico(rutas.historico));
+    TDatosInformes otro(dt2.Contexto, dt2.Historico);
+
+    int notas = 0;
+    TResultadoAlbaranes deOtro;
+    informes->AntesDeMarcarAlbaran = [&](int) {
+        if (++notas == 3)
+            deOtro = otro.GenerarTodos(filtro);
+    };
+    const TResultadoAlbaranes r = informes->GenerarTodos(filtro);
+    informes->AntesDeMarcarAlbaran = nullptr;
+    ASSERT_GE(notas, 3);
+    EXPECT_TRUE(r.Correcto()) << avisos.Todo().toStdString();
+    EXPECT_TRUE(deOtro.Correcto()) << avisos.Todo().toStdString();
+    EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tError), 0) << avisos.Todo().toStdString();
+    // The first wrote customers 2 and 3; the second 4 and 5, the first giving up 4 when it
+    // found its tickets taken; each counted what the other took.
+    EXPECT_EQ(r.AlbaranesEscritos, 2);
+    EXPECT_EQ(deOtro.AlbaranesEscritos, 2);
+    EXPECT_EQ(r.TicketsDeOtraGeneracion, 4);
+    EXPECT_EQ(deOtro.TicketsDeOtraGeneracion, 2);
+    EXPECT_EQ(r.TicketsMarcados + deOtro.TicketsMarcados, 8);
+    EXPECT_EQ(gestion("SELECT CLIENTE FROM ALBARANESVENTA ORDER BY CLIENTE"), (QVariantList{2, 3, 4, 5}));
+    // Every ticket in the note of its own customer.
+    EXPECT_EQ(historico("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE IDALBARAN IS NULL").front().toInt(),
+              0);
+    for (const QVariant& c : gestion("SELECT IDALBARANESVENTA || ':' || CLIENTE FROM ALBARANESVENTA")) {
+        const QStringList par = c.toString().split(u':');
+        EXPECT_EQ(historico("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE IDALBARAN = " + par[0] +
+                            " AND CLIENTE = " + par[1])
+                      .front()
+                      .toInt(),
+                  2)
+            << c.toString().toStdString();
+    }
+    EXPECT_EQ(otro.GenerarTodos(filtro).AlbaranesEscritos, 0);
+    dt2.Conexiones.ConectarBDV7(QString(), false);
+    dt2.Conexiones.ConectarBDHistorico(QString());
+}
+
+// The databases on the tests' server, stopped while the generation is between two batches of
+// notes: one Spanish notice and no failed note; what committed stays, and the next run (on the
+// server started again) writes every other note once.
+TEST_F(Albaranes, ALostServerStopsTheGenerationWithOneNoticeAndTheNextRunWritesTheRest)
+{
+    const QString a = codigoArticulo(0);
+    for (int c = 2; c <= 9; ++c)
+        anadir({.id = c, .cliente = c, .efectivo = 1, .lineas = {{a, double(c), 1}}});
+    informes.reset();
+    dt.Conexiones.ConectarBDV7(QString(), false);
+    dt.Conexiones.ConectarBDHistorico(QString());
+
+    auto conectar = [&](TSitioPrueba& sitio, testsupport::FbServer& servidor) {
+        sitio.Conexiones.Desatendido = true;
+        sitio.Conexiones.UsuarioBD = servidor.user();
+        sitio.Conexiones.ClaveBD = servidor.password();
+        return sitio.Conexiones.ConectarBDV7(servidor.path(rutas.gestion), false) &&
+            sitio.Conexiones.ConectarBDHistorico(servidor.path(rutas.historico));
+    };
+    {
+        testsupport::FbServer servidor;
+        ASSERT_TRUE(servidor.ok()) << servidor.error().toStdString();
+        TSitioPrueba sitio;
+        ASSERT_TRUE(conectar(sitio, servidor));
+        TDatosInformes notas(sitio.Contexto, sitio.Historico);
+        // Batches of 1, 2 and 4 notes: the server goes once the first three notes committed.
+        QObject::connect(&notas, &TDatosInformes::AlbaranTerminado, [&](int hechos) {
+            if (hechos == 3)
+                servidor.stop();
+        });
+        const TResultadoAlbaranes r = notas.GenerarTodos(filtro);
+        EXPECT_TRUE(r.ConexionPerdida);
+        EXPECT_EQ(r.AlbaranesEscritos, 3);
+        EXPECT_TRUE(r.Fallos.empty()) << avisos.Todo().toStdString();
+        ASSERT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tError), 1) << avisos.Todo().toStdString();
+        EXPECT_TRUE(avisos.Todo().contains("Se ha perdido la conexión con la base de datos 127.0.0.1/"))
+            << avisos.Todo().toStdString();
+        EXPECT_FALSE(avisos.Todo().contains("No se ha generado")) << avisos.Todo().toStdString();
+    }
+    avisos.registros.clear();
+    testsupport::FbServer otra;
+    ASSERT_TRUE(otra.ok()) << otra.error().toStdString();
+    TSitioPrueba sitio;
+    ASSERT_TRUE(conectar(sitio, otra));
+    TDatosInformes notas(sitio.Contexto, sitio.Historico);
+    const TResultadoAlbaranes r = notas.GenerarTodos(filtro);
+    EXPECT_TRUE(r.Correcto()) << avisos.Todo().toStdString();
+    EXPECT_EQ(r.AlbaranesEscritos, 5);
+    auto uno = [&](fb::Transaction& tr, const QString& sql) {
+        fb::Statement st(tr);
+        st.prepare(sql);
+        st.execute();
+        st.fetch();
+        return st.value(0).toInt();
+    };
+    fb::Transaction& v7 = sitio.Conexiones.IBTransactionV7SQL;
+    fb::Transaction& hist = sitio.Conexiones.IBTransactionHistorico;
+    v7.ensureStarted();
+    hist.ensureStarted();
+    EXPECT_EQ(uno(v7, "SELECT COUNT(*) FROM ALBARANESVENTA"), 8);
+    EXPECT_EQ(uno(v7, "SELECT COUNT(DISTINCT CLIENTE) FROM ALBARANESVENTA"), 8);
+    EXPECT_EQ(uno(hist, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE IDALBARAN IS NULL"), 0);
+    EXPECT_EQ(uno(hist, "SELECT COUNT(DISTINCT IDALBARAN) FROM HISTORICOCABECERASTICKET"), 8);
+    sitio.Conexiones.ConectarBDV7(QString(), false);
+    sitio.Conexiones.ConectarBDHistorico(QString());
 }
