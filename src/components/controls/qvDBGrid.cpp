@@ -20,6 +20,10 @@ TqvModeloRejilla::TqvModeloRejilla(data::DataSetModel* base, QObject* parent)
 {
     connect(base, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
     connect(base, &QAbstractItemModel::modelReset, this, [this] { endResetModel(); });
+    // Rows a dataset fetches as the grid scrolls come at the end.
+    connect(base, &QAbstractItemModel::rowsAboutToBeInserted, this,
+            [this](const QModelIndex&, int first, int last) { beginInsertRows({}, first, last); });
+    connect(base, &QAbstractItemModel::rowsInserted, this, [this] { endInsertRows(); });
     connect(base, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& a, const QModelIndex& b) {
         if (columnCount() > 0)
             emit dataChanged(index(a.row(), 0), index(b.row(), columnCount() - 1));

@@ -380,8 +380,10 @@ TDatosInformes::TDatosInformes(TContextoSitio& sitio, TDatosHistorico& historico
 
 TDatosInformes::TDatosInformes(TContextoSitio& sitio, std::unique_ptr<TDatosHistorico> propio,
                                TDatosHistorico* historico, QObject* parent)
-    : QObject(parent), sitio_(sitio), historicoPropio_(std::move(propio)),
-      historico_(historico ? *historico : *historicoPropio_), d_(std::make_unique<Impl>())
+    : QObject(parent),
+      IBTransactionLista(sitio.Conexiones.IBDBHistorico, fb::TransactionParams{true, true, true, true, 0}),
+      sitio_(sitio), historicoPropio_(std::move(propio)), historico_(historico ? *historico : *historicoPropio_),
+      d_(std::make_unique<Impl>())
 {
     DeclararCampos(qvRxMDAlbaranesDeTickets, kColumnasResultado);
     qvRxMDAlbaranesDeTickets.open();
@@ -396,12 +398,31 @@ TDatosInformes::TDatosInformes(TContextoSitio& sitio, std::unique_ptr<TDatosHist
     qAlbaranVenta.setSelectSql(SentenciaAlbaranGenerado());
     dsAlbaranesVenta.setDataSet(&qAlbaranVenta);
 
-    for (TqvIBQuery* q : {&qTickets, &qTotalesTickets})
-        q->setTransaction(&sitio_.Conexiones.IBTransactionHistorico);
+    qTickets.setTransaction(&IBTransactionLista);
+    qTickets.setRowsPerFetch(kFilasPorLectura);
+    qTotalesTickets.setTransaction(&sitio_.Conexiones.IBTransactionHistorico);
     dsTickets.setDataSet(&qTickets);
+    // The list goes before its database does (its cursor and transaction are on it).
+    avisoHistorico_ = sitio_.Conexiones.AlCambiarBDHistorico([this] { cerrarLista(); });
 }
 
-TDatosInformes::~TDatosInformes() = default;
+TDatosInformes::~TDatosInformes()
+{
+    sitio_.Conexiones.QuitarAviso(avisoHistorico_);
+    cerrarLista();
+}
+
+void TDatosInformes::cerrarLista()
+{
+    qTickets.close();
+    qTotalesTickets.close();
+    try {
+        if (IBTransactionLista.inTransaction())
+            IBTransactionLista.rollback(); // read only: nothing to keep
+    } catch (const std::exception&) {
+        // A connection already lost took the transaction with it.
+    }
+}
 
 // ---- writer ---------------------------------------------------------------------------------
 

@@ -238,9 +238,15 @@ public:
     bool CommitPorLlamada = false;
 
     // ---- pending tickets (the generation window's list) --------------------------------
+    // The list's own read-only transaction on the history database: a generation's commits,
+    // rollbacks and marks never end its cursor, and the list holds no lock.
+    fb::Transaction IBTransactionLista;
     // HCT.* with ST.CODIGOSERIE, ST.OFICIALSN, C.CODIGOCAJA, C.NOMBRECAJA, T.CODIGOTIENDA and
     // T.NOMBRETIENDA of the pending tickets of the ranges, ordered by customer code and date.
+    // Fetched as the grid shows it: kFilasPorLectura rows at open, as many more at each
+    // scroll past the last.
     TqvIBQuery qTickets;
+    static constexpr int kFilasPorLectura = 200;
     data::DataSource dsTickets;
     // The same tickets' totals grouped by series, till and store.
     TqvIBQuery qTotalesTickets;
@@ -298,6 +304,8 @@ private:
     // next batch's marks) or liberarMarcas() at the end of the run; the number of tickets held.
     int retenerMarcas(const std::vector<qint64>& idsTickets, int idAlbaran);
     void liberarMarcas();
+    // Closes the pending list and ends its transaction.
+    void cerrarLista();
     // Appends the committed note to the results table.
     void anadirResultado(int idAlbaran);
 
@@ -308,4 +316,5 @@ private:
     std::unique_ptr<TDatosHistorico> historicoPropio_;
     TDatosHistorico& historico_;
     std::unique_ptr<Impl> d_;
+    int avisoHistorico_ = 0;
 };
