@@ -109,7 +109,10 @@ public:
     {
     }
     int rowCount(const QModelIndex&) const override { return 0; }
-    int columnCount(const QModelIndex& p) const override { return p.isValid() ? 0 : columnas_->columnCount(); }
+    int columnCount(const QModelIndex& p) const override
+    {
+        return p.isValid() ? 0 : columnas_->columnCount();
+    }
     QVariant data(const QModelIndex&, int) const override { return {}; }
     QVariant headerData(int s, Qt::Orientation o, int role) const override
     {
@@ -258,13 +261,14 @@ TqvDBGrid::TqvDBGrid(QWidget* parent) : QTableView(parent), columnas_(&modelo_)
     pie_->setSectionResizeMode(QHeaderView::Fixed);
     pie_->setFocusPolicy(Qt::NoFocus);
     pie_->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    pie_->setStyleSheet(
-        QStringLiteral("QHeaderView::section { background: rgb(240, 240, 240); color: rgb(42, 42, 42); "
-                       "font: bold 8pt \"Verdana\"; padding: 0px 3px; border: 0px; "
-                       "border-right: 1px solid rgb(190, 190, 190); border-top: 1px solid rgb(190, 190, 190); }"));
+    pie_->setStyleSheet(QStringLiteral(
+        "QHeaderView::section { background: rgb(240, 240, 240); color: rgb(42, 42, 42); "
+        "font: bold 8pt \"Verdana\"; padding: 0px 3px; border: 0px; "
+        "border-right: 1px solid rgb(190, 190, 190); border-top: 1px solid rgb(190, 190, 190); }"));
     pie_->setFixedHeight(QFontMetrics(QFont(QStringLiteral("Verdana"), 8, QFont::Bold)).lineSpacing() + 8);
     pie_->hide();
-    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int, int, int) { sincronizarPie(); });
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int, int, int) { sincronizarPie(); });
     connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { sincronizarPie(); });
 
     // The footer takes the new column count before the columns get their widths.

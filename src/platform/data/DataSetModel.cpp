@@ -25,8 +25,9 @@ void DataSetModel::setDataSet(DataSet* ds)
     disconnect(anadidas_);
     source_.setDataSet(ds);
     if (ds) {
-        antesDeAnadir_ = connect(ds, &DataSet::rowsAboutToBeAppended, this,
-                                 [this](int first, int count) { beginInsertRows({}, first, first + count - 1); });
+        antesDeAnadir_ = connect(ds, &DataSet::rowsAboutToBeAppended, this, [this](int first, int count) {
+            beginInsertRows({}, first, first + count - 1);
+        });
         anadidas_ = connect(ds, &DataSet::rowsAppended, this, [this] { endInsertRows(); });
     }
     reset();

@@ -382,8 +382,8 @@ TDatosInformes::TDatosInformes(TContextoSitio& sitio, std::unique_ptr<TDatosHist
                                TDatosHistorico* historico, QObject* parent)
     : QObject(parent),
       IBTransactionLista(sitio.Conexiones.IBDBHistorico, fb::TransactionParams{true, true, true, true, 0}),
-      sitio_(sitio), historicoPropio_(std::move(propio)), historico_(historico ? *historico : *historicoPropio_),
-      d_(std::make_unique<Impl>())
+      sitio_(sitio), historicoPropio_(std::move(propio)),
+      historico_(historico ? *historico : *historicoPropio_), d_(std::make_unique<Impl>())
 {
     DeclararCampos(qvRxMDAlbaranesDeTickets, kColumnasResultado);
     qvRxMDAlbaranesDeTickets.open();
@@ -1184,7 +1184,8 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
         if (ruta.isEmpty())
             ruta = sitio_.Conexiones.IBDBHistorico.path();
         const auto* bd = dynamic_cast<const fb::FbError*>(&e);
-        const ErrorAlbaran aviso(TextoConexionPerdida(ruta, bd ? bd->message() : QString::fromUtf8(e.what())));
+        const ErrorAlbaran aviso(
+            TextoConexionPerdida(ruta, bd ? bd->message() : QString::fromUtf8(e.what())));
         res.ConexionPerdida = true;
         res.ErrorPasada = QString::fromUtf8(aviso.what());
         traspasos::Avisos().Error(aviso);
@@ -1358,11 +1359,13 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
                 l.COSTO = coste * l.UNIDADES;
                 l.COSTO2 = coste * l.UNIDADES2;
                 ImportesLinea(l, Entero(st.value(6)) == 1, st.value(20));
-                std::vector<TLineaAlbaran>& sitio = n.lineas[OrdenLinea{l.CODIGOARTICULO, l.PRECIO, l.DESCUENTO1}];
+                std::vector<TLineaAlbaran>& sitio =
+                    n.lineas[OrdenLinea{l.CODIGOARTICULO, l.PRECIO, l.DESCUENTO1}];
                 if (!facturado && !sitio.empty()) {
                     TLineaAlbaran& u = sitio.back();
                     if (l.NUMEROSERIE.isEmpty() && u.NUMEROSERIE.isEmpty() && u.ARTICULO == l.ARTICULO &&
-                        u.IVA == l.IVA && u.PORCENTAJEIVA == l.PORCENTAJEIVA && u.DOBLESTOCK == l.DOBLESTOCK) {
+                        u.IVA == l.IVA && u.PORCENTAJEIVA == l.PORCENTAJEIVA &&
+                        u.DOBLESTOCK == l.DOBLESTOCK) {
                         // Cents added up stay cents.
                         u.UNIDADES += l.UNIDADES;
                         u.UNIDADES2 += l.UNIDADES2;
@@ -1437,10 +1440,12 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
             detalle = bd->message();
         else
             detalle = QString::fromUtf8(e.what());
-        f.Mensaje = QStringLiteral("No se ha generado el albarán del cliente %1 %2 (tienda %3, caja %4; tickets %5).\r\n%6")
-                        .arg(g.CodigoCliente.isEmpty() ? QString::number(g.IdCliente) : g.CodigoCliente,
-                             g.NombreCliente, g.CodigoTienda, g.CodigoCaja,
-                             TextoTickets(g.primerosTickets, g.tickets.size()), detalle);
+        f.Mensaje =
+            QStringLiteral(
+                "No se ha generado el albarán del cliente %1 %2 (tienda %3, caja %4; tickets %5).\r\n%6")
+                .arg(g.CodigoCliente.isEmpty() ? QString::number(g.IdCliente) : g.CodigoCliente,
+                     g.NombreCliente, g.CodigoTienda, g.CodigoCaja,
+                     TextoTickets(g.primerosTickets, g.tickets.size()), detalle);
         res.Fallos.push_back(f);
         traspasos::Avisos().Error(ErrorAlbaran(f.Mensaje));
     };
@@ -1501,30 +1506,36 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
                                 // The pre-note rows of the note being written.
                                 qvRxMDPreAlbaranes.emptyTable();
                                 for (const TLineaAlbaran* l : lineas)
-                                    qvRxMDPreAlbaranes.appendRecord(
-                                        {g.OficialSN,       g.IdCliente,      g.IdAgente,       l->PRECIO,
-                                         l->DESCUENTO1,     l->CODIGOARTICULO, l->NOMBREARTICULO, g.CodigoCliente,
-                                         g.NombreCliente,   l->UNIDADES,      l->IMPORTE,       l->COSTO,
-                                         l->ARTICULO,       QVariant(),       l->DESCUENTOS,    l->BASEIMPONIBLE,
-                                         l->DOBLESTOCK,     l->IMPORTE2,      l->BASEIMPONIBLE2, l->COSTO2,
-                                         l->UNIDADES2,      l->IVA,           l->PORCENTAJEIVA, QVariant(),
-                                         QVariant(),        QVariant(),       QVariant(),       l->ALMACEN,
-                                         QVariant(),        l->NUMEROSERIE});
+                                    qvRxMDPreAlbaranes.appendRecord({g.OficialSN,       g.IdCliente,
+                                                                     g.IdAgente,        l->PRECIO,
+                                                                     l->DESCUENTO1,     l->CODIGOARTICULO,
+                                                                     l->NOMBREARTICULO, g.CodigoCliente,
+                                                                     g.NombreCliente,   l->UNIDADES,
+                                                                     l->IMPORTE,        l->COSTO,
+                                                                     l->ARTICULO,       QVariant(),
+                                                                     l->DESCUENTOS,     l->BASEIMPONIBLE,
+                                                                     l->DOBLESTOCK,     l->IMPORTE2,
+                                                                     l->BASEIMPONIBLE2, l->COSTO2,
+                                                                     l->UNIDADES2,      l->IVA,
+                                                                     l->PORCENTAJEIVA,  QVariant(),
+                                                                     QVariant(),        QVariant(),
+                                                                     QVariant(),        l->ALMACEN,
+                                                                     QVariant(),        l->NUMEROSERIE});
                             }
                             double importe = 0, descuentos = 0;
                             for (const TLineaAlbaran* l : lineas) {
                                 importe = Centimos(importe + l->ImporteLinea());
                                 descuentos = Centimos(descuentos + l->DESCUENTOS);
                             }
-                            const QString referencia = facturado
-                                ? QStringLiteral("Facturado: ") + n.SerieFactura + u'/' + Texto(n.NumeroFactura)
-                                : QStringLiteral("Acumulado Tickets TPV");
+                            const QString referencia = facturado ? QStringLiteral("Facturado: ") +
+                                    n.SerieFactura + u'/' + Texto(n.NumeroFactura)
+                                                                 : QStringLiteral("Acumulado Tickets TPV");
                             const int almacen = lineas.empty() ? 0 : Entero(lineas.front()->ALMACEN);
-                            const int idAlbaran = InsertarAlbaranVenta(g.IdCliente, almacen, importe, descuentos,
-                                                                       g.OficialSN == 1, referencia);
+                            const int idAlbaran = InsertarAlbaranVenta(
+                                g.IdCliente, almacen, importe, descuentos, g.OficialSN == 1, referencia);
                             if (idAlbaran == 0)
-                                throw ErrorAlbaran(
-                                    QStringLiteral("El cliente %1 no existe en Vorlan7 SQL.").arg(g.IdCliente));
+                                throw ErrorAlbaran(QStringLiteral("El cliente %1 no existe en Vorlan7 SQL.")
+                                                       .arg(g.IdCliente));
                             for (const TLineaAlbaran* l : lineas)
                                 InsertarLineaAlbaranVenta(idAlbaran, *l);
                             InsertarCobroAlbaran(g.IdCliente, idAlbaran, n.Cobrado, n.CobradoTarjeta);
@@ -1535,8 +1546,8 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
                             const std::vector<qint64> ajenos = marcar(n.tickets, idAlbaran, marcados);
                             if (ajenos.empty()) {
                                 res.TicketsDeOtraGeneracion += int(g.tickets.size() - n.tickets.size());
-                                escritas.push_back({&g, std::move(n.tickets), idAlbaran, int(lineas.size()),
-                                                    marcados});
+                                escritas.push_back(
+                                    {&g, std::move(n.tickets), idAlbaran, int(lineas.size()), marcados});
                                 break;
                             }
                             if (intento == kIntentosNota)
@@ -1616,7 +1627,8 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
                 } catch (const std::exception& e) {
                     if (fb::connectionLost(e))
                         throw;
-                    traspasos::Avisos().Fallo(e); // the note is written: only its row in the results is missing
+                    traspasos::Avisos().Fallo(
+                        e); // the note is written: only its row in the results is missing
                 }
             }
             for (size_t i = inicio; i < fin; ++i)

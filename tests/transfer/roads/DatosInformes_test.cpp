@@ -1039,8 +1039,8 @@ QStringList VolcadoAlbaranes(fb::Transaction& v7, fb::Transaction& hist)
             return QString::number(v.toDouble(), 'g', 15);
         return v.toString().replace(u'\r', QLatin1String("\\r")).replace(u'\n', QLatin1String("\\n"));
     };
-    auto filas = [&](fb::Transaction& tr, const QString& sql, const QString& etiqueta,
-                     const QStringList& ids, const std::function<void(fb::Statement&, QStringList&)>& extra) {
+    auto filas = [&](fb::Transaction& tr, const QString& sql, const QString& etiqueta, const QStringList& ids,
+                     const std::function<void(fb::Statement&, QStringList&)>& extra) {
         fb::Statement st(tr);
         st.prepare(sql);
         st.execute();
@@ -1083,7 +1083,9 @@ QStringList VolcadoAlbaranes(fb::Transaction& v7, fb::Transaction& hist)
           "FROM NUMEROSSERIELINEASVENTA N JOIN LINEASALBARANESVENTA L "
           "ON (N.LINEAALBARANVENTA = L.IDLINEASALBARANESVENTA) ORDER BY L.ALBARANVENTA, N.CODIGONUMEROSERIE",
           "SERIE", {"NOTA"}, nullptr);
-    filas(v7, "SELECT ALBARANORIGEN AS NOTA, M.* FROM MOVIMIENTOSCOBRO M ORDER BY ALBARANORIGEN, IDMOVIMIENTOSCOBRO",
+    filas(v7,
+          "SELECT ALBARANORIGEN AS NOTA, M.* FROM MOVIMIENTOSCOBRO M ORDER BY ALBARANORIGEN, "
+          "IDMOVIMIENTOSCOBRO",
           "COBRO", {"NOTA", "ALBARANORIGEN"}, nullptr);
     filas(hist,
           "SELECT IDTICKET AS TICKET, IDALBARAN AS NOTA, SERIEALBARAN, NUMEROALBARAN, FECHAALBARAN "
@@ -1091,8 +1093,9 @@ QStringList VolcadoAlbaranes(fb::Transaction& v7, fb::Transaction& hist)
           "TICKET", {"NOTA"}, [&](fb::Statement& st, QStringList& campos) {
               if (!st.isNull(1))
                   campos << QStringLiteral("FECHA_DE_SU_NOTA=%1")
-                                .arg(st.value(4).toDateTime() == fechas.value(st.value(1).toLongLong()) ? "si"
-                                                                                                        : "no");
+                                .arg(st.value(4).toDateTime() == fechas.value(st.value(1).toLongLong())
+                                         ? "si"
+                                         : "no");
           });
     return out;
 }
@@ -1169,7 +1172,8 @@ TEST_F(Albaranes, AFixedMonthGivesTheCheckedInNotesFieldByField)
     const TResultadoAlbaranes r = informes->GenerarTodos(filtro);
     EXPECT_EQ(r.Fallos.size(), 1u) << avisos.Todo().toStdString();
     EXPECT_EQ(r.TicketsSinCliente.size(), 1);
-    QStringList hecho = VolcadoAlbaranes(dt.Conexiones.IBTransactionV7SQL, dt.Conexiones.IBTransactionHistorico);
+    QStringList hecho = VolcadoAlbaranes(dt.Conexiones.IBTransactionV7SQL,
+                                         dt.Conexiones.IBTransactionHistorico);
     hecho.prepend(QStringLiteral("ESCRITOS %1 LINEAS %2 MARCADOS %3 FALLOS %4")
                       .arg(r.AlbaranesEscritos)
                       .arg(r.LineasEscritas)
@@ -1179,7 +1183,8 @@ TEST_F(Albaranes, AFixedMonthGivesTheCheckedInNotesFieldByField)
     const QString ruta = QDir(testsupport::fixturesDir()).filePath("albaranes-mes/esperados.txt");
     if (qEnvironmentVariableIsSet("TRAMEXA_ESCRIBIR_ESPERADOS")) {
         QFile f(ruta);
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(ruta).path()) && f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(ruta).path()) &&
+                    f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write((hecho.join(u'\n') + u'\n').toUtf8());
         return;
     }
@@ -1192,8 +1197,8 @@ TEST_F(Albaranes, AFixedMonthGivesTheCheckedInNotesFieldByField)
         const QString h = i < hecho.size() ? hecho[i] : QString();
         if (e != h) {
             ++diferencias;
-            ADD_FAILURE() << "fila " << i + 1 << "\n  esperada: " << e.toStdString() << "\n  escrita:  "
-                          << h.toStdString();
+            ADD_FAILURE() << "fila " << i + 1 << "\n  esperada: " << e.toStdString()
+                          << "\n  escrita:  " << h.toStdString();
         }
     }
     EXPECT_EQ(hecho.size(), esperado.size());
@@ -1236,8 +1241,9 @@ TEST_F(Albaranes, TwoGenerationsAtOnceShareTheTicketsWithoutAFailure)
     EXPECT_EQ(r.TicketsMarcados + deOtro.TicketsMarcados, 8);
     EXPECT_EQ(gestion("SELECT CLIENTE FROM ALBARANESVENTA ORDER BY CLIENTE"), (QVariantList{2, 3, 4, 5}));
     // Every ticket in the note of its own customer.
-    EXPECT_EQ(historico("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE IDALBARAN IS NULL").front().toInt(),
-              0);
+    EXPECT_EQ(
+        historico("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE IDALBARAN IS NULL").front().toInt(),
+        0);
     for (const QVariant& c : gestion("SELECT IDALBARANESVENTA || ':' || CLIENTE FROM ALBARANESVENTA")) {
         const QStringList par = c.toString().split(u':');
         EXPECT_EQ(historico("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE IDALBARAN = " + par[0] +
