@@ -22,6 +22,10 @@ TqvModeloRejilla::TqvModeloRejilla(data::DataSetModel* base, QObject* parent)
 {
     connect(base, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
     connect(base, &QAbstractItemModel::modelReset, this, [this] { endResetModel(); });
+    // Rows a dataset fetches as the grid scrolls come at the end.
+    connect(base, &QAbstractItemModel::rowsAboutToBeInserted, this,
+            [this](const QModelIndex&, int first, int last) { beginInsertRows({}, first, last); });
+    connect(base, &QAbstractItemModel::rowsInserted, this, [this] { endInsertRows(); });
     connect(base, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& a, const QModelIndex& b) {
         if (columnCount() > 0)
             emit dataChanged(index(a.row(), 0), index(b.row(), columnCount() - 1));
@@ -107,7 +111,10 @@ public:
     {
     }
     int rowCount(const QModelIndex&) const override { return 0; }
-    int columnCount(const QModelIndex& p) const override { return p.isValid() ? 0 : columnas_->columnCount(); }
+    int columnCount(const QModelIndex& p) const override
+    {
+        return p.isValid() ? 0 : columnas_->columnCount();
+    }
     QVariant data(const QModelIndex&, int) const override { return {}; }
     QVariant headerData(int s, Qt::Orientation o, int role) const override
     {
@@ -256,13 +263,14 @@ TqvDBGrid::TqvDBGrid(QWidget* parent) : QTableView(parent), columnas_(&modelo_)
     pie_->setSectionResizeMode(QHeaderView::Fixed);
     pie_->setFocusPolicy(Qt::NoFocus);
     pie_->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    pie_->setStyleSheet(
-        QStringLiteral("QHeaderView::section { background: rgb(240, 240, 240); color: rgb(42, 42, 42); "
-                       "font: bold 8pt \"Verdana\"; padding: 0px 3px; border: 0px; "
-                       "border-right: 1px solid rgb(190, 190, 190); border-top: 1px solid rgb(190, 190, 190); }"));
+    pie_->setStyleSheet(QStringLiteral(
+        "QHeaderView::section { background: rgb(240, 240, 240); color: rgb(42, 42, 42); "
+        "font: bold 8pt \"Verdana\"; padding: 0px 3px; border: 0px; "
+        "border-right: 1px solid rgb(190, 190, 190); border-top: 1px solid rgb(190, 190, 190); }"));
     pie_->setFixedHeight(QFontMetrics(QFont(QStringLiteral("Verdana"), 8, QFont::Bold)).lineSpacing() + 8);
     pie_->hide();
-    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int, int, int) { sincronizarPie(); });
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int, int, int) { sincronizarPie(); });
     connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { sincronizarPie(); });
 
     // The footer takes the new column count before the columns get their widths.

@@ -32,6 +32,8 @@ public:
     QVariant headerData(int section, Qt::Orientation o, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    bool canFetchMore(const QModelIndex& parent) const override { return base_->canFetchMore(parent); }
+    void fetchMore(const QModelIndex& parent) override { base_->fetchMore(parent); }
 
 private:
     QModelIndex origen(const QModelIndex& i) const;

@@ -152,6 +152,41 @@ void DataSet::appendLoadedRow(Row&& row)
     order_.push_back(int(rows_.size()) - 1);
 }
 
+int DataSet::fetchMore(int n)
+{
+    if (!canFetchMore())
+        return 0;
+    std::vector<Row> nuevas = internalFetchMore(n);
+    if (nuevas.empty())
+        return 0;
+    std::vector<int> shown;
+    for (Row& r : nuevas) {
+        appendLoadedRow(std::move(r));
+        const int slot = int(rows_.size()) - 1;
+        if (!hasOrder() && accepts(slot))
+            shown.push_back(slot);
+    }
+    if (hasOrder()) {
+        // A sorted view has no end to add to: built again.
+        const size_t antes = view_.size();
+        rebuildView();
+        return int(view_.size() - antes);
+    }
+    if (shown.empty())
+        return 0;
+    const int first = int(view_.size());
+    emit rowsAboutToBeAppended(first, int(shown.size()));
+    view_.insert(view_.end(), shown.begin(), shown.end());
+    const bool wasEmpty = cur_ < 0;
+    if (wasEmpty)
+        cur_ = 0;
+    bof_ = eof_ = false;
+    emit rowsAppended();
+    if (wasEmpty)
+        notifyRecord();
+    return int(shown.size());
+}
+
 void DataSet::clearRows()
 {
     rows_.clear();
@@ -357,6 +392,7 @@ void DataSet::last()
 {
     checkActive();
     checkBrowseMode();
+    fetchAll();
     doBeforeScroll();
     scrollTo(int(view_.size()) - 1, false, true);
 }
@@ -366,6 +402,8 @@ int DataSet::moveBy(int distance)
     checkActive();
     checkBrowseMode();
     doBeforeScroll();
+    while (distance > 0 && cur_ + distance >= int(view_.size()) && canFetchMore())
+        fetchMore();
     const int n = int(view_.size());
     if (n == 0) {
         scrollTo(-1, true, true);
@@ -390,6 +428,8 @@ void DataSet::setRecNo(int recNo1Based)
 {
     checkActive();
     checkBrowseMode();
+    while (recNo1Based > int(view_.size()) && canFetchMore())
+        fetchMore();
     if (recNo1Based < 1 || recNo1Based > int(view_.size()))
         return;
     doBeforeScroll();
@@ -427,6 +467,7 @@ bool DataSet::locate(const QString& fieldNames, const QVariantList& values, Loca
     if (fs.empty() || int(fs.size()) != values.size())
         throw DataError(
             QStringLiteral("Búsqueda con %1 campos y %2 valores.").arg(fs.size()).arg(values.size()));
+    fetchAll();
     doBeforeScroll();
     for (int i = 0; i < int(view_.size()); ++i) {
         const Row& r = rows_[size_t(view_[size_t(i)])];

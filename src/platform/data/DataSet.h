@@ -110,6 +110,17 @@ public:
     // Appends a row with these values (in field order) and posts it.
     void appendRecord(const QVariantList& values);
 
+    // Rows the source has not given yet (a dataset that fetches as its rows are shown).
+    bool canFetchMore() const { return active() && !editing() && internalCanFetchMore(); }
+    // Brings the source's next rows (`n`, or its own chunk when 0) to the end of the view;
+    // the rows added to it. Moving past the last row, last() and locate() fetch as needed.
+    int fetchMore(int n = 0);
+    void fetchAll()
+    {
+        while (canFetchMore())
+            fetchMore();
+    }
+
     // Values of a visible row without moving the cursor (grids).
     QVariant valueAt(int row, int fieldIndex) const;
     // Every stored row in natural order, filter and index aside (saving, copying). Valid
@@ -143,6 +154,9 @@ signals:
     void dataSetChanged(); // rows or whole content changed
     void recordChanged();  // current row moved or its values changed
     void fieldChanged(data::Field* field);
+    // Around fetchMore: view rows first .. first + count - 1 are being added at the end.
+    void rowsAboutToBeAppended(int first, int count);
+    void rowsAppended();
 
 protected:
     virtual void doBeforeOpen() { fire(beforeOpen); }
@@ -176,6 +190,10 @@ protected:
     virtual void internalPost(Row& values, const Row* old) {}
     virtual void internalDelete(const Row& values) {}
     virtual void internalRefresh() {}
+    // A source that gives its rows in chunks: whether more are to come, and the next ones
+    // (`n`, or the source's own chunk when 0) in natural order.
+    virtual bool internalCanFetchMore() const { return false; }
+    virtual std::vector<Row> internalFetchMore(int n) { return {}; }
     virtual void checkCanInsert() const;
     virtual void checkCanEdit() const;
     virtual void checkCanDelete() const;

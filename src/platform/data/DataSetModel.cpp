@@ -21,8 +21,35 @@ DataSetModel::DataSetModel(DataSet* ds, QObject* parent) : QAbstractTableModel(p
 
 void DataSetModel::setDataSet(DataSet* ds)
 {
+    disconnect(antesDeAnadir_);
+    disconnect(anadidas_);
     source_.setDataSet(ds);
+    if (ds) {
+        antesDeAnadir_ = connect(ds, &DataSet::rowsAboutToBeAppended, this, [this](int first, int count) {
+            beginInsertRows({}, first, first + count - 1);
+        });
+        anadidas_ = connect(ds, &DataSet::rowsAppended, this, [this] { endInsertRows(); });
+    }
     reset();
+}
+
+bool DataSetModel::canFetchMore(const QModelIndex& parent) const
+{
+    const DataSet* d = dataSet();
+    return !parent.isValid() && d && d->canFetchMore();
+}
+
+void DataSetModel::fetchMore(const QModelIndex& parent)
+{
+    DataSet* d = dataSet();
+    if (parent.isValid() || !d)
+        return;
+    try {
+        d->fetchMore();
+    } catch (const std::exception& e) {
+        // Exceptions must not cross Qt's event loop: the rows fetched so far stay.
+        lastError_ = QString::fromUtf8(e.what());
+    }
 }
 
 void DataSetModel::reset()

@@ -26,6 +26,9 @@ public:
     QVariant headerData(int section, Qt::Orientation o, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    // A dataset that fetches as it is shown gives its next chunk when the view scrolls down.
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
     // Why the last setData failed (empty after a success).
     const QString& lastError() const { return lastError_; }
 
@@ -38,6 +41,7 @@ signals:
 private:
     void reset();
     DataSource source_;
+    QMetaObject::Connection antesDeAnadir_, anadidas_;
     std::vector<int> columns_; // field indexes of the visible fields
     int lastCurrent_ = -1;
     QString lastError_;

@@ -192,6 +192,7 @@ void DbDataSet::bindRowParams(fb::Statement& st, const Row& values, const Row* o
 
 void DbDataSet::loadRows(bool makeFields)
 {
+    moreRows_ = false;
     fijarZonaHorariaLocal();
     prepare();
     fb::Statement& st = *select_;
@@ -224,14 +225,33 @@ void DbDataSet::loadRows(bool makeFields)
         }
         columnOf.push_back(col);
     }
-    const size_t n = columnOf.size();
-    while (st.fetch()) {
-        Row r(n);
-        for (size_t i = 0; i < n; ++i)
-            if (columnOf[i] >= 0 && !st.isNull(columnOf[i]))
-                r[i] = st.value(columnOf[i]);
+    columnOf_ = std::move(columnOf);
+    moreRows_ = true;
+    for (Row& r : internalFetchMore(rowsPerFetch_))
         appendLoadedRow(std::move(r));
+}
+
+std::vector<Row> DbDataSet::internalFetchMore(int n)
+{
+    std::vector<Row> out;
+    if (!moreRows_ || !select_)
+        return out;
+    if (n <= 0)
+        n = rowsPerFetch_;
+    fb::Statement& st = *select_;
+    const size_t campos = columnOf_.size();
+    while (n <= 0 || int(out.size()) < n) {
+        if (!st.fetch()) {
+            moreRows_ = false;
+            break;
+        }
+        Row r(campos);
+        for (size_t i = 0; i < campos; ++i)
+            if (columnOf_[i] >= 0 && !st.isNull(columnOf_[i]))
+                r[i] = st.value(columnOf_[i]);
+        out.push_back(std::move(r));
     }
+    return out;
 }
 
 void DbDataSet::internalOpen()
@@ -242,6 +262,7 @@ void DbDataSet::internalOpen()
 
 void DbDataSet::internalClose()
 {
+    moreRows_ = false;
     if (select_)
         select_->closeCursor();
 }

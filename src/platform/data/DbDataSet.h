@@ -55,6 +55,12 @@ public:
     int bufferChunks() const { return bufferChunks_; }
     void setBufferChunks(int n) { bufferChunks_ = n > 0 ? n : 1; }
 
+    // Rows fetched at open and at each fetchMore (a grid scrolling down, a move past the
+    // last row), the cursor staying open on its transaction in between; 0 (the default):
+    // every row at open.
+    int rowsPerFetch() const { return rowsPerFetch_; }
+    void setRowsPerFetch(int n) { rowsPerFetch_ = n > 0 ? n : 0; }
+
     void prepare();   // the select statement
     void unprepare(); // every statement
     bool prepared() const;
@@ -69,6 +75,8 @@ protected:
     void internalPost(Row& values, const Row* old) override;
     void internalDelete(const Row& values) override;
     void internalRefresh() override;
+    bool internalCanFetchMore() const override { return moreRows_; }
+    std::vector<Row> internalFetchMore(int n) override;
     void checkCanInsert() const override;
     void checkCanEdit() const override;
     void checkCanDelete() const override;
@@ -89,6 +97,9 @@ private:
     QString genField_, genName_;
     int genIncrement_ = 1;
     int bufferChunks_ = 1000;
+    int rowsPerFetch_ = 0;
+    bool moreRows_ = false;     // the select's cursor has rows still to give
+    std::vector<int> columnOf_; // column of each field in the select (-1: none)
 };
 
 // Field type of a database column.

@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <cmath>
+#include <map>
+#include <unordered_map>
 
 namespace {
 
@@ -227,16 +229,57 @@ template <size_t N> void DeclararCampos(data::DataSet& ds, const Columna (&cols)
 
 // ---- building ---------------------------------------------------------------------------
 
+// One note to write: its key and the tickets of the ranges it takes, as ids.
 struct Grupo {
     int OficialSN = 0, IdCliente = 0, IdAgente = 0, IdCaja = 0;
     QString CodigoCliente, NombreCliente, CodigoTienda, CodigoCaja;
-    std::vector<TLineaAlbaran> lineas;
     std::vector<qint64> tickets; // ascending, no repeats
-    QStringList nombresTickets;
+    QStringList primerosTickets; // "serie/número" of the first ones, for the texts
+};
+
+// Tickets a text names before it says how many more there are.
+constexpr int kTicketsNombrados = 10;
+
+// Order of a note's lines: by article code, price and discount, in the order read within.
+struct OrdenLinea {
+    QString codigo;
+    double precio = 0, descuento = 0;
+    bool operator<(const OrdenLinea& o) const
+    {
+        if (codigo != o.codigo)
+            return codigo < o.codigo;
+        if (precio != o.precio)
+            return precio < o.precio;
+        return descuento < o.descuento;
+    }
+};
+
+// A note as its still pending tickets give it: the lines merged as they are read.
+struct Nota {
+    std::map<OrdenLinea, std::vector<TLineaAlbaran>> lineas;
+    std::vector<qint64> tickets;
     QString SerieFactura; // of the lowest ticket id
     QVariant NumeroFactura;
     double Cobrado = 0, CobradoTarjeta = 0;
 };
+
+// 104097 as "104.097".
+QString Millares(qint64 n)
+{
+    QString s = QString::number(n < 0 ? -n : n);
+    for (qsizetype i = s.size() - 3; i > 0; i -= 3)
+        s.insert(i, u'.');
+    return n < 0 ? u'-' + s : s;
+}
+
+// The first tickets of a note by name, and how many more there are.
+QString TextoTickets(const QStringList& primeros, size_t total)
+{
+    QString t = primeros.join(QStringLiteral(", "));
+    if (total > size_t(primeros.size()))
+        t += QStringLiteral(" y %1 tickets más").arg(Millares(qint64(total - primeros.size())));
+    return t;
+}
 
 QString NombreTicket(const QString& serie, const QVariant& numero)
 {
@@ -282,6 +325,8 @@ TResultadoAlbaranes& TResultadoAlbaranes::operator+=(const TResultadoAlbaranes& 
     AlbaranesPrevistos += o.AlbaranesPrevistos;
     LineasEscritas += o.LineasEscritas;
     TicketsMarcados += o.TicketsMarcados;
+    TicketsDeOtraGeneracion += o.TicketsDeOtraGeneracion;
+    ConexionPerdida = ConexionPerdida || o.ConexionPerdida;
     Fallos.insert(Fallos.end(), o.Fallos.begin(), o.Fallos.end());
     if (!o.ErrorPasada.isEmpty())
         ErrorPasada = ErrorPasada.isEmpty() ? o.ErrorPasada : ErrorPasada + kRN + o.ErrorPasada;
@@ -337,7 +382,9 @@ TDatosInformes::TDatosInformes(TContextoSitio& sitio, TDatosHistorico& historico
 
 TDatosInformes::TDatosInformes(TContextoSitio& sitio, std::unique_ptr<TDatosHistorico> propio,
                                TDatosHistorico* historico, QObject* parent)
-    : QObject(parent), sitio_(sitio), historicoPropio_(std::move(propio)),
+    : QObject(parent),
+      IBTransactionLista(sitio.Conexiones.IBDBHistorico, fb::TransactionParams{true, true, true, true, 0}),
+      sitio_(sitio), historicoPropio_(std::move(propio)),
       historico_(historico ? *historico : *historicoPropio_), d_(std::make_unique<Impl>())
 {
     DeclararCampos(qvRxMDAlbaranesDeTickets, kColumnasResultado);
@@ -353,12 +400,31 @@ TDatosInformes::TDatosInformes(TContextoSitio& sitio, std::unique_ptr<TDatosHist
     qAlbaranVenta.setSelectSql(SentenciaAlbaranGenerado());
     dsAlbaranesVenta.setDataSet(&qAlbaranVenta);
 
-    for (TqvIBQuery* q : {&qTickets, &qTotalesTickets})
-        q->setTransaction(&sitio_.Conexiones.IBTransactionHistorico);
+    qTickets.setTransaction(&IBTransactionLista);
+    qTickets.setRowsPerFetch(kFilasPorLectura);
+    qTotalesTickets.setTransaction(&sitio_.Conexiones.IBTransactionHistorico);
     dsTickets.setDataSet(&qTickets);
+    // The list goes before its database does (its cursor and transaction are on it).
+    avisoHistorico_ = sitio_.Conexiones.AlCambiarBDHistorico([this] { cerrarLista(); });
 }
 
-TDatosInformes::~TDatosInformes() = default;
+TDatosInformes::~TDatosInformes()
+{
+    sitio_.Conexiones.QuitarAviso(avisoHistorico_);
+    cerrarLista();
+}
+
+void TDatosInformes::cerrarLista()
+{
+    qTickets.close();
+    qTotalesTickets.close();
+    try {
+        if (IBTransactionLista.inTransaction())
+            IBTransactionLista.rollback(); // read only: nothing to keep
+    } catch (const std::exception&) {
+        // A connection already lost took the transaction with it.
+    }
+}
 
 // ---- writer ---------------------------------------------------------------------------------
 
@@ -1040,14 +1106,17 @@ TResultadoAlbaranes TDatosInformes::GenerarTodos(const TFiltroAlbaranes& filtro)
 {
     VaciarAlbaranesGenerados();
     TResultadoAlbaranes r = generarPasada(filtro, false);
-    r += generarPasada(filtro, true);
+    // A lost connection stops the run: the second pass would only say it again.
+    if (!r.ConexionPerdida)
+        r += generarPasada(filtro, true);
     // Each pass said its own count: the run ends with the count of both.
-    if (r.AlbaranesPrevistos > 0)
+    if (r.AlbaranesPrevistos > 0 && !r.ConexionPerdida)
         MostrarEstado(QStringLiteral("Albaranes generados: %1 de %2")
                           .arg(r.AlbaranesEscritos)
                           .arg(r.AlbaranesPrevistos),
                       QString());
     avisarSinCliente(r.TicketsSinCliente);
+    avisarDeOtraGeneracion(r.TicketsDeOtraGeneracion);
     return r;
 }
 
@@ -1055,6 +1124,7 @@ TResultadoAlbaranes TDatosInformes::GenerarAlbaranes(const TFiltroAlbaranes& fil
 {
     TResultadoAlbaranes r = generarPasada(filtro, false);
     avisarSinCliente(r.TicketsSinCliente);
+    avisarDeOtraGeneracion(r.TicketsDeOtraGeneracion);
     return r;
 }
 
@@ -1062,7 +1132,24 @@ TResultadoAlbaranes TDatosInformes::GenerarAlbaranesFacturados(const TFiltroAlba
 {
     TResultadoAlbaranes r = generarPasada(filtro, true);
     avisarSinCliente(r.TicketsSinCliente);
+    avisarDeOtraGeneracion(r.TicketsDeOtraGeneracion);
     return r;
+}
+
+void TDatosInformes::avisarDeOtraGeneracion(int tickets)
+{
+    if (tickets > 0)
+        traspasos::Avisos().Aviso(
+            QStringLiteral("%1 tickets ya estaban en albaranes de otra generación").arg(Millares(tickets)));
+}
+
+QString TDatosInformes::TextoConexionPerdida(const QString& ruta, const QString& detalle)
+{
+    return QStringLiteral("Se ha perdido la conexión con la base de datos %1.\r\n"
+                          "La generación de albaranes se ha detenido: los albaranes ya generados se "
+                          "conservan y los tickets que faltan pasarán a albarán en la próxima generación."
+                          "\r\n\r\n%2")
+        .arg(ruta, detalle);
 }
 
 TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro, bool facturado)
@@ -1083,6 +1170,34 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
             self->CommitPorLlamada = commit;
         }
     } restaurar{this, contextoAnterior, commitAnterior};
+
+    // A lost connection ends the pass with one notice: what committed stays, the next run
+    // writes the rest. The database named is the one that no longer answers.
+    auto conexionPerdida = [&](const std::exception& e) {
+        QString ruta;
+        for (fb::Database* db : {&sitio_.Conexiones.IBDBHistorico, &sitio_.Conexiones.IBDBVorlan7SQL}) {
+            try {
+                if (!db->connected())
+                    continue;
+                fb::Transaction prueba(*db);
+                fb::Statement st(prueba);
+                st.prepare(QStringLiteral("SELECT 1 FROM RDB$DATABASE"));
+                UnaFila(st);
+                prueba.rollback();
+            } catch (const std::exception&) {
+                ruta = db->path();
+                break;
+            }
+        }
+        if (ruta.isEmpty())
+            ruta = sitio_.Conexiones.IBDBHistorico.path();
+        const auto* bd = dynamic_cast<const fb::FbError*>(&e);
+        const ErrorAlbaran aviso(
+            TextoConexionPerdida(ruta, bd ? bd->message() : QString::fromUtf8(e.what())));
+        res.ConexionPerdida = true;
+        res.ErrorPasada = QString::fromUtf8(aviso.what());
+        traspasos::Avisos().Error(aviso);
+    };
 
     std::vector<Grupo> grupos;
     QHash<int, TContextoAlbaran> contextos;
@@ -1117,10 +1232,10 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
             }
         }
 
-        // Every ticket of the ranges with its lines; a ticket without lines comes once, with
-        // null line columns, so its payment and mark are not lost.
+        // The tickets of the ranges, grouped into notes by id: a note's lines are read only when
+        // it is written, so a pass holds one note's lines at a time.
         fb::Statement st(hist);
-        st.prepare(SentenciaLineasPendientes(CondicionesPendientes(filtro), facturado));
+        st.prepare(SentenciaTicketsAlbaranes(CondicionesPendientes(filtro), facturado));
         ParametrosSentencia p{st};
         ParametrosPendientes(p, filtro);
         st.execute();
@@ -1139,20 +1254,17 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
             }
         };
         std::unordered_map<Clave, size_t, HashClave> indice;
-        qint64 sinClienteUltimo = 0;
         while (st.fetch()) {
-            const qint64 idTicket = st.value(6).toLongLong();
-            if (st.isNull(2)) {
+            const qint64 idTicket = st.value(5).toLongLong();
+            if (st.isNull(1)) {
                 // No customer, no note: named once and left pending.
-                if (idTicket != sinClienteUltimo)
-                    res.TicketsSinCliente << NombreTicket(Texto(st.value(10)), st.value(11));
-                sinClienteUltimo = idTicket;
+                res.TicketsSinCliente << NombreTicket(Texto(st.value(9)), st.value(10));
                 continue;
             }
             const int oficial = Entero(st.value(0));
-            const int cliente = Entero(st.value(2));
-            const int agente = Entero(st.value(5));
-            const int caja = Entero(st.value(7));
+            const int cliente = Entero(st.value(1));
+            const int agente = Entero(st.value(4));
+            const int caja = Entero(st.value(6));
             const TContextoAlbaran ctx = contextos.value(caja);
             const Clave k{oficial,
                           cliente,
@@ -1167,46 +1279,23 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
                 g.IdCliente = cliente;
                 g.IdAgente = agente;
                 g.IdCaja = caja;
-                g.CodigoCliente = Texto(st.value(3));
-                g.NombreCliente = Texto(st.value(4));
-                g.CodigoTienda = Texto(st.value(8));
-                g.CodigoCaja = Texto(st.value(9));
+                g.CodigoCliente = Texto(st.value(2));
+                g.NombreCliente = Texto(st.value(3));
+                g.CodigoTienda = Texto(st.value(7));
+                g.CodigoCaja = Texto(st.value(8));
                 grupos.push_back(std::move(g));
                 it = indice.emplace(k, grupos.size() - 1).first;
             }
             Grupo& g = grupos[it->second];
-            if (g.tickets.empty() || g.tickets.back() != idTicket) {
-                g.tickets.push_back(idTicket);
-                g.nombresTickets << NombreTicket(Texto(st.value(10)), st.value(11));
-                g.Cobrado += Real(st.value(12));
-                g.CobradoTarjeta += Real(st.value(13));
-                if (g.tickets.size() == 1) {
-                    g.SerieFactura = Texto(st.value(14));
-                    g.NumeroFactura = st.value(15);
-                }
-            }
-            if (st.isNull(30))
-                continue; // a ticket without lines
-            TLineaAlbaran l;
-            l.ALMACEN = st.value(1);
-            l.ARTICULO = st.value(17);
-            l.IVA = st.value(18);
-            l.PORCENTAJEIVA = Real(st.value(19));
-            l.DOBLESTOCK = Entero(st.value(20));
-            l.CODIGOARTICULO = Texto(st.value(21));
-            l.NOMBREARTICULO = st.isNull(22) ? QString() : st.value(22).toString();
-            l.NUMEROSERIE = Texto(st.value(23));
-            l.DESCUENTO1 = Real(st.value(24));
-            l.PRECIO = Real(st.value(25));
-            l.UNIDADES = Real(st.value(27));
-            l.UNIDADES2 = Real(st.value(28));
-            const double coste = Real(st.value(29));
-            l.COSTO = coste * l.UNIDADES;
-            l.COSTO2 = coste * l.UNIDADES2;
-            ImportesLinea(l, Entero(st.value(16)) == 1, st.value(31));
-            g.lineas.push_back(l);
+            g.tickets.push_back(idTicket);
+            if (g.primerosTickets.size() < kTicketsNombrados)
+                g.primerosTickets << NombreTicket(Texto(st.value(9)), st.value(10));
         }
     } catch (const std::exception& e) {
+        if (fb::connectionLost(e)) {
+            conexionPerdida(e);
+            return res;
+        }
         res.ErrorPasada = TextoError(e);
         traspasos::Avisos().Fallo(e);
         return res;
@@ -1227,65 +1316,117 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
         return a.CodigoCaja < b.CodigoCaja;
     });
 
-    if (!facturado)
-        qvRxMDPreAlbaranes.emptyTable();
-    for (Grupo& g : grupos) {
-        // Lines by article code; not invoiced: equal lines merged, serial numbers never.
-        std::vector<size_t> orden(g.lineas.size());
-        for (size_t i = 0; i < orden.size(); ++i)
-            orden[i] = i;
-        std::stable_sort(orden.begin(), orden.end(), [&](size_t a, size_t b) {
-            const TLineaAlbaran &x = g.lineas[a], &y = g.lineas[b];
-            if (x.CODIGOARTICULO != y.CODIGOARTICULO)
-                return x.CODIGOARTICULO < y.CODIGOARTICULO;
-            if (x.PRECIO != y.PRECIO)
-                return x.PRECIO < y.PRECIO;
-            return x.DESCUENTO1 < y.DESCUENTO1;
-        });
-        std::vector<TLineaAlbaran> lineas;
-        lineas.reserve(g.lineas.size());
-        for (size_t i : orden) {
-            const TLineaAlbaran& l = g.lineas[i];
-            if (!facturado && !lineas.empty()) {
-                TLineaAlbaran& u = lineas.back();
-                if (l.NUMEROSERIE.isEmpty() && u.NUMEROSERIE.isEmpty() &&
-                    u.CODIGOARTICULO == l.CODIGOARTICULO && u.ARTICULO == l.ARTICULO &&
-                    u.PRECIO == l.PRECIO && u.DESCUENTO1 == l.DESCUENTO1 && u.IVA == l.IVA &&
-                    u.PORCENTAJEIVA == l.PORCENTAJEIVA && u.DOBLESTOCK == l.DOBLESTOCK) {
-                    // Cents added up stay cents.
-                    u.UNIDADES += l.UNIDADES;
-                    u.UNIDADES2 += l.UNIDADES2;
-                    u.IMPORTE = Centimos(u.IMPORTE + l.IMPORTE);
-                    u.IMPORTE2 = Centimos(u.IMPORTE2 + l.IMPORTE2);
-                    u.BASEIMPONIBLE = Centimos(u.BASEIMPONIBLE + l.BASEIMPONIBLE);
-                    u.BASEIMPONIBLE2 = Centimos(u.BASEIMPONIBLE2 + l.BASEIMPONIBLE2);
-                    u.COSTO += l.COSTO;
-                    u.COSTO2 += l.COSTO2;
-                    u.DESCUENTOS = Centimos(u.DESCUENTOS + l.DESCUENTOS);
+    // The lines of a note's tickets that are still pending, merged as they are read: by article
+    // code, price and discount, each in the order read; not invoiced, a line equal to the last
+    // one of its place (article, price, discount, VAT, double stock, no serial numbers) adds to it.
+    auto leerNota = [&](const Grupo& g, const QSet<qint64>& excluidos) {
+        Nota n;
+        std::vector<qint64> ids;
+        ids.reserve(g.tickets.size());
+        for (qint64 id : g.tickets)
+            if (!excluidos.contains(id))
+                ids.push_back(id);
+        qint64 ultimo = 0;
+        for (size_t i = 0; i < ids.size();) {
+            // Three statement sizes, the last slice padded with its last id: three prepares a run.
+            const size_t quedan = ids.size() - i;
+            const int tam = quedan <= 1 ? 1 : (quedan <= 16 ? 16 : 256);
+            fb::Statement& st = d_->sentencia(hist, SentenciaLineasTicketsPendientes(tam, facturado));
+            for (int k = 0; k < tam; ++k)
+                st.setInt(QStringLiteral("Id%1").arg(k), ids[std::min(i + size_t(k), ids.size() - 1)]);
+            i += std::min(quedan, size_t(tam));
+            st.execute();
+            while (st.fetch()) {
+                const qint64 idTicket = st.value(0).toLongLong();
+                if (idTicket != ultimo) {
+                    ultimo = idTicket;
+                    n.tickets.push_back(idTicket);
+                    n.Cobrado += Real(st.value(4));
+                    n.CobradoTarjeta += Real(st.value(5));
+                    if (n.tickets.size() == 1) {
+                        n.SerieFactura = Texto(st.value(2));
+                        n.NumeroFactura = st.value(3);
+                    }
+                }
+                if (st.isNull(19))
+                    continue; // a ticket without lines
+                TLineaAlbaran l;
+                l.ALMACEN = st.value(1);
+                l.ARTICULO = st.value(7);
+                l.IVA = st.value(8);
+                l.PORCENTAJEIVA = Real(st.value(9));
+                l.DOBLESTOCK = Entero(st.value(10));
+                l.CODIGOARTICULO = Texto(st.value(11));
+                l.NOMBREARTICULO = st.isNull(12) ? QString() : st.value(12).toString();
+                l.NUMEROSERIE = Texto(st.value(13));
+                l.DESCUENTO1 = Real(st.value(14));
+                l.PRECIO = Real(st.value(15));
+                l.UNIDADES = Real(st.value(16));
+                l.UNIDADES2 = Real(st.value(17));
+                const double coste = Real(st.value(18));
+                l.COSTO = coste * l.UNIDADES;
+                l.COSTO2 = coste * l.UNIDADES2;
+                ImportesLinea(l, Entero(st.value(6)) == 1, st.value(20));
+                std::vector<TLineaAlbaran>& sitio =
+                    n.lineas[OrdenLinea{l.CODIGOARTICULO, l.PRECIO, l.DESCUENTO1}];
+                if (!facturado && !sitio.empty()) {
+                    TLineaAlbaran& u = sitio.back();
+                    if (l.NUMEROSERIE.isEmpty() && u.NUMEROSERIE.isEmpty() && u.ARTICULO == l.ARTICULO &&
+                        u.IVA == l.IVA && u.PORCENTAJEIVA == l.PORCENTAJEIVA &&
+                        u.DOBLESTOCK == l.DOBLESTOCK) {
+                        // Cents added up stay cents.
+                        u.UNIDADES += l.UNIDADES;
+                        u.UNIDADES2 += l.UNIDADES2;
+                        u.IMPORTE = Centimos(u.IMPORTE + l.IMPORTE);
+                        u.IMPORTE2 = Centimos(u.IMPORTE2 + l.IMPORTE2);
+                        u.BASEIMPONIBLE = Centimos(u.BASEIMPONIBLE + l.BASEIMPONIBLE);
+                        u.BASEIMPONIBLE2 = Centimos(u.BASEIMPONIBLE2 + l.BASEIMPONIBLE2);
+                        u.COSTO += l.COSTO;
+                        u.COSTO2 += l.COSTO2;
+                        u.DESCUENTOS = Centimos(u.DESCUENTOS + l.DESCUENTOS);
+                        continue;
+                    }
+                }
+                sitio.push_back(std::move(l));
+            }
+        }
+        return n;
+    };
+
+    // Marks the note's tickets; those another run holds or took meanwhile are given back.
+    auto marcar = [&](const std::vector<qint64>& ids, int idAlbaran, int& marcados) {
+        std::vector<qint64> ajenos;
+        fb::Statement& a = d_->sentencia(v7, SentenciaDatosAlbaranVenta());
+        a.setInt(QStringLiteral("IdAlbaran"), idAlbaran);
+        if (!UnaFila(a))
+            throw ErrorAlbaran(QStringLiteral("El albarán %1 no existe en Vorlan7 SQL.").arg(idAlbaran));
+        const QVariant serie = a.value(0), numero = a.value(1), fecha = a.value(2);
+        hist.ensureStarted();
+        fb::Statement& st = d_->sentencia(hist, SentenciaMarcarTicketAlbaran());
+        st.setInt(QStringLiteral("ParIdAlbaran"), idAlbaran);
+        st.setValue(QStringLiteral("ParSerieAlbaran"), serie);
+        st.setValue(QStringLiteral("ParNumeroAlbaran"), numero);
+        st.setValue(QStringLiteral("ParFechaAlbaran"), fecha);
+        marcados = 0;
+        for (qint64 id : ids) {
+            st.setInt(QStringLiteral("ParIdTicket"), id);
+            try {
+                st.execute();
+            } catch (const fb::FbError& e) {
+                if (e.hasCode(fb::isc::deadlock) || e.hasCode(fb::isc::update_conflict) ||
+                    e.hasCode(fb::isc::lock_conflict)) {
+                    ajenos.push_back(id);
                     continue;
                 }
+                throw;
             }
-            lineas.push_back(l);
+            if (st.rowsAffected() == 1)
+                ++marcados;
+            else
+                ajenos.push_back(id);
         }
-        g.lineas = std::move(lineas);
-        if (!facturado)
-            for (const TLineaAlbaran& l : g.lineas)
-                qvRxMDPreAlbaranes.appendRecord({g.OficialSN,      g.IdCliente,
-                                                 g.IdAgente,       l.PRECIO,
-                                                 l.DESCUENTO1,     l.CODIGOARTICULO,
-                                                 l.NOMBREARTICULO, g.CodigoCliente,
-                                                 g.NombreCliente,  l.UNIDADES,
-                                                 l.IMPORTE,        l.COSTO,
-                                                 l.ARTICULO,       QVariant(),
-                                                 l.DESCUENTOS,     l.BASEIMPONIBLE,
-                                                 l.DOBLESTOCK,     l.IMPORTE2,
-                                                 l.BASEIMPONIBLE2, l.COSTO2,
-                                                 l.UNIDADES2,      l.IVA,
-                                                 l.PORCENTAJEIVA,  QVariant(),
-                                                 QVariant(),       QVariant(),
-                                                 QVariant(),       l.ALMACEN,
-                                                 QVariant(),       l.NUMEROSERIE});
-    }
+        return ajenos;
+    };
 
     const QString titulo = facturado ? QStringLiteral("Generando albaranes de tickets facturados")
                                      : QStringLiteral("Generando albaranes de tickets");
@@ -1301,15 +1442,18 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
         f.IdAgente = g.IdAgente;
         f.OficialSN = g.OficialSN;
         f.IdsTickets = g.tickets;
-        f.Tickets = g.nombresTickets;
+        f.Tickets = g.primerosTickets;
         // A refused row keeps the engine's reason under the line's own text; a held row or a cut
         // connection is said in Spanish, the engine's words last.
         auto* bd = dynamic_cast<const fb::FbError*>(&e);
         const QString detalle = bd && !bd->rowHeld() && !fb::connectionLost(e) ? bd->message()
                                                                                : TextoError(e);
-        f.Mensaje = QStringLiteral("No se ha generado el albarán del cliente %1 %2 (tickets %3).\r\n%4")
-                        .arg(g.CodigoCliente.isEmpty() ? QString::number(g.IdCliente) : g.CodigoCliente,
-                             g.NombreCliente, g.nombresTickets.join(QStringLiteral(", ")), detalle);
+        f.Mensaje =
+            QStringLiteral(
+                "No se ha generado el albarán del cliente %1 %2 (tienda %3, caja %4; tickets %5).\r\n%6")
+                .arg(g.CodigoCliente.isEmpty() ? QString::number(g.IdCliente) : g.CodigoCliente,
+                     g.NombreCliente, g.CodigoTienda, g.CodigoCaja,
+                     TextoTickets(g.primerosTickets, g.tickets.size()), detalle);
         res.Fallos.push_back(f);
         traspasos::Avisos().Error(ErrorAlbaran(f.Mensaje));
     };
@@ -1326,121 +1470,186 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
     // its batch's commits.
     struct Escrita {
         const Grupo* g;
+        std::vector<qint64> tickets;
         int id, lineas, marcados;
     };
+    // Times a note is built again when another run took some of its tickets while it was written.
+    constexpr int kIntentosNota = 4;
+    if (!facturado)
+        qvRxMDPreAlbaranes.emptyTable();
     // Notes go in batches: the marks of a batch commit together, then its notes together, so a
     // note costs a share of two forced writes instead of two. A batch starts at one note and
     // doubles up to kNotasPorLote: the first notes of a run are confirmed at once, and what a
     // failed commit takes grows only with the run.
     size_t porLote = 1;
-    for (size_t inicio = 0; inicio < grupos.size();) {
-        // A stop signal ends the run here, between two batches with their marks.
-        traspasos::ComprobarDetencion();
-        const size_t fin = std::min(grupos.size(), inicio + porLote);
-        std::vector<Escrita> escritas;
-        try {
-            for (size_t i = inicio; i < fin; ++i) {
-                const Grupo& g = grupos[i];
-                MostrarEstado(titulo, QStringLiteral("Nº Registro: %1 de %2").arg(i + 1).arg(total));
-                double importe = 0, descuentos = 0;
-                for (const TLineaAlbaran& l : g.lineas) {
-                    importe = Centimos(importe + l.ImporteLinea());
-                    descuentos = Centimos(descuentos + l.DESCUENTOS);
-                }
-                Contexto = contextos.value(g.IdCaja);
-                bool guardados = false;
-                try {
-                    // Its open commits the management transaction: only with no note pending.
-                    if (escritas.empty() && !qEmpresas.active())
-                        AbrirEmpresaTienda();
-                    PuntoDeGuardado(v7);
-                    PuntoDeGuardado(hist);
-                    guardados = true;
-                    const QString referencia = facturado
-                        ? QStringLiteral("Facturado: ") + g.SerieFactura + u'/' + Texto(g.NumeroFactura)
-                        : QStringLiteral("Acumulado Tickets TPV");
-                    const int almacen = g.lineas.empty() ? 0 : Entero(g.lineas.front().ALMACEN);
-                    const int idAlbaran = InsertarAlbaranVenta(g.IdCliente, almacen, importe, descuentos,
-                                                               g.OficialSN == 1, referencia);
-                    if (idAlbaran == 0)
-                        throw ErrorAlbaran(
-                            QStringLiteral("El cliente %1 no existe en Vorlan7 SQL.").arg(g.IdCliente));
-                    int lineasEscritas = 0;
-                    for (const TLineaAlbaran& l : g.lineas) {
-                        InsertarLineaAlbaranVenta(idAlbaran, l);
-                        ++lineasEscritas;
-                    }
-                    InsertarCobroAlbaran(g.IdCliente, idAlbaran, g.Cobrado, g.CobradoTarjeta);
-                    CalcularAlbaranVenta(idAlbaran);
-                    const int marcados = MarcarTicketsConAlbaran(g.tickets, idAlbaran);
-                    if (marcados != int(g.tickets.size()))
-                        throw ErrorAlbaran(
-                            QStringLiteral("Otro proceso ha marcado ya alguno de sus tickets."));
-                    escritas.push_back({&g, idAlbaran, lineasEscritas, marcados});
-                } catch (const std::exception& e) {
-                    // Only this note goes; the batch's earlier notes stay pending. Without both
-                    // savepoints, or should the undo fail, the whole batch goes.
-                    bool deshecha = false;
-                    if (guardados) {
-                        try {
+    try {
+        for (size_t inicio = 0; inicio < grupos.size();) {
+            // A stop signal ends the run here, between two batches with their marks.
+            traspasos::ComprobarDetencion();
+            const size_t fin = std::min(grupos.size(), inicio + porLote);
+            std::vector<Escrita> escritas;
+            try {
+                for (size_t i = inicio; i < fin; ++i) {
+                    const Grupo& g = grupos[i];
+                    MostrarEstado(titulo, QStringLiteral("Nº Registro: %1 de %2").arg(i + 1).arg(total));
+                    Contexto = contextos.value(g.IdCaja);
+                    bool guardados = false;
+                    try {
+                        // Its open commits the management transaction: only with no note pending.
+                        if (escritas.empty() && !qEmpresas.active())
+                            AbrirEmpresaTienda();
+                        PuntoDeGuardado(v7);
+                        PuntoDeGuardado(hist);
+                        guardados = true;
+                        QSet<qint64> excluidos;
+                        for (int intento = 1;; ++intento) {
+                            Nota n = leerNota(g, excluidos);
+                            if (n.tickets.empty())
+                                break; // every ticket went to another run's notes
+                            std::vector<const TLineaAlbaran*> lineas;
+                            for (const auto& [orden, sitio] : n.lineas)
+                                for (const TLineaAlbaran& l : sitio)
+                                    lineas.push_back(&l);
+                            if (!facturado) {
+                                // The pre-note rows of the note being written.
+                                qvRxMDPreAlbaranes.emptyTable();
+                                for (const TLineaAlbaran* l : lineas)
+                                    qvRxMDPreAlbaranes.appendRecord({g.OficialSN,       g.IdCliente,
+                                                                     g.IdAgente,        l->PRECIO,
+                                                                     l->DESCUENTO1,     l->CODIGOARTICULO,
+                                                                     l->NOMBREARTICULO, g.CodigoCliente,
+                                                                     g.NombreCliente,   l->UNIDADES,
+                                                                     l->IMPORTE,        l->COSTO,
+                                                                     l->ARTICULO,       QVariant(),
+                                                                     l->DESCUENTOS,     l->BASEIMPONIBLE,
+                                                                     l->DOBLESTOCK,     l->IMPORTE2,
+                                                                     l->BASEIMPONIBLE2, l->COSTO2,
+                                                                     l->UNIDADES2,      l->IVA,
+                                                                     l->PORCENTAJEIVA,  QVariant(),
+                                                                     QVariant(),        QVariant(),
+                                                                     QVariant(),        l->ALMACEN,
+                                                                     QVariant(),        l->NUMEROSERIE});
+                            }
+                            double importe = 0, descuentos = 0;
+                            for (const TLineaAlbaran* l : lineas) {
+                                importe = Centimos(importe + l->ImporteLinea());
+                                descuentos = Centimos(descuentos + l->DESCUENTOS);
+                            }
+                            const QString referencia = facturado ? QStringLiteral("Facturado: ") +
+                                    n.SerieFactura + u'/' + Texto(n.NumeroFactura)
+                                                                 : QStringLiteral("Acumulado Tickets TPV");
+                            const int almacen = lineas.empty() ? 0 : Entero(lineas.front()->ALMACEN);
+                            const int idAlbaran = InsertarAlbaranVenta(
+                                g.IdCliente, almacen, importe, descuentos, g.OficialSN == 1, referencia);
+                            if (idAlbaran == 0)
+                                throw ErrorAlbaran(QStringLiteral("El cliente %1 no existe en Vorlan7 SQL.")
+                                                       .arg(g.IdCliente));
+                            for (const TLineaAlbaran* l : lineas)
+                                InsertarLineaAlbaranVenta(idAlbaran, *l);
+                            InsertarCobroAlbaran(g.IdCliente, idAlbaran, n.Cobrado, n.CobradoTarjeta);
+                            CalcularAlbaranVenta(idAlbaran);
+                            if (AntesDeMarcarAlbaran)
+                                AntesDeMarcarAlbaran(idAlbaran);
+                            int marcados = 0;
+                            const std::vector<qint64> ajenos = marcar(n.tickets, idAlbaran, marcados);
+                            if (ajenos.empty()) {
+                                res.TicketsDeOtraGeneracion += int(g.tickets.size() - n.tickets.size());
+                                escritas.push_back(
+                                    {&g, std::move(n.tickets), idAlbaran, int(lineas.size()), marcados});
+                                break;
+                            }
+                            if (intento == kIntentosNota)
+                                throw ErrorAlbaran(
+                                    QStringLiteral("Otro proceso ha marcado ya alguno de sus tickets."));
+                            // Written again without the tickets another run took meanwhile.
                             VolverAlPuntoDeGuardado(v7);
                             VolverAlPuntoDeGuardado(hist);
-                            deshecha = true;
-                        } catch (const std::exception&) {
+                            PuntoDeGuardado(v7);
+                            PuntoDeGuardado(hist);
+                            for (qint64 id : ajenos)
+                                excluidos.insert(id);
                         }
+                        if (escritas.empty() || escritas.back().g != &g)
+                            res.TicketsDeOtraGeneracion += int(g.tickets.size());
+                    } catch (const std::exception& e) {
+                        if (fb::connectionLost(e))
+                            throw;
+                        // Only this note goes; the batch's earlier notes stay pending. Without both
+                        // savepoints, or should the undo fail, the whole batch goes.
+                        bool deshecha = false;
+                        if (guardados) {
+                            try {
+                                VolverAlPuntoDeGuardado(v7);
+                                VolverAlPuntoDeGuardado(hist);
+                                deshecha = true;
+                            } catch (const std::exception&) {
+                            }
+                        }
+                        if (!deshecha) {
+                            deshacerTodo();
+                            for (const Escrita& n : escritas)
+                                fallo(*n.g, e);
+                            escritas.clear();
+                        }
+                        fallo(g, e);
                     }
-                    if (!deshecha) {
+                }
+                if (!escritas.empty()) {
+                    try {
+                        // The marks first: notes cut off after them leave marks of notes that do
+                        // not exist, which the next run clears; the other order would write them twice.
+                        hist.commitRetaining();
+                        // Held until the notes commit, so another process's reconcile skips them.
+                        for (const Escrita& n : escritas)
+                            if (retenerMarcas(n.tickets, n.id) != n.marcados)
+                                throw ErrorAlbaran(
+                                    QStringLiteral("Otro proceso ha desmarcado ya alguno de sus tickets."));
+                        if (AntesDeConfirmarAlbaran)
+                            for (const Escrita& n : escritas)
+                                AntesDeConfirmarAlbaran(n.id);
+                        v7.commitRetaining();
+                    } catch (const std::exception& e) {
                         deshacerTodo();
+                        if (fb::connectionLost(e))
+                            throw;
                         for (const Escrita& n : escritas)
                             fallo(*n.g, e);
                         escritas.clear();
                     }
-                    fallo(g, e);
                 }
+            } catch (...) {
+                // Anything else (a stop, a lost connection) leaves no note of the batch behind
+                // without its commits.
+                deshacerTodo();
+                throw;
             }
-            if (!escritas.empty()) {
+            // The hold goes with the next batch's commit of its marks (or at the end of the run):
+            // releasing it here would cost one more forced write per batch.
+            for (const Escrita& n : escritas) {
+                ++res.AlbaranesEscritos;
+                res.LineasEscritas += n.lineas;
+                res.TicketsMarcados += n.marcados;
+                ultimoId = n.id;
                 try {
-                    // The marks first: notes cut off after them leave marks of notes that do
-                    // not exist, which the next run clears; the other order would write them twice.
-                    hist.commitRetaining();
-                    // Held until the notes commit, so another process's reconcile skips them.
-                    for (const Escrita& n : escritas)
-                        if (retenerMarcas(n.g->tickets, n.id) != n.marcados)
-                            throw ErrorAlbaran(
-                                QStringLiteral("Otro proceso ha desmarcado ya alguno de sus tickets."));
-                    if (AntesDeConfirmarAlbaran)
-                        for (const Escrita& n : escritas)
-                            AntesDeConfirmarAlbaran(n.id);
-                    v7.commitRetaining();
+                    anadirResultado(n.id);
                 } catch (const std::exception& e) {
-                    deshacerTodo();
-                    for (const Escrita& n : escritas)
-                        fallo(*n.g, e);
-                    escritas.clear();
+                    if (fb::connectionLost(e))
+                        throw;
+                    traspasos::Avisos().Fallo(
+                        e); // the note is written: only its row in the results is missing
                 }
             }
-        } catch (...) {
-            // Anything else (a stop) leaves no note of the batch behind without its commits.
-            deshacerTodo();
+            for (size_t i = inicio; i < fin; ++i)
+                emit AlbaranTerminado(++hechos);
+            inicio = fin;
+            porLote = std::min(porLote * 2, kNotasPorLote);
+        }
+    } catch (const std::exception& e) {
+        if (!fb::connectionLost(e))
             throw;
-        }
-        // The hold goes with the next batch's commit of its marks (or at the end of the run):
-        // releasing it here would cost one more forced write per batch.
-        for (const Escrita& n : escritas) {
-            ++res.AlbaranesEscritos;
-            res.LineasEscritas += n.lineas;
-            res.TicketsMarcados += n.marcados;
-            ultimoId = n.id;
-            try {
-                anadirResultado(n.id);
-            } catch (const std::exception& e) {
-                traspasos::Avisos().Fallo(e); // the note is written: only its row in the results is missing
-            }
-        }
-        for (size_t i = inicio; i < fin; ++i)
-            emit AlbaranTerminado(++hechos);
-        inicio = fin;
-        porLote = std::min(porLote * 2, kNotasPorLote);
+        liberarMarcas();
+        conexionPerdida(e);
+        return res;
     }
     liberarMarcas();
     res.AlbaranesPrevistos = int(total);

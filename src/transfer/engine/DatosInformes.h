@@ -8,7 +8,13 @@
 // batches (one, two, four... up to 32 notes): a failed note is rolled back to the savepoint
 // taken before it in both databases (nothing of it stays, none of its tickets is marked, the
 // batch's other notes go on), reported through traspasos::Avisos() with its customer and
-// tickets, and the run goes on with the next note.
+// first tickets, and the run goes on with the next note.
+//
+// A pass reads the ids of its tickets first and each note's lines only when it writes that
+// note, merging them as they come: it holds one note's lines at a time, whatever the range. A
+// note takes only its tickets still pending then; those another run beside it took are
+// counted (TicketsDeOtraGeneracion), not failed. A lost connection stops the run with one
+// notice; what committed stays and the next run writes the rest.
 //
 // The two databases have no common commit: the marks of a batch commit first, its notes second.
 // A failure between the two loses every note of the batch and leaves their tickets marked with
@@ -126,7 +132,7 @@ struct TFalloAlbaran {
     int IdAgente = 0;
     int OficialSN = 0;
     std::vector<qint64> IdsTickets;
-    QStringList Tickets; // "serie/número" of each ticket
+    QStringList Tickets; // "serie/número" of its first tickets (the text says how many more)
     QString Mensaje;     // the whole notice shown for it
 };
 
@@ -142,6 +148,11 @@ struct TResultadoAlbaranes {
     QStringList TicketsSinCliente;
     // Marks of notes that never committed, cleared at the start of the run.
     int MarcasHuerfanas = 0;
+    // Tickets of the ranges another run beside this one put into its notes first: no failure,
+    // said once per run as information.
+    int TicketsDeOtraGeneracion = 0;
+    // The connection to a database was lost: the run stopped there, what committed stays.
+    bool ConexionPerdida = false;
     // A failure outside any note (the line statement, the connection): the pass stopped.
     QString ErrorPasada;
 
@@ -228,9 +239,15 @@ public:
     bool CommitPorLlamada = false;
 
     // ---- pending tickets (the generation window's list) --------------------------------
+    // The list's own read-only transaction on the history database: a generation's commits,
+    // rollbacks and marks never end its cursor, and the list holds no lock.
+    fb::Transaction IBTransactionLista;
     // HCT.* with ST.CODIGOSERIE, ST.OFICIALSN, C.CODIGOCAJA, C.NOMBRECAJA, T.CODIGOTIENDA and
     // T.NOMBRETIENDA of the pending tickets of the ranges, ordered by customer code and date.
+    // Fetched as the grid shows it: kFilasPorLectura rows at open, as many more at each
+    // scroll past the last.
     TqvIBQuery qTickets;
+    static constexpr int kFilasPorLectura = 200;
     data::DataSource dsTickets;
     // The same tickets' totals grouped by series, till and store.
     TqvIBQuery qTotalesTickets;
@@ -240,7 +257,7 @@ public:
     TTotalesTickets TotalesTickets(const TFiltroAlbaranes& filtro);
 
     // ---- building -----------------------------------------------------------------------
-    // Pre-note rows of the last not-invoiced pass.
+    // Pre-note rows of the last note of the last not-invoiced pass (a pass holds one note).
     TqvRxMemoryData qvRxMDPreAlbaranes;
     // A whole run: empties the results, then both passes (the second runs also when the
     // first failed). Progress and failures through traspasos::Avisos().
@@ -249,6 +266,9 @@ public:
     TResultadoAlbaranes GenerarAlbaranes(const TFiltroAlbaranes& filtro);
     // Tickets invoiced at the till (ESTADOTICKET "F").
     TResultadoAlbaranes GenerarAlbaranesFacturados(const TFiltroAlbaranes& filtro);
+
+    // "Se ha perdido la conexión con la base de datos <ruta>. ..." of a run stopped by it.
+    static QString TextoConexionPerdida(const QString& ruta, const QString& detalle);
 
     // Cash and card collected on these tickets.
     std::pair<double, double> ObtenerCobrosTickets(const std::vector<qint64>& idsTickets);
@@ -266,6 +286,9 @@ public:
     // Runs for each note of a batch after the batch's ticket marks committed and before its
     // notes commit (tests make the second commit fail here).
     std::function<void(int idAlbaran)> AntesDeConfirmarAlbaran;
+    // Runs for each note once it is written and before its tickets are marked (tests start
+    // another run there).
+    std::function<void(int idAlbaran)> AntesDeMarcarAlbaran;
 
     // ---- listing print ---------------------------------------------------------------------
     TListadosInformes Listados;
@@ -277,10 +300,13 @@ signals:
 private:
     TResultadoAlbaranes generarPasada(const TFiltroAlbaranes& filtro, bool facturado);
     void avisarSinCliente(const QStringList& tickets);
+    void avisarDeOtraGeneracion(int tickets);
     // Locks the committed marks of a note until the next commit of the history transaction (the
     // next batch's marks) or liberarMarcas() at the end of the run; the number of tickets held.
     int retenerMarcas(const std::vector<qint64>& idsTickets, int idAlbaran);
     void liberarMarcas();
+    // Closes the pending list and ends its transaction.
+    void cerrarLista();
     // Appends the committed note to the results table.
     void anadirResultado(int idAlbaran);
 
@@ -291,4 +317,5 @@ private:
     std::unique_ptr<TDatosHistorico> historicoPropio_;
     TDatosHistorico& historico_;
     std::unique_ptr<Impl> d_;
+    int avisoHistorico_ = 0;
 };

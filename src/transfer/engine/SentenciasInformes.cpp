@@ -1,4 +1,5 @@
 #include "transfer/engine/SentenciasInformes.h"
+#include <QStringList>
 
 namespace {
 
@@ -58,26 +59,49 @@ QString SentenciaAlbaranesMarcados(const QString& condiciones)
     return QStringLiteral("SELECT DISTINCT HCT.IDALBARAN\r\n") + fuentesPendientes() + condiciones;
 }
 
-QString SentenciaLineasPendientes(const QString& condiciones, bool facturado)
+namespace {
+
+QString fuentesAlbaran()
 {
+    return QStringLiteral("FROM HISTORICOCABECERASTICKET HCT\r\n"
+                          "  INNER JOIN CAJAS C ON (HCT.CAJA = C.IDCAJAS)\r\n"
+                          "  INNER JOIN TIENDAS T ON (HCT.TIENDA = T.IDTIENDAS)\r\n"
+                          "  INNER JOIN SERIESTICKET ST ON (HCT.SERIETICKET = ST.IDSERIESTICKET)\r\n");
+}
+
+QString estadoAlbaran(bool facturado)
+{
+    return facturado ? QStringLiteral("  AND (HCT.ESTADOTICKET = \"F\")\r\n")
+                     : QStringLiteral("  AND (HCT.ESTADOTICKET <> \"F\")\r\n");
+}
+
+} // namespace
+
+QString SentenciaTicketsAlbaranes(const QString& condiciones, bool facturado)
+{
+    return QStringLiteral("SELECT ST.OFICIALSN, HCT.CLIENTE, HCT.CODIGOCLIENTE, HCT.NOMBRECLIENTE,\r\n"
+                          "  HCT.AGENTEVENTA, HCT.IDTICKET, HCT.CAJA, T.CODIGOTIENDA, C.CODIGOCAJA,\r\n"
+                          "  ST.CODIGOSERIE, HCT.NUMEROTICKET\r\n") +
+        fuentesAlbaran() + condiciones + estadoAlbaran(facturado) + QStringLiteral("ORDER BY HCT.IDTICKET");
+}
+
+QString SentenciaLineasTicketsPendientes(int n, bool facturado)
+{
+    QStringList marcas;
+    for (int k = 0; k < n; ++k)
+        marcas << QStringLiteral(":Id%1").arg(k);
     return QStringLiteral(
-               "SELECT ST.OFICIALSN, C.ALMACEN, HCT.CLIENTE, HCT.CODIGOCLIENTE, HCT.NOMBRECLIENTE,\r\n"
-               "  HCT.AGENTEVENTA, HCT.IDTICKET, HCT.CAJA, T.CODIGOTIENDA, C.CODIGOCAJA, ST.CODIGOSERIE,\r\n"
-               "  HCT.NUMEROTICKET, HCT.TOTALCOBRADO, HCT.TOTALCOBRADOTARJETA, HCT.SERIEFACTURADIRECTA,\r\n"
-               "  HCT.NUMEROFACTURADIRECTA, C.PRECIOSCONIVA, HLT.ARTICULO, HLT.IVA, HLT.PORCENTAJEIVA,\r\n"
-               "  HLT.DOBLESTOCK, HLT.CODIGOARTICULO, HLT.NOMBREARTICULO, HLT.NUMEROSERIE, "
-               "HLT.DESCUENTO,\r\n"
-               "  HLT.PRECIO, HLT.PRECIOCONIVA, HLT.CANTIDAD1, HLT.CANTIDAD2, HLT.PRECIOMEDIOCOSTE,\r\n"
-               "  HLT.IDLINEASTICKET, HLT.TOTALLINEA\r\n"
-               "FROM HISTORICOCABECERASTICKET HCT\r\n"
-               "  INNER JOIN CAJAS C ON (HCT.CAJA = C.IDCAJAS)\r\n"
-               "  INNER JOIN TIENDAS T ON (HCT.TIENDA = T.IDTIENDAS)\r\n"
-               "  INNER JOIN SERIESTICKET ST ON (HCT.SERIETICKET = ST.IDSERIESTICKET)\r\n"
-               "  LEFT OUTER JOIN HISTORICOLINEASTICKET HLT ON (HLT.TICKET = HCT.IDTICKET)\r\n") +
-        condiciones +
-        (facturado ? QStringLiteral("  AND (HCT.ESTADOTICKET = \"F\")\r\n")
-                   : QStringLiteral("  AND (HCT.ESTADOTICKET <> \"F\")\r\n")) +
-        QStringLiteral("ORDER BY HCT.IDTICKET, HLT.NUMEROLINEA, HLT.IDLINEASTICKET");
+               "SELECT HCT.IDTICKET, C.ALMACEN, HCT.SERIEFACTURADIRECTA, HCT.NUMEROFACTURADIRECTA,\r\n"
+               "  HCT.TOTALCOBRADO, HCT.TOTALCOBRADOTARJETA, C.PRECIOSCONIVA, HLT.ARTICULO, HLT.IVA,\r\n"
+               "  HLT.PORCENTAJEIVA, HLT.DOBLESTOCK, HLT.CODIGOARTICULO, HLT.NOMBREARTICULO,\r\n"
+               "  HLT.NUMEROSERIE, HLT.DESCUENTO, HLT.PRECIO, HLT.CANTIDAD1, HLT.CANTIDAD2,\r\n"
+               "  HLT.PRECIOMEDIOCOSTE, HLT.IDLINEASTICKET, HLT.TOTALLINEA, ST.CODIGOSERIE, "
+               "HCT.NUMEROTICKET\r\n") +
+        fuentesAlbaran() +
+        QStringLiteral("  LEFT OUTER JOIN HISTORICOLINEASTICKET HLT ON (HLT.TICKET = HCT.IDTICKET)\r\n"
+                       "WHERE (HCT.IDALBARAN IS NULL)\r\n") +
+        estadoAlbaran(facturado) + QStringLiteral("  AND (HCT.IDTICKET IN (") + marcas.join(u',') +
+        QStringLiteral("))\r\nORDER BY HCT.IDTICKET, HLT.NUMEROLINEA, HLT.IDLINEASTICKET");
 }
 
 QString SentenciaCajasAlbaran()

@@ -14,8 +14,11 @@ QString SentenciaTicketsPendientes(const QString& condiciones);
 QString SentenciaResumenPendientes(const QString& condiciones);
 // The notes of the marked tickets of the ranges.
 QString SentenciaAlbaranesMarcados(const QString& condiciones);
-// Every ticket of the ranges with its lines, invoiced ones or the others.
-QString SentenciaLineasPendientes(const QString& condiciones, bool facturado);
+// The tickets of the ranges, one row each by id (no lines), invoiced ones or the others.
+QString SentenciaTicketsAlbaranes(const QString& condiciones, bool facturado);
+// The lines of those of `n` tickets (:Id0 to :Id<n-1>) still pending, by ticket and line; a
+// ticket without lines comes once with null line columns.
+QString SentenciaLineasTicketsPendientes(int n, bool facturado);
 // The note context of every till.
 QString SentenciaCajasAlbaran();
 

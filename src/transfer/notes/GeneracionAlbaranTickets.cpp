@@ -502,8 +502,10 @@ void TFormGeneracionAlbaranTickets::Generar(bool conTextos)
     MostrarAlbaranesGenerados();
     PanelBotones_->clear();
     BitBtnAceptar_->setEnabled(true);
-    // What the run marked leaves the list.
-    CargarTickets();
+    // What the run marked leaves the list; after a lost connection the run's one notice
+    // stands alone (the list is read again with F10 once the database is back).
+    if (!r.Albaranes.ConexionPerdida)
+        CargarTickets();
 }
 
 void TFormGeneracionAlbaranTickets::BitBtnAceptarClick()

@@ -1,4 +1,5 @@
 #include "FbTestDb.h"
+#include "platform/data/DataSetModel.h"
 #include "platform/data/DbDataSet.h"
 #include <gtest/gtest.h>
 
@@ -120,4 +121,44 @@ TEST_F(DbDataSetTest, WithoutChangeStatementsTheDataSetIsReadOnlyAndCommandsOpen
     EXPECT_EQ(q.fieldCount(), 0);
     EXPECT_EQ(stored("SELECT DISTINCT NOMBRE FROM TARIFAS"), QList<QVariant>({"Cambiado"}));
     EXPECT_THROW(q.setGenerator("X", "GEN; DROP"), DataError);
+}
+
+// A dataset that fetches as it is shown: a chunk at open, the next ones as a model scrolls or
+// the cursor moves past the last row; last() and locate() bring the rest; every row once.
+TEST_F(DbDataSetTest, RowsPerFetchBringsTheRowsInChunksAsTheyAreNeeded)
+{
+    for (int i = 3; i <= 11; ++i)
+        t.exec(QStringLiteral("INSERT INTO TARIFAS VALUES (%1, \"T%1\", \"Tarifa\", 1)").arg(i));
+    ds.setRowsPerFetch(4);
+    DataSetModel modelo(&ds);
+    std::vector<std::pair<int, int>> insertadas;
+    QObject::connect(&modelo, &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex&, int a, int b) { insertadas.emplace_back(a, b); });
+    ds.open();
+    EXPECT_EQ(ds.recordCount(), 4);
+    EXPECT_EQ(modelo.rowCount(), 4);
+    ASSERT_TRUE(modelo.canFetchMore({}));
+    modelo.fetchMore({});
+    EXPECT_EQ(modelo.rowCount(), 8);
+    EXPECT_EQ(insertadas, (std::vector<std::pair<int, int>>{{4, 7}}));
+    EXPECT_EQ(modelo.data(modelo.index(7, 0), Qt::UserRole).toInt(), 8);
+    // Past the last row fetched: the next chunk, the cursor on row 9.
+    ds.setRecNo(8);
+    ds.next();
+    EXPECT_EQ(ds.fieldByName("IDTARIFAS")->asInteger(), 9);
+    EXPECT_EQ(ds.recordCount(), 11);
+    EXPECT_FALSE(ds.canFetchMore());
+    ds.close();
+    ds.open();
+    EXPECT_TRUE(ds.locate("CODIGO", "T10"));
+    EXPECT_EQ(ds.recordCount(), 11);
+    ds.close();
+    ds.open();
+    ds.last();
+    EXPECT_EQ(ds.fieldByName("IDTARIFAS")->asInteger(), 11);
+    EXPECT_TRUE(ds.eof());
+    QList<QVariant> ids;
+    for (ds.first(); !ds.eof(); ds.next())
+        ids << ds.fieldByName("IDTARIFAS")->value();
+    EXPECT_EQ(ids.size(), 11);
 }

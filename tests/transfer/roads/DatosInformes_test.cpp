@@ -9,12 +9,19 @@
 #include "transfer/engine/DatosInformes.h"
 #include "transfer/roads/GeneracionAlbaranes.h"
 #include "services/dialogs/DialogosPrueba.h"
+#include "FbServer.h"
+#include "TestSupport.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QLabel>
 #include <QLocale>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -595,6 +602,8 @@ TEST_F(Albaranes, AFailedNoteLeavesNothingMarksNothingAndTheRunGoesOn)
     anadir({.id = 32, .cliente = 99999, .lineas = {{a, 1, 1}}});            // customer unknown
     anadir({.id = 33, .cliente = QVariant(), .lineas = {{a, 1, 1}}});       // null customer
     anadir({.id = 34, .cliente = 3, .efectivo = 1, .lineas = {{a, 1, 1}}}); // fine
+    for (int id = 80; id < 91; ++id) // the unknown customer's note has 12 tickets
+        anadir({.id = id, .cliente = 99999, .lineas = {{a, 1, 1}}});
 
     const TResultadoAlbaranes r = informes->GenerarTodos(filtro);
     EXPECT_EQ(r.AlbaranesEscritos, 1);
@@ -618,6 +627,13 @@ TEST_F(Albaranes, AFailedNoteLeavesNothingMarksNothingAndTheRunGoesOn)
     EXPECT_TRUE(linea->Mensaje.contains("0000002")) << linea->Mensaje.toStdString();
     EXPECT_TRUE(linea->Mensaje.contains("A1/31")) << linea->Mensaje.toStdString();
     EXPECT_TRUE(linea->Mensaje.contains("Error al traspasar el artículo")) << linea->Mensaje.toStdString();
+    // A note of many tickets names its store, till and first ten, and counts the rest.
+    const TFalloAlbaran& desconocido = r.Fallos[linea == &r.Fallos[0] ? 1 : 0];
+    EXPECT_TRUE(desconocido.Mensaje.startsWith(
+        "No se ha generado el albarán del cliente 0099999 Cliente 0099999 (tienda 0001, caja 01; tickets "
+        "A1/32, A1/80, A1/81, A1/82, A1/83, A1/84, A1/85, A1/86, A1/87, A1/88 y 2 tickets más).\r\n"))
+        << desconocido.Mensaje.toStdString();
+    EXPECT_EQ(desconocido.IdsTickets.size(), 12u);
     EXPECT_EQ(informes->qvRxMDAlbaranesDeTickets.recordCount(), 1);
 
     // The cause removed, a second run writes the pending notes and nothing twice.
@@ -911,9 +927,12 @@ TEST_F(Albaranes, ASecondProcessBetweenTheTwoCommitsLeavesTheMarksOfTheNoteInPro
     EXPECT_EQ(deOtro.MarcasHuerfanas, 0);
     EXPECT_TRUE(deOtro.Correcto()) << avisos.Todo().toStdString();
     EXPECT_EQ(deOtro.AlbaranesEscritos, 1);
-    // The first clerk's other note lost its ticket to the second one and left nothing.
+    // The first clerk's other note lost its ticket to the second one: no failure, said once.
     EXPECT_EQ(r.AlbaranesEscritos, 1);
-    EXPECT_EQ(r.Fallos.size(), 1u);
+    EXPECT_TRUE(r.Correcto()) << avisos.Todo().toStdString();
+    EXPECT_EQ(r.TicketsDeOtraGeneracion, 1);
+    EXPECT_EQ(avisos.Todo().count("1 tickets ya estaban en albaranes de otra generación"), 1)
+        << avisos.Todo().toStdString();
 
     EXPECT_EQ(gestion("SELECT COUNT(*) FROM ALBARANESVENTA").front().toInt(), 2);
     const QVariantList marcas = historico("SELECT IDALBARAN FROM HISTORICOCABECERASTICKET ORDER BY IDTICKET");
@@ -1004,4 +1023,309 @@ TEST_F(Albaranes, ARunSaysOnceWhenNothingIsPendingWritesTheNotesOtherwiseAndShow
     EXPECT_FALSE(fallo.Albaranes.ErrorPasada.isEmpty());
     ASSERT_EQ(avisos.registros.size(), 1u) << avisos.Todo().toStdString();
     EXPECT_EQ(avisos.registros[0].tipo, traspasos::TAvisosRegistrados::tError);
+}
+
+// ---- a fixed month against the notes it must give ------------------------------------------
+
+namespace {
+
+// Every field of what a run wrote, as text: the notes in the order written (ids as ordinals),
+// their lines, serial numbers and payments, and the mark of every ticket. Date-times of the run
+// itself are left out; a ticket's note date must be its note's.
+QStringList VolcadoAlbaranes(fb::Transaction& v7, fb::Transaction& hist)
+{
+    QStringList out;
+    QHash<qint64, int> ordinal;
+    QHash<qint64, QDateTime> fechas;
+    auto texto = [](const QVariant& v) -> QString {
+        if (v.isNull() || !v.isValid())
+            return QStringLiteral("<null>");
+        if (v.typeId() == QMetaType::Double)
+            return QString::number(v.toDouble(), 'g', 15);
+        return v.toString().replace(u'\r', QLatin1String("\\r")).replace(u'\n', QLatin1String("\\n"));
+    };
+    auto filas = [&](fb::Transaction& tr, const QString& sql, const QString& etiqueta, const QStringList& ids,
+                     const std::function<void(fb::Statement&, QStringList&)>& extra) {
+        fb::Statement st(tr);
+        st.prepare(sql);
+        st.execute();
+        while (st.fetch()) {
+            QStringList campos;
+            for (int i = 0; i < st.columnCount(); ++i) {
+                const fb::Column& c = st.column(i);
+                const QString n = (c.alias.isEmpty() ? c.name : c.alias).trimmed();
+                if (c.type == fb::FieldType::Timestamp || c.type == fb::FieldType::Date)
+                    continue;
+                if (ids.contains(n))
+                    campos << n + u'=' + QString::number(ordinal.value(st.value(i).toLongLong(), -1));
+                else if (n.startsWith(QLatin1String("ID")))
+                    continue; // ids of the row itself come from generators
+                else
+                    campos << n + u'=' + texto(st.value(i));
+            }
+            if (extra)
+                extra(st, campos);
+            out << etiqueta + u' ' + campos.join(u'|');
+        }
+    };
+    {
+        fb::Statement st(v7);
+        st.prepare("SELECT IDALBARANESVENTA, FECHAALBARAN FROM ALBARANESVENTA ORDER BY IDALBARANESVENTA");
+        st.execute();
+        while (st.fetch()) {
+            ordinal.insert(st.value(0).toLongLong(), int(ordinal.size()) + 1);
+            fechas.insert(st.value(0).toLongLong(), st.value(1).toDateTime());
+        }
+    }
+    filas(v7, "SELECT IDALBARANESVENTA AS NOTA, AV.* FROM ALBARANESVENTA AV ORDER BY IDALBARANESVENTA",
+          "NOTA", {"NOTA"}, nullptr);
+    filas(v7,
+          "SELECT L.ALBARANVENTA AS NOTA, L.* FROM LINEASALBARANESVENTA L "
+          "ORDER BY L.ALBARANVENTA, L.IDLINEASALBARANESVENTA",
+          "LINEA", {"NOTA"}, nullptr);
+    filas(v7,
+          "SELECT L.ALBARANVENTA AS NOTA, L.NUMEROLINEA, N.ARTICULO, N.CODIGONUMEROSERIE "
+          "FROM NUMEROSSERIELINEASVENTA N JOIN LINEASALBARANESVENTA L "
+          "ON (N.LINEAALBARANVENTA = L.IDLINEASALBARANESVENTA) ORDER BY L.ALBARANVENTA, N.CODIGONUMEROSERIE",
+          "SERIE", {"NOTA"}, nullptr);
+    filas(v7,
+          "SELECT ALBARANORIGEN AS NOTA, M.* FROM MOVIMIENTOSCOBRO M ORDER BY ALBARANORIGEN, "
+          "IDMOVIMIENTOSCOBRO",
+          "COBRO", {"NOTA", "ALBARANORIGEN"}, nullptr);
+    filas(hist,
+          "SELECT IDTICKET AS TICKET, IDALBARAN AS NOTA, SERIEALBARAN, NUMEROALBARAN, FECHAALBARAN "
+          "FROM HISTORICOCABECERASTICKET ORDER BY IDTICKET",
+          "TICKET", {"NOTA"}, [&](fb::Statement& st, QStringList& campos) {
+              if (!st.isNull(1))
+                  campos << QStringLiteral("FECHA_DE_SU_NOTA=%1")
+                                .arg(st.value(4).toDateTime() == fechas.value(st.value(1).toLongLong())
+                                         ? "si"
+                                         : "no");
+          });
+    return out;
+}
+
+} // namespace
+
+// A month of three tills in two stores: a big note of the counter customer, named customers,
+// agents, the private series, invoiced tickets, serial numbers, discounts, double stock, a line
+// without article, a ticket without lines, one without customer and one whose customer is
+// missing. Every field written must stay what the checked-in table says.
+TEST_F(Albaranes, AFixedMonthGivesTheCheckedInNotesFieldByField)
+{
+    ejecutarHistorico(
+        "INSERT INTO CAJAS (IDCAJAS, CODIGOCAJA, NOMBRECAJA, TIENDA, SERIEOFICIAL, SERIEPRIVADO, "
+        "ALMACEN, PRECIOSCONIVA, SERIEALBARANOFICIAL, SERIEALBARANPRIVADO) "
+        "VALUES (3, '01', 'Caja central', 1, 1, 2, 1, 0, 2, 2)");
+    std::vector<QString> articulos;
+    for (int i = 0; i < 6; ++i)
+        articulos.push_back(codigoArticulo(i));
+    quint32 semilla = 20260301;
+    auto azar = [&](quint32 n) {
+        semilla = semilla * 1103515245u + 12345u;
+        return (semilla >> 16) % n;
+    };
+    const double precios[] = {1.5, 2.25, 9.51, 12.1, 0.99};
+    const double cantidades[] = {1, 2, 1, 3, 0.375, -1};
+    for (int k = 0; k < 160; ++k) {
+        TicketPrueba t;
+        t.id = 1000 + k;
+        t.caja = 1 + int(azar(3));
+        const bool privada = azar(7) == 0;
+        t.serie = t.caja == 2 ? (privada ? 4 : 3) : (privada ? 2 : 1);
+        const quint32 c = azar(20);
+        t.cliente = c < 13 ? 1 : int(c - 11); // the counter customer, else 2..9
+        t.agente = azar(9) == 0 ? QVariant() : QVariant(1 + int(azar(4) == 0));
+        t.dia = kDia.addDays(-int(azar(3)));
+        if (k == 17)
+            t.cliente = 99999; // no such customer: a failed note
+        if (k == 23)
+            t.cliente = QVariant(); // no customer: left pending
+        if (k % 37 == 5) {
+            t.estado = QStringLiteral("F");
+            t.serieFactura = QStringLiteral("F%1").arg(t.caja);
+            t.numeroFactura = 100 + k;
+        }
+        const int nLineas = k == 41 ? 0 : 1 + int(azar(4));
+        double total = 0;
+        for (int n = 0; n < nLineas; ++n) {
+            LineaPrueba l;
+            l.codigo = articulos[azar(6)];
+            l.precio = precios[azar(5)];
+            l.cantidad = cantidades[azar(6)];
+            l.descuento = azar(5) == 0 ? 10 : 0;
+            l.iva = azar(4) == 0 ? 10 : 21;
+            l.coste = l.precio / 2;
+            if (azar(15) == 0)
+                l.cantidad2 = 0.5 + azar(4) * 0.25;
+            if (k == 60 && n == 0)
+                l.serie = QStringLiteral("SN-60");
+            if (k == 61)
+                l.serie = QStringLiteral("SN-61-%1").arg(n);
+            if (k == 70 && n == 0)
+                l.sinArticulo = true;
+            total += l.precio * (l.cantidad2 != 0 ? l.cantidad2 : l.cantidad) * (1 - l.descuento / 100);
+            t.lineas.push_back(l);
+        }
+        total = std::round(total * 100) / 100;
+        const quint32 pago = azar(4);
+        t.efectivo = pago == 0 ? 0 : (pago == 1 ? total : std::round(total * 60) / 100);
+        t.tarjeta = pago == 0 ? 0 : std::round((total - t.efectivo) * 100) / 100;
+        anadir(t);
+    }
+
+    const TResultadoAlbaranes r = informes->GenerarTodos(filtro);
+    EXPECT_EQ(r.Fallos.size(), 1u) << avisos.Todo().toStdString();
+    EXPECT_EQ(r.TicketsSinCliente.size(), 1);
+    QStringList hecho = VolcadoAlbaranes(dt.Conexiones.IBTransactionV7SQL,
+                                         dt.Conexiones.IBTransactionHistorico);
+    hecho.prepend(QStringLiteral("ESCRITOS %1 LINEAS %2 MARCADOS %3 FALLOS %4")
+                      .arg(r.AlbaranesEscritos)
+                      .arg(r.LineasEscritas)
+                      .arg(r.TicketsMarcados)
+                      .arg(r.Fallos.size()));
+
+    const QString ruta = QDir(testsupport::fixturesDir()).filePath("albaranes-mes/esperados.txt");
+    if (qEnvironmentVariableIsSet("TRAMEXA_ESCRIBIR_ESPERADOS")) {
+        QFile f(ruta);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(ruta).path()) &&
+                    f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write((hecho.join(u'\n') + u'\n').toUtf8());
+        return;
+    }
+    QFile f(ruta);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << ruta.toStdString();
+    const QStringList esperado = QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    int diferencias = 0;
+    for (qsizetype i = 0; i < std::max(esperado.size(), hecho.size()) && diferencias < 10; ++i) {
+        const QString e = i < esperado.size() ? esperado[i] : QString();
+        const QString h = i < hecho.size() ? hecho[i] : QString();
+        if (e != h) {
+            ++diferencias;
+            ADD_FAILURE() << "fila " << i + 1 << "\n  esperada: " << e.toStdString()
+                          << "\n  escrita:  " << h.toStdString();
+        }
+    }
+    EXPECT_EQ(hecho.size(), esperado.size());
+}
+
+// Two clerks generate at once (own connections to the same files): the second starts while the
+// first is writing its third note, with the second note's marks not yet committed. The second
+// writes what is still free, the first gives up what the second took meanwhile; every ticket
+// ends in exactly one note and neither reports a failure.
+TEST_F(Albaranes, TwoGenerationsAtOnceShareTheTicketsWithoutAFailure)
+{
+    const QString a = codigoArticulo(0);
+    for (int c = 2; c <= 5; ++c)
+        for (int k = 0; k < 2; ++k)
+            anadir({.id = c * 10 + k, .cliente = c, .efectivo = 1, .lineas = {{a, double(c), 1}}});
+    TSitioPrueba dt2;
+    dt2.Conexiones.Desatendido = true;
+    ASSERT_TRUE(dt2.Conexiones.ConectarBDV7(rutas.gestion, false));
+    ASSERT_TRUE(dt2.Conexiones.ConectarBDHistorico(rutas.historico));
+    TDatosInformes otro(dt2.Contexto, dt2.Historico);
+
+    int notas = 0;
+    TResultadoAlbaranes deOtro;
+    informes->AntesDeMarcarAlbaran = [&](int) {
+        if (++notas == 3)
+            deOtro = otro.GenerarTodos(filtro);
+    };
+    const TResultadoAlbaranes r = informes->GenerarTodos(filtro);
+    informes->AntesDeMarcarAlbaran = nullptr;
+    ASSERT_GE(notas, 3);
+    EXPECT_TRUE(r.Correcto()) << avisos.Todo().toStdString();
+    EXPECT_TRUE(deOtro.Correcto()) << avisos.Todo().toStdString();
+    EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tError), 0) << avisos.Todo().toStdString();
+    // The first wrote customers 2 and 3; the second 4 and 5, the first giving up 4 when it
+    // found its tickets taken; each counted what the other took.
+    EXPECT_EQ(r.AlbaranesEscritos, 2);
+    EXPECT_EQ(deOtro.AlbaranesEscritos, 2);
+    EXPECT_EQ(r.TicketsDeOtraGeneracion, 4);
+    EXPECT_EQ(deOtro.TicketsDeOtraGeneracion, 2);
+    EXPECT_EQ(r.TicketsMarcados + deOtro.TicketsMarcados, 8);
+    EXPECT_EQ(gestion("SELECT CLIENTE FROM ALBARANESVENTA ORDER BY CLIENTE"), (QVariantList{2, 3, 4, 5}));
+    // Every ticket in the note of its own customer.
+    EXPECT_EQ(
+        historico("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE IDALBARAN IS NULL").front().toInt(),
+        0);
+    for (const QVariant& c : gestion("SELECT IDALBARANESVENTA || ':' || CLIENTE FROM ALBARANESVENTA")) {
+        const QStringList par = c.toString().split(u':');
+        EXPECT_EQ(historico("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE IDALBARAN = " + par[0] +
+                            " AND CLIENTE = " + par[1])
+                      .front()
+                      .toInt(),
+                  2)
+            << c.toString().toStdString();
+    }
+    EXPECT_EQ(otro.GenerarTodos(filtro).AlbaranesEscritos, 0);
+    dt2.Conexiones.ConectarBDV7(QString(), false);
+    dt2.Conexiones.ConectarBDHistorico(QString());
+}
+
+// The databases on the tests' server, stopped while the generation is between two batches of
+// notes: one Spanish notice and no failed note; what committed stays, and the next run (on the
+// server started again) writes every other note once.
+TEST_F(Albaranes, ALostServerStopsTheGenerationWithOneNoticeAndTheNextRunWritesTheRest)
+{
+    const QString a = codigoArticulo(0);
+    for (int c = 2; c <= 9; ++c)
+        anadir({.id = c, .cliente = c, .efectivo = 1, .lineas = {{a, double(c), 1}}});
+    informes.reset();
+    dt.Conexiones.ConectarBDV7(QString(), false);
+    dt.Conexiones.ConectarBDHistorico(QString());
+
+    auto conectar = [&](TSitioPrueba& sitio, testsupport::FbServer& servidor) {
+        sitio.Conexiones.Desatendido = true;
+        sitio.Conexiones.UsuarioBD = servidor.user();
+        sitio.Conexiones.ClaveBD = servidor.password();
+        return sitio.Conexiones.ConectarBDV7(servidor.path(rutas.gestion), false) &&
+            sitio.Conexiones.ConectarBDHistorico(servidor.path(rutas.historico));
+    };
+    {
+        testsupport::FbServer servidor;
+        ASSERT_TRUE(servidor.ok()) << servidor.error().toStdString();
+        TSitioPrueba sitio;
+        ASSERT_TRUE(conectar(sitio, servidor));
+        TDatosInformes notas(sitio.Contexto, sitio.Historico);
+        // Batches of 1, 2 and 4 notes: the server goes once the first three notes committed.
+        QObject::connect(&notas, &TDatosInformes::AlbaranTerminado, [&](int hechos) {
+            if (hechos == 3)
+                servidor.stop();
+        });
+        const TResultadoAlbaranes r = notas.GenerarTodos(filtro);
+        EXPECT_TRUE(r.ConexionPerdida);
+        EXPECT_EQ(r.AlbaranesEscritos, 3);
+        EXPECT_TRUE(r.Fallos.empty()) << avisos.Todo().toStdString();
+        ASSERT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tError), 1) << avisos.Todo().toStdString();
+        EXPECT_TRUE(avisos.Todo().contains("Se ha perdido la conexión con la base de datos 127.0.0.1/"))
+            << avisos.Todo().toStdString();
+        EXPECT_FALSE(avisos.Todo().contains("No se ha generado")) << avisos.Todo().toStdString();
+    }
+    avisos.registros.clear();
+    testsupport::FbServer otra;
+    ASSERT_TRUE(otra.ok()) << otra.error().toStdString();
+    TSitioPrueba sitio;
+    ASSERT_TRUE(conectar(sitio, otra));
+    TDatosInformes notas(sitio.Contexto, sitio.Historico);
+    const TResultadoAlbaranes r = notas.GenerarTodos(filtro);
+    EXPECT_TRUE(r.Correcto()) << avisos.Todo().toStdString();
+    EXPECT_EQ(r.AlbaranesEscritos, 5);
+    auto uno = [&](fb::Transaction& tr, const QString& sql) {
+        fb::Statement st(tr);
+        st.prepare(sql);
+        st.execute();
+        st.fetch();
+        return st.value(0).toInt();
+    };
+    fb::Transaction& v7 = sitio.Conexiones.IBTransactionV7SQL;
+    fb::Transaction& hist = sitio.Conexiones.IBTransactionHistorico;
+    v7.ensureStarted();
+    hist.ensureStarted();
+    EXPECT_EQ(uno(v7, "SELECT COUNT(*) FROM ALBARANESVENTA"), 8);
+    EXPECT_EQ(uno(v7, "SELECT COUNT(DISTINCT CLIENTE) FROM ALBARANESVENTA"), 8);
+    EXPECT_EQ(uno(hist, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE IDALBARAN IS NULL"), 0);
+    EXPECT_EQ(uno(hist, "SELECT COUNT(DISTINCT IDALBARAN) FROM HISTORICOCABECERASTICKET"), 8);
+    sitio.Conexiones.ConectarBDV7(QString(), false);
+    sitio.Conexiones.ConectarBDHistorico(QString());
 }
