@@ -110,8 +110,8 @@ int main(int argc, char** argv)
     qint64 bytesFicheros = 0;
     for (const QFileInfo& f : QDir(paquete).entryInfoList({QStringLiteral("*.QV")}, QDir::Files))
         bytesFicheros += f.size();
-    const auto importar = [&](const char* historico, int grupo, double& paginas) {
-        dt.Conexiones.ConectarBDHistorico(ruta(historico));
+    const auto importar = [&](const char* destino, int grupo, double& paginas) {
+        dt.Conexiones.ConectarBDHistorico(ruta(destino));
         dt.TicketsRecepcion.TicketsPorGrupo = grupo;
         dt.TicketsRecepcion.CargarPaqueteTickets(paquete);
         paginas = double(bench::pagesWritten(dt.Conexiones.IBDBHistorico));

@@ -242,7 +242,8 @@ TEST_F(DosImportaciones, AServerLostMidImportIsOneMessageNamingTheDatabase)
                                                  servidor.user(), servidor.password());
     EXPECT_TRUE(r.Error);
     EXPECT_TRUE(dt.Conexiones.ConexionPerdida);
-    EXPECT_EQ(r.TicketsProcesados, 10);
+    // The open group went with the connection: the counts are what the database kept.
+    EXPECT_EQ(r.TicketsProcesados, 0);
     EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tError) +
                   avisos.Cuantos(traspasos::TAvisosRegistrados::tErrorBD),
               1)

@@ -4,6 +4,7 @@
 // office refuses inside a group goes out alone and the rest of its group goes in.
 #include "../transfer/tickets/PaquetesTickets.h"
 #include "ConsultaPrueba.h"
+#include "ProcesoTramexa.h"
 #include "TestSupport.h"
 #include "platform/sys/Senales.h"
 #include "services/zip/UnZip.h"
@@ -46,7 +47,7 @@ protected:
     void SetUp() override
     {
         sitios = paquetes::crearSitios(dir.path());
-        paquetes::multiplicarTickets(sitios.tienda.historico, 9);
+        paquetes::multiplicarTickets(sitios.tienda.historico, 19);
         TSitioPrueba dt;
         dt.Conexiones.Desatendido = true;
         const QString zip = dir.filePath(QStringLiteral("mes.zip"));
@@ -103,7 +104,7 @@ protected:
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=ImportacionCortada.UnaImportacion")});
+                {QStringLiteral("--gtest_filter=ImportacionCortadaProceso.UnaImportacion")});
         EXPECT_TRUE(p.waitForStarted());
         const qint64 antes = entero(sitios.central.historico, kTickets);
         qint64 vistos = antes;
@@ -139,7 +140,7 @@ protected:
 } // namespace
 
 // The importing process of the test below: it imports until a signal ends it.
-TEST_F(ImportacionCortada, UnaImportacion)
+TEST(ImportacionCortadaProceso, UnaImportacion)
 {
     const QStringList orden = qEnvironmentVariable(kOrden).split(QLatin1Char('\n'));
     if (orden.size() != 3)
