@@ -88,9 +88,10 @@ int medir(int argc, char** argv)
             {
                 fb::Transaction tr(h);
                 fb::Statement cab(tr), lin(tr);
-                cab.prepare("INSERT INTO HISTORICOCABECERASTICKET (IDTICKET, TIENDA, CAJA, SERIETICKET, "
-                            "NUMEROTICKET, FECHAALTA, TOTALTICKET, TOTALCOBRADO) VALUES (:ID, 5, 7, 3, :N, :F, "
-                            "10, 10)");
+                cab.prepare(
+                    "INSERT INTO HISTORICOCABECERASTICKET (IDTICKET, TIENDA, CAJA, SERIETICKET, "
+                    "NUMEROTICKET, FECHAALTA, TOTALTICKET, TOTALCOBRADO) VALUES (:ID, 5, 7, 3, :N, :F, "
+                    "10, 10)");
                 bench::prepararLinea(lin, true);
                 for (int i = 1; i <= tickets; ++i) {
                     cab.setInt("ID", i);
@@ -129,15 +130,18 @@ int medir(int argc, char** argv)
     for (const char* n : {"central_sondeo.fdb", "central_simple.fdb"}) {
         fb::Database db;
         db.attach(ruta(n));
-        db.executeImmediate("INSERT INTO SERIESTICKET (IDSERIESTICKET, CODIGOSERIE, OFICIALSN) VALUES (10, 'A', 1)");
+        db.executeImmediate(
+            "INSERT INTO SERIESTICKET (IDSERIESTICKET, CODIGOSERIE, OFICIALSN) VALUES (10, 'A', 1)");
         for (int t = 0; t < kTiendas; ++t) {
-            db.executeImmediate(QStringLiteral("INSERT INTO TIENDAS (IDTIENDAS, CODIGOTIENDA) VALUES (%1, '%2')")
-                                    .arg(t + 1)
-                                    .arg(codigoTienda(t)));
-            db.executeImmediate(QStringLiteral("INSERT INTO CAJAS (IDCAJAS, CODIGOCAJA, TIENDA, SERIEOFICIAL, "
-                                               "SERIEPRIVADO) VALUES (%1, '01', %2, 10, 10)")
-                                    .arg(20 + t)
-                                    .arg(t + 1));
+            db.executeImmediate(
+                QStringLiteral("INSERT INTO TIENDAS (IDTIENDAS, CODIGOTIENDA) VALUES (%1, '%2')")
+                    .arg(t + 1)
+                    .arg(codigoTienda(t)));
+            db.executeImmediate(
+                QStringLiteral("INSERT INTO CAJAS (IDCAJAS, CODIGOCAJA, TIENDA, SERIEOFICIAL, "
+                               "SERIEPRIVADO) VALUES (%1, '01', %2, 10, 10)")
+                    .arg(20 + t)
+                    .arg(t + 1));
         }
         db.detach();
     }
@@ -169,7 +173,8 @@ int medir(int argc, char** argv)
         net::FtpCliente ftp(srv.account());
         for (int t = 0; t < kTiendas; ++t)
             for (int d = 0; d < dias; ++d) {
-                const QString nombre = QStringLiteral("Envio_%1.zip").arg(primerDia.addDays(d).toString("yyyyMMdd"));
+                const QString nombre =
+                    QStringLiteral("Envio_%1.zip").arg(primerDia.addDays(d).toString("yyyyMMdd"));
                 const QString local = QDir(bajadas).filePath(codigoTienda(t) + nombre);
                 ftp.descargar(QStringLiteral("/TIENDA%1/").arg(codigoTienda(t)) + nombre, local);
                 archivos << local;
@@ -189,7 +194,8 @@ int medir(int argc, char** argv)
         fb::Database db;
         db.attach(ruta("central_simple.fdb"));
         for (int p = 0; p < paquetes; ++p)
-            tInsercion += bench::insercionSimpleTickets(db, 1 + p * tickets, tickets, lineasPorTicket, porGrupo);
+            tInsercion += bench::insercionSimpleTickets(db, 1 + p * tickets, tickets, lineasPorTicket,
+                                                        porGrupo);
         db.detach();
     }
 

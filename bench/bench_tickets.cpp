@@ -105,7 +105,8 @@ int main(int argc, char** argv)
     const QString rutaBare = ruta("bare_historico.fdb");
     double paginasBare = 0, paginasBareUno = 0;
     const QString plantilla = ruta("bare_plantilla.fdb");
-    const double bareAntes = bareTickets(rutaBare, plantilla, tickets, lineasPorTicket, porGrupo, paginasBare);
+    const double bareAntes = bareTickets(rutaBare, plantilla, tickets, lineasPorTicket, porGrupo,
+                                         paginasBare);
     // What the reception holds above the process before it: the loaded files and the import.
     qint64 bytesFicheros = 0;
     for (const QFileInfo& f : QDir(paquete).entryInfoList({QStringLiteral("*.QV")}, QDir::Files))

@@ -31,9 +31,9 @@ const char* const kOrden = "TRAMEXA_PRUEBA_IMPORTACION_CORTADA";
 constexpr int kSalidaDetenida = 3;
 
 const QString kTickets = QStringLiteral("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET");
-const QString kTicketsDistintos =
-    QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT TIENDA, CAJA, SERIETICKET, NUMEROTICKET FROM "
-                   "HISTORICOCABECERASTICKET)");
+const QString kTicketsDistintos = QStringLiteral(
+    "SELECT COUNT(*) FROM (SELECT DISTINCT TIENDA, CAJA, SERIETICKET, NUMEROTICKET FROM "
+    "HISTORICOCABECERASTICKET)");
 const QString kLineas = QStringLiteral("SELECT COUNT(*) FROM HISTORICOLINEASTICKET");
 const QString kMovimientos = QStringLiteral("SELECT COUNT(*) FROM HISTORICOMOVIMIENTOSCAJA");
 // Each ticket by what the store and the head office share (its number and time) with its
@@ -99,8 +99,9 @@ protected:
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QLatin1String(kOrden), QStringList{carpeta(), sitios.central.gestion, sitios.central.historico}
-                                              .join(QLatin1Char('\n')));
+        env.insert(
+            QLatin1String(kOrden),
+            QStringList{carpeta(), sitios.central.gestion, sitios.central.historico}.join(QLatin1Char('\n')));
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(QCoreApplication::applicationFilePath(),
@@ -200,26 +201,29 @@ TEST_F(ImportacionCortada, ATicketRefusedInsideAGroupGoesOutAloneAndTheRestOfIts
 {
     // The head office refuses lines of more than 100 units; the 150th ticket has one, in the
     // middle of the second group.
-    const qint64 malo = entero(sitios.tienda.historico,
-                               "SELECT IDTICKET FROM HISTORICOCABECERASTICKET ORDER BY IDTICKET ROWS 150 TO 150");
-    const qint64 lineasMalo = entero(sitios.tienda.historico,
-                                     QStringLiteral("SELECT COUNT(*) FROM HISTORICOLINEASTICKET WHERE TICKET = %1")
-                                         .arg(malo));
-    const QString claveMalo =
-        testsupport::filas(sitios.tienda.historico,
-                           kLineasPorTicket + QStringLiteral(" WHERE C.IDTICKET = %1").arg(malo))
-            .value(0);
+    const qint64 malo = entero(
+        sitios.tienda.historico,
+        "SELECT IDTICKET FROM HISTORICOCABECERASTICKET ORDER BY IDTICKET ROWS 150 TO 150");
+    const qint64 lineasMalo = entero(
+        sitios.tienda.historico,
+        QStringLiteral("SELECT COUNT(*) FROM HISTORICOLINEASTICKET WHERE TICKET = %1").arg(malo));
+    const QString claveMalo = testsupport::filas(sitios.tienda.historico,
+                                                 kLineasPorTicket +
+                                                     QStringLiteral(" WHERE C.IDTICKET = %1").arg(malo))
+                                  .value(0);
     ASSERT_GT(lineasMalo, 0);
     {
         fb::Database db;
         db.attach(sitios.tienda.historico);
-        db.executeImmediate(QStringLiteral("UPDATE HISTORICOLINEASTICKET SET CANTIDAD1 = 500 WHERE TICKET = %1 "
-                                           "AND NUMEROLINEA = (SELECT MAX(NUMEROLINEA) FROM HISTORICOLINEASTICKET "
-                                           "WHERE TICKET = %1)")
-                                .arg(malo));
+        db.executeImmediate(
+            QStringLiteral("UPDATE HISTORICOLINEASTICKET SET CANTIDAD1 = 500 WHERE TICKET = %1 "
+                           "AND NUMEROLINEA = (SELECT MAX(NUMEROLINEA) FROM HISTORICOLINEASTICKET "
+                           "WHERE TICKET = %1)")
+                .arg(malo));
         db.detach();
         db.attach(sitios.central.historico);
-        db.executeImmediate("ALTER TABLE HISTORICOLINEASTICKET ADD CONSTRAINT CKPRUEBA CHECK (CANTIDAD1 < 100)");
+        db.executeImmediate(
+            "ALTER TABLE HISTORICOLINEASTICKET ADD CONSTRAINT CKPRUEBA CHECK (CANTIDAD1 < 100)");
         db.detach();
     }
     {

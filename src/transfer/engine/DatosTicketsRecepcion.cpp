@@ -84,7 +84,10 @@ public:
         abierta_ = false;
         ejecutar(QStringLiteral("ROLLBACK TO SAVEPOINT RECEPCION"));
     }
-    bool Lleno() const { return pendientes_ >= porGrupo_ || (pendientes_ > 0 && edad_.elapsed() >= kMsGrupo); }
+    bool Lleno() const
+    {
+        return pendientes_ >= porGrupo_ || (pendientes_ > 0 && edad_.elapsed() >= kMsGrupo);
+    }
     // Commits what the group holds; the transaction is ended, not retained.
     void Confirmar()
     {
@@ -233,7 +236,8 @@ int TDatosTicketsRecepcion::BuscarArticulo(const QString& codigoArticulo)
     return buscarId(bd_.IBTransactionV7SQL, SentenciaBuscarArticulo(), codigoArticulo);
 }
 
-int TDatosTicketsRecepcion::BuscarSerieCaja(const TCajaCentral& caja, const QString& codigoSerie, bool oficial)
+int TDatosTicketsRecepcion::BuscarSerieCaja(const TCajaCentral& caja, const QString& codigoSerie,
+                                            bool oficial)
 {
     const int propia = oficial ? caja.SerieOficial : caja.SeriePrivado;
     if (codigoSerie.isEmpty())
@@ -267,7 +271,7 @@ std::vector<TTipoIvaCentral> TDatosTicketsRecepcion::TiposIva()
 }
 
 int TDatosTicketsRecepcion::ElegirIVA(const std::vector<TTipoIvaCentral>& tipos, const QVariant& idIva,
-                             const QVariant& porcentajeIva, const QVariant& porcentajeRecargo)
+                                      const QVariant& porcentajeIva, const QVariant& porcentajeRecargo)
 {
     const int idRecibido = traspasos::IdDe(idIva);
     // Without a percentage there is nothing to check the id against.
@@ -342,8 +346,8 @@ int TDatosTicketsRecepcion::insertarHistorico()
 // The header's columns, then what the head office gives it. The store's customer id means
 // nothing here: the customer of the same code does (0: none).
 void TDatosTicketsRecepcion::asignarCabecera(fb::Statement& ins, const TParametrosFila& parametros,
-                                             const TFilaCompacta& cabecera, int tienda, int moneda, int almacen,
-                                             int serie, int caja, int cliente)
+                                             const TFilaCompacta& cabecera, int tienda, int moneda,
+                                             int almacen, int serie, int caja, int cliente)
 {
     parametros.Asignar(ins, cabecera);
     ins.setInt(QStringLiteral("TIENDA"), tienda);
@@ -372,7 +376,8 @@ int TDatosTicketsRecepcion::ActualizarMovimientoCaja(TGrupo& grupo, const TFilaC
                             movimiento.valor(QStringLiteral("TIPOMOVIMIENTO")).toString());
             // Two real movements of one instant differ in amount or concept; only a true
             // repeat is discarded.
-            existe.setValue(QStringLiteral("ParImporte"), movimiento.valor(QStringLiteral("IMPORTEMOVIMIENTO")));
+            existe.setValue(QStringLiteral("ParImporte"),
+                            movimiento.valor(QStringLiteral("IMPORTEMOVIMIENTO")));
             existe.setValue(QStringLiteral("ParConcepto"), movimiento.valor(QStringLiteral("CONCEPTO")));
             if (existeFilaHistorico()) {
                 movimientoRepetido_ = true;
@@ -495,7 +500,8 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
         int procesados = 0, descartados = 0, repetidos = 0, lineasProcesadas = 0, lineasDescartadas = 0;
     } confirmado;
     TGrupo grupo(*this, TicketsPorGrupo, [&] {
-        confirmado = {procesados, descartados, resultado.TicketsRepetidos, lineasProcesadas, lineasDescartadas};
+        confirmado = {procesados, descartados, resultado.TicketsRepetidos, lineasProcesadas,
+                      lineasDescartadas};
     });
     // Without a loaded package there is no folder to take customers from.
     if (carpetaPaquete_.isEmpty())
@@ -530,7 +536,8 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
         // Read from the catalogue once per connection: a poll's packages share the statements.
         if (insercionCabeceras_.isEmpty() || insercionLineas_.isEmpty()) {
             insercionCabeceras_ =
-                QStringLiteral("INSERT INTO HISTORICOCABECERASTICKET(%1)\r\nVALUES (%2)\r\nRETURNING IDTICKET")
+                QStringLiteral(
+                    "INSERT INTO HISTORICOCABECERASTICKET(%1)\r\nVALUES (%2)\r\nRETURNING IDTICKET")
                     .arg(ficheros_.ListaCamposTabla(tablaCabeceras, false, true, false, false),
                          ficheros_.ListaCamposTabla(tablaCabeceras, true, true, false, false));
             insercionLineas_ = QStringLiteral("INSERT INTO HISTORICOLINEASTICKET(%1)\r\nVALUES (%2)")
@@ -552,7 +559,8 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
                                huecoCaja = existe.paramSlots(QStringLiteral("ParCaja")),
                                huecoSerie = existe.paramSlots(QStringLiteral("ParSerie")),
                                huecoNumero = existe.paramSlots(QStringLiteral("ParNumero"));
-        const int columnaNumeroTicket = tablaFicheroCabeceras.columnas->indice(QStringLiteral("NUMEROTICKET"));
+        const int columnaNumeroTicket = tablaFicheroCabeceras.columnas->indice(
+            QStringLiteral("NUMEROTICKET"));
 
         // The headers in the order of their ids, and the lines ordered by their ticket, both in
         // file order among equals: a ticket's lines are one run of `lineas`. A line of no header
@@ -655,11 +663,10 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
                 if (cliente == 0 && (resultado.ClientesFallidos || (mapeado && *mapeado == 0))) {
                     ++descartados;
                     lineasDescartadas += numLineas;
-                    resultado.TicketsSinCliente << QStringLiteral(
-                                                       "El ticket %1 de la caja \"%2\" (cliente \"%3\")")
-                                                       .arg(c.valor(QStringLiteral("NUMEROTICKET")).toString(),
-                                                            c.valor(QStringLiteral("CODIGOCAJA")).toString(),
-                                                            codigoCliente);
+                    resultado.TicketsSinCliente
+                        << QStringLiteral("El ticket %1 de la caja \"%2\" (cliente \"%3\")")
+                               .arg(c.valor(QStringLiteral("NUMEROTICKET")).toString(),
+                                    c.valor(QStringLiteral("CODIGOCAJA")).toString(), codigoCliente);
                     continue;
                 }
             }
@@ -691,9 +698,10 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
                             if (itArticulo == articulos.end())
                                 itArticulo = articulos.insert(codigo, BuscarArticulo(codigo));
                             insLinea.setValue(huecoArticulo, *itArticulo);
-                            insLinea.setValue(huecoIva, ElegirIVA(ivas, l.valor(columnaIva),
-                                                                  l.valor(columnaPorcentajeIva),
-                                                                  l.valor(columnaRecargo)));
+                            insLinea.setValue(huecoIva,
+                                              ElegirIVA(ivas, l.valor(columnaIva),
+                                                        l.valor(columnaPorcentajeIva),
+                                                        l.valor(columnaRecargo)));
                             insLinea.execute();
                             ++escritas;
                         }

@@ -453,7 +453,8 @@ TParametrosFila::TParametrosFila(const fb::Statement& st, const TColumnasFila& c
     // In file order, so a column named twice fills its parameter with the later value, as by name.
     for (int i = 0; i < int(columnas.nombres.size()); ++i)
         if (st.hasParam(columnas.nombres.at(i)))
-            columnas_.push_back({i, st.paramSlots(columnas.nombres.at(i)), bool(columnas.flotante.at(size_t(i)))});
+            columnas_.push_back(
+                {i, st.paramSlots(columnas.nombres.at(i)), bool(columnas.flotante.at(size_t(i)))});
 }
 
 void TParametrosFila::Asignar(fb::Statement& st, const TFilaCompacta& fila) const
