@@ -155,7 +155,10 @@ TEST(ImportacionCortadaProceso, UnaImportacion)
     parametros.RutaBDV7 = orden[1];
     parametros.RutaBDHistorico = orden[2];
     parametros.NombreFicheroZIP = orden[0] + QStringLiteral("/Envio_TPV.zip");
-    traspasos::TAvisosRegistrados avisos;
+    // A few milliseconds a ticket: the signal comes in the middle whatever the machine's load.
+    struct Lento : traspasos::TAvisosRegistrados {
+        void Progreso(int, int, const QString&, bool) override { QThread::msleep(5); }
+    } avisos;
     traspasos::TAvisosInstalados instalado(avisos);
     dt.Conexiones.ConectarBDHistorico(orden[2]);
     dt.TicketsRecepcion.CargarPaqueteTickets(orden[0]);
