@@ -2,7 +2,7 @@
 """Checks the library graph of src/. The libraries, their files and their dependencies are read
 from src/CMakeLists.txt (tramexa_library calls); files of no library count as one library per
 folder. Fails on:
-  - an include against the layers (platform <- components, services <- transfer <- shell),
+  - an include against the layers (platform <- services <- components <- transfer <- shell),
   - an include into a library that the including library does not depend on, directly or not,
   - a declared dependency on a higher layer, or any cycle (of includes or of dependencies),
   - a library named in CORE_LIBRARIES that reaches Qt Widgets or PrintSupport through its
@@ -18,7 +18,7 @@ import subprocess
 import sys
 from concurrent.futures import ThreadPoolExecutor
 
-RANK = {"platform": 0, "components": 1, "services": 1, "transfer": 2, "shell": 3, "tools": 4}
+RANK = {"platform": 0, "services": 1, "components": 2, "transfer": 3, "shell": 4, "tools": 5}
 
 
 def expand(text, variables):

@@ -14,7 +14,6 @@
 #include "shell/main/ManejadorErrores.h"
 #include "transfer/engine/Avisos.h"
 #include "transfer/engine/ContextoSitio.h"
-#include "components/search/qvScanArticulos.h"
 #include "platform/fb/FbEngine.h"
 #include "platform/sys/Senales.h"
 #include "transfer/engine/DatosTraspasosAvisos.h"
@@ -93,9 +92,6 @@ int ejecutar(QCoreApplication& aplicacion, bool ventanas)
 
     // The program's one site: its databases, its settings and its mode.
     TContextoSitio sitio;
-    // Lookup edits marked for articles open the article search window.
-    if (ventanas)
-        RegistrarBusquedaArticulos();
 
     switch (argumentos.Trabajo) {
     case TTrabajo::ExportarVentas:

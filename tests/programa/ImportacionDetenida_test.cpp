@@ -7,6 +7,7 @@
 #include "services/settings/ParametrosEnvio.h"
 #include "tools/sitiodemo/SitioDemo.h"
 #include "SitioPrueba.h"
+#include "platform/sys/Senales.h"
 #include "transfer/masters/ExportacionArticulosV7SQL.h"
 #include <QCheckBox>
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
+#include <map>
 #include <gtest/gtest.h>
 
 namespace {
@@ -160,4 +162,163 @@ TEST_F(ImportacionDetenida, SigkillLeavesThemOffUntilTheNextUseOfTheDatabase)
     fb::Database db;
     db.attach(rutasTienda.gestion);
     EXPECT_EQ(entero(db, kInactivos), 0);
+}
+
+namespace {
+
+// Forty tariff-articles of the head office with 50 bands each (1-10, 11-20, ..., 491 and up); band
+// prices of version v are 1000 * v + DESDE, so a store's bands tell which package they came from.
+class BandasDetenidas : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sitiodemo::OpcionesSitio o;
+        o.escriturasForzadas = false;
+        o.tipo = sitiodemo::TipoSitio::Central;
+        rutasCentral = sitiodemo::crearBasesSitio(dir.filePath("central/bd"), o);
+        o.tipo = sitiodemo::TipoSitio::Tienda;
+        rutasTienda = sitiodemo::crearBasesSitio(dir.filePath("tienda/bd"), o);
+        sitiodemo::escribirEnvioTPV(dir.filePath("central"), rutasCentral, sitiodemo::TipoSitio::Central,
+                                    dir.filePath("intercambio"));
+        sitiodemo::escribirEnvioTPV(dir.filePath("tienda"), rutasTienda, sitiodemo::TipoSitio::Tienda,
+                                    dir.filePath("intercambio"));
+        fb::Database db;
+        db.attach(rutasCentral.gestion);
+        db.executeImmediate("DELETE FROM INTERVALOSTARIFASARTICULOS");
+        db.executeImmediate(
+            "EXECUTE BLOCK AS DECLARE ta INTEGER; DECLARE k INTEGER; BEGIN "
+            "FOR SELECT FIRST 40 IDTARIFASARTICULOS FROM TARIFASARTICULOS ORDER BY 1 INTO :ta DO "
+            "BEGIN k = 0; WHILE (k < 50) DO BEGIN "
+            "INSERT INTO INTERVALOSTARIFASARTICULOS (TARIFAARTICULO, DESDE, HASTA, IMPORTEVENTACONIVA) "
+            "VALUES (:ta, :k * 10 + 1, IIF(:k = 49, F_TOPEINTERVALO(), :k * 10 + 10), 1000 + :k * 10 + 1); "
+            "k = k + 1; END END END");
+        tarifasArticulos = entero(db,
+                                  "SELECT COUNT(DISTINCT TARIFAARTICULO) FROM INTERVALOSTARIFASARTICULOS");
+        db.detach();
+        ASSERT_EQ(tarifasArticulos, 40);
+    }
+
+    // The head office's export with its band prices at version v.
+    void exportar(int v)
+    {
+        {
+            fb::Database db;
+            db.attach(rutasCentral.gestion);
+            db.executeImmediate(QStringLiteral("UPDATE INTERVALOSTARIFASARTICULOS SET IMPORTEVENTACONIVA = "
+                                               "%1 * 1000 + DESDE")
+                                    .arg(v));
+            db.detach();
+        }
+        const QString central = dir.filePath("central");
+        qputenv("TRAMEXA_HOME", QFile::encodeName(central));
+        TParametrosEnvio parametros;
+        LeerConfiguracionEnviosInicio(parametros);
+        {
+            TSitioPrueba datos{parametros};
+            datos.Conexiones.Desatendido = true;
+            dialogos_prueba::GuionDialogos guion;
+            guion.siempre(mrOk);
+            TFormExportacionArticulosV7SQL ventana(datos.Contexto);
+            ventana.CheckBox1->setChecked(true);
+            ASSERT_TRUE(ventana.BitBtnIniciarTraspasoClick());
+        }
+        qunsetenv("TRAMEXA_HOME");
+    }
+
+    // Job "3" on the store to its end; its exit code and log.
+    std::pair<int, QString> importar(int senal = 0, int version = 0)
+    {
+        QFile::remove(dir.filePath("tienda/Tramexa.log"));
+        QProcess p;
+        testsupport::iniciarTramexa(p, dir.filePath("tienda"), {"3"});
+        EXPECT_TRUE(p.waitForStarted());
+        if (senal != 0) {
+            // Once the first tariff-article of this version is in, the next one is under way.
+            fb::Database db;
+            db.attach(rutasTienda.gestion);
+            const QString nuevas = QStringLiteral("SELECT COUNT(*) FROM INTERVALOSTARIFASARTICULOS "
+                                                  "WHERE IMPORTEVENTACONIVA >= %1")
+                                       .arg(version * 1000);
+            QElapsedTimer t;
+            t.start();
+            while (entero(db, nuevas) == 0 && p.state() == QProcess::Running && t.elapsed() < 240000)
+                QThread::msleep(1);
+            db.detach();
+            testsupport::senalar(p, senal);
+        }
+        if (!p.waitForFinished(300000)) {
+            p.kill();
+            p.waitForFinished();
+            ADD_FAILURE() << "job 3 did not end";
+        }
+        QFile f(dir.filePath("tienda/Tramexa.log"));
+        const QString diario = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, diario};
+    }
+
+    // The store's imported tariff-articles by the version of their bands: -1 for one whose 50
+    // bands are not all of one version.
+    std::map<int, int> versiones()
+    {
+        fb::Database db;
+        db.attach(rutasTienda.gestion);
+        fb::Transaction tr(db);
+        fb::Statement st(tr);
+        st.prepare("SELECT TARIFAARTICULO, COUNT(*), MIN(FLOOR(IMPORTEVENTACONIVA / 1000)), "
+                   "MAX(FLOOR(IMPORTEVENTACONIVA / 1000)) FROM INTERVALOSTARIFASARTICULOS GROUP BY "
+                   "TARIFAARTICULO HAVING MAX(IMPORTEVENTACONIVA) >= 1000");
+        st.execute();
+        std::map<int, int> r;
+        while (st.fetch())
+            r[st.value(0).toInt()] = st.value(1).toInt() == 50 && st.value(2).toInt() == st.value(3).toInt()
+                ? st.value(2).toInt()
+                : -1;
+        st.closeCursor();
+        tr.commit();
+        return r;
+    }
+
+    QTemporaryDir dir;
+    sitiodemo::RutasSitio rutasCentral, rutasTienda;
+    int tarifasArticulos = 0;
+};
+
+} // namespace
+
+// A stop signal while job "3" replaces a tariff-article's bands: that article keeps all of its old
+// bands (the group goes back), those done before have all their new ones, and the next job "3"
+// completes with every article new.
+TEST_F(BandasDetenidas, AStopInsideATariffArticlesBandsLeavesItAllOldOrAllNew)
+{
+    exportar(1);
+    {
+        const auto [codigo, diario] = importar();
+        ASSERT_EQ(codigo, 0) << diario.toStdString();
+    }
+    const std::map<int, int> antes = versiones();
+    ASSERT_EQ(int(antes.size()), tarifasArticulos);
+    for (const auto& [ta, v] : antes)
+        ASSERT_EQ(v, 1) << ta;
+    int version = 1;
+    for (const int senal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sys::signalName(senal).toStdString());
+        exportar(++version);
+        const auto [codigo, diario] = importar(senal, version);
+        EXPECT_EQ(codigo, 1) << diario.toStdString();
+        EXPECT_TRUE(diario.contains("detenido por una señal")) << diario.toStdString();
+        int nuevas = 0, viejas = 0;
+        for (const auto& [ta, v] : versiones()) {
+            EXPECT_TRUE(v == version || v == version - 1) << "tariff-article " << ta << ": " << v;
+            (v == version ? nuevas : viejas) += 1;
+        }
+        // It stopped among the bands: some articles done, some not.
+        EXPECT_GT(nuevas, 0);
+        EXPECT_GT(viejas, 0);
+        const auto [otra, diarioOtra] = importar();
+        EXPECT_EQ(otra, 0) << diarioOtra.toStdString();
+        const std::map<int, int> despues = versiones();
+        EXPECT_EQ(int(despues.size()), tarifasArticulos);
+        for (const auto& [ta, v] : despues)
+            EXPECT_EQ(v, version) << ta;
+    }
 }

@@ -56,14 +56,22 @@ FbServer::FbServer()
                 return;
             }
         }
-        if (proc_.start({QLatin1String(kServer)}, port, dir_.filePath(QStringLiteral("server.log")), env))
+        if (proc_.start({QLatin1String(kServer)}, port, dir_.filePath(QStringLiteral("server.log")), env)) {
             port_ = port;
+            env_ = env;
+        }
     }
     if (port_ == 0) {
         QFile log(dir_.filePath(QStringLiteral("server.log")));
         log.open(QIODevice::ReadOnly);
         error_ = QStringLiteral("server did not start: ") + QString::fromLocal8Bit(log.readAll());
     }
+}
+
+bool FbServer::restart()
+{
+    return port_ > 0 &&
+        proc_.start({QLatin1String(kServer)}, port_, dir_.filePath(QStringLiteral("server.log")), env_);
 }
 
 QString FbServer::path(const QString& file) const

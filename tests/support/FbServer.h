@@ -18,6 +18,8 @@ public:
     // The connection string of a database file for this server: "127.0.0.1/port:path".
     QString path(const QString& file) const;
     void stop() { proc_.stop(); }
+    // Started again on the same port, root and databases after stop(); false when it did not come up.
+    bool restart();
 
 private:
     QTemporaryDir dir_;
@@ -25,6 +27,7 @@ private:
     int port_ = 0;
     QString password_;
     QString error_;
+    QStringList env_;
 };
 
 } // namespace testsupport

@@ -3,6 +3,7 @@
 #include "platform/sys/Sistema.h"
 #include "components/controls/qvDisposicionRejilla.h"
 #include "components/controls/qvTeclas.h"
+#include "platform/error/TextosError.h"
 #include "services/dialogs/VariosDialogos.h"
 #include <QApplication>
 #include <QDebug>

@@ -2,9 +2,9 @@
 // A grid's column layout in "Rejillas.ini": one entry per shown column in display order,
 // key the field name, value "width<d>title<d>flag[<d>group]" with the grid's delimiter <d>.
 // Column lines are "FIELD\twidth\ttitle\tflag[\tgroup]" (the flag "F" or empty).
+#include "platform/error/Error.h"
 #include <QString>
 #include <QStringList>
-#include <stdexcept>
 
 namespace ini {
 class IniFile;
@@ -14,8 +14,8 @@ inline const QString kFicheroRejillas = QStringLiteral("Rejillas.ini");
 inline const QString kMensajeDelimitador = QStringLiteral("Key Delimiter Not Found");
 
 // Thrown by qvLeerDisposicion for an entry without the delimiter.
-struct TqvErrorDisposicion : std::runtime_error {
-    TqvErrorDisposicion() : std::runtime_error("Key Delimiter Not Found") {}
+struct TqvErrorDisposicion : Error {
+    TqvErrorDisposicion() : Error(kMensajeDelimitador) {}
 };
 
 // Erases the section, then writes every column (in memory; the caller saves the file).

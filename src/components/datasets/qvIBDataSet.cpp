@@ -1,4 +1,5 @@
 #include "components/datasets/qvIBDataSet.h"
+#include "platform/error/TextosError.h"
 #include "services/dialogs/VariosDialogos.h"
 #include <QCursor>
 #include <QGuiApplication>

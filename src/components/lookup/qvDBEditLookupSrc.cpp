@@ -5,6 +5,7 @@
 #include "platform/sys/Sistema.h"
 #include "components/controls/qvBoton.h"
 #include "components/controls/qvTeclas.h"
+#include "platform/error/TextosError.h"
 #include "services/dialogs/VariosDialogos.h"
 #include <QApplication>
 #include <QDebug>
@@ -30,7 +31,6 @@ constexpr int kMaxTexto = 8190;
 } // namespace
 
 std::function<int(TqvScan&)> TCustomQvDBEditLookup::ejecutarVentana;
-TqvCrearVentanaArticulos TCustomQvDBEditLookup::crearVentanaArticulos;
 std::function<int(TqvVentanaArticulos&)> TCustomQvDBEditLookup::ejecutarVentanaArticulos;
 
 TCustomQvDBEditLookup::TCustomQvDBEditLookup(QWidget* parent)
@@ -399,7 +399,7 @@ void TCustomQvDBEditLookup::AbrirBusqueda(int Modo)
     e.CodigoAlmacen = Datos_Auxiliares.CodigoAlmacen;
     e.NombreAlmacen = Datos_Auxiliares.NombreAlmacen;
     e.Caracteres_Ignorar_Busqueda_F2 = Caracteres_Ignorar_Busqueda_F2;
-    if (SuperBusqueda_Articulos && crearVentanaArticulos) {
+    if (SuperBusqueda_Articulos) {
         abrirBusquedaArticulos(e);
         return;
     }
@@ -421,7 +421,7 @@ void TCustomQvDBEditLookup::AbrirBusqueda(int Modo)
 void TCustomQvDBEditLookup::abrirBusquedaArticulos(const TqvScanEntradas& e)
 {
     static const QString kSeccion = QStringLiteral("qvScanArticulos");
-    std::unique_ptr<TqvVentanaArticulos> v = crearVentanaArticulos(window());
+    std::unique_ptr<TqvVentanaArticulos> v = std::make_unique<TqvScanArticulo>(window());
     QDialog* d = v->ventana();
     int alto = 702, ancho = 1153;
     try {

@@ -5,7 +5,8 @@
 // The taken row is published in DataSetResultado while OnConfirmarCambios runs.
 #include "components/controls/qvControlEnlazado.h"
 #include "components/datasets/qvRxMemoryData.h"
-#include "components/lookup/qvScan.h"
+#include "components/search/qvScan.h"
+#include "components/search/qvScanArticulos.h"
 #include <QLineEdit>
 #include <QSet>
 #include <QPixmap>
@@ -24,20 +25,6 @@ enum TOpciones {
 };
 using TConjuntoOpciones = QSet<TOpciones>;
 enum TSide { sbLeft, sbRight };
-
-// The article search window, which lives in a library above this one: it registers its
-// maker in TCustomQvDBEditLookup::crearVentanaArticulos when the program starts.
-class TqvVentanaArticulos {
-public:
-    virtual ~TqvVentanaArticulos() = default;
-    virtual QDialog* ventana() = 0;
-    virtual void Inicializar(const TqvScanEntradas& e, bool Es_FichaArticulo) = 0;
-    virtual void setOnBotonF6Click(const TOnF6BotonEventoScan& f) = 0;
-    // The result, open and on the chosen row after acceptance, and the value taken with Enter.
-    virtual TqvIBQuery* resultado() = 0;
-    virtual QString valorSeleccionado() const = 0;
-};
-using TqvCrearVentanaArticulos = std::function<std::unique_ptr<TqvVentanaArticulos>(QWidget* parent)>;
 
 struct TDatosAuxiliares {
     QString CodigoTarifaVentas, NombreTarifaVentas, CodigoTarifaCliente, NombreTarifaCliente, CodigoAlmacen,
@@ -122,9 +109,6 @@ public:
     TqvScan* ventanaBusqueda() const { return scan_; }
     // Runs instead of the modal loop of the search window (tests answer it with this).
     static std::function<int(TqvScan&)> ejecutarVentana;
-    // Maker of the article search window opened with SuperBusqueda_Articulos; while none is
-    // registered the general search window opens instead.
-    static TqvCrearVentanaArticulos crearVentanaArticulos;
     // The running article search window (for tests), and what runs instead of its modal loop.
     TqvVentanaArticulos* ventanaArticulos() const { return articulos_; }
     static std::function<int(TqvVentanaArticulos&)> ejecutarVentanaArticulos;

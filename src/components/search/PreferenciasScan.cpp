@@ -211,5 +211,8 @@ bool qvGuardarPreferencias(TqvIBDataSet& ds, const QList<TTipoDocumentoScan>& ti
     for (TTipoDocumentoScan t : tipos)
         for (int lista = 0; lista < 4; ++lista)
             qvGuardarPreferencia(ds, qvNumeroPreferencia(t, lista), textos[lista], ids, grupoEnCadaCambio);
+    // Kept now: closing the connection later rolls back what was not committed.
+    if (ds.transaction() && ds.transaction()->inTransaction())
+        ds.transaction()->commitRetaining();
     return true;
 }

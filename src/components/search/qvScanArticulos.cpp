@@ -1,5 +1,5 @@
 #include "components/search/qvScanArticulos.h"
-#include "components/lookup/qvScanComun.h"
+#include "components/search/qvScanComun.h"
 #include "platform/data/DataError.h"
 #include "platform/data/DataSource.h"
 #include "platform/ini/IniFile.h"
@@ -69,14 +69,6 @@ QLabel* cabecera(const QString& texto)
 }
 
 } // namespace
-
-void RegistrarBusquedaArticulos()
-{
-    TCustomQvDBEditLookup::crearVentanaArticulos =
-        [](QWidget* parent) -> std::unique_ptr<TqvVentanaArticulos> {
-        return std::make_unique<TqvScanArticulo>(parent);
-    };
-}
 
 TqvScanArticulo::TqvScanArticulo(QWidget* parent) : TqvScanBase(parent)
 {

@@ -4,8 +4,7 @@
 // one of fifteen further columns, a node of the activity or family-group tree or a family;
 // counts, re-sorts by a column title, keeps its layout in "V7_BUSQUEDAS_SCAN.ini", lets the
 // user choose the columns and store them as preferences, and returns the accepted row.
-#include "components/lookup/qvDBEditLookupSrc.h"
-#include "components/lookup/qvScanBase.h"
+#include "components/search/qvScanBase.h"
 #include "components/search/PrevColsScan.h"
 #include "components/search/qvSentenciasArticulos.h"
 
@@ -24,8 +23,17 @@ class TqvBoton;
 class TqvDBGrid;
 class TqvIBDataSet;
 
-// Registers the article search window as the lookup edit's; the program start calls it once.
-void RegistrarBusquedaArticulos();
+// What the lookup edit drives of the article search window it opens.
+class TqvVentanaArticulos {
+public:
+    virtual ~TqvVentanaArticulos() = default;
+    virtual QDialog* ventana() = 0;
+    virtual void Inicializar(const TqvScanEntradas& e, bool Es_FichaArticulo) = 0;
+    virtual void setOnBotonF6Click(const TOnF6BotonEventoScan& f) = 0;
+    // The result, open and on the chosen row after acceptance, and the value taken with Enter.
+    virtual TqvIBQuery* resultado() = 0;
+    virtual QString valorSeleccionado() const = 0;
+};
 
 class TqvScanArticulo : public TqvScanBase, public TqvVentanaArticulos {
     Q_OBJECT

@@ -104,7 +104,7 @@ void Database::attach(const QString& path, const QString& user, const QString& p
 void Database::connect(const QString& path, const QString& user, const QString& password, bool create,
                        const CreateOptions& options)
 {
-    if (connected())
+    if (handle_ != 0)
         detach();
     prepareEmbeddedEngine();
     std::string dpb;
@@ -134,26 +134,52 @@ void Database::connect(const QString& path, const QString& user, const QString& 
 
 void Database::detach()
 {
-    if (!connected())
+    if (handle_ == 0) {
+        lost_ = false;
         return;
+    }
     for (Statement* s : std::set<Statement*>(statements_))
         s->release();
+    // Work the code did not commit is not committed by a close, whatever ends the run.
     for (Transaction* t : std::set<Transaction*>(transactions_)) {
-        if (!t->inTransaction())
-            continue;
-        const EndAction a = t->defaultAction();
         try {
-            t->end(a == EndAction::CommitRetaining         ? EndAction::Commit
-                       : a == EndAction::RollbackRetaining ? EndAction::Rollback
-                                                           : a);
-        } catch (const FbError&) {
             t->rollback();
+        } catch (const FbError&) {
+            // rollback() drops its handle whatever the engine says
         }
     }
     ISC_STATUS_ARRAY status;
     isc_detach_database(status, &handle_);
     handle_ = 0;
-    check(status);
+    const bool wasLost = lost_;
+    lost_ = false;
+    try {
+        check(status);
+    } catch (const FbError& e) {
+        // A lost connection has nothing left to close.
+        if (!wasLost && !connectionLost(e))
+            throw;
+    }
+}
+
+void Database::checkStatus(const ISC_STATUS* status)
+{
+    try {
+        check(status);
+    } catch (const FbError& e) {
+        if (connectionLost(e))
+            lost_ = true;
+        throw;
+    }
+}
+
+void Database::requireAlive() const
+{
+    if (handle_ == 0)
+        throw FbError(0, 0, QStringLiteral("La base de datos no está conectada."));
+    if (lost_)
+        throw FbError(isc::network_error, -902,
+                      QStringLiteral("Se ha perdido la conexión con la base de datos %1.").arg(path_));
 }
 
 void Database::executeImmediate(Transaction& tr, const QString& sql)
@@ -162,7 +188,7 @@ void Database::executeImmediate(Transaction& tr, const QString& sql)
     const QByteArray text = toLatin1Checked(sql);
     ISC_STATUS_ARRAY status;
     isc_dsql_execute_immediate(status, &handle_, tr.handle(), 0, text.constData(), 1, nullptr);
-    check(status);
+    checkStatus(status);
 }
 
 void Database::executeImmediate(const QString& sql)
@@ -173,9 +199,12 @@ void Database::executeImmediate(const QString& sql)
     ISC_STATUS_ARRAY status;
     isc_dsql_execute_immediate(status, &handle_, tr.handle(), 0, text.constData(), 1, nullptr);
     try {
-        check(status);
+        checkStatus(status);
     } catch (...) {
-        tr.rollback();
+        try {
+            tr.rollback();
+        } catch (const FbError&) {
+        }
         throw;
     }
     tr.commit();

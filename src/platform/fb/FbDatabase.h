@@ -29,9 +29,14 @@ public:
     void create(const QString& path, const CreateOptions& options = {});
     void attach(const QString& path, const QString& user = QStringLiteral("SYSDBA"),
                 const QString& password = {});
-    // Ends every open transaction by its default action, frees statements, then detaches.
+    // Rolls back every open transaction (a close never commits), frees statements, then
+    // detaches. A connection already lost is let go without an error.
     void detach();
-    bool connected() const { return handle_ != 0; }
+    // Attached, and the connection was not found lost since.
+    bool connected() const { return handle_ != 0 && !lost_; }
+    // An operation found the connection gone (server stopped, network cut): every use fails
+    // until the database is detached and attached again.
+    bool lost() const { return lost_; }
     const QString& path() const { return path_; }
 
     // DDL and other statements without parameters, in a transaction of their own.
@@ -46,8 +51,13 @@ private:
     friend class Statement;
     void connect(const QString& path, const QString& user, const QString& password, bool create,
                  const CreateOptions& options);
+    // check() that also marks the connection lost when the error says so.
+    void checkStatus(const ISC_STATUS* status);
+    // Throws the lost connection's error before the engine is asked anything on it.
+    void requireAlive() const;
 
     isc_db_handle handle_ = 0;
+    bool lost_ = false;
     QString path_;
     std::set<Transaction*> transactions_;
     std::set<Statement*> statements_;

@@ -247,8 +247,7 @@ void Statement::prepare(const QString& sql)
 {
     unprepare();
     Database& db = tr_->database();
-    if (!db.connected())
-        throw FbError(0, 0, QStringLiteral("La base de datos no está conectada."));
+    db.requireAlive();
     tr_->ensureStarted();
     ++counters().prepares;
     sql_ = sql;
@@ -258,11 +257,11 @@ void Statement::prepare(const QString& sql)
 
     ISC_STATUS_ARRAY status;
     isc_dsql_allocate_statement(status, db.handle(), &handle_);
-    check(status);
+    tr_->database().checkStatus(status);
     d_->out.reset(allocSqlda(16));
     isc_dsql_prepare(status, tr_->handle(), &handle_, 0, text.constData(), 1, d_->out.get());
     try {
-        check(status);
+        tr_->database().checkStatus(status);
     } catch (...) {
         release();
         throw;
@@ -271,16 +270,16 @@ void Statement::prepare(const QString& sql)
         const int n = d_->out->sqld;
         d_->out.reset(allocSqlda(n));
         isc_dsql_describe(status, &handle_, 1, d_->out.get());
-        check(status);
+        tr_->database().checkStatus(status);
     }
     d_->in.reset(allocSqlda(std::max(1, int(paramNames_.size()))));
     isc_dsql_describe_bind(status, &handle_, 1, d_->in.get());
-    check(status);
+    tr_->database().checkStatus(status);
     if (d_->in->sqld > d_->in->sqln) {
         const int n = d_->in->sqld;
         d_->in.reset(allocSqlda(n));
         isc_dsql_describe_bind(status, &handle_, 1, d_->in.get());
-        check(status);
+        tr_->database().checkStatus(status);
     }
     if (d_->in->sqld != paramNames_.size()) {
         const int got = d_->in->sqld;
@@ -322,7 +321,7 @@ void Statement::prepare(const QString& sql)
     char item = isc_info_sql_stmt_type;
     char buf[16];
     isc_dsql_sql_info(status, &handle_, 1, &item, sizeof buf, buf);
-    check(status);
+    tr_->database().checkStatus(status);
     stmtType_ = 0;
     if (buf[0] == isc_info_sql_stmt_type) {
         const short len = short(isc_vax_integer(buf + 1, 2));
@@ -504,18 +503,18 @@ void Statement::bindParams()
             ISC_QUAD id{};
             isc_blob_handle bh = 0;
             isc_create_blob2(status, tr_->database().handle(), tr_->handle(), &bh, &id, 0, nullptr);
-            check(status);
+            tr_->database().checkStatus(status);
             for (qsizetype off = 0; off < bytes.size(); off += 32768) {
                 const auto len = static_cast<unsigned short>(std::min<qsizetype>(32768, bytes.size() - off));
                 isc_put_segment(status, &bh, len, bytes.constData() + off);
                 if (status[0] == 1 && status[1]) {
                     ISC_STATUS_ARRAY s2;
                     isc_cancel_blob(s2, &bh);
-                    check(status);
+                    tr_->database().checkStatus(status);
                 }
             }
             isc_close_blob(status, &bh);
-            check(status);
+            tr_->database().checkStatus(status);
             data.assign(sizeof id, 0);
             std::memcpy(data.data(), &id, sizeof id);
             break;
@@ -540,13 +539,13 @@ void Statement::execute()
     XSQLDA* in = d_->in->sqld > 0 ? d_->in.get() : nullptr;
     if (stmtType_ == isc_info_sql_stmt_exec_procedure && d_->out->sqld > 0) {
         isc_dsql_execute2(status, tr_->handle(), &handle_, 1, in, d_->out.get());
-        check(status);
+        tr_->database().checkStatus(status);
         singletonPending_ = true;
         return;
     }
     isc_dsql_execute(status, tr_->handle(), &handle_, 1, in);
     try {
-        check(status);
+        tr_->database().checkStatus(status);
     } catch (const FbError& e) {
         if (!e.hasCode(isc_string_truncation))
             throw;
@@ -593,7 +592,7 @@ bool Statement::fetch()
         closeCursor();
         return false;
     }
-    check(status);
+    tr_->database().checkStatus(status);
     return true;
 }
 
@@ -614,7 +613,7 @@ qint64 Statement::rowsAffected()
     char buf[64];
     ISC_STATUS_ARRAY status;
     isc_dsql_sql_info(status, &handle_, 1, &item, sizeof buf, buf);
-    check(status);
+    tr_->database().checkStatus(status);
     if (buf[0] != isc_info_sql_records)
         return 0;
     qint64 total = 0;
@@ -721,7 +720,7 @@ QVariant Statement::value(int i) const
         ISC_STATUS_ARRAY status;
         isc_blob_handle bh = 0;
         isc_open_blob2(status, tr_->database().handle(), tr_->handle(), &bh, &id, 0, nullptr);
-        check(status);
+        tr_->database().checkStatus(status);
         QByteArray bytes;
         char seg[32768];
         for (;;) {
@@ -734,7 +733,7 @@ QVariant Statement::value(int i) const
         ISC_STATUS_ARRAY s2;
         isc_close_blob(s2, &bh);
         if (status[1] != 0 && status[1] != isc_segstr_eof && status[1] != isc_segment)
-            check(status);
+            tr_->database().checkStatus(status);
         if (v.sqlsubtype == 1)
             return QString::fromLatin1(bytes);
         return bytes;

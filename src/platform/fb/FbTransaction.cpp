@@ -34,16 +34,10 @@ Transaction::Transaction(Database& db, TransactionParams params) : db_(db), para
 
 Transaction::~Transaction()
 {
+    // What the code did not commit is not committed by the end of its transaction object.
     try {
-        if (inTransaction())
-            end(defaultAction_ == EndAction::Rollback || defaultAction_ == EndAction::RollbackRetaining
-                    ? EndAction::Rollback
-                    : EndAction::Commit);
+        rollback();
     } catch (...) {
-        try {
-            rollback();
-        } catch (...) {
-        }
     }
     db_.transactions_.erase(this);
 }
@@ -52,8 +46,7 @@ void Transaction::start()
 {
     if (inTransaction())
         return;
-    if (!db_.connected())
-        throw FbError(0, 0, QStringLiteral("La base de datos no está conectada."));
+    db_.requireAlive();
     char tpb[16];
     int n = 0;
     tpb[n++] = isc_tpb_version3;
@@ -76,7 +69,7 @@ void Transaction::start()
     }
     ISC_STATUS_ARRAY status;
     isc_start_transaction(status, &handle_, 1, db_.handle(), short(n), tpb);
-    check(status);
+    db_.checkStatus(status);
 }
 
 void Transaction::end(EndAction a)
@@ -105,6 +98,18 @@ void Transaction::closeCursors()
             s->closeCursor();
 }
 
+// A transaction whose connection is gone can never end on the server: its handle goes.
+void Transaction::checkEnd(const ISC_STATUS* status)
+{
+    try {
+        db_.checkStatus(status);
+    } catch (const FbError&) {
+        if (db_.lost())
+            handle_ = 0;
+        throw;
+    }
+}
+
 void Transaction::commit()
 {
     if (!inTransaction())
@@ -113,7 +118,7 @@ void Transaction::commit()
     ++counters().commits;
     ISC_STATUS_ARRAY status;
     isc_commit_transaction(status, &handle_);
-    check(status);
+    checkEnd(status);
     handle_ = 0;
 }
 
@@ -124,7 +129,7 @@ void Transaction::commitRetaining()
     ++counters().commits;
     ISC_STATUS_ARRAY status;
     isc_commit_retaining(status, &handle_);
-    check(status);
+    checkEnd(status);
 }
 
 void Transaction::rollback()
@@ -136,7 +141,7 @@ void Transaction::rollback()
     isc_rollback_transaction(status, &handle_);
     // A failed rollback leaves nothing usable behind.
     handle_ = 0;
-    check(status);
+    db_.checkStatus(status);
 }
 
 void Transaction::rollbackRetaining()
@@ -145,7 +150,7 @@ void Transaction::rollbackRetaining()
         return;
     ISC_STATUS_ARRAY status;
     isc_rollback_retaining(status, &handle_);
-    check(status);
+    checkEnd(status);
 }
 
 } // namespace fb

@@ -56,7 +56,8 @@ public:
             start();
     }
 
-    // What a detach of the database does with a running transaction.
+    // The mode its owner opened the connection in (commit or commit-retaining after each step).
+    // Neither a detach nor the destructor reads it: both roll back what is not committed.
     EndAction defaultAction() const { return defaultAction_; }
     void setDefaultAction(EndAction a) { defaultAction_ = a; }
     void end(EndAction a);
@@ -69,6 +70,7 @@ public:
 private:
     friend class Database;
     void closeCursors();
+    void checkEnd(const ISC_STATUS* status);
     Database& db_;
     TransactionParams params_;
     EndAction defaultAction_ = EndAction::Commit;

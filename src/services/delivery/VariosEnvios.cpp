@@ -1,4 +1,5 @@
 #include "services/delivery/VariosEnvios.h"
+#include "platform/error/Error.h"
 #include "services/settings/ParametrosEnvio.h"
 #include "services/delivery/VentanaZIP.h"
 #include "services/settings/VariosTablas.h"
@@ -263,6 +264,6 @@ void EnviarEMail(TConfiguracionCorreo& correo, const QString& direccion, const Q
                  const QString& asunto, const QString& texto)
 {
     if (!envioEMail)
-        throw std::runtime_error("No se puede enviar el correo: el gestor de correo no está disponible.");
+        throw Error(QStringLiteral("No se puede enviar el correo: el gestor de correo no está disponible."));
     envioEMail(correo, direccion, fichero, asunto, texto);
 }

@@ -1,5 +1,5 @@
 #include "services/progress/Espera.h"
-#include "components/distbar/DistBar.h"
+#include "services/distbar/DistBar.h"
 #include <QFrame>
 #include <QLabel>
 #include <QVBoxLayout>

@@ -2,7 +2,7 @@
 #include "services/progress/Espera.h"
 #include "services/progress/HostPrincipal.h"
 #include "services/progress/PantallaProgreso.h"
-#include "components/distbar/DistBar.h"
+#include "services/distbar/DistBar.h"
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>

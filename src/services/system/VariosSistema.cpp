@@ -1,11 +1,12 @@
 #include "services/system/VariosSistema.h"
+#include "platform/error/Error.h"
 #include "services/system/FormAyuda.h"
 
 #include "services/settings/ParametrosEnvio.h"
 #include "services/progress/HostPrincipal.h"
 #include "services/skin/SkinQV.h"
 #include "services/dialogs/VariosDialogos.h"
-#include "components/formcontainer/qvFormContainer.h"
+#include "services/formcontainer/qvFormContainer.h"
 #include "platform/ini/IniFile.h"
 #include "platform/sys/Sistema.h"
 
@@ -159,7 +160,7 @@ void MostrarAyuda(const QString& pagina)
             nombre.compare(QLatin1String("IExplore"), Qt::CaseInsensitive) == 0)
             TFormAyuda::Mostrar(fichero);
         else if (!sys::startProgram(navegador, {fichero}, sys::programFolder()))
-            throw std::runtime_error("no se pudo iniciar el navegador");
+            throw Error(QStringLiteral("no se pudo iniciar el navegador"));
     } catch (const std::exception&) {
         MostrarAviso(QStringLiteral("Error"),
                      QStringLiteral("No es posible visualizar el fichero de Ayuda ..."));

@@ -7,6 +7,7 @@
 #include "platform/fb/FbTransaction.h"
 #include "platform/ini/IniFile.h"
 #include "platform/sys/Sistema.h"
+#include "platform/error/TextosError.h"
 #include "services/dialogs/VariosDialogos.h"
 #include "services/mail/GestorEMail.h"
 #include "services/settings/ParametrosEnvio.h"

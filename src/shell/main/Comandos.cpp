@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include "services/credits/FormCreditos.h"
 #include "services/dialogs/DialogosDesatendidos.h"
+#include "platform/error/TextosError.h"
 #include "services/dialogs/VariosDialogos.h"
 #include "transfer/engine/Avisos.h"
 #include "services/progress/Diario.h"

@@ -1,5 +1,5 @@
 #include "shell/main/FormPrincipal.h"
-#include "components/formcontainer/qvFormContainer.h"
+#include "services/formcontainer/qvFormContainer.h"
 #include "services/delivery/VariosEnvios.h"
 #include "services/dialogs/VariosDialogos.h"
 #include "services/progress/Diario.h"

@@ -1,5 +1,6 @@
 // The "Ventanas" menu over the windows of the form container, and help on F1.
-#include "components/formcontainer/qvFormContainer.h"
+#include "services/formcontainer/qvFormContainer.h"
+#include "platform/error/Error.h"
 #include "services/dialogs/VariosDialogos.h"
 #include "services/system/VariosSistema.h"
 #include "shell/main/FormPrincipal.h"
@@ -50,7 +51,7 @@ void TFormPrincipal::VentanaMenuClick(QAction* item)
             return;
         }
         if (i >= FormContainer_->Historial.size())
-            throw std::runtime_error("La ventana ya no está abierta.");
+            throw Error(QStringLiteral("La ventana ya no está abierta."));
         QWidget* form = FormContainer_->Historial.at(i);
         if (form == FormContainer_->FormularioActual())
             return;

@@ -6,6 +6,7 @@
 #include "components/controls/qvGroupBox.h"
 #include "components/lookup/qvDBEditLookupSrc.h"
 #include "platform/sys/Sistema.h"
+#include "platform/error/TextosError.h"
 #include "services/dialogs/VariosDialogos.h"
 #include "services/system/VariosSistema.h"
 #include "shell/masters/NavegadorDatos.h"

@@ -1,5 +1,6 @@
 #include "shell/trabajos/InicioSitio.h"
 #include "platform/fb/FbError.h"
+#include "platform/error/TextosError.h"
 #include "services/dialogs/VariosDialogos.h"
 #include "services/progress/Diario.h"
 #include "services/settings/ParametrosEnvio.h"

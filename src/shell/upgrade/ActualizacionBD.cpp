@@ -1,4 +1,5 @@
 #include "shell/upgrade/ActualizacionBD.h"
+#include "platform/error/Error.h"
 #include "services/dialogs/VariosDialogos.h"
 #include "transfer/engine/ContextoSitio.h"
 #include <QFile>
@@ -280,9 +281,7 @@ QStringList ActualizarBDHistorico(TContextoSitio& sitio)
         QSaveFile log(FicheroLogActualizacion);
         if (!log.open(QIODevice::WriteOnly) || log.write(fallos.join(QStringLiteral("\r\n")).toUtf8()) < 0 ||
             !log.commit())
-            throw std::runtime_error(QStringLiteral("No se pudo escribir el fichero %1")
-                                         .arg(FicheroLogActualizacion)
-                                         .toStdString());
+            throw Error(QStringLiteral("No se pudo escribir el fichero %1").arg(FicheroLogActualizacion));
         MostrarAviso(QStringLiteral("Error al actualizar la base de datos histórica"),
                      fallos.join(QStringLiteral("\r\n\r\n")));
     }

@@ -1,5 +1,6 @@
 #include "transfer/engine/Avisos.h"
 #include "services/dialogs/DialogosDesatendidos.h"
+#include "platform/error/TextosError.h"
 #include "services/dialogs/VariosDialogos.h"
 #include "services/progress/Diario.h"
 #include "services/progress/VariosProgreso.h"

@@ -1,6 +1,6 @@
 #include "transfer/engine/ConexionesSitio.h"
 #include "transfer/engine/DatosTraspasosAvisos.h"
-#include "services/dialogs/VariosDialogos.h"
+#include "platform/error/TextosError.h"
 #include "transfer/engine/SentenciasTraspasos.h"
 #include "transfer/engine/TriggersPendientes.h"
 #include <QRegularExpression>
@@ -46,8 +46,7 @@ TConexionesSitio::~TConexionesSitio()
 {
     for (fb::Database* db : {&IBDBVorlan7SQL, &IBDBHistorico}) {
         try {
-            if (db->connected())
-                db->detach();
+            db->detach();
         } catch (const std::exception&) {
             // Closing at the end: a connection already lost has nothing left to keep.
         }
@@ -113,14 +112,10 @@ void TConexionesSitio::conectar(fb::Database& db, const QString& ruta)
 
 namespace {
 
-// Commits what is pending, never rolls back, then detaches.
-void cerrarBD(fb::Database& db, std::initializer_list<fb::Transaction*> transacciones)
+// What is not committed by now is rolled back: a close never commits (a run that keeps its
+// work commits it itself). A connection found lost goes quietly, so the next open attaches anew.
+void cerrarBD(fb::Database& db)
 {
-    if (!db.connected())
-        return;
-    for (fb::Transaction* tr : transacciones)
-        if (tr->inTransaction())
-            tr->commit();
     db.detach();
 }
 
@@ -129,7 +124,7 @@ void cerrarBD(fb::Database& db, std::initializer_list<fb::Transaction*> transacc
 bool TConexionesSitio::ConectarBDV7(const QString& ruta, bool modoCommit)
 {
     avisar(alCambiarV7_);
-    cerrarBD(IBDBVorlan7SQL, {&IBTransactionV7SQL, &IBTTriggers});
+    cerrarBD(IBDBVorlan7SQL);
     if (!ruta.isEmpty()) {
         if (modoCommit) {
             autoParadaV7_.reset();
@@ -160,7 +155,7 @@ bool TConexionesSitio::ConectarBDV7(const QString& ruta, bool modoCommit)
 bool TConexionesSitio::ConectarBDHistorico(const QString& ruta)
 {
     avisar(alCambiarHistorico_);
-    cerrarBD(IBDBHistorico, {&IBTransactionHistorico});
+    cerrarBD(IBDBHistorico);
     if (!ruta.isEmpty())
         conectar(IBDBHistorico, ruta);
     return IBDBHistorico.connected();

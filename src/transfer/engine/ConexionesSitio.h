@@ -29,8 +29,8 @@ public:
     // and answers false when the user cancels. Without one, a failed open is not retried.
     std::function<bool(const QString& ruta, QString& usuario, QString& clave)> PedirLogin;
 
-    // Closes the Vorlan7 SQL connection (committing its default transaction) and, given a
-    // path, opens it there: commit mode (true) or commit-retaining mode (false). Returns
+    // Closes the Vorlan7 SQL connection (rolling back what its transactions did not commit; a
+    // connection found lost goes quietly) and, given a path, opens it there: commit mode (true) or commit-retaining mode (false). Returns
     // whether the connection is open. A second failed open is thrown to the caller.
     bool ConectarBDV7(const QString& ruta, bool modoCommit);
     bool ConectarBDHistorico(const QString& ruta);

@@ -1,6 +1,7 @@
 // Upserts of the master tables: each row is looked up in this database, updated or inserted,
 // its references translated through the id maps of the tables imported before it.
 #include "transfer/engine/DatosMaestros.h"
+#include "platform/error/Error.h"
 #include "services/settings/VariosTablas.h"
 #include "transfer/engine/DatosTraspasosAvisos.h"
 #include "transfer/engine/SentenciasTraspasos.h"
@@ -141,8 +142,7 @@ int TDatosMaestros::idNuevo()
         st.prepare(SentenciaReservarIds(generadorNuevos_, bloqueIds_));
         st.execute();
         if (!st.fetch())
-            throw std::runtime_error(
-                QStringLiteral("No se pudo leer el generador %1.").arg(generadorNuevos_).toStdString());
+            throw Error(QStringLiteral("No se pudo leer el generador %1.").arg(generadorNuevos_));
         ultimoIdReservado_ = st.value(0).toInt();
         st.closeCursor();
         siguienteIdNuevo_ = ultimoIdReservado_ - bloqueIds_ + 1;
@@ -279,8 +279,7 @@ int TDatosMaestros::ActualizarArticulo(const QString& tabla, bool soloNuevos, bo
             // "*" stands for no article; a code that is no plain file name has no photo.
             if (codigo != QLatin1String("*") && TFicherosTabla::CodigoValidoParaFichero(codigo) && f.exists()) {
                 if (!f.open(QIODevice::ReadOnly))
-                    throw std::runtime_error(
-                        QStringLiteral("No se pudo leer la foto %1: %2").arg(ruta, f.errorString()).toStdString());
+                    throw Error(QStringLiteral("No se pudo leer la foto %1: %2").arg(ruta, f.errorString()));
                 foto = f.readAll();
             }
         }
@@ -682,5 +681,5 @@ void TDatosMaestros::falloFila(const std::exception& e, const QString& tabla, co
             texto += QStringLiteral("\n") + columnas.join(QLatin1Char('\n'));
         texto += QStringLiteral("\nMensaje de la base de datos: ") + motor.join(QStringLiteral(" / "));
     }
-    fallo(std::runtime_error(texto.toStdString()));
+    fallo(Error(texto));
 }

@@ -1,11 +1,13 @@
 // The master-data import driver: one table file per call, rows in id order, each row through
 // the upsert of its table type, the id maps filled and freed as the package order needs.
 #include "transfer/engine/DatosMaestros.h"
-#include "services/dialogs/VariosDialogos.h"
+#include "platform/error/Error.h"
+#include "platform/error/TextosError.h"
 #include "services/settings/VariosTablas.h"
 #include "transfer/engine/DatosTraspasosAvisos.h"
 #include "platform/fb/FbError.h"
 #include <algorithm>
+#include <exception>
 #include <utility>
 
 namespace {
@@ -36,6 +38,29 @@ const ReferenciaMaestro kReferencias[] = {
     {"CLIENTES", "CARTERA", "CARTERAS"},
     {"CLIENTES", "FORMAPAGO", "FORMASPAGO"},
     {"CLIENTES", "FORMAPAGOVACACIONES", "FORMASPAGO"},
+};
+
+// A stop signal or a failure thrown between two rows of a tariff-article's bands: what the open
+// group did goes back, so the store keeps all of that article's old prices (committed rows stay).
+class TDeshacerAlSalirConError {
+public:
+    explicit TDeshacerAlSalirConError(fb::Transaction& tr) : tr_(tr) {}
+    ~TDeshacerAlSalirConError()
+    {
+        if (std::uncaught_exceptions() <= antes_)
+            return;
+        try {
+            tr_.rollback();
+        } catch (const std::exception&) {
+            // a lost connection: the server has dropped the group already
+        }
+    }
+    TDeshacerAlSalirConError(const TDeshacerAlSalirConError&) = delete;
+    TDeshacerAlSalirConError& operator=(const TDeshacerAlSalirConError&) = delete;
+
+private:
+    fb::Transaction& tr_;
+    const int antes_ = std::uncaught_exceptions();
 };
 
 void liberarMapas(std::array<TRegistroIDs, 13>& mapas, std::initializer_list<int> tipos)
@@ -86,10 +111,9 @@ bool TDatosMaestros::importarTabla(int tipo, const QString& tabla, const QString
         // A file without the columns its rows are found by would insert every row again.
         for (const QString& clave : columnasClave(tipo, tabla)) {
             if (fichero->columnas->indice(clave) < 0) {
-                fallo(std::runtime_error(
-                    QStringLiteral("El fichero %1 no tiene la columna %2: la tabla no se ha importado.")
-                        .arg(TFicherosTabla::BuscarFicheroTabla(carpeta, tabla), clave)
-                        .toStdString()));
+                fallo(
+                    Error(QStringLiteral("El fichero %1 no tiene la columna %2: la tabla no se ha importado.")
+                              .arg(TFicherosTabla::BuscarFicheroTabla(carpeta, tabla), clave)));
                 return false;
             }
         }
@@ -209,6 +233,7 @@ bool TDatosMaestros::importarFilas(int tipo, const QString& tabla, const QString
     const auto recibidoEn = [&](int i) {
         return traspasos::IdDe(filas[size_t(i)].valor(QStringLiteral("TARIFAARTICULO")));
     };
+    const TDeshacerAlSalirConError deshacer(bd_.IBTransactionV7SQL);
 
     for (int i = 0; i < total; ++i) {
         const TFilaTraspaso& fila = filas[size_t(i)];
@@ -241,13 +266,13 @@ bool TDatosMaestros::importarFilas(int tipo, const QString& tabla, const QString
                         if (bdError && fb::connectionLost(e))
                             throw traspasos::TConexionPerdida(bd_.IBDBVorlan7SQL.path(), bdError->message());
                         grupoFallido = true;
-                        fallo(std::runtime_error(
-                            QStringLiteral("No se han podido sustituir los precios por tramos de la tarifa-artículo "
-                                           "%1 (TARIFAARTICULO %2 en el fichero): %3")
+                        fallo(Error(
+                            QStringLiteral(
+                                "No se han podido sustituir los precios por tramos de la tarifa-artículo "
+                                "%1 (TARIFAARTICULO %2 en el fichero): %3")
                                 .arg(*tarifaArticulo)
                                 .arg(traspasos::IdDe(recibido))
-                                .arg(TextoError(e))
-                                .toStdString()));
+                                .arg(TextoError(e))));
                     }
                 }
                 if (grupoFallido) {

@@ -1,6 +1,7 @@
 // The head office's reception of a store's tickets in the transfer data module: the package's
 // customers, tickets and cash movements into its history database.
 #include "transfer/engine/DatosTicketsRecepcion.h"
+#include "platform/error/Error.h"
 #include "services/settings/VariosTablas.h"
 #include "transfer/engine/DatosTraspasosAvisos.h"
 #include "transfer/engine/SentenciasTraspasos.h"
@@ -49,6 +50,17 @@ Rechazo rechazo(const std::exception& e, int esperas)
     if (bd->hasCode(fb::isc::unique_key_violation) || bd->hasCode(fb::isc::no_dup))
         return Rechazo::Repetida;
     return Rechazo::Fallo;
+}
+
+// The connection went inside a ticket or a movement: its half goes back (the server drops it
+// anyway), and no later close can commit any of it.
+void deshacerSinConexion(fb::Transaction& tr)
+{
+    try {
+        tr.rollback();
+    } catch (const std::exception&) {
+        // lost: the handle is gone with it
+    }
 }
 
 } // namespace
@@ -159,9 +171,8 @@ void comprobarColumnas(const std::optional<TTablaCompacta>& t, const QString& fi
         return;
     for (const char* c : columnas)
         if (t->columnas->indice(QLatin1String(c)) < 0)
-            throw std::runtime_error(QStringLiteral("El fichero %1 no tiene la columna %2.")
-                                         .arg(fichero, QLatin1String(c))
-                                         .toStdString());
+            throw Error(
+                QStringLiteral("El fichero %1 no tiene la columna %2.").arg(fichero, QLatin1String(c)));
 }
 
 } // namespace
@@ -403,8 +414,10 @@ int TDatosTicketsRecepcion::ActualizarMovimientoCaja(TGrupo& grupo, const TFilaC
             grupo.Terminar();
             return id;
         } catch (const std::exception& e) {
-            if (fb::connectionLost(e))
+            if (fb::connectionLost(e)) {
+                deshacerSinConexion(bd_.IBTransactionHistorico);
                 throw;
+            }
             insercionHistorico_->closeCursor();
             grupo.Deshacer();
             const Rechazo r = rechazo(e, esperas);
@@ -712,8 +725,10 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
                     lineasDescartadas += numLineas - escritas;
                     break;
                 } catch (const std::exception& e) {
-                    if (fb::connectionLost(e))
+                    if (fb::connectionLost(e)) {
+                        deshacerSinConexion(bd_.IBTransactionHistorico);
                         throw;
+                    }
                     insCabecera.closeCursor();
                     grupo.Deshacer();
                     const Rechazo r = rechazo(e, esperas);

@@ -1,4 +1,5 @@
 #include "transfer/engine/FicherosPaquete.h"
+#include "platform/error/Error.h"
 #include "platform/sys/Sistema.h"
 #include "services/settings/ParametrosEnvio.h"
 #include "transfer/engine/FicherosTabla.h"
@@ -10,9 +11,9 @@
 
 namespace {
 
-std::runtime_error error(const QString& texto)
+Error error(const QString& texto)
 {
-    return std::runtime_error(texto.toStdString());
+    return Error(texto);
 }
 
 } // namespace

@@ -25,5 +25,5 @@ void BorrarFicherosTabla(const QString& carpeta, const std::array<QStringView, N
 inline const QString NombreFicheroBascula = QStringLiteral("DatosDibal.CSV");
 
 // Replaces carpeta/DatosDibal.CSV by a copy of origen: written beside it under a temporary name
-// and renamed, so the scale never finds half a file or none. Throws std::runtime_error.
+// and renamed, so the scale never finds half a file or none. Throws an Error.
 void CopiarFicheroBascula(const QString& origen, const QString& carpeta);

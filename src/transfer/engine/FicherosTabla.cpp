@@ -1,6 +1,7 @@
 // Table files: the rows of one table as a client-dataset XML data packet, TABLA.QV, and the
 // article photos beside them.
 #include "transfer/engine/FicherosTabla.h"
+#include "platform/error/Error.h"
 #include "transfer/engine/DatosTraspasosAvisos.h"
 #include "transfer/engine/SentenciasTraspasos.h"
 #include "platform/data/DataPacket.h"
@@ -507,7 +508,7 @@ bool TFicherosTabla::ExportarTabla(const QString& tabla, const QString& titulo, 
                                    const QVariantMap& parametros, bool fotos)
 {
     if (!QFileInfo(carpeta).isDir() && !QDir().mkdir(carpeta))
-        throw std::runtime_error((QStringLiteral("No se pudo crear la carpeta ") + carpeta).toStdString());
+        throw Error(QStringLiteral("No se pudo crear la carpeta ") + carpeta);
     try {
         {
             fb::Statement cuenta(sitio_.Conexiones.IBTransactionV7SQL);
@@ -545,8 +546,7 @@ bool TFicherosTabla::ExportarTabla(const QString& tabla, const QString& titulo, 
             if (RegistrosTabla > 0 && fotos && tabla == QLatin1String("ARTICULOS")) {
                 const QString carpetaFotos = unir(carpeta, QStringLiteral("Fotos"));
                 if (!QFileInfo(carpetaFotos).isDir() && !QDir().mkdir(carpetaFotos))
-                    throw std::runtime_error(
-                        (QStringLiteral("No se pudo crear la carpeta ") + carpetaFotos).toStdString());
+                    throw Error(QStringLiteral("No se pudo crear la carpeta ") + carpetaFotos);
                 fb::Statement q(sitio_.Conexiones.IBTransactionV7SQL);
                 q.prepare(SentenciaFotosArticulos());
                 q.execute();

@@ -1,4 +1,5 @@
 #include "transfer/masters/FicheroDibal.h"
+#include "platform/error/Error.h"
 #include "platform/ini/IniFile.h"
 #include "services/settings/ParametrosEnvio.h"
 #include "transfer/engine/Avisos.h"
@@ -13,9 +14,9 @@
 
 namespace {
 
-std::runtime_error error(const QString& texto)
+Error error(const QString& texto)
 {
-    return std::runtime_error(texto.toStdString());
+    return Error(texto);
 }
 
 bool nulo(const QVariant& v)

@@ -49,7 +49,7 @@ struct TAjustesDibal {
     TColumnasDibal columnas{};
 };
 // Reads [Bascula_Dibal] into `p` and returns its values. A first-line value that is
-// no whole number >= 0 is thrown (std::runtime_error with the Spanish text).
+// no whole number >= 0 is thrown (an Error with the Spanish text).
 TAjustesDibal LeerAjustesDibal(TParametrosEnvio& p);
 
 // The scale file's name beside the table files: the member name the packer looks for (the

@@ -1,4 +1,5 @@
 #include "transfer/roads/ClienteFTPPaquetes.h"
+#include "platform/error/Error.h"
 #include "platform/net/FtpListado.h"
 #include "services/delivery/VariosEnvios.h"
 #include "platform/sys/Senales.h"
@@ -31,9 +32,9 @@ QString visible(const QString& nombre)
     return r;
 }
 
-std::runtime_error fallo(const QString& texto)
+Error fallo(const QString& texto)
 {
-    return std::runtime_error(texto.toStdString());
+    return Error(texto);
 }
 
 bool mismoContenido(const QString& a, const QString& b)

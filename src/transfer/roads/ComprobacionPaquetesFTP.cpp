@@ -1,7 +1,7 @@
 #include "transfer/roads/ComprobacionPaquetesFTP.h"
 #include "platform/ini/IniFile.h"
 #include "services/dialogs/DialogosDesatendidos.h"
-#include "services/dialogs/VariosDialogos.h"
+#include "platform/error/TextosError.h"
 #include "platform/sys/Senales.h"
 #include "services/progress/Diario.h"
 #include "transfer/engine/Avisos.h"

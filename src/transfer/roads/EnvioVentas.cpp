@@ -4,7 +4,7 @@
 #include "platform/net/ErrorRed.h"
 #include "platform/net/FtpCliente.h"
 #include "services/delivery/VariosEnvios.h"
-#include "services/dialogs/VariosDialogos.h" // TextoError
+#include "platform/error/TextosError.h" // TextoError
 #include "services/progress/Diario.h"
 #include "services/zip/Zip.h"
 #include "transfer/engine/DatosTraspasosAvisos.h"

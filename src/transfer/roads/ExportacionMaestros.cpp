@@ -1,4 +1,5 @@
 #include "transfer/roads/ExportacionMaestros.h"
+#include "platform/error/Error.h"
 #include "platform/ini/IniFile.h"
 #include "services/delivery/VariosEnvios.h"
 #include "services/settings/ParametrosEnvio.h"
@@ -13,9 +14,9 @@
 
 namespace {
 
-std::runtime_error error(const QString& texto)
+Error error(const QString& texto)
 {
-    return std::runtime_error(texto.toStdString());
+    return Error(texto);
 }
 
 void llamar(const std::function<void(const QString&)>& f, const QString& texto)

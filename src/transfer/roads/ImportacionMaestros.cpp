@@ -1,8 +1,9 @@
 #include "transfer/roads/ImportacionMaestros.h"
+#include "platform/error/Error.h"
 #include "transfer/roads/SinUsuario.h"
 #include "services/delivery/VariosEnvios.h"
 #include "services/progress/Diario.h"
-#include "services/dialogs/VariosDialogos.h" // TextoError
+#include "platform/error/TextosError.h" // TextoError
 #include "services/progress/VariosProgreso.h"
 #include "services/settings/VariosTablas.h"
 #include "transfer/engine/Avisos.h"
@@ -195,10 +196,9 @@ bool TImportacionMaestros::importar(TResultadoImportacionMaestros& r)
             bool correcta = true;
             if (viene && TFicherosTabla::BuscarFicheroTabla(tablas, tabla).isEmpty()) {
                 // The package holds it, yet it is not there to read: that table failed.
-                const std::runtime_error e(
+                const Error e(
                     QStringLiteral("El paquete %1 trae la tabla %2, pero su fichero no se ha podido leer.")
-                        .arg(archivo, tabla)
-                        .toStdString());
+                        .arg(archivo, tabla));
                 fallos << TextoError(e);
                 traspasos::Avisos().Fallo(e);
                 correcta = false;

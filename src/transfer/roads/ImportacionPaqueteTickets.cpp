@@ -1,4 +1,5 @@
 #include "transfer/roads/ImportacionPaqueteTickets.h"
+#include "platform/error/Error.h"
 #include "transfer/roads/AperturaHistorico.h"
 #include "services/delivery/VariosEnvios.h"
 #include "services/progress/Diario.h"
@@ -204,9 +205,8 @@ bool TImportacionPaqueteTickets::Cargar()
     try {
         const auto totales = TFicherosTabla::LeerFicheroTabla(carpeta, QLatin1String(kTotales));
         if (!totales || totales->filas.empty())
-            throw std::runtime_error(QStringLiteral("El fichero %1.QV del paquete está vacío.")
-                                         .arg(QLatin1String(kTotales))
-                                         .toStdString());
+            throw Error(
+                QStringLiteral("El fichero %1.QV del paquete está vacío.").arg(QLatin1String(kTotales)));
         const TFilaTraspaso& t = totales->filas.front();
         totales_.TotalCobrado = t.valor(QStringLiteral("TOTALCOBRADO")).toDouble();
         totales_.TotalTicket = t.valor(QStringLiteral("TOTALTICKET")).toDouble();

@@ -1,4 +1,4 @@
-// links: tramexa_sitiodemo
+// links: tramexa_sitiodemo tramexa_components_lookup
 // The article search window on the demo management database.
 #include "ConsultaPrueba.h"
 #include "FbTestDb.h"
@@ -118,7 +118,6 @@ struct Articulos : ::testing::Test {
     {
         scan.reset();
         TCustomQvDBEditLookup::ejecutarVentanaArticulos = nullptr;
-        TCustomQvDBEditLookup::crearVentanaArticulos = nullptr;
         for (const auto& f : guion.fallos())
             ADD_FAILURE() << "dialog: " << f.toStdString();
     }
@@ -327,7 +326,6 @@ TEST_F(Articulos, OrdenGuardadoQueNoEsUnaColumnaSeIgnoraYSeAvisa)
 
 TEST_F(Articulos, ElEditDeBusquedaAbreLaVentanaDeArticulosYTomaLaFila)
 {
-    RegistrarBusquedaArticulos();
     QWidget w;
     auto* edit = new TqvDBEditLookup;
     auto* l = new QVBoxLayout(&w);

@@ -84,10 +84,36 @@ TEST(FbEngine, ServerLoginAndAStoppedServerUnderAConnection)
         } catch (const fb::FbError& e) {
             EXPECT_TRUE(fb::connectionLost(e)) << e.iscCode() << " " << e.message().toStdString();
         }
+        // A transaction left open on the dead connection: its commit fails as lost and lets go
+        // of its handle, the database says it is no longer connected, and closes without a word.
+        EXPECT_TRUE(db.lost());
+        EXPECT_FALSE(db.connected());
+        EXPECT_THROW(tr.start(), fb::FbError);
+        EXPECT_FALSE(tr.inTransaction());
+        ASSERT_TRUE(servidor.restart());
+        // The same process, the same objects: attached again, the connection works.
+        ASSERT_NO_THROW(db.attach(servidor.path(ruta), servidor.user(), servidor.password()));
+        EXPECT_TRUE(db.connected());
+        db.executeImmediate(tr, "INSERT INTO T VALUES (3)");
+        servidor.stop();
         try {
-            db.detach();
-        } catch (const fb::FbError&) {
+            tr.commit();
+            ADD_FAILURE() << "committed without its server";
+        } catch (const fb::FbError& e) {
+            EXPECT_TRUE(fb::connectionLost(e)) << e.message().toStdString();
         }
+        EXPECT_FALSE(tr.inTransaction());
+        EXPECT_NO_THROW(db.detach());
+        ASSERT_TRUE(servidor.restart());
+        db.attach(servidor.path(ruta), servidor.user(), servidor.password());
+        fb::Statement st(tr);
+        st.prepare("SELECT LIST(ID) FROM T");
+        st.execute();
+        ASSERT_TRUE(st.fetch());
+        EXPECT_EQ(st.value(0).toString(), QStringLiteral("1"));
+        st.closeCursor();
+        tr.commit();
+        db.detach();
     }
 }
 

@@ -5,7 +5,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <thread>
 
 using namespace fb;
@@ -298,26 +300,54 @@ TEST_F(FbTest, FileErrorsSayWhichFileAndWhy)
     EXPECT_EQ(fichero, otra);
 }
 
-TEST_F(FbTest, DetachEndsTransactionsAndCatalogueListsFields)
+TEST_F(FbTest, CatalogueListsFields)
 {
     const auto fields = relationFields(t.tr(), "t");
     ASSERT_EQ(fields.size(), 8u);
     EXPECT_EQ(fields[0].name, "ID");
     EXPECT_EQ(fields[5].name, "NOTAS");
     EXPECT_TRUE(fields[5].domain.startsWith("RDB$")) << fields[5].domain.toStdString();
+}
 
-    Statement ins(t.tr());
-    ins.prepare("INSERT INTO T (ID) VALUES (1)");
-    ins.execute();
-    t.db().detach(); // default action commits
-    EXPECT_FALSE(t.db().connected());
-    EXPECT_FALSE(ins.prepared());
-    t.db().attach(t.path());
-    Statement sel(t.tr());
-    sel.prepare("SELECT COUNT(*) FROM T");
-    sel.execute();
-    ASSERT_TRUE(sel.fetch());
-    EXPECT_EQ(sel.value(0).toInt(), 1);
+// However a connection or its transaction ends without a commit, what was not committed is gone
+// (whatever default action the transaction carries); what was committed-retaining stays.
+TEST_F(FbTest, AConnectionClosedWithAnOpenTransactionLeavesNoneOfItsRows)
+{
+    t.db().detach();
+    const struct {
+        const char* how;
+        std::function<void(std::unique_ptr<Database>&, std::unique_ptr<Transaction>&)> close;
+    } cases[] = {
+        {"detach", [](auto& db, auto&) { db->detach(); }},
+        {"attach again", [this](auto& db, auto&) { db->attach(t.path()); }},
+        {"transaction destroyed", [](auto&, auto& tr) { tr.reset(); }},
+    };
+    int id = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        auto db = std::make_unique<Database>();
+        db->attach(t.path());
+        auto tr = std::make_unique<Transaction>(*db);
+        tr->setDefaultAction(EndAction::CommitRetaining);
+        db->executeImmediate(*tr, QStringLiteral("INSERT INTO T (ID) VALUES (%1)").arg(++id));
+        tr->commitRetaining();
+        db->executeImmediate(*tr, QStringLiteral("INSERT INTO T (ID) VALUES (%1)").arg(1000 + id));
+        c.close(db, tr);
+        tr.reset();
+        db.reset();
+
+        Database otra;
+        otra.attach(t.path());
+        Transaction lee(otra);
+        Statement sel(lee);
+        sel.prepare("SELECT COUNT(*), MAX(ID) FROM T");
+        sel.execute();
+        ASSERT_TRUE(sel.fetch());
+        EXPECT_EQ(sel.value(0).toInt(), id);
+        EXPECT_EQ(sel.value(1).toInt(), id);
+        sel.closeCursor();
+        lee.commit();
+    }
 }
 
 // One prepared statement per text and transaction, prepared again after a reconnection, its

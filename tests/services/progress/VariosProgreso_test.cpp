@@ -1,4 +1,4 @@
-#include "components/distbar/DistBar.h"
+#include "services/distbar/DistBar.h"
 #include "services/progress/Espera.h"
 #include "services/progress/HostPrincipal.h"
 #include "services/progress/VariosProgreso.h"

@@ -4,7 +4,7 @@
 #include "services/system/FormAyuda.h"
 #include "services/system/VariosSistema.h"
 #include "services/settings/VariosTablas.h"
-#include "components/formcontainer/qvFormContainer.h"
+#include "services/formcontainer/qvFormContainer.h"
 #include "platform/ini/IniFile.h"
 #include "platform/fb/FbDatabase.h"
 #include "platform/fb/FbStatement.h"

@@ -8,6 +8,7 @@
 #include "platform/ini/IniFile.h"
 #include "services/dialogs/DialogosPrueba.h"
 #include "services/progress/Diario.h"
+#include "services/progress/PantallaProgreso.h"
 #include "shell/ftp/ComprobacionFTP.h"
 #include "shell/ftp/GestionFTP.h"
 #include <QDir>
@@ -758,6 +759,114 @@ TEST(ComprobacionFTP, ADatabaseServerDownEndsThePollAtTheFirstPackage)
     EXPECT_EQ(r.Pendientes, 1) << diario.toStdString();
     EXPECT_EQ(r.SinVisitar, QStringList({"TIENDA02", "TIENDA03"})) << diario.toStdString();
     EXPECT_EQ(ficheros(CarpetaPaquetesFTP()), QStringList()) << diario.toStdString();
+    net::tiemposRedPorDefecto() = {};
+}
+
+namespace {
+
+// Stops a test's database server when the progress reaches one row of one title, once.
+class PararServidorEn : public TPantallaProgreso {
+public:
+    PararServidorEn(testsupport::FbServer& servidor, QString texto1, QString texto2)
+        : servidor_(servidor), texto1_(std::move(texto1)), texto2_(std::move(texto2)),
+          anterior_(TPantallaProgreso::Instalada())
+    {
+        TPantallaProgreso::Instalar(this);
+    }
+    ~PararServidorEn() override { TPantallaProgreso::Instalar(anterior_); }
+    void Estado(const QString& texto1, const QString& texto2) override
+    {
+        if (!parado && texto1 == texto1_ && texto2.startsWith(texto2_)) {
+            parado = true;
+            servidor_.stop();
+        }
+    }
+    void TextosEspera(const QString&, const QString&) override {}
+    void AbrirEspera() override {}
+    void CerrarEspera() override {}
+    bool parado = false;
+
+private:
+    testsupport::FbServer& servidor_;
+    QString texto1_, texto2_;
+    TPantallaProgreso* anterior_;
+};
+
+} // namespace
+
+// The head office's database server stops in the middle of a package's tickets and is back
+// before the next poll: the same process's next poll imports every package, each once, and
+// visits every folder; nothing of the cut ticket was kept.
+TEST(ComprobacionFTP, AfterTheDatabaseServerCameBackTheNextPollImportsEveryPackageOnce)
+{
+    TParametrosEnvio parametros;
+    QTemporaryDir datos;
+    const paquetes::Sitios sitios = paquetes::crearSitios(datos.path());
+    const QStringList carpetas = {QStringLiteral("TIENDA01"), QStringLiteral("TIENDA02"),
+                                  QStringLiteral("TIENDA03")};
+    FtpServer srv(FtpServer::Mode::User);
+    ASSERT_TRUE(srv.ok()) << srv.log().toStdString();
+    {
+        TSitioPrueba dt{parametros};
+        dt.Conexiones.Desatendido = true;
+        for (int i = 0; i < carpetas.size(); ++i) {
+            const QDate dia = paquetes::kUltimoDia.addDays(-i);
+            const QString destino = srv.makeFolder(carpetas[i]) + "/Envio.zip";
+            paquetes::escribirPaquete(dt, sitios, dia, dia, destino);
+            QFile::setPermissions(destino,
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
+        }
+    }
+    // What the three packages hold, by the store's own history.
+    const qint64 enPaquetes = testsupport::entero(
+        sitios.tienda.historico,
+        QStringLiteral("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE FECHAALTA >= '%1' AND "
+                       "FECHAALTA < '%2'")
+            .arg(paquetes::kUltimoDia.addDays(-2).toString("yyyy-MM-dd"),
+                 paquetes::kUltimoDia.addDays(1).toString("yyyy-MM-dd")));
+    ASSERT_GT(enPaquetes, 6);
+    const qint64 antes = paquetes::ticketsEn(sitios.central.historico);
+    testsupport::ProgramHome home;
+    escribirCarpetas(carpetas);
+    testsupport::FbServer servidor;
+    ASSERT_TRUE(servidor.ok()) << servidor.error().toStdString();
+    paquetes::ajustesCentral(parametros, sitios);
+    parametros.RutaBDV7 = servidor.path(sitios.central.gestion);
+    parametros.RutaBDHistorico = servidor.path(sitios.central.historico);
+    parametros.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
+    parametros.FTP_Usuario = srv.user();
+    parametros.FTP_Clave = srv.password();
+    parametros.Enviar_FTP = true;
+    net::tiemposRedPorDefecto() = srv.account().tiempos;
+    TSitioPrueba dt{parametros};
+    dt.Conexiones.Desatendido = true;
+    dt.Conexiones.UsuarioBD = servidor.user();
+    dt.Conexiones.ClaveBD = servidor.password();
+
+    TResumenComprobacionFTP primera;
+    {
+        PararServidorEn parar(servidor, QStringLiteral("Importando datos de Cabeceras de Ticket"),
+                              QStringLiteral("Nº Registro: 4 de "));
+        primera = ComprobarFTPCarpetas(dt.Contexto);
+        ASSERT_TRUE(parar.parado) << primera.Lineas.join('\n').toStdString();
+    }
+    EXPECT_EQ(primera.Importados, 0) << primera.Lineas.join('\n').toStdString();
+    EXPECT_EQ(primera.SinVisitar, QStringList({"TIENDA02", "TIENDA03"}));
+    ASSERT_TRUE(servidor.restart());
+
+    const TResumenComprobacionFTP segunda = ComprobarFTPCarpetas(dt.Contexto);
+    const QString lineas = segunda.Lineas.join('\n');
+    EXPECT_EQ(segunda.Importados, 3) << lineas.toStdString();
+    EXPECT_EQ(segunda.Errores, 0) << lineas.toStdString();
+    EXPECT_TRUE(segunda.SinVisitar.isEmpty()) << lineas.toStdString();
+    EXPECT_FALSE(lineas.contains("Error writing")) << lineas.toStdString();
+    for (const QString& c : carpetas)
+        EXPECT_EQ(ficheros(srv.root() + '/' + c), QStringList()) << c.toStdString();
+    dt.Conexiones.ConectarBDV7(QString(), false);
+    dt.Conexiones.ConectarBDHistorico(QString());
+    servidor.stop();
+    // Each ticket once: what the cut package committed counts as already received.
+    EXPECT_EQ(paquetes::ticketsEn(sitios.central.historico) - antes, enPaquetes) << lineas.toStdString();
     net::tiemposRedPorDefecto() = {};
 }
 

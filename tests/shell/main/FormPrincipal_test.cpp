@@ -2,7 +2,7 @@
 // The main window on a head office made for the test: modes and pages, the poll timer around
 // failing commands, the countdown, label hover, start-up errors and the windows menu.
 #include "EntornoAjustes.h"
-#include "components/formcontainer/qvFormContainer.h"
+#include "services/formcontainer/qvFormContainer.h"
 #include "platform/ini/IniFile.h"
 #include "services/dialogs/DialogosPrueba.h"
 #include "services/progress/HostPrincipal.h"

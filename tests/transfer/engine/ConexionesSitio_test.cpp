@@ -43,18 +43,23 @@ TEST(BuscarNuevoId, EveryEntryOfALargeMap)
 
 class Conexiones : public BaseTienda {};
 
-TEST_F(Conexiones, EmptyPathOnlyClosesAndReopeningCommits)
+TEST_F(Conexiones, EmptyPathOnlyClosesAndReopeningRollsBack)
 {
     TSitioPrueba otro;
     EXPECT_FALSE(otro.Conexiones.ConectarBDV7(QString(), false));
     EXPECT_FALSE(otro.Conexiones.ConectarBDHistorico(QString()));
 
-    // Pending rows of the default transaction survive a reconnection.
+    // A reconnection never commits: what the default transaction left pending is gone, what it
+    // committed stays.
     fb::Statement ins(tr());
+    ins.prepare(QStringLiteral("INSERT INTO GAMAS (IDGAMAS, CODIGO) VALUES (76, \"G76\")"));
+    ins.execute();
+    tr().commitRetaining();
     ins.prepare(QStringLiteral("INSERT INTO GAMAS (IDGAMAS, CODIGO) VALUES (77, \"G77\")"));
     ins.execute();
     ASSERT_TRUE(dt.Conexiones.ConectarBDV7(ruta, true));
-    EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM GAMAS WHERE IDGAMAS = 77")), 1);
+    EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM GAMAS WHERE IDGAMAS IN (76, 77)")), 1);
+    EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM GAMAS WHERE IDGAMAS = 76")), 1);
     EXPECT_EQ(tr().defaultAction(), fb::EndAction::Commit);
     EXPECT_FALSE(dt.Conexiones.AccionAutoParadaV7().has_value());
 

@@ -2,7 +2,7 @@
 // What the general and the article search windows do alike: where an error came from, the row count,
 // positioning while typing, the first column of the chosen row, the field formats and the
 // keys the windows take over from their controls.
-#include "components/lookup/qvScan.h"
+#include "components/search/qvScan.h"
 #include <QList>
 #include <QPair>
 #include <exception>

@@ -1,7 +1,7 @@
 #include "FbTestDb.h"
 #include "components/controls/qvDBGrid.h"
 #include "components/controls/qvRadioGroup.h"
-#include "components/lookup/qvScan.h"
+#include "components/search/qvScan.h"
 #include "services/dialogs/DialogosPrueba.h"
 #include <QApplication>
 #include <QLabel>

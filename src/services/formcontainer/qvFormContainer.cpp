@@ -1,4 +1,4 @@
-#include "components/formcontainer/qvFormContainer.h"
+#include "services/formcontainer/qvFormContainer.h"
 #include <QApplication>
 
 TqvFormContainer::TqvFormContainer(QWidget* parent) : QStackedWidget(parent)

@@ -3,7 +3,7 @@
 // filtered by the typed text on the code column (F2), the name column (F4) or anywhere in
 // the name column (F5), counts them, positions while typing, re-sorts by a column title and
 // accepts with Enter, a double click or "Aceptar".
-#include "components/lookup/qvScanBase.h"
+#include "components/search/qvScanBase.h"
 #include "components/lookup/qvSentenciasBusqueda.h"
 
 class QListWidget;

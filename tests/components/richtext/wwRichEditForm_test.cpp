@@ -1,10 +1,10 @@
-// links: tramexa_services_richtext
+// links: tramexa_components_richtext
 #include "TestSupport.h"
 #include "components/controls/qvBoton.h"
 #include "platform/ini/IniFile.h"
 #include "services/dialogs/DialogosPrueba.h"
-#include "services/richtext/ColoresRTF.h"
-#include "services/richtext/wwRichEditForm.h"
+#include "components/richtext/ColoresRTF.h"
+#include "components/richtext/wwRichEditForm.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>

@@ -1,9 +1,10 @@
-#include "components/lookup/qvScanBase.h"
+#include "components/search/qvScanBase.h"
 #include "components/controls/qvBoton.h"
 #include "components/controls/qvDBGrid.h"
-#include "components/lookup/qvScanComun.h"
+#include "components/search/qvScanComun.h"
 #include "platform/data/DataError.h"
 #include "platform/data/DataSource.h"
+#include "platform/error/TextosError.h"
 #include "services/dialogs/VariosDialogos.h"
 #include <QCheckBox>
 #include <QHeaderView>

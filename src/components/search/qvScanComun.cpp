@@ -1,4 +1,4 @@
-#include "components/lookup/qvScanComun.h"
+#include "components/search/qvScanComun.h"
 #include "platform/data/DataError.h"
 #include "services/dialogs/VariosDialogos.h"
 

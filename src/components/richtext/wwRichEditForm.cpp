@@ -1,9 +1,9 @@
-#include "services/richtext/wwRichEditForm.h"
+#include "components/richtext/wwRichEditForm.h"
 #include "components/controls/qvBoton.h"
 #include "platform/ini/IniFile.h"
 #include "platform/sys/Sistema.h"
 #include "services/dialogs/VariosDialogos.h"
-#include "services/richtext/ColoresRTF.h"
+#include "components/richtext/ColoresRTF.h"
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>

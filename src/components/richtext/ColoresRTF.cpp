@@ -1,4 +1,4 @@
-#include "services/richtext/ColoresRTF.h"
+#include "components/richtext/ColoresRTF.h"
 
 namespace {
 

@@ -1,10 +1,8 @@
-// main: core
-// links: tramexa_services_dialogs
 // A row another program holds is said in Spanish, with its table and code when known, and that
 // it is tried again at the next run; never the engine's "deadlock" under a support number.
 #include "FbTestDb.h"
 #include "platform/fb/FbStatement.h"
-#include "services/dialogs/VariosDialogos.h"
+#include "platform/error/TextosError.h"
 #include <gtest/gtest.h>
 
 TEST(TextosErrorBD, AHeldRowNamesItsTableAndCodeAndTheNextRun)

@@ -1,4 +1,4 @@
-#include "components/distbar/DistBar.h"
+#include "services/distbar/DistBar.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>

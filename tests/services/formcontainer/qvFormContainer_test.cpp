@@ -1,4 +1,4 @@
-#include "components/formcontainer/qvFormContainer.h"
+#include "services/formcontainer/qvFormContainer.h"
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>

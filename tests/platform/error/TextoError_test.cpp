@@ -1,5 +1,4 @@
-// main: core
-// links: tramexa_services_dialogs tramexa_services_settings tramexa_services_zip tramexa_net
+// links: tramexa_services_settings tramexa_services_zip tramexa_net
 // Every kind of error reads the same in any box or log line: a database error by its code in
 // Spanish, the program's own errors by their message, anything else by what().
 #include "platform/data/DataError.h"
@@ -7,7 +6,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/net/ErrorRed.h"
 #include "platform/secure/Proteccion.h"
-#include "services/dialogs/VariosDialogos.h"
+#include "platform/error/TextosError.h"
 #include "services/settings/ConfiguracionEMail.h"
 #include "services/zip/Zip.h"
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
-#include "components/distbar/DistBar.h"
+#include "services/distbar/DistBar.h"
+#include "platform/error/Error.h"
 #include <QDateTime>
 #include <QPainter>
 #include <QTimer>
@@ -279,7 +280,7 @@ void TDistractBar::SetCaption(const QString& value)
 void TDistractBar::SetBarSpacing(int value)
 {
     if (value < 0)
-        throw std::runtime_error("Invalid width");
+        throw Error(QStringLiteral("Invalid width"));
     barSpacing_ = value;
     PaintLocked();
 }
@@ -287,7 +288,7 @@ void TDistractBar::SetBarSpacing(int value)
 void TDistractBar::SetBarCount(int value)
 {
     if (value <= 0)
-        throw std::runtime_error("Invalid count");
+        throw Error(QStringLiteral("Invalid count"));
     barCount_ = value;
     if (animacion_)
         animacion_->Reset();
@@ -333,7 +334,7 @@ void TDistractBar::SetProcess(TDBAnimProcessType value)
 void TDistractBar::SetTextSkip(int value)
 {
     if (value < 0)
-        throw std::runtime_error("Invalid value");
+        throw Error(QStringLiteral("Invalid value"));
     textSkip_ = value;
     PaintLocked();
 }
@@ -348,7 +349,7 @@ void TDistractBar::SetTextAnim(TDBTextAnimType value)
 void TDistractBar::SetBarBorderWidth(int value)
 {
     if (value <= 0)
-        throw std::runtime_error("Invalid width");
+        throw Error(QStringLiteral("Invalid width"));
     borderWidth_ = value;
     PaintLocked();
 }
@@ -368,14 +369,14 @@ void TDistractBar::SetOrientation(TDBOrientation value)
 void TDistractBar::SetAnimProcessSkip(int value)
 {
     if (value < 0)
-        throw std::runtime_error("Invalid value");
+        throw Error(QStringLiteral("Invalid value"));
     processSkip_ = value;
 }
 
 void TDistractBar::SetAnimTextSkip(int value)
 {
     if (value < 0)
-        throw std::runtime_error("Invalid value");
+        throw Error(QStringLiteral("Invalid value"));
     textSkipTicks_ = value;
 }
 

@@ -1,11 +1,12 @@
-#include "components/lookup/qvScan.h"
+#include "components/search/qvScan.h"
 #include <algorithm>
-#include "components/lookup/qvScanComun.h"
+#include "components/search/qvScanComun.h"
 #include "platform/data/DataError.h"
 #include "platform/data/DataSource.h"
 #include "components/controls/qvBoton.h"
 #include "components/controls/qvDBGrid.h"
 #include "components/controls/qvRadioGroup.h"
+#include "platform/error/TextosError.h"
 #include "services/dialogs/VariosDialogos.h"
 #include <QApplication>
 #include <QCheckBox>
