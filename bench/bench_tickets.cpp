@@ -1,9 +1,9 @@
 // Import of a ticket package (2,000 tickets, 20,000 lines, every line column filled as a till
-// fills it) into a head office's history database with forced writes on. Each ticket is
-// committed whole, so the figure it is measured against is the bare prepared insert of the same
+// fills it) into a head office's history database with forced writes on. The import commits in
+// groups of tickets, so the figure it is measured against is the bare prepared insert of the same
 // rows (one header, its ten lines) into a fresh history database of the head office (with the
-// keys its upgrade adds, which the import writes too), committed once per ticket, taken in the
-// same run.
+// keys its upgrade adds, which the import writes too), committed in the same groups, taken in
+// the same run; and the same import committing every ticket on its own, as it did before.
 #include "BenchCommon.h"
 #include "TiendaBench.h"
 #include "services/settings/ParametrosEnvio.h"
@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+#include <tuple>
 
 namespace {
 
@@ -23,40 +24,18 @@ void ejecutar(fb::Database& db, const char* sql)
     db.executeImmediate(QString::fromUtf8(sql));
 }
 
-// Lines per second of the bare inserts: each ticket's header and lines, then a commit; the
-// pages written per ticket into `paginas`.
+// Lines per second of the bare inserts: each ticket's header and lines, a commit every
+// `porGrupo` tickets; the pages written per ticket into `paginas`.
 double bareTickets(const QString& ruta, const QString& plantilla, int tickets, int lineasPorTicket,
-                   double& paginas)
+                   int porGrupo, double& paginas)
 {
     QFile::remove(ruta);
     QFile::copy(plantilla, ruta);
     fb::Database db;
     db.attach(ruta);
-    double s = 0;
-    {
-        fb::Transaction tr(db);
-        fb::Statement cab(tr), lin(tr);
-        cab.prepare(
-            "INSERT INTO HISTORICOCABECERASTICKET (IDTICKET, TIENDA, CAJA, SERIETICKET, NUMEROTICKET, "
-            "FECHAALTA, TOTALTICKET, TOTALCOBRADO) VALUES (:ID, 1, 20, 10, :ID, :F, 10, 10)");
-        bench::prepararLinea(lin, true);
-        const QDateTime fecha(QDate(2026, 12, 10), QTime(10, 0));
-        const long long paginasAntes = bench::pagesWritten(db);
-        bench::Stopwatch sw;
-        for (int i = 1; i <= tickets; ++i) {
-            cab.setInt("ID", i);
-            cab.setDateTime("F", fecha);
-            cab.execute();
-            for (int l = 1; l <= lineasPorTicket; ++l) {
-                bench::asignarLinea(lin, i * 100 + l, i, l, true);
-                lin.execute();
-            }
-            tr.commitRetaining();
-        }
-        tr.commit();
-        s = sw.seconds();
-        paginas = double(bench::pagesWritten(db) - paginasAntes) / tickets;
-    }
+    const long long paginasAntes = bench::pagesWritten(db);
+    const double s = bench::insercionSimpleTickets(db, 1, tickets, lineasPorTicket, porGrupo);
+    paginas = double(bench::pagesWritten(db) - paginasAntes) / tickets;
     db.detach();
     QFile::remove(ruta);
     return tickets * lineasPorTicket / s;
@@ -117,46 +96,68 @@ int main(int argc, char** argv)
         g.detach();
     }
     dt.Contexto.Parametros.RutaBDV7 = ruta("central_gestion.fdb");
+    // The import of one commit per ticket goes into a copy of the same head office.
+    dt.Conexiones.ConectarBDHistorico(QString());
+    QFile::remove(ruta("central_uno.fdb"));
+    QFile::copy(ruta("central_historico.fdb"), ruta("central_uno.fdb"));
+    const int porGrupo = dt.TicketsRecepcion.TicketsPorGrupo;
     // The disk may be shared: the bare rate is taken before and after, and averaged.
     const QString rutaBare = ruta("bare_historico.fdb");
-    double paginasBare = 0;
+    double paginasBare = 0, paginasBareUno = 0;
     const QString plantilla = ruta("bare_plantilla.fdb");
-    const double bareAntes = bareTickets(rutaBare, plantilla, tickets, lineasPorTicket, paginasBare);
+    const double bareAntes = bareTickets(rutaBare, plantilla, tickets, lineasPorTicket, porGrupo,
+                                         paginasBare);
     // What the reception holds above the process before it: the loaded files and the import.
     qint64 bytesFicheros = 0;
     for (const QFileInfo& f : QDir(paquete).entryInfoList({QStringLiteral("*.QV")}, QDir::Files))
         bytesFicheros += f.size();
-    bench::trimMemory();
-    const double memoriaAntes = bench::residentMemory();
-    double pico = 0;
-    double s = 0;
-    double paginas = 0;
-    TResultadoImportacion r;
-    {
-        bench::PeakMemory picoMemoria;
+    const auto importar = [&](const char* destino, int grupo, double& paginas) {
+        dt.Conexiones.ConectarBDHistorico(ruta(destino));
+        dt.TicketsRecepcion.TicketsPorGrupo = grupo;
         dt.TicketsRecepcion.CargarPaqueteTickets(paquete);
         paginas = double(bench::pagesWritten(dt.Conexiones.IBDBHistorico));
         bench::Stopwatch sw;
-        r = dt.TicketsRecepcion.ImportarTickets();
-        s = sw.seconds();
+        TResultadoImportacion r = dt.TicketsRecepcion.ImportarTickets();
+        const double s = sw.seconds();
         paginas = (double(bench::pagesWritten(dt.Conexiones.IBDBHistorico)) - paginas) / tickets;
+        dt.Conexiones.ConectarBDHistorico(QString());
+        return std::make_pair(r, s);
+    };
+    bench::trimMemory();
+    const double memoriaAntes = bench::residentMemory();
+    double pico = 0;
+    double paginas = 0, paginasUno = 0;
+    TResultadoImportacion r;
+    double s = 0;
+    {
+        bench::PeakMemory picoMemoria;
+        std::tie(r, s) = importar("central_historico.fdb", porGrupo, paginas);
         pico = picoMemoria.peak() - memoriaAntes;
     }
-    dt.Conexiones.ConectarBDHistorico(QString());
+    const auto [rUno, sUno] = importar("central_uno.fdb", 1, paginasUno);
 
     const double lineas = r.LineasProcesadas / s;
-    const double bare = (bareAntes + bareTickets(rutaBare, plantilla, tickets, lineasPorTicket, paginasBare)) / 2;
-    std::printf("Importación de tickets: %d tickets, %d líneas en %.2f s\n", r.TicketsProcesados,
-                r.LineasProcesadas, s);
+    const double bare =
+        (bareAntes + bareTickets(rutaBare, plantilla, tickets, lineasPorTicket, porGrupo, paginasBare)) / 2;
+    const double bareUno = bareTickets(rutaBare, plantilla, tickets, lineasPorTicket, 1, paginasBareUno);
+    std::printf("Importación de tickets: %d tickets, %d líneas en %.2f s (commit cada %d tickets)\n",
+                r.TicketsProcesados, r.LineasProcesadas, s, porGrupo);
     std::printf("  líneas/s:                                   %10.0f\n", lineas);
-    std::printf("  inserción simple con commit por ticket:      %10.0f líneas/s\n", bare);
+    std::printf("  inserción simple, mismos grupos:            %10.0f líneas/s\n", bare);
     std::printf("  relación (objetivo 0,80 o más):             %10.2f\n", lineas / bare);
+    std::printf("  la misma importación, commit por ticket:    %10.0f líneas/s (%.2f s)\n",
+                rUno.LineasProcesadas / sUno, sUno);
+    std::printf("  veces más rápida (objetivo 5 o más):        %10.2f\n", sUno / s);
+    std::printf("  inserción simple, commit por ticket:        %10.0f líneas/s\n", bareUno);
     // What the time is on a disk of forced writes: a machine's load changes the ratio, not these.
-    std::printf("  páginas escritas por ticket: importación %.1f, inserción simple %.1f\n", paginas,
-                paginasBare);
+    std::printf("  páginas escritas por ticket: importación %.1f (commit por ticket %.1f), inserción simple "
+                "%.1f (%.1f)\n",
+                paginas, paginasUno, paginasBare, paginasBareUno);
     std::printf("  ficheros del paquete:                       %10.1f MB\n", bytesFicheros / 1e6);
     std::printf("  pico de memoria (carga e importación):      %10.1f MB\n", pico / 1e6);
     std::printf("  pico / ficheros (objetivo menos de 3):      %10.2f\n",
                 bytesFicheros > 0 ? pico / double(bytesFicheros) : 0.0);
+    if (rUno.LineasProcesadas != r.LineasProcesadas)
+        return 1;
     return r.LineasProcesadas == tickets * lineasPorTicket ? 0 : 1;
 }

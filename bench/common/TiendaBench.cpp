@@ -1,4 +1,5 @@
 #include "TiendaBench.h"
+#include "BenchCommon.h"
 #include "SitioPrueba.h"
 
 namespace bench {
@@ -57,6 +58,31 @@ void ticketsDeTienda(TSitioPrueba& dt, const QDate& primerDia, int dias, int tic
             }
         }
     dt.Conexiones.IBTransactionHistorico.commit();
+}
+
+double insercionSimpleTickets(fb::Database& db, int primerId, int tickets, int lineas, int porGrupo)
+{
+    fb::Transaction tr(db);
+    fb::Statement cab(tr), lin(tr);
+    cab.prepare("INSERT INTO HISTORICOCABECERASTICKET (IDTICKET, TIENDA, CAJA, SERIETICKET, NUMEROTICKET, "
+                "FECHAALTA, TOTALTICKET, TOTALCOBRADO) VALUES (:ID, 1, 20, 10, :ID, :F, 10, 10)");
+    prepararLinea(lin, true);
+    const QDateTime fecha = fb::wallClock(QDate(2026, 12, 10), QTime(10, 0));
+    Stopwatch sw;
+    for (int i = 0; i < tickets; ++i) {
+        const int id = primerId + i;
+        cab.setInt("ID", id);
+        cab.setValue("F", fecha);
+        cab.execute();
+        for (int l = 1; l <= lineas; ++l) {
+            asignarLinea(lin, id * 100 + l, id, l, true);
+            lin.execute();
+        }
+        if ((i + 1) % porGrupo == 0)
+            tr.commit();
+    }
+    tr.commit();
+    return sw.seconds();
 }
 
 } // namespace bench

@@ -3,8 +3,9 @@
 
 class TSitioPrueba;
 namespace fb {
+class Database;
 class Statement;
-}
+} // namespace fb
 
 namespace bench {
 
@@ -19,5 +20,10 @@ void ticketsDeTienda(TSitioPrueba& dt, const QDate& primerDia, int dias, int tic
 // `ticket` sells article `n` ("A<n>"; its id `n` too).
 void prepararLinea(fb::Statement& lin, bool completas);
 void asignarLinea(fb::Statement& lin, int id, int ticket, int n, bool completas);
+
+// The bare work of a ticket reception: `tickets` headers from id `primerId` on, each with its
+// `lineas` complete lines, prepared inserts into the head office's history database `db`
+// (store 1, till 20, series 10), a commit every `porGrupo` tickets and at the end. Seconds taken.
+double insercionSimpleTickets(fb::Database& db, int primerId, int tickets, int lineas, int porGrupo);
 
 } // namespace bench

@@ -44,46 +44,12 @@ struct Cuentas {
     QString avisos;
 };
 
-// Each ticket of the store `veces` more times under other numbers, with its lines, so the two
-// imports spend long enough on the tickets to meet there.
-void multiplicarTickets(const QString& bd, int veces)
-{
-    fb::Database db;
-    db.attach(bd);
-    fb::Transaction tr(db);
-    const auto copia = [&](const QString& tabla, const std::map<QString, QString>& cambios) {
-        QStringList columnas, valores;
-        for (const fb::RelationField& f : fb::relationFields(tr, tabla)) {
-            columnas << f.name;
-            const auto c = cambios.find(f.name);
-            valores << (c == cambios.end() ? f.name : c->second);
-        }
-        return QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %1 WHERE %4 < 100000")
-            .arg(tabla, columnas.join(QLatin1Char(',')), valores.join(QLatin1Char(',')),
-                 cambios.begin()->first);
-    };
-    for (int k = 1; k <= veces; ++k) {
-        const QString d = QString::number(k * 100000);
-        db.executeImmediate(tr,
-                            copia(QStringLiteral("HISTORICOCABECERASTICKET"),
-                                  {{QStringLiteral("IDTICKET"), QStringLiteral("IDTICKET + ") + d},
-                                   {QStringLiteral("NUMEROTICKET"), QStringLiteral("NUMEROTICKET + ") + d}}));
-        db.executeImmediate(
-            tr,
-            copia(QStringLiteral("HISTORICOLINEASTICKET"),
-                  {{QStringLiteral("IDLINEASTICKET"), QStringLiteral("IDLINEASTICKET + ") + d},
-                   {QStringLiteral("TICKET"), QStringLiteral("TICKET + ") + d}}));
-    }
-    tr.commit();
-    db.detach();
-}
-
 class DosImportaciones : public ::testing::Test {
 protected:
     void SetUp() override
     {
         sitios = paquetes::crearSitios(dir.path());
-        multiplicarTickets(sitios.tienda.historico, 9);
+        paquetes::multiplicarTickets(sitios.tienda.historico, 9);
         TSitioPrueba dt;
         dt.Conexiones.Desatendido = true;
         const QString zip = dir.filePath(QStringLiteral("mes.zip"));
@@ -276,7 +242,8 @@ TEST_F(DosImportaciones, AServerLostMidImportIsOneMessageNamingTheDatabase)
                                                  servidor.user(), servidor.password());
     EXPECT_TRUE(r.Error);
     EXPECT_TRUE(dt.Conexiones.ConexionPerdida);
-    EXPECT_EQ(r.TicketsProcesados, 10);
+    // The open group went with the connection: the counts are what the database kept.
+    EXPECT_EQ(r.TicketsProcesados, 0);
     EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tError) +
                   avisos.Cuantos(traspasos::TAvisosRegistrados::tErrorBD),
               1)

@@ -73,6 +73,14 @@ public:
     void setBlob(const QString& name, const QByteArray& v);
     void setValue(const QString& name, const QVariant& v);
     void clearParams(); // every parameter back to null
+    // The "?" slots of a parameter (thrown when the statement has none of that name), found once
+    // for a statement run for many rows: a lookup by name per value costs more than its binding.
+    std::vector<int> paramSlots(const QString& name) const { return slotsOf(name); }
+    void setValue(const std::vector<int>& positions, const QVariant& v)
+    {
+        for (int i : positions)
+            paramValues_[size_t(i)] = v;
+    }
 
     // Runs the statement; a select opens its cursor (fetch the rows with fetch()).
     // The transaction is started when it is not running.

@@ -14,4 +14,10 @@ Statement& StatementCache::get(Transaction& tr, const QString& sql)
     return *st;
 }
 
+void StatementCache::clear(const Transaction& tr)
+{
+    for (auto it = statements_.begin(); it != statements_.end();)
+        it = it->first.first == &tr ? statements_.erase(it) : std::next(it);
+}
+
 } // namespace fb

@@ -19,6 +19,8 @@ public:
     // The statement of `sql` on `tr`, prepared, its cursor closed and its parameters null.
     Statement& get(Transaction& tr, const QString& sql);
     void clear() { statements_.clear(); }
+    // Only the statements of one transaction: those of another database stay prepared.
+    void clear(const Transaction& tr);
     int size() const { return int(statements_.size()); }
 
 private:

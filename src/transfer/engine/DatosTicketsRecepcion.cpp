@@ -8,6 +8,8 @@
 #include "services/dialogs/DialogosDesatendidos.h"
 #include "services/settings/ParametrosEnvio.h"
 #include <QHash>
+#include <functional>
+#include <QElapsedTimer>
 #include <QThread>
 #include <algorithm>
 #include <cmath>
@@ -63,17 +65,87 @@ void deshacerSinConexion(fb::Transaction& tr)
 
 } // namespace
 
+// Rows of the reception are committed in groups: on a disk of forced writes a commit costs more
+// than a ticket's rows. Each ticket (or cash movement) runs in a savepoint, so one the database
+// refuses is undone alone. A stop or a lost connection loses at most the open group; the
+// package's next import brings it, and finds the committed ones received already.
+class TDatosTicketsRecepcion::TGrupo {
+public:
+    // `alConfirmar` runs after each commit: the counts of what is in the database.
+    TGrupo(TDatosTicketsRecepcion& r, int porGrupo, std::function<void()> alConfirmar)
+        : r_(r), tr_(r.bd_.IBTransactionHistorico), porGrupo_(porGrupo), alConfirmar_(std::move(alConfirmar))
+    {
+    }
+    void Empezar()
+    {
+        ejecutar(QStringLiteral("SAVEPOINT RECEPCION"));
+        abierta_ = true;
+    }
+    // The row is whole: it stays with its group.
+    void Terminar()
+    {
+        abierta_ = false;
+        ejecutar(QStringLiteral("RELEASE SAVEPOINT RECEPCION ONLY"));
+        if (pendientes_++ == 0)
+            edad_.start();
+    }
+    void Deshacer()
+    {
+        if (!abierta_)
+            return;
+        abierta_ = false;
+        ejecutar(QStringLiteral("ROLLBACK TO SAVEPOINT RECEPCION"));
+    }
+    bool Lleno() const
+    {
+        return pendientes_ >= porGrupo_ || (pendientes_ > 0 && edad_.elapsed() >= kMsGrupo);
+    }
+    // Commits what the group holds; the transaction is ended, not retained.
+    void Confirmar()
+    {
+        Deshacer();
+        if (tr_.inTransaction())
+            tr_.commit();
+        pendientes_ = 0;
+        alConfirmar_();
+    }
+    // On the way out of a failed or stopped run: the whole rows go in when the connection allows.
+    void ConfirmarSiSePuede() noexcept
+    {
+        try {
+            Confirmar();
+        } catch (const std::exception&) {
+            // The connection is gone: its group with it, brought again by the next import.
+        }
+    }
+
+private:
+    // Another import waits on the rows of an open group at most this long (it waits 5 s).
+    static constexpr qint64 kMsGrupo = 1000;
+    void ejecutar(const QString& sql) { r_.sentencias_.get(tr_, sql).execute(); }
+    TDatosTicketsRecepcion& r_;
+    fb::Transaction& tr_;
+    int porGrupo_;
+    std::function<void()> alConfirmar_;
+    int pendientes_ = 0;
+    bool abierta_ = false;
+    QElapsedTimer edad_;
+};
+
 TDatosTicketsRecepcion::TDatosTicketsRecepcion(TContextoSitio& sitio, TFicherosTabla& ficheros,
                                                TDatosMaestros& maestros)
     : sitio_(sitio), bd_(sitio.Conexiones), ficheros_(ficheros), maestros_(maestros)
 {
-    // Statements go before the connection they belong to changes.
-    const auto olvidar = [this] {
+    // Statements go before the connection they belong to changes; those of the other database
+    // stay prepared, so a poll prepares the history's once for all its packages.
+    avisos_[0] = bd_.AlCambiarBDV7([this] { sentencias_.clear(bd_.IBTransactionV7SQL); });
+    avisos_[1] = bd_.AlCambiarBDHistorico([this] {
         existenciaHistorico_ = insercionHistorico_ = nullptr;
-        sentencias_.clear();
-    };
-    avisos_[0] = bd_.AlCambiarBDV7(olvidar);
-    avisos_[1] = bd_.AlCambiarBDHistorico(olvidar);
+        insercionCabeceras_.clear();
+        insercionLineas_.clear();
+        insercionMovimientos_.clear();
+        sentencias_.clear(bd_.IBTransactionHistorico);
+    });
 }
 
 TDatosTicketsRecepcion::~TDatosTicketsRecepcion()
@@ -175,7 +247,8 @@ int TDatosTicketsRecepcion::BuscarArticulo(const QString& codigoArticulo)
     return buscarId(bd_.IBTransactionV7SQL, SentenciaBuscarArticulo(), codigoArticulo);
 }
 
-int TDatosTicketsRecepcion::BuscarSerieCaja(const TCajaCentral& caja, const QString& codigoSerie, bool oficial)
+int TDatosTicketsRecepcion::BuscarSerieCaja(const TCajaCentral& caja, const QString& codigoSerie,
+                                            bool oficial)
 {
     const int propia = oficial ? caja.SerieOficial : caja.SeriePrivado;
     if (codigoSerie.isEmpty())
@@ -209,7 +282,7 @@ std::vector<TTipoIvaCentral> TDatosTicketsRecepcion::TiposIva()
 }
 
 int TDatosTicketsRecepcion::ElegirIVA(const std::vector<TTipoIvaCentral>& tipos, const QVariant& idIva,
-                             const QVariant& porcentajeIva, const QVariant& porcentajeRecargo)
+                                      const QVariant& porcentajeIva, const QVariant& porcentajeRecargo)
 {
     const int idRecibido = traspasos::IdDe(idIva);
     // Without a percentage there is nothing to check the id against.
@@ -271,23 +344,23 @@ bool TDatosTicketsRecepcion::existeFilaHistorico()
     return existe;
 }
 
-// Runs the insert, commits-retaining, and returns the id its RETURNING gives (0 without one).
+// Runs the insert and returns the id its RETURNING gives (0 without one); its group commits it.
 int TDatosTicketsRecepcion::insertarHistorico()
 {
     fb::Statement& st = *insercionHistorico_;
     st.execute();
     const int id = st.fetch() ? traspasos::IdDe(st.value(0)) : 0;
     st.closeCursor();
-    bd_.IBTransactionHistorico.commitRetaining();
     return id;
 }
 
 // The header's columns, then what the head office gives it. The store's customer id means
 // nothing here: the customer of the same code does (0: none).
-void TDatosTicketsRecepcion::asignarCabecera(fb::Statement& ins, const TFilaCompacta& cabecera, int tienda,
-                                             int moneda, int almacen, int serie, int caja, int cliente)
+void TDatosTicketsRecepcion::asignarCabecera(fb::Statement& ins, const TParametrosFila& parametros,
+                                             const TFilaCompacta& cabecera, int tienda, int moneda,
+                                             int almacen, int serie, int caja, int cliente)
 {
-    AsignarParametrosFila(ins, cabecera);
+    parametros.Asignar(ins, cabecera);
     ins.setInt(QStringLiteral("TIENDA"), tienda);
     ins.setInt(QStringLiteral("CAJA"), caja);
     ins.setInt(QStringLiteral("SERIETICKET"), serie);
@@ -300,34 +373,31 @@ void TDatosTicketsRecepcion::asignarCabecera(fb::Statement& ins, const TFilaComp
         ins.setValue(QStringLiteral("CLIENTE"), cliente != 0 ? QVariant(cliente) : QVariant());
 }
 
-int TDatosTicketsRecepcion::ActualizarMovimientoCaja(const TFilaCompacta& movimiento, int tienda, int caja,
-                                                     int serie)
+int TDatosTicketsRecepcion::ActualizarMovimientoCaja(TGrupo& grupo, const TFilaCompacta& movimiento,
+                                                     int tienda, int caja, int serie)
 {
     for (int esperas = 0;; ++esperas) {
         try {
-            prepararSentenciasHistorico(
-                SentenciaExisteMovimientoCaja(),
-                QStringLiteral("INSERT INTO HISTORICOMOVIMIENTOSCAJA(%1)\r\nVALUES (%2)\r\n"
-                               "RETURNING IDMOVIMIENTOSCAJA")
-                    .arg(listaCamposMovimientos_, listaValoresMovimientos_));
-            existenciaHistorico_->setInt(QStringLiteral("ParTienda"), tienda);
-            existenciaHistorico_->setInt(QStringLiteral("ParCaja"), caja);
-            existenciaHistorico_->setValue(QStringLiteral("ParFecha"),
-                                           movimiento.valor(QStringLiteral("FECHAMOVIMIENTO")));
-            existenciaHistorico_->setValue(QStringLiteral("ParTipoMovimiento"),
-                                           movimiento.valor(QStringLiteral("TIPOMOVIMIENTO")).toString());
+            prepararSentenciasHistorico(SentenciaExisteMovimientoCaja(), insercionMovimientos_);
+            fb::Statement& existe = *existenciaHistorico_;
+            existe.setInt(QStringLiteral("ParTienda"), tienda);
+            existe.setInt(QStringLiteral("ParCaja"), caja);
+            existe.setValue(QStringLiteral("ParFecha"), movimiento.valor(QStringLiteral("FECHAMOVIMIENTO")));
+            existe.setValue(QStringLiteral("ParTipoMovimiento"),
+                            movimiento.valor(QStringLiteral("TIPOMOVIMIENTO")).toString());
             // Two real movements of one instant differ in amount or concept; only a true
             // repeat is discarded.
-            existenciaHistorico_->setValue(QStringLiteral("ParImporte"),
-                                           movimiento.valor(QStringLiteral("IMPORTEMOVIMIENTO")));
-            existenciaHistorico_->setValue(QStringLiteral("ParConcepto"),
-                                           movimiento.valor(QStringLiteral("CONCEPTO")));
+            existe.setValue(QStringLiteral("ParImporte"),
+                            movimiento.valor(QStringLiteral("IMPORTEMOVIMIENTO")));
+            existe.setValue(QStringLiteral("ParConcepto"), movimiento.valor(QStringLiteral("CONCEPTO")));
             if (existeFilaHistorico()) {
                 movimientoRepetido_ = true;
                 return 0;
             }
             fb::Statement& ins = *insercionHistorico_;
-            AsignarParametrosFila(ins, movimiento);
+            if (!parametrosMovimiento_)
+                parametrosMovimiento_.emplace(ins, *movimiento.tabla->columnas);
+            parametrosMovimiento_->Asignar(ins, movimiento);
             ins.setInt(QStringLiteral("TIENDA"), tienda);
             ins.setInt(QStringLiteral("CAJA"), caja);
             // The store's series id names no series here: the head office's of the same code.
@@ -339,17 +409,21 @@ int TDatosTicketsRecepcion::ActualizarMovimientoCaja(const TFilaCompacta& movimi
             }
             if (ins.hasParam(QStringLiteral("NUMERO_ENVIO")))
                 ins.setNull(QStringLiteral("NUMERO_ENVIO"));
-            return insertarHistorico();
+            grupo.Empezar();
+            const int id = insertarHistorico();
+            grupo.Terminar();
+            return id;
         } catch (const std::exception& e) {
             if (fb::connectionLost(e)) {
                 deshacerSinConexion(bd_.IBTransactionHistorico);
                 throw;
             }
             insercionHistorico_->closeCursor();
-            if (bd_.IBTransactionHistorico.inTransaction())
-                bd_.IBTransactionHistorico.rollbackRetaining();
+            grupo.Deshacer();
             const Rechazo r = rechazo(e, esperas);
             if (r == Rechazo::Esperar) {
+                // The other import may be waiting on this group's rows in turn.
+                grupo.Confirmar();
                 QThread::msleep(kPausaConflictoMs);
                 continue; // looked up again: the other process's copy, once committed, is found
             }
@@ -433,8 +507,15 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
 {
     TResultadoImportacion resultado;
     std::optional<traspasos::TEspera> espera;
-    // Outside the try: what was written before a failure is counted too.
+    // Outside the try: what was written before a failure is counted too, as of the last commit.
     int procesados = 0, descartados = 0, lineasProcesadas = 0, lineasDescartadas = 0;
+    struct {
+        int procesados = 0, descartados = 0, repetidos = 0, lineasProcesadas = 0, lineasDescartadas = 0;
+    } confirmado;
+    TGrupo grupo(*this, TicketsPorGrupo, [&] {
+        confirmado = {procesados, descartados, resultado.TicketsRepetidos, lineasProcesadas,
+                      lineasDescartadas};
+    });
     // Without a loaded package there is no folder to take customers from.
     if (carpetaPaquete_.isEmpty())
         return resultado;
@@ -465,17 +546,34 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
         existenciaHistorico_ = insercionHistorico_ = nullptr;
         const QString tablaCabeceras = QStringLiteral("HISTORICOCABECERASTICKET");
         const QString tablaLineas = QStringLiteral("HISTORICOLINEASTICKET");
+        // Read from the catalogue once per connection: a poll's packages share the statements.
+        if (insercionCabeceras_.isEmpty() || insercionLineas_.isEmpty()) {
+            insercionCabeceras_ =
+                QStringLiteral(
+                    "INSERT INTO HISTORICOCABECERASTICKET(%1)\r\nVALUES (%2)\r\nRETURNING IDTICKET")
+                    .arg(ficheros_.ListaCamposTabla(tablaCabeceras, false, true, false, false),
+                         ficheros_.ListaCamposTabla(tablaCabeceras, true, true, false, false));
+            insercionLineas_ = QStringLiteral("INSERT INTO HISTORICOLINEASTICKET(%1)\r\nVALUES (%2)")
+                                   .arg(ficheros_.ListaCamposTabla(tablaLineas, false, true, false, false),
+                                        ficheros_.ListaCamposTabla(tablaLineas, true, true, false, false));
+        }
         fb::Statement& existe = sentencias_.get(bd_.IBTransactionHistorico, SentenciaExisteTicket());
-        fb::Statement& insCabecera = sentencias_.get(
-            bd_.IBTransactionHistorico,
-            QStringLiteral("INSERT INTO HISTORICOCABECERASTICKET(%1)\r\nVALUES (%2)\r\nRETURNING IDTICKET")
-                .arg(ficheros_.ListaCamposTabla(tablaCabeceras, false, true, false, false),
-                     ficheros_.ListaCamposTabla(tablaCabeceras, true, true, false, false)));
-        fb::Statement& insLinea = sentencias_.get(
-            bd_.IBTransactionHistorico,
-            QStringLiteral("INSERT INTO HISTORICOLINEASTICKET(%1)\r\nVALUES (%2)")
-                .arg(ficheros_.ListaCamposTabla(tablaLineas, false, true, false, false),
-                     ficheros_.ListaCamposTabla(tablaLineas, true, true, false, false)));
+        fb::Statement& insCabecera = sentencias_.get(bd_.IBTransactionHistorico, insercionCabeceras_);
+        fb::Statement& insLinea = sentencias_.get(bd_.IBTransactionHistorico, insercionLineas_);
+        // Each value by the position of its parameter, found once here.
+        const TParametrosFila parametrosCabecera(insCabecera, *tablaFicheroCabeceras.columnas);
+        const TParametrosFila parametrosLinea = tablaFicheroLineas
+            ? TParametrosFila(insLinea, *tablaFicheroLineas->columnas)
+            : TParametrosFila();
+        const std::vector<int> huecoTicket = insLinea.paramSlots(QStringLiteral("TICKET")),
+                               huecoArticulo = insLinea.paramSlots(QStringLiteral("ARTICULO")),
+                               huecoIva = insLinea.paramSlots(QStringLiteral("IVA"));
+        const std::vector<int> huecoTienda = existe.paramSlots(QStringLiteral("ParTienda")),
+                               huecoCaja = existe.paramSlots(QStringLiteral("ParCaja")),
+                               huecoSerie = existe.paramSlots(QStringLiteral("ParSerie")),
+                               huecoNumero = existe.paramSlots(QStringLiteral("ParNumero"));
+        const int columnaNumeroTicket = tablaFicheroCabeceras.columnas->indice(
+            QStringLiteral("NUMEROTICKET"));
 
         // The headers in the order of their ids, and the lines ordered by their ticket, both in
         // file order among equals: a ticket's lines are one run of `lineas`. A line of no header
@@ -544,10 +642,10 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
             const int serie = *itSerie;
 
             const auto recibido = [&] {
-                existe.setInt(QStringLiteral("ParTienda"), caja.Tienda);
-                existe.setInt(QStringLiteral("ParCaja"), caja.IdCaja);
-                existe.setInt(QStringLiteral("ParSerie"), serie);
-                existe.setValue(QStringLiteral("ParNumero"), c.valor(QStringLiteral("NUMEROTICKET")));
+                existe.setValue(huecoTienda, caja.Tienda);
+                existe.setValue(huecoCaja, caja.IdCaja);
+                existe.setValue(huecoSerie, serie);
+                existe.setValue(huecoNumero, c.valor(columnaNumeroTicket));
                 existe.execute();
                 const bool presente = existe.fetch() && existe.value(0).toInt() > 0;
                 existe.closeCursor();
@@ -578,11 +676,10 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
                 if (cliente == 0 && (resultado.ClientesFallidos || (mapeado && *mapeado == 0))) {
                     ++descartados;
                     lineasDescartadas += numLineas;
-                    resultado.TicketsSinCliente << QStringLiteral(
-                                                       "El ticket %1 de la caja \"%2\" (cliente \"%3\")")
-                                                       .arg(c.valor(QStringLiteral("NUMEROTICKET")).toString(),
-                                                            c.valor(QStringLiteral("CODIGOCAJA")).toString(),
-                                                            codigoCliente);
+                    resultado.TicketsSinCliente
+                        << QStringLiteral("El ticket %1 de la caja \"%2\" (cliente \"%3\")")
+                               .arg(c.valor(QStringLiteral("NUMEROTICKET")).toString(),
+                                    c.valor(QStringLiteral("CODIGOCAJA")).toString(), codigoCliente);
                     continue;
                 }
             }
@@ -591,8 +688,9 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
             for (int esperas = 0;; ++esperas) {
                 const QString* tabla = &tablaCabeceras;
                 try {
-                    asignarCabecera(insCabecera, c, caja.Tienda, caja.Moneda, caja.Almacen, serie,
-                                    caja.IdCaja, cliente);
+                    grupo.Empezar();
+                    asignarCabecera(insCabecera, parametrosCabecera, c, caja.Tienda, caja.Moneda,
+                                    caja.Almacen, serie, caja.IdCaja, cliente);
                     insCabecera.execute();
                     const int idTicket = insCabecera.fetch() ? traspasos::IdDe(insCabecera.value(0)) : 0;
                     insCabecera.closeCursor();
@@ -606,22 +704,22 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
                             // A line number received twice is one line.
                             if (!esNulo(numero) && !numeros.insert(numero.toLongLong()).second)
                                 continue;
-                            AsignarParametrosFila(insLinea, l);
-                            insLinea.setInt(QStringLiteral("TICKET"), idTicket);
+                            parametrosLinea.Asignar(insLinea, l);
+                            insLinea.setValue(huecoTicket, idTicket);
                             const QString codigo = l.valor(columnaArticulo).toString();
                             auto itArticulo = articulos.find(codigo);
                             if (itArticulo == articulos.end())
                                 itArticulo = articulos.insert(codigo, BuscarArticulo(codigo));
-                            insLinea.setInt(QStringLiteral("ARTICULO"), *itArticulo);
-                            insLinea.setInt(QStringLiteral("IVA"),
-                                            ElegirIVA(ivas, l.valor(columnaIva),
-                                                      l.valor(columnaPorcentajeIva),
-                                                      l.valor(columnaRecargo)));
+                            insLinea.setValue(huecoArticulo, *itArticulo);
+                            insLinea.setValue(huecoIva,
+                                              ElegirIVA(ivas, l.valor(columnaIva),
+                                                        l.valor(columnaPorcentajeIva),
+                                                        l.valor(columnaRecargo)));
                             insLinea.execute();
                             ++escritas;
                         }
                     }
-                    bd_.IBTransactionHistorico.commitRetaining();
+                    grupo.Terminar();
                     ++procesados;
                     lineasProcesadas += escritas;
                     lineasDescartadas += numLineas - escritas;
@@ -632,9 +730,11 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
                         throw;
                     }
                     insCabecera.closeCursor();
-                    bd_.IBTransactionHistorico.rollbackRetaining();
+                    grupo.Deshacer();
                     const Rechazo r = rechazo(e, esperas);
                     if (r == Rechazo::Esperar) {
+                        // The other import may be waiting on this group's rows in turn.
+                        grupo.Confirmar();
                         QThread::msleep(kPausaConflictoMs);
                         if (!recibido())
                             continue;
@@ -649,7 +749,10 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
                     break;
                 }
             }
+            if (grupo.Lleno())
+                grupo.Confirmar();
         }
+        grupo.Confirmar();
         resultado.TicketsProcesados = procesados;
         resultado.TicketsDescartados = descartados;
         resultado.LineasProcesadas = lineasProcesadas;
@@ -671,13 +774,21 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
                         .arg(lineasDescartadas));
         }
         bd_.ConectarBDV7(QString(), false);
+    } catch (const traspasos::TDetenido&) {
+        // A polite stop keeps the whole tickets: it comes between two of them.
+        grupo.ConfirmarSiSePuede();
+        throw;
     } catch (const std::exception& e) {
         espera.reset();
+        // The tickets done before a failure outside them stay; with the connection, the open group goes.
+        if (!fb::connectionLost(e) && dynamic_cast<const traspasos::TConexionPerdida*>(&e) == nullptr)
+            grupo.ConfirmarSiSePuede();
         resultado.Error = true;
-        resultado.TicketsProcesados = procesados;
-        resultado.TicketsDescartados = descartados;
-        resultado.LineasProcesadas = lineasProcesadas;
-        resultado.LineasDescartadas = lineasDescartadas;
+        resultado.TicketsProcesados = confirmado.procesados;
+        resultado.TicketsDescartados = confirmado.descartados;
+        resultado.TicketsRepetidos = confirmado.repetidos;
+        resultado.LineasProcesadas = confirmado.lineasProcesadas;
+        resultado.LineasDescartadas = confirmado.lineasDescartadas;
         bd_.FalloImportacion(e, bd_.IBDBHistorico);
     }
     return resultado;
@@ -687,6 +798,15 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarMovimientosCaja()
 {
     TResultadoImportacion resultado;
     std::optional<traspasos::TEspera> espera;
+    // What the database holds: the counts as of the last commit of a group.
+    int procesados = 0, descartados = 0, repetidos = 0;
+    TResultadoImportacion confirmado;
+    const auto anotar = [&] {
+        confirmado.MovimientosProcesados = procesados;
+        confirmado.MovimientosDescartados = descartados;
+        confirmado.MovimientosRepetidos = repetidos;
+    };
+    TGrupo grupo(*this, TicketsPorGrupo, anotar);
     try {
         if (!IBCDSImportacionMovCaja || IBCDSImportacionMovCaja->filas() == 0)
             return resultado;
@@ -696,10 +816,15 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarMovimientosCaja()
         const TTablaCompacta& movimientos = *IBCDSImportacionMovCaja;
         const int total = movimientos.filas();
         existenciaHistorico_ = insercionHistorico_ = nullptr;
-        listaCamposMovimientos_ = ficheros_.ListaCamposTabla(QStringLiteral("HISTORICOMOVIMIENTOSCAJA"),
-                                                             false, true, false, false);
-        listaValoresMovimientos_ = ficheros_.ListaCamposTabla(QStringLiteral("HISTORICOMOVIMIENTOSCAJA"),
-                                                              true, true, false, false);
+        parametrosMovimiento_.reset();
+        if (insercionMovimientos_.isEmpty())
+            insercionMovimientos_ =
+                QStringLiteral("INSERT INTO HISTORICOMOVIMIENTOSCAJA(%1)\r\nVALUES (%2)\r\n"
+                               "RETURNING IDMOVIMIENTOSCAJA")
+                    .arg(ficheros_.ListaCamposTabla(QStringLiteral("HISTORICOMOVIMIENTOSCAJA"), false, true,
+                                                    false, false),
+                         ficheros_.ListaCamposTabla(QStringLiteral("HISTORICOMOVIMIENTOSCAJA"), true, true,
+                                                    false, false));
         espera.emplace();
         CajaEnCurso enCurso;
         QHash<QString, int> series;
@@ -715,30 +840,43 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarMovimientosCaja()
                 it = series.insert(clave, codigo.isEmpty() ? 0 : BuscarSerieCaja(caja, codigo, oficial));
             return *it;
         };
-        int procesados = 0, descartados = 0;
         for (int i = 0; i < total; ++i) {
             const TFilaCompacta m{&movimientos, i};
             const TCajaCentral caja = enCurso.de(
                 m, resultado, [this](const QString& t, const QString& k) { return BuscarCajaTienda(t, k); });
             movimientoRepetido_ = false;
-            const int nuevo = caja.IdCaja == 0 ? 0 : ActualizarMovimientoCaja(m, caja.Tienda, caja.IdCaja,
-                                                                                serieMovimiento(m, caja));
+            const int nuevo = caja.IdCaja == 0
+                ? 0
+                : ActualizarMovimientoCaja(grupo, m, caja.Tienda, caja.IdCaja, serieMovimiento(m, caja));
             nuevo != 0 ? ++procesados : ++descartados;
             if (nuevo == 0 && movimientoRepetido_)
-                ++resultado.MovimientosRepetidos;
+                ++repetidos;
+            if (grupo.Lleno())
+                grupo.Confirmar();
             traspasos::Progreso(i, total, QStringLiteral("Movimientos de Caja"), false);
         }
+        grupo.Confirmar();
         resultado.MovimientosProcesados = procesados;
         resultado.MovimientosDescartados = descartados;
+        resultado.MovimientosRepetidos = repetidos;
         espera.reset();
         if (InformarCuentas) {
             avisarCajasDesconocidas(resultado.CajasDesconocidas, QStringLiteral("movimientos de caja"));
             informarCuenta(QStringLiteral("Movimientos"), procesados, descartados);
         }
         bd_.ConectarBDV7(QString(), false);
+    } catch (const traspasos::TDetenido&) {
+        // A polite stop keeps the whole movements.
+        grupo.ConfirmarSiSePuede();
+        throw;
     } catch (const std::exception& e) {
         espera.reset();
+        if (!fb::connectionLost(e) && dynamic_cast<const traspasos::TConexionPerdida*>(&e) == nullptr)
+            grupo.ConfirmarSiSePuede();
         resultado.Error = true;
+        resultado.MovimientosProcesados = confirmado.MovimientosProcesados;
+        resultado.MovimientosDescartados = confirmado.MovimientosDescartados;
+        resultado.MovimientosRepetidos = confirmado.MovimientosRepetidos;
         bd_.FalloImportacion(e, bd_.IBDBHistorico);
     }
     return resultado;

@@ -55,8 +55,9 @@ public:
     TResultadoImportacion ImportarMovimientosCaja();
     // The boxes of the counts; off when the caller gives one notice of its own.
     bool InformarCuentas = true;
-    // `serie`: the head office's series of the movement (0: none, written null).
-    int ActualizarMovimientoCaja(const TFilaCompacta& movimiento, int tienda, int caja, int serie = 0);
+    // Tickets (or cash movements) committed together; a group also commits once it is a second
+    // old. What a stop or a lost connection can take is the open group.
+    int TicketsPorGrupo = 100;
     // A till is known by its store's code and its own: two stores may share a till code.
     TCajaCentral BuscarCaja(const QString& codigoTienda, const QString& codigoCaja);
     TCajaCentral BuscarCajaTienda(const QString& codigoTienda, const QString& codigoCaja);
@@ -73,13 +74,17 @@ public:
                          const QVariant& porcentajeIva, const QVariant& porcentajeRecargo);
 
 private:
+    class TGrupo;
+    // `serie`: the head office's series of the movement (0: none, written null).
+    int ActualizarMovimientoCaja(TGrupo& grupo, const TFilaCompacta& movimiento, int tienda, int caja,
+                                 int serie);
     // Existence check and insert of the current history table, prepared at its first row.
     void prepararSentenciasHistorico(const QString& existencia, const QString& insercion);
     bool existeFilaHistorico();
     int insertarHistorico();
     int buscarId(fb::Transaction& tr, const QString& sql, const QVariant& valor);
-    void asignarCabecera(fb::Statement& ins, const TFilaCompacta& cabecera, int tienda, int moneda,
-                         int almacen, int serie, int caja, int cliente);
+    void asignarCabecera(fb::Statement& ins, const TParametrosFila& parametros, const TFilaCompacta& cabecera,
+                         int tienda, int moneda, int almacen, int serie, int caja, int cliente);
 
     TContextoSitio& sitio_;
     TConexionesSitio& bd_;
@@ -88,7 +93,9 @@ private:
     fb::StatementCache sentencias_;
     fb::Statement* existenciaHistorico_ = nullptr;
     fb::Statement* insercionHistorico_ = nullptr;
-    QString listaCamposMovimientos_, listaValoresMovimientos_;
+    // The inserts of the history database's columns, read once per connection.
+    QString insercionCabeceras_, insercionLineas_, insercionMovimientos_;
+    std::optional<TParametrosFila> parametrosMovimiento_; // of the loaded package's movements
     int avisos_[2] = {-1, -1};
     // Whether the loaded package's customers went in, set by ImportarTickets.
     enum class EstadoClientes { Pendiente, Importados, Fallidos };

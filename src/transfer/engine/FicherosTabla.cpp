@@ -449,6 +449,26 @@ void AsignarParametrosFila(fb::Statement& st, const TFilaCompacta& fila)
         [&fila](int i) { return fila.valor(i); });
 }
 
+TParametrosFila::TParametrosFila(const fb::Statement& st, const TColumnasFila& columnas)
+{
+    // In file order, so a column named twice fills its parameter with the later value, as by name.
+    for (int i = 0; i < int(columnas.nombres.size()); ++i)
+        if (st.hasParam(columnas.nombres.at(i)))
+            columnas_.push_back(
+                {i, st.paramSlots(columnas.nombres.at(i)), bool(columnas.flotante.at(size_t(i)))});
+}
+
+void TParametrosFila::Asignar(fb::Statement& st, const TFilaCompacta& fila) const
+{
+    st.clearParams();
+    for (const Columna& c : columnas_) {
+        if (c.flotante && fila.tabla->esNulo(fila.fila, c.indice))
+            st.setValue(c.huecos, 0.0);
+        else
+            st.setValue(c.huecos, fila.valor(c.indice));
+    }
+}
+
 namespace {
 
 // The rows of a table file into a compact table as they are read.

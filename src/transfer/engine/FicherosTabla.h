@@ -83,6 +83,23 @@ struct TFilaCompacta {
 // AsignarParametrosFila for a row of a compact table.
 void AsignarParametrosFila(fb::Statement& st, const TFilaCompacta& fila);
 
+// AsignarParametrosFila for the many rows of one table into one prepared statement: which column
+// fills which parameter is found once, then each row's values go by position.
+class TParametrosFila {
+public:
+    TParametrosFila() = default;
+    TParametrosFila(const fb::Statement& st, const TColumnasFila& columnas);
+    void Asignar(fb::Statement& st, const TFilaCompacta& fila) const;
+
+private:
+    struct Columna {
+        int indice = 0;
+        std::vector<int> huecos;
+        bool flotante = false;
+    };
+    std::vector<Columna> columnas_;
+};
+
 class TFicherosTabla {
 public:
     explicit TFicherosTabla(TContextoSitio& sitio) : sitio_(sitio) {}

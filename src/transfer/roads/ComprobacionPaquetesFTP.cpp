@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <optional>
 
 namespace {
 
@@ -160,6 +161,9 @@ TResumenComprobacionFTP ComprobarFTP(TContextoSitio& sitio, const TOpcionesCompr
     bool sinBase = false;
     int quedanAlli = 0; // imported by this poll, still on the server
     QStringList sinVisitar;
+    // One road for every package of the poll: the history database attached once and its
+    // statements prepared once.
+    std::optional<TImportacionPaqueteTickets> importacion;
     for (qsizetype n = 0; n < carpetas.size(); ++n) {
         const QString& carpeta = carpetas[n];
         if (sinServidor || sinBase || detenido()) {
@@ -202,10 +206,13 @@ TResumenComprobacionFTP ComprobarFTP(TContextoSitio& sitio, const TOpcionesCompr
             diario.Prefijo(enCarpeta + QStringLiteral("paquete %1: ").arg(p.nombre));
             const auto errores = [&] { return resumen.Errores + diario.Cajas() + desatendido.errores(); };
             const int erroresAntes = errores();
-            TOpcionesImportacionTickets importacion;
-            importacion.Paquete = p.rutaLocal;
-            importacion.Desatendido = true;
-            const TResultadoImportacionTickets r = TImportacionPaqueteTickets(sitio, importacion).Ejecutar();
+            if (!importacion) {
+                TOpcionesImportacionTickets o;
+                o.Desatendido = true;
+                importacion.emplace(sitio, o);
+            }
+            importacion->CambiarPaquete(p.rutaLocal);
+            const TResultadoImportacionTickets r = importacion->Ejecutar();
             const bool limpio = errores() == erroresAntes;
             // The database is gone: told once by the import; the next poll tries again.
             // This package and the ones fetched after it stay on the server, with no local copy.
@@ -288,6 +295,7 @@ TResumenComprobacionFTP ComprobarFTP(TContextoSitio& sitio, const TOpcionesCompr
     resumen.Pendientes = cuentas.quedan;
     resumen.SiguenEnServidor = cuentas.siguen;
     diario.Prefijo(QString());
+    importacion.reset();
     const QString fin = detenido() ? QStringLiteral("Comprobación FTP detenida por una señal (%1)")
                                          .arg(sys::signalName(sys::stopSignal()))
                                    : QStringLiteral("Comprobación FTP terminada");

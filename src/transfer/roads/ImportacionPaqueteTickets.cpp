@@ -320,6 +320,11 @@ TResultadoImportacionTickets TImportacionPaqueteTickets::Ejecutar()
     // The opening of the history database failed with its connection lost: told once already.
     if (sitio_.Conexiones.ConexionPerdida)
         return resultado_;
+    // A road of several packages tries the opening once: the later ones are not imported either.
+    if (!sitio_.Conexiones.IBDBHistorico.connected()) {
+        resultado_.Motivo = QStringLiteral("La base de datos histórica no está abierta.");
+        return resultado_;
+    }
     if (Cargar())
         Importar();
     return resultado_;

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <initializer_list>
+#include <map>
 #include <stdexcept>
 
 namespace paquetes {
@@ -70,6 +71,40 @@ inline void escribirPaquete(TSitioPrueba& dt, const Sitios& s, const QDate& desd
     if (!zip.Execute())
         throw std::runtime_error("package not packed");
     QDir(carpeta).removeRecursively();
+}
+
+// Each ticket of the store `veces` more times under other numbers, with its lines, so an import
+// spends long enough on the tickets for another process or a signal to meet it there.
+inline void multiplicarTickets(const QString& bd, int veces)
+{
+    fb::Database db;
+    db.attach(bd);
+    fb::Transaction tr(db);
+    const auto copia = [&](const QString& tabla, const std::map<QString, QString>& cambios) {
+        QStringList columnas, valores;
+        for (const fb::RelationField& f : fb::relationFields(tr, tabla)) {
+            columnas << f.name;
+            const auto c = cambios.find(f.name);
+            valores << (c == cambios.end() ? f.name : c->second);
+        }
+        return QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %1 WHERE %4 < 100000")
+            .arg(tabla, columnas.join(QLatin1Char(',')), valores.join(QLatin1Char(',')),
+                 cambios.begin()->first);
+    };
+    for (int k = 1; k <= veces; ++k) {
+        const QString d = QString::number(k * 100000);
+        db.executeImmediate(tr,
+                            copia(QStringLiteral("HISTORICOCABECERASTICKET"),
+                                  {{QStringLiteral("IDTICKET"), QStringLiteral("IDTICKET + ") + d},
+                                   {QStringLiteral("NUMEROTICKET"), QStringLiteral("NUMEROTICKET + ") + d}}));
+        db.executeImmediate(
+            tr,
+            copia(QStringLiteral("HISTORICOLINEASTICKET"),
+                  {{QStringLiteral("IDLINEASTICKET"), QStringLiteral("IDLINEASTICKET + ") + d},
+                   {QStringLiteral("TICKET"), QStringLiteral("TICKET + ") + d}}));
+    }
+    tr.commit();
+    db.detach();
 }
 
 // Points the run at the head office.
