@@ -6,6 +6,7 @@
 #include "ConsultaPrueba.h"
 #include "ProcesoTramexa.h"
 #include "TestSupport.h"
+#include "platform/fb/FbEngine.h"
 #include "platform/sys/Senales.h"
 #include "services/zip/UnZip.h"
 #include "transfer/engine/Avisos.h"
@@ -146,6 +147,8 @@ TEST(ImportacionCortadaProceso, UnaImportacion)
     const QStringList orden = qEnvironmentVariable(kOrden).split(QLatin1Char('\n'));
     if (orden.size() != 3)
         GTEST_SKIP() << "started by the test of an import cut off";
+    // As the program does: the database library's handlers first, ours in their place after.
+    fb::loadEngine();
     sys::StopSignals::take();
     testsupport::ProgramHome home;
     TParametrosEnvio parametros;
@@ -157,7 +160,7 @@ TEST(ImportacionCortadaProceso, UnaImportacion)
     parametros.NombreFicheroZIP = orden[0] + QStringLiteral("/Envio_TPV.zip");
     // A few milliseconds a ticket: the signal comes in the middle whatever the machine's load.
     struct Lento : traspasos::TAvisosRegistrados {
-        void Progreso(int, int, const QString&, bool) override { QThread::msleep(5); }
+        void Progreso(int, int, const QString&, bool) override { QThread::msleep(20); }
     } avisos;
     traspasos::TAvisosInstalados instalado(avisos);
     dt.Conexiones.ConectarBDHistorico(orden[2]);
@@ -168,36 +171,46 @@ TEST(ImportacionCortadaProceso, UnaImportacion)
     } catch (const traspasos::TDetenido&) {
         std::_Exit(kSalidaDetenida);
     }
-    FAIL() << "the import ended before the signal";
+    FAIL() << "the import ended before the signal: " << avisos.Todo().toStdString();
 }
 
-TEST_F(ImportacionCortada, AKillAndAStopInTheMiddleOfAGroupLeaveWholeTicketsAndTheNextImportBringsEachOnce)
+// Killed, or stopped: what is in are whole tickets of the groups committed before, and the next
+// import brings every ticket, line and movement once.
+TEST_F(ImportacionCortada, AKillOrAStopInTheMiddleOfAGroupLeaveWholeTicketsAndTheNextImportBringsEachOnce)
 {
-    const QString historico = sitios.central.historico;
-    // Killed: what is in are whole tickets of the groups committed before.
-    importarYCortar(SIGKILL);
-    EXPECT_EQ(incompletos(), 0);
-    // Stopped, on top of that: it finds the first process's tickets received and ends with whole ones.
-    const qint64 alDetener = importarYCortar(SIGTERM);
-    EXPECT_GE(entero(historico, kTickets), alDetener);
-    EXPECT_EQ(incompletos(), 0);
+    for (const int senal : {SIGKILL, SIGTERM}) {
+        SCOPED_TRACE(senal);
+        const QString historico = sitios.central.historico;
+        // Each cut starts from a head office that holds nothing yet.
+        testsupport::enConexionPropia(historico, QStringLiteral("SYSDBA"), QString(), [](fb::Transaction& tr) {
+            for (const char* t : {"HISTORICOLINEASTICKET", "HISTORICOCABECERASTICKET", "HISTORICOMOVIMIENTOSCAJA"}) {
+                fb::Statement st(tr);
+                st.prepare(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+                st.execute();
+            }
+            return 0;
+        });
+        const qint64 alCortar = importarYCortar(senal);
+        EXPECT_GE(entero(historico, kTickets), alCortar);
+        EXPECT_EQ(incompletos(), 0);
 
-    TParametrosEnvio parametros;
-    TSitioPrueba dt{parametros};
-    traspasos::TAvisosRegistrados avisos;
-    traspasos::TAvisosInstalados instalado(avisos);
-    const qint64 yaDentro = entero(historico, kTickets);
-    const TResultadoImportacion r = importarAqui(dt, parametros);
-    EXPECT_FALSE(r.Error) << avisos.Todo().toStdString();
-    EXPECT_EQ(r.TicketsProcesados, tickets - yaDentro);
-    EXPECT_EQ(r.TicketsRepetidos, yaDentro);
-    EXPECT_EQ(r.TicketsDescartados, yaDentro);
-    EXPECT_EQ(r.MovimientosProcesados + r.MovimientosDescartados, movimientos);
-    // Committed by the import itself, seen from another connection while its own is still open.
-    EXPECT_EQ(entero(historico, kTickets), tickets);
-    EXPECT_EQ(entero(historico, kTicketsDistintos), tickets);
-    EXPECT_EQ(entero(historico, kLineas), lineas);
-    EXPECT_EQ(entero(historico, kMovimientos), movimientos);
+        TParametrosEnvio parametros;
+        TSitioPrueba dt{parametros};
+        traspasos::TAvisosRegistrados avisos;
+        traspasos::TAvisosInstalados instalado(avisos);
+        const qint64 yaDentro = entero(historico, kTickets);
+        const TResultadoImportacion r = importarAqui(dt, parametros);
+        EXPECT_FALSE(r.Error) << avisos.Todo().toStdString();
+        EXPECT_EQ(r.TicketsProcesados, tickets - yaDentro);
+        EXPECT_EQ(r.TicketsRepetidos, yaDentro);
+        EXPECT_EQ(r.TicketsDescartados, yaDentro);
+        EXPECT_EQ(r.MovimientosProcesados + r.MovimientosDescartados, movimientos);
+        // Committed by the import itself, seen from another connection while its own is still open.
+        EXPECT_EQ(entero(historico, kTickets), tickets);
+        EXPECT_EQ(entero(historico, kTicketsDistintos), tickets);
+        EXPECT_EQ(entero(historico, kLineas), lineas);
+        EXPECT_EQ(entero(historico, kMovimientos), movimientos);
+    }
 }
 
 TEST_F(ImportacionCortada, ATicketRefusedInsideAGroupGoesOutAloneAndTheRestOfItsGroupGoesIn)

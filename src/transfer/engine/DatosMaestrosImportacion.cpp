@@ -89,7 +89,11 @@ void TDatosMaestros::escribirGrupoIntervalos(const QString& tabla, int tarifaArt
         // and the import goes on with the next.
         if (bd_.IBTransactionV7SQL.inTransaction())
             bd_.IBTransactionV7SQL.rollbackRetaining();
-        if (const TFilaTraspaso* f = UltimaFilaIntervalo()) {
+        // A row refused for itself is named; bands another connection holds name their
+        // tariff-article, whose prices all stay as they were.
+        const auto* bd = dynamic_cast<const fb::FbError*>(&e);
+        const TFilaTraspaso* f = bd && bd->rowHeld() ? nullptr : UltimaFilaIntervalo();
+        if (f) {
             falloFila(e, tabla, *f);
             UltimoResumen.Rechazados += int(grupo.size()) - 1;
         } else {

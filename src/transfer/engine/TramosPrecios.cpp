@@ -4,7 +4,22 @@
 
 namespace {
 
-constexpr double kUnidad = 1.0;
+// The step between one band's upper bound and the next one's lower bound: 1 where bands are of
+// whole units (1-9, 10-top), 0 where they share their breaks (1-10, 10-top). Read from the
+// received bands, else the store's; whole units when neither shows it.
+double paso(const std::vector<TTramo>& recibidos, const std::vector<TTramo>& tienda)
+{
+    for (const std::vector<TTramo>* v : {&recibidos, &tienda}) {
+        std::vector<TTramo> o = *v;
+        std::sort(o.begin(), o.end(), [](const TTramo& a, const TTramo& b) { return a.Desde < b.Desde; });
+        for (size_t i = 1; i < o.size(); ++i) {
+            const double d = o[i].Desde - o[i - 1].Hasta;
+            if (d == 0 || d == 1)
+                return d;
+        }
+    }
+    return 1;
+}
 
 } // namespace
 
@@ -31,7 +46,8 @@ std::vector<TTramo> TramosResultantes(const std::vector<TTramo>& tienda, const s
             r.push_back(t);
     }
     const bool haySpan = span.Desde <= span.Hasta;
-    // The store's pieces outside the span; a piece cut off starts or ends one unit past the span.
+    const double unidad = paso(recibidos, tienda);
+    // The store's pieces outside the span; a piece cut off starts or ends one step past the span.
     std::vector<TTramo> propios, cortados;
     for (const TTramo& t : tienda) {
         if (!haySpan || t.Hasta < span.Desde || t.Desde > span.Hasta) {
@@ -40,14 +56,14 @@ std::vector<TTramo> TramosResultantes(const std::vector<TTramo>& tienda, const s
         }
         if (t.Desde < span.Desde) {
             TTramo p = t;
-            p.Hasta = std::max(t.Desde, span.Desde - kUnidad);
-            if (p.Hasta < span.Desde)
+            p.Hasta = std::max(t.Desde, span.Desde - unidad);
+            if (p.Hasta <= span.Desde && p.Desde < span.Desde)
                 propios.push_back(p);
         }
         if (t.Hasta > span.Hasta) {
             TTramo p = t;
-            p.Desde = std::min(t.Hasta, span.Hasta + kUnidad);
-            if (p.Desde > span.Hasta)
+            p.Desde = std::min(t.Hasta, span.Hasta + unidad);
+            if (p.Desde >= span.Hasta && p.Hasta > span.Hasta)
                 cortados.push_back(p);
         }
     }

@@ -3,7 +3,8 @@
 // inside the span the head office sent (from its lowest lower bound to its highest upper bound)
 // its bands; outside it the store's own, a band that crosses an end of the span cut there. So
 // when the store's bands covered every quantity from 1 to the top, the new ones do too, each
-// quantity with one price. Bands are of whole units: one ends at n, the next starts at n + 1.
+// quantity with one price. Bands are of whole units (one ends at n, the next starts at n + 1) or
+// share their breaks (1-10, 10-top), as the bands received or the store's show.
 #include <vector>
 
 struct TTramo {

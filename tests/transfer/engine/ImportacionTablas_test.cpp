@@ -386,6 +386,7 @@ TEST_F(ImportacionTablas, AReceivedRangeOfBandsReplacesOnlyThatRange)
         std::vector<std::pair<double, double>> tienda; // the store's bands (prices 5, 6, 7...)
         std::vector<std::pair<double, double>> recibidas; // received (prices 1, 2, 3...)
         QStringList esperadas;
+        int escritas = -1; // rows written, when more than those received: a store band cut at the span
     } casos[] = {
         {"two bands, up to 10", {{1, 10}, {10, tope}}, {{1, 10}}, {"1-10=1", "10-999999999=6"}},
         {"two bands, from 10", {{1, 10}, {10, tope}}, {{10, tope}}, {"1-10=5", "10-999999999=1"}},
@@ -402,7 +403,8 @@ TEST_F(ImportacionTablas, AReceivedRangeOfBandsReplacesOnlyThatRange)
          {"1-5=1", "5-999999999=2"}},
         // The store's only price covered 1 to top: its top starts where the received bands end.
         {"one price, bands up to 10 arrive", {{1, tope}}, {{1, 5}, {5, 10}},
-         {"1-5=1", "5-10=2", "10-999999999=5"}},
+         {"1-5=1", "5-10=2", "10-999999999=5"},
+         3},
     };
     ejecutar(tr(), QStringLiteral("INSERT INTO TABLAIVA (IDTABLAIVA, CODIGO, PORCENTAJEIVA) VALUES (1, \"G\", 0)"));
     ejecutar(tr(), QStringLiteral("INSERT INTO TARIFAS (IDTARIFAS, CODIGO) VALUES (2, \"T2\")"));
@@ -443,7 +445,7 @@ TEST_F(ImportacionTablas, AReceivedRangeOfBandsReplacesOnlyThatRange)
             << c.nombre;
         EXPECT_EQ(bandas(), c.esperadas) << c.nombre;
         EXPECT_EQ(dt.Maestros.UltimoResumen.Insertados + dt.Maestros.UltimoResumen.Actualizados,
-                  int(c.recibidas.size()))
+                  c.escritas < 0 ? int(c.recibidas.size()) : c.escritas)
             << c.nombre;
     }
     EXPECT_TRUE(guion.mostrados().empty());

@@ -37,16 +37,17 @@ QString texto(const std::vector<TTramo>& t)
     return l.join(QLatin1Char(' '));
 }
 
-// Every whole quantity in [1, top] in exactly one band: bands in order, each starting one unit
-// after the one before ends, the first at 1, the last at the top.
-bool cubreUnaVez(const std::vector<TTramo>& t)
+// Every quantity in [1, top] in exactly one band: bands in order, each starting one unit after
+// the one before ends (whole units) or at its end (shared breaks), the first at 1, the last at
+// the top.
+bool cubreUnaVez(const std::vector<TTramo>& t, double paso)
 {
     if (t.empty() || t.front().Desde != 1 || t.back().Hasta != kTope)
         return false;
     for (size_t i = 0; i < t.size(); ++i) {
         if (t[i].Hasta < t[i].Desde)
             return false;
-        if (i > 0 && t[i].Desde != t[i - 1].Hasta + 1)
+        if (i > 0 && t[i].Desde != t[i - 1].Hasta + paso)
             return false;
     }
     return true;
@@ -88,6 +89,11 @@ TEST(TramosPrecios, NewBandsByTheRule)
         {"nothing received", {{1, 9}, {10, kTope}}, {}, "1-9:T0 10-top:T1"},
         // A band the store does not have yet, on a store with none.
         {"new tariff-article", {}, {{1, 9}, {10, kTope}}, "1-9:R0 10-top:R1"},
+        // Bands that share their breaks are cut at the break itself.
+        {"shared breaks, Hasta", {{1, 10}, {10, kTope}}, {{1, 10}}, "1-10:R0 10-top:T1"},
+        {"shared breaks, Hasta moved up", {{1, 10}, {10, kTope}}, {{1, 5}, {5, 15}}, "1-5:R0 5-15:R1 15-top:T1"},
+        {"shared breaks, Desde moved down", {{1, 10}, {10, 20}, {20, kTope}}, {{5, 12}, {12, kTope}},
+         "1-5:T0 5-12:R0 12-top:R1"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -95,7 +101,7 @@ TEST(TramosPrecios, NewBandsByTheRule)
         const std::vector<TTramo> r = TramosResultantes(tramos(c.tienda, false), recibidos,
                                                         SpanTramos(recibidos));
         EXPECT_EQ(texto(r).toStdString(), c.esperado);
-        EXPECT_TRUE(cubreUnaVez(r));
+        EXPECT_TRUE(cubreUnaVez(r, QString::fromLatin1(c.nombre).startsWith("shared") ? 0 : 1));
     }
 }
 
