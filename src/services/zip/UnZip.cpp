@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
@@ -870,4 +871,28 @@ void TUnZip::GetFileList(const QString& archivo, QStringList& lista)
                          .arg(1980 + (c.fecha >> 9))
                          .arg(dos(c.hora >> 11), dos((c.hora >> 5) & 63), dos((c.hora & 31) * 2)));
     }
+}
+
+QString ComprobarArchivoZip(const QString& archivo, const QString& carpeta, const QString& sinCarpeta, bool* vacio)
+{
+    QTemporaryDir destino(QDir(carpeta).filePath(QStringLiteral(".comprobacion-XXXXXX")));
+    if (!destino.isValid())
+        return sinCarpeta;
+    QStringList errores;
+    TUnZip unzip;
+    unzip.OnError = [&errores](QObject*, const QString& t) { errores << t; };
+    unzip.setArcName(archivo);
+    unzip.setExtrPath(destino.path());
+    bool bien = false;
+    try {
+        bien = unzip.Execute();
+    } catch (const std::exception& e) {
+        errores << QString::fromUtf8(e.what());
+    }
+    if (bien) {
+        if (vacio)
+            *vacio = QDir(destino.path()).isEmpty();
+        return {};
+    }
+    return errores.isEmpty() ? QStringLiteral("el archivo ZIP está dañado") : errores.join(QStringLiteral("; "));
 }

@@ -49,3 +49,10 @@ private:
     QStringList files_;
     bool overwrite_ = false;
 };
+
+// Every member of `archivo` unpacked into a hidden folder inside `carpeta`, removed after: ""
+// when the archive is sound, else why not (the reader's own words, or `danado`). `vacio`, when
+// given, tells whether a sound archive held no file; `sinCarpeta` is the answer when no folder
+// could be made for the try.
+QString ComprobarArchivoZip(const QString& archivo, const QString& carpeta, const QString& sinCarpeta,
+                            bool* vacio = nullptr);

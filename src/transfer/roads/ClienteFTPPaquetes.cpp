@@ -53,26 +53,12 @@ bool mismoContenido(const QString& a, const QString& b)
 // folder), removed afterwards.
 QString comprobarArchivo(const QString& archivo)
 {
-    QTemporaryDir destino(QDir(QFileInfo(archivo).path()).filePath(QStringLiteral(".comprobacion-XXXXXX")));
-    if (!destino.isValid())
-        return QStringLiteral("no se ha podido crear una carpeta temporal");
-    QStringList errores;
-    TUnZip unzip;
-    unzip.OnError = [&errores](QObject*, const QString& t) { errores << t; };
-    unzip.setArcName(archivo);
-    unzip.setExtrPath(destino.path());
-    bool bien = false;
-    try {
-        bien = unzip.Execute();
-    } catch (const std::exception& e) {
-        errores << QString::fromUtf8(e.what());
-    }
-    if (bien && QDir(destino.path()).isEmpty())
+    bool vacio = false;
+    const QString dano = ComprobarArchivoZip(archivo, QFileInfo(archivo).path(),
+                                             QStringLiteral("no se ha podido crear una carpeta temporal"), &vacio);
+    if (dano.isEmpty() && vacio)
         return QStringLiteral("el archivo no contiene ningún fichero");
-    if (!bien)
-        return errores.isEmpty() ? QStringLiteral("el archivo ZIP está dañado")
-                                 : errores.join(QStringLiteral("; "));
-    return {};
+    return dano;
 }
 
 } // namespace

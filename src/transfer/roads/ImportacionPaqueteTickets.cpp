@@ -21,28 +21,11 @@ const char* const kClientes = "Clientes";
 const char* const kMovimientos = "Movimientos_Caja";
 const char* const kVales = "Vales";
 
-// Every member of the archive read whole and its checksum checked, into a folder of its own in
-// `carpeta` that goes away after: "" when sound, else the reader's own words.
+// Every member of the archive read whole and its checksum checked: "" when sound (or nowhere to
+// try it: the unpacking itself will say what fails), else the reader's own words.
 QString danoArchivo(const QString& archivo, const QString& carpeta)
 {
-    QTemporaryDir destino(QDir(carpeta).filePath(QStringLiteral(".comprobacion-XXXXXX")));
-    if (!destino.isValid())
-        return {}; // nowhere to try it: the unpacking itself will say what fails
-    QStringList errores;
-    TUnZip unzip;
-    unzip.OnError = [&errores](QObject*, const QString& t) { errores << t; };
-    unzip.setArcName(archivo);
-    unzip.setExtrPath(destino.path());
-    bool bien = false;
-    try {
-        bien = unzip.Execute();
-    } catch (const std::exception& e) {
-        errores << QString::fromUtf8(e.what());
-    }
-    if (bien)
-        return {};
-    return errores.isEmpty() ? QStringLiteral("el archivo ZIP está dañado")
-                             : errores.join(QStringLiteral("; "));
+    return ComprobarArchivoZip(archivo, carpeta, QString());
 }
 
 // A damaged package is said once, as the poll says it: nothing imported, and who can mend it.
