@@ -49,15 +49,7 @@ protected:
     void SetUp() override
     {
         sitios = paquetes::crearSitios(dir.path());
-        paquetes::multiplicarTickets(sitios.tienda.historico, 9);
-        TSitioPrueba dt;
-        dt.Conexiones.Desatendido = true;
-        const QString zip = dir.filePath(QStringLiteral("mes.zip"));
-        paquetes::escribirPaquete(dt, sitios, paquetes::kUltimoDia.addDays(-30), paquetes::kUltimoDia, zip);
-        TUnZip u;
-        u.setArcName(zip);
-        u.setExtrPath(dir.filePath(QStringLiteral("paquete")));
-        ASSERT_TRUE(u.Execute());
+        ASSERT_TRUE(paquetes::paqueteDelMes(sitios, 9, dir.filePath(QStringLiteral("mes.zip")), dir.filePath(QStringLiteral("paquete"))));
         // Without its customers: their import first would keep the two processes apart, and
         // the tickets must meet.
         for (const QString& f : QDir(dir.filePath(QStringLiteral("paquete"))).entryList(QDir::Files))

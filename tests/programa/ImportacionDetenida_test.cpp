@@ -22,6 +22,24 @@
 
 namespace {
 
+// The head office's export of articles and prices, as its window makes it.
+void exportarArticulos(const QString& central)
+{
+    qputenv("TRAMEXA_HOME", QFile::encodeName(central));
+    TParametrosEnvio parametros;
+    LeerConfiguracionEnviosInicio(parametros);
+    {
+        TSitioPrueba datos{parametros};
+        datos.Conexiones.Desatendido = true;
+        dialogos_prueba::GuionDialogos guion;
+        guion.siempre(mrOk);
+        TFormExportacionArticulosV7SQL ventana(datos.Contexto);
+        ventana.CheckBox1->setChecked(true);
+        EXPECT_TRUE(ventana.BitBtnIniciarTraspasoClick());
+    }
+    qunsetenv("TRAMEXA_HOME");
+}
+
 int entero(fb::Database& db, const QString& sql)
 {
     fb::Transaction tr(db);
@@ -74,22 +92,7 @@ protected:
                                 "WHERE FAMILIA IS NOT NULL; i = i + 1; END END");
             db.detach();
         }
-        // The head office's export, as its window makes it.
-        qputenv("TRAMEXA_HOME", QFile::encodeName(central));
-        TParametrosEnvio parametros;
-        LeerConfiguracionEnviosInicio(parametros);
-        TSitioPrueba datos{parametros};
-        datos.Conexiones.Desatendido = true;
-        {
-            dialogos_prueba::GuionDialogos guion;
-            guion.siempre(mrOk);
-            TFormExportacionArticulosV7SQL v(datos.Contexto);
-            v.CheckBox1->setChecked(true);
-            ASSERT_TRUE(v.BitBtnIniciarTraspasoClick());
-        }
-        datos.Conexiones.ConectarBDV7(QString(), false);
-        datos.Conexiones.ConectarBDHistorico(QString());
-        qunsetenv("TRAMEXA_HOME");
+        exportarArticulos(central);
         ASSERT_TRUE(QFile::exists(dir.filePath("intercambio/Articulos_y_Precios.zip")));
     }
 
@@ -211,20 +214,7 @@ protected:
                                     .arg(v));
             db.detach();
         }
-        const QString central = dir.filePath("central");
-        qputenv("TRAMEXA_HOME", QFile::encodeName(central));
-        TParametrosEnvio parametros;
-        LeerConfiguracionEnviosInicio(parametros);
-        {
-            TSitioPrueba datos{parametros};
-            datos.Conexiones.Desatendido = true;
-            dialogos_prueba::GuionDialogos guion;
-            guion.siempre(mrOk);
-            TFormExportacionArticulosV7SQL ventana(datos.Contexto);
-            ventana.CheckBox1->setChecked(true);
-            ASSERT_TRUE(ventana.BitBtnIniciarTraspasoClick());
-        }
-        qunsetenv("TRAMEXA_HOME");
+        exportarArticulos(dir.filePath("central"));
     }
 
     // Job "3" on the store to its end; its exit code and log.

@@ -48,15 +48,7 @@ protected:
     void SetUp() override
     {
         sitios = paquetes::crearSitios(dir.path());
-        paquetes::multiplicarTickets(sitios.tienda.historico, 19);
-        TSitioPrueba dt;
-        dt.Conexiones.Desatendido = true;
-        const QString zip = dir.filePath(QStringLiteral("mes.zip"));
-        paquetes::escribirPaquete(dt, sitios, paquetes::kUltimoDia.addDays(-30), paquetes::kUltimoDia, zip);
-        TUnZip u;
-        u.setArcName(zip);
-        u.setExtrPath(carpeta());
-        ASSERT_TRUE(u.Execute());
+        ASSERT_TRUE(paquetes::paqueteDelMes(sitios, 19, dir.filePath(QStringLiteral("mes.zip")), carpeta()));
         tickets = entero(sitios.tienda.historico, kTickets);
         lineas = entero(sitios.tienda.historico, kLineas);
         movimientos = entero(sitios.tienda.historico, kMovimientos);

@@ -3,6 +3,7 @@
 // by the engine's package writer and packed with TZip, as the store's send makes them.
 #include "platform/fb/Fb.h"
 #include "services/settings/ParametrosEnvio.h"
+#include "services/zip/UnZip.h"
 #include "services/zip/Zip.h"
 #include "shell/upgrade/ActualizacionBD.h"
 #include "tools/sitiodemo/SitioDemo.h"
@@ -108,6 +109,20 @@ inline void multiplicarTickets(const QString& bd, int veces)
 }
 
 // Points the run at the head office.
+// The store's month, its tickets made `veces` times as many, packed into `zip` and unpacked
+// into `carpeta`: the package two imports of a test start from.
+inline bool paqueteDelMes(const Sitios& s, int veces, const QString& zip, const QString& carpeta)
+{
+    multiplicarTickets(s.tienda.historico, veces);
+    TSitioPrueba dt;
+    dt.Conexiones.Desatendido = true;
+    escribirPaquete(dt, s, kUltimoDia.addDays(-30), kUltimoDia, zip);
+    TUnZip u;
+    u.setArcName(zip);
+    u.setExtrPath(carpeta);
+    return u.Execute();
+}
+
 inline void ajustesCentral(TParametrosEnvio& parametros, const Sitios& s)
 {
     parametros = TParametrosEnvio();
