@@ -210,8 +210,9 @@ int main(int argc, char** argv)
     auto linea = [&](const char* que, const Tiempo& t) {
         std::printf("%-22s %7.3f s wall  %7.3f s cpu  %7.1f MB/s\n", que, t.pared, t.cpu, mbs / t.pared);
     };
-    std::printf("best of %d runs; TZip deflates 1 MB slices side by side (%u cores), the rest single-threaded\n",
-                rondas, std::thread::hardware_concurrency());
+    std::printf(
+        "best of %d runs; TZip deflates 1 MB slices side by side (%u cores), the rest single-threaded\n",
+        rondas, std::thread::hardware_concurrency());
     linea("pack   zip -6", zipT);
     linea("pack   TZip", ourZipT);
     linea("pack   TZip 1 thread", ourZip1T);

@@ -82,7 +82,11 @@ bool pareceUtf8(const QByteArray& b)
     const size_t n = size_t(b.size());
     for (size_t i = 0; i < n;) {
         const unsigned char c = p[i];
-        const size_t largo = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        const size_t largo = c < 0x80 ? 1
+            : (c & 0xE0) == 0xC0      ? 2
+            : (c & 0xF0) == 0xE0      ? 3
+            : (c & 0xF8) == 0xF0      ? 4
+                                      : 0;
         if (largo == 0 || c == 0xC0 || c == 0xC1 || i + largo > n)
             return false;
         for (size_t k = 1; k < largo; ++k)

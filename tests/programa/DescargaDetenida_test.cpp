@@ -64,7 +64,8 @@ TEST(DescargaDetenida, ASignalStopsTheDownloadAndThePackageStaysOnTheServer)
     const QString carpeta = QDir::cleanPath(QFileInfo(CarpetaPaquetesFTP()).absoluteFilePath());
     std::thread senal([&] {
         const auto descargando = [&carpeta] {
-            QDirIterator it(QStringLiteral("/proc/self/fd"), QDir::System | QDir::Files | QDir::NoDotAndDotDot);
+            QDirIterator it(QStringLiteral("/proc/self/fd"),
+                            QDir::System | QDir::Files | QDir::NoDotAndDotDot);
             while (it.hasNext()) {
                 const QFileInfo fd(it.next());
                 if (fd.symLinkTarget().startsWith(carpeta + QLatin1Char('/')) && fd.size() > 20000)
@@ -95,8 +96,8 @@ TEST(DescargaDetenida, ASignalStopsTheDownloadAndThePackageStaysOnTheServer)
     EXPECT_TRUE(QFile::exists(tienda + QStringLiteral("/Lento.zip")));
     EXPECT_EQ(QDir(CarpetaPaquetesFTP()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList());
-    EXPECT_TRUE(diario.contains(
-        QStringLiteral("Comprobación FTP detenida por una señal (SIGTERM): 0 paquetes importados, 1 pendiente.")))
+    EXPECT_TRUE(diario.contains(QStringLiteral(
+        "Comprobación FTP detenida por una señal (SIGTERM): 0 paquetes importados, 1 pendiente.")))
         << diario.toStdString();
     // Nothing more is tried once stopped: no failure lines, the next folder not even visited.
     EXPECT_EQ(r.Errores, 0) << diario.toStdString();

@@ -65,10 +65,7 @@ TEST(Detencion, ASignalStopsTheImportAfterTheRowUnderWay)
     EXPECT_THROW(dt.Maestros.ImportarTabla(taMarcas, "MARCAS", "Marcas", dir.path(), false, false, true),
                  traspasos::TDetenido);
     EXPECT_EQ(sys::stopSignal(), SIGTERM);
-    EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tError) +
-                  avisos.Cuantos(traspasos::TAvisosRegistrados::tErrorBD),
-              0)
-        << avisos.Todo().toStdString();
+    EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tFallo), 0) << avisos.Todo().toStdString();
 
     // Four rows went in: the signal came while the third was reported, the fourth was under way.
     dt.Conexiones.ConectarBDV7(QString(), false);

@@ -25,7 +25,6 @@ using testsupport::entero;
 
 const char* const kOrden = "TRAMEXA_PRUEBA_IMPORTACION";
 
-
 bool esperarFichero(const QString& f, int ms)
 {
     QElapsedTimer t;
@@ -49,7 +48,8 @@ protected:
     void SetUp() override
     {
         sitios = paquetes::crearSitios(dir.path());
-        ASSERT_TRUE(paquetes::paqueteDelMes(sitios, 9, dir.filePath(QStringLiteral("mes.zip")), dir.filePath(QStringLiteral("paquete"))));
+        ASSERT_TRUE(paquetes::paqueteDelMes(sitios, 9, dir.filePath(QStringLiteral("mes.zip")),
+                                            dir.filePath(QStringLiteral("paquete"))));
         // Without its customers: their import first would keep the two processes apart, and
         // the tickets must meet.
         for (const QString& f : QDir(dir.filePath(QStringLiteral("paquete"))).entryList(QDir::Files))
@@ -120,7 +120,8 @@ protected:
         EXPECT_EQ(r[0].movimientos + r[1].movimientos, movimientos);
         EXPECT_EQ(entero(historico,
                          "SELECT COUNT(*) FROM (SELECT DISTINCT TIENDA, CAJA, SERIETICKET, NUMEROTICKET "
-                         "FROM HISTORICOCABECERASTICKET)", usuario, clave),
+                         "FROM HISTORICOCABECERASTICKET)",
+                         usuario, clave),
                   tickets);
         EXPECT_EQ(entero(historico, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET", usuario, clave),
                   tickets);
@@ -197,8 +198,7 @@ TEST_F(DosImportaciones, UnaDeLasDos)
                 .arg(t.TicketsDescartados)
                 .arg(m.MovimientosProcesados)
                 .arg(m.MovimientosDescartados)
-                .arg(avisos.Cuantos(traspasos::TAvisosRegistrados::tError) +
-                     avisos.Cuantos(traspasos::TAvisosRegistrados::tErrorBD) + int(t.Error) + int(m.Error))
+                .arg(avisos.Cuantos(traspasos::TAvisosRegistrados::tFallo) + int(t.Error) + int(m.Error))
                 .toUtf8() +
             avisos.Todo().toUtf8());
 }
@@ -236,10 +236,7 @@ TEST_F(DosImportaciones, AServerLostMidImportIsOneMessageNamingTheDatabase)
     EXPECT_TRUE(dt.Conexiones.ConexionPerdida);
     // The open group went with the connection: the counts are what the database kept.
     EXPECT_EQ(r.TicketsProcesados, 0);
-    EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tError) +
-                  avisos.Cuantos(traspasos::TAvisosRegistrados::tErrorBD),
-              1)
-        << avisos.Todo().toStdString();
+    EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tFallo), 1) << avisos.Todo().toStdString();
     EXPECT_TRUE(avisos.Todo().contains("Se ha perdido la conexión con la base de datos " + historico))
         << avisos.Todo().toStdString();
 }

@@ -174,14 +174,16 @@ TEST_F(ImportacionCortada, AKillOrAStopInTheMiddleOfAGroupLeaveWholeTicketsAndTh
         SCOPED_TRACE(senal);
         const QString historico = sitios.central.historico;
         // Each cut starts from a head office that holds nothing yet.
-        testsupport::enConexionPropia(historico, QStringLiteral("SYSDBA"), QString(), [](fb::Transaction& tr) {
-            for (const char* t : {"HISTORICOLINEASTICKET", "HISTORICOCABECERASTICKET", "HISTORICOMOVIMIENTOSCAJA"}) {
-                fb::Statement st(tr);
-                st.prepare(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
-                st.execute();
-            }
-            return 0;
-        });
+        testsupport::enConexionPropia(
+            historico, QStringLiteral("SYSDBA"), QString(), [](fb::Transaction& tr) {
+                for (const char* t :
+                     {"HISTORICOLINEASTICKET", "HISTORICOCABECERASTICKET", "HISTORICOMOVIMIENTOSCAJA"}) {
+                    fb::Statement st(tr);
+                    st.prepare(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+                    st.execute();
+                }
+                return 0;
+            });
         const qint64 alCortar = importarYCortar(senal);
         EXPECT_GE(entero(historico, kTickets), alCortar);
         EXPECT_EQ(incompletos(), 0);
@@ -255,7 +257,7 @@ TEST_F(ImportacionCortada, ATicketRefusedInsideAGroupGoesOutAloneAndTheRestOfIts
     EXPECT_EQ(r.TicketsProcesados, tickets - 1);
     EXPECT_EQ(r.TicketsDescartados, 1);
     EXPECT_EQ(r.LineasDescartadas, lineasMalo);
-    EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tErrorBD), 1) << avisos.Todo().toStdString();
+    EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tFallo), 1) << avisos.Todo().toStdString();
     EXPECT_TRUE(avisos.Todo().contains("HISTORICOLINEASTICKET")) << avisos.Todo().toStdString();
     // Committed by the import itself, seen from another connection while its own is still open.
     const QString historico = sitios.central.historico;

@@ -100,24 +100,27 @@ protected:
         fb::Database db;
         db.attach(central.gestion);
         db.executeImmediate(
-            QStringLiteral("EXECUTE BLOCK AS\n"
-                           "DECLARE I INTEGER = 0; DECLARE A INTEGER; DECLARE TA INTEGER; DECLARE T INTEGER;\n"
-                           "BEGIN\n"
-                           "  SELECT MAX(IDARTICULOS) FROM ARTICULOS INTO :A;\n"
-                           "  SELECT MAX(IDTARIFASARTICULOS) FROM TARIFASARTICULOS INTO :TA;\n"
-                           "  SELECT MIN(IDTARIFAS) FROM TARIFAS INTO :T;\n"
-                           "  WHILE (I < %1) DO BEGIN\n"
-                           "    A = A + 1; TA = TA + 1;\n"
-                           "    INSERT INTO ARTICULOS (IDARTICULOS, CODIGO, NOMBRE, FAMILIA, IVA)\n"
-                           "      SELECT FIRST 1 :A, 'M' || :I, 'Masivo ' || :I, FAMILIA, IVA FROM ARTICULOS;\n"
-                           "    INSERT INTO TARIFASARTICULOS (IDTARIFASARTICULOS, TARIFA, ARTICULO) VALUES (:TA, :T, :A);\n"
-                           "    UPDATE INTERVALOSTARIFASARTICULOS SET DESDE = 10, IMPORTEVENTACONIVA = 2 "
-                           "WHERE TARIFAARTICULO = :TA;\n"
-                           "    INSERT INTO INTERVALOSTARIFASARTICULOS (TARIFAARTICULO, DESDE, HASTA, IMPORTEVENTACONIVA)\n"
-                           "      VALUES (:TA, 1, 10, 3 + :I / 100.0);\n"
-                           "    I = I + 1;\n"
-                           "  END\n"
-                           "END")
+            QStringLiteral(
+                "EXECUTE BLOCK AS\n"
+                "DECLARE I INTEGER = 0; DECLARE A INTEGER; DECLARE TA INTEGER; DECLARE T INTEGER;\n"
+                "BEGIN\n"
+                "  SELECT MAX(IDARTICULOS) FROM ARTICULOS INTO :A;\n"
+                "  SELECT MAX(IDTARIFASARTICULOS) FROM TARIFASARTICULOS INTO :TA;\n"
+                "  SELECT MIN(IDTARIFAS) FROM TARIFAS INTO :T;\n"
+                "  WHILE (I < %1) DO BEGIN\n"
+                "    A = A + 1; TA = TA + 1;\n"
+                "    INSERT INTO ARTICULOS (IDARTICULOS, CODIGO, NOMBRE, FAMILIA, IVA)\n"
+                "      SELECT FIRST 1 :A, 'M' || :I, 'Masivo ' || :I, FAMILIA, IVA FROM ARTICULOS;\n"
+                "    INSERT INTO TARIFASARTICULOS (IDTARIFASARTICULOS, TARIFA, ARTICULO) VALUES (:TA, :T, "
+                ":A);\n"
+                "    UPDATE INTERVALOSTARIFASARTICULOS SET DESDE = 10, IMPORTEVENTACONIVA = 2 "
+                "WHERE TARIFAARTICULO = :TA;\n"
+                "    INSERT INTO INTERVALOSTARIFASARTICULOS (TARIFAARTICULO, DESDE, HASTA, "
+                "IMPORTEVENTACONIVA)\n"
+                "      VALUES (:TA, 1, 10, 3 + :I / 100.0);\n"
+                "    I = I + 1;\n"
+                "  END\n"
+                "END")
                 .arg(n));
         db.detach();
     }
@@ -382,8 +385,9 @@ TEST_F(ImportacionesMaestros, AStartAfterAKilledImportSwitchesThePriceTriggersBa
     // The next import of articles completes.
     auto otra = trabajo(QStringLiteral("3"));
     EXPECT_EQ(terminar(*otra), 0) << leer(FicheroDiario()).toStdString();
-    EXPECT_TRUE(QDir(intercambio)
-                    .entryList({QStringLiteral(".importacion-*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)
-                    .isEmpty());
+    EXPECT_TRUE(
+        QDir(intercambio)
+            .entryList({QStringLiteral(".importacion-*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)
+            .isEmpty());
     comprobarComoUnaImportacion();
 }

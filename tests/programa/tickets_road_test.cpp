@@ -502,10 +502,12 @@ TEST_F(TicketsRoad, UniqueKeysOnlyAtTheHeadOfficeAndTheOldMovementKeyGoes)
         fb::Database db;
         db.attach(ruta(QString::fromLatin1(bd)));
         fb::Transaction tr(db);
-        const qint64 n = entero(tr, "SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS WHERE "
-                                    "RDB$CONSTRAINT_NAME STARTING WITH 'UNQHISTORICO'");
-        const qint64 viejas = entero(tr, "SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS WHERE "
-                                         "RDB$CONSTRAINT_NAME = 'UNQHISTORICOMOVIMIENTOSCAJA1'");
+        const qint64 n = entero(tr,
+                                "SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS WHERE "
+                                "RDB$CONSTRAINT_NAME STARTING WITH 'UNQHISTORICO'");
+        const qint64 viejas = entero(tr,
+                                     "SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS WHERE "
+                                     "RDB$CONSTRAINT_NAME = 'UNQHISTORICOMOVIMIENTOSCAJA1'");
         tr.commit();
         db.detach();
         return std::make_pair(n, viejas);
@@ -530,11 +532,12 @@ TEST_F(TicketsRoad, UniqueKeysOnlyAtTheHeadOfficeAndTheOldMovementKeyGoes)
         fb::Database h;
         h.attach(ruta("tienda/historico.fdb"));
         for (int id : {10, 11})
-            h.executeImmediate(QStringLiteral("INSERT INTO HISTORICOMOVIMIENTOSCAJA (IDMOVIMIENTOSCAJA, TIENDA, "
-                                              "CAJA, FECHAMOVIMIENTO, TIPOMOVIMIENTO, IMPORTEMOVIMIENTO, "
-                                              "CONCEPTO) VALUES (%1, 5, 7, '10.12.2026 11:00:00', 'E', 5, "
-                                              "'Cambio')")
-                                   .arg(id));
+            h.executeImmediate(
+                QStringLiteral("INSERT INTO HISTORICOMOVIMIENTOSCAJA (IDMOVIMIENTOSCAJA, TIENDA, "
+                               "CAJA, FECHAMOVIMIENTO, TIPOMOVIMIENTO, IMPORTEMOVIMIENTO, "
+                               "CONCEPTO) VALUES (%1, 5, 7, '10.12.2026 11:00:00', 'E', 5, "
+                               "'Cambio')")
+                    .arg(id));
         h.detach();
     }
     parametros.RutaBDHistorico = ruta("central/historico.fdb");
@@ -554,7 +557,8 @@ TEST_F(TicketsRoad, AKeyOnATableInUseWaitsForTheNextStart)
     {
         fb::Database db;
         db.attach(ruta("central/historico.fdb"));
-        db.executeImmediate("ALTER TABLE HISTORICOCABECERASTICKET DROP CONSTRAINT UNQHISTORICOCABECERASTICKET1");
+        db.executeImmediate(
+            "ALTER TABLE HISTORICOCABECERASTICKET DROP CONSTRAINT UNQHISTORICOCABECERASTICKET1");
         db.detach();
     }
     parametros.RutaBDHistorico = ruta("central/historico.fdb");
@@ -565,8 +569,9 @@ TEST_F(TicketsRoad, AKeyOnATableInUseWaitsForTheNextStart)
         otro.attach(ruta("central/historico.fdb"));
         fb::Transaction tr(otro);
         tr.start();
-        otro.executeImmediate(tr, "INSERT INTO HISTORICOCABECERASTICKET (IDTICKET, TIENDA, CAJA, SERIETICKET, "
-                                  "NUMEROTICKET) VALUES (77, 1, 20, 10, 77)");
+        otro.executeImmediate(tr,
+                              "INSERT INTO HISTORICOCABECERASTICKET (IDTICKET, TIENDA, CAJA, SERIETICKET, "
+                              "NUMEROTICKET) VALUES (77, 1, 20, 10, 77)");
         GuionDialogos guion;
         guion.siempre(mrOk);
         fallos = ActualizarBDHistorico(dt.Contexto);

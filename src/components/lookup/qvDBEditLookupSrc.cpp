@@ -312,7 +312,8 @@ void TCustomQvDBEditLookup::TomarRegistro(const QStringList& nombres,
     } catch (const std::exception& e) {
         // A row that cannot be taken counts as no row: the code stays unconfirmed and the field
         // keeps what was typed, so the user can choose again.
-        qWarning().noquote() << QStringLiteral("Registro no tomado en %1:").arg(objectName()) << TextoError(e);
+        qWarning().noquote() << QStringLiteral("Registro no tomado en %1:").arg(objectName())
+                             << TextoError(e);
         encontrado_ = false;
     }
 }

@@ -6,8 +6,8 @@ namespace fb {
 
 FbError::FbError(long iscCode, int sqlCode, const QString& message, std::vector<long> codes,
                  std::vector<QString> strings, int osError)
-    : ::Error(message), iscCode_(iscCode), sqlCode_(sqlCode),
-      codes_(std::move(codes)), strings_(std::move(strings)), osError_(osError)
+    : ::Error(message), iscCode_(iscCode), sqlCode_(sqlCode), codes_(std::move(codes)),
+      strings_(std::move(strings)), osError_(osError)
 {
     if (codes_.empty() && iscCode_ != 0)
         codes_.push_back(iscCode_);

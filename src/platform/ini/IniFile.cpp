@@ -7,10 +7,7 @@
 
 namespace ini {
 
-IniError::IniError(const QString& message, const QString& path)
-    : ::Error(message), path_(path)
-{
-}
+IniError::IniError(const QString& message, const QString& path) : ::Error(message), path_(path) {}
 
 namespace {
 

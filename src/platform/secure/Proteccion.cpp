@@ -17,10 +17,7 @@
 
 namespace secure {
 
-SecureError::SecureError(const QString& message)
-    : ::Error(message)
-{
-}
+SecureError::SecureError(const QString& message) : ::Error(message) {}
 
 namespace {
 

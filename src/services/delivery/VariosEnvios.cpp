@@ -42,10 +42,11 @@ bool ComprimirFicherosTraspaso(const QString& archivo, bool clientes, bool bascu
         if (!QFileInfo(f).isFile())
             faltan << QFileInfo(f).fileName();
     if (!faltan.isEmpty()) {
-        MostrarErrorZIP(true, QStringLiteral("No se encuentra %1 %2: no se ha generado el fichero %3")
-                                  .arg(faltan.size() == 1 ? QStringLiteral("el fichero")
-                                                          : QStringLiteral("los ficheros"),
-                                       faltan.join(QStringLiteral(", ")), archivo));
+        MostrarErrorZIP(
+            true,
+            QStringLiteral("No se encuentra %1 %2: no se ha generado el fichero %3")
+                .arg(faltan.size() == 1 ? QStringLiteral("el fichero") : QStringLiteral("los ficheros"),
+                     faltan.join(QStringLiteral(", ")), archivo));
         return false;
     }
     try {
@@ -137,7 +138,8 @@ void entrarCreando(net::FtpCliente& ftp, const QString& servidor, const QString&
         } catch (const net::ErrorRed& e) {
             if (e.conexionRota())
                 throw;
-            QString texto = QStringLiteral("No se ha podido crear la carpeta %1 en el servidor %2").arg(ruta, servidor);
+            QString texto =
+                QStringLiteral("No se ha podido crear la carpeta %1 en el servidor %2").arg(ruta, servidor);
             if (!e.respuesta().isEmpty())
                 texto += QStringLiteral("\nRespuesta del servidor: ") + e.respuesta();
             throw net::ErrorRed(texto, e.codigo(), e.respuesta());

@@ -348,8 +348,8 @@ void TQRStandardPreview::SaveClick()
         try {
             documento_->save(fichero);
         } catch (const report::ExportError& e) {
-            MostrarMensajeDlg(QStringLiteral("No se ha podido guardar el informe.\r\n") + e.message(), mtError,
-                              mbOK);
+            MostrarMensajeDlg(QStringLiteral("No se ha podido guardar el informe.\r\n") + e.message(),
+                              mtError, mbOK);
         }
         return;
     }
@@ -365,7 +365,8 @@ void TQRStandardPreview::LoadClick()
     try {
         documento_ = report::Document::load(fichero);
     } catch (const report::ExportError& e) {
-        MostrarMensajeDlg(QStringLiteral("No se ha podido cargar el informe.\r\n") + e.message(), mtError, mbOK);
+        MostrarMensajeDlg(QStringLiteral("No se ha podido cargar el informe.\r\n") + e.message(), mtError,
+                          mbOK);
         return;
     }
     if (Accion(QStringLiteral("ZoomFit"))->isChecked())

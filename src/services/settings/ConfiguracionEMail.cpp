@@ -5,10 +5,7 @@
 #include "platform/secure/Proteccion.h"
 #include "platform/sys/Sistema.h"
 
-ErrorConversion::ErrorConversion(const QString& message)
-    : ::Error(message)
-{
-}
+ErrorConversion::ErrorConversion(const QString& message) : ::Error(message) {}
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-
 namespace {
 
 const QString kConexion = QStringLiteral("Conexion");

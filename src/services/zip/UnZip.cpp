@@ -873,7 +873,8 @@ void TUnZip::GetFileList(const QString& archivo, QStringList& lista)
     }
 }
 
-QString ComprobarArchivoZip(const QString& archivo, const QString& carpeta, const QString& sinCarpeta, bool* vacio)
+QString ComprobarArchivoZip(const QString& archivo, const QString& carpeta, const QString& sinCarpeta,
+                            bool* vacio)
 {
     QTemporaryDir destino(QDir(carpeta).filePath(QStringLiteral(".comprobacion-XXXXXX")));
     if (!destino.isValid())
@@ -894,5 +895,6 @@ QString ComprobarArchivoZip(const QString& archivo, const QString& carpeta, cons
             *vacio = QDir(destino.path()).isEmpty();
         return {};
     }
-    return errores.isEmpty() ? QStringLiteral("el archivo ZIP está dañado") : errores.join(QStringLiteral("; "));
+    return errores.isEmpty() ? QStringLiteral("el archivo ZIP está dañado")
+                             : errores.join(QStringLiteral("; "));
 }

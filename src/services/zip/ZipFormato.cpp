@@ -5,10 +5,7 @@
 
 std::function<void(const QString& ErrorMsg)> AvisoZipSinManejador;
 
-EZipError::EZipError(int errorCode, const QString& message)
-    : ::Error(message), errorCode_(errorCode)
-{
-}
+EZipError::EZipError(int errorCode, const QString& message) : ::Error(message), errorCode_(errorCode) {}
 
 namespace zipformato {
 

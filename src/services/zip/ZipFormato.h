@@ -51,7 +51,7 @@ struct CabeceraLocal {
     uint16_t largoExtra = 0;
 };
 CabeceraLocal leerCabeceraLocal(const uint8_t* p26); // the 26 bytes after the signature (or a
-                                                    // central header's, from its offset 6)
+                                                     // central header's, from its offset 6)
 
 // DOS date and time of a local time; years before 1980 become 1 January 1980.
 void aFechaDos(const QDateTime& local, uint16_t& fecha, uint16_t& hora);

@@ -284,7 +284,8 @@ bool ExportarVentas(TContextoSitio& sitio, QWidget* principal, bool automatico, 
             return false;
         // A failure the send showed already gets no second box.
         if (!r.Avisado)
-            MostrarMensajeDlg(QStringLiteral("Exportación de ventas no realizada: ") + r.Fallo, mtWarning, mbOK);
+            MostrarMensajeDlg(QStringLiteral("Exportación de ventas no realizada: ") + r.Fallo, mtWarning,
+                              mbOK);
         return false;
     }
     MostrarMensajeDlg(QStringLiteral("Exportación de ventas terminada: %1 tickets enviados (entre %2).")

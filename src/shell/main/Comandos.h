@@ -27,9 +27,10 @@ void MantenimientoHistorico(TContextoSitio& sitio, QWidget* principal);   // TFo
 void ExportarArticulosPrecios(TContextoSitio& sitio, QWidget* principal); // TFormExportacionArticulosV7SQL
 void ExportarClientes(TContextoSitio& sitio, QWidget* principal);         // TFormExportacionClientesV7SQL
 void ImportarTickets(TContextoSitio& sitio, QWidget* principal);          // TFormImportacionTickets
-void GenerarAlbaranes(TContextoSitio& sitio, TDatosInformes& informes, QWidget* principal); // TFormGeneracionAlbaranTickets
-void RepeticionEnvios(TContextoSitio& sitio, QWidget* principal);         // TFormRepeticionEnvios
-void Creditos(QWidget* principal);                                        // TFormCreditos
+void GenerarAlbaranes(TContextoSitio& sitio, TDatosInformes& informes,
+                      QWidget* principal);                        // TFormGeneracionAlbaranTickets
+void RepeticionEnvios(TContextoSitio& sitio, QWidget* principal); // TFormRepeticionEnvios
+void Creditos(QWidget* principal);                                // TFormCreditos
 
 // TFormImportacionDatosV7SQL: tipo 1 articles and prices, 2 customers. The jobs "3" and "4" run
 // the same road with no window (shell/trabajos).

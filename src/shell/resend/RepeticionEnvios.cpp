@@ -210,7 +210,8 @@ bool TFormRepeticionEnvios::repetir()
     else if (!r.Avisado)
         MostrarMensajeDlg(r.Fallo, mtWarning, mbOK);
     else
-        MostrarMensajeDlg(QStringLiteral("Repetición de envío no completada.\r\n") + r.Fallo, mtWarning, mbOK);
+        MostrarMensajeDlg(QStringLiteral("Repetición de envío no completada.\r\n") + r.Fallo, mtWarning,
+                          mbOK);
     return false;
 }
 

@@ -69,7 +69,8 @@ bool leerAjustes(TContextoSitio& sitio, bool trabajo, const TOpcionesInicioSitio
     if (!sitio.Parametros.ErrorClaveEnvios.isEmpty())
         MostrarAviso(QStringLiteral("No se pudo leer la clave del FTP"), sitio.Parametros.ErrorClaveEnvios);
     if (!sitio.Parametros.ErrorClaveBD.isEmpty())
-        MostrarAviso(QStringLiteral("No se pudo leer la clave de la base de datos"), sitio.Parametros.ErrorClaveBD);
+        MostrarAviso(QStringLiteral("No se pudo leer la clave de la base de datos"),
+                     sitio.Parametros.ErrorClaveBD);
     return true;
 }
 

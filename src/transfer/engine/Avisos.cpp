@@ -30,22 +30,13 @@ TReceptorAvisos::~TReceptorAvisos() = default;
 
 void TReceptorAvisos::Fallo(const std::exception& e)
 {
-    if (dynamic_cast<const fb::FbError*>(&e))
-        ErrorBD(e);
-    else
-        Error(e);
-}
-
-void TReceptorAvisos::AvisoFallo(const std::exception& e)
-{
     const TextosAviso t = TextosFallo(e);
-    AvisoError(t.corto, t.largo);
+    Anotar(tFallo, t.corto, t.largo == t.corto ? QString() : t.largo);
 }
 
-void TReceptorAvisos::AvisoExcepcion(const std::exception& e)
+TReceptorAvisos& AvisosDe(TReceptorAvisos* receptor)
 {
-    const TextosAviso t = TextosError(e);
-    AvisoError(t.corto, t.largo);
+    return receptor ? *receptor : porDefecto;
 }
 
 TReceptorAvisos& Avisos()
@@ -63,9 +54,11 @@ TAvisosInstalados::~TAvisosInstalados()
     instalado = anterior_;
 }
 
-TEspera::TEspera()
+TEspera::TEspera() : TEspera(Avisos()) {}
+
+TEspera::TEspera(TReceptorAvisos& avisos) : avisos_(avisos)
 {
-    Avisos().Espera(true);
+    avisos_.Espera(true);
 }
 
 TEspera::~TEspera()
@@ -77,28 +70,26 @@ void TEspera::Cerrar()
 {
     if (abierta_) {
         abierta_ = false;
-        Avisos().Espera(false);
+        avisos_.Espera(false);
     }
 }
 
-void TAvisosDialogos::Aviso(const QString& texto)
+void TAvisosDialogos::Anotar(Tipo tipo, const QString& texto, const QString& causa)
 {
-    MensajeDlg(texto, mtInformation, mbOK);
-}
-
-void TAvisosDialogos::Advertencia(const QString& texto)
-{
-    MostrarMensajeDlg(texto, mtWarning, mbOK);
-}
-
-void TAvisosDialogos::Error(const std::exception& e)
-{
-    MostrarError(e);
-}
-
-void TAvisosDialogos::ErrorBD(const std::exception& e)
-{
-    MostrarErrorBD(e);
+    switch (tipo) {
+    case tAviso:
+        MensajeDlg(texto, mtInformation, mbOK);
+        break;
+    case tAdvertencia:
+        MostrarMensajeDlg(texto, mtWarning, mbOK);
+        break;
+    case tFallo:
+        if (causa.isEmpty())
+            MostrarMensajeDlg(texto, mtError, mbOK);
+        else
+            MostrarAviso(texto, causa);
+        break;
+    }
 }
 
 void TAvisosDialogos::Progreso(int indice, int total, const QString& titulo, bool exportando)
@@ -111,16 +102,6 @@ void TAvisosDialogos::Espera(bool abierta)
     abierta ? MostrarEspera() : OcultarEspera();
 }
 
-void TAvisosDialogos::AvisoError(const QString& corto, const QString& detalle)
-{
-    MostrarAviso(corto, detalle);
-}
-
-void TAvisosDialogos::MensajeError(const QString& texto)
-{
-    MostrarMensajeDlg(texto, mtError, mbOK);
-}
-
 void TAvisosDialogos::VistaPrevia(QAbstractItemModel* filas, const QString& sentencia)
 {
     MostrarSQL(filas, sentencia);
@@ -128,27 +109,22 @@ void TAvisosDialogos::VistaPrevia(QAbstractItemModel* filas, const QString& sent
 
 TAvisosDiario::TAvisosDiario(QString prefijo) : prefijo_(std::move(prefijo)) {}
 
-void TAvisosDiario::Aviso(const QString& texto)
+void TAvisosDiario::Anotar(Tipo tipo, const QString& texto, const QString& causa)
 {
-    EscribirDiario(prefijo_ + texto);
-}
-
-void TAvisosDiario::Advertencia(const QString& texto)
-{
-    ++advertencias_;
-    EscribirDiario(prefijo_ + texto);
-}
-
-void TAvisosDiario::Error(const std::exception& e)
-{
-    ++errores_;
-    EscribirDiario(prefijo_ + Unir(TextosError(e)));
-}
-
-void TAvisosDiario::ErrorBD(const std::exception& e)
-{
-    ++errores_;
-    EscribirDiario(prefijo_ + Unir(TextosFallo(e)));
+    switch (tipo) {
+    case tAviso:
+        EscribirDiario(prefijo_ + texto);
+        break;
+    case tAdvertencia:
+        ++advertencias_;
+        EscribirDiario(prefijo_ + texto);
+        break;
+    case tFallo:
+        ++errores_;
+        EscribirDiario(prefijo_ +
+                       (causa.isEmpty() ? LineaMensajeError(texto) : LineaAvisoError(texto, causa)));
+        break;
+    }
 }
 
 QString TAvisosDiario::LineaAvisoError(const QString& corto, const QString& detalle)
@@ -172,36 +148,14 @@ QString TAvisosDiario::LineaMensajeError(const QString& texto)
     return TDialogosDesatendidos::Linea(d);
 }
 
-void TAvisosDiario::AvisoError(const QString& corto, const QString& detalle)
-{
-    ++errores_;
-    EscribirDiario(prefijo_ + LineaAvisoError(corto, detalle));
-}
-
-void TAvisosDiario::MensajeError(const QString& texto)
-{
-    ++errores_;
-    EscribirDiario(prefijo_ + LineaMensajeError(texto));
-}
-
 void TAvisosDiario::Progreso(int indice, int total, const QString& titulo, bool exportando)
 {
     MostrarProgresoTraspaso(indice, total, titulo, exportando);
 }
 
-void TAvisosRegistrados::Error(const std::exception& e)
+void TAvisosRegistrados::Anotar(Tipo tipo, const QString& texto, const QString& causa)
 {
-    registros.push_back({tError, Unir(TextosError(e))});
-}
-
-void TAvisosRegistrados::ErrorBD(const std::exception& e)
-{
-    registros.push_back({tErrorBD, Unir(TextosFallo(e))});
-}
-
-void TAvisosRegistrados::AvisoError(const QString& corto, const QString& detalle)
-{
-    registros.push_back({tError, Unir({corto, detalle})});
+    registros.push_back({tipo, Unir({texto, causa})});
 }
 
 int TAvisosRegistrados::Cuantos(Tipo tipo) const

@@ -12,7 +12,7 @@ namespace traspasos {
 ErrorTraduccion::ErrorTraduccion(const QString& tabla, const QString& columna, const QVariant& id)
     : ::Error(QStringLiteral("El identificador %1 de la columna %2 de %3 no tiene "
                              "traducción en esta base de datos.")
-                .arg(id.isValid() && !id.isNull() ? id.toString() : QStringLiteral("nulo"), columna, tabla))
+                  .arg(id.isValid() && !id.isNull() ? id.toString() : QStringLiteral("nulo"), columna, tabla))
 {
 }
 
@@ -20,7 +20,7 @@ TConexionPerdida::TConexionPerdida(const QString& ruta, const QString& detalle)
     : ::Error(QStringLiteral("Se ha perdido la conexión con la base de datos %1.\r\n"
                              "La importación se ha detenido: lo ya importado se conserva y el "
                              "resto no se ha importado.\r\n\r\n%2")
-                .arg(ruta, detalle))
+                  .arg(ruta, detalle))
 {
 }
 

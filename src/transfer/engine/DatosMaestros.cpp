@@ -205,7 +205,8 @@ int TDatosMaestros::ActualizarRegistroPorId(const QString& tabla, const TFilaTra
         const auto trae = [&](const char* columna) {
             return fila.columnas->indice(QLatin1String(columna)) >= 0 && st.hasParam(QLatin1String(columna));
         };
-        if (tabla == QLatin1String("FORMASPAGO") && trae("CARTERA") && fila.esNulo(QStringLiteral("CARTERA"))) {
+        if (tabla == QLatin1String("FORMASPAGO") && trae("CARTERA") &&
+            fila.esNulo(QStringLiteral("CARTERA"))) {
             st.setNull(QStringLiteral("CARTERA")); // a payment method of no portfolio stays so
         } else if (tabla == QLatin1String("FORMASPAGO") && trae("CARTERA")) {
             const auto cartera = BuscarNuevoId(MapasIds[tcCarteras],
@@ -279,7 +280,8 @@ int TDatosMaestros::ActualizarArticulo(const QString& tabla, bool soloNuevos, bo
             const QString ruta = carpeta + QStringLiteral("Fotos/") + codigo + QStringLiteral(".bmp");
             QFile f(ruta);
             // "*" stands for no article; a code that is no plain file name has no photo.
-            if (codigo != QLatin1String("*") && TFicherosTabla::CodigoValidoParaFichero(codigo) && f.exists()) {
+            if (codigo != QLatin1String("*") && TFicherosTabla::CodigoValidoParaFichero(codigo) &&
+                f.exists()) {
                 if (!f.open(QIODevice::ReadOnly))
                     throw Error(QStringLiteral("No se pudo leer la foto %1: %2").arg(ruta, f.errorString()));
                 foto = f.readAll();
@@ -287,10 +289,11 @@ int TDatosMaestros::ActualizarArticulo(const QString& tabla, bool soloNuevos, bo
         }
         // An update with no photo file leaves the store's photo as it is.
         fb::Statement& st = !existe ? *insert_
-            : fotos && !foto        ? sentencias_.get(bd_.IBTransactionV7SQL,
-                                                      QStringLiteral("UPDATE %1 SET %2\r\nWHERE %1.CODIGO = :ParCodigo")
-                                                          .arg(tabla, ListaAsignacionesUpdate))
-                                    : *edit_;
+            : fotos && !foto
+            ? sentencias_.get(bd_.IBTransactionV7SQL,
+                              QStringLiteral("UPDATE %1 SET %2\r\nWHERE %1.CODIGO = :ParCodigo")
+                                  .arg(tabla, ListaAsignacionesUpdate))
+            : *edit_;
         AsignarParametrosFila(st, fila);
         struct Referencia {
             const char* columna;
@@ -648,7 +651,8 @@ namespace {
 QString columnaDelError(const QString& mensaje)
 {
     static const QRegularExpression columna(
-        QStringLiteral("column \"?[A-Z0-9_$]+\"?\\.\"?([A-Z0-9_$]+)\"?|Problematic key value is \\(\"([A-Z0-9_$]+)\""),
+        QStringLiteral(
+            "column \"?[A-Z0-9_$]+\"?\\.\"?([A-Z0-9_$]+)\"?|Problematic key value is \\(\"([A-Z0-9_$]+)\""),
         QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = columna.match(mensaje);
     if (!m.hasMatch())
@@ -687,9 +691,10 @@ QStringList TDatosMaestros::columnasDemasiadoLargas(const QString& tabla, const 
     QStringList r;
     try {
         fb::Statement st(bd_.IBTransactionV7SQL);
-        st.prepare(QStringLiteral("SELECT TRIM(RF.RDB$FIELD_NAME), F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS RF "
-                                  "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
-                                  "WHERE RF.RDB$RELATION_NAME = :Tabla AND F.RDB$CHARACTER_LENGTH IS NOT NULL"));
+        st.prepare(QStringLiteral(
+            "SELECT TRIM(RF.RDB$FIELD_NAME), F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS RF "
+            "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+            "WHERE RF.RDB$RELATION_NAME = :Tabla AND F.RDB$CHARACTER_LENGTH IS NOT NULL"));
         st.setString(QStringLiteral("Tabla"), tabla.toUpper());
         st.execute();
         while (st.fetch()) {

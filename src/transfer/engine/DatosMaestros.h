@@ -27,8 +27,8 @@ public:
         bool Correcta() const { return Importada && Fallos.isEmpty(); }
         operator bool() const { return Importada; } // the table's yes or no, as before
     };
-    TResultadoTabla ImportarTabla(int tipo, const QString& tabla, const QString& titulo, const QString& carpeta,
-                                  bool fotos, bool soloNuevos, bool ofertas);
+    TResultadoTabla ImportarTabla(int tipo, const QString& tabla, const QString& titulo,
+                                  const QString& carpeta, bool fotos, bool soloNuevos, bool ofertas);
 
     // Where the photos of the articles lie ("Fotos" inside it); empty: the table files' folder.
     QString CarpetaFotos;

@@ -113,9 +113,9 @@ void TDatosMaestros::fallo(const std::exception& e)
     traspasos::Avisos().Fallo(e);
 }
 
-TDatosMaestros::TResultadoTabla TDatosMaestros::ImportarTabla(int tipo, const QString& tabla, const QString& titulo,
-                                                              const QString& carpeta, bool fotos, bool soloNuevos,
-                                                              bool ofertas)
+TDatosMaestros::TResultadoTabla TDatosMaestros::ImportarTabla(int tipo, const QString& tabla,
+                                                              const QString& titulo, const QString& carpeta,
+                                                              bool fotos, bool soloNuevos, bool ofertas)
 {
     fallos_.clear();
     TResultadoTabla r;

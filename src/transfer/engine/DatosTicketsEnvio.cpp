@@ -106,7 +106,7 @@ void TDatosTicketsEnvio::RellenarSentenciasEnvio(const QDate& desde, const QDate
 }
 
 void TDatosTicketsEnvio::RellenarSentenciasPaquete(const QString& tickets, const QString& vales,
-                                              const QString& caja)
+                                                   const QString& caja)
 {
     const QStringList uniones = {QStringLiteral("   LEFT OUTER JOIN CAJAS C"),
                                  QStringLiteral("   ON  (HCT.CAJA = C.IDCAJAS)"),
@@ -173,7 +173,8 @@ void TDatosTicketsEnvio::RellenarSentenciasPaquete(const QString& tickets, const
 
 void TDatosTicketsEnvio::RellenarSentenciasRepeticion(int numeroEnvio)
 {
-    RellenarSentenciasPaquete(CondicionEnvioRepetido("HCT.NUMERO_ENVIO"), CondicionEnvioRepetido("HVT.NUMERO_ENVIO"),
+    RellenarSentenciasPaquete(CondicionEnvioRepetido("HCT.NUMERO_ENVIO"),
+                              CondicionEnvioRepetido("HVT.NUMERO_ENVIO"),
                               CondicionEnvioRepetido("HMC.NUMERO_ENVIO"));
     NumeroEnvioPaquete = numeroEnvio;
 }

@@ -12,10 +12,7 @@
 
 namespace scriptbd {
 
-ErrorScript::ErrorScript(const QString& message)
-    : ::Error(message)
-{
-}
+ErrorScript::ErrorScript(const QString& message) : ::Error(message) {}
 
 namespace {
 

@@ -156,8 +156,8 @@ bool TFormExportacionArticulosV7SQL::BitBtnIniciarTraspasoClick()
     TOpcionesExportacionMaestros o;
     o.RangosArticulos = Estado();
     o.Fotos = CBFotosSN->isChecked();
-    const TResultadoExportacionMaestros r =
-        EjecutarExportacion(*this, o, QStringLiteral("Enviando el Fichero al FTP de todas las Tiendas..."));
+    const TResultadoExportacionMaestros r = EjecutarExportacion(
+        *this, o, QStringLiteral("Enviando el Fichero al FTP de todas las Tiendas..."));
     FicheroGenerado = r.Archivo;
     CarpetasFallidas = r.CarpetasFallidas;
     TablasFallidas = r.TablasFallidas;

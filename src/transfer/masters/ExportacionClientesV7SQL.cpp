@@ -123,8 +123,8 @@ bool TFormExportacionClientesV7SQL::BitBtnIniciarTraspasoClick()
     o.Clientes = true;
     o.RangosClientes = Estado();
     o.Fotos = CBFotosSN->isChecked();
-    const TResultadoExportacionMaestros r =
-        EjecutarExportacion(*this, o, QStringLiteral("Enviando el Fichero al FTP..."));
+    const TResultadoExportacionMaestros r = EjecutarExportacion(
+        *this, o, QStringLiteral("Enviando el Fichero al FTP..."));
     FicheroGenerado = r.Archivo;
     CarpetasFallidas = r.CarpetasFallidas;
     TablasFallidas = r.TablasFallidas;

@@ -18,7 +18,8 @@ void mostrarResultado(TFormIODatosV7SQL& v, const TResultadoExportacionMaestros&
         v.LabelNombreFicheroGenerado->setText(QStringLiteral("No se ha generado el fichero: fallaron ") +
                                               r.TablasFallidas.join(QStringLiteral(", ")));
         MostrarAviso(QStringLiteral("No se ha generado el fichero ") + r.Archivo,
-                     QStringLiteral("No se han podido exportar: ") + r.TablasFallidas.join(QStringLiteral(", ")) +
+                     QStringLiteral("No se han podido exportar: ") +
+                         r.TablasFallidas.join(QStringLiteral(", ")) +
                          QStringLiteral(".\r\nNo se ha empaquetado ni enviado nada."));
         return;
     }
@@ -65,11 +66,13 @@ TResultadoExportacionMaestros EjecutarExportacion(TFormIODatosV7SQL& v, TOpcione
         v.Repintar();
     };
     o.Empaquetando = [](const QString& archivo) {
-        MostrarEstado(QStringLiteral("Generando fichero ") + archivo, QStringLiteral("Comprimiendo ficheros..."));
+        MostrarEstado(QStringLiteral("Generando fichero ") + archivo,
+                      QStringLiteral("Comprimiendo ficheros..."));
     };
     o.Empaquetado = [&v](const QString& archivo) {
         v.BitBtnIniciarTraspaso->setFocus();
-        MostrarMensajeDlg(QStringLiteral("Fichero de Traspaso generado: \r\n") + archivo, mtInformation, mbOK);
+        MostrarMensajeDlg(QStringLiteral("Fichero de Traspaso generado: \r\n") + archivo, mtInformation,
+                          mbOK);
     };
     o.Enviando = [&v, textoEnviando](const QString& archivo) {
         MostrarEstado(QStringLiteral("Enviando al FTP el Fichero ") + archivo, QStringLiteral("Enviando..."));
@@ -98,9 +101,11 @@ TResultadoExportacionMaestros EjecutarExportacion(TFormIODatosV7SQL& v, TOpcione
     if (r.Archivo.isEmpty())
         return r;
     if (r.Enviado)
-        MostrarEstado(QStringLiteral("Se ha enviado al FTP el Fichero ") + r.Archivo, QStringLiteral("Enviado"));
+        MostrarEstado(QStringLiteral("Se ha enviado al FTP el Fichero ") + r.Archivo,
+                      QStringLiteral("Enviado"));
     else if (r.Empaquetado && !r.PorFTP)
-        MostrarEstado(QStringLiteral("Fichero de Traspaso generado: ") + r.Archivo, QStringLiteral("Generado"));
+        MostrarEstado(QStringLiteral("Fichero de Traspaso generado: ") + r.Archivo,
+                      QStringLiteral("Generado"));
     else if (r.Empaquetado)
         MostrarEstado(QStringLiteral("No se ha enviado al FTP el Fichero ") + r.Archivo,
                       QStringLiteral("No enviado"));

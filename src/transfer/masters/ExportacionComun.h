@@ -9,7 +9,8 @@ class TFormIODatosV7SQL;
 
 // Runs the export with the window's folder and the given options, showing each step and the
 // result (textoEnviando: the label while the upload runs). The result as the road gave it.
-TResultadoExportacionMaestros EjecutarExportacion(TFormIODatosV7SQL& ventana, TOpcionesExportacionMaestros opciones,
+TResultadoExportacionMaestros EjecutarExportacion(TFormIODatosV7SQL& ventana,
+                                                  TOpcionesExportacionMaestros opciones,
                                                   const QString& textoEnviando);
 
 // "TimerBlink": five seconds after a good upload it closes the window.

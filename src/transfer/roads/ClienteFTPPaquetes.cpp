@@ -55,7 +55,8 @@ QString comprobarArchivo(const QString& archivo)
 {
     bool vacio = false;
     const QString dano = ComprobarArchivoZip(archivo, QFileInfo(archivo).path(),
-                                             QStringLiteral("no se ha podido crear una carpeta temporal"), &vacio);
+                                             QStringLiteral("no se ha podido crear una carpeta temporal"),
+                                             &vacio);
     if (dano.isEmpty() && vacio)
         return QStringLiteral("el archivo no contiene ningún fichero");
     return dano;
@@ -225,8 +226,9 @@ QList<TPaqueteFTP> TClienteFTPPaquetes::DescargarFicherosCarpeta(const QString& 
             continue;
         const QString motivo = net::MotivoNombreRemotoNoValido(e.nombre);
         if (!motivo.isEmpty()) {
-            traspasos::Avisos().Advertencia(QStringLiteral("Se rechaza el fichero \"%1\" del servidor: %2.")
-                                                .arg(visible(e.nombre), motivo));
+            traspasos::AvisosDe(avisos_).Advertencia(
+                QStringLiteral("Se rechaza el fichero \"%1\" del servidor: %2.")
+                    .arg(visible(e.nombre), motivo));
             continue;
         }
         if (sys::stopSignal() != 0) {
@@ -245,7 +247,7 @@ QList<TPaqueteFTP> TClienteFTPPaquetes::DescargarFicherosCarpeta(const QString& 
             }
             if (!toma && !memoria->Fallida()) {
                 ++cuentas.deOtra;
-                traspasos::Avisos().Aviso(
+                traspasos::AvisosDe(avisos_).Aviso(
                     QStringLiteral("paquete %1: lo está recogiendo otra comprobación; se le deja a ella.")
                         .arg(visible(e.nombre)));
                 continue;
@@ -290,7 +292,7 @@ QList<TPaqueteFTP> TClienteFTPPaquetes::DescargarFicherosCarpeta(const QString& 
                         } catch (const ErrorMemoriaPaquetes& m) {
                             memoria->Avisar(m);
                         }
-                        traspasos::Avisos().Aviso(
+                        traspasos::AvisosDe(avisos_).Aviso(
                             QStringLiteral("paquete %1: ya importado; ahora se ha borrado del servidor.")
                                 .arg(visible(e.nombre)));
                     } catch (const net::ErrorRed& err) {
@@ -301,7 +303,7 @@ QList<TPaqueteFTP> TClienteFTPPaquetes::DescargarFicherosCarpeta(const QString& 
                         } catch (const ErrorMemoriaPaquetes& m) {
                             memoria->Avisar(m);
                         }
-                        traspasos::Avisos().Advertencia(
+                        traspasos::AvisosDe(avisos_).Advertencia(
                             QStringLiteral("paquete %1: ya importado; sigue en el servidor. %2")
                                 .arg(visible(e.nombre), err.message()));
                         if (err.conexionRota() && !reconectarTrasCorte(sinServidor)) {
@@ -319,7 +321,7 @@ QList<TPaqueteFTP> TClienteFTPPaquetes::DescargarFicherosCarpeta(const QString& 
                 QFile::remove(temporal);
                 queda();
                 if (const QString lleno = SinEspacio(carpetaLocal, dano); !lleno.isEmpty()) {
-                    traspasos::Avisos().Advertencia(
+                    traspasos::AvisosDe(avisos_).Advertencia(
                         QStringLiteral("paquete %1: %2").arg(visible(e.nombre), lleno));
                     continue;
                 }
@@ -327,7 +329,7 @@ QList<TPaqueteFTP> TClienteFTPPaquetes::DescargarFicherosCarpeta(const QString& 
                 dano.replace(QDir::toNativeSeparators(temporal), e.nombre)
                     .replace(temporal, e.nombre)
                     .replace(QFileInfo(temporal).fileName(), e.nombre);
-                traspasos::Avisos().Advertencia(
+                traspasos::AvisosDe(avisos_).Advertencia(
                     QStringLiteral(
                         "paquete %1: paquete dañado: pida a la tienda que lo reenvíe (%2); queda en "
                         "el servidor.")
@@ -340,7 +342,7 @@ QList<TPaqueteFTP> TClienteFTPPaquetes::DescargarFicherosCarpeta(const QString& 
                 QFile::remove(temporal);
                 if (!igual) {
                     queda();
-                    traspasos::Avisos().Advertencia(
+                    traspasos::AvisosDe(avisos_).Advertencia(
                         QStringLiteral(
                             "Ya hay en %1 otro paquete \"%2\" sin importar; el del servidor queda allí.")
                             .arg(QDir::toNativeSeparators(carpetaLocal), e.nombre));
@@ -360,13 +362,13 @@ QList<TPaqueteFTP> TClienteFTPPaquetes::DescargarFicherosCarpeta(const QString& 
             }
             if (const QString lleno = SinEspacio(carpetaLocal, err.message()); !lleno.isEmpty()) {
                 queda();
-                traspasos::Avisos().Advertencia(
+                traspasos::AvisosDe(avisos_).Advertencia(
                     QStringLiteral("paquete %1: %2").arg(visible(e.nombre), lleno));
                 continue;
             }
             if (!err.conexionRota() && !sigueEnServidor(remota, e.nombre)) {
                 // Taken away between the listing and the download: nothing waits for a poll.
-                traspasos::Avisos().Aviso(
+                traspasos::AvisosDe(avisos_).Aviso(
                     QStringLiteral("El paquete \"%1\" ya no está en el servidor.").arg(visible(e.nombre)));
                 continue;
             }
@@ -376,7 +378,7 @@ QList<TPaqueteFTP> TClienteFTPPaquetes::DescargarFicherosCarpeta(const QString& 
                 QStringLiteral("No se ha podido descargar el paquete \"%1\"; queda en el servidor. %2")
                     .arg(e.nombre, err.message()),
                 err.codigo(), err.respuesta());
-            traspasos::Avisos().Error(nombrado);
+            traspasos::AvisosDe(avisos_).Fallo(nombrado.message());
             // One broken download does not end the folder: a fresh session for the rest.
             if (err.conexionRota() && !reconectarTrasCorte(sinServidor)) {
                 quedanDesde(i + 1);
@@ -385,7 +387,7 @@ QList<TPaqueteFTP> TClienteFTPPaquetes::DescargarFicherosCarpeta(const QString& 
         } catch (const std::exception& err) {
             QFile::remove(temporal);
             queda();
-            traspasos::Avisos().Error(err);
+            traspasos::AvisosDe(avisos_).Fallo(err);
         }
     }
     return r;
@@ -397,9 +399,8 @@ bool TClienteFTPPaquetes::reconectarTrasCorte(bool* sinServidor)
         Reconectar();
         return true;
     } catch (const net::ErrorRed& otra) {
-        traspasos::Avisos().Error(net::ErrorRed(
-            QStringLiteral("No se ha podido volver a conectar con el servidor FTP. %1").arg(otra.message()),
-            otra.codigo(), otra.respuesta()));
+        traspasos::AvisosDe(avisos_).Fallo(
+            QStringLiteral("No se ha podido volver a conectar con el servidor FTP. %1").arg(otra.message()));
         if (sinServidor)
             *sinServidor = true;
         return false;

@@ -42,9 +42,14 @@ QString RespuestaDe(const net::ErrorRed& error);
 // say so and the folder still has room.
 QString SinEspacio(const QString& carpetaLocal, const QString& texto);
 
+namespace traspasos {
+class TReceptorAvisos;
+}
+
 class TClienteFTPPaquetes {
 public:
-    TClienteFTPPaquetes() = default;
+    // Notices go to `avisos` (none: the dialogs).
+    explicit TClienteFTPPaquetes(traspasos::TReceptorAvisos* avisos = nullptr) : avisos_(avisos) {}
     ~TClienteFTPPaquetes();
     TClienteFTPPaquetes(const TClienteFTPPaquetes&) = delete;
     TClienteFTPPaquetes& operator=(const TClienteFTPPaquetes&) = delete;
@@ -91,6 +96,7 @@ public:
     net::TiemposRed Tiempos = net::tiemposRedPorDefecto();
 
 private:
+    traspasos::TReceptorAvisos* avisos_ = nullptr;
     net::FtpCliente& cliente();
     void cambiarCarpeta(const QString& carpeta);
     QString resolver(const QString& carpeta) const;

@@ -31,30 +31,33 @@ public:
         resumen_.Lineas << prefijo_ + texto;
         EscribirDiario(prefijo_ + texto);
     }
-    void Aviso(const QString& texto) override
-    {
-        resumen_.Lineas << prefijo_ + texto;
-        TAvisosDiario::Aviso(texto);
-    }
-    void Advertencia(const QString& texto) override
-    {
-        resumen_.Lineas << prefijo_ + texto;
-        resumen_.Fallos << prefijo_ + texto;
-        ++resumen_.Errores;
-        TAvisosDiario::Advertencia(texto);
-    }
-    // The texts of the log: a database error in Spanish, not in the engine's English, and no
+    // The poll's own failures: a database error in Spanish, not in the engine's English, and no
     // box title ("Excepción") in a line.
-    void Error(const std::exception& e) override { fallo(TextoError(e)); }
-    void ErrorBD(const std::exception& e) override { fallo(TextoError(e)); }
-    // A road's boxes: a line each, their text without the box's title; they make the
-    // package's import unclean (Cajas) but are no lines of Fallos.
-    void AvisoError(const QString& corto, const QString& detalle) override
-    {
-        caja(detalle.trimmed().isEmpty() ? corto : detalle);
-    }
-    void MensajeError(const QString& texto) override { caja(texto); }
+    void FalloPropio(const std::exception& e) { fallo(TextoError(e)); }
+    void FalloPropio(const QString& texto) { fallo(texto); }
     int Cajas() const { return cajas_; }
+
+protected:
+    void Anotar(Tipo tipo, const QString& texto, const QString& causa) override
+    {
+        switch (tipo) {
+        case tAviso:
+            resumen_.Lineas << prefijo_ + texto;
+            TAvisosDiario::Anotar(tipo, texto, causa);
+            break;
+        case tAdvertencia:
+            resumen_.Lineas << prefijo_ + texto;
+            resumen_.Fallos << prefijo_ + texto;
+            ++resumen_.Errores;
+            TAvisosDiario::Anotar(tipo, texto, causa);
+            break;
+        case tFallo:
+            // A road's boxes: a line each, their text without the box's title; they make the
+            // package's import unclean (Cajas) but are no lines of Fallos.
+            caja(causa.trimmed().isEmpty() ? texto : causa);
+            break;
+        }
+    }
 
 private:
     void caja(const QString& texto)
@@ -104,6 +107,36 @@ QString porQue(const TResultadoImportacionTickets& r)
     return r.Resumen();
 }
 
+// The FTP client's notices: its failures are the poll's own (lines of Fallos), the rest as the
+// diary says them.
+class TAvisosCliente : public traspasos::TReceptorAvisos {
+public:
+    explicit TAvisosCliente(TDiarioComprobacion& diario) : diario_(diario) {}
+    void Progreso(int, int, const QString&, bool) override {}
+    void Espera(bool) override {}
+
+protected:
+    void Anotar(Tipo tipo, const QString& texto, const QString& causa) override
+    {
+        switch (tipo) {
+        case tAviso:
+            diario_.Aviso(texto);
+            break;
+        case tAdvertencia:
+            diario_.Advertencia(texto);
+            break;
+        case tFallo:
+            diario_.FalloPropio(causa.isEmpty() || texto == QLatin1String("Excepción")
+                                    ? (causa.isEmpty() ? texto : causa)
+                                    : texto + QStringLiteral("\r\n") + causa);
+            break;
+        }
+    }
+
+private:
+    TDiarioComprobacion& diario_;
+};
+
 } // namespace
 
 TResumenComprobacionFTP ComprobarFTP(TContextoSitio& sitio, const TOpcionesComprobacionFTP& opciones)
@@ -120,17 +153,18 @@ TResumenComprobacionFTP ComprobarFTP(TContextoSitio& sitio, const TOpcionesCompr
         const ini::IniFile fichero(opciones.FicheroCarpetas);
         carpetas = LeerCarpetasFTP(fichero);
     } catch (const std::exception& e) {
-        diario.Error(e);
+        diario.FalloPropio(e);
         return resumen;
     }
 
-    TClienteFTPPaquetes ftp;
+    TAvisosCliente avisosCliente(diario);
+    TClienteFTPPaquetes ftp(&avisosCliente);
     try {
         ftp.Conectar(opciones.Servidor, opciones.Usuario, opciones.Clave);
         resumen.Conectado = true;
     } catch (const std::exception& e) {
         diario.Prefijo(QStringLiteral("Comprobación FTP: "));
-        diario.Error(e);
+        diario.FalloPropio(e);
         diario.Prefijo(QString());
         diario.Linea(QStringLiteral("Comprobación FTP terminada sin conexión con el servidor: no se ha "
                                     "revisado ninguna carpeta."));
@@ -179,14 +213,14 @@ TResumenComprobacionFTP ComprobarFTP(TContextoSitio& sitio, const TOpcionesCompr
         } catch (const net::ErrorRed& e) {
             if (detenido())
                 continue;
-            diario.Error(e);
+            diario.FalloPropio(e);
             if (e.conexionRota()) {
                 sinServidor = true; // the server is gone: the next poll tries again
                 sinVisitar << carpeta;
             }
             continue;
         } catch (const std::exception& e) {
-            diario.Error(e);
+            diario.FalloPropio(e);
             continue;
         }
         // Once the server is gone the packages already here are still imported; they stay on
@@ -285,7 +319,7 @@ TResumenComprobacionFTP ComprobarFTP(TContextoSitio& sitio, const TOpcionesCompr
                     try {
                         ftp.Reconectar();
                     } catch (const std::exception& otra) {
-                        diario.Error(otra);
+                        diario.FalloPropio(otra);
                         sinServidor = true;
                     }
                 }

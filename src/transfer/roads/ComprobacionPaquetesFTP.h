@@ -13,10 +13,16 @@
 
 class TContextoSitio;
 
+namespace traspasos {
+class TReceptorAvisos;
+}
+
 struct TOpcionesComprobacionFTP {
     QString Servidor, Usuario, Clave; // the head office's FTP account
     QString CarpetaLocal;             // where the packages are fetched into
     QString FicheroCarpetas;          // the settings file that lists the store folders
+    // Where the road's notices go (the caller's receiver); none: the dialogs.
+    traspasos::TReceptorAvisos* Avisos = nullptr;
 };
 
 struct TResumenComprobacionFTP {

@@ -13,6 +13,10 @@
 #include <functional>
 #include <optional>
 
+namespace traspasos {
+class TReceptorAvisos;
+}
+
 struct TOpcionesEnvioVentas {
     QDate Desde{1899, 12, 30}; // day 1 of the date scale, until the caller sets the range
     QDate Hasta = QDate::currentDate();
@@ -26,6 +30,8 @@ struct TOpcionesEnvioVentas {
     int NumeroEnvio = 0;
     // Seconds the record and the marking wait for a row another program holds.
     int EsperaBloqueo = 10;
+    // Where the road's notices go (the caller's receiver); none: the dialogs.
+    traspasos::TReceptorAvisos* Avisos = nullptr;
 };
 
 // What the delivery of the package did: the send window's answer.
@@ -37,7 +43,7 @@ struct TEntregaVentas {
     // Refused before anything was written (a text the record cannot hold, no FTP folder...):
     // what was typed can be corrected and accepted again.
     bool Rechazado = false;
-    QString Fallo;            // why not; empty on a cancel. Already shown when not empty.
+    QString Fallo;             // why not; empty on a cancel. Already shown when not empty.
     QStringList FallosEntrega; // the deliveries that failed while another went through, shown
     QString Referencia, Observaciones, EMail;
     QString ArchivoEnviado; // the package written (folder, name, ".zip")

@@ -46,7 +46,8 @@ TResultadoExportacionMaestros TExportacionMaestros::Ejecutar()
         return r;
     }
     if (!sitio_.Conexiones.IBDBVorlan7SQL.connected()) {
-        traspasos::Avisos().Error(error(QStringLiteral("No hay conexión con la base de datos de Vorlan7 SQL.")));
+        traspasos::Avisos().Error(
+            error(QStringLiteral("No hay conexión con la base de datos de Vorlan7 SQL.")));
         return r;
     }
     // The time the run starts: what changes from now on goes with the next send. By the clock
@@ -91,15 +92,16 @@ bool TExportacionMaestros::ExportarTabla(const QString& tabla, const QString& ti
     // and a table that wrote nothing is a failure, not an old file.
     BorrarFicheroTabla(carpeta, tabla);
     if (!TFicherosTabla::BuscarFicheroTabla(carpeta, tabla).isEmpty()) {
-        traspasos::Avisos().Fallo(error(QStringLiteral("No se pudo borrar el fichero %1 de la exportación anterior.")
-                                            .arg(TFicherosTabla::BuscarFicheroTabla(carpeta, tabla))));
+        traspasos::Avisos().Fallo(
+            error(QStringLiteral("No se pudo borrar el fichero %1 de la exportación anterior.")
+                      .arg(TFicherosTabla::BuscarFicheroTabla(carpeta, tabla))));
         r.TablasFallidas << titulo;
         return false;
     }
     bool escrita = false;
     try {
-        escrita = TFicherosTabla(sitio_).ExportarTabla(tabla, titulo, carpeta, consulta.where, consulta.orderBy,
-                                                       parametros, opciones_.Fotos);
+        escrita = TFicherosTabla(sitio_).ExportarTabla(tabla, titulo, carpeta, consulta.where,
+                                                       consulta.orderBy, parametros, opciones_.Fotos);
     } catch (const std::exception& e) {
         traspasos::Avisos().Fallo(e); // a folder that cannot be made ends the run, said once
         throw Abortada();
@@ -151,8 +153,8 @@ void TExportacionMaestros::EmpaquetarYEnviar(TResultadoExportacionMaestros& r)
 {
     llamar(opciones_.Empaquetando, r.Archivo);
     try {
-        r.Empaquetado =
-            ComprimirFicherosTraspaso(r.Archivo, opciones_.Clientes, sitio_.Parametros.Generar_Fichero_CSV_DIBAL);
+        r.Empaquetado = ComprimirFicherosTraspaso(r.Archivo, opciones_.Clientes,
+                                                  sitio_.Parametros.Generar_Fichero_CSV_DIBAL);
     } catch (const std::exception& e) {
         traspasos::Avisos().Fallo(e);
         r.Empaquetado = false;

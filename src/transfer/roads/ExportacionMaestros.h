@@ -11,8 +11,12 @@
 #include <QStringList>
 #include <functional>
 
+namespace traspasos {
+class TReceptorAvisos;
+}
+
 struct TOpcionesExportacionMaestros {
-    bool Clientes = false; // customers ("Clientes.zip"), else articles and prices
+    bool Clientes = false;                       // customers ("Clientes.zip"), else articles and prices
     TEstadoExportacionArticulos RangosArticulos; // the ranges, " Todo" and the last-send date
     TEstadoExportacionClientes RangosClientes;
     bool Fotos = false;
@@ -24,6 +28,8 @@ struct TOpcionesExportacionMaestros {
     std::function<void(const QString& archivo)> Empaquetando;
     std::function<void(const QString& archivo)> Empaquetado;
     std::function<void(const QString& archivo)> Enviando;
+    // Where the road's notices go (the caller's receiver); none: the dialogs.
+    traspasos::TReceptorAvisos* Avisos = nullptr;
 };
 
 struct TResultadoExportacionMaestros {
@@ -34,7 +40,7 @@ struct TResultadoExportacionMaestros {
     QStringList TablasFallidas;   // captions of the tables (and the scale file) not written
     QStringList CarpetasFallidas; // "folder: reason" of the store folders not reached
     bool Empaquetado = false;
-    bool PorFTP = false; // the upload was tried
+    bool PorFTP = false;  // the upload was tried
     bool Enviado = false; // every store folder got the package
 };
 

@@ -4,8 +4,14 @@
 // "Generación de Albaranes" fills the options from its controls and shows the notes written.
 #include "transfer/engine/DatosInformes.h"
 
+namespace traspasos {
+class TReceptorAvisos;
+}
+
 struct TOpcionesGeneracionAlbaranes {
     TFiltroAlbaranes Filtro;
+    // Where the road's notices go (the caller's receiver); none: the dialogs.
+    traspasos::TReceptorAvisos* Avisos = nullptr;
 };
 
 struct TResultadoGeneracionAlbaranes {

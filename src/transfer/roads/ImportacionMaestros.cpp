@@ -84,8 +84,8 @@ void borrarCarpetasTerminadas(const QString& carpeta, const QString& idBaseDatos
     if (idBaseDatos.isEmpty())
         return;
     const QDir dir(carpeta);
-    for (const QString& n :
-         dir.entryList({kPrefijoTrabajo + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+    for (const QString& n : dir.entryList({kPrefijoTrabajo + QLatin1Char('*')},
+                                          QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
         const QString ruta = dir.filePath(n);
         if (QFileInfo(ruta).canonicalFilePath() == QFileInfo(propia).canonicalFilePath())
             continue;
@@ -252,9 +252,9 @@ bool TImportacionMaestros::importar(TResultadoImportacionMaestros& r, const QStr
                 traspasos::Avisos().Fallo(e);
                 correcta = false;
             } else {
-                const TDatosMaestros::TResultadoTabla t =
-                    maestros.ImportarTabla(p, tabla, titulo, tablas, opciones_.Fotos, opciones_.SoloNuevos,
-                                           articulos ? opciones_.Ofertas : true);
+                const TDatosMaestros::TResultadoTabla t = maestros.ImportarTabla(
+                    p, tabla, titulo, tablas, opciones_.Fotos, opciones_.SoloNuevos,
+                    articulos ? opciones_.Ofertas : true);
                 fallos << t.Fallos;
                 correcta = t.Correcta();
                 if (viene)
@@ -298,9 +298,11 @@ bool TImportacionMaestros::importar(TResultadoImportacionMaestros& r, const QStr
 void TImportacionMaestros::guardarResumen(const QString& fin, const QStringList& rechazos) const
 {
     QString texto = QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) +
-        QStringLiteral("  ") + sitio_.Parametros.RutaBDV7 + QStringLiteral("\r\n") + fin + QStringLiteral("\r\n");
+        QStringLiteral("  ") + sitio_.Parametros.RutaBDV7 + QStringLiteral("\r\n") + fin +
+        QStringLiteral("\r\n");
     if (!rechazos.isEmpty())
-        texto += QStringLiteral("\r\nErrores:\r\n") + rechazos.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+        texto += QStringLiteral("\r\nErrores:\r\n") + rechazos.join(QStringLiteral("\r\n")) +
+            QStringLiteral("\r\n");
     if (opciones_.Carpeta.isEmpty())
         return;
     const QString fichero = FicheroResumenImportacion(opciones_.Carpeta);

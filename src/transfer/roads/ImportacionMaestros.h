@@ -9,6 +9,10 @@
 
 class TContextoSitio;
 
+namespace traspasos {
+class TReceptorAvisos;
+}
+
 struct TOpcionesImportacionMaestros {
     int TipoImportacion = 1; // 1 articles and prices, 2 customers
     QString Carpeta;         // the transfer folder; empty: the folder of the package setting
@@ -20,6 +24,8 @@ struct TOpcionesImportacionMaestros {
     // the caller routes them already, and no database login is asked.
     bool Desatendido = false;
     std::function<void(const QString&)> TablaImportada; // the caption of each table done
+    // Where the road's notices go (the caller's receiver); none: the dialogs.
+    traspasos::TReceptorAvisos* Avisos = nullptr;
 };
 
 struct TResultadoImportacionMaestros {

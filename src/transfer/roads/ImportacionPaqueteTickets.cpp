@@ -244,12 +244,13 @@ bool TImportacionPaqueteTickets::Cargar()
         const int dichos = totales_.NumeroTickets.trimmed().toInt(&numero);
         const int leidos = tickets_.IBCDSImportacionTickets ? tickets_.IBCDSImportacionTickets->filas() : 0;
         if (numero && leidos < dichos)
-            throw Error(QStringLiteral("El paquete está incompleto: %1.QV dice %2 tickets y %3.QV trae %4; pida a "
-                                       "la tienda que lo reenvíe.")
-                            .arg(QLatin1String(kTotales))
-                            .arg(dichos)
-                            .arg(QLatin1String(kCabeceras))
-                            .arg(leidos));
+            throw Error(
+                QStringLiteral("El paquete está incompleto: %1.QV dice %2 tickets y %3.QV trae %4; pida a "
+                               "la tienda que lo reenvíe.")
+                    .arg(QLatin1String(kTotales))
+                    .arg(dichos)
+                    .arg(QLatin1String(kCabeceras))
+                    .arg(leidos));
     } catch (const std::exception& e) {
         borrarFicheros();
         traspasos::Avisos().AvisoExcepcion(e);

@@ -7,12 +7,18 @@
 #include <QString>
 #include <functional>
 
+namespace traspasos {
+class TReceptorAvisos;
+}
+
 struct TOpcionesImportacionTickets {
-    QString Paquete;              // the ZIP of tickets
+    QString Paquete; // the ZIP of tickets
     // Nobody at the screen: the caller logs the counts itself. By hand the road writes them to
     // the log; the notice of the counts (Aviso) is the window's.
     bool Desatendido = false;
     bool MostrarProgreso = false; // the unpacking's progress window
+    // Where the road's notices go (the caller's receiver); none: the dialogs.
+    traspasos::TReceptorAvisos* Avisos = nullptr;
 };
 
 struct TResultadoImportacionTickets {
@@ -93,6 +99,6 @@ private:
     TResultadoImportacionTickets resultado_;
     bool cargado_ = false;
     QString archivoCargado_; // the archive whose files are loaded
-    bool abierto_ = false; // Abrir tried
+    bool abierto_ = false;   // Abrir tried
     bool cerrado_ = false;
 };

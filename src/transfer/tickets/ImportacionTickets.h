@@ -93,7 +93,7 @@ protected:
 private:
     TContextoSitio& sitio_;
     void FormShow();
-    void FormClose(); // closes every dataset of the package and the history connection
+    void FormClose();     // closes every dataset of the package and the history connection
     bool buscarFichero(); // true when a file was chosen
     void formatoDecimal(data::DataSet& ds);
 

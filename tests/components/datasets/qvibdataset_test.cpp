@@ -189,7 +189,8 @@ TEST_F(QvIBDataSetTest, AFailedRollbackIsShownAndTheRowStaysPending)
     ASSERT_EQ(diario.size(), 2) << diario.join('\n').toStdString();
     EXPECT_EQ(diario[0], QString::fromUtf8("Confirmación: ¿Guardar los cambios?"));
     // The cut connection in Spanish, the engine's words last.
-    EXPECT_TRUE(diario[1].startsWith(QString::fromUtf8("Aviso: Se ha perdido la conexión con la base de datos")))
+    EXPECT_TRUE(
+        diario[1].startsWith(QString::fromUtf8("Aviso: Se ha perdido la conexión con la base de datos")))
         << diario[1].toStdString();
     EXPECT_TRUE(diario[1].endsWith("connection shutdown")) << diario[1].toStdString();
     EXPECT_EQ(desatendido.errores(), 1);

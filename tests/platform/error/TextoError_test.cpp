@@ -19,17 +19,21 @@ TEST(TextoError, EachKindOfError)
         std::function<void()> lanzar;
         const char* texto;
     } casos[] = {
-        {"base de datos con código", [] { throw fb::FbError(fb::isc::unavailable, -902, "unavailable database"); },
-         "No hay acceso a la Base de Datos\r\nLa base de datos no existe o \r\nel servidor de InterBase está desactivado."},
+        {"base de datos con código",
+         [] { throw fb::FbError(fb::isc::unavailable, -902, "unavailable database"); },
+         "No hay acceso a la Base de Datos\r\nLa base de datos no existe o \r\nel servidor de InterBase está "
+         "desactivado."},
         {"base de datos sin código", [] { throw fb::FbError(0, 0, "conexión cerrada"); }, "conexión cerrada"},
         {"datos", [] { throw data::DataError("Campo «PRECIO» no válido"); }, "Campo «PRECIO» no válido"},
         {"ajustes", [] { throw ini::IniError("No se puede leer Envíos.ini", "/x/Envíos.ini"); },
          "No se puede leer Envíos.ini"},
-        {"protección", [] { throw secure::SecureError("La clave no se puede leer"); }, "La clave no se puede leer"},
+        {"protección", [] { throw secure::SecureError("La clave no se puede leer"); },
+         "La clave no se puede leer"},
         {"red", [] { throw net::ErrorRed("No se ha podido conectar con el servidor", 7); },
          "No se ha podido conectar con el servidor"},
         {"zip", [] { throw EZipError(2, "Fichero no encontrado"); }, "Fichero no encontrado"},
-        {"correo", [] { throw ErrorConversion("Codificación desconocida: ñ"); }, "Codificación desconocida: ñ"},
+        {"correo", [] { throw ErrorConversion("Codificación desconocida: ñ"); },
+         "Codificación desconocida: ñ"},
         {"otra", [] { throw std::runtime_error("fallo ajeno"); }, "fallo ajeno"},
     };
     for (const auto& c : casos) {

@@ -31,7 +31,8 @@ TEST(TextosErrorBD, AHeldRowNamesItsTableAndCodeAndTheNextRun)
     // As a rejected row of an import reaches the texts: the table in its message.
     const fb::FbError deImportacion(real.iscCode(), real.sqlCode(),
                                     "La base de datos rechazó una fila de la tabla HISTORICOCABECERASTICKET "
-                                    "(código 335544336):\n" + real.message(),
+                                    "(código 335544336):\n" +
+                                        real.message(),
                                     real.codes());
     fb::FbError conFila = real;
     conFila.setRow("ARTICULOS", "A-17");
@@ -44,13 +45,15 @@ TEST(TextosErrorBD, AHeldRowNamesItsTableAndCodeAndTheNextRun)
         {"nothing known", real, "Otro programa tiene en uso un registro"},
         {"an import's rejected row", deImportacion,
          "Otro programa tiene en uso un registro de la tabla HISTORICOCABECERASTICKET"},
-        {"table and code given", conFila, "Otro programa tiene en uso el registro de código A-17 de la tabla ARTICULOS"},
+        {"table and code given", conFila,
+         "Otro programa tiene en uso el registro de código A-17 de la tabla ARTICULOS"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
         const TextosAviso textos = TextosErrorBD(c.error);
         EXPECT_EQ(textos.corto, c.corto);
-        EXPECT_TRUE(textos.largo.contains("se volverá a intentar en la próxima ejecución")) << textos.largo.toStdString();
+        EXPECT_TRUE(textos.largo.contains("se volverá a intentar en la próxima ejecución"))
+            << textos.largo.toStdString();
         for (const QString& texto : {textos.corto, textos.largo}) {
             EXPECT_FALSE(texto.contains("deadlock")) << texto.toStdString();
             EXPECT_FALSE(texto.contains("contacte")) << texto.toStdString();

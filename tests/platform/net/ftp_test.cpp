@@ -410,14 +410,21 @@ TEST(FtpCliente, TheServersRefusalAtLoginIsSaidInItsWords)
         QString texto;
         bool cerrada;
     };
-    const QList<QPair<QByteArray, QByteArray>> entra{{"USER", "331 password"}, {"PASS", "230 in"},
-                                                     {"PWD", "257 \"/\""}};
+    const QList<QPair<QByteArray, QByteArray>> entra{
+        {"USER", "331 password"}, {"PASS", "230 in"}, {"PWD", "257 \"/\""}};
     const Caso casos[] = {
-        {"refused at the greeting", "500 OOPS: vsftpd: refusing to run with writable root inside chroot()", {},
-         "Respuesta del servidor: 500 OOPS: vsftpd: refusing to run with writable root inside chroot()", false},
-        {"session limit", "421 Too many connections (2) from this IP", {},
-         "El servidor cerró la sesión: 421 Too many connections (2) from this IP", true},
-        {"closed after the login", "220 hola", entra + QList<QPair<QByteArray, QByteArray>>{{"CWD", "421 Timeout."}},
+        {"refused at the greeting",
+         "500 OOPS: vsftpd: refusing to run with writable root inside chroot()",
+         {},
+         "Respuesta del servidor: 500 OOPS: vsftpd: refusing to run with writable root inside chroot()",
+         false},
+        {"session limit",
+         "421 Too many connections (2) from this IP",
+         {},
+         "El servidor cerró la sesión: 421 Too many connections (2) from this IP",
+         true},
+        {"closed after the login", "220 hola",
+         entra + QList<QPair<QByteArray, QByteArray>>{{"CWD", "421 Timeout."}},
          "El servidor cerró la sesión: 421 Timeout.", true},
     };
     for (const Caso& c : casos) {

@@ -75,7 +75,8 @@ TEST(EnviosSinVentana, AMissingMemberFailsThePackage)
     guion.siempre(mrOk);
     EXPECT_FALSE(ComprimirFicherosTraspaso(zip, false, true));
     ASSERT_EQ(guion.mostrados().size(), 1u);
-    EXPECT_TRUE(guion.ultimo().texto.contains(QStringLiteral("DATOSDIBAL.QV"))) << guion.ultimo().texto.toStdString();
+    EXPECT_TRUE(guion.ultimo().texto.contains(QStringLiteral("DATOSDIBAL.QV")))
+        << guion.ultimo().texto.toStdString();
     EXPECT_EQ(leer(zip), QByteArray("anterior"));
     EXPECT_TRUE(QFile::exists(carpeta + QStringLiteral("/ARTICULOS.QV")));
 }

@@ -44,10 +44,7 @@ protected:
     GuionDialogos guion;
     TParametrosEnvio parametros;
 
-    void SetUp() override
-    {
-        net::tiemposRedPorDefecto() = {3, 5};
-    }
+    void SetUp() override { net::tiemposRedPorDefecto() = {3, 5}; }
     void TearDown() override
     {
         net::tiemposRedPorDefecto() = {};
@@ -111,7 +108,8 @@ TEST_F(Envios, UploadToOneFolderAndItsFailures)
         ASSERT_EQ(lineas.size(), 2) << e.message().toStdString();
         EXPECT_EQ(lineas[0],
                   QStringLiteral("No se ha podido crear la carpeta NO_EXISTE en el servidor ") + direccion);
-        EXPECT_TRUE(lineas[1].startsWith(QStringLiteral("Respuesta del servidor: 550 "))) << e.message().toStdString();
+        EXPECT_TRUE(lineas[1].startsWith(QStringLiteral("Respuesta del servidor: 550 ")))
+            << e.message().toStdString();
     }
     // A dead server: the client's own text, once.
     const QString muerto = QStringLiteral("127.0.0.1:%1").arg(freePort());
@@ -120,7 +118,8 @@ TEST_F(Envios, UploadToOneFolderAndItsFailures)
         ADD_FAILURE() << "a dead server took the file";
     } catch (const net::ErrorRed& e) {
         EXPECT_EQ(e.message(), errorDeSesion(muerto, {}, {}));
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("No se ha podido conectar con el servidor ") + muerto))
+        EXPECT_TRUE(
+            e.message().startsWith(QStringLiteral("No se ha podido conectar con el servidor ") + muerto))
             << e.message().toStdString();
         EXPECT_EQ(e.message().count(QStringLiteral("No se ha podido conectar")), 1);
     }
@@ -214,7 +213,8 @@ TEST_F(Envios, RefusedFolderInTheMiddleIsReportedAndTheRestStillGetTheFile)
     EXPECT_TRUE(QFile::exists(t2 + QStringLiteral("/Articulos_y_Precios.zip")));
     ASSERT_EQ(fallos.size(), 1);
     EXPECT_TRUE(fallos[0].startsWith(QStringLiteral("CERRADA: "))) << fallos[0].toStdString();
-    EXPECT_TRUE(fallos[0].contains(QStringLiteral("Respuesta del servidor: 553 "))) << fallos[0].toStdString();
+    EXPECT_TRUE(fallos[0].contains(QStringLiteral("Respuesta del servidor: 553 ")))
+        << fallos[0].toStdString();
     EXPECT_TRUE(guion.mostrados().empty()); // the caller tells the user
 }
 
@@ -235,9 +235,10 @@ TEST_F(Envios, AnUnfetchedPackageIsNotReplaced)
     EXPECT_EQ(leer(t0 + QStringLiteral("/Articulos_y_Precios.zip")), QByteArray("sin recoger"));
     EXPECT_EQ(leer(t1 + QStringLiteral("/Articulos_y_Precios.zip")), QByteArray("PK paquete"));
     EXPECT_EQ(leer(tiendas + QStringLiteral("/T2/Articulos_y_Precios.zip")), QByteArray("PK paquete"));
-    EXPECT_EQ(fallos, QStringList{QStringLiteral("T0: ") +
-                                  TextoPaqueteSinRecoger(QStringLiteral("T0"),
-                                                         QStringLiteral("Articulos_y_Precios.zip"))});
+    EXPECT_EQ(
+        fallos,
+        QStringList{QStringLiteral("T0: ") +
+                    TextoPaqueteSinRecoger(QStringLiteral("T0"), QStringLiteral("Articulos_y_Precios.zip"))});
     EXPECT_TRUE(fallos[0].contains(QStringLiteral("aún no ha recogido")));
 }
 

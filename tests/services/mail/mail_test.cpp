@@ -262,7 +262,8 @@ TEST_F(Correo, ARefusedSendGivesOneBoxWithTheServersWords)
         editor.btnEnviarCorreoClick();
         ASSERT_EQ(guion.mostrados().size(), 1u);
         EXPECT_EQ(guion.ultimo().caption, QStringLiteral("ATENCION"));
-        EXPECT_TRUE(guion.ultimo().texto.contains(QStringLiteral("552"))) << guion.ultimo().texto.toStdString();
+        EXPECT_TRUE(guion.ultimo().texto.contains(QStringLiteral("552")))
+            << guion.ultimo().texto.toStdString();
     }
     // Automatic: no box at all; the caller gets the reply.
     {

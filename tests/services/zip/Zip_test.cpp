@@ -336,8 +336,8 @@ TEST_F(ZipTest, AFolderOfMoreThan127CharactersPacksEveryMember)
     escribir(carpeta + QStringLiteral("/GAMAS.QV"), "<DATAPACKET>gamas");
     escribir(carpeta + QStringLiteral("/MARCAS.QV"), "<DATAPACKET>marcas");
     const QString arc = carpeta + QStringLiteral("/Articulos_y_Precios.zip");
-    Ejecucion e =
-        empaquetar(arc, {carpeta + QStringLiteral("/GAMAS.QV"), carpeta + QStringLiteral("/MARCAS.QV")});
+    Ejecucion e = empaquetar(arc,
+                             {carpeta + QStringLiteral("/GAMAS.QV"), carpeta + QStringLiteral("/MARCAS.QV")});
     ASSERT_TRUE(e.resultado) << e.errores.join('\n').toStdString();
     EXPECT_TRUE(e.errores.isEmpty());
     EXPECT_EQ(nombresLocales(leer(arc)), (QStringList{"GAMAS.QV", "MARCAS.QV"}));

@@ -49,5 +49,6 @@ TEST(Trabajo2, FailureTheSendShowedGetsNoSecondBox)
     ASSERT_EQ(guion.mostrados().size(), 1u);
     EXPECT_EQ(guion.ultimo().titulo, QStringLiteral("Envío no realizado"));
     EXPECT_TRUE(guion.fallos().empty());
-    EXPECT_EQ(tienda.entero("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE NUMERO_ENVIO IS NOT NULL"), 0);
+    EXPECT_EQ(tienda.entero("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE NUMERO_ENVIO IS NOT NULL"),
+              0);
 }

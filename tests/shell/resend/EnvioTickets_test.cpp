@@ -218,7 +218,8 @@ TEST_F(EnvioTickets, FailedSendsRecordAndMarkNothing)
     EXPECT_EQ(guion.ultimo().titulo, "No se ha podido enviar el fichero por FTP");
     EXPECT_TRUE(guion.ultimo().texto.startsWith("No se ha podido conectar con el servidor 127.0.0.1:"))
         << guion.ultimo().texto.toStdString();
-    EXPECT_EQ(w.FalloEnvio.count("No se ha podido enviar el fichero por FTP"), 1) << w.FalloEnvio.toStdString();
+    EXPECT_EQ(w.FalloEnvio.count("No se ha podido enviar el fichero por FTP"), 1)
+        << w.FalloEnvio.toStdString();
     sinEnvio(w, "No se ha podido conectar con el servidor 127.0.0.1:");
     tienda.parametros.FTP_Direccion = vivo;
 
@@ -316,7 +317,8 @@ TEST_F(EnvioTickets, OneDeliveryThroughIsASendAndTheFailedOneIsNamed)
     ASSERT_TRUE(enviarDia(w)) << w.FalloEnvio.toStdString();
     ASSERT_EQ(guion.mostrados().size(), 1u);
     EXPECT_EQ(guion.ultimo().titulo, "No se ha podido enviar el fichero por E-mail");
-    EXPECT_TRUE(guion.ultimo().texto.contains("El fichero sí se ha enviado por FTP: el envío queda registrado."))
+    EXPECT_TRUE(
+        guion.ultimo().texto.contains("El fichero sí se ha enviado por FTP: el envío queda registrado."))
         << guion.ultimo().texto.toStdString();
     // The title is not said again in the text.
     EXPECT_FALSE(guion.ultimo().texto.contains("No se ha podido enviar el fichero"))
@@ -376,7 +378,8 @@ TEST_F(EnvioTickets, AHeldRowIsWaitedForAndADeliveredSendThatCannotBeRecordedSay
     EXPECT_FALSE(enviarDia(w));
     tr.rollback();
     otro.detach();
-    EXPECT_TRUE(w.FalloEnvio.contains("se ha entregado a la central, pero no se ha podido registrar el envío"))
+    EXPECT_TRUE(
+        w.FalloEnvio.contains("se ha entregado a la central, pero no se ha podido registrar el envío"))
         << w.FalloEnvio.toStdString();
     EXPECT_TRUE(w.FalloEnvio.contains("el próximo envío los incluirá de nuevo"));
     ASSERT_EQ(guion.mostrados().size(), 1u);

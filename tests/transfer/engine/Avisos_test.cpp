@@ -35,22 +35,18 @@ std::vector<Caso> casos()
         {"box with details",
          [] { MostrarAviso(QStringLiteral("Envío no realizado"), QStringLiteral("Motivo\r\nOtra")); },
          [](traspasos::TReceptorAvisos& r) {
-             r.AvisoError(QStringLiteral("Envío no realizado"), QStringLiteral("Motivo\r\nOtra"));
+             r.Fallo(QStringLiteral("Envío no realizado"), QStringLiteral("Motivo\r\nOtra"));
          },
          QStringLiteral("Envío no realizado\r\nMotivo\r\nOtra")},
-        {"error message",
-         [] { MostrarMensajeDlg(QStringLiteral("No existe el fichero x."), mtError, mbOK); },
-         [](traspasos::TReceptorAvisos& r) { r.MensajeError(QStringLiteral("No existe el fichero x.")); },
+        {"error message", [] { MostrarMensajeDlg(QStringLiteral("No existe el fichero x."), mtError, mbOK); },
+         [](traspasos::TReceptorAvisos& r) { r.Fallo(QStringLiteral("No existe el fichero x.")); },
          QStringLiteral("No existe el fichero x.")},
         {"database error by its code", [] { MostrarErrorBD(kBD); },
-         [](traspasos::TReceptorAvisos& r) { r.AvisoFallo(kBD); },
+         [](traspasos::TReceptorAvisos& r) { r.Fallo(kBD); },
          QStringLiteral("Clave duplicada\r\nYa hay un registro igual al selecionado.")},
-        {"other error as a database error", [] { MostrarErrorBD(kOtro); },
-         [](traspasos::TReceptorAvisos& r) { r.AvisoFallo(kOtro); },
+        {"other error by its kind", [] { MostrarErrorBD(kOtro); },
+         [](traspasos::TReceptorAvisos& r) { r.Fallo(kOtro); },
          QStringLiteral("Excepción\r\nEl fichero no cabe")},
-        {"database error as any error", [] { MostrarError(kBD); },
-         [](traspasos::TReceptorAvisos& r) { r.AvisoExcepcion(kBD); },
-         QStringLiteral("Excepción\r\nClave duplicada\r\nYa hay un registro igual al selecionado.")},
     };
 }
 
@@ -103,14 +99,15 @@ TEST(Avisos, ARoadsBoxIsTheDialogRoutinesInEveryReceiver)
         traspasos::TAvisosDiario diario(QStringLiteral("Tienda 0001: "));
         c.receptor(diario);
         EXPECT_TRUE(ultimaLinea().endsWith(QStringLiteral("  Tienda 0001: ") + lineas[0]))
-            << ultimaLinea().toStdString() << "\n" << lineas[0].toStdString();
+            << ultimaLinea().toStdString() << "\n"
+            << lineas[0].toStdString();
         EXPECT_EQ(diario.Errores(), 1);
         EXPECT_EQ(lineas.size(), 1); // the diary opened no dialog
 
         traspasos::TAvisosRegistrados registrados;
         c.receptor(registrados);
         ASSERT_EQ(registrados.registros.size(), 1u);
-        EXPECT_EQ(registrados.registros[0].tipo, traspasos::TAvisosRegistrados::tError);
+        EXPECT_EQ(registrados.registros[0].tipo, traspasos::TAvisosRegistrados::tFallo);
         EXPECT_EQ(registrados.registros[0].texto, c.registro);
     }
 }

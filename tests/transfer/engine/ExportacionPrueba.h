@@ -71,7 +71,8 @@ template <std::size_t N> inline QStringList lista(const std::array<QStringView, 
 
 // The whole package of articles and prices (or of customers) of the head office's management
 // database `gestion`, packed into the folder `destino`; the table files are written in `salida`.
-inline bool exportarPaquete(const QString& gestion, const QString& salida, const QString& destino, bool articulos)
+inline bool exportarPaquete(const QString& gestion, const QString& salida, const QString& destino,
+                            bool articulos)
 {
     TSitioPrueba datos;
     if (!datos.Conexiones.ConectarBDV7(gestion, true))
@@ -116,7 +117,8 @@ protected:
     // The head office's package of articles and prices, or of customers, into the exchange folder.
     void exportar(bool articulos)
     {
-        ASSERT_TRUE(exportarPaquete(central.gestion, dir.filePath(QStringLiteral("salida")), intercambio, articulos));
+        ASSERT_TRUE(
+            exportarPaquete(central.gestion, dir.filePath(QStringLiteral("salida")), intercambio, articulos));
     }
 
     QTemporaryDir dir;

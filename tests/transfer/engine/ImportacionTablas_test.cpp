@@ -383,7 +383,7 @@ TEST_F(ImportacionTablas, AReceivedRangeOfBandsReplacesOnlyThatRange)
     const double tope = 999999999.0;
     struct Caso {
         const char* nombre;
-        std::vector<std::pair<double, double>> tienda; // the store's bands (prices 5, 6, 7...)
+        std::vector<std::pair<double, double>> tienda;    // the store's bands (prices 5, 6, 7...)
         std::vector<std::pair<double, double>> recibidas; // received (prices 1, 2, 3...)
         QStringList esperadas;
         int escritas = -1; // rows written, when more than those received: a store band cut at the span
@@ -399,18 +399,24 @@ TEST_F(ImportacionTablas, AReceivedRangeOfBandsReplacesOnlyThatRange)
          {{1, 10}, {10, 20}, {20, tope}},
          {{10, 20}, {20, tope}},
          {"1-10=5", "10-20=1", "20-999999999=2"}},
-        {"three bands become two", {{1, 10}, {10, 20}, {20, tope}}, {{1, 5}, {5, tope}},
+        {"three bands become two",
+         {{1, 10}, {10, 20}, {20, tope}},
+         {{1, 5}, {5, tope}},
          {"1-5=1", "5-999999999=2"}},
         // The store's only price covered 1 to top: its top starts where the received bands end.
-        {"one price, bands up to 10 arrive", {{1, tope}}, {{1, 5}, {5, 10}},
+        {"one price, bands up to 10 arrive",
+         {{1, tope}},
+         {{1, 5}, {5, 10}},
          {"1-5=1", "5-10=2", "10-999999999=5"},
          3},
     };
-    ejecutar(tr(), QStringLiteral("INSERT INTO TABLAIVA (IDTABLAIVA, CODIGO, PORCENTAJEIVA) VALUES (1, \"G\", 0)"));
+    ejecutar(tr(),
+             QStringLiteral("INSERT INTO TABLAIVA (IDTABLAIVA, CODIGO, PORCENTAJEIVA) VALUES (1, \"G\", 0)"));
     ejecutar(tr(), QStringLiteral("INSERT INTO TARIFAS (IDTARIFAS, CODIGO) VALUES (2, \"T2\")"));
     ejecutar(tr(), QStringLiteral("INSERT INTO ARTICULOS (IDARTICULOS, CODIGO, IVA) VALUES (12, \"A1\", 1)"));
-    ejecutar(tr(), QStringLiteral("INSERT INTO TARIFASARTICULOS (IDTARIFASARTICULOS, TARIFA, ARTICULO) "
-                                  "VALUES (70, 2, 12)"));
+    ejecutar(tr(),
+             QStringLiteral("INSERT INTO TARIFASARTICULOS (IDTARIFASARTICULOS, TARIFA, ARTICULO) "
+                            "VALUES (70, 2, 12)"));
     const auto bandas = [&] {
         fb::Statement st(tr());
         st.prepare(QStringLiteral("SELECT DESDE, HASTA, IMPORTEVENTACONIVA FROM INTERVALOSTARIFASARTICULOS "
@@ -428,17 +434,19 @@ TEST_F(ImportacionTablas, AReceivedRangeOfBandsReplacesOnlyThatRange)
         ejecutar(tr(), QStringLiteral("DELETE FROM INTERVALOSTARIFASARTICULOS"));
         double precio = 5;
         for (const auto& [desde, hasta] : c.tienda)
-            ejecutar(tr(), QStringLiteral("INSERT INTO INTERVALOSTARIFASARTICULOS (TARIFAARTICULO, DESDE, HASTA, "
-                                          "IMPORTEVENTACONIVA) VALUES (70, %1, %2, %3)")
-                               .arg(desde, 0, 'f', 0)
-                               .arg(hasta, 0, 'f', 0)
-                               .arg(precio++));
+            ejecutar(tr(),
+                     QStringLiteral("INSERT INTO INTERVALOSTARIFASARTICULOS (TARIFAARTICULO, DESDE, HASTA, "
+                                    "IMPORTEVENTACONIVA) VALUES (70, %1, %2, %3)")
+                         .arg(desde, 0, 'f', 0)
+                         .arg(hasta, 0, 'f', 0)
+                         .arg(precio++));
         std::vector<data::Row> recibidas;
         precio = 1;
         for (const auto& [desde, hasta] : c.recibidas)
             recibidas.push_back({7, desde, hasta, precio++});
         escribirTabla(carpeta, QStringLiteral("INTERVALOSTARIFASARTICULOS"),
-                      {{"TARIFAARTICULO", I}, {"DESDE", F}, {"HASTA", F}, {"IMPORTEVENTACONIVA", F}}, recibidas);
+                      {{"TARIFAARTICULO", I}, {"DESDE", F}, {"HASTA", F}, {"IMPORTEVENTACONIVA", F}},
+                      recibidas);
         dt.Maestros.MapasIds[taTarifasArticulos] = mapa({{7, 70}});
         EXPECT_TRUE(dt.Maestros.ImportarTabla(taIntervalos, QStringLiteral("INTERVALOSTARIFASARTICULOS"),
                                               QStringLiteral("Intervalos"), carpeta, false, false, true))
@@ -455,27 +463,33 @@ TEST_F(ImportacionTablas, AReceivedRangeOfBandsReplacesOnlyThatRange)
 // the next tariff-article still gets its prices.
 TEST_F(ImportacionTablas, APurgeThatFailsIsToldForItsTariffArticleAndTheNextOneGoesIn)
 {
-    ejecutar(tr(), QStringLiteral("INSERT INTO TABLAIVA (IDTABLAIVA, CODIGO, PORCENTAJEIVA) VALUES (1, \"G\", 0)"));
+    ejecutar(tr(),
+             QStringLiteral("INSERT INTO TABLAIVA (IDTABLAIVA, CODIGO, PORCENTAJEIVA) VALUES (1, \"G\", 0)"));
     ejecutar(tr(), QStringLiteral("INSERT INTO TARIFAS (IDTARIFAS, CODIGO) VALUES (2, \"T2\")"));
     for (const char* a : {"12, \"A1\"", "13, \"A2\""})
-        ejecutar(tr(), QStringLiteral("INSERT INTO ARTICULOS (IDARTICULOS, CODIGO, IVA) VALUES (%1, 1)")
-                           .arg(QLatin1String(a)));
+        ejecutar(tr(),
+                 QStringLiteral("INSERT INTO ARTICULOS (IDARTICULOS, CODIGO, IVA) VALUES (%1, 1)")
+                     .arg(QLatin1String(a)));
     for (const char* ta : {"70, 2, 12", "71, 2, 13"})
-        ejecutar(tr(), QStringLiteral("INSERT INTO TARIFASARTICULOS (IDTARIFASARTICULOS, TARIFA, ARTICULO) "
-                                      "VALUES (%1)")
-                           .arg(QLatin1String(ta)));
-    ejecutar(tr(), QStringLiteral("INSERT INTO INTERVALOSTARIFASARTICULOS (TARIFAARTICULO, DESDE, HASTA, "
-                                  "IMPORTEVENTACONIVA) VALUES (70, 0, 1, 9)"));
-    escribirTabla(carpeta, QStringLiteral("INTERVALOSTARIFASARTICULOS"),
-                  {{"TARIFAARTICULO", I}, {"DESDE", F}, {"HASTA", F}, {"IMPORTEVENTACONIVA", F}},
-                  {{7, 0.0, 10.0, 3.0}, {7, 10.0, 999999999.0, 2.0}, {8, 0.0, 10.0, 4.0}, {8, 10.0, 999999999.0, 1.0}});
+        ejecutar(tr(),
+                 QStringLiteral("INSERT INTO TARIFASARTICULOS (IDTARIFASARTICULOS, TARIFA, ARTICULO) "
+                                "VALUES (%1)")
+                     .arg(QLatin1String(ta)));
+    ejecutar(tr(),
+             QStringLiteral("INSERT INTO INTERVALOSTARIFASARTICULOS (TARIFAARTICULO, DESDE, HASTA, "
+                            "IMPORTEVENTACONIVA) VALUES (70, 0, 1, 9)"));
+    escribirTabla(
+        carpeta, QStringLiteral("INTERVALOSTARIFASARTICULOS"),
+        {{"TARIFAARTICULO", I}, {"DESDE", F}, {"HASTA", F}, {"IMPORTEVENTACONIVA", F}},
+        {{7, 0.0, 10.0, 3.0}, {7, 10.0, 999999999.0, 2.0}, {8, 0.0, 10.0, 4.0}, {8, 10.0, 999999999.0, 1.0}});
     // Another connection holds a band of 70.
     fb::Database otra;
     otra.attach(ruta);
     fb::Transaction otraTr(otra);
     fb::Statement bloqueo(otraTr);
-    bloqueo.prepare(QStringLiteral("SELECT DESDE FROM INTERVALOSTARIFASARTICULOS WHERE TARIFAARTICULO = 70 AND "
-                                   "DESDE = 0 WITH LOCK"));
+    bloqueo.prepare(
+        QStringLiteral("SELECT DESDE FROM INTERVALOSTARIFASARTICULOS WHERE TARIFAARTICULO = 70 AND "
+                       "DESDE = 0 WITH LOCK"));
     bloqueo.execute();
     ASSERT_TRUE(bloqueo.fetch());
     dt.Maestros.MapasIds[taTarifasArticulos] = mapa({{7, 70}, {8, 71}});
@@ -487,16 +501,21 @@ TEST_F(ImportacionTablas, APurgeThatFailsIsToldForItsTariffArticleAndTheNextOneG
     otraTr.rollback();
     otra.detach();
     ASSERT_EQ(guion.mostrados().size(), 1u);
-    EXPECT_TRUE(guion.ultimo().texto.contains(QStringLiteral("tarifa-artículo 70 (TARIFAARTICULO 7 en el fichero)")))
+    EXPECT_TRUE(
+        guion.ultimo().texto.contains(QStringLiteral("tarifa-artículo 70 (TARIFAARTICULO 7 en el fichero)")))
         << guion.ultimo().texto.toStdString();
     // The table went on, yet it is not whole: the failure comes back with it.
     EXPECT_EQ(r.Fallos, QStringList{guion.ultimo().texto});
     EXPECT_FALSE(r.Correcta());
     EXPECT_EQ(dt.Maestros.UltimoResumen.Rechazados, 2);
     EXPECT_EQ(dt.Maestros.UltimoResumen.Insertados + dt.Maestros.UltimoResumen.Actualizados, 2);
-    EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM INTERVALOSTARIFASARTICULOS WHERE TARIFAARTICULO = 70")),
-              2);
-    EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM INTERVALOSTARIFASARTICULOS WHERE TARIFAARTICULO = 71 "
-                                          "AND IMPORTEVENTACONIVA IN (4, 1)")),
-              2);
+    EXPECT_EQ(
+        entero(tr(),
+               QStringLiteral("SELECT COUNT(*) FROM INTERVALOSTARIFASARTICULOS WHERE TARIFAARTICULO = 70")),
+        2);
+    EXPECT_EQ(
+        entero(tr(),
+               QStringLiteral("SELECT COUNT(*) FROM INTERVALOSTARIFASARTICULOS WHERE TARIFAARTICULO = 71 "
+                              "AND IMPORTEVENTACONIVA IN (4, 1)")),
+        2);
 }

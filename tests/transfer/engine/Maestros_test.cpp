@@ -228,7 +228,9 @@ TEST_F(Maestros, NullPortfolioAndMissingPhotoFileLeaveTheStoreValues)
             << vez;
     EXPECT_TRUE(nulo(QStringLiteral("SELECT CARTERA FROM FORMASPAGO WHERE CODIGO = 'EFE'")));
 
-    ejecutar(tr(), QStringLiteral("INSERT INTO ARTICULOS (IDARTICULOS, CODIGO, NOMBRE) VALUES (12, \"A1\", \"Viejo\")"));
+    ejecutar(
+        tr(),
+        QStringLiteral("INSERT INTO ARTICULOS (IDARTICULOS, CODIGO, NOMBRE) VALUES (12, \"A1\", \"Viejo\")"));
     {
         fb::Statement st(tr());
         st.prepare(QStringLiteral("UPDATE ARTICULOS SET FOTO = :FOTO WHERE IDARTICULOS = 12"));
@@ -262,9 +264,11 @@ TEST_F(Maestros, ARefusedRowNamesItsTableCodeAndColumn)
               0);
     ASSERT_EQ(guion.mostrados().size(), 1u);
     const QString t = guion.ultimo().texto;
-    EXPECT_TRUE(t.contains(QStringLiteral("No se ha importado la fila de código \"LARGO\" de la tabla ARTICULOS")))
+    EXPECT_TRUE(
+        t.contains(QStringLiteral("No se ha importado la fila de código \"LARGO\" de la tabla ARTICULOS")))
         << t.toStdString();
-    EXPECT_TRUE(t.contains(QStringLiteral("Columna NOMBRE: admite 50 caracteres y el valor tiene 60"))) << t.toStdString();
+    EXPECT_TRUE(t.contains(QStringLiteral("Columna NOMBRE: admite 50 caracteres y el valor tiene 60")))
+        << t.toStdString();
     EXPECT_TRUE(t.contains(QStringLiteral("Mensaje de la base de datos: "))) << t.toStdString();
     EXPECT_FALSE(t.contains(QStringLiteral("contacte"))) << t.toStdString();
     EXPECT_FALSE(t.startsWith(QStringLiteral("arithmetic"))) << t.toStdString();

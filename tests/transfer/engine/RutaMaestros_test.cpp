@@ -431,10 +431,7 @@ TEST_F(RutaMaestros, AServerLostMidImportIsOneMessageNamingTheDatabase)
                                       traspaso, false, false, true);
     EXPECT_TRUE(tienda.Conexiones.ConexionPerdida);
     EXPECT_EQ(intentadas, articulos);
-    EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tError) +
-                  avisos.Cuantos(traspasos::TAvisosRegistrados::tErrorBD),
-              1)
-        << avisos.Todo().toStdString();
+    EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tFallo), 1) << avisos.Todo().toStdString();
     EXPECT_TRUE(avisos.Todo().contains("Se ha perdido la conexión con la base de datos " + ruta))
         << avisos.Todo().toStdString();
     try {

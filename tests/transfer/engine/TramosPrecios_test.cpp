@@ -91,8 +91,13 @@ TEST(TramosPrecios, NewBandsByTheRule)
         {"new tariff-article", {}, {{1, 9}, {10, kTope}}, "1-9:R0 10-top:R1"},
         // Bands that share their breaks are cut at the break itself.
         {"shared breaks, Hasta", {{1, 10}, {10, kTope}}, {{1, 10}}, "1-10:R0 10-top:T1"},
-        {"shared breaks, Hasta moved up", {{1, 10}, {10, kTope}}, {{1, 5}, {5, 15}}, "1-5:R0 5-15:R1 15-top:T1"},
-        {"shared breaks, Desde moved down", {{1, 10}, {10, 20}, {20, kTope}}, {{5, 12}, {12, kTope}},
+        {"shared breaks, Hasta moved up",
+         {{1, 10}, {10, kTope}},
+         {{1, 5}, {5, 15}},
+         "1-5:R0 5-15:R1 15-top:T1"},
+        {"shared breaks, Desde moved down",
+         {{1, 10}, {10, 20}, {20, kTope}},
+         {{5, 12}, {12, kTope}},
          "1-5:T0 5-12:R0 12-top:R1"},
     };
     for (const Caso& c : casos) {

@@ -87,7 +87,7 @@ TEST_F(FicheroDibalBase, BadFirstLineReportedAndOldFileKept)
     viejo.close();
     ajustes(QStringLiteral("x"));
     EXPECT_FALSE(GenerarFicheroDibal(datos.Contexto, TEstadoExportacionArticulos(), carpeta));
-    EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tError), 1);
+    EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tFallo), 1);
     EXPECT_EQ(lineas(), QList<QByteArray>{"viejo\r"});
 }
 

@@ -65,10 +65,7 @@ protected:
             {"B1", 7, QDateTime(QDate(2026, 3, 10), QTime(9, 0)), "Hostal Miramar", 50.0, 5.0, 55.0});
         fuente.setDataSet(&notas);
     }
-    void TearDown() override
-    {
-        dt.Conexiones.ConectarBDHistorico(QString());
-    }
+    void TearDown() override { dt.Conexiones.ConectarBDHistorico(QString()); }
     void historico(const QString& sql)
     {
         fb::Statement st(dt.Conexiones.IBTransactionHistorico);

@@ -608,7 +608,7 @@ TEST_F(Albaranes, AFailedNoteLeavesNothingMarksNothingAndTheRunGoesOn)
     const TResultadoAlbaranes r = informes->GenerarTodos(filtro);
     EXPECT_EQ(r.AlbaranesEscritos, 1);
     ASSERT_EQ(r.Fallos.size(), 2u);
-    EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tError), 2);
+    EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tFallo), 2);
     // The ticket without customer is no failed note: one warning names it, it stays pending.
     EXPECT_EQ(r.TicketsSinCliente, QStringList{"A1/33"});
     EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tAdvertencia), 1);
@@ -1022,7 +1022,7 @@ TEST_F(Albaranes, ARunSaysOnceWhenNothingIsPendingWritesTheNotesOtherwiseAndShow
     EXPECT_FALSE(fallo.SinTickets);
     EXPECT_FALSE(fallo.Albaranes.ErrorPasada.isEmpty());
     ASSERT_EQ(avisos.registros.size(), 1u) << avisos.Todo().toStdString();
-    EXPECT_EQ(avisos.registros[0].tipo, traspasos::TAvisosRegistrados::tError);
+    EXPECT_EQ(avisos.registros[0].tipo, traspasos::TAvisosRegistrados::tFallo);
 }
 
 // ---- a fixed month against the notes it must give ------------------------------------------
@@ -1236,7 +1236,7 @@ TEST_F(Albaranes, TwoGenerationsAtOnceShareTheTicketsWithoutAFailure)
     ASSERT_GE(notas, 3);
     EXPECT_TRUE(r.Correcto()) << avisos.Todo().toStdString();
     EXPECT_TRUE(deOtro.Correcto()) << avisos.Todo().toStdString();
-    EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tError), 0) << avisos.Todo().toStdString();
+    EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tFallo), 0) << avisos.Todo().toStdString();
     // The first wrote customers 2 and 3; the second 4 and 5, the first giving up 4 when it
     // found its tickets taken; each counted what the other took.
     EXPECT_EQ(r.AlbaranesEscritos, 2);
@@ -1297,7 +1297,7 @@ TEST_F(Albaranes, ALostServerStopsTheGenerationWithOneNoticeAndTheNextRunWritesT
         EXPECT_TRUE(r.ConexionPerdida);
         EXPECT_EQ(r.AlbaranesEscritos, 3);
         EXPECT_TRUE(r.Fallos.empty()) << avisos.Todo().toStdString();
-        ASSERT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tError), 1) << avisos.Todo().toStdString();
+        ASSERT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tFallo), 1) << avisos.Todo().toStdString();
         EXPECT_TRUE(avisos.Todo().contains("Se ha perdido la conexión con la base de datos 127.0.0.1/"))
             << avisos.Todo().toStdString();
         EXPECT_FALSE(avisos.Todo().contains("No se ha generado")) << avisos.Todo().toStdString();

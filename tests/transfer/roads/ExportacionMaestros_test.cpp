@@ -78,9 +78,7 @@ TEST_F(ExportacionMaestros, AWholeCustomerPackage)
     esperados.sort();
     EXPECT_EQ(miembros(r.Archivo), esperados);
     EXPECT_EQ(tablas, titulos);
-    EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tError) +
-                  avisos.Cuantos(traspasos::TAvisosRegistrados::tErrorBD),
-              0);
+    EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tFallo), 0);
     EXPECT_EQ(avisos.esperas, 0);
 }
 
@@ -112,10 +110,7 @@ TEST_F(ExportacionMaestros, AFailedTableKeepsThePackageFromBeingMade)
     QFile tarifas(QDir(carpeta).filePath(QStringLiteral("TARIFAS.QV")));
     ASSERT_TRUE(tarifas.open(QIODevice::ReadOnly));
     EXPECT_FALSE(tarifas.readAll().contains("viejo"));
-    EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tError) +
-                  avisos.Cuantos(traspasos::TAvisosRegistrados::tErrorBD),
-              1)
-        << avisos.Todo().toStdString();
+    EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tFallo), 1) << avisos.Todo().toStdString();
     EXPECT_EQ(avisos.esperas, 0);
 }
 

@@ -83,7 +83,7 @@ TEST_F(ImportacionPaqueteTicketsTest, APackageThatCannotBeReadImportsNothing)
         EXPECT_FALSE(r.Importado);
         EXPECT_EQ(paquetes::ticketsEn(sitios_->central.historico), antes);
         const int reportados = int(guion.mostrados().size()) +
-            avisos.Cuantos(traspasos::TAvisosRegistrados::tError);
+            avisos.Cuantos(traspasos::TAvisosRegistrados::tFallo);
         EXPECT_GE(reportados, 1) << avisos.Todo().toStdString();
         if (!c.texto.isEmpty()) {
             ASSERT_EQ(avisos.registros.size(), 1u) << avisos.Todo().toStdString();

@@ -179,18 +179,20 @@ TEST_F(ExportacionTickets, CancelledSendRecordsAndMarksNothing)
 
 TEST_F(ExportacionTickets, StartButtonSendsReloadsAndClosesSayingWhatWent)
 {
-    const qint64 delDia =
-        tienda.entero("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE f_StripTime(FECHAALTA) = " + kDia);
+    const qint64 delDia = tienda.entero(
+        "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE f_StripTime(FECHAALTA) = " + kDia);
     const struct {
         QDate dia;
         QString fin;
     } casos[] = {
-        {kUltimoDia, QStringLiteral("Exportación de ventas terminada: %1 tickets enviados (entre el 10/12/2026 "
-                                    "y el 10/12/2026).")
-                         .arg(delDia)},
+        {kUltimoDia,
+         QStringLiteral("Exportación de ventas terminada: %1 tickets enviados (entre el 10/12/2026 "
+                        "y el 10/12/2026).")
+             .arg(delDia)},
         // A range without pending tickets still sends its empty package, and says so.
-        {QDate(2020, 1, 1), "Exportación de ventas terminada: no había tickets pendientes entre el 01/01/2020 "
-                            "y el 01/01/2020, no se ha enviado ningún ticket."},
+        {QDate(2020, 1, 1),
+         "Exportación de ventas terminada: no había tickets pendientes entre el 01/01/2020 "
+         "y el 01/01/2020, no se ha enviado ningún ticket."},
     };
     int envios = 0;
     for (const auto& c : casos) {
@@ -235,7 +237,8 @@ TEST_F(ExportacionTickets, WhatIsListedIsWhatIsSent)
     EXPECT_EQ(listados, delRango);
     EXPECT_EQ(pie, QString::number(delRango)) << "footer before the reload: " << pieAntes.toStdString();
     EXPECT_EQ(w.TicketsEnviados, delRango);
-    EXPECT_EQ(tienda.entero("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE NUMERO_ENVIO = 1"), delRango);
+    EXPECT_EQ(tienda.entero("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE NUMERO_ENVIO = 1"),
+              delRango);
 }
 
 // The start button ends with "Proceso terminado ..." only after a send that went through.

@@ -164,7 +164,8 @@ TEST_F(ImportacionTicketsTest, ThePackageTheWindowNamesIsTheOneImportedAndItsCou
     EXPECT_EQ(delDia(hoy), deHoy);
     EXPECT_EQ(delDia(antesDeHoy), deAyer + 12);
     const QString todo = avisos.Todo();
-    EXPECT_TRUE(todo.contains(QStringLiteral("Paquete ayer.zip importado: 12 tickets, "))) << todo.toStdString();
+    EXPECT_TRUE(todo.contains(QStringLiteral("Paquete ayer.zip importado: 12 tickets, ")))
+        << todo.toStdString();
     EXPECT_FALSE(todo.contains(QStringLiteral("Total Tickets Procesados"))) << todo.toStdString();
     QFile diario(FicheroDiario());
     ASSERT_TRUE(diario.open(QIODevice::ReadOnly));
@@ -207,8 +208,9 @@ TEST_F(ImportacionTicketsTest, TheEndNoticeTellsRepeatsApartFromLosses)
     r.Movimientos.MovimientosProcesados = 3;
     r.Movimientos.MovimientosDescartados = 2;
     r.Movimientos.MovimientosRepetidos = 2;
-    EXPECT_EQ(r.Aviso(), QStringLiteral("importado: 10 tickets (2 ya recibidos), 70 líneas, 3 movimientos de "
-                                        "caja (2 ya recibidos)."));
+    EXPECT_EQ(r.Aviso(),
+              QStringLiteral("importado: 10 tickets (2 ya recibidos), 70 líneas, 3 movimientos de "
+                             "caja (2 ya recibidos)."));
     EXPECT_FALSE(r.Perdidas());
     r.Tickets.TicketsDescartados = 3;
     r.Tickets.LineasDescartadas = 7;
