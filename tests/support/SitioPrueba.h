@@ -5,7 +5,42 @@
 #include "services/settings/ParametrosEnvio.h"
 #include "transfer/engine/DatosHistorico.h"
 #include "transfer/engine/DatosTicketsEnvio.h"
+#include "transfer/engine/Avisos.h"
 #include "transfer/engine/DatosTicketsRecepcion.h"
+
+// The receiver the site's parts report to: the dialogs, or the recorder a test names.
+class TAvisosSitioPrueba : public traspasos::TReceptorAvisos {
+public:
+    traspasos::TReceptorAvisos* Receptor = nullptr;
+    void Progreso(int indice, int total, const QString& titulo, bool exportando) override
+    {
+        destino().Progreso(indice, total, titulo, exportando);
+    }
+    void Espera(bool abierta) override { destino().Espera(abierta); }
+    void VistaPrevia(QAbstractItemModel* filas, const QString& sentencia) override
+    {
+        destino().VistaPrevia(filas, sentencia);
+    }
+
+protected:
+    void Anotar(Tipo tipo, const QString& texto, const QString& causa) override
+    {
+        switch (tipo) {
+        case tAviso:
+            destino().Aviso(texto);
+            break;
+        case tAdvertencia:
+            destino().Advertencia(texto);
+            break;
+        case tFallo:
+            destino().Fallo(texto, causa);
+            break;
+        }
+    }
+
+private:
+    traspasos::TReceptorAvisos& destino() { return traspasos::AvisosDe(Receptor); }
+};
 
 class TSitioPrueba {
 public:
@@ -17,8 +52,9 @@ public:
     TSitioPrueba& operator=(const TSitioPrueba&) = delete;
 
     TContextoSitio Contexto;
+    TAvisosSitioPrueba Avisos;
     TFicherosTabla Ficheros{Contexto};
-    TDatosMaestros Maestros{Contexto, Ficheros};
+    TDatosMaestros Maestros{Contexto, Ficheros, Avisos};
     TDatosTicketsEnvio TicketsEnvio{Contexto, Ficheros};
     TDatosTicketsRecepcion TicketsRecepcion{Contexto, Ficheros, Maestros};
     TDatosHistorico Historico{Contexto};

@@ -3,6 +3,7 @@
 // itself, its totals read and its tables loaded (the preview), then its customers, tickets and
 // cash movements written. The window "Importación de Ventas" and the FTP poll both run it; the
 // window shows what it loaded and what it did, the poll logs it.
+#include "transfer/engine/Avisos.h"
 #include "transfer/engine/DatosTicketsRecepcion.h"
 #include <QString>
 #include <functional>
@@ -91,7 +92,7 @@ private:
 
     TContextoSitio& sitio_;
     TFicherosTabla ficheros_{sitio_};
-    TDatosMaestros maestros_{sitio_, ficheros_};
+    TDatosMaestros maestros_{sitio_, ficheros_, traspasos::Avisos()};
     TDatosTicketsRecepcion tickets_{sitio_, ficheros_, maestros_};
 
     TOpcionesImportacionTickets opciones_;
