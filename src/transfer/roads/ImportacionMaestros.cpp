@@ -229,7 +229,7 @@ bool TImportacionMaestros::importar(TResultadoImportacionMaestros& r, const QStr
     if (!dano.isEmpty()) {
         const QString texto = QStringLiteral("No se ha podido descomprimir el fichero ") + archivo +
             QStringLiteral(".\r\nNo se ha importado ningún dato.");
-        avisos_.Fallo(texto, dano);
+        avisos_.Fallo(texto + QStringLiteral("\r\n") + dano);
         guardarResumen(texto, {dano});
         return false;
     }

@@ -412,6 +412,7 @@ TEST_F(RutaVentanas, AFailedTableSendsNothingAndTheWindowSaysWhich)
         const QString fichero = QString::fromLatin1(tabla) + QStringLiteral(".QV");
         const QString titulo = QString::fromLatin1(tabla) == QLatin1String("GAMAS") ? QStringLiteral("Gamas")
                                                                                      : QStringLiteral("Artículos");
+        QFile::remove(QDir(intercambioCentral).filePath(fichero)); // the other run's table
         ASSERT_TRUE(QDir(intercambioCentral).mkdir(fichero));
         GuionDialogos guion;
         guion.siempre(mrOk);
@@ -421,7 +422,14 @@ TEST_F(RutaVentanas, AFailedTableSendsNothingAndTheWindowSaysWhich)
         EXPECT_EQ(v.TablasFallidas, QStringList{titulo});
         EXPECT_EQ(v.LabelNombreFicheroGenerado->text(),
                   QStringLiteral("No se ha generado el fichero: fallaron ") + titulo);
-        ASSERT_EQ(guion.mostrados().size(), 1u) << guion.ultimo().texto.toStdString();
+        // The rows of a table the file can take are previewed before they are written.
+        std::vector<dialogos_prueba::DialogoMostrado> cuadros;
+        for (const auto& m : guion.mostrados())
+            if (m.ventana != QLatin1String("TFormSQL"))
+                cuadros.push_back(m);
+            else
+                EXPECT_NE(QString::fromLatin1(tabla), QLatin1String("ARTICULOS"));
+        ASSERT_EQ(cuadros.size(), 1u) << cuadros.front().texto.toStdString();
         const QStringList lineas = guion.ultimo().texto.split(QStringLiteral("\r\n"));
         EXPECT_EQ(lineas.mid(0, 2).join(QStringLiteral("\r\n")),
                   QStringLiteral("No se han podido exportar: ") + titulo +

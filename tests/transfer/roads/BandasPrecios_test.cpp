@@ -196,6 +196,7 @@ TEST_F(BandasPrecios, ARefusedOrEmptyImportWritesItsOwnSummary)
     TOpcionesImportacionMaestros o;
     o.Carpeta = salida;
     o.Desatendido = true;
+    o.Avisos = &avisos;
     TResultadoImportacionMaestros r = TImportacionMaestros(t.Contexto, o).Ejecutar();
     EXPECT_FALSE(r.Completo);
     EXPECT_TRUE(leerResumen().contains(QStringLiteral("No se encuentra el fichero de traspaso")))

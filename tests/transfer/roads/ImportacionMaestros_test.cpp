@@ -117,10 +117,30 @@ TEST_F(ImportacionRechazada, ARefusedArticleFileIsOneFailureAndChangesNothing)
         for (const auto& a : avisos.registros)
             if (a.tipo == traspasos::TAvisosRegistrados::tFallo)
                 fallo = a.texto;
+        EXPECT_TRUE(fallo.startsWith(QStringLiteral("No se ha importado la tabla ") +
+                                     TablaDeTipo(TitulosArticulos, taArticulos) + QStringLiteral(".\r\n")))
+            << fallo.toStdString();
         EXPECT_TRUE(fallo.contains(QString::fromUtf8(c.dice))) << fallo.toStdString();
         for (const char* sql : {"SELECT ", "INSERT ", "UPDATE "})
             EXPECT_FALSE(fallo.contains(QLatin1String(sql))) << fallo.toStdString();
         EXPECT_EQ(guardado(), antes);
         EXPECT_EQ(avisos.esperas, 0);
     }
+}
+
+// A package that is no archive at all: one failure, what it means first, the reader's words last.
+TEST_F(ImportacionRechazada, ADamagedPackageIsOneFailure)
+{
+    ASSERT_NO_FATAL_FAILURE(paquete({}));
+    escribir(QDir(intercambio).filePath(QStringLiteral("Articulos_y_Precios.zip")), "esto no es un zip");
+    const QStringList antes = guardado();
+    const TResultadoImportacionMaestros r = importar();
+    EXPECT_FALSE(r.Completo);
+    ASSERT_EQ(avisos.registros.size(), 1u) << avisos.Todo().toStdString();
+    const QStringList lineas = avisos.registros[0].texto.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lineas.size(), 3) << avisos.Todo().toStdString();
+    EXPECT_TRUE(lineas[0].startsWith(QStringLiteral("No se ha podido descomprimir el fichero ")));
+    EXPECT_EQ(lineas[1], QStringLiteral("No se ha importado ningún dato."));
+    EXPECT_FALSE(lineas[2].isEmpty());
+    EXPECT_EQ(guardado(), antes);
 }
