@@ -173,9 +173,10 @@ bool TDatosMaestros::importarTabla(int tipo, const QString& tabla, const QString
         // A file without the columns its rows are found by would insert every row again.
         for (const QString& clave : columnasClave(tipo, tabla)) {
             if (fichero->columnas->indice(clave) < 0) {
-                fallo(noImportada,
-                      Error(QStringLiteral("El fichero %1 no tiene la columna %2: la tabla no se ha importado.")
-                                .arg(TFicherosTabla::BuscarFicheroTabla(carpeta, tabla), clave)));
+                fallo(
+                    noImportada,
+                    Error(QStringLiteral("El fichero %1 no tiene la columna %2: la tabla no se ha importado.")
+                              .arg(TFicherosTabla::BuscarFicheroTabla(carpeta, tabla), clave)));
                 return false;
             }
         }

@@ -119,11 +119,12 @@ TResultadoExportacionMaestros TExportacionMaestros::Ejecutar()
     avisos_.Progreso(0, 0, QString(), true);
     r.Fallos = fallos.Causas;
     if (!r.TablasFallidas.isEmpty())
-        avisos_.Fallo(QStringLiteral("No se ha generado el fichero ") + r.Archivo,
-                      QStringLiteral("No se han podido exportar: ") + r.TablasFallidas.join(QStringLiteral(", ")) +
-                          QStringLiteral(".\r\nNo se ha empaquetado ni enviado nada.") +
-                          (r.Fallos.isEmpty() ? QString()
-                                              : QStringLiteral("\r\n\r\n") + r.Fallos.join(QStringLiteral("\r\n"))));
+        avisos_.Fallo(
+            QStringLiteral("No se ha generado el fichero ") + r.Archivo,
+            QStringLiteral("No se han podido exportar: ") + r.TablasFallidas.join(QStringLiteral(", ")) +
+                QStringLiteral(".\r\nNo se ha empaquetado ni enviado nada.") +
+                (r.Fallos.isEmpty() ? QString()
+                                    : QStringLiteral("\r\n\r\n") + r.Fallos.join(QStringLiteral("\r\n"))));
     if (tablas)
         EmpaquetarYEnviar(r);
     r.Completo = tablas && r.Empaquetado && (!r.PorFTP || r.Enviado);
@@ -148,9 +149,8 @@ bool TExportacionMaestros::ExportarTabla(const QString& tabla, const QString& ti
     }
     bool escrita = false;
     try {
-        escrita = TFicherosTabla(sitio_).ExportarTabla(tabla, titulo, carpeta, consulta.where,
-                                                       consulta.orderBy, parametros, opciones_.Fotos,
-                                                       *fallos_);
+        escrita = TFicherosTabla(sitio_).ExportarTabla(
+            tabla, titulo, carpeta, consulta.where, consulta.orderBy, parametros, opciones_.Fotos, *fallos_);
     } catch (const std::exception& e) {
         avisos_.Fallo(e); // a folder that cannot be made ends the run, said once
         throw Abortada();

@@ -410,8 +410,9 @@ TEST_F(RutaVentanas, AFailedTableSendsNothingAndTheWindowSaysWhich)
     for (const char* tabla : {"GAMAS", "ARTICULOS"}) {
         SCOPED_TRACE(tabla);
         const QString fichero = QString::fromLatin1(tabla) + QStringLiteral(".QV");
-        const QString titulo = QString::fromLatin1(tabla) == QLatin1String("GAMAS") ? QStringLiteral("Gamas")
-                                                                                     : QStringLiteral("Artículos");
+        const QString titulo = QString::fromLatin1(tabla) == QLatin1String("GAMAS")
+            ? QStringLiteral("Gamas")
+            : QStringLiteral("Artículos");
         QFile::remove(QDir(intercambioCentral).filePath(fichero)); // the other run's table
         ASSERT_TRUE(QDir(intercambioCentral).mkdir(fichero));
         GuionDialogos guion;

@@ -51,7 +51,8 @@ protected:
         QStringList r;
         for (const char* t : kTablasArticulo)
             r << QString::fromLatin1(t)
-              << filas(rutasTienda.gestion, QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(QLatin1String(t)));
+              << filas(rutasTienda.gestion,
+                       QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(QLatin1String(t)));
         return r;
     }
 
@@ -89,7 +90,9 @@ TEST_F(ImportacionRechazada, ARefusedArticleFileIsOneFailureAndChangesNothing)
         const char* dice; // in the failure's text
     } casos[] = {
         {"cut short",
-         [](const QString& f) { escribir(f, "<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIE"); },
+         [](const QString& f) {
+             escribir(f, "<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIE");
+         },
          "ARTICULOS.QV"},
         {"not a table file", [](const QString& f) { escribir(f, "esto no es una tabla"); }, "ARTICULOS.QV"},
         {"without its key column",
@@ -98,7 +101,8 @@ TEST_F(ImportacionRechazada, ARefusedArticleFileIsOneFailureAndChangesNothing)
              ASSERT_TRUE(l.open(QIODevice::ReadOnly));
              QByteArray texto = l.readAll();
              l.close();
-             texto.replace("attrname=\"CODIGO\"", "attrname=\"CODIGOX\"").replace(" CODIGO=\"", " CODIGOX=\"");
+             texto.replace("attrname=\"CODIGO\"", "attrname=\"CODIGOX\"")
+                 .replace(" CODIGO=\"", " CODIGOX=\"");
              escribir(f, texto);
          },
          "no tiene la columna CODIGO"},
