@@ -324,22 +324,25 @@ QVariant TFormImprimirListado::PlantillaActual() const
 void TFormImprimirListado::BitBtnAceptarClick()
 {
     const QVariant plantilla = PlantillaActual();
+    bool hecho = false;
     switch (RadioGroupSalida_->ItemIndex()) {
     case 0:
-        PrevisualizarListado(informes_, plantilla);
+        hecho = PrevisualizarListado(informes_, plantilla);
         break;
     case 1: {
         TListadosInformes& l = informes_.Listados;
         l.ImpresoraListado = IndiceImpresora;
         l.CopiasListado = RxSpinEditCopias_->value();
-        ImprimirListado(informes_, plantilla);
+        hecho = ImprimirListado(informes_, plantilla);
         break;
     }
     case 2:
-        ExportarListado(informes_, plantilla);
+        hecho = ExportarListado(informes_, plantilla);
         break;
     default:
-        break;
+        return;
     }
-    accept();
+    SalidaFallida = !hecho;
+    if (hecho)
+        accept();
 }
