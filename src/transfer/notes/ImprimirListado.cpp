@@ -222,6 +222,7 @@ TFormImprimirListado::TFormImprimirListado(TDatosInformes& informes, QWidget* ow
     BitBtnCancelar->setObjectName(QStringLiteral("BitBtnCancelar"));
 
     auto* rejilla = new QGridLayout;
+    rejilla->setHorizontalSpacing(10);
     rejilla->addWidget(LabelListado, 0, 0);
     rejilla->addWidget(qvDBLookupComboListado_, 0, 1, 1, 3);
     rejilla->addWidget(RadioGroupSalida_, 1, 0, 3, 2);

@@ -16,6 +16,7 @@
 #include <QSpinBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -108,6 +109,12 @@ TEST_F(Listados, PantallaMuestraLaPlantillaDeLaDemoConLasNotasDelRun)
     imprimir([&](TFormImprimirListado& w) {
         EXPECT_EQ(w.findChild<QComboBox*>("qvDBLookupComboListado")->currentText(), "Albaranes de tickets");
         captura(w, "TFormImprimirListado");
+        // The output frame is whole: its right and bottom lines are drawn inside it.
+        auto* marco = w.findChild<QWidget*>("RadioGroupSalida");
+        const QImage img = marco->grab().toImage();
+        const QRgb fondo = img.pixel(img.width() - 4, img.height() - 4);
+        EXPECT_NE(img.pixel(img.width() - 1, img.height() / 2), fondo);
+        EXPECT_NE(img.pixel(img.width() / 2, img.height() - 1), fondo);
         salida(w, "Pantalla");
         w.BitBtnAceptarClick();
         EXPECT_EQ(w.result(), QDialog::Accepted);
