@@ -281,7 +281,7 @@ TEST_F(FormPrincipalTest, ThePollsButtonEndsWithANoticeAndTheTimersPollStaysSile
         {
             pasos << QString("cierra avisos=%1").arg(guion->mostrados().size());
             if (FormEspera) {
-                titulo = FormEspera->windowTitle();
+                titulo = FormEspera->windowTitle() + " / " + FormEspera->PanelInformacion->text();
                 espera = FormEspera->grab();
             }
             if (real)
@@ -296,7 +296,8 @@ TEST_F(FormPrincipalTest, ThePollsButtonEndsWithANoticeAndTheTimersPollStaysSile
     boton->click();
     TPantallaProgreso::Instalar(grabadora.real);
     EXPECT_EQ(grabadora.pasos, (QStringList{"abre cursor=1 boton=0", "cierra avisos=0"}));
-    EXPECT_FALSE(grabadora.titulo.isEmpty());
+    EXPECT_EQ(grabadora.titulo,
+              "Comprobar Tickets FTP / Comprobando los tickets de las tiendas en el FTP ...");
     const QString carpeta = qEnvironmentVariable("TRAMEXA_BUILD_DIR") + QStringLiteral("/screenshots");
     QDir().mkpath(carpeta);
     EXPECT_TRUE(grabadora.espera.save(carpeta + QStringLiteral("/TFormEspera_comprobacion_ftp.png")));
