@@ -70,10 +70,6 @@ private:
     traspasos::TReceptorAvisos& avisos_;
 };
 
-namespace {
-
-} // namespace
-
 TExportacionMaestros::TExportacionMaestros(TContextoSitio& sitio, TOpcionesExportacionMaestros opciones)
     : sitio_(sitio), opciones_(std::move(opciones)), avisos_(traspasos::AvisosDe(opciones_.Avisos))
 {

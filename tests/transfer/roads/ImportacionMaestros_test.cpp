@@ -33,15 +33,17 @@ protected:
         parametros.Generar_Fichero_CSV_DIBAL = false;
     }
 
-    // The head office's article package, its ARTICULOS.QV changed by `estropear` before packing.
-    void paquete(const std::function<void(const QString& fichero)>& estropear)
+    // The head office's article package, its table file `tabla` changed by `estropear` before
+    // packing.
+    void paquete(const std::function<void(const QString& fichero)>& estropear,
+                 const QString& tabla = QStringLiteral("ARTICULOS"))
     {
         const QString zip = QDir(intercambio).filePath(QStringLiteral("Articulos_y_Precios.zip"));
         QFile::remove(zip);
         ASSERT_NO_FATAL_FAILURE(exportar(true));
         if (!estropear)
             return;
-        estropear(QDir(salida).filePath(QStringLiteral("ARTICULOS.QV")));
+        estropear(QDir(salida).filePath(tabla + QStringLiteral(".QV")));
         ASSERT_TRUE(QFile::remove(zip));
         ASSERT_TRUE(empaquetar(salida, zip, lista(TablasArticulos)));
     }
@@ -84,16 +86,18 @@ void escribir(const QString& fichero, const QByteArray& contenido)
 
 TEST_F(ImportacionRechazada, ARefusedArticleFileIsOneFailureAndChangesNothing)
 {
+    const auto cortar = [](const QString& f) {
+        escribir(f, "<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIE");
+    };
     struct Caso {
         const char* nombre;
         std::function<void(const QString&)> estropear;
-        const char* dice; // in the failure's text
+        const char* dice;       // in the failure's text
+        int tipo = taArticulos; // the table whose file is refused
     } casos[] = {
-        {"cut short",
-         [](const QString& f) {
-             escribir(f, "<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIE");
-         },
-         "ARTICULOS.QV"},
+        {"cut short", cortar, "ARTICULOS.QV"},
+        // The articles take their family from it: tried, they would lose it.
+        {"families cut short", cortar, "FAMILIASARTICULOS.QV", taFamilias},
         {"not a table file", [](const QString& f) { escribir(f, "esto no es una tabla"); }, "ARTICULOS.QV"},
         {"without its key column",
          [](const QString& f) {
@@ -109,20 +113,20 @@ TEST_F(ImportacionRechazada, ARefusedArticleFileIsOneFailureAndChangesNothing)
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
-        ASSERT_NO_FATAL_FAILURE(paquete(c.estropear));
+        const QString titulo = TablaDeTipo(TitulosArticulos, c.tipo);
+        ASSERT_NO_FATAL_FAILURE(paquete(c.estropear, TablaDeTipo(TablasArticulos, c.tipo)));
         const QStringList antes = guardado();
         avisos.registros.clear();
         const TResultadoImportacionMaestros r = importar();
         EXPECT_FALSE(r.Completo);
-        EXPECT_TRUE(r.TablasFallidas.contains(TablaDeTipo(TitulosArticulos, taArticulos)))
-            << r.TablasFallidas.join(',').toStdString();
+        EXPECT_TRUE(r.TablasFallidas.contains(titulo)) << r.TablasFallidas.join(',').toStdString();
         ASSERT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tFallo), 1) << avisos.Todo().toStdString();
         QString fallo;
         for (const auto& a : avisos.registros)
             if (a.tipo == traspasos::TAvisosRegistrados::tFallo)
                 fallo = a.texto;
-        EXPECT_TRUE(fallo.startsWith(QStringLiteral("No se ha importado la tabla ") +
-                                     TablaDeTipo(TitulosArticulos, taArticulos) + QStringLiteral(".\r\n")))
+        EXPECT_TRUE(fallo.startsWith(QStringLiteral("No se ha importado la tabla ") + titulo +
+                                     QStringLiteral(".\r\n")))
             << fallo.toStdString();
         EXPECT_TRUE(fallo.contains(QString::fromUtf8(c.dice))) << fallo.toStdString();
         for (const char* sql : {"SELECT ", "INSERT ", "UPDATE "})
