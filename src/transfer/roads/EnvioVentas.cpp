@@ -321,7 +321,11 @@ void TEnvioVentas::Cerrar()
 
 bool TEnvioVentas::CargarPendientes()
 {
-    Abrir();
+    // A history database that did not open was told once: the list is not read from it.
+    if (!Abrir()) {
+        cargado_.reset();
+        return false;
+    }
     try {
         if (totales_.active())
             totales_.close();
@@ -369,7 +373,8 @@ bool TEnvioVentas::RangoCargado(QDate* desde, QDate* hasta) const
 
 void TEnvioVentas::PrepararConsultas()
 {
-    Abrir();
+    if (!Abrir())
+        return;
     try {
         if (opciones_.NumeroEnvio != 0)
             tickets_.RellenarSentenciasRepeticion(opciones_.NumeroEnvio);
