@@ -1104,7 +1104,8 @@ void TDatosInformes::avisarFinal(const TResultadoAlbaranes& r, traspasos::TRecep
                          .arg(Millares(r.TicketsDeOtraGeneracion)));
 }
 
-TResultadoAlbaranes TDatosInformes::GenerarTodos(const TFiltroAlbaranes& filtro, traspasos::TReceptorAvisos& avisos)
+TResultadoAlbaranes TDatosInformes::GenerarTodos(const TFiltroAlbaranes& filtro,
+                                                 traspasos::TReceptorAvisos& avisos)
 {
     VaciarAlbaranesGenerados();
     TResultadoAlbaranes r = generarPasada(filtro, false, avisos);

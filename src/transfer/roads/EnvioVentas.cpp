@@ -203,10 +203,9 @@ TEntregaVentas EntregarPaqueteVentas(TDatosTicketsEnvio& tickets, const TPaquete
         QFile::remove(archivo);
         r.Fallo = QStringLiteral("No se ha podido generar el fichero %1.").arg(archivo);
         // The packer's own words come last, after what it means for the send.
-        avisos.Fallo(
-            QStringLiteral("No se ha podido generar el fichero ZIP"),
-            (QStringList{r.Fallo + QStringLiteral(" No se ha enviado nada.")} + erroresZip)
-                .join(QStringLiteral("\r\n")));
+        avisos.Fallo(QStringLiteral("No se ha podido generar el fichero ZIP"),
+                     (QStringList{r.Fallo + QStringLiteral(" No se ha enviado nada.")} + erroresZip)
+                         .join(QStringLiteral("\r\n")));
         return r;
     }
     r.Empaquetado = true;
@@ -246,11 +245,10 @@ TEntregaVentas EntregarPaqueteVentas(TDatosTicketsEnvio& tickets, const TPaquete
         QFile::remove(archivo);
         r.ArchivoEnviado.clear();
         r.Fallo = r.FallosEntrega.join(QStringLiteral("\r\n"));
-        avisos.Fallo(
-            fallidas.size() == 1
-                ? QStringLiteral("No se ha podido enviar el fichero por %1").arg(fallidas.first())
-                : QStringLiteral("No se ha podido enviar el fichero"),
-            porque() + QStringLiteral("\r\nEl envío no se ha completado."));
+        avisos.Fallo(fallidas.size() == 1
+                         ? QStringLiteral("No se ha podido enviar el fichero por %1").arg(fallidas.first())
+                         : QStringLiteral("No se ha podido enviar el fichero"),
+                     porque() + QStringLiteral("\r\nEl envío no se ha completado."));
         r.FallosEntrega.clear();
         return r;
     }
@@ -290,8 +288,8 @@ TEnvioVentas::TEnvioVentas(TContextoSitio& sitio, TOpcionesEnvioVentas opciones)
 
 bool TEnvioVentas::Abrir()
 {
-    return traspasos::AbrirHistoricoUnaVez(
-        sitio_, abierto_, [this](const std::exception& e) { avisos().Fallo(e); });
+    return traspasos::AbrirHistoricoUnaVez(sitio_, abierto_,
+                                           [this](const std::exception& e) { avisos().Fallo(e); });
 }
 
 traspasos::TReceptorAvisos& TEnvioVentas::avisos() const
