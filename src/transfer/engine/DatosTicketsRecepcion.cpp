@@ -552,12 +552,13 @@ void TDatosTicketsRecepcion::falloFila(const std::exception& e, const QString& t
         fallos << TextoError(e);
         return;
     }
-    const fb::FbError conTabla(bd->iscCode(), bd->sqlCode(),
-                               QStringLiteral("La base de datos rechazó una fila de la tabla %1 (código %2):\n")
-                                       .arg(tabla)
-                                       .arg(bd->iscCode()) +
-                                   bd->message(),
-                               bd->codes());
+    const fb::FbError conTabla(
+        bd->iscCode(), bd->sqlCode(),
+        QStringLiteral("La base de datos rechazó una fila de la tabla %1 (código %2):\n")
+                .arg(tabla)
+                .arg(bd->iscCode()) +
+            bd->message(),
+        bd->codes());
     avisos_.Fallo(conTabla);
     fallos << TextoError(conTabla);
 }
@@ -649,10 +650,11 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
         const auto columnaCabecera = [&](const char* nombre) {
             return tablaFicheroCabeceras.columnas->indice(QLatin1String(nombre));
         };
-        const int columnaTienda = columnaCabecera("CODIGOTIENDA"), columnaCaja = columnaCabecera("CODIGOCAJA"),
+        const int columnaTienda = columnaCabecera("CODIGOTIENDA"),
+                  columnaCaja = columnaCabecera("CODIGOCAJA"),
                   columnaNumeroTicket = columnaCabecera("NUMEROTICKET"),
-                  columnaOficial = columnaCabecera("OFICIALSN"), columnaSerie = columnaCabecera("CODIGOSERIE"),
-                  columnaCliente = columnaCabecera("CLIENTE"),
+                  columnaOficial = columnaCabecera("OFICIALSN"),
+                  columnaSerie = columnaCabecera("CODIGOSERIE"), columnaCliente = columnaCabecera("CLIENTE"),
                   columnaCodigoCliente = columnaCabecera("CODIGOCLIENTE");
 
         // The headers in the order of their ids, and the lines ordered by their ticket, both in
@@ -900,7 +902,8 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarMovimientosCaja()
         resultado.MovimientosRepetidos = repetidos;
         espera.reset();
         if (InformarCuentas) {
-            avisarCajasDesconocidas(avisos_, resultado.CajasDesconocidas, QStringLiteral("movimientos de caja"));
+            avisarCajasDesconocidas(avisos_, resultado.CajasDesconocidas,
+                                    QStringLiteral("movimientos de caja"));
             informarCuenta(avisos_, QStringLiteral("Movimientos"), procesados, descartados);
         }
         bd_.ConectarBDV7(QString(), false);

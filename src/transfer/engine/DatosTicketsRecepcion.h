@@ -101,7 +101,7 @@ private:
     // The inserts of the history database's columns, read once per connection.
     QString insercionCabeceras_, insercionLineas_, insercionMovimientos_;
     std::optional<TParametrosFila> parametrosMovimiento_; // of the loaded package's movements
-    int alCambiar_[2] = {-1, -1}; // the connection changes it follows
+    int alCambiar_[2] = {-1, -1};                         // the connection changes it follows
     // Whether the loaded package's customers went in, set by ImportarTickets.
     enum class EstadoClientes { Pendiente, Importados, Fallidos };
     EstadoClientes clientesPaquete_ = EstadoClientes::Pendiente;

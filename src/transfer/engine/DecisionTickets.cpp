@@ -13,7 +13,8 @@ bool esNulo(const QVariant& v)
 
 QString TextoCajaDesconocida(const QString& codigoTienda, const QString& codigoCaja)
 {
-    return QStringLiteral("La central no tiene la caja \"%1\" de la tienda \"%2\".").arg(codigoCaja, codigoTienda);
+    return QStringLiteral("La central no tiene la caja \"%1\" de la tienda \"%2\".")
+        .arg(codigoCaja, codigoTienda);
 }
 
 int ElegirIvaCentral(const std::vector<TTipoIvaCentral>& tipos, const QVariant& idIva,

@@ -128,7 +128,8 @@ TEST_F(ImportacionPaqueteTicketsRechazoTest, ARefusedTicketIsAFailureOfTheResult
     ASSERT_GT(r.Tickets.TicketsProcesados, 0) << r.Resumen().toStdString();
     EXPECT_EQ(paquetes::ticketsEn(historico), antes + r.Tickets.TicketsProcesados);
     // Each refusal once: in the receiver and in the result, naming its table.
-    EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tFallo), rechazados) << avisos.Todo().toStdString();
+    EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tFallo), rechazados)
+        << avisos.Todo().toStdString();
     EXPECT_EQ(r.Tickets.Fallos.size(), rechazados);
     EXPECT_EQ(r.Fallos, r.Tickets.Fallos);
     for (const QString& f : r.Fallos)
