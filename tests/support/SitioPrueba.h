@@ -8,7 +8,8 @@
 #include "transfer/engine/Avisos.h"
 #include "transfer/engine/DatosTicketsRecepcion.h"
 
-// The receiver the site's parts report to: the dialogs, or the recorder a test names.
+// The receiver the site's parts report to: the recorder a test names, else the one the test
+// installed (the dialogs when none).
 class TAvisosSitioPrueba : public traspasos::TReceptorAvisos {
 public:
     traspasos::TReceptorAvisos* Receptor = nullptr;
@@ -39,7 +40,7 @@ protected:
     }
 
 private:
-    traspasos::TReceptorAvisos& destino() { return traspasos::AvisosDe(Receptor); }
+    traspasos::TReceptorAvisos& destino() { return Receptor ? *Receptor : traspasos::Avisos(); }
 };
 
 class TSitioPrueba {
@@ -52,11 +53,11 @@ public:
     TSitioPrueba& operator=(const TSitioPrueba&) = delete;
 
     TContextoSitio Contexto;
-    TAvisosSitioPrueba Avisos;
+    TAvisosSitioPrueba Avisos; // what the units given a receiver tell
     TFicherosTabla Ficheros{Contexto};
     TDatosMaestros Maestros{Contexto, Ficheros, Avisos};
     TDatosTicketsEnvio TicketsEnvio{Contexto, Ficheros};
-    TDatosTicketsRecepcion TicketsRecepcion{Contexto, Ficheros, Maestros};
+    TDatosTicketsRecepcion TicketsRecepcion{Contexto, Ficheros, Maestros, Avisos};
     TDatosHistorico Historico{Contexto};
     // The connection pair, which most tests reach.
     TConexionesSitio& Conexiones = Contexto.Conexiones;
