@@ -24,21 +24,23 @@ TConexionPerdida::TConexionPerdida(const QString& ruta, const QString& detalle)
 {
 }
 
-void FalloFila(const std::exception& e, const QString& tabla, const QString& ruta)
+QString FalloFila(TReceptorAvisos& avisos, const std::exception& e, const QString& tabla, const QString& ruta)
 {
     const auto* bd = dynamic_cast<const fb::FbError*>(&e);
     if (bd == nullptr) {
-        MostrarFallo(e);
-        return;
+        avisos.Fallo(e);
+        return TextoError(e);
     }
     if (fb::connectionLost(e))
         throw TConexionPerdida(ruta, bd->message());
-    MostrarFallo(fb::FbError(bd->iscCode(), bd->sqlCode(),
-                             QStringLiteral("La base de datos rechazó una fila de la tabla %1 (código %2):\n")
-                                     .arg(tabla)
-                                     .arg(bd->iscCode()) +
-                                 bd->message(),
-                             bd->codes()));
+    const fb::FbError conTabla(bd->iscCode(), bd->sqlCode(),
+                               QStringLiteral("La base de datos rechazó una fila de la tabla %1 (código %2):\n")
+                                       .arg(tabla)
+                                       .arg(bd->iscCode()) +
+                                   bd->message(),
+                               bd->codes());
+    avisos.Fallo(conTabla);
+    return TextoError(conTabla);
 }
 
 } // namespace traspasos
@@ -74,17 +76,18 @@ void TConexionesSitio::avisar(const Avisos& lista)
         a.second();
 }
 
-QString TConexionesSitio::FalloImportacion(const std::exception& e, const fb::Database& bd)
+QString TConexionesSitio::FalloImportacion(traspasos::TReceptorAvisos& avisos, const std::exception& e,
+                                            const fb::Database& bd)
 {
     if (dynamic_cast<const traspasos::TConexionPerdida*>(&e) != nullptr) {
         ConexionPerdida = true;
     } else if (fb::connectionLost(e)) {
         ConexionPerdida = true;
         const traspasos::TConexionPerdida perdida(bd.path(), static_cast<const fb::FbError&>(e).message());
-        traspasos::MostrarFallo(perdida);
+        avisos.Fallo(perdida);
         return TextoError(perdida);
     }
-    traspasos::MostrarFallo(e);
+    avisos.Fallo(e);
     return TextoError(e);
 }
 

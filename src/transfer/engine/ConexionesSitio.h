@@ -7,6 +7,10 @@
 #include <optional>
 #include <vector>
 
+namespace traspasos {
+class TReceptorAvisos;
+}
+
 class TConexionesSitio {
 public:
     TConexionesSitio() = default;
@@ -50,9 +54,9 @@ public:
     // ActivarTriggers, then IBTransactionV7SQL committed when running and started.
     void CambiarTriggersTransaccionNueva(short desactivar);
 
-    // Shows the failure that ends an import step; a lost connection names `bd` and sets
+    // Tells the failure that ends an import step; a lost connection names `bd` and sets
     // ConexionPerdida. Returns the text told.
-    QString FalloImportacion(const std::exception& e, const fb::Database& bd);
+    QString FalloImportacion(traspasos::TReceptorAvisos& avisos, const std::exception& e, const fb::Database& bd);
 
     // What must let go of a database before it closes (open datasets), called on each change of
     // the connection; a part registers itself for its life and goes with the returned number.

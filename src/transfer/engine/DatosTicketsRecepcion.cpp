@@ -394,7 +394,7 @@ int TDatosTicketsRecepcion::ActualizarMovimientoCaja(TGrupo& grupo, const TFilaC
                 continue; // looked up again: the other process's copy, once committed, is found
             }
             if (r == Rechazo::Fallo)
-                falloFila(e, QStringLiteral("HISTORICOMOVIMIENTOSCAJA"), fallos);
+                fallos << traspasos::FalloFila(avisos_, e, QStringLiteral("HISTORICOMOVIMIENTOSCAJA"), bd_.IBDBHistorico.path());
             else
                 movimientoRepetido_ = true;
             return 0;
@@ -538,48 +538,6 @@ private:
     QHash<QString, int> series_, clientes_, articulos_;
 };
 
-void TDatosTicketsRecepcion::progreso(int indice, int total, const QString& titulo)
-{
-    traspasos::ComprobarDetencion(); // a stop signal ends the run between two rows
-    avisos_.Progreso(indice, total, titulo, false);
-}
-
-void TDatosTicketsRecepcion::falloFila(const std::exception& e, const QString& tabla, QStringList& fallos)
-{
-    const auto* bd = dynamic_cast<const fb::FbError*>(&e);
-    if (bd == nullptr) {
-        avisos_.Fallo(e);
-        fallos << TextoError(e);
-        return;
-    }
-    const fb::FbError conTabla(
-        bd->iscCode(), bd->sqlCode(),
-        QStringLiteral("La base de datos rechazó una fila de la tabla %1 (código %2):\n")
-                .arg(tabla)
-                .arg(bd->iscCode()) +
-            bd->message(),
-        bd->codes());
-    avisos_.Fallo(conTabla);
-    fallos << TextoError(conTabla);
-}
-
-void TDatosTicketsRecepcion::falloImportacion(const std::exception& e, QStringList& fallos)
-{
-    if (dynamic_cast<const traspasos::TConexionPerdida*>(&e) != nullptr) {
-        bd_.ConexionPerdida = true;
-    } else if (fb::connectionLost(e)) {
-        // Told once, naming the database: what follows in the run is not tried.
-        bd_.ConexionPerdida = true;
-        const traspasos::TConexionPerdida perdida(bd_.IBDBHistorico.path(),
-                                                  static_cast<const fb::FbError&>(e).message());
-        avisos_.Fallo(perdida);
-        fallos << TextoError(perdida);
-        return;
-    }
-    avisos_.Fallo(e);
-    fallos << TextoError(e);
-}
-
 TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
 {
     TResultadoImportacion resultado;
@@ -696,7 +654,7 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
         lineasDescartadas = lineasSinCabecera;
         for (int i = 0; i < total; ++i) {
             const int fila = cabeceras[size_t(i)].fila;
-            progreso(i, total, QStringLiteral("Cabeceras de Ticket"));
+            traspasos::Progreso(avisos_, i, total, QStringLiteral("Cabeceras de Ticket"), false);
             const int idRecibido = cabeceras[size_t(i)].ticket;
             const auto desde = std::lower_bound(lineas.begin(), lineas.end(), idRecibido,
                                                 FilaDeTicket::antes);
@@ -781,7 +739,7 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
                             continue;
                         ++resultado.TicketsRepetidos;
                     } else if (r == Rechazo::Fallo) {
-                        falloFila(e, *tabla, resultado.Fallos);
+                        resultado.Fallos << traspasos::FalloFila(avisos_, e, *tabla, bd_.IBDBHistorico.path());
                     } else {
                         ++resultado.TicketsRepetidos;
                     }
@@ -829,7 +787,7 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
         resultado.TicketsRepetidos = confirmado.repetidos;
         resultado.LineasProcesadas = confirmado.lineasProcesadas;
         resultado.LineasDescartadas = confirmado.lineasDescartadas;
-        falloImportacion(e, resultado.Fallos);
+        resultado.Fallos << bd_.FalloImportacion(avisos_, e, bd_.IBDBHistorico);
     }
     return resultado;
 }
@@ -894,7 +852,7 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarMovimientosCaja()
                 ++repetidos;
             if (grupo.Lleno())
                 grupo.Confirmar();
-            progreso(i, total, QStringLiteral("Movimientos de Caja"));
+            traspasos::Progreso(avisos_, i, total, QStringLiteral("Movimientos de Caja"), false);
         }
         grupo.Confirmar();
         resultado.MovimientosProcesados = procesados;
@@ -919,7 +877,7 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarMovimientosCaja()
         resultado.MovimientosProcesados = confirmado.MovimientosProcesados;
         resultado.MovimientosDescartados = confirmado.MovimientosDescartados;
         resultado.MovimientosRepetidos = confirmado.MovimientosRepetidos;
-        falloImportacion(e, resultado.Fallos);
+        resultado.Fallos << bd_.FalloImportacion(avisos_, e, bd_.IBDBHistorico);
     }
     return resultado;
 }

@@ -76,12 +76,6 @@ private:
     // `serie`: the head office's series of the movement (0: none, written null).
     int ActualizarMovimientoCaja(TGrupo& grupo, const TFilaCompacta& movimiento, int tienda, int caja,
                                  int serie, QStringList& fallos);
-    void progreso(int indice, int total, const QString& titulo);
-    // A row the database refused, told with its table; its text goes to `fallos`.
-    void falloFila(const std::exception& e, const QString& tabla, QStringList& fallos);
-    // The failure that ends an import step; a lost connection names the history database and
-    // sets ConexionPerdida.
-    void falloImportacion(const std::exception& e, QStringList& fallos);
     // Existence check and insert of the current history table, prepared at its first row.
     void prepararSentenciasHistorico(const QString& existencia, const QString& insercion);
     bool existeFilaHistorico();

@@ -24,16 +24,10 @@ inline void ComprobarDetencion()
 }
 
 // Every row of a run passes here, so a stop signal ends the run between two rows.
-inline void Progreso(int indice, int total, const QString& titulo, bool exportando)
+inline void Progreso(TReceptorAvisos& avisos, int indice, int total, const QString& titulo, bool exportando)
 {
     ComprobarDetencion();
-    Avisos().Progreso(indice, total, titulo, exportando);
-}
-
-// Database errors by their code, the rest by kind.
-inline void MostrarFallo(const std::exception& e)
-{
-    Avisos().Fallo(e);
+    avisos.Progreso(indice, total, titulo, exportando);
 }
 
 // The connection to a database is gone: the run stops at once with this one message.
@@ -42,9 +36,9 @@ public:
     TConexionPerdida(const QString& ruta, const QString& detalle);
 };
 
-// The failure of a row the database refused, shown with its table. A lost connection is
-// thrown as TConexionPerdida instead (naming `ruta`), for the run to stop.
-void FalloFila(const std::exception& e, const QString& tabla, const QString& ruta);
+// The failure of a row the database refused, told with its table; returns the text told. A lost
+// connection is thrown as TConexionPerdida instead (naming `ruta`), for the run to stop.
+QString FalloFila(TReceptorAvisos& avisos, const std::exception& e, const QString& tabla, const QString& ruta);
 
 // A reference that has no translation in its map.
 class ErrorTraduccion : public ::Error {
