@@ -284,7 +284,8 @@ QList<TPaqueteFTP> TClienteFTPPaquetes::DescargarFicherosCarpeta(const QString& 
                 case TPasoDescarga::SoloArchivar: {
                     TPaqueteRecordado estado = *p.recordado;
                     try {
-                        ArchivarPaquete({remota, e.nombre, temporal, p.huella.value_or(QString()), toma}, estado);
+                        ArchivarPaquete({remota, e.nombre, temporal, p.huella.value_or(QString()), toma},
+                                        estado);
                         p.archivado = QString();
                     } catch (const net::ErrorRed& err) {
                         p.archivado = err.message();

@@ -46,15 +46,17 @@ TDecisionDescarga DecidirDescarga(const TPaqueteListado& p)
     if (p.carpeta || !TClienteFTPPaquetes::EsPaqueteTienda(p.nombre))
         return {P::Ignorar, {}};
     if (const QString motivo = net::MotivoNombreRemotoNoValido(p.nombre); !motivo.isEmpty())
-        return {P::Rechazar,
-                QStringLiteral("Se rechaza el fichero \"%1\" del servidor: %2.").arg(visible(p.nombre), motivo)};
+        return {
+            P::Rechazar,
+            QStringLiteral("Se rechaza el fichero \"%1\" del servidor: %2.").arg(visible(p.nombre), motivo)};
     if (p.detenido)
         return {P::Detenerse, {}};
     if (p.memoria == TMemoriaFTP::SinPreguntar)
         return {P::Tomar, {}};
     if (p.memoria == TMemoriaFTP::DeOtra)
-        return {P::DejarAOtra,
-                delPaquete(p.nombre, QStringLiteral("lo está recogiendo otra comprobación; se le deja a ella."))};
+        return {
+            P::DejarAOtra,
+            delPaquete(p.nombre, QStringLiteral("lo está recogiendo otra comprobación; se le deja a ella."))};
     if (p.recordado) {
         // An archived copy is up already: the server's size and time may spare the download.
         if (p.recordado->archivado && !p.servidor)
@@ -66,10 +68,12 @@ TDecisionDescarga DecidirDescarga(const TPaqueteListado& p)
             if (!p.archivado)
                 return {P::SoloArchivar, {}};
             if (p.archivado->isEmpty())
-                return {P::Archivado,
-                        delPaquete(p.nombre, QStringLiteral("ya importado; ahora se ha borrado del servidor."))};
+                return {
+                    P::Archivado,
+                    delPaquete(p.nombre, QStringLiteral("ya importado; ahora se ha borrado del servidor."))};
             return {P::SigueEnServidor,
-                    delPaquete(p.nombre, QStringLiteral("ya importado; sigue en el servidor. %1").arg(*p.archivado))};
+                    delPaquete(p.nombre,
+                               QStringLiteral("ya importado; sigue en el servidor. %1").arg(*p.archivado))};
         }
     }
     if (!p.huella)
@@ -79,17 +83,20 @@ TDecisionDescarga DecidirDescarga(const TPaqueteListado& p)
     if (!p.dano->isEmpty()) {
         if (!p.sinEspacio.isEmpty())
             return {P::Quedar, delPaquete(p.nombre, p.sinEspacio)};
-        return {P::Quedar, delPaquete(p.nombre, QStringLiteral("paquete dañado: pida a la tienda que lo reenvíe "
-                                                               "(%1); queda en el servidor.")
-                                                    .arg(*p.dano))};
+        return {P::Quedar,
+                delPaquete(p.nombre,
+                           QStringLiteral("paquete dañado: pida a la tienda que lo reenvíe "
+                                          "(%1); queda en el servidor.")
+                               .arg(*p.dano))};
     }
     switch (p.local) {
     case TSitioLocal::SinMirar:
         return {P::Comprobar, {}};
     case TSitioLocal::OtroPaquete:
         // A package of that name that was not imported yet is never replaced.
-        return {P::Quedar, QStringLiteral("Ya hay en %1 otro paquete \"%2\" sin importar; el del servidor queda allí.")
-                               .arg(QDir::toNativeSeparators(p.carpetaLocal), p.nombre)};
+        return {P::Quedar,
+                QStringLiteral("Ya hay en %1 otro paquete \"%2\" sin importar; el del servidor queda allí.")
+                    .arg(QDir::toNativeSeparators(p.carpetaLocal), p.nombre)};
     case TSitioLocal::MismoPaquete:
         return {P::UsarLocal, {}};
     case TSitioLocal::Libre:
@@ -111,12 +118,14 @@ TDecisionFalloDescarga DecidirFalloDescarga(const TFalloDescargaFTP& f)
             return {P::PreguntarSiSigue, {}, false};
         // Taken away between the listing and the download: nothing waits for a poll.
         if (!*f.sigueEnServidor)
-            return {P::YaNoEsta, QStringLiteral("El paquete \"%1\" ya no está en el servidor.").arg(visible(f.nombre)),
+            return {P::YaNoEsta,
+                    QStringLiteral("El paquete \"%1\" ya no está en el servidor.").arg(visible(f.nombre)),
                     false};
     }
     // The client's text names the server, not the package the store will ask about.
     return {P::QuedarConFallo,
-            QStringLiteral("No se ha podido descargar el paquete \"%1\"; queda en el servidor. %2").arg(f.nombre, f.mensaje),
+            QStringLiteral("No se ha podido descargar el paquete \"%1\"; queda en el servidor. %2")
+                .arg(f.nombre, f.mensaje),
             f.conexionRota};
 }
 
@@ -132,7 +141,12 @@ int PaquetesPendientes(const QList<net::EntradaListado>& entradas, qsizetype des
 
 bool ImportacionLimpia(const TResultadoImportacionTickets& r)
 {
-    return r.Completo();
+    // A ticket or movement left out for no reason the result names (a row the database
+    // refused) is lost unless the package comes again.
+    const auto& t = r.Tickets;
+    const auto& m = r.Movimientos;
+    return r.Completo() && t.TicketsDescartados == t.TicketsRepetidos + t.TicketsSinCliente.size() &&
+        m.MovimientosDescartados == m.MovimientosRepetidos;
 }
 
 TDecisionImportado DecidirImportado(const TResultadoImportacionTickets& r, const TPaqueteImportado& p)
@@ -145,8 +159,9 @@ TDecisionImportado DecidirImportado(const TResultadoImportacionTickets& r, const
         const QString porQue = !r.Importado
             ? (r.Motivo.isEmpty() ? QStringLiteral("No se ha podido cargar.") : r.Motivo)
             : r.Resumen();
-        return {A::DejarParaSiguiente, false, false,
-                QStringLiteral("no se ha importado del todo; queda en el servidor. %1").arg(porQue).trimmed()};
+        return {
+            A::DejarParaSiguiente, false, false,
+            QStringLiteral("no se ha importado del todo; queda en el servidor. %1").arg(porQue).trimmed()};
     }
     // Every ticket and movement of it was here already (imported by a poll that could not
     // remember it): not counted a second time.
@@ -168,19 +183,21 @@ QString LineaCierreComprobacion(const TCierreComprobacionFTP& c)
     const QString fin = !c.senal.isEmpty()
         ? QStringLiteral("Comprobación FTP detenida por una señal (%1)").arg(c.senal)
         : QStringLiteral("Comprobación FTP terminada");
-    QString importados =
-        CuentaTraspaso(c.importados, QStringLiteral("paquete importado"), QStringLiteral("paquetes importados"));
+    QString importados = CuentaTraspaso(c.importados, QStringLiteral("paquete importado"),
+                                        QStringLiteral("paquetes importados"));
     // Imported but not off the server: the box says so, not only the log.
     if (c.quedanAlli > 0)
         importados += c.quedanAlli == c.importados && c.quedanAlli == 1
             ? QStringLiteral(" (queda en el servidor)")
             : QStringLiteral(" (%1 en el servidor)")
                   .arg(CuentaTraspaso(c.quedanAlli, QStringLiteral("queda"), QStringLiteral("quedan")));
-    QString cierre =
-        (fin + QStringLiteral(": %1, %2."))
-            .arg(importados, CuentaTraspaso(c.pendientes, QStringLiteral("pendiente"), QStringLiteral("pendientes")));
+    QString cierre = (fin + QStringLiteral(": %1, %2."))
+                         .arg(importados,
+                              CuentaTraspaso(c.pendientes, QStringLiteral("pendiente"),
+                                             QStringLiteral("pendientes")));
     // Folders the lost server or database kept us from: their packages wait there, uncounted.
     if (!c.sinVisitar.isEmpty())
-        cierre += QStringLiteral(" Sin revisar por falta de conexión: %1.").arg(c.sinVisitar.join(QStringLiteral(", ")));
+        cierre += QStringLiteral(" Sin revisar por falta de conexión: %1.")
+                      .arg(c.sinVisitar.join(QStringLiteral(", ")));
     return cierre;
 }

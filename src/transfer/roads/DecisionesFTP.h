@@ -88,11 +88,11 @@ struct TFalloDescargaFTP {
 };
 
 enum class TPasoFalloDescarga {
-    Detenerse,         // stopped by a signal: nothing said, it and the rest stay
-    Quedar,            // no room here: a warning; it stays (counted)
-    PreguntarSiSigue,  // list the folder again: was it taken away?
-    YaNoEsta,          // taken away between the listing and the download: a notice, not counted
-    QuedarConFallo,    // a failure; it stays (counted); a broken connection is made again
+    Detenerse,        // stopped by a signal: nothing said, it and the rest stay
+    Quedar,           // no room here: a warning; it stays (counted)
+    PreguntarSiSigue, // list the folder again: was it taken away?
+    YaNoEsta,         // taken away between the listing and the download: a notice, not counted
+    QuedarConFallo,   // a failure; it stays (counted); a broken connection is made again
 };
 
 struct TDecisionFalloDescarga {

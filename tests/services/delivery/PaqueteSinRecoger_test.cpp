@@ -16,12 +16,12 @@ TEST(PaqueteSinRecoger, OnlyAFileOfExactlyThatNameCountsWithOrWithoutItsFolder)
         {{}, false},
         {{QStringLiteral("Clientes.zip"), QStringLiteral("PROCESADOS")}, false},
         {{QStringLiteral("Articulos_y_Precios.zip")}, true},
-        {{QStringLiteral("T0/Articulos_y_Precios.zip")}, true},        // some servers name the folder
+        {{QStringLiteral("T0/Articulos_y_Precios.zip")}, true}, // some servers name the folder
         {{QStringLiteral("/Tiendas/T2/Articulos_y_Precios.zip")}, true},
-        {{QStringLiteral("articulos_y_precios.zip")}, false},          // another file to the server
+        {{QStringLiteral("articulos_y_precios.zip")}, false}, // another file to the server
         {{QStringLiteral("Articulos_y_Precios.zip.PROCESADO")}, false},
         {{QStringLiteral("Articulos_y_Precios.zip/otro")}, false},
-        {{QStringLiteral(".Articulos_y_Precios.zip.part")}, false},    // an upload under way
+        {{QStringLiteral(".Articulos_y_Precios.zip.part")}, false}, // an upload under way
     };
     for (const Caso& c : casos)
         EXPECT_EQ(PaqueteSinRecoger(c.nombres, nombre), c.sinRecoger) << c.nombres.join(' ').toStdString();

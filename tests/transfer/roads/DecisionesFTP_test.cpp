@@ -57,8 +57,11 @@ TEST(DecisionesFTP, EachListedEntryGetsItsNextStepFromWhatIsKnown)
     const auto servidor = [](qint64 tamano, QDateTime fecha) {
         return [=](TPaqueteListado& p) { p.servidor = std::make_pair(tamano, fecha); };
     };
-    const auto huella = [](const char* h) { return [=](TPaqueteListado& p) { p.huella = QString::fromUtf8(h); }; };
-    const auto bajado = [](const char* dano, TSitioLocal local = TSitioLocal::SinMirar, const char* lleno = "") {
+    const auto huella = [](const char* h) {
+        return [=](TPaqueteListado& p) { p.huella = QString::fromUtf8(h); };
+    };
+    const auto bajado = [](const char* dano, TSitioLocal local = TSitioLocal::SinMirar,
+                           const char* lleno = "") {
         return [=](TPaqueteListado& p) {
             p.huella = QStringLiteral("bb");
             p.dano = QString::fromUtf8(dano);
@@ -84,27 +87,30 @@ TEST(DecisionesFTP, EachListedEntryGetsItsNextStepFromWhatIsKnown)
         {"new, taken", tomado(), P::Descargar, ""},
         {"remembered, archived copy up: ask the server", tomado(recordado(true)), P::PedirDatos, ""},
         {"same size and time", igualArchivado, P::SoloArchivar, ""},
-        {"same size, another time", con(tomado(recordado(true)), servidor(100, kHora.addSecs(20))), P::Descargar,
-         ""},
-        {"...fetched: a new package", con(con(tomado(recordado(true)), servidor(100, kHora.addSecs(20))), huella("aa")),
-         P::Comprobar, ""},
+        {"same size, another time", con(tomado(recordado(true)), servidor(100, kHora.addSecs(20))),
+         P::Descargar, ""},
+        {"...fetched: a new package",
+         con(con(tomado(recordado(true)), servidor(100, kHora.addSecs(20))), huella("aa")), P::Comprobar, ""},
         {"another size, no time", con(tomado(recordado(true)), servidor(90, QDateTime())), P::Descargar, ""},
-        {"same size, no time: the hash says", con(tomado(recordado(true)), servidor(100, QDateTime())), P::Descargar,
-         ""},
+        {"same size, no time: the hash says", con(tomado(recordado(true)), servidor(100, QDateTime())),
+         P::Descargar, ""},
         {"...the same hash", con(con(tomado(recordado(true)), servidor(100, QDateTime())), huella("aa")),
          P::SoloArchivar, ""},
-        {"...another hash", con(con(tomado(recordado(true)), servidor(100, QDateTime())), huella("cc")), P::Comprobar,
-         ""},
-        {"...no time remembered", con(con(tomado(recordado(true, 100, QDateTime())), servidor(100, kHora)), huella("aa")),
+        {"...another hash", con(con(tomado(recordado(true)), servidor(100, QDateTime())), huella("cc")),
+         P::Comprobar, ""},
+        {"...no time remembered",
+         con(con(tomado(recordado(true, 100, QDateTime())), servidor(100, kHora)), huella("aa")),
          P::SoloArchivar, ""},
         {"an unreadable fetch is never the same", con(tomado(recordado(false, 100, kHora, "")), huella("")),
          P::Comprobar, ""},
         {"no copy up yet: fetched, not asked", tomado(recordado(false)), P::Descargar, ""},
-        {"...the same bytes: its copy goes up", con(tomado(recordado(false)), huella("aa")), P::SoloArchivar, ""},
+        {"...the same bytes: its copy goes up", con(tomado(recordado(false)), huella("aa")), P::SoloArchivar,
+         ""},
         {"archived now", con(igualArchivado, [](auto& p) { p.archivado = QString(); }), P::Archivado,
          "paquete A.zip: ya importado; ahora se ha borrado del servidor."},
-        {"archiving failed again", con(igualArchivado, [](auto& p) { p.archivado = QStringLiteral("550 No."); }),
-         P::SigueEnServidor, "paquete A.zip: ya importado; sigue en el servidor. 550 No."},
+        {"archiving failed again",
+         con(igualArchivado, [](auto& p) { p.archivado = QStringLiteral("550 No."); }), P::SigueEnServidor,
+         "paquete A.zip: ya importado; sigue en el servidor. 550 No."},
         {"fetched, not checked", con(tomado(), huella("bb")), P::Comprobar, ""},
         {"damaged", con(tomado(), bajado("CRC erróneo en A.zip")), P::Quedar,
          "paquete A.zip: paquete dañado: pida a la tienda que lo reenvíe (CRC erróneo en A.zip); queda en el "
@@ -112,8 +118,8 @@ TEST(DecisionesFTP, EachListedEntryGetsItsNextStepFromWhatIsKnown)
         {"no room to check it", con(tomado(), bajado("escritura", TSitioLocal::SinMirar, "No hay espacio.")),
          P::Quedar, "paquete A.zip: No hay espacio."},
         {"sound, its place free", con(tomado(), bajado("", TSitioLocal::Libre)), P::Guardar, ""},
-        {"sound, the same bytes wait there", con(tomado(), bajado("", TSitioLocal::MismoPaquete)), P::UsarLocal,
-         ""},
+        {"sound, the same bytes wait there", con(tomado(), bajado("", TSitioLocal::MismoPaquete)),
+         P::UsarLocal, ""},
         {"sound, another package waits there", con(tomado(), bajado("", TSitioLocal::OtroPaquete)), P::Quedar,
          "Ya hay en /programa/XML otro paquete \"A.zip\" sin importar; el del servidor queda allí."},
     };
@@ -142,13 +148,15 @@ TEST(DecisionesFTP, AFailedDownloadIsStoppedFullGoneOrLeftWithItsFailure)
     };
     const Caso casos[] = {
         {"stopped: nothing said", true, true, "No hay espacio.", std::nullopt, F::Detenerse, false, ""},
-        {"no room here", false, false, "No hay espacio.", std::nullopt, F::Quedar, false, "paquete A.zip: No hay espacio."},
+        {"no room here", false, false, "No hay espacio.", std::nullopt, F::Quedar, false,
+         "paquete A.zip: No hay espacio."},
         {"refused: is it still there?", false, false, "", std::nullopt, F::PreguntarSiSigue, false, ""},
-        {"taken away", false, false, "", false, F::YaNoEsta, false, "El paquete \"A.zip\" ya no está en el servidor."},
+        {"taken away", false, false, "", false, F::YaNoEsta, false,
+         "El paquete \"A.zip\" ya no está en el servidor."},
         {"refused and still there", false, false, "", true, F::QuedarConFallo, false,
          "No se ha podido descargar el paquete \"A.zip\"; queda en el servidor. 550 No."},
-        {"a broken connection: not asked, logged in again", false, true, "", std::nullopt, F::QuedarConFallo, true,
-         "queda en el servidor. 550 No."},
+        {"a broken connection: not asked, logged in again", false, true, "", std::nullopt, F::QuedarConFallo,
+         true, "queda en el servidor. 550 No."},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.que);
@@ -178,8 +186,8 @@ TEST(DecisionesFTP, WhatALostServerLeavesCountsOnlyThePackagesThePollWouldFetch)
         e.carpeta = carpeta;
         return e;
     };
-    const QList<net::EntradaListado> listado = {entrada("A.zip"), entrada("PROCESADOS", true),
-                                                entrada("Clientes.zip"), entrada("evil/../x.zip"),
+    const QList<net::EntradaListado> listado = {entrada("A.zip"),           entrada("PROCESADOS", true),
+                                                entrada("Clientes.zip"),    entrada("evil/../x.zip"),
                                                 entrada("B.zip.PROCESADO"), entrada("B.zip")};
     EXPECT_EQ(PaquetesPendientes(listado, 0), 2);
     EXPECT_EQ(PaquetesPendientes(listado, 1), 1);
@@ -206,10 +214,19 @@ TEST(DecisionesFTP, AfterTheImportThePackageIsArchivedRememberedOrLeftWithItsLin
     conMotivo.Motivo = QStringLiteral("La base de datos histórica no está abierta.");
     TResultadoImportacionTickets fallido = bueno;
     fallido.Tickets.Error = true;
+    TResultadoImportacionTickets sinCliente = bueno; // waits for a package with its customer
+    sinCliente.Tickets.TicketsDescartados = 1;
+    sinCliente.Tickets.TicketsSinCliente << QStringLiteral("El ticket 7 de la caja \"01\" (cliente \"C9\")");
+    TResultadoImportacionTickets filaRechazada = bueno; // the database refused one ticket's rows
+    filaRechazada.Tickets.TicketsDescartados = 3;
+    filaRechazada.Tickets.TicketsRepetidos = 2;
+    TResultadoImportacionTickets movimientoRechazado = bueno;
+    movimientoRechazado.Movimientos.MovimientosDescartados = 1;
 
     EXPECT_TRUE(ImportacionLimpia(bueno));
     EXPECT_TRUE(ImportacionLimpia(repetido));
-    for (const auto* r : {&caja, &sinCargar, &conMotivo, &fallido})
+    EXPECT_TRUE(ImportacionLimpia(sinCliente));
+    for (const auto* r : {&caja, &sinCargar, &conMotivo, &fallido, &filaRechazada, &movimientoRechazado})
         EXPECT_FALSE(ImportacionLimpia(*r));
 
     const QString hecho = bueno.Resumen();
@@ -222,7 +239,8 @@ TEST(DecisionesFTP, AfterTheImportThePackageIsArchivedRememberedOrLeftWithItsLin
         bool contar, quedaAlli;
         QString linea;
     };
-    const QString borrar = QStringLiteral("No se ha podido borrar el paquete del servidor: 550 Permiso denegado.");
+    const QString borrar = QStringLiteral(
+        "No se ha podido borrar el paquete del servidor: 550 Permiso denegado.");
     const Caso casos[] = {
         {"the database is gone", bueno, true, false, std::nullopt, A::DejarTodos, false, false, {}},
         {"not loaded", sinCargar, false, false, std::nullopt, A::DejarParaSiguiente, false, false,
@@ -231,9 +249,12 @@ TEST(DecisionesFTP, AfterTheImportThePackageIsArchivedRememberedOrLeftWithItsLin
          "no se ha importado del todo; queda en el servidor. La base de datos histórica no está abierta."},
         {"an unknown till", caja, false, false, std::nullopt, A::DejarParaSiguiente, false, false,
          "no se ha importado del todo; queda en el servidor. " + caja.Resumen()},
+        {"a row refused", filaRechazada, false, false, std::nullopt, A::DejarParaSiguiente, false, false,
+         "no se ha importado del todo; queda en el servidor. " + filaRechazada.Resumen()},
         {"whole: archive it", bueno, false, false, std::nullopt, A::Archivar, false, false, {}},
         {"archived", bueno, false, false, QString(), A::Terminar, true, false, hecho},
-        {"its DELE refused", bueno, false, false, borrar, A::RecordarEnServidor, true, true, hecho + ' ' + borrar},
+        {"its DELE refused", bueno, false, false, borrar, A::RecordarEnServidor, true, true,
+         hecho + ' ' + borrar},
         {"the server lost", bueno, false, true, std::nullopt, A::RecordarEnServidor, true, true,
          hecho + " No se ha podido borrar del servidor: no hay conexión."},
         {"here already, archived", repetido, false, false, QString(), A::Terminar, false, false,
@@ -264,10 +285,13 @@ TEST(DecisionesFTP, TheClosingLineCountsWhatStaysAndWhatWasNotVisited)
     };
     const Caso casos[] = {
         {{{}, 2, 0, 3, {}}, "Comprobación FTP terminada: 2 paquetes importados, 3 pendientes."},
-        {{{}, 1, 1, 0, {}}, "Comprobación FTP terminada: 1 paquete importado (queda en el servidor), 0 pendientes."},
-        {{{}, 2, 1, 0, {}}, "Comprobación FTP terminada: 2 paquetes importados (1 queda en el servidor), 0 pendientes."},
+        {{{}, 1, 1, 0, {}},
+         "Comprobación FTP terminada: 1 paquete importado (queda en el servidor), 0 pendientes."},
+        {{{}, 2, 1, 0, {}},
+         "Comprobación FTP terminada: 2 paquetes importados (1 queda en el servidor), 0 pendientes."},
         {{QStringLiteral("SIGTERM"), 0, 0, 1, {QStringLiteral("T2"), QStringLiteral("T3")}},
-         "Comprobación FTP detenida por una señal (SIGTERM): 0 paquetes importados, 1 pendiente. Sin revisar por "
+         "Comprobación FTP detenida por una señal (SIGTERM): 0 paquetes importados, 1 pendiente. Sin revisar "
+         "por "
          "falta de conexión: T2, T3."},
     };
     for (const Caso& c : casos)
