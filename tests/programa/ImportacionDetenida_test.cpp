@@ -294,14 +294,21 @@ TEST_F(BandasDetenidas, AStopInsideATariffArticlesBandsLeavesItAllOldOrAllNew)
     int version = 1;
     for (const int senal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(sys::signalName(senal).toStdString());
-        exportar(++version);
-        const auto [codigo, diario] = importar(senal, version);
-        EXPECT_EQ(codigo, 1) << diario.toStdString();
-        EXPECT_TRUE(diario.contains("detenido por una señal")) << diario.toStdString();
         int nuevas = 0, viejas = 0;
-        for (const auto& [ta, v] : versiones()) {
-            EXPECT_TRUE(v == version || v == version - 1) << "tariff-article " << ta << ": " << v;
-            (v == version ? nuevas : viejas) += 1;
+        // On a loaded machine the import may end before the signal is sent: that trial shows
+        // nothing and is run again with the next version.
+        for (int intento = 0; intento < 3 && viejas == 0; ++intento) {
+            exportar(++version);
+            const auto [codigo, diario] = importar(senal, version);
+            nuevas = viejas = 0;
+            for (const auto& [ta, v] : versiones()) {
+                EXPECT_TRUE(v == version || v == version - 1) << "tariff-article " << ta << ": " << v;
+                (v == version ? nuevas : viejas) += 1;
+            }
+            if (viejas == 0 && codigo == 0)
+                continue;
+            EXPECT_EQ(codigo, 1) << diario.toStdString();
+            EXPECT_TRUE(diario.contains("detenido por una señal")) << diario.toStdString();
         }
         // It stopped among the bands: some articles done, some not.
         EXPECT_GT(nuevas, 0);
