@@ -205,7 +205,6 @@ QList<TPaqueteFTP> TClienteFTPPaquetes::DescargarFicherosCarpeta(const QString& 
                                                .arg(QCoreApplication::applicationPid())
                                                .arg(QRandomGenerator::system()->generate(), 8, 16,
                                                     QLatin1Char('0')));
-    traspasos::TReceptorAvisos& avisos = avisos_;
     for (qsizetype i = 0; i < entradas.size(); ++i) {
         const net::EntradaListado& e = entradas[i];
         const QString local = QDir(carpetaLocal).filePath(e.nombre);
@@ -228,7 +227,7 @@ QList<TPaqueteFTP> TClienteFTPPaquetes::DescargarFicherosCarpeta(const QString& 
                     terminado = true;
                     break;
                 case TPasoDescarga::Rechazar:
-                    avisos.Advertencia(d.linea);
+                    avisos_.Advertencia(d.linea);
                     terminado = true;
                     break;
                 case TPasoDescarga::Detenerse:
@@ -253,7 +252,7 @@ QList<TPaqueteFTP> TClienteFTPPaquetes::DescargarFicherosCarpeta(const QString& 
                     break;
                 case TPasoDescarga::DejarAOtra:
                     ++cuentas.deOtra;
-                    avisos.Aviso(d.linea);
+                    avisos_.Aviso(d.linea);
                     terminado = true;
                     break;
                 case TPasoDescarga::PedirDatos: {
@@ -296,7 +295,7 @@ QList<TPaqueteFTP> TClienteFTPPaquetes::DescargarFicherosCarpeta(const QString& 
                         } catch (const ErrorMemoriaPaquetes& m) {
                             memoria->Avisar(m);
                         }
-                        avisos.Advertencia(DecidirDescarga(p).linea);
+                        avisos_.Advertencia(DecidirDescarga(p).linea);
                         if (err.conexionRota() && !reconectarTrasCorte(sinServidor)) {
                             quedanDesde(i + 1);
                             return r;
@@ -312,7 +311,7 @@ QList<TPaqueteFTP> TClienteFTPPaquetes::DescargarFicherosCarpeta(const QString& 
                     } catch (const ErrorMemoriaPaquetes& m) {
                         memoria->Avisar(m);
                     }
-                    avisos.Aviso(d.linea);
+                    avisos_.Aviso(d.linea);
                     terminado = true;
                     break;
                 case TPasoDescarga::SigueEnServidor: // said where the archiving failed
@@ -321,7 +320,7 @@ QList<TPaqueteFTP> TClienteFTPPaquetes::DescargarFicherosCarpeta(const QString& 
                 case TPasoDescarga::Quedar:
                     QFile::remove(temporal);
                     ++cuentas.quedan;
-                    avisos.Advertencia(d.linea);
+                    avisos_.Advertencia(d.linea);
                     terminado = true;
                     break;
                 case TPasoDescarga::UsarLocal:
@@ -359,16 +358,16 @@ QList<TPaqueteFTP> TClienteFTPPaquetes::DescargarFicherosCarpeta(const QString& 
                 quedanDesde(i);
                 return r;
             case TPasoFalloDescarga::YaNoEsta:
-                avisos.Aviso(d.linea);
+                avisos_.Aviso(d.linea);
                 break;
             case TPasoFalloDescarga::Quedar:
                 ++cuentas.quedan;
-                avisos.Advertencia(d.linea);
+                avisos_.Advertencia(d.linea);
                 break;
             case TPasoFalloDescarga::QuedarConFallo:
             case TPasoFalloDescarga::PreguntarSiSigue:
                 ++cuentas.quedan;
-                avisos.Fallo(d.linea);
+                avisos_.Fallo(d.linea);
                 // One broken download does not end the folder: a fresh session for the rest.
                 if (d.reconectar && !reconectarTrasCorte(sinServidor)) {
                     quedanDesde(i + 1);
@@ -379,7 +378,7 @@ QList<TPaqueteFTP> TClienteFTPPaquetes::DescargarFicherosCarpeta(const QString& 
         } catch (const std::exception& err) {
             QFile::remove(temporal);
             ++cuentas.quedan;
-            avisos.Fallo(err);
+            avisos_.Fallo(err);
         }
     }
     return r;

@@ -57,7 +57,8 @@ public:
     // Connects and lists "/"; a failure reaches the caller.
     void Conectar(const QString& servidor, const QString& usuario, const QString& clave);
     bool Conectado() const { return ftp_ != nullptr; }
-    // Fetches the new packages of one store folder into the local folder, each checked whole
+    // Fetches the new packages of one store folder into the local folder (each entry's steps are
+    // DecidirDescarga's, a failed download's DecidirFalloDescarga's), each checked whole
     // before it takes its name there, under a temporary name of this process. A package that
     // cannot be fetched is reported (to the client's receiver) and left on the server; when
     // its connection broke, the client logs in once more and goes on with the next package.
