@@ -22,7 +22,10 @@ void qvPintarMarco(QWidget* c, QPainter& p, const QColor& borde, const QString& 
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(borde);
     p.setBrush(fondo);
-    p.drawRoundedRect(QRect(QPoint(0, h / 2 - 1), QPoint(c->width() - 1, c->height() - 1)), 2.5, 2.5);
+    // An outlined rectangle covers one pixel more than its size: one less keeps the right and
+    // bottom lines inside the control.
+    const int arriba = h / 2 - 1;
+    p.drawRoundedRect(QRect(0, arriba, c->width() - 1, c->height() - 1 - arriba), 2.5, 2.5);
     if (caption.isEmpty())
         return;
     const QRect r = qvRectanguloCaption(c, caption);

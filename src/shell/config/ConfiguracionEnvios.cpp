@@ -171,11 +171,14 @@ bool TEditRuta::eventFilter(QObject* o, QEvent* e)
 
 std::function<std::optional<QString>(QWidget*)> TFormConfiguracionEnvios::PedirNombreCarpeta =
     [](QWidget* padre) -> std::optional<QString> {
-    // Wide enough for the window manager to show its title whole.
+    // Wide enough for the window manager to show its title whole: the dialog's layout sets
+    // its own minimum width, so its edit has to be wide.
     QInputDialog d(padre);
     d.setWindowTitle(QStringLiteral("Crear nueva carpeta"));
     d.setLabelText(QStringLiteral("Nombre"));
-    d.setMinimumWidth(360);
+    d.setInputMode(QInputDialog::TextInput);
+    if (auto* e = d.findChild<QLineEdit*>())
+        e->setMinimumWidth(340);
     if (d.exec() != QDialog::Accepted)
         return std::nullopt;
     return d.textValue();

@@ -455,11 +455,14 @@ void TFormGestionFTP::CreateDirButtonClick()
     if (!conectado_ || ocupado_ > 0)
         return;
     const QString nombre = PedirNombreCarpeta ? PedirNombreCarpeta(this) : [this] {
-        // Wide enough for the window manager to show its title whole.
+        // Wide enough for the window manager to show its title whole: the dialog's layout sets
+        // its own minimum width, so its edit has to be wide.
         QInputDialog d(this);
         d.setWindowTitle(QStringLiteral("Crear nueva carpeta"));
         d.setLabelText(QStringLiteral("Nombre"));
-        d.setMinimumWidth(360);
+        d.setInputMode(QInputDialog::TextInput);
+        if (auto* e = d.findChild<QLineEdit*>())
+            e->setMinimumWidth(340);
         return d.exec() == QDialog::Accepted ? d.textValue() : QString();
     }();
     if (nombre.isEmpty() || !conectado_ || ocupado_ > 0)

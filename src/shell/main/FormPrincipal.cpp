@@ -3,6 +3,7 @@
 #include "services/delivery/VariosEnvios.h"
 #include "services/dialogs/VariosDialogos.h"
 #include "services/progress/Diario.h"
+#include "services/progress/PantallaProgreso.h"
 #include "services/progress/VariosProgreso.h"
 #include "services/settings/ParametrosEnvio.h"
 #include "transfer/engine/ContextoSitio.h"
@@ -541,6 +542,10 @@ void TFormPrincipal::ComprobarFTP(bool aPeticion)
                     boton->setEnabled(false);
                 QApplication::setOverrideCursor(Qt::WaitCursor);
                 MostrarEspera();
+                // Until the import's own progress, the window says what it waits for.
+                if (TPantallaProgreso* p = TPantallaProgreso::Instalada())
+                    p->TextosEspera(QStringLiteral("Comprobar Tickets FTP"),
+                                    QStringLiteral("Comprobando los tickets de las tiendas en el FTP ..."));
             }
             ~Ocupado()
             {

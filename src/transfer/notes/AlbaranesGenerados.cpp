@@ -48,8 +48,8 @@ TFormAlbaranesGenerados::TFormAlbaranesGenerados(TDatosInformes& informes, data:
     BitBtnImprimir->setDefault(true);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
     connect(BitBtnImprimir, &QPushButton::clicked, this, [this] {
-        BitBtnImprimirClick();
-        accept();
+        if (BitBtnImprimirClick())
+            accept();
     });
 
     auto* botones = new QHBoxLayout;
@@ -65,7 +65,7 @@ TFormAlbaranesGenerados::TFormAlbaranesGenerados(TDatosInformes& informes, data:
     EjecutarImprimirListado = [](TFormImprimirListado& w) { w.exec(); };
 }
 
-void TFormAlbaranesGenerados::BitBtnImprimirClick()
+bool TFormAlbaranesGenerados::BitBtnImprimirClick()
 {
     TListadosInformes& l = informes_.Listados;
     l.NombresDatos << QStringLiteral("tTiendas") << QStringLiteral("tCajas")
@@ -74,4 +74,5 @@ void TFormAlbaranesGenerados::BitBtnImprimirClick()
     TFormImprimirListado imprimir(informes_, QApplication::activeWindow());
     imprimir.TipoListado = 200;
     EjecutarImprimirListado(imprimir);
+    return imprimir.result() == QDialog::Accepted || !imprimir.SalidaFallida;
 }

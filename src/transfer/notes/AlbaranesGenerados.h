@@ -19,7 +19,9 @@ public:
     // through that module.
     TFormAlbaranesGenerados(TDatosInformes& informes, data::DataSource* albaranes, QWidget* owner = nullptr);
 
-    void BitBtnImprimirClick();
+    // False when the print window was left after an output that did not come out: the list
+    // stays on screen to be printed again.
+    bool BitBtnImprimirClick();
 
     // The print window's run (tests replace it to drive the window they get).
     std::function<void(class TFormImprimirListado&)> EjecutarImprimirListado;

@@ -222,6 +222,7 @@ TFormImprimirListado::TFormImprimirListado(TDatosInformes& informes, QWidget* ow
     BitBtnCancelar->setObjectName(QStringLiteral("BitBtnCancelar"));
 
     auto* rejilla = new QGridLayout;
+    rejilla->setHorizontalSpacing(10);
     rejilla->addWidget(LabelListado, 0, 0);
     rejilla->addWidget(qvDBLookupComboListado_, 0, 1, 1, 3);
     rejilla->addWidget(RadioGroupSalida_, 1, 0, 3, 2);
@@ -324,22 +325,25 @@ QVariant TFormImprimirListado::PlantillaActual() const
 void TFormImprimirListado::BitBtnAceptarClick()
 {
     const QVariant plantilla = PlantillaActual();
+    bool hecho = false;
     switch (RadioGroupSalida_->ItemIndex()) {
     case 0:
-        PrevisualizarListado(informes_, plantilla);
+        hecho = PrevisualizarListado(informes_, plantilla);
         break;
     case 1: {
         TListadosInformes& l = informes_.Listados;
         l.ImpresoraListado = IndiceImpresora;
         l.CopiasListado = RxSpinEditCopias_->value();
-        ImprimirListado(informes_, plantilla);
+        hecho = ImprimirListado(informes_, plantilla);
         break;
     }
     case 2:
-        ExportarListado(informes_, plantilla);
+        hecho = ExportarListado(informes_, plantilla);
         break;
     default:
-        break;
+        return;
     }
-    accept();
+    SalidaFallida = !hecho;
+    if (hecho)
+        accept();
 }

@@ -43,7 +43,11 @@ public:
     // Opens the templates; false (after the message, the window closing) when there is none
     // or they cannot be read.
     bool AbrirListados();
+    // The chosen output; the window closes only once it came out, so the user can choose
+    // another after a failure.
     void BitBtnAceptarClick();
+    // The last output tried here did not come out (the results window then stays open).
+    bool SalidaFallida = false;
     void qvBotonOpcionesImpresoraClick();
 
     TqvIBQuery* qListados() const { return qListados_.get(); }

@@ -16,6 +16,9 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTreeWidget>
+#include <QFontMetrics>
+#include <QInputDialog>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace dialogos_prueba;
@@ -220,6 +223,23 @@ TEST_F(Configuracion, NombresDeCarpetaRechazados)
 {
     abrir(bdV7, bdHistorico);
     const auto previo = TFormConfiguracionEnvios::PedirNombreCarpeta;
+    // The real question: wide enough for its title beside the title bar's icon and buttons.
+    {
+        int ancho = 0, titulo = 0;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QInputDialog*>(w); d && d->isVisible()) {
+                    QFont negrita = d->font();
+                    negrita.setBold(true);
+                    titulo = QFontMetrics(negrita).horizontalAdvance(d->windowTitle());
+                    ancho = d->width();
+                    d->reject();
+                }
+        });
+        EXPECT_EQ(previo(f.get()), std::nullopt);
+        EXPECT_GT(titulo, 0);
+        EXPECT_GE(ancho, titulo + 4 * 28) << "title " << titulo << " in a window of " << ancho;
+    }
     const struct {
         const char* nombre;
         bool valido;

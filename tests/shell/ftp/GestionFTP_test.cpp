@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -94,6 +97,27 @@ TEST(GestionFTP, BrowseTransferAndDisconnectThroughTheButtons)
     EXPECT_TRUE(QFile::exists(tienda + QStringLiteral("/subida.txt")));
     EXPECT_TRUE(textos(v.DirectoryListBox).join('\n').contains(QStringLiteral(" subida.txt")));
 
+    // The real question: wide enough for its title beside the title bar's icon and buttons.
+    {
+        int ancho = 0, titulo = 0;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QInputDialog*>(w); d && d->isVisible()) {
+                    QFont negrita = d->font();
+                    negrita.setBold(true);
+                    titulo = QFontMetrics(negrita).horizontalAdvance(d->windowTitle());
+                    ancho = d->width();
+                    const QString png = qEnvironmentVariable("TRAMEXA_BUILD_DIR") +
+                        "/screenshots/TFormGestionFTP_crear_carpeta.png";
+                    QDir().mkpath(QFileInfo(png).path());
+                    d->grab().save(png);
+                    d->reject();
+                }
+        });
+        v.CreateDirButton->click();
+        EXPECT_GT(titulo, 0);
+        EXPECT_GE(ancho, titulo + 4 * 28) << "title " << titulo << " in a window of " << ancho;
+    }
     v.PedirNombreCarpeta = [](QWidget*) { return QStringLiteral("PROCESADOS"); };
     v.CreateDirButton->click();
     EXPECT_TRUE(QDir(tienda + QStringLiteral("/PROCESADOS")).exists());

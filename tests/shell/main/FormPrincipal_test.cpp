@@ -5,6 +5,7 @@
 #include "services/formcontainer/qvFormContainer.h"
 #include "platform/ini/IniFile.h"
 #include "services/dialogs/DialogosPrueba.h"
+#include "services/progress/Espera.h"
 #include "services/progress/PantallaProgreso.h"
 #include "services/progress/HostPrincipal.h"
 #include "services/settings/ParametrosEnvio.h"
@@ -72,7 +73,7 @@ protected:
     {
         const QString carpeta = qEnvironmentVariable("TRAMEXA_BUILD_DIR") + QStringLiteral("/screenshots");
         QDir().mkpath(carpeta);
-        w.resize(1100, 640);
+        w.resize(1024, 768);
         w.show();
         EXPECT_TRUE(w.grab().save(carpeta + QLatin1Char('/') + nombre));
     }
@@ -235,6 +236,7 @@ TEST_F(FormPrincipalTest, StartUpErrorLeavesThePollOffAndSaysWhy)
     EXPECT_TRUE(motivo.contains(" (") && motivo.endsWith(')')) << entero.toStdString();
     // Cut to the panel's width, not to the width a label has before the window is laid out.
     EXPECT_GT(panel->fontMetrics().horizontalAdvance(panel->text()), 400) << panel->text().toStdString();
+    captura(w, "TFormPrincipal_error_inicio.png");
 }
 
 TEST_F(FormPrincipalTest, ThePollsButtonEndsWithANoticeAndTheTimersPollStaysSilent)
@@ -272,8 +274,21 @@ TEST_F(FormPrincipalTest, ThePollsButtonEndsWithANoticeAndTheTimersPollStaysSile
             pasos << QString("abre cursor=%1 boton=%2")
                          .arg(c && c->shape() == Qt::WaitCursor)
                          .arg(boton->isEnabled());
+            if (real)
+                real->AbrirEspera();
         }
-        void CerrarEspera() override { pasos << QString("cierra avisos=%1").arg(guion->mostrados().size()); }
+        void CerrarEspera() override
+        {
+            pasos << QString("cierra avisos=%1").arg(guion->mostrados().size());
+            if (FormEspera) {
+                titulo = FormEspera->windowTitle() + " / " + FormEspera->PanelInformacion->text();
+                espera = FormEspera->grab();
+            }
+            if (real)
+                real->CerrarEspera();
+        }
+        QString titulo;
+        QPixmap espera;
     } grabadora;
     grabadora.boton = boton;
     grabadora.guion = &guion;
@@ -281,6 +296,11 @@ TEST_F(FormPrincipalTest, ThePollsButtonEndsWithANoticeAndTheTimersPollStaysSile
     boton->click();
     TPantallaProgreso::Instalar(grabadora.real);
     EXPECT_EQ(grabadora.pasos, (QStringList{"abre cursor=1 boton=0", "cierra avisos=0"}));
+    EXPECT_EQ(grabadora.titulo,
+              "Comprobar Tickets FTP / Comprobando los tickets de las tiendas en el FTP ...");
+    const QString carpeta = qEnvironmentVariable("TRAMEXA_BUILD_DIR") + QStringLiteral("/screenshots");
+    QDir().mkpath(carpeta);
+    EXPECT_TRUE(grabadora.espera.save(carpeta + QStringLiteral("/TFormEspera_comprobacion_ftp.png")));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(boton->isEnabled());
     ASSERT_EQ(guion.mostrados().size(), 1u);

@@ -173,6 +173,10 @@ TEST_F(Maestros, UnaTiendaNuevaEsUnNodoMasNoSustituyeAlPrimero)
     QApplication::processEvents();
     EXPECT_EQ(textos(), antes + QStringList{"Tienda: Tienda nueva 0009"});
     EXPECT_EQ(f->fcDBTreeViewDatos->currentItem(), f->fcDBTreeViewDatos->topLevelItem(2));
+    f->resize(1024, 600);
+    const QString carpeta = qEnvironmentVariable("TRAMEXA_BUILD_DIR") + "/screenshots";
+    QDir().mkpath(carpeta);
+    EXPECT_TRUE(f->grab().save(carpeta + "/TFormMantenimientoHistorico_anadir.png"));
     f->Navegador->pulsar(TNavegadorDatos::nbCancel);
     QApplication::processEvents();
     EXPECT_EQ(textos(), antes);

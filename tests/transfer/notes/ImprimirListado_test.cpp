@@ -16,6 +16,7 @@
 #include <QSpinBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -74,7 +75,8 @@ protected:
         dt.Conexiones.IBTransactionHistorico.commitRetaining();
     }
     // The print window as the results window's "Imprimir" opens it, driven by `paso`.
-    void imprimir(const std::function<void(TFormImprimirListado&)>& paso)
+    // Returns whether the results window closes after it.
+    bool imprimir(const std::function<void(TFormImprimirListado&)>& paso)
     {
         TFormAlbaranesGenerados resultados(informes, &fuente);
         resultados.EjecutarImprimirListado = [&](TFormImprimirListado& w) {
@@ -83,7 +85,7 @@ protected:
             QApplication::processEvents();
             paso(w);
         };
-        resultados.BitBtnImprimirClick();
+        return resultados.BitBtnImprimirClick();
     }
     void salida(TFormImprimirListado& w, const char* opcion)
     {
@@ -107,6 +109,12 @@ TEST_F(Listados, PantallaMuestraLaPlantillaDeLaDemoConLasNotasDelRun)
     imprimir([&](TFormImprimirListado& w) {
         EXPECT_EQ(w.findChild<QComboBox*>("qvDBLookupComboListado")->currentText(), "Albaranes de tickets");
         captura(w, "TFormImprimirListado");
+        // The output frame is whole: its right and bottom lines are drawn inside it.
+        auto* marco = w.findChild<QWidget*>("RadioGroupSalida");
+        const QImage img = marco->grab().toImage();
+        const QRgb fondo = img.pixel(img.width() - 4, img.height() - 4);
+        EXPECT_NE(img.pixel(img.width() - 1, img.height() / 2), fondo);
+        EXPECT_NE(img.pixel(img.width() / 2, img.height() - 1), fondo);
         salida(w, "Pantalla");
         w.BitBtnAceptarClick();
         EXPECT_EQ(w.result(), QDialog::Accepted);
@@ -156,10 +164,11 @@ TEST_F(Listados, ImpresoraUsaLasCopiasElegidas)
         p.setOutputFormat(QPrinter::PdfFormat);
         p.setOutputFileName(pdf);
     };
-    imprimir([&](TFormImprimirListado& w) {
+    EXPECT_TRUE(imprimir([&](TFormImprimirListado& w) {
         w.findChild<QSpinBox*>("RxSpinEditCopias")->setValue(3);
         w.BitBtnAceptarClick(); // "Impresora" is the output at first
-    });
+        EXPECT_EQ(w.result(), QDialog::Accepted);
+    }));
     ASSERT_EQ(guion.mostrados().size(), 1u);
     EXPECT_EQ(guion.ultimo().texto, "Listado impreso en el fichero " + pdf + ".");
     EXPECT_EQ(informes.Listados.CopiasListado, 3);
@@ -203,11 +212,14 @@ TEST_F(Listados, UnaImpresionQueNoSaleLoDiceUnaVez)
         informes.Listados.AntesDeImprimir = c.impresora;
         GuionDialogos guion;
         guion.aceptar();
-        imprimir([&](TFormImprimirListado& w) {
+        // The print window stays for another output, and once it is left the list stays too.
+        EXPECT_FALSE(imprimir([&](TFormImprimirListado& w) {
             // The printer line names a real printer (or says there is none), never a design text.
             EXPECT_FALSE(w.findChild<QLabel*>("LabelImpresoraSeleccionada")->text().contains("windows"));
             w.BitBtnAceptarClick();
-        });
+            EXPECT_TRUE(w.isVisible());
+            w.reject();
+        }));
         ASSERT_EQ(guion.mostrados().size(), 1u);
         EXPECT_TRUE(guion.ultimo().texto.startsWith("Error al imprimir el Listado ... \r\n" + c.aviso))
             << guion.ultimo().texto.toStdString();

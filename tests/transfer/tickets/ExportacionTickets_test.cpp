@@ -217,6 +217,7 @@ TEST_F(ExportacionTickets, StartButtonSendsReloadsAndClosesSayingWhatWent)
 TEST_F(ExportacionTickets, WhatIsListedIsWhatIsSent)
 {
     TFormExportacionTickets w(tienda.dt.Contexto);
+    w.show();
     w.FijarFechas(kUltimoDia, kUltimoDia);
     w.CargarDatos();
     w.findChild<TqvDBDateTimePicker*>("qvDBDateTimePickerFechaDesde")->setDate(kUltimoDia.addDays(-4));
@@ -229,6 +230,11 @@ TEST_F(ExportacionTickets, WhatIsListedIsWhatIsSent)
         for (w.qvRxMDatos.first(); !w.qvRxMDatos.eof(); w.qvRxMDatos.next())
             listados += w.qvRxMDatos.fieldByName("NUMEROTICKETS")->asInteger();
         pie = w.TextoPie("NUMEROTICKETS"); // while the send is confirmed
+        QApplication::processEvents();
+        const QString dir = qEnvironmentVariable("TRAMEXA_BUILD_DIR", QDir::tempPath()) +
+            QStringLiteral("/screenshots");
+        QDir().mkpath(dir);
+        EXPECT_TRUE(w.grab().save(dir + QStringLiteral("/TFormExportacionTickets_recargada.png")));
     });
     ASSERT_TRUE(w.EnviarVentas()) << w.FalloEnvio.toStdString();
     const qint64 delRango = tienda.entero(
