@@ -422,7 +422,6 @@ MedidaCadena medirCadena(const sitiodemo::RutasSitio& base, const QDir& dir, con
         dt.Conexiones.ConectarBDHistorico(programa.historico);
         TDatosInformes informes(dt.Contexto, dt.Historico);
         traspasos::TAvisosRegistrados avisos;
-        traspasos::TAvisosInstalados instalado(avisos);
         {
             // The window's list: open with its first rows, and what it holds then.
             bench::trimMemory();
@@ -441,7 +440,7 @@ MedidaCadena medirCadena(const sitiodemo::RutasSitio& base, const QDir& dir, con
         {
             bench::PeakMemory pico;
             bench::Stopwatch reloj;
-            r = informes.GenerarTodos(filtro);
+            r = informes.GenerarTodos(filtro, avisos);
             m.programa = reloj.seconds();
             m.pico = pico.peak() - antes;
         }
@@ -489,13 +488,12 @@ int main(int argc, char** argv)
     dt.Conexiones.ConectarBDHistorico(rutas.historico);
     TDatosInformes informes(dt.Contexto, dt.Historico);
     traspasos::TAvisosRegistrados avisos;
-    traspasos::TAvisosInstalados instalado(avisos);
     TFiltroAlbaranes filtro;
     filtro.CodigoTiendaDesde = QStringLiteral("0000");
     filtro.CodigoTiendaHasta = QStringLiteral("9999");
     filtro.FechaDesde = filtro.FechaHasta = kDia;
     bench::Stopwatch reloj;
-    const TResultadoAlbaranes r = informes.GenerarTodos(filtro);
+    const TResultadoAlbaranes r = informes.GenerarTodos(filtro, avisos);
     const double s = reloj.seconds();
     dt.Conexiones.ConectarBDV7(QString(), false);
     dt.Conexiones.ConectarBDHistorico(QString());

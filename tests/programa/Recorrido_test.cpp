@@ -346,9 +346,18 @@ protected:
     {
         usar(progCentral, true);
         traspasos::TAvisosRegistrados avisos;
+        // Until the poll takes its receiver from its options alone.
         traspasos::TAvisosInstalados instalados(avisos);
         GuionDialogos guion; // the poll opens no box: any would fail the test
-        return ComprobarFTPCarpetas(datos.Contexto);
+        // The poll as the program runs it, with the site's account and folders.
+        TOpcionesComprobacionFTP opciones;
+        opciones.Servidor = datos.Contexto.Parametros.FTP_Direccion;
+        opciones.Usuario = datos.Contexto.Parametros.FTP_Usuario;
+        opciones.Clave = datos.Contexto.Parametros.FTP_Clave;
+        opciones.CarpetaLocal = CarpetaPaquetesFTP();
+        opciones.FicheroCarpetas = FicheroConfiguracionEnvios();
+        opciones.Avisos = &avisos;
+        return ComprobarFTP(datos.Contexto, opciones);
     }
 
     QStringList ticketsTienda(const QString& donde = {})
@@ -464,11 +473,10 @@ TEST_F(Recorrido, HeadOfficeToStoreAndBack)
         ASSERT_TRUE(datos.Conexiones.ConectarBDV7(parametros.RutaBDV7, false));
         TDatosInformes informes(datos.Contexto, datos.Historico);
         traspasos::TAvisosRegistrados avisos;
-        traspasos::TAvisosInstalados instalados(avisos);
         GuionDialogos guion;
         guion.siempre(mrOk);
         informes.Listados.DialogoExportar = [&](int&) { return pdf; };
-        TFormGeneracionAlbaranTickets w(informes);
+        TFormGeneracionAlbaranTickets w(informes, nullptr, &avisos);
         w.resize(1000, 640);
         w.show();
         QApplication::processEvents();

@@ -250,10 +250,13 @@ bool ExportarVentas(TContextoSitio& sitio, QWidget* principal, bool automatico, 
     const QString rango = QStringLiteral("el %1 y el %2")
                               .arg(desde.toString(QStringLiteral("dd/MM/yyyy")),
                                    hasta.toString(QStringLiteral("dd/MM/yyyy")));
+    // Until the send window opens nobody answers: the road's notices go to the log.
+    traspasos::TAvisosDiario diario;
     TOpcionesEnvioVentas opciones;
     opciones.Desde = desde;
     opciones.Hasta = hasta;
     opciones.Desatendido = true;
+    opciones.Avisos = &diario;
     TEnvioVentas envio(sitio, std::move(opciones));
     if (!envio.CargarPendientes()) {
         // The load already said why; nothing is sent over tickets that could not be read.
@@ -273,8 +276,7 @@ bool ExportarVentas(TContextoSitio& sitio, QWidget* principal, bool automatico, 
     // From the send window on a person answers: its boxes and the end notice are shown too,
     // and still written to the log.
     TVentanasConUsuario conUsuario;
-    traspasos::TAvisosDialogos dialogos;
-    traspasos::TAvisosInstalados avisos(dialogos);
+    envio.Opciones().Avisos = nullptr; // the dialogs
     const TResultadoEnvioVentas r = envio.Enviar([principal, &sitio, &envio](const QString& referencia) {
         return EntregarVentas(principal, sitio, envio.Tickets(), referencia);
     });

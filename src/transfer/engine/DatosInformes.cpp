@@ -1091,56 +1091,51 @@ int TDatosInformes::ReconciliarMarcas(const TFiltroAlbaranes& filtro)
     return limpiados;
 }
 
-void TDatosInformes::avisarSinCliente(const QStringList& tickets)
+void TDatosInformes::avisarFinal(const TResultadoAlbaranes& r, traspasos::TReceptorAvisos& avisos)
 {
-    if (tickets.isEmpty())
-        return;
-    traspasos::Avisos().Advertencia(
-        QStringLiteral("%1 ticket(s) sin cliente no pasan a albarán y siguen pendientes hasta que se les "
-                       "asigne un cliente:\r\n%2")
-            .arg(tickets.size())
-            .arg(tickets.join(QStringLiteral(", "))));
+    if (!r.TicketsSinCliente.isEmpty())
+        avisos.Advertencia(
+            QStringLiteral("%1 ticket(s) sin cliente no pasan a albarán y siguen pendientes hasta que se les "
+                           "asigne un cliente:\r\n%2")
+                .arg(r.TicketsSinCliente.size())
+                .arg(r.TicketsSinCliente.join(QStringLiteral(", "))));
+    if (r.TicketsDeOtraGeneracion > 0)
+        avisos.Aviso(QStringLiteral("%1 tickets ya estaban en albaranes de otra generación")
+                         .arg(Millares(r.TicketsDeOtraGeneracion)));
 }
 
-TResultadoAlbaranes TDatosInformes::GenerarTodos(const TFiltroAlbaranes& filtro)
+TResultadoAlbaranes TDatosInformes::GenerarTodos(const TFiltroAlbaranes& filtro,
+                                                 traspasos::TReceptorAvisos& avisos)
 {
     VaciarAlbaranesGenerados();
-    TResultadoAlbaranes r = generarPasada(filtro, false);
+    TResultadoAlbaranes r = generarPasada(filtro, false, avisos);
     // A lost connection stops the run: the second pass would only say it again.
     if (!r.ConexionPerdida)
-        r += generarPasada(filtro, true);
+        r += generarPasada(filtro, true, avisos);
     // Each pass said its own count: the run ends with the count of both.
     if (r.AlbaranesPrevistos > 0 && !r.ConexionPerdida)
         MostrarEstado(QStringLiteral("Albaranes generados: %1 de %2")
                           .arg(r.AlbaranesEscritos)
                           .arg(r.AlbaranesPrevistos),
                       QString());
-    avisarSinCliente(r.TicketsSinCliente);
-    avisarDeOtraGeneracion(r.TicketsDeOtraGeneracion);
+    avisarFinal(r, avisos);
     return r;
 }
 
-TResultadoAlbaranes TDatosInformes::GenerarAlbaranes(const TFiltroAlbaranes& filtro)
+TResultadoAlbaranes TDatosInformes::GenerarAlbaranes(const TFiltroAlbaranes& filtro,
+                                                     traspasos::TReceptorAvisos& avisos)
 {
-    TResultadoAlbaranes r = generarPasada(filtro, false);
-    avisarSinCliente(r.TicketsSinCliente);
-    avisarDeOtraGeneracion(r.TicketsDeOtraGeneracion);
+    TResultadoAlbaranes r = generarPasada(filtro, false, avisos);
+    avisarFinal(r, avisos);
     return r;
 }
 
-TResultadoAlbaranes TDatosInformes::GenerarAlbaranesFacturados(const TFiltroAlbaranes& filtro)
+TResultadoAlbaranes TDatosInformes::GenerarAlbaranesFacturados(const TFiltroAlbaranes& filtro,
+                                                               traspasos::TReceptorAvisos& avisos)
 {
-    TResultadoAlbaranes r = generarPasada(filtro, true);
-    avisarSinCliente(r.TicketsSinCliente);
-    avisarDeOtraGeneracion(r.TicketsDeOtraGeneracion);
+    TResultadoAlbaranes r = generarPasada(filtro, true, avisos);
+    avisarFinal(r, avisos);
     return r;
-}
-
-void TDatosInformes::avisarDeOtraGeneracion(int tickets)
-{
-    if (tickets > 0)
-        traspasos::Avisos().Aviso(
-            QStringLiteral("%1 tickets ya estaban en albaranes de otra generación").arg(Millares(tickets)));
 }
 
 QString TDatosInformes::TextoConexionPerdida(const QString& ruta, const QString& detalle)
@@ -1152,7 +1147,8 @@ QString TDatosInformes::TextoConexionPerdida(const QString& ruta, const QString&
         .arg(ruta, detalle);
 }
 
-TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro, bool facturado)
+TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro, bool facturado,
+                                                  traspasos::TReceptorAvisos& avisos)
 {
     TResultadoAlbaranes res;
     fb::Transaction& v7 = sitio_.Conexiones.IBTransactionV7SQL;
@@ -1196,7 +1192,7 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
             TextoConexionPerdida(ruta, bd ? bd->message() : QString::fromUtf8(e.what())));
         res.ConexionPerdida = true;
         res.ErrorPasada = QString::fromUtf8(aviso.what());
-        traspasos::Avisos().Error(aviso);
+        avisos.Fallo(aviso);
     };
 
     std::vector<Grupo> grupos;
@@ -1297,7 +1293,7 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
             return res;
         }
         res.ErrorPasada = TextoError(e);
-        traspasos::Avisos().Fallo(e);
+        avisos.Fallo(e);
         return res;
     }
 
@@ -1455,7 +1451,7 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
                      g.NombreCliente, g.CodigoTienda, g.CodigoCaja,
                      TextoTickets(g.primerosTickets, g.tickets.size()), detalle);
         res.Fallos.push_back(f);
-        traspasos::Avisos().Error(ErrorAlbaran(f.Mensaje));
+        avisos.Fallo(ErrorAlbaran(f.Mensaje));
     };
     auto deshacerTodo = [&] {
         for (fb::Transaction* tr : {&v7, &hist}) {
@@ -1635,8 +1631,8 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
                 } catch (const std::exception& e) {
                     if (fb::connectionLost(e))
                         throw;
-                    traspasos::Avisos().Fallo(
-                        e); // the note is written: only its row in the results is missing
+                    // The note is written: only its row in the results is missing.
+                    avisos.Fallo(e);
                 }
             }
             for (size_t i = inicio; i < fin; ++i)
@@ -1662,7 +1658,7 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
             qAlbaranVenta.setParam(QStringLiteral("IDALBARANESVENTA"), ultimoId);
             qAlbaranVenta.open();
         } catch (const std::exception& e) {
-            traspasos::Avisos().Fallo(e);
+            avisos.Fallo(e);
         }
     }
     return res;

@@ -7,8 +7,8 @@
 // and the marking of the tickets it used in IBTransactionHistorico. Notes are committed in
 // batches (one, two, four... up to 32 notes): a failed note is rolled back to the savepoint
 // taken before it in both databases (nothing of it stays, none of its tickets is marked, the
-// batch's other notes go on), reported through traspasos::Avisos() with its customer and
-// first tickets, and the run goes on with the next note.
+// batch's other notes go on), reported to the run's receiver with its customer and first
+// tickets, and the run goes on with the next note.
 //
 // A pass reads the ids of its tickets first and each note's lines only when it writes that
 // note, merging them as they come: it holds one note's lines at a time, whatever the range. A
@@ -45,6 +45,10 @@
 class QPrinter;
 class TContextoSitio;
 class TDatosHistorico;
+
+namespace traspasos {
+class TReceptorAvisos;
+}
 
 namespace report {
 class Document;
@@ -260,12 +264,13 @@ public:
     // Pre-note rows of the last note of the last not-invoiced pass (a pass holds one note).
     TqvRxMemoryData qvRxMDPreAlbaranes;
     // A whole run: empties the results, then both passes (the second runs also when the
-    // first failed). Progress and failures through traspasos::Avisos().
-    TResultadoAlbaranes GenerarTodos(const TFiltroAlbaranes& filtro);
+    // first failed). Its notices go to `avisos`, the receiver of the road that runs it.
+    TResultadoAlbaranes GenerarTodos(const TFiltroAlbaranes& filtro, traspasos::TReceptorAvisos& avisos);
     // Tickets not invoiced (ESTADOTICKET other than "F"; null is taken by neither pass).
-    TResultadoAlbaranes GenerarAlbaranes(const TFiltroAlbaranes& filtro);
+    TResultadoAlbaranes GenerarAlbaranes(const TFiltroAlbaranes& filtro, traspasos::TReceptorAvisos& avisos);
     // Tickets invoiced at the till (ESTADOTICKET "F").
-    TResultadoAlbaranes GenerarAlbaranesFacturados(const TFiltroAlbaranes& filtro);
+    TResultadoAlbaranes GenerarAlbaranesFacturados(const TFiltroAlbaranes& filtro,
+                                                   traspasos::TReceptorAvisos& avisos);
 
     // "Se ha perdido la conexión con la base de datos <ruta>. ..." of a run stopped by it.
     static QString TextoConexionPerdida(const QString& ruta, const QString& detalle);
@@ -298,9 +303,10 @@ signals:
     void AlbaranTerminado(int hechos);
 
 private:
-    TResultadoAlbaranes generarPasada(const TFiltroAlbaranes& filtro, bool facturado);
-    void avisarSinCliente(const QStringList& tickets);
-    void avisarDeOtraGeneracion(int tickets);
+    TResultadoAlbaranes generarPasada(const TFiltroAlbaranes& filtro, bool facturado,
+                                      traspasos::TReceptorAvisos& avisos);
+    // The notices that close a run: tickets left out, tickets another run took.
+    static void avisarFinal(const TResultadoAlbaranes& r, traspasos::TReceptorAvisos& avisos);
     // Locks the committed marks of a note until the next commit of the history transaction (the
     // next batch's marks) or liberarMarcas() at the end of the run; the number of tickets held.
     int retenerMarcas(const std::vector<qint64>& idsTickets, int idAlbaran);

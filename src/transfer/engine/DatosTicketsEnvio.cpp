@@ -1,7 +1,7 @@
 // A store's ticket send in the transfer data module: the six table files of a package, and the
 // marks on the rows it carried.
 #include "transfer/engine/DatosTicketsEnvio.h"
-#include "transfer/engine/DatosTraspasosAvisos.h"
+#include "transfer/engine/Avisos.h"
 #include "transfer/engine/SentenciasTraspasos.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataPacket.h"
@@ -211,7 +211,7 @@ QString TDatosTicketsEnvio::ObtenerIdsClientesTickets()
     return listaIds(ids, 0, ids.size());
 }
 
-bool TDatosTicketsEnvio::GenerarFicherosEnvio(const QString& carpeta)
+bool TDatosTicketsEnvio::GenerarFicherosEnvio(const QString& carpeta, traspasos::TReceptorAvisos* avisos)
 {
     IdsTicketsPaquete.clear();
     IdsMovimientosPaquete.clear();
@@ -273,7 +273,7 @@ bool TDatosTicketsEnvio::GenerarFicherosEnvio(const QString& carpeta)
         }
         return true;
     } catch (const std::exception& e) {
-        traspasos::MostrarFallo(e);
+        traspasos::AvisosDe(avisos).Fallo(e);
         return false;
     }
 }

@@ -7,6 +7,10 @@
 #include <QStringList>
 #include <vector>
 
+namespace traspasos {
+class TReceptorAvisos;
+}
+
 class TDatosTicketsEnvio {
 public:
     // The send's files are written through `ficheros`.
@@ -34,9 +38,10 @@ public:
     // The ids of the headers, cash movements and vouchers the last package holds, so the
     // marking touches exactly those rows and never one that arrived after the package.
     std::vector<qint64> IdsTicketsPaquete, IdsMovimientosPaquete, IdsValesPaquete;
-    // Writes the package's table files into the folder; false (after showing the error)
-    // when a file could not be written, so no caller packs or marks an incomplete send.
-    bool GenerarFicherosEnvio(const QString& carpeta);
+    // Writes the package's table files into the folder; false (after telling `avisos` the
+    // error; none: the dialogs) when a file could not be written, so no caller packs or marks
+    // an incomplete send.
+    bool GenerarFicherosEnvio(const QString& carpeta, traspasos::TReceptorAvisos* avisos = nullptr);
     QString ObtenerIdsClientesTickets();
     // ENVIADO 1 and the send number on the rows of the last package that have none yet. In
     // `transaccion`, left to its owner to commit, when given; else committed as it goes.

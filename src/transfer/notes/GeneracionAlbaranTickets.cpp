@@ -63,8 +63,9 @@ void mostrarFallo(const std::exception& e)
 
 } // namespace
 
-TFormGeneracionAlbaranTickets::TFormGeneracionAlbaranTickets(TDatosInformes& informes, QWidget* owner)
-    : QDialog(owner), informes_(informes), qLineas_(std::make_unique<TqvIBQuery>()),
+TFormGeneracionAlbaranTickets::TFormGeneracionAlbaranTickets(TDatosInformes& informes, QWidget* owner,
+                                                             traspasos::TReceptorAvisos* avisos)
+    : QDialog(owner), informes_(informes), avisos_(avisos), qLineas_(std::make_unique<TqvIBQuery>()),
       dsL_(std::make_unique<data::DataSource>(qLineas_.get()))
 {
     setObjectName(QStringLiteral("FormGeneracionAlbaranTickets"));
@@ -490,6 +491,7 @@ void TFormGeneracionAlbaranTickets::Generar(bool conTextos)
     repaint();
     TOpcionesGeneracionAlbaranes opciones;
     opciones.Filtro = Filtro();
+    opciones.Avisos = avisos_;
     const TResultadoGeneracionAlbaranes r = TGeneracionAlbaranes(informes_, opciones).Ejecutar();
     UltimoResultado = r.Albaranes;
     if (r.SinTickets) {

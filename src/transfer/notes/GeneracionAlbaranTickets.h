@@ -20,11 +20,17 @@ class TqvDBGrid;
 class TCustomQvDBEditLookup;
 class TFormAlbaranesGenerados;
 
+namespace traspasos {
+class TReceptorAvisos;
+}
+
 class TFormGeneracionAlbaranTickets : public QDialog {
     Q_OBJECT
 public:
-    // The lists, the run and its results are the module's (kept between openings).
-    explicit TFormGeneracionAlbaranTickets(TDatosInformes& informes, QWidget* owner = nullptr);
+    // The lists, the run and its results are the module's (kept between openings). The run's
+    // notices go to `avisos`; none: the dialogs.
+    explicit TFormGeneracionAlbaranTickets(TDatosInformes& informes, QWidget* owner = nullptr,
+                                           traspasos::TReceptorAvisos* avisos = nullptr);
     ~TFormGeneracionAlbaranTickets() override;
 
     // The filter of the run.
@@ -79,6 +85,7 @@ private:
     int cambiandoFiltro_ = 0;
 
     TDatosInformes& informes_;
+    traspasos::TReceptorAvisos* avisos_;
 
     std::unique_ptr<TqvIBQuery> qLineas_;
     std::unique_ptr<data::DataSource> dsL_;

@@ -59,7 +59,8 @@ QString motivoConexion(const net::ErrorRed& e, const QString& servidor)
 
 // A package of the same name still in the FTP folder has not been fetched by the head office
 // yet: replacing it would lose the tickets it holds.
-bool comprobarPaqueteFTP(const TPaqueteVentas& p, const QString& archivo, QString& fallo)
+bool comprobarPaqueteFTP(const TPaqueteVentas& p, const QString& archivo, QString& fallo,
+                         traspasos::TReceptorAvisos& avisos)
 {
     net::CuentaFtp cuenta;
     SepararServidorFTP(p.FTPDireccion, cuenta.servidor, cuenta.puerto);
@@ -84,7 +85,7 @@ bool comprobarPaqueteFTP(const TPaqueteVentas& p, const QString& archivo, QStrin
                                    "servidor, o active el sufijo de fecha (Sufijo_Fecha) para que cada envío "
                                    "tenga un nombre propio.")
                         .arg(p.FTPCarpeta, nombre);
-            traspasos::Avisos().AvisoError(QStringLiteral("No se ha enviado el fichero por FTP"), fallo);
+            avisos.Fallo(QStringLiteral("No se ha enviado el fichero por FTP"), fallo);
             return false;
         }
     }
@@ -93,11 +94,12 @@ bool comprobarPaqueteFTP(const TPaqueteVentas& p, const QString& archivo, QStrin
 
 // Texts that reach the send record, a store folder for the upload, and no package of the same
 // name waiting on the server. Sets the reason and shows it when the send cannot go.
-bool comprobarAntesDeEnviar(const TPaqueteVentas& p, const QString& archivo, QString& fallo)
+bool comprobarAntesDeEnviar(const TPaqueteVentas& p, const QString& archivo, QString& fallo,
+                            traspasos::TReceptorAvisos& avisos)
 {
-    const auto rechazar = [&fallo](const QString& corto, const QString& motivo) {
+    const auto rechazar = [&fallo, &avisos](const QString& corto, const QString& motivo) {
         fallo = motivo;
-        traspasos::Avisos().AvisoError(corto, motivo);
+        avisos.Fallo(corto, motivo);
         return false;
     };
     const struct {
@@ -121,13 +123,13 @@ bool comprobarAntesDeEnviar(const TPaqueteVentas& p, const QString& archivo, QSt
                                        "raíz del servidor la central no lo recoge.")
                             .arg(FicheroConfiguracionEnvios()));
     try {
-        return comprobarPaqueteFTP(p, archivo, fallo);
+        return comprobarPaqueteFTP(p, archivo, fallo, avisos);
     } catch (const std::exception& e) {
         // The box's title says what failed; its text says why, once.
         const QString motivo = TextoError(e);
         fallo = QStringLiteral("No se ha podido enviar el fichero por FTP: ") + motivo;
-        traspasos::Avisos().AvisoError(QStringLiteral("No se ha podido enviar el fichero por FTP"),
-                                       motivo + QStringLiteral("\r\nNo se ha enviado nada."));
+        avisos.Fallo(QStringLiteral("No se ha podido enviar el fichero por FTP"),
+                     motivo + QStringLiteral("\r\nNo se ha enviado nada."));
         return false;
     }
 }
@@ -146,6 +148,7 @@ const QStringList& FicherosPaqueteVentas()
 TEntregaVentas EntregarPaqueteVentas(TDatosTicketsEnvio& tickets, const TPaqueteVentas& p)
 {
     TEntregaVentas r;
+    traspasos::TReceptorAvisos& avisos = traspasos::AvisosDe(p.Avisos);
     const auto paso = [&p](const QString& texto) {
         if (p.Paso)
             p.Paso(texto);
@@ -156,18 +159,18 @@ TEntregaVentas EntregarPaqueteVentas(TDatosTicketsEnvio& tickets, const TPaquete
     if (nombre.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive))
         nombre.chop(4);
     const QString archivo = carpeta + nombre + QStringLiteral(".zip");
-    if (!comprobarAntesDeEnviar(p, archivo, r.Fallo)) {
+    if (!comprobarAntesDeEnviar(p, archivo, r.Fallo, avisos)) {
         r.Rechazado = true;
         return r;
     }
     if (carpeta.isEmpty() || !QDir().mkpath(carpeta)) {
         r.Fallo = QStringLiteral("No se puede usar la carpeta \"%1\" para el fichero de envío.").arg(carpeta);
-        traspasos::Avisos().AvisoError(QStringLiteral("Envío no realizado"), r.Fallo);
+        avisos.Fallo(QStringLiteral("Envío no realizado"), r.Fallo);
         r.Rechazado = true;
         return r;
     }
     BorrarFicherosAlSalir borrar{carpeta, true};
-    if (!tickets.GenerarFicherosEnvio(carpeta)) {
+    if (!tickets.GenerarFicherosEnvio(carpeta, &avisos)) {
         // The engine already showed why; the files written so far are not sent.
         r.Fallo = QStringLiteral("No se han podido generar los ficheros del envío.");
         return r;
@@ -200,10 +203,9 @@ TEntregaVentas EntregarPaqueteVentas(TDatosTicketsEnvio& tickets, const TPaquete
         QFile::remove(archivo);
         r.Fallo = QStringLiteral("No se ha podido generar el fichero %1.").arg(archivo);
         // The packer's own words come last, after what it means for the send.
-        traspasos::Avisos().AvisoError(
-            QStringLiteral("No se ha podido generar el fichero ZIP"),
-            (QStringList{r.Fallo + QStringLiteral(" No se ha enviado nada.")} + erroresZip)
-                .join(QStringLiteral("\r\n")));
+        avisos.Fallo(QStringLiteral("No se ha podido generar el fichero ZIP"),
+                     (QStringList{r.Fallo + QStringLiteral(" No se ha enviado nada.")} + erroresZip)
+                         .join(QStringLiteral("\r\n")));
         return r;
     }
     r.Empaquetado = true;
@@ -243,16 +245,15 @@ TEntregaVentas EntregarPaqueteVentas(TDatosTicketsEnvio& tickets, const TPaquete
         QFile::remove(archivo);
         r.ArchivoEnviado.clear();
         r.Fallo = r.FallosEntrega.join(QStringLiteral("\r\n"));
-        traspasos::Avisos().AvisoError(
-            fallidas.size() == 1
-                ? QStringLiteral("No se ha podido enviar el fichero por %1").arg(fallidas.first())
-                : QStringLiteral("No se ha podido enviar el fichero"),
-            porque() + QStringLiteral("\r\nEl envío no se ha completado."));
+        avisos.Fallo(fallidas.size() == 1
+                         ? QStringLiteral("No se ha podido enviar el fichero por %1").arg(fallidas.first())
+                         : QStringLiteral("No se ha podido enviar el fichero"),
+                     porque() + QStringLiteral("\r\nEl envío no se ha completado."));
         r.FallosEntrega.clear();
         return r;
     }
     if (!fallidas.isEmpty())
-        traspasos::Avisos().AvisoError(
+        avisos.Fallo(
             QStringLiteral("No se ha podido enviar el fichero por %1")
                 .arg(fallidas.join(QStringLiteral(" ni por "))),
             porque() +
@@ -287,8 +288,13 @@ TEnvioVentas::TEnvioVentas(TContextoSitio& sitio, TOpcionesEnvioVentas opciones)
 
 bool TEnvioVentas::Abrir()
 {
-    return traspasos::AbrirHistoricoUnaVez(
-        sitio_, abierto_, [](const std::exception& e) { traspasos::Avisos().AvisoFallo(e); });
+    return traspasos::AbrirHistoricoUnaVez(sitio_, abierto_,
+                                           [this](const std::exception& e) { avisos().Fallo(e); });
+}
+
+traspasos::TReceptorAvisos& TEnvioVentas::avisos() const
+{
+    return traspasos::AvisosDe(opciones_.Avisos);
 }
 
 TEnvioVentas::~TEnvioVentas()
@@ -307,13 +313,17 @@ void TEnvioVentas::Cerrar()
         if (abierto_) // never opened: the connections are as they were
             sitio_.Conexiones.ConectarBDHistorico(QString());
     } catch (const std::exception& e) {
-        traspasos::Avisos().AvisoFallo(e);
+        avisos().Fallo(e);
     }
 }
 
 bool TEnvioVentas::CargarPendientes()
 {
-    Abrir();
+    // A history database that did not open was told once: the list is not read from it.
+    if (!Abrir()) {
+        cargado_.reset();
+        return false;
+    }
     try {
         if (totales_.active())
             totales_.close();
@@ -343,7 +353,7 @@ bool TEnvioVentas::CargarPendientes()
         if (pendientes_.editing())
             pendientes_.cancel();
         cargado_.reset();
-        traspasos::Avisos().AvisoFallo(e);
+        avisos().Fallo(e);
         return false;
     }
 }
@@ -361,7 +371,8 @@ bool TEnvioVentas::RangoCargado(QDate* desde, QDate* hasta) const
 
 void TEnvioVentas::PrepararConsultas()
 {
-    Abrir();
+    if (!Abrir())
+        return;
     try {
         if (opciones_.NumeroEnvio != 0)
             tickets_.RellenarSentenciasRepeticion(opciones_.NumeroEnvio);
@@ -382,7 +393,7 @@ void TEnvioVentas::PrepararConsultas()
                     ? QStringLiteral("#,##0")
                     : kFormatoImporte);
     } catch (const std::exception& e) {
-        traspasos::Avisos().AvisoFallo(e);
+        avisos().Fallo(e);
     }
 }
 
@@ -406,7 +417,7 @@ TEnvioVentas::Enviar(const std::function<TEntregaVentas(const QString& referenci
         } catch (const std::exception& e) {
             r.Fallo = TextoError(e);
             r.Avisado = true;
-            traspasos::Avisos().AvisoFallo(e);
+            avisos().Fallo(e);
             return r;
         }
         if (tickets == 0) {
@@ -453,7 +464,7 @@ TEnvioVentas::Enviar(const std::function<TEntregaVentas(const QString& referenci
                                  "descartará los que ya tiene.")
                       .arg(QFileInfo(entrega.ArchivoEnviado).fileName(), TextoError(e));
         r.Avisado = true;
-        traspasos::Avisos().AvisoError(QStringLiteral("Envío entregado pero no registrado"), r.Fallo);
+        avisos().Fallo(QStringLiteral("Envío entregado pero no registrado"), r.Fallo);
     }
     totales_.close();
     return r;

@@ -64,6 +64,8 @@ struct TPaqueteVentas {
     std::function<void(const QString&)> Paso; // "Generando fichero ZIP", ...
     std::function<void(int)> Empaquetando;    // the number of members, as the packing starts
     std::function<void(int)> ProgresoZip;     // the percentage of the member being packed
+    // Where the delivery's failures go; none: the dialogs.
+    traspasos::TReceptorAvisos* Avisos = nullptr;
 };
 
 // Writes the ticket table files of the prepared send, packs them and delivers the package by
@@ -139,4 +141,5 @@ private:
     TSinUsuario sinUsuario_;
 
     int registrar(const TEntregaVentas& entrega);
+    traspasos::TReceptorAvisos& avisos() const;
 };

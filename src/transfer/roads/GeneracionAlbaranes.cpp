@@ -17,18 +17,19 @@ const QString& TGeneracionAlbaranes::TextoSinTickets()
 TResultadoGeneracionAlbaranes TGeneracionAlbaranes::Ejecutar()
 {
     TResultadoGeneracionAlbaranes r;
+    traspasos::TReceptorAvisos& avisos = traspasos::AvisosDe(opciones_.Avisos);
     try {
         // Nothing pending: said once, no empty run and no empty listing.
         if (datos_.TotalesTickets(opciones_.Filtro).NumeroTickets == 0) {
             r.SinTickets = true;
-            traspasos::Avisos().Aviso(TextoSinTickets());
+            avisos.Aviso(TextoSinTickets());
             return r;
         }
-        r.Albaranes = datos_.GenerarTodos(opciones_.Filtro);
+        r.Albaranes = datos_.GenerarTodos(opciones_.Filtro, avisos);
     } catch (const std::exception& e) {
         r.Albaranes = {};
         r.Albaranes.ErrorPasada = TextoError(e);
-        traspasos::Avisos().AvisoFallo(e); // database errors by their code, the rest as any error
+        avisos.Fallo(e); // database errors by their code, the rest as any error
     }
     return r;
 }

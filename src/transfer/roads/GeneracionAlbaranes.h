@@ -22,8 +22,8 @@ struct TResultadoGeneracionAlbaranes {
 class TGeneracionAlbaranes {
 public:
     TGeneracionAlbaranes(TDatosInformes& datos, TOpcionesGeneracionAlbaranes opciones);
-    // Failures of a note come through traspasos::Avisos(); one outside any note is shown and
-    // kept in Albaranes.ErrorPasada.
+    // Failures of a note go to the options' receiver; one outside any note is told there too
+    // and kept in Albaranes.ErrorPasada.
     TResultadoGeneracionAlbaranes Ejecutar();
 
     // "No hay tickets pendientes en las tiendas, cajas y fechas elegidas."

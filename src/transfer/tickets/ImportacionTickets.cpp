@@ -103,9 +103,10 @@ bool esFlotante(data::FieldType t)
 
 } // namespace
 
-TFormImportacionTickets::TFormImportacionTickets(TContextoSitio& sitio, QWidget* parent)
+TFormImportacionTickets::TFormImportacionTickets(TContextoSitio& sitio, QWidget* parent,
+                                                 traspasos::TReceptorAvisos* avisos)
     : QDialog(parent), dsCabeceras(&IBCDSCabecerasVista), dsLineas(&IBCDSVisualizacionLineasTicket),
-      sitio_(sitio), nombreFicheroAnterior_(sitio.Parametros.NombreFicheroZIP)
+      sitio_(sitio), avisos_(avisos), nombreFicheroAnterior_(sitio.Parametros.NombreFicheroZIP)
 {
     setObjectName(QStringLiteral("FormImportacionTickets"));
     setWindowTitle(QStringLiteral("Importación de Ventas"));
@@ -251,7 +252,9 @@ TFormImportacionTickets::TFormImportacionTickets(TContextoSitio& sitio, QWidget*
     qvDBGridUpdateFooter();
 
     // FormCreate: the history database, whether or not the window is ever shown.
-    ruta_ = std::make_unique<TImportacionPaqueteTickets>(sitio_);
+    TOpcionesImportacionTickets opciones;
+    opciones.Avisos = avisos_;
+    ruta_ = std::make_unique<TImportacionPaqueteTickets>(sitio_, opciones);
     ruta_->Abrir();
 }
 
@@ -402,10 +405,11 @@ void TFormImportacionTickets::BitBtnImportarTicketsClick()
         const TResultadoImportacionTickets& r = ruta_->Resultado();
         const QString texto =
             QStringLiteral("Paquete %1 %2").arg(QFileInfo(ruta_->Opciones().Paquete).fileName(), r.Aviso());
+        traspasos::TReceptorAvisos& avisos = traspasos::AvisosDe(avisos_);
         if (r.Perdidas())
-            traspasos::Avisos().Advertencia(texto);
+            avisos.Advertencia(texto);
         else
-            traspasos::Avisos().Aviso(texto);
+            avisos.Aviso(texto);
     }
     // The window stays on its result: the package's files are gone, so is its preview.
     IBCDSCabecerasVista.close();

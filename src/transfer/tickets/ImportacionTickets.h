@@ -20,7 +20,9 @@ class TqvDBGrid;
 class TFormImportacionTickets : public QDialog {
     Q_OBJECT
 public:
-    explicit TFormImportacionTickets(TContextoSitio& sitio, QWidget* parent = nullptr);
+    // The road's notices and the import's closing one go to `avisos`; none: the dialogs.
+    explicit TFormImportacionTickets(TContextoSitio& sitio, QWidget* parent = nullptr,
+                                     traspasos::TReceptorAvisos* avisos = nullptr);
     ~TFormImportacionTickets() override;
 
     // Makes sure a package is named, unpacks it and loads its files; false when none was
@@ -92,6 +94,7 @@ protected:
 
 private:
     TContextoSitio& sitio_;
+    traspasos::TReceptorAvisos* avisos_;
     void FormShow();
     void FormClose();     // closes every dataset of the package and the history connection
     bool buscarFichero(); // true when a file was chosen

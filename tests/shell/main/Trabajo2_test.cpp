@@ -4,7 +4,9 @@
 #include "../../transfer/tickets/TiendaPrueba.h"
 #include "services/dialogs/DialogosDesatendidos.h"
 #include "services/dialogs/DialogosPrueba.h"
+#include "services/progress/Diario.h"
 #include "shell/main/Comandos.h"
+#include <QFile>
 #include <QLineEdit>
 
 using namespace tiendaprueba;
@@ -51,4 +53,23 @@ TEST(Trabajo2, FailureTheSendShowedGetsNoSecondBox)
     EXPECT_TRUE(guion.fallos().empty());
     EXPECT_EQ(tienda.entero("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE NUMERO_ENVIO IS NOT NULL"),
               0);
+}
+
+// Before the send window nobody answers: what the road could not read goes to the log, the
+// job's own end is the one box, and the job fails.
+TEST(Trabajo2, ALoadThatFailsIsLoggedNotShownAndTheJobFails)
+{
+    TiendaDemo tienda;
+    tienda.parametros.RutaBDHistorico = tienda.home.file(QStringLiteral("no-existe/HISTORICO.FDB"));
+    TDialogosDesatendidos desatendido([](const QString&) {});
+    dialogos_prueba::GuionDialogos guion;
+    guion.aceptar();
+    EXPECT_FALSE(comandos::ExportarVentas(tienda.dt.Contexto, nullptr, true, kUltimoDia, kUltimoDia));
+    ASSERT_EQ(guion.mostrados().size(), 1u);
+    EXPECT_TRUE(guion.ultimo().texto.startsWith(
+        QStringLiteral("Exportación de ventas no realizada: no se han podido leer los tickets")))
+        << guion.ultimo().texto.toStdString();
+    QFile diario(FicheroDiario());
+    ASSERT_TRUE(diario.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(diario.readAll()).contains("No existe el fichero de la base de datos"));
 }

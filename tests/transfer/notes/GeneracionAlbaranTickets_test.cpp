@@ -93,13 +93,12 @@ protected:
     sitiodemo::RutasSitio rutas;
     TSitioPrueba dt;
     std::unique_ptr<TDatosInformes> informes;
-    traspasos::TAvisosRegistrados avisos;
-    traspasos::TAvisosInstalados instalado{avisos};
+    traspasos::TAvisosRegistrados avisos; // the window's receiver
 };
 
 TEST_F(Generacion, RangosPorDefectoYUnaTiendaConfirmadaAcotaElRango)
 {
-    TFormGeneracionAlbaranTickets w(*informes);
+    TFormGeneracionAlbaranTickets w(*informes, nullptr, &avisos);
     w.show();
     QApplication::processEvents();
     EXPECT_EQ(w.FechaDesde, QDate::currentDate().addDays(-30));
@@ -131,7 +130,7 @@ TEST_F(Generacion, LaListaSigueAlFiltroQueUsaraLaGeneracion)
 {
     const QDate hoy = QDate::currentDate();
     ticket(1, 1, 10, hoy); // store 0001
-    TFormGeneracionAlbaranTickets w(*informes);
+    TFormGeneracionAlbaranTickets w(*informes, nullptr, &avisos);
     w.show();
     QApplication::processEvents();
     w.CargarTickets();
@@ -167,7 +166,7 @@ TEST_F(Generacion, GenerarEscribeLasNotasLasMuestraYRecargaLaLista)
     ticket(1, 1, 1210, hoy);
     ticket(2, 1, 60.5, hoy.addDays(-1));
     ticket(3, 2, 10, hoy);
-    TFormGeneracionAlbaranTickets w(*informes);
+    TFormGeneracionAlbaranTickets w(*informes, nullptr, &avisos);
     w.show();
     QApplication::processEvents();
     w.CargarTickets();
@@ -216,7 +215,7 @@ TEST_F(Generacion, LineasDelTicketAlExpandir)
 {
     ticket(5, 1, 20, QDate::currentDate());
     ticket(6, 2, 30, QDate::currentDate());
-    TFormGeneracionAlbaranTickets w(*informes);
+    TFormGeneracionAlbaranTickets w(*informes, nullptr, &avisos);
     w.show();
     QApplication::processEvents();
     w.CargarTickets();
@@ -240,7 +239,7 @@ TEST_F(Generacion, DesdeImportacionGeneraSinMostrarLaVentana)
 {
     ticket(8, 3, 15, QDate(2026, 2, 1));
     ticket(9, 3, 15, QDate(2026, 2, 3)); // outside the dates
-    TFormGeneracionAlbaranTickets w(*informes);
+    TFormGeneracionAlbaranTickets w(*informes, nullptr, &avisos);
     bool mostrada = false;
     w.EjecutarAlbaranesGenerados = [&](TFormAlbaranesGenerados&) { mostrada = true; };
     const TResultadoAlbaranes r = w.GenerarDesdeImportacion("0001", QDate(2026, 2, 1), QDate(2026, 2, 2));
@@ -258,7 +257,7 @@ TEST_F(Generacion, DesdeImportacionGeneraSinMostrarLaVentana)
 
 TEST_F(Generacion, F1AbreSuPaginaDeAyuda)
 {
-    TFormGeneracionAlbaranTickets w(*informes);
+    TFormGeneracionAlbaranTickets w(*informes, nullptr, &avisos);
     w.show();
     dialogos_prueba::GuionDialogos guion;
     guion.aceptar(); // the test's program folder has no help pages

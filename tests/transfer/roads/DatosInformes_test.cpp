@@ -207,8 +207,7 @@ protected:
     TSitioPrueba dt;
     std::unique_ptr<TDatosInformes> informes;
     TFiltroAlbaranes filtro;
-    traspasos::TAvisosRegistrados avisos;
-    traspasos::TAvisosInstalados instalado{avisos};
+    traspasos::TAvisosRegistrados avisos; // the runs' receiver
 };
 
 // ---- writer ---------------------------------------------------------------------------------
@@ -398,7 +397,7 @@ TEST_F(Albaranes, BuildsOneNotePerSeriesCustomerAndAgentWithMergedSums)
     anadir({.id = 7, .cliente = 3, .lineas = {{b, 11, 1}}, .dia = kDia.addDays(-9)});
     anadir({.id = 8, .cliente = 3, .estado = QStringLiteral("F"), .lineas = {{b, 11, 1}}});
 
-    const TResultadoAlbaranes r = informes->GenerarAlbaranes(filtro);
+    const TResultadoAlbaranes r = informes->GenerarAlbaranes(filtro, avisos);
     EXPECT_TRUE(r.Correcto()) << avisos.Todo().toStdString();
     EXPECT_EQ(r.AlbaranesEscritos, 3);
     EXPECT_EQ(r.TicketsMarcados, 5);
@@ -467,7 +466,7 @@ TEST_F(Albaranes, BuildsOneNotePerSeriesCustomerAndAgentWithMergedSums)
     EXPECT_EQ(informes->qvRxMDAlbaranesDeTickets.fieldByName("CODIGOSERIE")->asString(), "B");
 
     // A second run writes nothing.
-    const TResultadoAlbaranes otra = informes->GenerarAlbaranes(filtro);
+    const TResultadoAlbaranes otra = informes->GenerarAlbaranes(filtro, avisos);
     EXPECT_EQ(otra.AlbaranesEscritos, 0);
     EXPECT_EQ(unoGestion("SELECT COUNT(*) FROM ALBARANESVENTA").toInt(), 3);
 }
@@ -490,7 +489,7 @@ TEST_F(Albaranes, DoubleStockLinesAreWorthTheirSecondQuantity)
             .tarjeta = 2.5,
             .lineas = {{a, 10, 1, 0, 21, {}, 4, 0.25}}});
 
-    const TResultadoAlbaranes r = informes->GenerarTodos(filtro);
+    const TResultadoAlbaranes r = informes->GenerarTodos(filtro, avisos);
     EXPECT_TRUE(r.Correcto()) << avisos.Todo().toStdString();
     ASSERT_EQ(r.AlbaranesEscritos, 2);
 
@@ -535,7 +534,7 @@ TEST_F(Albaranes, InvoicedPassTakesItsOwnTicketsPaymentsAndTheFirstInvoice)
             .serieFactura = QStringLiteral("F1"),
             .numeroFactura = 8});
     anadir({.id = 13, .cliente = 4, .estado = QStringLiteral("F"), .lineas = {{a, 10, 1}}});
-    const TResultadoAlbaranes r = informes->GenerarAlbaranesFacturados(filtro);
+    const TResultadoAlbaranes r = informes->GenerarAlbaranesFacturados(filtro, avisos);
     EXPECT_TRUE(r.Correcto()) << avisos.Todo().toStdString();
     EXPECT_EQ(r.AlbaranesEscritos, 2);
     EXPECT_EQ(gestion("SELECT REFERENCIAALBARAN FROM ALBARANESVENTA ORDER BY IDALBARANESVENTA"),
@@ -561,7 +560,7 @@ TEST_F(Albaranes, TwoTillsOfTwoStoresTakeTheirOwnContext)
     const QString a = codigoArticulo(0);
     anadir({.id = 21, .caja = 1, .cliente = 3, .lineas = {{a, 121, 1, 0, 21}}});
     anadir({.id = 22, .caja = 3, .cliente = 3, .lineas = {{a, 121, 1, 0, 21}}});
-    const TResultadoAlbaranes r = informes->GenerarTodos(filtro);
+    const TResultadoAlbaranes r = informes->GenerarTodos(filtro, avisos);
     EXPECT_TRUE(r.Correcto()) << avisos.Todo().toStdString();
     ASSERT_EQ(r.AlbaranesEscritos, 2);
     fb::Statement st(dt.Conexiones.IBTransactionV7SQL);
@@ -588,7 +587,7 @@ TEST_F(Albaranes, TwoTillsOfTwoStoresTakeTheirOwnContext)
     filtro.CajasTodas = false;
     filtro.CodigoTiendaDesde = filtro.CodigoTiendaHasta = QStringLiteral("0001");
     filtro.CodigoCajaDesde = filtro.CodigoCajaHasta = QStringLiteral("02");
-    EXPECT_EQ(informes->GenerarTodos(filtro).TicketsMarcados, 1);
+    EXPECT_EQ(informes->GenerarTodos(filtro, avisos).TicketsMarcados, 1);
     EXPECT_EQ(
         historico("SELECT IDTICKET FROM HISTORICOCABECERASTICKET WHERE IDALBARAN IS NULL").front().toInt(),
         24);
@@ -605,7 +604,7 @@ TEST_F(Albaranes, AFailedNoteLeavesNothingMarksNothingAndTheRunGoesOn)
     for (int id = 80; id < 91; ++id) // the unknown customer's note has 12 tickets
         anadir({.id = id, .cliente = 99999, .lineas = {{a, 1, 1}}});
 
-    const TResultadoAlbaranes r = informes->GenerarTodos(filtro);
+    const TResultadoAlbaranes r = informes->GenerarTodos(filtro, avisos);
     EXPECT_EQ(r.AlbaranesEscritos, 1);
     ASSERT_EQ(r.Fallos.size(), 2u);
     EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tFallo), 2);
@@ -638,7 +637,7 @@ TEST_F(Albaranes, AFailedNoteLeavesNothingMarksNothingAndTheRunGoesOn)
 
     // The cause removed, a second run writes the pending notes and nothing twice.
     ASSERT_TRUE(aceptarLineas());
-    const TResultadoAlbaranes otra = informes->GenerarTodos(filtro);
+    const TResultadoAlbaranes otra = informes->GenerarTodos(filtro, avisos);
     EXPECT_EQ(otra.AlbaranesEscritos, 1);
     EXPECT_EQ(gestion("SELECT CLIENTE FROM ALBARANESVENTA ORDER BY IDALBARANESVENTA"), (QVariantList{3, 2}));
     EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tAdvertencia), 2) << "named once per run";
@@ -683,7 +682,7 @@ TEST_F(Albaranes, NotesAddUpToTheirTicketsToTheCent)
             .total = 39.96});
     anadir({.id = 56, .caja = 3, .cliente = 4, .lineas = {{a, 9.51, 1, 0, 21, {}, 4, 0.375}}, .total = 4.32});
 
-    const TResultadoAlbaranes r = informes->GenerarTodos(filtro);
+    const TResultadoAlbaranes r = informes->GenerarTodos(filtro, avisos);
     EXPECT_TRUE(r.Correcto()) << avisos.Todo().toStdString();
     EXPECT_EQ(r.AlbaranesEscritos, 4);
     EXPECT_EQ(r.TicketsMarcados, 6);
@@ -786,7 +785,7 @@ TEST_F(Albaranes, ANoteCutOffBetweenItsTwoCommitsIsWrittenOnceByTheNextRun)
         }
     };
     // The not-invoiced pass alone: the next pass would already clear the marks.
-    const TResultadoAlbaranes r = informes->GenerarAlbaranes(filtro);
+    const TResultadoAlbaranes r = informes->GenerarAlbaranes(filtro, avisos);
     EXPECT_EQ(r.AlbaranesEscritos, 1);
     ASSERT_EQ(r.Fallos.size(), 1u);
     ASSERT_NE(cortado, 0);
@@ -805,7 +804,7 @@ TEST_F(Albaranes, ANoteCutOffBetweenItsTwoCommitsIsWrittenOnceByTheNextRun)
     informes->CargarTickets(filtro);
     EXPECT_EQ(informes->qTickets.recordCount(), 1) << "listed as pending again";
 
-    const TResultadoAlbaranes otra = informes->GenerarTodos(filtro);
+    const TResultadoAlbaranes otra = informes->GenerarTodos(filtro, avisos);
     EXPECT_TRUE(otra.Correcto()) << avisos.Todo().toStdString();
     EXPECT_EQ(otra.AlbaranesEscritos, 1);
     EXPECT_EQ(gestion("SELECT CLIENTE FROM ALBARANESVENTA ORDER BY IDALBARANESVENTA"), (QVariantList{3, 2}));
@@ -817,7 +816,7 @@ TEST_F(Albaranes, ANoteCutOffBetweenItsTwoCommitsIsWrittenOnceByTheNextRun)
                       .toInt(),
                   1)
             << m.toString().toStdString();
-    EXPECT_EQ(informes->GenerarTodos(filtro).AlbaranesEscritos, 0);
+    EXPECT_EQ(informes->GenerarTodos(filtro, avisos).AlbaranesEscritos, 0);
 }
 
 // Notes go in batches of one, two, four... notes. In the second batch a note's line is refused
@@ -848,7 +847,7 @@ TEST_F(Albaranes, FailuresInsideABatchLeaveNoHalfNoteAndTheNextRunWritesTheRest)
         if (vistos.size() == 4) // the second note of the third batch (customers 4 and 5)
             throw std::runtime_error("Conexión perdida con Vorlan7 SQL");
     };
-    const TResultadoAlbaranes r = informes->GenerarAlbaranes(filtro);
+    const TResultadoAlbaranes r = informes->GenerarAlbaranes(filtro, avisos);
     ASSERT_EQ(vistos.size(), 4u);
     EXPECT_EQ(limpiadasPorOtro, 0);
     EXPECT_EQ(r.AlbaranesEscritos, 2) << avisos.Todo().toStdString();
@@ -871,7 +870,7 @@ TEST_F(Albaranes, FailuresInsideABatchLeaveNoHalfNoteAndTheNextRunWritesTheRest)
 
     ASSERT_TRUE(aceptarLineas());
     informes->AntesDeConfirmarAlbaran = nullptr;
-    const TResultadoAlbaranes otra = informes->GenerarAlbaranes(filtro);
+    const TResultadoAlbaranes otra = informes->GenerarAlbaranes(filtro, avisos);
     EXPECT_TRUE(otra.Correcto()) << avisos.Todo().toStdString();
     EXPECT_EQ(otra.MarcasHuerfanas, 2);
     EXPECT_EQ(otra.AlbaranesEscritos, 3);
@@ -890,7 +889,7 @@ TEST_F(Albaranes, FailuresInsideABatchLeaveNoHalfNoteAndTheNextRunWritesTheRest)
                                  .arg(marcas[i].toInt()))
                       .toInt(),
                   i + 1);
-    EXPECT_EQ(informes->GenerarAlbaranes(filtro).AlbaranesEscritos, 0);
+    EXPECT_EQ(informes->GenerarAlbaranes(filtro, avisos).AlbaranesEscritos, 0);
     dt2.Conexiones.ConectarBDV7(QString(), false);
     dt2.Conexiones.ConectarBDHistorico(QString());
 }
@@ -918,9 +917,9 @@ TEST_F(Albaranes, ASecondProcessBetweenTheTwoCommitsLeavesTheMarksOfTheNoteInPro
         listados = otro.qTickets.recordCount();
         otro.qTickets.close();
         otro.qTotalesTickets.close();
-        deOtro = otro.GenerarTodos(filtro);
+        deOtro = otro.GenerarTodos(filtro, avisos);
     };
-    const TResultadoAlbaranes r = informes->GenerarTodos(filtro);
+    const TResultadoAlbaranes r = informes->GenerarTodos(filtro, avisos);
     informes->AntesDeConfirmarAlbaran = nullptr;
     ASSERT_NE(enCurso, 0);
     EXPECT_EQ(listados, 1) << "the note in progress keeps its ticket";
@@ -943,7 +942,7 @@ TEST_F(Albaranes, ASecondProcessBetweenTheTwoCommitsLeavesTheMarksOfTheNoteInPro
         unoGestion("SELECT COUNT(*) FROM ALBARANESVENTA WHERE IDALBARANESVENTA = " + marcas[1].toString())
             .toInt(),
         1);
-    const TResultadoAlbaranes despues = otro.GenerarTodos(filtro);
+    const TResultadoAlbaranes despues = otro.GenerarTodos(filtro, avisos);
     EXPECT_EQ(despues.MarcasHuerfanas, 0);
     EXPECT_EQ(despues.AlbaranesEscritos, 0);
     dt2.Conexiones.ConectarBDV7(QString(), false);
@@ -966,7 +965,7 @@ TEST_F(Albaranes, StatusBarCountsTheNotesBeingGenerated)
     QStringList vistos;
     QObject::connect(informes.get(), &TDatosInformes::AlbaranTerminado,
                      [&] { vistos << host.paneles.primero->text() + " | " + host.paneles.segundo->text(); });
-    EXPECT_EQ(informes->GenerarAlbaranes(filtro).AlbaranesEscritos, 2);
+    EXPECT_EQ(informes->GenerarAlbaranes(filtro, avisos).AlbaranesEscritos, 2);
     vistos << host.paneles.primero->text() + " | " + host.paneles.segundo->text();
     EXPECT_EQ(vistos,
               (QStringList{"Generando albaranes de tickets | Nº Registro: 1 de 2",
@@ -975,7 +974,7 @@ TEST_F(Albaranes, StatusBarCountsTheNotesBeingGenerated)
     // A whole run of both passes (tickets not invoiced, then invoiced) counts the notes of both.
     anadir({.id = 73, .cliente = 2, .lineas = {{a, 1, 1}}});
     anadir({.id = 74, .cliente = 3, .estado = QStringLiteral("F"), .lineas = {{a, 1, 1}}});
-    EXPECT_EQ(informes->GenerarTodos(filtro).AlbaranesEscritos, 2);
+    EXPECT_EQ(informes->GenerarTodos(filtro, avisos).AlbaranesEscritos, 2);
     EXPECT_EQ(host.paneles.primero->text(), "Albaranes generados: 2 de 2");
 }
 
@@ -1002,6 +1001,7 @@ TEST_F(Albaranes, ARunSaysOnceWhenNothingIsPendingWritesTheNotesOtherwiseAndShow
 {
     TOpcionesGeneracionAlbaranes opciones;
     opciones.Filtro = filtro;
+    opciones.Avisos = &avisos;
     const TResultadoGeneracionAlbaranes vacio = TGeneracionAlbaranes(*informes, opciones).Ejecutar();
     EXPECT_TRUE(vacio.SinTickets);
     ASSERT_EQ(avisos.registros.size(), 1u);
@@ -1174,7 +1174,7 @@ TEST_F(Albaranes, AFixedMonthGivesTheCheckedInNotesFieldByField)
         anadir(t);
     }
 
-    const TResultadoAlbaranes r = informes->GenerarTodos(filtro);
+    const TResultadoAlbaranes r = informes->GenerarTodos(filtro, avisos);
     EXPECT_EQ(r.Fallos.size(), 1u) << avisos.Todo().toStdString();
     EXPECT_EQ(r.TicketsSinCliente.size(), 1);
     QStringList hecho = VolcadoAlbaranes(dt.Conexiones.IBTransactionV7SQL,
@@ -1229,9 +1229,9 @@ TEST_F(Albaranes, TwoGenerationsAtOnceShareTheTicketsWithoutAFailure)
     TResultadoAlbaranes deOtro;
     informes->AntesDeMarcarAlbaran = [&](int) {
         if (++notas == 3)
-            deOtro = otro.GenerarTodos(filtro);
+            deOtro = otro.GenerarTodos(filtro, avisos);
     };
-    const TResultadoAlbaranes r = informes->GenerarTodos(filtro);
+    const TResultadoAlbaranes r = informes->GenerarTodos(filtro, avisos);
     informes->AntesDeMarcarAlbaran = nullptr;
     ASSERT_GE(notas, 3);
     EXPECT_TRUE(r.Correcto()) << avisos.Todo().toStdString();
@@ -1258,7 +1258,7 @@ TEST_F(Albaranes, TwoGenerationsAtOnceShareTheTicketsWithoutAFailure)
                   2)
             << c.toString().toStdString();
     }
-    EXPECT_EQ(otro.GenerarTodos(filtro).AlbaranesEscritos, 0);
+    EXPECT_EQ(otro.GenerarTodos(filtro, avisos).AlbaranesEscritos, 0);
     dt2.Conexiones.ConectarBDV7(QString(), false);
     dt2.Conexiones.ConectarBDHistorico(QString());
 }
@@ -1293,7 +1293,7 @@ TEST_F(Albaranes, ALostServerStopsTheGenerationWithOneNoticeAndTheNextRunWritesT
             if (hechos == 3)
                 servidor.stop();
         });
-        const TResultadoAlbaranes r = notas.GenerarTodos(filtro);
+        const TResultadoAlbaranes r = notas.GenerarTodos(filtro, avisos);
         EXPECT_TRUE(r.ConexionPerdida);
         EXPECT_EQ(r.AlbaranesEscritos, 3);
         EXPECT_TRUE(r.Fallos.empty()) << avisos.Todo().toStdString();
@@ -1308,7 +1308,7 @@ TEST_F(Albaranes, ALostServerStopsTheGenerationWithOneNoticeAndTheNextRunWritesT
     TSitioPrueba sitio;
     ASSERT_TRUE(conectar(sitio, otra));
     TDatosInformes notas(sitio.Contexto, sitio.Historico);
-    const TResultadoAlbaranes r = notas.GenerarTodos(filtro);
+    const TResultadoAlbaranes r = notas.GenerarTodos(filtro, avisos);
     EXPECT_TRUE(r.Correcto()) << avisos.Todo().toStdString();
     EXPECT_EQ(r.AlbaranesEscritos, 5);
     auto uno = [&](fb::Transaction& tr, const QString& sql) {

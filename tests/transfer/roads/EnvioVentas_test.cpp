@@ -3,6 +3,7 @@
 // record and mark; and the refusals that must leave nothing written, recorded or marked.
 #include "../tickets/TiendaPrueba.h"
 #include "services/dialogs/DialogosPrueba.h"
+#include "transfer/engine/Avisos.h"
 #include "transfer/roads/EnvioVentas.h"
 #include <QDir>
 
@@ -107,6 +108,44 @@ TEST(EnvioVentas, ARefusedPackageLeavesNothingWrittenRecordedOrMarked)
             tienda.entero("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE NUMERO_ENVIO IS NOT NULL"), 0);
         EXPECT_TRUE(QDir(tienda.intercambio).entryList(QDir::Files).isEmpty());
     }
+}
+
+// The caller's receiver gets the road's failures and the delivery's: no box opens.
+TEST(EnvioVentas, FailuresGoToTheCallersReceiverAndOpenNoBox)
+{
+    TiendaDemo tienda;
+    dialogos_prueba::GuionDialogos guion; // a box would fail the test
+    traspasos::TAvisosRegistrados avisos;
+    TOpcionesEnvioVentas o;
+    o.Desde = o.Hasta = kUltimoDia;
+    o.Avisos = &avisos;
+    const QString historico = tienda.parametros.RutaBDHistorico;
+    tienda.parametros.RutaBDHistorico = tienda.home.file(QStringLiteral("no-existe/HISTORICO.FDB"));
+    {
+        TEnvioVentas envio(tienda.dt.Contexto, o);
+        EXPECT_FALSE(envio.CargarPendientes()); // said once, by the opening
+    }
+    ASSERT_EQ(avisos.registros.size(), 1u) << avisos.Todo().toStdString();
+    EXPECT_EQ(avisos.registros[0].tipo, traspasos::TReceptorAvisos::tFallo);
+    EXPECT_TRUE(avisos.registros[0].texto.contains("No existe el fichero de la base de datos"))
+        << avisos.Todo().toStdString();
+
+    tienda.parametros.RutaBDHistorico = historico;
+    avisos.registros.clear();
+    TEnvioVentas envio(tienda.dt.Contexto, o);
+    ASSERT_TRUE(envio.CargarPendientes()) << avisos.Todo().toStdString();
+    const TResultadoEnvioVentas r = envio.Enviar([&](const QString& referencia) {
+        TPaqueteVentas p = paquete(tienda, referencia);
+        p.Observaciones = QStringLiteral("Caja € 2");
+        p.Avisos = &avisos;
+        return EntregarPaqueteVentas(envio.Tickets(), p);
+    });
+    EXPECT_FALSE(r.Enviado);
+    ASSERT_EQ(avisos.registros.size(), 1u) << avisos.Todo().toStdString();
+    EXPECT_EQ(avisos.registros[0].tipo, traspasos::TReceptorAvisos::tFallo);
+    EXPECT_EQ(avisos.registros[0].texto, QStringLiteral("Envío no realizado\r\n") + r.Fallo);
+    EXPECT_TRUE(guion.mostrados().empty());
+    EXPECT_EQ(tienda.entero("SELECT COUNT(*) FROM ENVIOS_CENTRAL"), 0);
 }
 
 // A send of days takes their rows from the first day's first instant to the last day's last

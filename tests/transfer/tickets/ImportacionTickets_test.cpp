@@ -70,7 +70,7 @@ TEST_F(ImportacionTicketsTest, QuotesAroundThePathAreDroppedAndTheRunSettingCome
     };
     for (const Caso& c : {Caso{"\"/a/b c.zip\"", "/a/b c.zip"}, Caso{"\"", ""}, Caso{"/x.zip\"", "/x.zip"},
                           Caso{"\"\"x\"\"", "x"}}) {
-        TFormImportacionTickets v(dt.Contexto);
+        TFormImportacionTickets v(dt.Contexto, nullptr, &avisos);
         v.FilenameEditFicheroZIP->setText(c.escrito);
         EXPECT_EQ(v.FilenameEditFicheroZIP->text(), c.queda) << c.escrito.toStdString();
     }
@@ -81,7 +81,7 @@ TEST_F(ImportacionTicketsTest, QuotesAroundThePathAreDroppedAndTheRunSettingCome
 TEST_F(ImportacionTicketsTest, WithoutAPackageNothingIsImported)
 {
     const qint64 antes = ticketsCentral();
-    TFormImportacionTickets v(dt.Contexto);
+    TFormImportacionTickets v(dt.Contexto, nullptr, &avisos);
     int buscado = 0;
     v.BuscarFichero = [&](QWidget*, const QString&) {
         ++buscado;
@@ -102,7 +102,7 @@ TEST_F(ImportacionTicketsTest, PreviewShowsThePackageAndTheImportWritesIt)
 {
     const qint64 antes = ticketsCentral();
     {
-        TFormImportacionTickets v(dt.Contexto);
+        TFormImportacionTickets v(dt.Contexto, nullptr, &avisos);
         v.show();
         v.FilenameEditFicheroZIP->setText(paquete);
         ASSERT_TRUE(v.Previsualizar()) << avisos.Todo().toStdString();
@@ -151,7 +151,7 @@ TEST_F(ImportacionTicketsTest, ThePackageTheWindowNamesIsTheOneImportedAndItsCou
     const QDate hoy = paquetes::kUltimoDia, antesDeHoy = hoy.addDays(-1);
     const qint64 deHoy = delDia(hoy), deAyer = delDia(antesDeHoy);
     {
-        TFormImportacionTickets v(dt.Contexto);
+        TFormImportacionTickets v(dt.Contexto, nullptr, &avisos);
         v.show();
         v.FilenameEditFicheroZIP->setText(paquete);
         QTest::keyClick(&v, Qt::Key_F10); // the clerk looks at one package...
@@ -233,7 +233,7 @@ TEST_F(ImportacionTicketsTest, APackageWithoutItsTotalsIsAClearMessage)
                  });
 
     const qint64 antes = ticketsCentral();
-    TFormImportacionTickets v(dt.Contexto);
+    TFormImportacionTickets v(dt.Contexto, nullptr, &avisos);
     v.FilenameEditFicheroZIP->setText(home.file(QStringLiteral("in/sintotales.zip")));
     GuionDialogos guion;
     v.BitBtnImportarTickets->click();
@@ -270,7 +270,7 @@ TEST_F(ImportacionTicketsTest, ADamagedPackageIsSaidOnceAsThePollSaysIt)
         f.close();
         const qint64 antes = ticketsCentral();
         avisos.registros.clear();
-        TFormImportacionTickets v(dt.Contexto);
+        TFormImportacionTickets v(dt.Contexto, nullptr, &avisos);
         v.FilenameEditFicheroZIP->setText(c.archivo);
         GuionDialogos guion; // no box of the unpacking's own
         v.BitBtnImportarTickets->click();
@@ -288,7 +288,7 @@ TEST_F(ImportacionTicketsTest, ADamagedPackageIsSaidOnceAsThePollSaysIt)
 // A package chosen with "..." is loaded at once and names its store; the header keeps this site's.
 TEST_F(ImportacionTicketsTest, APackageChosenWithTheButtonIsLoadedAndNamesItsStore)
 {
-    TFormImportacionTickets v(dt.Contexto);
+    TFormImportacionTickets v(dt.Contexto, nullptr, &avisos);
     v.BuscarFichero = [&](QWidget*, const QString&) { return paquete; };
     v.show();
     v.BotonBuscarFichero->click();
@@ -322,7 +322,7 @@ TEST_F(ImportacionTicketsTest, AFailedImportLeavesNoUnpackedTableFiles)
             parametros.RutaBDV7 = home.file(QStringLiteral("no-existe/VORLAN7.FDB"));
         const qint64 antes = ticketsCentral();
         {
-            TFormImportacionTickets v(dt.Contexto);
+            TFormImportacionTickets v(dt.Contexto, nullptr, &avisos);
             v.FilenameEditFicheroZIP->setText(c.archivo);
             GuionDialogos guion;
             guion.siempre(mrOk);
@@ -338,7 +338,7 @@ TEST_F(ImportacionTicketsTest, AFailedImportLeavesNoUnpackedTableFiles)
 
 TEST_F(ImportacionTicketsTest, ThePackageTotalsAreTheFootersOfTheirColumns)
 {
-    TFormImportacionTickets v(dt.Contexto); // not shown, as the FTP poll uses it
+    TFormImportacionTickets v(dt.Contexto, nullptr, &avisos); // not shown, as the FTP poll uses it
     v.FilenameEditFicheroZIP->setText(paquete);
     ASSERT_TRUE(v.Previsualizar()) << avisos.Todo().toStdString();
     EXPECT_FALSE(v.isVisible()); // loading a package neither shows nor raises a hidden window
@@ -383,7 +383,7 @@ TEST_F(ImportacionTicketsTest, ThePackageTotalsAreTheFootersOfTheirColumns)
 
 TEST_F(ImportacionTicketsTest, TheTicketNumberCellExpandsAndCollapsesTheTicketsLines)
 {
-    TFormImportacionTickets v(dt.Contexto);
+    TFormImportacionTickets v(dt.Contexto, nullptr, &avisos);
     v.resize(900, 560);
     v.show();
     v.FilenameEditFicheroZIP->setText(paquete);
@@ -443,7 +443,7 @@ TEST_F(ImportacionTicketsTest, TheTicketNumberCellExpandsAndCollapsesTheTicketsL
 
 TEST_F(ImportacionTicketsTest, F1OpensItsHelpPage)
 {
-    TFormImportacionTickets w(dt.Contexto);
+    TFormImportacionTickets w(dt.Contexto, nullptr, &avisos);
     w.show();
     dialogos_prueba::GuionDialogos guion;
     guion.aceptar(); // the test's program folder has no help pages
