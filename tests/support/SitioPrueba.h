@@ -2,6 +2,7 @@
 // A site for the tests: its context and every part of its transfer data in one object, each part
 // by its name, so a test says which one it works with (`dt.Maestros.ImportarTabla`,
 // `dt.TicketsRecepcion.ImportarTickets`).
+#include "AvisosDelInstalado.h"
 #include "services/settings/ParametrosEnvio.h"
 #include "transfer/engine/DatosHistorico.h"
 #include "transfer/engine/DatosTicketsEnvio.h"
@@ -17,10 +18,11 @@ public:
     TSitioPrueba& operator=(const TSitioPrueba&) = delete;
 
     TContextoSitio Contexto;
+    TAvisosDelInstalado Avisos; // what the units given a receiver tell
     TFicherosTabla Ficheros{Contexto};
     TDatosMaestros Maestros{Contexto, Ficheros};
     TDatosTicketsEnvio TicketsEnvio{Contexto, Ficheros};
-    TDatosTicketsRecepcion TicketsRecepcion{Contexto, Ficheros, Maestros};
+    TDatosTicketsRecepcion TicketsRecepcion{Contexto, Ficheros, Maestros, Avisos};
     TDatosHistorico Historico{Contexto};
     // The connection pair, which most tests reach.
     TConexionesSitio& Conexiones = Contexto.Conexiones;

@@ -1,6 +1,8 @@
 // The head office's reception of a store's tickets in the transfer data module: the package's
 // customers, tickets and cash movements into its history database.
 #include "transfer/engine/DatosTicketsRecepcion.h"
+#include "transfer/engine/Avisos.h"
+#include "platform/error/TextosError.h"
 #include "platform/error/Error.h"
 #include "services/settings/VariosTablas.h"
 #include "transfer/engine/DatosTraspasosAvisos.h"
@@ -133,13 +135,13 @@ private:
 };
 
 TDatosTicketsRecepcion::TDatosTicketsRecepcion(TContextoSitio& sitio, TFicherosTabla& ficheros,
-                                               TDatosMaestros& maestros)
-    : sitio_(sitio), bd_(sitio.Conexiones), ficheros_(ficheros), maestros_(maestros)
+                                               TDatosMaestros& maestros, traspasos::TReceptorAvisos& avisos)
+    : sitio_(sitio), bd_(sitio.Conexiones), ficheros_(ficheros), maestros_(maestros), avisos_(avisos)
 {
     // Statements go before the connection they belong to changes; those of the other database
     // stay prepared, so a poll prepares the history's once for all its packages.
-    avisos_[0] = bd_.AlCambiarBDV7([this] { sentencias_.clear(bd_.IBTransactionV7SQL); });
-    avisos_[1] = bd_.AlCambiarBDHistorico([this] {
+    alCambiar_[0] = bd_.AlCambiarBDV7([this] { sentencias_.clear(bd_.IBTransactionV7SQL); });
+    alCambiar_[1] = bd_.AlCambiarBDHistorico([this] {
         existenciaHistorico_ = insercionHistorico_ = nullptr;
         insercionCabeceras_.clear();
         insercionLineas_.clear();
@@ -150,7 +152,7 @@ TDatosTicketsRecepcion::TDatosTicketsRecepcion(TContextoSitio& sitio, TFicherosT
 
 TDatosTicketsRecepcion::~TDatosTicketsRecepcion()
 {
-    for (int aviso : avisos_)
+    for (int aviso : alCambiar_)
         bd_.QuitarAviso(aviso);
 }
 
@@ -281,42 +283,6 @@ std::vector<TTipoIvaCentral> TDatosTicketsRecepcion::TiposIva()
     return tipos;
 }
 
-int TDatosTicketsRecepcion::ElegirIVA(const std::vector<TTipoIvaCentral>& tipos, const QVariant& idIva,
-                                      const QVariant& porcentajeIva, const QVariant& porcentajeRecargo)
-{
-    const int idRecibido = traspasos::IdDe(idIva);
-    // Without a percentage there is nothing to check the id against.
-    if (esNulo(porcentajeIva)) {
-        for (const TTipoIvaCentral& t : tipos)
-            if (t.Id == idRecibido && idRecibido != 0)
-                return t.Id;
-        return 0;
-    }
-    const auto igual = [](const QVariant& a, double b) {
-        return std::abs((esNulo(a) ? 0.0 : a.toDouble()) - b) < 1e-6;
-    };
-    const double porcentaje = porcentajeIva.toDouble();
-    const bool conRecargo = !esNulo(porcentajeRecargo);
-    const auto vale = [&](const TTipoIvaCentral& t) {
-        return !esNulo(t.Porcentaje) && igual(t.Porcentaje, porcentaje) &&
-            (!conRecargo || igual(t.Recargo, porcentajeRecargo.toDouble()));
-    };
-    for (const TTipoIvaCentral& t : tipos)
-        if (t.Id == idRecibido && vale(t))
-            return t.Id;
-    // The same percentage under another id; without a surcharge received, a type without one first.
-    int otro = 0;
-    for (const TTipoIvaCentral& t : tipos) {
-        if (!vale(t))
-            continue;
-        if (conRecargo || igual(t.Recargo, 0.0))
-            return t.Id;
-        if (otro == 0)
-            otro = t.Id;
-    }
-    return otro;
-}
-
 int TDatosTicketsRecepcion::BuscarIVA(const QVariant& idIva, const QVariant& porcentajeIva)
 {
     return ElegirIVA(TiposIva(), idIva, porcentajeIva, QVariant());
@@ -374,7 +340,7 @@ void TDatosTicketsRecepcion::asignarCabecera(fb::Statement& ins, const TParametr
 }
 
 int TDatosTicketsRecepcion::ActualizarMovimientoCaja(TGrupo& grupo, const TFilaCompacta& movimiento,
-                                                     int tienda, int caja, int serie)
+                                                     int tienda, int caja, int serie, QStringList& fallos)
 {
     for (int esperas = 0;; ++esperas) {
         try {
@@ -428,7 +394,7 @@ int TDatosTicketsRecepcion::ActualizarMovimientoCaja(TGrupo& grupo, const TFilaC
                 continue; // looked up again: the other process's copy, once committed, is found
             }
             if (r == Rechazo::Fallo)
-                traspasos::FalloFila(e, QStringLiteral("HISTORICOMOVIMIENTOSCAJA"), bd_.IBDBHistorico.path());
+                falloFila(e, QStringLiteral("HISTORICOMOVIMIENTOSCAJA"), fallos);
             else
                 movimientoRepetido_ = true;
             return 0;
@@ -449,8 +415,8 @@ struct FilaDeTicket {
     static bool antes(const FilaDeTicket& f, int ticket) { return f.ticket < ticket; }
 };
 
-// The till of the rows being read, looked up only when the store or till code changes (the
-// store's order makes that rare); an unknown one is named once in the result.
+// The till of the movements being read, looked up only when the store or till code changes
+// (the store's order makes that rare); an unknown one is named once in the result.
 struct CajaEnCurso {
     QString tienda = kMarcaCodigo;
     QString caja = kMarcaCodigo;
@@ -465,8 +431,7 @@ struct CajaEnCurso {
             caja = codigoCaja;
             tienda = codigoTienda;
             datos = buscar(codigoTienda, codigoCaja);
-            const QString aviso = QStringLiteral("La central no tiene la caja \"%1\" de la tienda \"%2\".")
-                                      .arg(codigoCaja, codigoTienda);
+            const QString aviso = TextoCajaDesconocida(codigoTienda, codigoCaja);
             if (datos.IdCaja == 0 && !resultado.CajasDesconocidas.contains(aviso))
                 resultado.CajasDesconocidas << aviso;
         }
@@ -474,17 +439,18 @@ struct CajaEnCurso {
     }
 };
 
-void avisarCajasDesconocidas(const QStringList& avisos, const QString& que)
+void avisarCajasDesconocidas(traspasos::TReceptorAvisos& receptor, const QStringList& avisos,
+                             const QString& que)
 {
     if (avisos.isEmpty() || desatendido())
         return;
-    traspasos::Avisos().Advertencia(
-        QStringLiteral("Atención, %1 descartados:\r\n\r\n").arg(que) + avisos.join(QStringLiteral("\r\n")) +
-        QStringLiteral("\r\n\r\nDé de alta la caja y vuelva a importar el paquete."));
+    receptor.Advertencia(QStringLiteral("Atención, %1 descartados:\r\n\r\n").arg(que) +
+                         avisos.join(QStringLiteral("\r\n")) +
+                         QStringLiteral("\r\n\r\nDé de alta la caja y vuelva a importar el paquete."));
 }
 
 // The counts of one part of an import, unless the reception runs unattended.
-void informarCuenta(const QString& que, int procesados, int descartados)
+void informarCuenta(traspasos::TReceptorAvisos& receptor, const QString& que, int procesados, int descartados)
 {
     if (desatendido())
         return;
@@ -493,15 +459,126 @@ void informarCuenta(const QString& que, int procesados, int descartados)
                                .arg(procesados)
                                .arg(descartados);
     if (descartados > 0)
-        traspasos::Avisos().Advertencia(
+        receptor.Advertencia(
             QStringLiteral("Atención, %1 no procesados.\r\n-------------------------------------\r\n\r\n")
                 .arg(que) +
             cuenta);
     else
-        traspasos::Avisos().Aviso(cuenta);
+        receptor.Aviso(cuenta);
 }
 
 } // namespace
+
+// What the head office has, from its two databases. The answers a package asks again (its
+// till, its series, a customer's code, an article) are kept for the run.
+class TDatosTicketsRecepcion::TCentralBD : public TCentralTickets {
+public:
+    TCentralBD(TDatosTicketsRecepcion& r, fb::Statement& existe)
+        : r_(r), existe_(existe), huecoTienda_(existe.paramSlots(QStringLiteral("ParTienda"))),
+          huecoCaja_(existe.paramSlots(QStringLiteral("ParCaja"))),
+          huecoSerie_(existe.paramSlots(QStringLiteral("ParSerie"))),
+          huecoNumero_(existe.paramSlots(QStringLiteral("ParNumero")))
+    {
+    }
+    // Looked up only when the store or till code changes: the store's order makes that rare.
+    TCajaCentral Caja(const QString& codigoTienda, const QString& codigoCaja) override
+    {
+        if (codigoCaja != caja_ || codigoTienda != tienda_) {
+            caja_ = codigoCaja;
+            tienda_ = codigoTienda;
+            datosCaja_ = r_.BuscarCaja(codigoTienda, codigoCaja);
+        }
+        return datosCaja_;
+    }
+    int Serie(const TCajaCentral& caja, const QString& codigoSerie, bool oficial) override
+    {
+        const QString clave = QStringLiteral("%1|%2|").arg(caja.IdCaja).arg(int(oficial)) + codigoSerie;
+        auto it = series_.find(clave);
+        if (it == series_.end())
+            it = series_.insert(clave, r_.BuscarSerieCaja(caja, codigoSerie, oficial));
+        return *it;
+    }
+    bool Recibido(const TCajaCentral& caja, int serie, const QVariant& numero) override
+    {
+        existe_.setValue(huecoTienda_, caja.Tienda);
+        existe_.setValue(huecoCaja_, caja.IdCaja);
+        existe_.setValue(huecoSerie_, serie);
+        existe_.setValue(huecoNumero_, numero);
+        existe_.execute();
+        const bool presente = existe_.fetch() && existe_.value(0).toInt() > 0;
+        existe_.closeCursor();
+        return presente;
+    }
+    std::optional<int> ClienteTraducido(int clienteRecibido) override
+    {
+        return BuscarNuevoId(r_.maestros_.MapasIds[tcClientes], clienteRecibido);
+    }
+    int ClientePorCodigo(const QString& codigo) override
+    {
+        auto it = clientes_.find(codigo);
+        if (it == clientes_.end())
+            it = clientes_.insert(
+                codigo, r_.buscarId(r_.bd_.IBTransactionV7SQL, SentenciaBuscarClienteCodigo(), codigo));
+        return *it;
+    }
+    int Articulo(const QString& codigo)
+    {
+        auto it = articulos_.find(codigo);
+        if (it == articulos_.end())
+            it = articulos_.insert(codigo, r_.BuscarArticulo(codigo));
+        return *it;
+    }
+
+private:
+    TDatosTicketsRecepcion& r_;
+    fb::Statement& existe_;
+    const std::vector<int> huecoTienda_, huecoCaja_, huecoSerie_, huecoNumero_;
+    QString tienda_ = kMarcaCodigo, caja_ = kMarcaCodigo;
+    TCajaCentral datosCaja_;
+    QHash<QString, int> series_, clientes_, articulos_;
+};
+
+void TDatosTicketsRecepcion::progreso(int indice, int total, const QString& titulo)
+{
+    traspasos::ComprobarDetencion(); // a stop signal ends the run between two rows
+    avisos_.Progreso(indice, total, titulo, false);
+}
+
+void TDatosTicketsRecepcion::falloFila(const std::exception& e, const QString& tabla, QStringList& fallos)
+{
+    const auto* bd = dynamic_cast<const fb::FbError*>(&e);
+    if (bd == nullptr) {
+        avisos_.Fallo(e);
+        fallos << TextoError(e);
+        return;
+    }
+    const fb::FbError conTabla(
+        bd->iscCode(), bd->sqlCode(),
+        QStringLiteral("La base de datos rechazó una fila de la tabla %1 (código %2):\n")
+                .arg(tabla)
+                .arg(bd->iscCode()) +
+            bd->message(),
+        bd->codes());
+    avisos_.Fallo(conTabla);
+    fallos << TextoError(conTabla);
+}
+
+void TDatosTicketsRecepcion::falloImportacion(const std::exception& e, QStringList& fallos)
+{
+    if (dynamic_cast<const traspasos::TConexionPerdida*>(&e) != nullptr) {
+        bd_.ConexionPerdida = true;
+    } else if (fb::connectionLost(e)) {
+        // Told once, naming the database: what follows in the run is not tried.
+        bd_.ConexionPerdida = true;
+        const traspasos::TConexionPerdida perdida(bd_.IBDBHistorico.path(),
+                                                  static_cast<const fb::FbError&>(e).message());
+        avisos_.Fallo(perdida);
+        fallos << TextoError(perdida);
+        return;
+    }
+    avisos_.Fallo(e);
+    fallos << TextoError(e);
+}
 
 TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
 {
@@ -526,8 +603,10 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
         // Tickets without their customers would be written with the customer lost.
         // Customers that could not be written leave out only the tickets whose customer the
         // head office does not have: the others go in, and the package stays for a retry.
-        if (!maestros_.ImportarTabla(tcClientes, QStringLiteral("CLIENTES"), QStringLiteral("Clientes"),
-                                     carpeta, false, true, true)) {
+        const TDatosMaestros::TResultadoTabla clientes = maestros_.ImportarTabla(
+            tcClientes, QStringLiteral("CLIENTES"), QStringLiteral("Clientes"), carpeta, false, true, true);
+        resultado.Fallos << clientes.Fallos;
+        if (!clientes) {
             clientesPaquete_ = EstadoClientes::Fallidos;
             resultado.ClientesFallidos = true;
         } else {
@@ -568,18 +647,21 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
         const std::vector<int> huecoTicket = insLinea.paramSlots(QStringLiteral("TICKET")),
                                huecoArticulo = insLinea.paramSlots(QStringLiteral("ARTICULO")),
                                huecoIva = insLinea.paramSlots(QStringLiteral("IVA"));
-        const std::vector<int> huecoTienda = existe.paramSlots(QStringLiteral("ParTienda")),
-                               huecoCaja = existe.paramSlots(QStringLiteral("ParCaja")),
-                               huecoSerie = existe.paramSlots(QStringLiteral("ParSerie")),
-                               huecoNumero = existe.paramSlots(QStringLiteral("ParNumero"));
-        const int columnaNumeroTicket = tablaFicheroCabeceras.columnas->indice(
-            QStringLiteral("NUMEROTICKET"));
+        const auto columnaCabecera = [&](const char* nombre) {
+            return tablaFicheroCabeceras.columnas->indice(QLatin1String(nombre));
+        };
+        const int columnaTienda = columnaCabecera("CODIGOTIENDA"),
+                  columnaCaja = columnaCabecera("CODIGOCAJA"),
+                  columnaNumeroTicket = columnaCabecera("NUMEROTICKET"),
+                  columnaOficial = columnaCabecera("OFICIALSN"),
+                  columnaSerie = columnaCabecera("CODIGOSERIE"), columnaCliente = columnaCabecera("CLIENTE"),
+                  columnaCodigoCliente = columnaCabecera("CODIGOCLIENTE");
 
         // The headers in the order of their ids, and the lines ordered by their ticket, both in
         // file order among equals: a ticket's lines are one run of `lineas`. A line of no header
         // is discarded.
         std::vector<FilaDeTicket> cabeceras(static_cast<size_t>(total));
-        const int columnaId = tablaFicheroCabeceras.columnas->indice(QStringLiteral("IDTICKET"));
+        const int columnaId = columnaCabecera("IDTICKET");
         for (int i = 0; i < total; ++i)
             cabeceras[size_t(i)] = {traspasos::IdDe(tablaFicheroCabeceras.valor(i, columnaId)), i};
         std::sort(cabeceras.begin(), cabeceras.end());
@@ -607,16 +689,14 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
                   columnaPorcentajeIva = columnaLinea("PORCENTAJEIVA"),
                   columnaRecargo = columnaLinea("PORCENTAJERECARGO");
         const std::vector<TTipoIvaCentral> ivas = TiposIva();
-        QHash<QString, int> articulos;
-        QHash<QString, int> series;
-        QHash<QString, int> clientesPorCodigo;
-        espera.emplace();
+        TCentralBD central(*this, existe);
+        espera.emplace(avisos_);
 
-        CajaEnCurso enCurso;
+        TTicketRecibido ticket; // one for the run: its lines keep their room
         lineasDescartadas = lineasSinCabecera;
         for (int i = 0; i < total; ++i) {
-            const TFilaCompacta c{&tablaFicheroCabeceras, cabeceras[size_t(i)].fila};
-            traspasos::Progreso(i, total, QStringLiteral("Cabeceras de Ticket"), false);
+            const int fila = cabeceras[size_t(i)].fila;
+            progreso(i, total, QStringLiteral("Cabeceras de Ticket"));
             const int idRecibido = cabeceras[size_t(i)].ticket;
             const auto desde = std::lower_bound(lineas.begin(), lineas.end(), idRecibido,
                                                 FilaDeTicket::antes);
@@ -624,105 +704,66 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
             while (hasta != lineas.end() && hasta->ticket == idRecibido)
                 ++hasta;
             const int numLineas = int(hasta - desde);
-            const TCajaCentral caja = enCurso.de(
-                c, resultado, [this](const QString& t, const QString& k) { return BuscarCaja(t, k); });
-            // Never written with zeros: the package can come again once the till exists.
-            if (caja.IdCaja == 0) {
-                ++descartados;
-                lineasDescartadas += numLineas;
-                continue;
+            const auto cabecera = [&](int columna) { return tablaFicheroCabeceras.valor(fila, columna); };
+            ticket.CodigoTienda = cabecera(columnaTienda).toString();
+            ticket.CodigoCaja = cabecera(columnaCaja).toString();
+            ticket.Numero = cabecera(columnaNumeroTicket);
+            ticket.Oficial = cabecera(columnaOficial).toInt() == 1;
+            ticket.CodigoSerie = cabecera(columnaSerie).toString();
+            ticket.Cliente = traspasos::IdDe(cabecera(columnaCliente));
+            ticket.CodigoCliente = cabecera(columnaCodigoCliente).toString();
+            ticket.Lineas.clear();
+            for (auto it = desde; it != hasta; ++it) {
+                const auto linea = [&](int columna) { return tablaFicheroLineas->valor(it->fila, columna); };
+                ticket.Lineas.push_back({it->fila, linea(columnaNumero), linea(columnaArticulo).toString(),
+                                         linea(columnaIva), linea(columnaPorcentajeIva),
+                                         linea(columnaRecargo)});
             }
-            const bool oficial = c.valor(QStringLiteral("OFICIALSN")).toInt() == 1;
-            const QString codigoSerie = c.valor(QStringLiteral("CODIGOSERIE")).toString();
-            const QString claveSerie = QStringLiteral("%1|%2|").arg(caja.IdCaja).arg(int(oficial)) +
-                codigoSerie;
-            auto itSerie = series.find(claveSerie);
-            if (itSerie == series.end())
-                itSerie = series.insert(claveSerie, BuscarSerieCaja(caja, codigoSerie, oficial));
-            const int serie = *itSerie;
 
-            const auto recibido = [&] {
-                existe.setValue(huecoTienda, caja.Tienda);
-                existe.setValue(huecoCaja, caja.IdCaja);
-                existe.setValue(huecoSerie, serie);
-                existe.setValue(huecoNumero, c.valor(columnaNumeroTicket));
-                existe.execute();
-                const bool presente = existe.fetch() && existe.value(0).toInt() > 0;
-                existe.closeCursor();
-                return presente;
-            };
-            if (recibido()) {
+            const TDecisionTicket d = DecidirTicket(ticket, central, resultado.ClientesFallidos, ivas);
+            switch (d.Destino) {
+            case TDecisionTicket::CajaDesconocida:
+                if (!resultado.CajasDesconocidas.contains(d.Motivo))
+                    resultado.CajasDesconocidas << d.Motivo;
+                ++descartados;
+                lineasDescartadas += d.LineasDescartadas;
+                continue;
+            case TDecisionTicket::Repetido:
                 ++descartados;
                 ++resultado.TicketsRepetidos;
                 continue;
-            }
-            // The customer the package brought, else the head office's of the same code. One
-            // the head office does not have keeps its ticket out: a corrected package brings both.
-            const int clienteRecibido = traspasos::IdDe(c.valor(QStringLiteral("CLIENTE")));
-            int cliente = 0;
-            if (clienteRecibido != 0) {
-                const auto mapeado = BuscarNuevoId(maestros_.MapasIds[tcClientes], clienteRecibido);
-                cliente = mapeado ? *mapeado : 0;
-                const QString codigoCliente = c.valor(QStringLiteral("CODIGOCLIENTE")).toString();
-                if (cliente == 0 && !codigoCliente.isEmpty()) {
-                    auto it = clientesPorCodigo.find(codigoCliente);
-                    if (it == clientesPorCodigo.end())
-                        it = clientesPorCodigo.insert(
-                            codigoCliente,
-                            buscarId(bd_.IBTransactionV7SQL, SentenciaBuscarClienteCodigo(), codigoCliente));
-                    cliente = *it;
-                }
-                // Without the package's customers, a ticket whose customer is unknown here waits.
-                if (cliente == 0 && (resultado.ClientesFallidos || (mapeado && *mapeado == 0))) {
-                    ++descartados;
-                    lineasDescartadas += numLineas;
-                    resultado.TicketsSinCliente
-                        << QStringLiteral("El ticket %1 de la caja \"%2\" (cliente \"%3\")")
-                               .arg(c.valor(QStringLiteral("NUMEROTICKET")).toString(),
-                                    c.valor(QStringLiteral("CODIGOCAJA")).toString(), codigoCliente);
-                    continue;
-                }
+            case TDecisionTicket::SinCliente:
+                ++descartados;
+                lineasDescartadas += d.LineasDescartadas;
+                resultado.TicketsSinCliente << d.Motivo;
+                continue;
+            case TDecisionTicket::Escribir:
+                break;
             }
 
             // The ticket goes in whole, with all its lines, or not at all.
+            const TFilaCompacta c{&tablaFicheroCabeceras, fila};
             for (int esperas = 0;; ++esperas) {
                 const QString* tabla = &tablaCabeceras;
                 try {
                     grupo.Empezar();
-                    asignarCabecera(insCabecera, parametrosCabecera, c, caja.Tienda, caja.Moneda,
-                                    caja.Almacen, serie, caja.IdCaja, cliente);
+                    asignarCabecera(insCabecera, parametrosCabecera, c, d.Caja.Tienda, d.Caja.Moneda,
+                                    d.Caja.Almacen, d.Serie, d.Caja.IdCaja, d.Cliente);
                     insCabecera.execute();
                     const int idTicket = insCabecera.fetch() ? traspasos::IdDe(insCabecera.value(0)) : 0;
                     insCabecera.closeCursor();
-                    int escritas = 0;
                     tabla = &tablaLineas;
-                    if (numLineas > 0) {
-                        std::unordered_set<qint64> numeros;
-                        for (auto it = desde; it != hasta; ++it) {
-                            const TFilaCompacta l{tablaFicheroLineas, it->fila};
-                            const QVariant numero = l.valor(columnaNumero);
-                            // A line number received twice is one line.
-                            if (!esNulo(numero) && !numeros.insert(numero.toLongLong()).second)
-                                continue;
-                            parametrosLinea.Asignar(insLinea, l);
-                            insLinea.setValue(huecoTicket, idTicket);
-                            const QString codigo = l.valor(columnaArticulo).toString();
-                            auto itArticulo = articulos.find(codigo);
-                            if (itArticulo == articulos.end())
-                                itArticulo = articulos.insert(codigo, BuscarArticulo(codigo));
-                            insLinea.setValue(huecoArticulo, *itArticulo);
-                            insLinea.setValue(huecoIva,
-                                              ElegirIVA(ivas, l.valor(columnaIva),
-                                                        l.valor(columnaPorcentajeIva),
-                                                        l.valor(columnaRecargo)));
-                            insLinea.execute();
-                            ++escritas;
-                        }
+                    for (const TLineaAEscribir& l : d.Lineas) {
+                        parametrosLinea.Asignar(insLinea, TFilaCompacta{tablaFicheroLineas, l.Fila});
+                        insLinea.setValue(huecoTicket, idTicket);
+                        insLinea.setValue(huecoArticulo, central.Articulo(l.CodigoArticulo));
+                        insLinea.setValue(huecoIva, l.Iva);
+                        insLinea.execute();
                     }
                     grupo.Terminar();
                     ++procesados;
-                    lineasProcesadas += escritas;
-                    lineasDescartadas += numLineas - escritas;
+                    lineasProcesadas += int(d.Lineas.size());
+                    lineasDescartadas += d.LineasDescartadas;
                     break;
                 } catch (const std::exception& e) {
                     if (fb::connectionLost(e)) {
@@ -736,11 +777,11 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
                         // The other import may be waiting on this group's rows in turn.
                         grupo.Confirmar();
                         QThread::msleep(kPausaConflictoMs);
-                        if (!recibido())
+                        if (!central.Recibido(d.Caja, d.Serie, ticket.Numero))
                             continue;
                         ++resultado.TicketsRepetidos;
                     } else if (r == Rechazo::Fallo) {
-                        traspasos::FalloFila(e, *tabla, bd_.IBDBHistorico.path());
+                        falloFila(e, *tabla, resultado.Fallos);
                     } else {
                         ++resultado.TicketsRepetidos;
                     }
@@ -761,17 +802,16 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
         // The wait window goes first: a box under it would not be seen.
         espera.reset();
         if (InformarCuentas) {
-            avisarCajasDesconocidas(resultado.CajasDesconocidas, QStringLiteral("tickets"));
+            avisarCajasDesconocidas(avisos_, resultado.CajasDesconocidas, QStringLiteral("tickets"));
             if (!resultado.TicketsSinCliente.isEmpty() && !desatendido())
-                traspasos::Avisos().Advertencia(
+                avisos_.Advertencia(
                     QStringLiteral("Atención, tickets descartados: la central no tiene su cliente.\r\n\r\n") +
                     resultado.TicketsSinCliente.join(QStringLiteral("\r\n")));
-            informarCuenta(QStringLiteral("Tickets"), procesados, descartados);
+            informarCuenta(avisos_, QStringLiteral("Tickets"), procesados, descartados);
             if (procesados > 0 && !desatendido())
-                traspasos::Avisos().Aviso(
-                    QStringLiteral("Total Líneas Procesadas : %1\r\nTotal Líneas Descartadas: %2")
-                        .arg(lineasProcesadas)
-                        .arg(lineasDescartadas));
+                avisos_.Aviso(QStringLiteral("Total Líneas Procesadas : %1\r\nTotal Líneas Descartadas: %2")
+                                  .arg(lineasProcesadas)
+                                  .arg(lineasDescartadas));
         }
         bd_.ConectarBDV7(QString(), false);
     } catch (const traspasos::TDetenido&) {
@@ -789,7 +829,7 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
         resultado.TicketsRepetidos = confirmado.repetidos;
         resultado.LineasProcesadas = confirmado.lineasProcesadas;
         resultado.LineasDescartadas = confirmado.lineasDescartadas;
-        bd_.FalloImportacion(e, bd_.IBDBHistorico);
+        falloImportacion(e, resultado.Fallos);
     }
     return resultado;
 }
@@ -825,7 +865,7 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarMovimientosCaja()
                                                     false, false),
                          ficheros_.ListaCamposTabla(QStringLiteral("HISTORICOMOVIMIENTOSCAJA"), true, true,
                                                     false, false));
-        espera.emplace();
+        espera.emplace(avisos_);
         CajaEnCurso enCurso;
         QHash<QString, int> series;
         // A movement without a series at the store has none here either.
@@ -847,13 +887,14 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarMovimientosCaja()
             movimientoRepetido_ = false;
             const int nuevo = caja.IdCaja == 0
                 ? 0
-                : ActualizarMovimientoCaja(grupo, m, caja.Tienda, caja.IdCaja, serieMovimiento(m, caja));
+                : ActualizarMovimientoCaja(grupo, m, caja.Tienda, caja.IdCaja, serieMovimiento(m, caja),
+                                           resultado.Fallos);
             nuevo != 0 ? ++procesados : ++descartados;
             if (nuevo == 0 && movimientoRepetido_)
                 ++repetidos;
             if (grupo.Lleno())
                 grupo.Confirmar();
-            traspasos::Progreso(i, total, QStringLiteral("Movimientos de Caja"), false);
+            progreso(i, total, QStringLiteral("Movimientos de Caja"));
         }
         grupo.Confirmar();
         resultado.MovimientosProcesados = procesados;
@@ -861,8 +902,9 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarMovimientosCaja()
         resultado.MovimientosRepetidos = repetidos;
         espera.reset();
         if (InformarCuentas) {
-            avisarCajasDesconocidas(resultado.CajasDesconocidas, QStringLiteral("movimientos de caja"));
-            informarCuenta(QStringLiteral("Movimientos"), procesados, descartados);
+            avisarCajasDesconocidas(avisos_, resultado.CajasDesconocidas,
+                                    QStringLiteral("movimientos de caja"));
+            informarCuenta(avisos_, QStringLiteral("Movimientos"), procesados, descartados);
         }
         bd_.ConectarBDV7(QString(), false);
     } catch (const traspasos::TDetenido&) {
@@ -877,7 +919,7 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarMovimientosCaja()
         resultado.MovimientosProcesados = confirmado.MovimientosProcesados;
         resultado.MovimientosDescartados = confirmado.MovimientosDescartados;
         resultado.MovimientosRepetidos = confirmado.MovimientosRepetidos;
-        bd_.FalloImportacion(e, bd_.IBDBHistorico);
+        falloImportacion(e, resultado.Fallos);
     }
     return resultado;
 }

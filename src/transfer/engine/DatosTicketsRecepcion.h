@@ -2,17 +2,12 @@
 // The head office's reception of a store's tickets: the table files of a package read from its
 // folder, and its customers, tickets and cash movements written into the history database.
 #include "transfer/engine/DatosMaestros.h"
+#include "transfer/engine/DecisionTickets.h"
 #include <QStringList>
 
-// A till of the head office with what a received ticket takes from it; all 0 when unknown.
-struct TCajaCentral {
-    int IdCaja = 0;
-    int Tienda = 0;
-    int Moneda = 0;
-    int Almacen = 0;
-    int SerieOficial = 0;
-    int SeriePrivado = 0;
-};
+namespace traspasos {
+class TReceptorAvisos;
+}
 
 // Counts of one ticket import, and the tills the head office does not know.
 struct TResultadoImportacion {
@@ -27,18 +22,17 @@ struct TResultadoImportacion {
     bool Error = false;
     // Some of the package's customers could not be imported: their tickets wait (TicketsSinCliente).
     bool ClientesFallidos = false;
-};
-
-// A VAT type of the head office: id, percentage and surcharge (null when not set).
-struct TTipoIvaCentral {
-    int Id = 0;
-    QVariant Porcentaje, Recargo;
+    // The text of each failure told, in order: rows the database refused (their ticket or
+    // movement counted discarded), the package's customers' failures, the step's own.
+    QStringList Fallos;
 };
 
 class TDatosTicketsRecepcion {
 public:
-    // The customers of a received package go in through `maestros`.
-    TDatosTicketsRecepcion(TContextoSitio& sitio, TFicherosTabla& ficheros, TDatosMaestros& maestros);
+    // The customers of a received package go in through `maestros`; notices, progress and the
+    // wait window go to `avisos`.
+    TDatosTicketsRecepcion(TContextoSitio& sitio, TFicherosTabla& ficheros, TDatosMaestros& maestros,
+                           traspasos::TReceptorAvisos& avisos);
     ~TDatosTicketsRecepcion();
     TDatosTicketsRecepcion(const TDatosTicketsRecepcion&) = delete;
     TDatosTicketsRecepcion& operator=(const TDatosTicketsRecepcion&) = delete;
@@ -71,13 +65,23 @@ public:
     int BuscarIVA(const QVariant& idIva, const QVariant& porcentajeIva);
     std::vector<TTipoIvaCentral> TiposIva();
     static int ElegirIVA(const std::vector<TTipoIvaCentral>& tipos, const QVariant& idIva,
-                         const QVariant& porcentajeIva, const QVariant& porcentajeRecargo);
+                         const QVariant& porcentajeIva, const QVariant& porcentajeRecargo)
+    {
+        return ElegirIvaCentral(tipos, idIva, porcentajeIva, porcentajeRecargo);
+    }
 
 private:
     class TGrupo;
+    class TCentralBD;
     // `serie`: the head office's series of the movement (0: none, written null).
     int ActualizarMovimientoCaja(TGrupo& grupo, const TFilaCompacta& movimiento, int tienda, int caja,
-                                 int serie);
+                                 int serie, QStringList& fallos);
+    void progreso(int indice, int total, const QString& titulo);
+    // A row the database refused, told with its table; its text goes to `fallos`.
+    void falloFila(const std::exception& e, const QString& tabla, QStringList& fallos);
+    // The failure that ends an import step; a lost connection names the history database and
+    // sets ConexionPerdida.
+    void falloImportacion(const std::exception& e, QStringList& fallos);
     // Existence check and insert of the current history table, prepared at its first row.
     void prepararSentenciasHistorico(const QString& existencia, const QString& insercion);
     bool existeFilaHistorico();
@@ -90,13 +94,14 @@ private:
     TConexionesSitio& bd_;
     TFicherosTabla& ficheros_;
     TDatosMaestros& maestros_;
+    traspasos::TReceptorAvisos& avisos_;
     fb::StatementCache sentencias_;
     fb::Statement* existenciaHistorico_ = nullptr;
     fb::Statement* insercionHistorico_ = nullptr;
     // The inserts of the history database's columns, read once per connection.
     QString insercionCabeceras_, insercionLineas_, insercionMovimientos_;
     std::optional<TParametrosFila> parametrosMovimiento_; // of the loaded package's movements
-    int avisos_[2] = {-1, -1};
+    int alCambiar_[2] = {-1, -1};                         // the connection changes it follows
     // Whether the loaded package's customers went in, set by ImportarTickets.
     enum class EstadoClientes { Pendiente, Importados, Fallidos };
     EstadoClientes clientesPaquete_ = EstadoClientes::Pendiente;

@@ -138,14 +138,25 @@ bool TResultadoImportacionTickets::Perdidas() const
 
 TImportacionPaqueteTickets::TImportacionPaqueteTickets(TContextoSitio& sitio,
                                                        TOpcionesImportacionTickets opciones)
-    : sitio_(sitio), opciones_(std::move(opciones))
+    : sitio_(sitio), opciones_(std::move(opciones)), avisos_(traspasos::AvisosDe(opciones_.Avisos))
 {
+}
+
+void TImportacionPaqueteTickets::fallo(const QString& texto)
+{
+    avisos_.Fallo(texto);
+    resultado_.Fallos << texto;
+}
+
+void TImportacionPaqueteTickets::fallo(const std::exception& e)
+{
+    avisos_.Fallo(e);
+    resultado_.Fallos << TextoError(e);
 }
 
 bool TImportacionPaqueteTickets::Abrir()
 {
-    return traspasos::AbrirHistoricoUnaVez(
-        sitio_, abierto_, [](const std::exception& e) { traspasos::Avisos().AvisoExcepcion(e); });
+    return traspasos::AbrirHistoricoUnaVez(sitio_, abierto_, [this](const std::exception& e) { fallo(e); });
 }
 
 TImportacionPaqueteTickets::~TImportacionPaqueteTickets()
@@ -188,13 +199,13 @@ bool TImportacionPaqueteTickets::Cargar()
     const QString carpeta = Carpeta();
     cargado_ = false;
     if (!QFileInfo(archivo).isFile()) {
-        traspasos::Avisos().MensajeError(QStringLiteral("No existe el fichero %1.").arg(archivo));
+        fallo(QStringLiteral("No existe el fichero %1.").arg(archivo));
         return false;
     }
     // Checked whole before it is unpacked here: the unpacking would say each damaged member in a
     // box of its own, and not what it means.
     if (const QString dano = danoArchivo(archivo, carpeta); !dano.isEmpty()) {
-        traspasos::Avisos().MensajeError(textoPaqueteDanado(archivo, dano));
+        fallo(textoPaqueteDanado(archivo, dano));
         return false;
     }
     QStringList miembros;
@@ -205,14 +216,13 @@ bool TImportacionPaqueteTickets::Cargar()
         for (const QString& l : lista)
             miembros << TUnZip::NombreDeLinea(l).section(QLatin1Char('/'), -1).toUpper();
     } catch (const std::exception& e) {
-        traspasos::Avisos().MensajeError(textoPaqueteDanado(archivo, TextoError(e)));
+        fallo(textoPaqueteDanado(archivo, TextoError(e)));
         return false;
     }
     for (const char* necesario : {kTotales, kCabeceras, kLineas})
         if (!miembros.contains(QString::fromLatin1(necesario).toUpper() + QStringLiteral(".QV"))) {
-            traspasos::Avisos().MensajeError(
-                QStringLiteral("El fichero %1 no es un paquete de tickets: le falta %2.QV.")
-                    .arg(archivo, QLatin1String(necesario)));
+            fallo(QStringLiteral("El fichero %1 no es un paquete de tickets: le falta %2.QV.")
+                      .arg(archivo, QLatin1String(necesario)));
             return false;
         }
     if (!DescomprimirFichero(archivo, opciones_.MostrarProgreso)) {
@@ -253,7 +263,7 @@ bool TImportacionPaqueteTickets::Cargar()
                     .arg(leidos));
     } catch (const std::exception& e) {
         borrarFicheros();
-        traspasos::Avisos().AvisoExcepcion(e);
+        fallo(e);
         return false;
     }
     cargado_ = true;
@@ -269,7 +279,7 @@ bool TImportacionPaqueteTickets::Importar(const std::function<bool()>& cargar)
         sitio_.Conexiones.ConectarBDV7(sitio_.Parametros.RutaBDV7, false);
     } catch (const std::exception& e) {
         resultado_.Motivo = TextoError(e);
-        traspasos::Avisos().AvisoExcepcion(e);
+        fallo(e);
         // Nothing of a loaded package stays unpacked; a new try unpacks it again.
         if (cargado_)
             Descartar();
@@ -289,6 +299,7 @@ bool TImportacionPaqueteTickets::Importar(const std::function<bool()>& cargar)
     resultado_.ErrorClientes = resultado_.Tickets.ClientesFallidos;
     if (!sitio_.Conexiones.ConexionPerdida)
         resultado_.Movimientos = tickets_.ImportarMovimientosCaja();
+    resultado_.Fallos << resultado_.Tickets.Fallos << resultado_.Movimientos.Fallos;
     // The poll writes its own line; a hand import leaves its counts in the log as well.
     if (!opciones_.Desatendido)
         EscribirDiario(QStringLiteral("Importación de Ventas: paquete %1: %2")
@@ -327,6 +338,6 @@ void TImportacionPaqueteTickets::Cerrar()
     try {
         sitio_.Conexiones.ConectarBDHistorico(QString());
     } catch (const std::exception& e) {
-        traspasos::Avisos().AvisoExcepcion(e);
+        fallo(e);
     }
 }

@@ -17,7 +17,8 @@ struct TOpcionesImportacionTickets {
     // the log; the notice of the counts (Aviso) is the window's.
     bool Desatendido = false;
     bool MostrarProgreso = false; // the unpacking's progress window
-    // Where the road's notices go (the caller's receiver); none: the dialogs.
+    // Where the road's notices go (the caller's receiver, taken as the road is made); none: the
+    // dialogs.
     traspasos::TReceptorAvisos* Avisos = nullptr;
 };
 
@@ -26,6 +27,10 @@ struct TResultadoImportacionTickets {
     TResultadoImportacion Tickets, Movimientos;
     bool ErrorClientes = false;
     QString Motivo; // why nothing was imported, when it was not
+    // The text of each failure told, in order: the package that could not be read or the
+    // database that could not be opened, the customers', tickets' and movements' (a row the
+    // database refused, the step that failed).
+    QStringList Fallos;
     // "importado: 12 tickets, 84 líneas (36 descartadas), 1 movimiento de caja" and the
     // unknown tills: the line of the log and of the poll.
     QString Resumen() const;
@@ -39,6 +44,8 @@ struct TResultadoImportacionTickets {
         return Importado && !ErrorClientes && !Tickets.Error && !Movimientos.Error &&
             Tickets.CajasDesconocidas.isEmpty() && Movimientos.CajasDesconocidas.isEmpty();
     }
+    // Complete, and nothing failed on the way (no row refused, no customer left out).
+    bool Limpio() const { return Completo() && Fallos.isEmpty(); }
 };
 
 // "1 paquete", "2 paquetes": a count with its noun in singular or plural.
@@ -88,13 +95,17 @@ public:
 
 private:
     void borrarFicheros() const;
+    // Told and kept in the result.
+    void fallo(const QString& texto);
+    void fallo(const std::exception& e);
 
     TContextoSitio& sitio_;
+    TOpcionesImportacionTickets opciones_;
+    traspasos::TReceptorAvisos& avisos_;
     TFicherosTabla ficheros_{sitio_};
     TDatosMaestros maestros_{sitio_, ficheros_};
-    TDatosTicketsRecepcion tickets_{sitio_, ficheros_, maestros_};
+    TDatosTicketsRecepcion tickets_{sitio_, ficheros_, maestros_, avisos_};
 
-    TOpcionesImportacionTickets opciones_;
     TTotalesPaqueteTickets totales_;
     TResultadoImportacionTickets resultado_;
     bool cargado_ = false;
