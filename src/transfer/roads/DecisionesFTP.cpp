@@ -141,11 +141,12 @@ int PaquetesPendientes(const QList<net::EntradaListado>& entradas, qsizetype des
 
 bool ImportacionLimpia(const TResultadoImportacionTickets& r)
 {
-    // A ticket or movement left out for no reason the result names (a row the database
-    // refused) is lost unless the package comes again.
+    // Nothing failed on the way, and no ticket or movement was left out for a reason other
+    // than a repeat or a missing customer: what else is left out is lost unless the package
+    // comes again.
     const auto& t = r.Tickets;
     const auto& m = r.Movimientos;
-    return r.Completo() && t.TicketsDescartados == t.TicketsRepetidos + t.TicketsSinCliente.size() &&
+    return r.Limpio() && t.TicketsDescartados == t.TicketsRepetidos + t.TicketsSinCliente.size() &&
         m.MovimientosDescartados == m.MovimientosRepetidos;
 }
 

@@ -222,11 +222,14 @@ TEST(DecisionesFTP, AfterTheImportThePackageIsArchivedRememberedOrLeftWithItsLin
     filaRechazada.Tickets.TicketsRepetidos = 2;
     TResultadoImportacionTickets movimientoRechazado = bueno;
     movimientoRechazado.Movimientos.MovimientosDescartados = 1;
+    TResultadoImportacionTickets conFallo = bueno; // a failure told on the way
+    conFallo.Fallos << QStringLiteral("La base de datos rechazó una fila de la tabla HISTORICOLINEASTICKET");
 
     EXPECT_TRUE(ImportacionLimpia(bueno));
     EXPECT_TRUE(ImportacionLimpia(repetido));
     EXPECT_TRUE(ImportacionLimpia(sinCliente));
-    for (const auto* r : {&caja, &sinCargar, &conMotivo, &fallido, &filaRechazada, &movimientoRechazado})
+    for (const auto* r :
+         {&caja, &sinCargar, &conMotivo, &fallido, &filaRechazada, &movimientoRechazado, &conFallo})
         EXPECT_FALSE(ImportacionLimpia(*r));
 
     const QString hecho = bueno.Resumen();
