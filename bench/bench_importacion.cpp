@@ -221,7 +221,7 @@ Cifras medir(int articulos, int filasBase, const dialogos_prueba::GuionDialogos&
                                  "INTERVALOSTARIFASARTICULOS.DESDE")
                 : QStringLiteral("\r\nORDER BY %1.ID%1").arg(tabla);
             central.Ficheros.ExportarTabla(tabla, TablaDeTipo(TitulosArticulos, p), traspaso,
-                                           QStringLiteral("WHERE (1=1) "), orden, {}, false);
+                                           QStringLiteral("WHERE (1=1) "), orden, {}, false, central.Avisos);
             if (p == 8 || p == 10 || p == 11)
                 filas += central.Ficheros.RegistrosTabla;
         }

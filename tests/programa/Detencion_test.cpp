@@ -60,6 +60,7 @@ TEST(Detencion, ASignalStopsTheImportAfterTheRowUnderWay)
     SenalEnFila avisos(2);
     traspasos::TAvisosInstalados instalado(avisos);
     TSitioPrueba dt;
+    dt.Avisos.Receptor = &avisos;
     dt.Conexiones.Desatendido = true;
     ASSERT_TRUE(dt.Conexiones.ConectarBDV7(ruta, false));
     EXPECT_THROW(dt.Maestros.ImportarTabla(taMarcas, "MARCAS", "Marcas", dir.path(), false, false, true),

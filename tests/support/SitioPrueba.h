@@ -2,11 +2,46 @@
 // A site for the tests: its context and every part of its transfer data in one object, each part
 // by its name, so a test says which one it works with (`dt.Maestros.ImportarTabla`,
 // `dt.TicketsRecepcion.ImportarTickets`).
-#include "AvisosDelInstalado.h"
 #include "services/settings/ParametrosEnvio.h"
 #include "transfer/engine/DatosHistorico.h"
 #include "transfer/engine/DatosTicketsEnvio.h"
+#include "transfer/engine/Avisos.h"
 #include "transfer/engine/DatosTicketsRecepcion.h"
+
+// The receiver the site's parts report to: the recorder a test names, else the one the test
+// installed (the dialogs when none).
+class TAvisosSitioPrueba : public traspasos::TReceptorAvisos {
+public:
+    traspasos::TReceptorAvisos* Receptor = nullptr;
+    void Progreso(int indice, int total, const QString& titulo, bool exportando) override
+    {
+        destino().Progreso(indice, total, titulo, exportando);
+    }
+    void Espera(bool abierta) override { destino().Espera(abierta); }
+    void VistaPrevia(QAbstractItemModel* filas, const QString& sentencia) override
+    {
+        destino().VistaPrevia(filas, sentencia);
+    }
+
+protected:
+    void Anotar(Tipo tipo, const QString& texto, const QString& causa) override
+    {
+        switch (tipo) {
+        case tAviso:
+            destino().Aviso(texto);
+            break;
+        case tAdvertencia:
+            destino().Advertencia(texto);
+            break;
+        case tFallo:
+            destino().Fallo(texto, causa);
+            break;
+        }
+    }
+
+private:
+    traspasos::TReceptorAvisos& destino() { return Receptor ? *Receptor : traspasos::Avisos(); }
+};
 
 class TSitioPrueba {
 public:
@@ -18,9 +53,9 @@ public:
     TSitioPrueba& operator=(const TSitioPrueba&) = delete;
 
     TContextoSitio Contexto;
-    TAvisosDelInstalado Avisos; // what the units given a receiver tell
+    TAvisosSitioPrueba Avisos; // what the units given a receiver tell
     TFicherosTabla Ficheros{Contexto};
-    TDatosMaestros Maestros{Contexto, Ficheros};
+    TDatosMaestros Maestros{Contexto, Ficheros, Avisos};
     TDatosTicketsEnvio TicketsEnvio{Contexto, Ficheros};
     TDatosTicketsRecepcion TicketsRecepcion{Contexto, Ficheros, Maestros, Avisos};
     TDatosHistorico Historico{Contexto};

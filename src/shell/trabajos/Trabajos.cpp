@@ -27,9 +27,8 @@ QString NombreTrabajo(TTrabajo trabajo)
 int EjecutarTrabajo(TContextoSitio& sitio, const TArgumentosInicio& argumentos,
                     const std::function<bool()>& trabajo)
 {
+    // What the layers below the roads still show as boxes becomes lines of the log.
     TDialogosDesatendidos desatendido(EscribirDiario);
-    traspasos::TAvisosDiario diario;
-    traspasos::TAvisosInstalados instalado(diario);
     const QString nombre = NombreTrabajo(argumentos.Trabajo);
     EscribirDiario(nombre + QStringLiteral(": inicio"));
     if (!argumentos.Error.isEmpty()) {
@@ -51,7 +50,6 @@ int EjecutarTrabajo(TContextoSitio& sitio, const TArgumentosInicio& argumentos,
         EscribirDiario(nombre + QStringLiteral(": detenido por una señal (%1)").arg(sys::signalName(senal)));
         return 1;
     }
-    correcto = correcto && desatendido.errores() == 0 && diario.Errores() == 0;
     EscribirDiario(
         nombre +
         (correcto ? QStringLiteral(": terminado correctamente") : QStringLiteral(": terminado con errores")));
@@ -79,20 +77,26 @@ int EjecutarImportacionMaestros(TContextoSitio& sitio, const TArgumentosInicio& 
         // A signal during the start-up: the job does not begin.
         if (sys::stopSignal() != 0 || !TrabajoPosible(inicio))
             return false;
+        // The road's notices and its closing text are lines of the log.
+        traspasos::TAvisosDiario diario;
         bool hecho = false;
         try {
             // The window's default choices.
             TOpcionesImportacionMaestros opciones;
             opciones.TipoImportacion = argumentos.Trabajo == TTrabajo::ImportarClientes ? 2 : 1;
             opciones.Desatendido = true;
+            opciones.Avisos = &diario;
             const TResultadoImportacionMaestros r =
                 TImportacionMaestros(sitio, std::move(opciones)).Ejecutar();
-            // The closing box becomes its line of the log (a warning when a table failed).
-            if (!r.Fin.isEmpty())
-                MostrarMensajeDlg(r.Fin, r.TablasFallidas.isEmpty() ? mtInformation : mtWarning, mbOK);
+            if (!r.Fin.isEmpty()) {
+                if (r.TablasFallidas.isEmpty())
+                    diario.Aviso(r.Fin);
+                else
+                    diario.Advertencia(r.Fin);
+            }
             hecho = r.Completo;
         } catch (const std::exception& e) {
-            MostrarErrorBD(e);
+            diario.Fallo(e);
             hecho = false;
         }
         try {

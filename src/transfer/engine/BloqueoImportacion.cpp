@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QSysInfo>
+#include <QThread>
 #include <QUuid>
 
 namespace traspasos {
@@ -32,7 +33,14 @@ void prepararTabla(fb::Database& db)
         try {
             db.executeImmediate(SentenciaCrearTablaBloqueo());
         } catch (const fb::FbError&) {
-            if (!existeTabla(db))
+            // Another process is making it at the same moment: its table shows once its DDL
+            // commits, a moment later.
+            bool hecha = existeTabla(db);
+            for (int i = 0; !hecha && i < 50; ++i) {
+                QThread::msleep(100);
+                hecha = existeTabla(db);
+            }
+            if (!hecha)
                 throw;
         }
     }

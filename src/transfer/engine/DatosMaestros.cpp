@@ -67,8 +67,9 @@ QStringList TDatosMaestros::columnasFijadasAlInsertar(int tipo, const QString& t
     return r;
 }
 
-TDatosMaestros::TDatosMaestros(TContextoSitio& sitio, TFicherosTabla& ficheros)
-    : bd_(sitio.Conexiones), ficheros_(ficheros)
+TDatosMaestros::TDatosMaestros(TContextoSitio& sitio, TFicherosTabla& ficheros,
+                               traspasos::TReceptorAvisos& avisos)
+    : bd_(sitio.Conexiones), ficheros_(ficheros), avisos_(avisos)
 {
     // Statements go before the connection they belong to changes.
     avisoV7_ = bd_.AlCambiarBDV7([this] {

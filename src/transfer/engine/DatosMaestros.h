@@ -5,9 +5,14 @@
 #include "transfer/engine/FicherosTabla.h"
 #include <array>
 
+namespace traspasos {
+class TReceptorAvisos;
+}
+
 class TDatosMaestros {
 public:
-    TDatosMaestros(TContextoSitio& sitio, TFicherosTabla& ficheros);
+    // Failures and progress go to `avisos`, the receiver of the road that makes it.
+    TDatosMaestros(TContextoSitio& sitio, TFicherosTabla& ficheros, traspasos::TReceptorAvisos& avisos);
     ~TDatosMaestros();
     TDatosMaestros(const TDatosMaestros&) = delete;
     TDatosMaestros& operator=(const TDatosMaestros&) = delete;
@@ -17,8 +22,8 @@ public:
     // what the row has here (a new row gets its default), and so does a reference of an existing
     // row to a master whose table file the folder lacks. A file without the column its rows
     // are looked up by is refused whole. Rows go in the order of their id column (intervals:
-    // of their tariff-article), wherever the file puts it. Every failure is told through
-    // traspasos::Avisos() and comes back in the result.
+    // of their tariff-article), wherever the file puts it. Every failure is told to the
+    // receiver and comes back in the result.
     struct TResultadoTabla {
         // False when the file could not be read or was refused, or the import of the table
         // stopped on an error (a missing file is no failure).
@@ -29,6 +34,9 @@ public:
     };
     TResultadoTabla ImportarTabla(int tipo, const QString& tabla, const QString& titulo,
                                   const QString& carpeta, bool fotos, bool soloNuevos, bool ofertas);
+    // The tables of a package whose ids the rows of `tabla` are translated by: when one of them
+    // could not be imported at all, this one cannot be either.
+    static QStringList TablasReferidas(const QString& tabla);
 
     // Where the photos of the articles lie ("Fotos" inside it); empty: the table files' folder.
     QString CarpetaFotos;
@@ -105,10 +113,13 @@ private:
                                  const std::vector<const TFilaTraspaso*>& grupo);
     // Tells a failure of the table being imported and keeps its text for the result.
     void fallo(const std::exception& e);
+    // The same, said as `queFallo` with the error's text as its cause.
+    void fallo(const QString& queFallo, const std::exception& e);
     QStringList fallos_;
 
     TConexionesSitio& bd_;
     TFicherosTabla& ficheros_;
+    traspasos::TReceptorAvisos& avisos_;
     fb::StatementCache sentencias_;
     fb::Statement* select_ = nullptr;
     fb::Statement* insert_ = nullptr;

@@ -107,10 +107,35 @@ void TDatosMaestros::escribirGrupoIntervalos(const QString& tabla, int tarifaArt
     }
 }
 
+QStringList TDatosMaestros::TablasReferidas(const QString& tabla)
+{
+    // Besides the references of kReferencias, the keys of the tariff-articles, their bands and
+    // the formats.
+    static const char* const kClaves[][2] = {{"TARIFASARTICULOS", "TARIFAS"},
+                                             {"TARIFASARTICULOS", "ARTICULOS"},
+                                             {"INTERVALOSTARIFASARTICULOS", "TARIFASARTICULOS"},
+                                             {"FORMATOS", "ARTICULOS"}};
+    QStringList r;
+    for (const ReferenciaMaestro& m : kReferencias)
+        if (tabla.compare(QLatin1String(m.tabla), Qt::CaseInsensitive) == 0 &&
+            !r.contains(QLatin1String(m.maestro)))
+            r << QString::fromLatin1(m.maestro);
+    for (const auto& c : kClaves)
+        if (tabla.compare(QLatin1String(c[0]), Qt::CaseInsensitive) == 0)
+            r << QString::fromLatin1(c[1]);
+    return r;
+}
+
 void TDatosMaestros::fallo(const std::exception& e)
 {
     fallos_ << TextoError(e);
-    traspasos::Avisos().Fallo(e);
+    avisos_.Fallo(e);
+}
+
+void TDatosMaestros::fallo(const QString& queFallo, const std::exception& e)
+{
+    fallos_ << TextoError(e);
+    avisos_.Fallo(queFallo, fallos_.last());
 }
 
 TDatosMaestros::TResultadoTabla TDatosMaestros::ImportarTabla(int tipo, const QString& tabla,
@@ -133,10 +158,12 @@ bool TDatosMaestros::importarTabla(int tipo, const QString& tabla, const QString
     TRegistroIDs().swap(MapasIds[size_t(tipo)]);
     UltimoResumen = {};
     std::optional<TTablaFichero> fichero;
+    // A file refused whole is said as the table not imported, the reader's words below.
+    const QString noImportada = QStringLiteral("No se ha importado la tabla %1.").arg(titulo);
     try {
         fichero = TFicherosTabla::LeerFicheroTabla(carpeta, tabla);
     } catch (const std::exception& e) {
-        fallo(e);
+        fallo(noImportada, e);
         return false;
     }
     if (!fichero)
@@ -147,6 +174,7 @@ bool TDatosMaestros::importarTabla(int tipo, const QString& tabla, const QString
         for (const QString& clave : columnasClave(tipo, tabla)) {
             if (fichero->columnas->indice(clave) < 0) {
                 fallo(
+                    noImportada,
                     Error(QStringLiteral("El fichero %1 no tiene la columna %2: la tabla no se ha importado.")
                               .arg(TFicherosTabla::BuscarFicheroTabla(carpeta, tabla), clave)));
                 return false;
@@ -170,8 +198,18 @@ bool TDatosMaestros::importarTabla(int tipo, const QString& tabla, const QString
         SentenciasConstruidas = 0;
         prepararListasCompartidas(tipo, tabla, ofertas, *fichero->columnas, carpeta);
         return importarFilas(tipo, tabla, titulo, carpeta, fotos, soloNuevos, fichero->filas);
+    } catch (const traspasos::TConexionPerdida& e) {
+        bd_.ConexionPerdida = true;
+        fallo(e);
+        return false;
     } catch (const std::exception& e) {
-        fallos_ << bd_.FalloImportacion(e, bd_.IBDBVorlan7SQL);
+        if (fb::connectionLost(e)) {
+            bd_.ConexionPerdida = true;
+            fallo(traspasos::TConexionPerdida(bd_.IBDBVorlan7SQL.path(),
+                                              static_cast<const fb::FbError&>(e).message()));
+        } else {
+            fallo(e);
+        }
         return false;
     }
 }
@@ -289,7 +327,8 @@ bool TDatosMaestros::importarFilas(int tipo, const QString& tabla, const QString
                 ++UltimoResumen.Actualizados;
             mapa.push_back({traspasos::IdDe(fila.valor(columnaId)), nuevo, total});
         }
-        traspasos::Progreso(i, total, titulo, false);
+        traspasos::ComprobarDetencion();
+        avisos_.Progreso(i, total, titulo, false);
     }
 
     if (bd_.IBTransactionV7SQL.inTransaction())

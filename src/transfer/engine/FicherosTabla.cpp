@@ -43,6 +43,20 @@ QString unir(const QString& carpeta, const QString& nombre)
     return carpeta.endsWith(QLatin1Char('/')) ? carpeta + nombre : carpeta + QLatin1Char('/') + nombre;
 }
 
+// A table file that cannot be written is said before its rows are read and previewed; what a
+// file already there holds is left as it was.
+void comprobarEscritura(const QString& ruta)
+{
+    const bool existia = QFileInfo::exists(ruta);
+    QFile f(ruta);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        throw data::DataError(QStringLiteral("No se puede escribir el fichero de tabla \"%1\".\r\n%2")
+                                  .arg(QDir::toNativeSeparators(ruta), f.errorString()));
+    f.close();
+    if (!existia)
+        f.remove();
+}
+
 } // namespace
 
 bool TFicherosTabla::CodigoValidoParaFichero(const QString& codigo)
@@ -505,11 +519,13 @@ std::optional<TTablaCompacta> TFicherosTabla::LeerFicheroTablaCompacta(const QSt
 
 bool TFicherosTabla::ExportarTabla(const QString& tabla, const QString& titulo, const QString& carpeta,
                                    const QString& where, const QString& orderBy,
-                                   const QVariantMap& parametros, bool fotos)
+                                   const QVariantMap& parametros, bool fotos,
+                                   traspasos::TReceptorAvisos& avisos)
 {
     if (!QFileInfo(carpeta).isDir() && !QDir().mkdir(carpeta))
         throw Error(QStringLiteral("No se pudo crear la carpeta ") + carpeta);
     try {
+        comprobarEscritura(unir(carpeta, tabla.toUpper() + QStringLiteral(".QV")));
         {
             fb::Statement cuenta(sitio_.Conexiones.IBTransactionV7SQL);
             cuenta.prepare(SentenciaCuentaExportacion(tabla, where));
@@ -531,13 +547,14 @@ bool TFicherosTabla::ExportarTabla(const QString& tabla, const QString& titulo, 
             asignarValores(nombres, parametros, [&](const QString& n, const QVariant& v) {
                 IBCDSDatosExportacion.setParam(n, v);
             });
-            traspasos::Progreso(0, RegistrosTabla, titulo, true);
+            traspasos::ComprobarDetencion();
+            avisos.Progreso(0, RegistrosTabla, titulo, true);
             IBCDSDatosExportacion.open();
             const QString mayusculas = tabla.toUpper();
             if (RegistrosTabla > 0 &&
                 (mayusculas == QLatin1String("CLIENTES") || mayusculas == QLatin1String("ARTICULOS"))) {
                 data::DataSetModel filas(&IBCDSDatosExportacion);
-                traspasos::Avisos().VistaPrevia(&filas, IBCDSDatosExportacion.commandText());
+                avisos.VistaPrevia(&filas, IBCDSDatosExportacion.commandText());
             }
             IBCDSDatosExportacion.saveToFile(unir(carpeta, mayusculas + QStringLiteral(".QV")));
             IBCDSDatosExportacion.emptyDataSet();
@@ -563,7 +580,7 @@ bool TFicherosTabla::ExportarTabla(const QString& tabla, const QString& titulo, 
             }
         }
     } catch (const std::exception& e) {
-        traspasos::MostrarFallo(e);
+        avisos.Fallo(e);
         IBCDSDatosExportacion.close();
         return false;
     }

@@ -11,6 +11,10 @@
 #include <optional>
 #include <vector>
 
+namespace traspasos {
+class TReceptorAvisos;
+}
+
 // The columns of a table file, shared by its rows.
 struct TColumnasFila {
     QStringList nombres;                     // in file order
@@ -112,11 +116,12 @@ public:
     QString ListaCamposTabla(const QString& tabla, bool valores, bool ofertas, bool enBDV7, bool asignacion);
 
     // Writes the rows of `tabla` selected by `where` (with its parameter values) as the
-    // table file carpeta/TABLA.QV; photos of ARTICULOS into carpeta/Fotos. Errors of the
-    // table are shown, and false; only a folder that cannot be created is thrown.
+    // table file carpeta/TABLA.QV; photos of ARTICULOS into carpeta/Fotos. Progress and the
+    // preview go to `avisos`, and so do the errors of the table (then false); only a folder
+    // that cannot be created is thrown.
     bool ExportarTabla(const QString& tabla, const QString& titulo, const QString& carpeta,
                        const QString& where, const QString& orderBy, const QVariantMap& parametros,
-                       bool fotos);
+                       bool fotos, traspasos::TReceptorAvisos& avisos);
 
     // Rows of the table file being imported or of the table last exported.
     int RegistrosTabla = 0;

@@ -15,12 +15,9 @@ void mostrarResultado(TFormIODatosV7SQL& v, const TResultadoExportacionMaestros&
 {
     if (!r.TablasFallidas.isEmpty()) {
         ColorEtiqueta(v.LabelNombreFicheroGenerado, "red");
+        // The road has said it, with each cause.
         v.LabelNombreFicheroGenerado->setText(QStringLiteral("No se ha generado el fichero: fallaron ") +
                                               r.TablasFallidas.join(QStringLiteral(", ")));
-        MostrarAviso(QStringLiteral("No se ha generado el fichero ") + r.Archivo,
-                     QStringLiteral("No se han podido exportar: ") +
-                         r.TablasFallidas.join(QStringLiteral(", ")) +
-                         QStringLiteral(".\r\nNo se ha empaquetado ni enviado nada."));
         return;
     }
     if (!r.PorFTP)

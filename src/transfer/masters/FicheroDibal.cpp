@@ -135,7 +135,7 @@ QByteArray TextoWindows1252(const QString& texto)
 }
 
 bool GenerarFicheroDibal(TContextoSitio& sitio, const TEstadoExportacionArticulos& estado,
-                         const QString& carpeta)
+                         const QString& carpeta, traspasos::TReceptorAvisos& avisos)
 {
     try {
         const TAjustesDibal ajustes = LeerAjustesDibal(sitio.Parametros);
@@ -183,7 +183,7 @@ bool GenerarFicheroDibal(TContextoSitio& sitio, const TEstadoExportacionArticulo
         CopiarFicheroBascula(ruta, ajustes.carpetaBascula);
         return true;
     } catch (const std::exception& e) {
-        traspasos::Avisos().Fallo(e);
+        avisos.Fallo(e);
         return false;
     }
 }

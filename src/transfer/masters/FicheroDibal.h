@@ -11,6 +11,9 @@
 
 class TContextoSitio;
 struct TParametrosEnvio;
+namespace traspasos {
+class TReceptorAvisos;
+}
 
 // The columns in file order; a line holds the selected ones in this order.
 enum TColumnaDibal : int {
@@ -60,6 +63,6 @@ inline const QString NombreFicheroDibal = QStringLiteral("DATOSDIBAL.QV");
 QByteArray TextoWindows1252(const QString& texto);
 
 // Writes carpeta/DatosDibal.QV for the export window's ranges and copies it to the scale
-// folder. Errors go to the notices; false when the file could not be made.
+// folder. Errors go to `avisos`; false when the file could not be made.
 bool GenerarFicheroDibal(TContextoSitio& sitio, const TEstadoExportacionArticulos& estado,
-                         const QString& carpeta);
+                         const QString& carpeta, traspasos::TReceptorAvisos& avisos);

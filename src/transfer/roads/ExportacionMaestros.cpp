@@ -16,11 +16,6 @@
 
 namespace {
 
-Error error(const QString& texto)
-{
-    return Error(texto);
-}
-
 void llamar(const std::function<void(const QString&)>& f, const QString& texto)
 {
     if (f)
@@ -32,8 +27,51 @@ struct Abortada {};
 
 } // namespace
 
+// Passes progress, the wait and the preview on to the road's receiver and keeps what the tables
+// and the scale file report as failed: a table that failed keeps the package from being made,
+// and that is said once, with each cause, when the tables are done.
+class TExportacionMaestros::TFallosTablas : public traspasos::TReceptorAvisos {
+public:
+    explicit TFallosTablas(traspasos::TReceptorAvisos& avisos) : avisos_(avisos) {}
+    void Progreso(int indice, int total, const QString& titulo, bool exportando) override
+    {
+        avisos_.Progreso(indice, total, titulo, exportando);
+    }
+    void Espera(bool abierta) override { avisos_.Espera(abierta); }
+    void VistaPrevia(QAbstractItemModel* filas, const QString& sentencia) override
+    {
+        avisos_.VistaPrevia(filas, sentencia);
+    }
+    QStringList Causas;
+
+protected:
+    void Anotar(Tipo tipo, const QString& texto, const QString& causa) override
+    {
+        switch (tipo) {
+        case tAviso:
+            avisos_.Aviso(texto);
+            break;
+        case tAdvertencia:
+            avisos_.Advertencia(texto);
+            break;
+        case tFallo:
+            // A failure that is no database error has its kind as its text: the cause says it all.
+            if (causa.isEmpty())
+                Causas << texto;
+            else if (texto == TextosError(std::exception()).corto)
+                Causas << causa;
+            else
+                Causas << texto + QStringLiteral("\r\n") + causa;
+            break;
+        }
+    }
+
+private:
+    traspasos::TReceptorAvisos& avisos_;
+};
+
 TExportacionMaestros::TExportacionMaestros(TContextoSitio& sitio, TOpcionesExportacionMaestros opciones)
-    : sitio_(sitio), opciones_(std::move(opciones))
+    : sitio_(sitio), opciones_(std::move(opciones)), avisos_(traspasos::AvisosDe(opciones_.Avisos))
 {
 }
 
@@ -42,12 +80,11 @@ TResultadoExportacionMaestros TExportacionMaestros::Ejecutar()
     TResultadoExportacionMaestros r;
     const QString carpeta = opciones_.Carpeta;
     if (carpeta.isEmpty()) {
-        traspasos::Avisos().Advertencia(QStringLiteral("Indique la carpeta destino de los ficheros."));
+        avisos_.Advertencia(QStringLiteral("Indique la carpeta destino de los ficheros."));
         return r;
     }
     if (!sitio_.Conexiones.IBDBVorlan7SQL.connected()) {
-        traspasos::Avisos().Error(
-            error(QStringLiteral("No hay conexión con la base de datos de Vorlan7 SQL.")));
+        avisos_.Fallo(QStringLiteral("No hay conexión con la base de datos de Vorlan7 SQL."));
         return r;
     }
     // The time the run starts: what changes from now on goes with the next send. By the clock
@@ -57,11 +94,9 @@ TResultadoExportacionMaestros TExportacionMaestros::Ejecutar()
         try {
             inicio = HoraServidor(sitio_.Conexiones.IBDBVorlan7SQL);
         } catch (const std::exception& e) {
-            traspasos::Avisos().Fallo(
-                error(QStringLiteral("No se ha podido leer la hora del servidor de la base de "
-                                     "datos: la fecha del último envío se queda como "
-                                     "estaba.\r\n") +
-                      TextoError(e)));
+            avisos_.Fallo(QStringLiteral("No se ha podido leer la hora del servidor de la base de "
+                                         "datos: la fecha del último envío se queda como estaba."),
+                          TextoError(e));
         }
     }
     r.Archivo = QDir(carpeta).filePath(opciones_.Clientes ? QStringLiteral("Clientes.zip")
@@ -69,17 +104,28 @@ TResultadoExportacionMaestros TExportacionMaestros::Ejecutar()
     filtrosArticulos_ = {};
     filtrosClientes_ = {};
     bool tablas = false;
+    TFallosTablas fallos(avisos_);
+    fallos_ = &fallos;
     try {
         tablas = ExportarTablas(r);
     } catch (const Abortada&) {
         tablas = false;
     }
-    traspasos::Progreso(0, 0, QString(), true);
+    fallos_ = nullptr;
+    avisos_.Progreso(0, 0, QString(), true);
+    r.Fallos = fallos.Causas;
+    if (!r.TablasFallidas.isEmpty())
+        avisos_.Fallo(
+            QStringLiteral("No se ha generado el fichero ") + r.Archivo,
+            QStringLiteral("No se han podido exportar: ") + r.TablasFallidas.join(QStringLiteral(", ")) +
+                QStringLiteral(".\r\nNo se ha empaquetado ni enviado nada.") +
+                (r.Fallos.isEmpty() ? QString()
+                                    : QStringLiteral("\r\n\r\n") + r.Fallos.join(QStringLiteral("\r\n"))));
     if (tablas)
         EmpaquetarYEnviar(r);
     r.Completo = tablas && r.Empaquetado && (!r.PorFTP || r.Enviado);
     if (r.Completo && inicio)
-        GuardarFechaUltimoEnvio(sitio_.Parametros, *inicio);
+        GuardarFechaUltimoEnvio(sitio_.Parametros, *inicio, avisos_);
     return r;
 }
 
@@ -92,18 +138,17 @@ bool TExportacionMaestros::ExportarTabla(const QString& tabla, const QString& ti
     // and a table that wrote nothing is a failure, not an old file.
     BorrarFicheroTabla(carpeta, tabla);
     if (!TFicherosTabla::BuscarFicheroTabla(carpeta, tabla).isEmpty()) {
-        traspasos::Avisos().Fallo(
-            error(QStringLiteral("No se pudo borrar el fichero %1 de la exportación anterior.")
-                      .arg(TFicherosTabla::BuscarFicheroTabla(carpeta, tabla))));
+        fallos_->Causas << QStringLiteral("No se pudo borrar el fichero %1 de la exportación anterior.")
+                               .arg(TFicherosTabla::BuscarFicheroTabla(carpeta, tabla));
         r.TablasFallidas << titulo;
         return false;
     }
     bool escrita = false;
     try {
-        escrita = TFicherosTabla(sitio_).ExportarTabla(tabla, titulo, carpeta, consulta.where,
-                                                       consulta.orderBy, parametros, opciones_.Fotos);
+        escrita = TFicherosTabla(sitio_).ExportarTabla(
+            tabla, titulo, carpeta, consulta.where, consulta.orderBy, parametros, opciones_.Fotos, *fallos_);
     } catch (const std::exception& e) {
-        traspasos::Avisos().Fallo(e); // a folder that cannot be made ends the run, said once
+        avisos_.Fallo(e); // a folder that cannot be made ends the run, said once
         throw Abortada();
     }
     if (!escrita || TFicherosTabla::BuscarFicheroTabla(carpeta, tabla).isEmpty()) {
@@ -118,7 +163,7 @@ bool TExportacionMaestros::ExportarTabla(const QString& tabla, const QString& ti
 bool TExportacionMaestros::ExportarTablas(TResultadoExportacionMaestros& r)
 {
     const QString& carpeta = opciones_.Carpeta;
-    traspasos::TEspera espera;
+    traspasos::TEspera espera(avisos_);
     bool todas = true;
     if (opciones_.Clientes) {
         BorrarFicherosTabla(carpeta, TablasClientes);
@@ -142,7 +187,7 @@ bool TExportacionMaestros::ExportarTablas(TResultadoExportacionMaestros& r)
     // Without its scale file the package would give the tills new prices and leave the scales
     // on the old ones: it does not go out.
     if (sitio_.Parametros.Generar_Fichero_CSV_DIBAL &&
-        !GenerarFicheroDibal(sitio_, opciones_.RangosArticulos, carpeta)) {
+        !GenerarFicheroDibal(sitio_, opciones_.RangosArticulos, carpeta, *fallos_)) {
         r.TablasFallidas << QStringLiteral("fichero de la báscula");
         todas = false;
     }
@@ -156,7 +201,7 @@ void TExportacionMaestros::EmpaquetarYEnviar(TResultadoExportacionMaestros& r)
         r.Empaquetado = ComprimirFicherosTraspaso(r.Archivo, opciones_.Clientes,
                                                   sitio_.Parametros.Generar_Fichero_CSV_DIBAL);
     } catch (const std::exception& e) {
-        traspasos::Avisos().Fallo(e);
+        avisos_.Fallo(e);
         r.Empaquetado = false;
     }
     if (!r.Empaquetado)
@@ -190,7 +235,8 @@ QDateTime HoraServidor(fb::Database& db)
     return ahora;
 }
 
-void GuardarFechaUltimoEnvio(TParametrosEnvio& parametros, const QDateTime& fecha)
+void GuardarFechaUltimoEnvio(TParametrosEnvio& parametros, const QDateTime& fecha,
+                             traspasos::TReceptorAvisos& avisos)
 {
     try {
         parametros.FechaUltimoEnvio = fecha;
@@ -198,6 +244,6 @@ void GuardarFechaUltimoEnvio(TParametrosEnvio& parametros, const QDateTime& fech
         GrabarFechaUltimoEnvio(f, fecha);
         f.save();
     } catch (const std::exception& e) {
-        traspasos::Avisos().Fallo(e);
+        avisos.Fallo(e);
     }
 }

@@ -39,6 +39,8 @@ struct TResultadoExportacionMaestros {
     QString Archivo;              // the package's path; empty when the run could not start
     QStringList TablasFallidas;   // captions of the tables (and the scale file) not written
     QStringList CarpetasFallidas; // "folder: reason" of the store folders not reached
+    // Why each of TablasFallidas failed, in order: told once, in the failure that names them.
+    QStringList Fallos;
     bool Empaquetado = false;
     bool PorFTP = false;  // the upload was tried
     bool Enviado = false; // every store folder got the package
@@ -47,7 +49,7 @@ struct TResultadoExportacionMaestros {
 class TExportacionMaestros {
 public:
     TExportacionMaestros(TContextoSitio& sitio, TOpcionesExportacionMaestros opciones);
-    // Reports through traspasos::Avisos(); the closing notices are the caller's.
+    // Reports to the options' receiver; the closing notices are the caller's.
     TResultadoExportacionMaestros Ejecutar();
 
 private:
@@ -55,15 +57,19 @@ private:
     bool ExportarTabla(const QString& tabla, const QString& titulo, const TConsultaTabla& consulta,
                        const QVariantMap& parametros, TResultadoExportacionMaestros& r);
     void EmpaquetarYEnviar(TResultadoExportacionMaestros& r);
+    class TFallosTablas;
 
     TContextoSitio& sitio_;
     TOpcionesExportacionMaestros opciones_;
+    traspasos::TReceptorAvisos& avisos_;
+    TFallosTablas* fallos_ = nullptr; // while the tables are written
     TFiltrosArticulos filtrosArticulos_;
     TFiltrosClientes filtrosClientes_;
 };
 
 // "FechaUltimoEnvio" of [Conexion] in "Envio_TPV.ini", and in memory: a second export of the
-// same run sends only what changed since this one. Errors go to the notices.
-void GuardarFechaUltimoEnvio(TParametrosEnvio& parametros, const QDateTime& fecha);
+// same run sends only what changed since this one. Errors go to `avisos`.
+void GuardarFechaUltimoEnvio(TParametrosEnvio& parametros, const QDateTime& fecha,
+                             traspasos::TReceptorAvisos& avisos);
 // The time by the database's own clock (its server's, for a database on a server).
 QDateTime HoraServidor(fb::Database& db);

@@ -25,6 +25,7 @@ namespace {
 // Switches the store's price triggers back on when the run ends, however it ends.
 struct TTriggersActivos {
     TConexionesSitio& bd;
+    traspasos::TReceptorAvisos& avisos;
     bool activo = false;
     // False when the switch failed (told, and its text added to `fallos`).
     bool Activar(QStringList* fallos = nullptr)
@@ -39,7 +40,7 @@ struct TTriggersActivos {
         } catch (const std::exception& e) {
             if (fallos)
                 *fallos << TextoError(e);
-            traspasos::Avisos().Fallo(e);
+            avisos.Fallo(e);
             return false;
         }
     }
@@ -58,7 +59,7 @@ QString sinSeparador(QString t)
 } // namespace
 
 TImportacionMaestros::TImportacionMaestros(TContextoSitio& sitio, TOpcionesImportacionMaestros opciones)
-    : sitio_(sitio), opciones_(std::move(opciones))
+    : sitio_(sitio), opciones_(std::move(opciones)), avisos_(traspasos::AvisosDe(opciones_.Avisos))
 {
     if (opciones_.Carpeta.isEmpty())
         opciones_.Carpeta = sinSeparador(CarpetaPaquetesMaestros(sitio_.Parametros));
@@ -137,7 +138,7 @@ TResultadoImportacionMaestros TImportacionMaestros::Ejecutar()
             conectado = sitio_.Conexiones.ConectarBDV7(ruta, false);
         } catch (const std::exception& e) {
             noAbierta = TextoError(e);
-            traspasos::Avisos().AvisoFallo(e);
+            avisos_.Fallo(e);
         }
         if (!conectado) {
             guardarResumen(
@@ -161,7 +162,7 @@ TResultadoImportacionMaestros TImportacionMaestros::Ejecutar()
             if (rechazo.isEmpty()) {
                 r.Completo = importar(r, bloqueo.IdBaseDatos());
             } else {
-                traspasos::Avisos().MensajeError(rechazo);
+                avisos_.Fallo(rechazo);
                 guardarResumen(rechazo, {});
                 try {
                     sitio_.Conexiones.ConectarBDV7(QString(), false);
@@ -172,7 +173,7 @@ TResultadoImportacionMaestros TImportacionMaestros::Ejecutar()
         }
     }
     OcultarEspera();
-    traspasos::Avisos().Progreso(0, 0, QString(), false);
+    avisos_.Progreso(0, 0, QString(), false);
     return r;
 }
 
@@ -181,13 +182,13 @@ bool TImportacionMaestros::importar(TResultadoImportacionMaestros& r, const QStr
     const QString& carpeta = opciones_.Carpeta;
     const bool articulos = opciones_.TipoImportacion == 1;
     // The price triggers come back on whatever happens from here.
-    TTriggersActivos triggers{sitio_.Conexiones};
+    TTriggersActivos triggers{sitio_.Conexiones, avisos_};
     triggers.activo = articulos;
     const QString archivo = QDir(carpeta).filePath(articulos ? QStringLiteral("Articulos_y_Precios.zip")
                                                              : QStringLiteral("Clientes.zip"));
     if (carpeta.isEmpty() || !QFileInfo(archivo).isFile()) {
         const QString falta = QStringLiteral("No se encuentra el fichero de traspaso ") + archivo;
-        traspasos::Avisos().MensajeError(falta);
+        avisos_.Fallo(falta);
         // The summary of an earlier run must not pass for this one's.
         guardarResumen(falta + QStringLiteral("\r\nNo se ha importado ningún dato."), {});
         return false;
@@ -208,33 +209,39 @@ bool TImportacionMaestros::importar(TResultadoImportacionMaestros& r, const QStr
         const QString texto = QStringLiteral("No se ha podido preparar la carpeta de trabajo en %1 "
                                              "para el fichero %2.\r\nNo se ha importado ningún dato.")
                                   .arg(carpeta, archivo);
-        traspasos::Avisos().MensajeError(texto);
+        avisos_.Fallo(texto);
         guardarResumen(texto, {});
         return false;
     }
     borrarCarpetasTerminadas(carpeta, idBaseDatos, trabajo.path());
     const QString tablas = trabajo.path();
-    bool desempaquetado = false;
-    try {
-        desempaquetado = DescomprimirFichero(copia);
-    } catch (const std::exception& e) {
-        traspasos::Avisos().AvisoExcepcion(e);
+    // Checked whole before it is unpacked: the unpacking would say each damaged member in a box
+    // of its own, beside the one that says what it means.
+    QString dano = ComprobarArchivoZip(copia, tablas, QString());
+    if (dano.isEmpty()) {
+        try {
+            if (!DescomprimirFichero(copia))
+                dano = QStringLiteral("no se han podido extraer sus ficheros");
+        } catch (const std::exception& e) {
+            dano = TextoError(e);
+        }
     }
-    if (!desempaquetado) {
+    if (!dano.isEmpty()) {
         const QString texto = QStringLiteral("No se ha podido descomprimir el fichero ") + archivo +
             QStringLiteral(".\r\nNo se ha importado ningún dato.");
-        traspasos::Avisos().MensajeError(texto);
-        guardarResumen(texto, {});
+        avisos_.Fallo(texto + QStringLiteral("\r\n") + dano);
+        guardarResumen(texto, {dano});
         return false;
     }
     const QStringList enPaquete = miembros(copia);
 
-    QStringList fallos; // the text of every failure told, for the summary
+    QStringList fallos;       // the text of every failure told, for the summary
+    QStringList noImportadas; // tables of the package that could not be imported at all
     TFicherosTabla ficheros(sitio_);
-    TDatosMaestros maestros(sitio_, ficheros);
+    TDatosMaestros maestros(sitio_, ficheros, avisos_);
     maestros.CarpetaFotos = carpeta; // the photos lie in the transfer folder, beside the package
     {
-        traspasos::TEspera espera;
+        traspasos::TEspera espera(avisos_);
         const int ultima = articulos ? (opciones_.Precios ? 12 : 10) : 6;
         for (int p = 1; p <= ultima; ++p) {
             const QString tabla = articulos ? TablaDeTipo(TablasArticulos, p)
@@ -243,20 +250,32 @@ bool TImportacionMaestros::importar(TResultadoImportacionMaestros& r, const QStr
                                              : TablaDeTipo(TitulosClientes, p);
             const bool viene = enPaquete.contains(tabla.toUpper() + QStringLiteral(".QV"));
             bool correcta = true;
-            if (viene && TFicherosTabla::BuscarFicheroTabla(tablas, tabla).isEmpty()) {
+            QString sinMaestro;
+            for (const QString& m : TDatosMaestros::TablasReferidas(tabla))
+                if (noImportadas.contains(m, Qt::CaseInsensitive))
+                    sinMaestro = m;
+            if (viene && !sinMaestro.isEmpty()) {
+                // Its rows would be refused for want of the ids of a table already told as not
+                // imported: one cause, said once.
+                correcta = false;
+                noImportadas << tabla;
+            } else if (viene && TFicherosTabla::BuscarFicheroTabla(tablas, tabla).isEmpty()) {
                 // The package holds it, yet it is not there to read: that table failed.
                 const Error e(
                     QStringLiteral("El paquete %1 trae la tabla %2, pero su fichero no se ha podido leer.")
                         .arg(archivo, tabla));
                 fallos << TextoError(e);
-                traspasos::Avisos().Fallo(e);
+                avisos_.Fallo(e);
                 correcta = false;
+                noImportadas << tabla;
             } else {
                 const TDatosMaestros::TResultadoTabla t = maestros.ImportarTabla(
                     p, tabla, titulo, tablas, opciones_.Fotos, opciones_.SoloNuevos,
                     articulos ? opciones_.Ofertas : true);
                 fallos << t.Fallos;
                 correcta = t.Correcta();
+                if (!t.Importada)
+                    noImportadas << tabla;
                 if (viene)
                     r.Resumen << resumenTabla(titulo, maestros.UltimoResumen);
             }
@@ -276,13 +295,14 @@ bool TImportacionMaestros::importar(TResultadoImportacionMaestros& r, const QStr
             try {
                 CopiarFicheroBascula(dibal, sitio_.Parametros.RutaFicheroCSVDIVBAL);
             } catch (const std::exception& e) {
-                traspasos::Avisos().AvisoExcepcion(e);
+                fallos << TextoError(e);
+                avisos_.Fallo(e);
                 r.TablasFallidas << QStringLiteral("Fichero de la báscula");
             }
         }
     }
     OcultarEspera();
-    traspasos::Avisos().Progreso(0, 0, QString(), false);
+    avisos_.Progreso(0, 0, QString(), false);
     const QString resumen = r.Resumen.isEmpty()
         ? QString()
         : QStringLiteral("\r\n\r\n") + r.Resumen.join(QStringLiteral("\r\n"));

@@ -48,8 +48,8 @@ QString FicheroResumenImportacion(const QString& carpeta);
 class TImportacionMaestros {
 public:
     TImportacionMaestros(TContextoSitio& sitio, TOpcionesImportacionMaestros opciones);
-    // Connects the Vorlan7 SQL database and imports; failures are told through
-    // traspasos::Avisos(), the closing text is the caller's to show (Fin).
+    // Connects the Vorlan7 SQL database and imports; failures are told to the options'
+    // receiver, the closing text is the caller's to show (Fin).
     TResultadoImportacionMaestros Ejecutar();
 
 private:
@@ -58,4 +58,5 @@ private:
 
     TContextoSitio& sitio_;
     TOpcionesImportacionMaestros opciones_;
+    traspasos::TReceptorAvisos& avisos_;
 };

@@ -103,7 +103,7 @@ private:
     TOpcionesImportacionTickets opciones_;
     traspasos::TReceptorAvisos& avisos_;
     TFicherosTabla ficheros_{sitio_};
-    TDatosMaestros maestros_{sitio_, ficheros_};
+    TDatosMaestros maestros_{sitio_, ficheros_, avisos_};
     TDatosTicketsRecepcion tickets_{sitio_, ficheros_, maestros_, avisos_};
 
     TTotalesPaqueteTickets totales_;

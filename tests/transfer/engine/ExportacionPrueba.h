@@ -84,7 +84,7 @@ inline bool exportarPaquete(const QString& gestion, const QString& salida, const
         const QString tabla = articulos ? TablaDeTipo(TablasArticulos, p) : TablaDeTipo(TablasClientes, p);
         const QString titulo = articulos ? TablaDeTipo(TitulosArticulos, p) : TablaDeTipo(TitulosClientes, p);
         const auto [donde, orden] = articulos ? filtroArticulos(p, tabla) : filtroClientes(p, tabla);
-        datos.Ficheros.ExportarTabla(tabla, titulo, salida, donde, orden, {}, false);
+        datos.Ficheros.ExportarTabla(tabla, titulo, salida, donde, orden, {}, false, datos.Avisos);
     }
     datos.Conexiones.ConectarBDV7(QString(), true);
     return empaquetar(salida,

@@ -40,7 +40,7 @@ TEST_F(Ficheros, ExportWritesTheSelectedRowsWithOffersAndThePhotos)
     dt.Ficheros.ExportarTabla(QStringLiteral("ARTICULOS"), QStringLiteral("Artículos"), salida,
                               QStringLiteral("WHERE (1=1) AND (Articulos.CODIGO >= :ParDesde) "),
                               QStringLiteral("\r\nORDER BY Articulos.IDARTICULOS"),
-                              {{QStringLiteral("pardesde"), QStringLiteral("A2")}}, true);
+                              {{QStringLiteral("pardesde"), QStringLiteral("A2")}}, true, dt.Avisos);
     EXPECT_EQ(dt.Ficheros.RegistrosTabla, 2); // A2 and A4 ("A/3" sorts before "A1")
     ASSERT_EQ(guion.mostrados().size(), 1u);
     EXPECT_EQ(guion.ultimo().ventana, "TFormSQL");
@@ -77,7 +77,7 @@ TEST_F(Ficheros, NothingSelectedWritesAnEmptyFileOverTheOlderOne)
     viejo.close();
     dt.Ficheros.ExportarTabla(QStringLiteral("TABLAIVA"), QStringLiteral("IVAs"), salida,
                               QStringLiteral("WHERE (1=1) AND (TablaIva.CODIGO >= :ParDesde) "), QString(),
-                              {{QStringLiteral("ParDesde"), QStringLiteral("Z")}}, false);
+                              {{QStringLiteral("ParDesde"), QStringLiteral("Z")}}, false, dt.Avisos);
     EXPECT_EQ(dt.Ficheros.RegistrosTabla, 0);
     EXPECT_TRUE(guion.mostrados().empty());
     // The older file would be packed again: it gives way to the table's columns and no rows.
@@ -88,7 +88,7 @@ TEST_F(Ficheros, NothingSelectedWritesAnEmptyFileOverTheOlderOne)
     // A table name in lower case is previewed all the same, but gets no photos.
     guion.aceptar();
     dt.Ficheros.ExportarTabla(QStringLiteral("articulos"), QStringLiteral("Artículos"), salida, QString(),
-                              QString(), {}, true);
+                              QString(), {}, true, dt.Avisos);
     EXPECT_EQ(guion.mostrados().size(), 1u);
     EXPECT_TRUE(QFile::exists(fichero(QStringLiteral("ARTICULOS.QV"))));
     EXPECT_FALSE(QFile::exists(fichero(QStringLiteral("Fotos"))));
@@ -99,7 +99,7 @@ TEST_F(Ficheros, ErrorsEndTheTableOrTheRun)
     // A statement error is shown by its code and ends only this table.
     guion.aceptar();
     dt.Ficheros.ExportarTabla(QStringLiteral("NOHAY"), QStringLiteral("Nada"), salida, QString(), QString(),
-                              {}, false);
+                              {}, false, dt.Avisos);
     ASSERT_EQ(guion.mostrados().size(), 1u);
     EXPECT_TRUE(guion.ultimo().titulo.startsWith(QLatin1String("Se produjo el error: ")))
         << guion.ultimo().titulo.toStdString();
@@ -113,7 +113,7 @@ TEST_F(Ficheros, ErrorsEndTheTableOrTheRun)
     const QString imposible = QDir(dir.path()).filePath(QStringLiteral("fichero/sub"));
     try {
         dt.Ficheros.ExportarTabla(QStringLiteral("TABLAIVA"), QStringLiteral("IVAs"), imposible, QString(),
-                                  QString(), {}, false);
+                                  QString(), {}, false, dt.Avisos);
         FAIL() << "no error";
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("No se pudo crear la carpeta ") + imposible);
@@ -138,7 +138,7 @@ TEST_F(Ficheros, DamagedOrEmptyTableFilesWriteNothing)
 
     // A file with its columns and no rows.
     dt.Ficheros.ExportarTabla(QStringLiteral("GAMAS"), QStringLiteral("Gamas"), salida, QString(), QString(),
-                              {}, false);
+                              {}, false, dt.Avisos);
     EXPECT_TRUE(data::readPacketFile(fichero(QStringLiteral("GAMAS.QV"))).rows.empty());
     const data::Packet vacio{{{QStringLiteral("IDGAMAS"), data::FieldType::Integer},
                               {QStringLiteral("CODIGO"), data::FieldType::String, 6}},

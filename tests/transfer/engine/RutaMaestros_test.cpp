@@ -127,7 +127,7 @@ protected:
             const QString tabla = TablaDeTipo(TablasArticulos, p);
             const auto [where, orden] = filtroArticulos(p, tabla);
             central.Ficheros.ExportarTabla(tabla, TablaDeTipo(TitulosArticulos, p), salida, where, orden, {},
-                                           fotos);
+                                           fotos, central.Avisos);
             EXPECT_TRUE(QFile::exists(QDir(salida).filePath(tabla + QStringLiteral(".QV"))))
                 << tabla.toStdString();
         }
@@ -143,7 +143,7 @@ protected:
             const QString tabla = TablaDeTipo(TablasClientes, p);
             const auto [where, orden] = filtroClientes(p, tabla);
             central.Ficheros.ExportarTabla(tabla, TablaDeTipo(TitulosClientes, p), salida, where, orden, {},
-                                           false);
+                                           false, central.Avisos);
         }
         ASSERT_EQ(guion.pendientes(), 0);
         ASSERT_TRUE(
@@ -424,7 +424,7 @@ TEST_F(RutaMaestros, AServerLostMidImportIsOneMessageNamingTheDatabase)
     while (TablaDeTipo(TablasArticulos, articulos) != QLatin1String("ARTICULOS"))
         ++articulos;
     testsupport::ServidorQueSePara avisos(servidor, 2, TablaDeTipo(TitulosArticulos, articulos));
-    traspasos::TAvisosInstalados instalado(avisos);
+    tienda.Avisos.Receptor = &avisos;
     int intentadas = 0;
     for (int p = 1; p <= 12 && !tienda.Conexiones.ConexionPerdida; ++p, ++intentadas)
         tienda.Maestros.ImportarTabla(p, TablaDeTipo(TablasArticulos, p), TablaDeTipo(TitulosArticulos, p),

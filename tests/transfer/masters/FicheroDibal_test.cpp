@@ -50,7 +50,6 @@ protected:
     testsupport::ProgramHome home;
     TSitioPrueba datos;
     traspasos::TAvisosRegistrados avisos;
-    traspasos::TAvisosInstalados instalado{avisos};
     QString carpeta, bascula;
 };
 
@@ -58,7 +57,7 @@ TEST_F(FicheroDibalBase, RangesAndLeadingLines)
 {
     ajustes(QStringLiteral("0"));
     TEstadoExportacionArticulos todo;
-    ASSERT_TRUE(GenerarFicheroDibal(datos.Contexto, todo, carpeta)) << avisos.Todo().toStdString();
+    ASSERT_TRUE(GenerarFicheroDibal(datos.Contexto, todo, carpeta, avisos)) << avisos.Todo().toStdString();
     const QList<QByteArray> todas = lineas();
     ASSERT_GT(todas.size(), 10);
     EXPECT_NE(todas[0], "\r"); // no blank line first
@@ -68,7 +67,7 @@ TEST_F(FicheroDibalBase, RangesAndLeadingLines)
     TEstadoExportacionArticulos una;
     una.familias = {false, QString::fromLatin1(familia), QString::fromLatin1(familia)};
     ajustes(QStringLiteral("2"));
-    ASSERT_TRUE(GenerarFicheroDibal(datos.Contexto, una, carpeta)) << avisos.Todo().toStdString();
+    ASSERT_TRUE(GenerarFicheroDibal(datos.Contexto, una, carpeta, avisos)) << avisos.Todo().toStdString();
     const QList<QByteArray> filtradas = lineas();
     ASSERT_GT(filtradas.size(), 2);
     EXPECT_EQ(filtradas[0], "\r");
@@ -86,7 +85,7 @@ TEST_F(FicheroDibalBase, BadFirstLineReportedAndOldFileKept)
     viejo.write("viejo\r\n");
     viejo.close();
     ajustes(QStringLiteral("x"));
-    EXPECT_FALSE(GenerarFicheroDibal(datos.Contexto, TEstadoExportacionArticulos(), carpeta));
+    EXPECT_FALSE(GenerarFicheroDibal(datos.Contexto, TEstadoExportacionArticulos(), carpeta, avisos));
     EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tFallo), 1);
     EXPECT_EQ(lineas(), QList<QByteArray>{"viejo\r"});
 }

@@ -401,26 +401,49 @@ TEST_F(RutaVentanas, ASecondExportLeavesAnUnfetchedPackageAlone)
 }
 
 // A table whose file cannot be written: no package is packed or sent, the window names the
-// table, and the date stays.
+// table, and the date stays. One box says it, the system's words on its last line; the article
+// rows are not previewed for a file that cannot take them.
 TEST_F(RutaVentanas, AFailedTableSendsNothingAndTheWindowSaysWhich)
 {
     sitio(sitiodemo::TipoSitio::Central, {QStringLiteral("Tienda0001")});
-    ASSERT_TRUE(QDir(intercambioCentral).mkdir(QStringLiteral("GAMAS.QV")));
     const QString fecha = fechaGuardada();
-    GuionDialogos guion;
-    guion.siempre(mrOk);
-    TFormExportacionArticulosV7SQL v(datos.Contexto);
-    v.CheckBox1->setChecked(true);
-    EXPECT_FALSE(v.BitBtnIniciarTraspasoClick());
-    EXPECT_EQ(v.TablasFallidas, QStringList{QStringLiteral("Gamas")});
-    EXPECT_EQ(v.LabelNombreFicheroGenerado->text(),
-              QStringLiteral("No se ha generado el fichero: fallaron Gamas"));
-    EXPECT_EQ(guion.ultimo().texto,
-              QStringLiteral("No se han podido exportar: Gamas.\r\nNo se ha empaquetado ni enviado nada."));
-    EXPECT_FALSE(QFile::exists(QDir(intercambioCentral).filePath(QStringLiteral("Articulos_y_Precios.zip"))));
-    EXPECT_FALSE(
-        QFile::exists(QDir(ftp.root()).filePath(QStringLiteral("Tienda0001/Articulos_y_Precios.zip"))));
-    EXPECT_EQ(fechaGuardada(), fecha);
+    for (const char* tabla : {"GAMAS", "ARTICULOS"}) {
+        SCOPED_TRACE(tabla);
+        const QString fichero = QString::fromLatin1(tabla) + QStringLiteral(".QV");
+        const QString titulo = QString::fromLatin1(tabla) == QLatin1String("GAMAS")
+            ? QStringLiteral("Gamas")
+            : QStringLiteral("Artículos");
+        QFile::remove(QDir(intercambioCentral).filePath(fichero)); // the other run's table
+        ASSERT_TRUE(QDir(intercambioCentral).mkdir(fichero));
+        GuionDialogos guion;
+        guion.siempre(mrOk);
+        TFormExportacionArticulosV7SQL v(datos.Contexto);
+        v.CheckBox1->setChecked(true);
+        EXPECT_FALSE(v.BitBtnIniciarTraspasoClick());
+        EXPECT_EQ(v.TablasFallidas, QStringList{titulo});
+        EXPECT_EQ(v.LabelNombreFicheroGenerado->text(),
+                  QStringLiteral("No se ha generado el fichero: fallaron ") + titulo);
+        // The rows of a table the file can take are previewed before they are written.
+        std::vector<dialogos_prueba::DialogoMostrado> cuadros;
+        for (const auto& m : guion.mostrados())
+            if (m.ventana != QLatin1String("TFormSQL"))
+                cuadros.push_back(m);
+            else
+                EXPECT_NE(QString::fromLatin1(tabla), QLatin1String("ARTICULOS"));
+        ASSERT_EQ(cuadros.size(), 1u) << cuadros.front().texto.toStdString();
+        const QStringList lineas = guion.ultimo().texto.split(QStringLiteral("\r\n"));
+        EXPECT_EQ(lineas.mid(0, 2).join(QStringLiteral("\r\n")),
+                  QStringLiteral("No se han podido exportar: ") + titulo +
+                      QStringLiteral(".\r\nNo se ha empaquetado ni enviado nada."));
+        EXPECT_TRUE(lineas.join(QLatin1Char(' ')).contains(fichero)) << guion.ultimo().texto.toStdString();
+        EXPECT_EQ(lineas.last(), QStringLiteral("Is a directory")) << guion.ultimo().texto.toStdString();
+        EXPECT_FALSE(
+            QFile::exists(QDir(intercambioCentral).filePath(QStringLiteral("Articulos_y_Precios.zip"))));
+        EXPECT_FALSE(
+            QFile::exists(QDir(ftp.root()).filePath(QStringLiteral("Tienda0001/Articulos_y_Precios.zip"))));
+        EXPECT_EQ(fechaGuardada(), fecha);
+        ASSERT_TRUE(QDir(intercambioCentral).rmdir(fichero));
+    }
 }
 
 TEST_F(RutaVentanas, AScaleFileThatCannotBeMadeStopsThePackageBeforeItLeaves)

@@ -54,6 +54,7 @@ protected:
         o.Carpeta = salida;
         o.RangosArticulos.todo = true;
         o.RangosArticulos.intervalos = {desde.isEmpty() && hasta.isEmpty(), desde, hasta};
+        o.Avisos = &avisos;
         const TResultadoExportacionMaestros r = TExportacionMaestros(c.Contexto, o).Ejecutar();
         c.Conexiones.ConectarBDV7(QString(), true);
         ASSERT_TRUE(r.Completo) << avisos.Todo().toStdString();
@@ -66,6 +67,7 @@ protected:
         TOpcionesImportacionMaestros o;
         o.Carpeta = salida;
         o.Desatendido = true;
+        o.Avisos = &avisos;
         const TResultadoImportacionMaestros r = TImportacionMaestros(t.Contexto, o).Ejecutar();
         t.Conexiones.ConectarBDV7(QString(), false);
         EXPECT_TRUE(r.Completo) << r.Fin.toStdString() << avisos.Todo().toStdString();
@@ -107,7 +109,6 @@ protected:
     TParametrosEnvio pc, pt;
     QString salida;
     traspasos::TAvisosRegistrados avisos;
-    traspasos::TAvisosInstalados instalado{avisos};
     dialogos_prueba::GuionDialogos guion;
 };
 
@@ -195,6 +196,7 @@ TEST_F(BandasPrecios, ARefusedOrEmptyImportWritesItsOwnSummary)
     TOpcionesImportacionMaestros o;
     o.Carpeta = salida;
     o.Desatendido = true;
+    o.Avisos = &avisos;
     TResultadoImportacionMaestros r = TImportacionMaestros(t.Contexto, o).Ejecutar();
     EXPECT_FALSE(r.Completo);
     EXPECT_TRUE(leerResumen().contains(QStringLiteral("No se encuentra el fichero de traspaso")))

@@ -49,6 +49,7 @@ protected:
         o.Clientes = true;
         o.Carpeta = carpeta;
         o.TablaExportada = [this](const QString& t) { tablas << t; };
+        o.Avisos = &avisos;
         return o;
     }
     testsupport::ProgramHome home;
@@ -56,7 +57,6 @@ protected:
     TParametrosEnvio parametros;
     TSitioPrueba datos{parametros};
     traspasos::TAvisosRegistrados avisos;
-    traspasos::TAvisosInstalados instalado{avisos};
     dialogos_prueba::GuionDialogos guion; // the road opens no box
     QString carpeta;
     QStringList tablas;
@@ -152,6 +152,7 @@ TEST_F(ExportacionMaestros, TheLastSendDateIsTheDatabaseServersTime)
         TOpcionesExportacionMaestros o;
         o.Carpeta = carpeta;
         o.RangosArticulos.fechaUltimoEnvio = parametros.FechaUltimoEnvio;
+        o.Avisos = &avisos;
         const TResultadoExportacionMaestros e = TExportacionMaestros(datos.Contexto, o).Ejecutar();
         EXPECT_TRUE(e.Completo) << avisos.Todo().toStdString();
         QStringList codigos;

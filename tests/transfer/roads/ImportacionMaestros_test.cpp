@@ -1,0 +1,154 @@
+// main: core
+// links: tramexa_transfer_roads tramexa_sitiodemo
+// The store's master-data import road handed a package it cannot take whole: each cause is one
+// failure in Spanish (the reader's own words on a last line of their own, no statement), the
+// result names what failed, and what the store holds is left as it was.
+#include "../engine/ExportacionPrueba.h"
+#include "ConsultaPrueba.h"
+#include "services/settings/ParametrosEnvio.h"
+#include "transfer/engine/Avisos.h"
+#include "transfer/roads/ImportacionMaestros.h"
+#include <QDir>
+#include <QFile>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace exportacion_prueba;
+using testsupport::filas;
+
+namespace {
+
+// What a refused article file must leave untouched at the store.
+const char* const kTablasArticulo[] = {"ARTICULOS", "TARIFASARTICULOS", "INTERVALOSTARIFASARTICULOS",
+                                       "FORMATOS"};
+
+class ImportacionRechazada : public CentralYTienda {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(crearSitios());
+        usarTienda();
+        salida = dir.filePath(QStringLiteral("salida"));
+        parametros.RutaBDV7 = rutasTienda.gestion;
+        parametros.Generar_Fichero_CSV_DIBAL = false;
+    }
+
+    // The head office's article package, its table file `tabla` changed by `estropear` before
+    // packing.
+    void paquete(const std::function<void(const QString& fichero)>& estropear,
+                 const QString& tabla = QStringLiteral("ARTICULOS"))
+    {
+        const QString zip = QDir(intercambio).filePath(QStringLiteral("Articulos_y_Precios.zip"));
+        QFile::remove(zip);
+        ASSERT_NO_FATAL_FAILURE(exportar(true));
+        if (!estropear)
+            return;
+        estropear(QDir(salida).filePath(tabla + QStringLiteral(".QV")));
+        ASSERT_TRUE(QFile::remove(zip));
+        ASSERT_TRUE(empaquetar(salida, zip, lista(TablasArticulos)));
+    }
+
+    QStringList guardado()
+    {
+        QStringList r;
+        for (const char* t : kTablasArticulo)
+            r << QString::fromLatin1(t)
+              << filas(rutasTienda.gestion,
+                       QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(QLatin1String(t)));
+        return r;
+    }
+
+    TResultadoImportacionMaestros importar()
+    {
+        TSitioPrueba t{parametros};
+        TOpcionesImportacionMaestros o;
+        o.Carpeta = intercambio;
+        o.Desatendido = true;
+        o.Avisos = &avisos;
+        const TResultadoImportacionMaestros r = TImportacionMaestros(t.Contexto, o).Ejecutar();
+        t.Conexiones.ConectarBDV7(QString(), false);
+        return r;
+    }
+
+    QString salida;
+    TParametrosEnvio parametros;
+    traspasos::TAvisosRegistrados avisos;
+};
+
+void escribir(const QString& fichero, const QByteArray& contenido)
+{
+    QFile f(fichero);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(contenido);
+}
+
+} // namespace
+
+TEST_F(ImportacionRechazada, ARefusedArticleFileIsOneFailureAndChangesNothing)
+{
+    const auto cortar = [](const QString& f) {
+        escribir(f, "<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIE");
+    };
+    struct Caso {
+        const char* nombre;
+        std::function<void(const QString&)> estropear;
+        const char* dice;       // in the failure's text
+        int tipo = taArticulos; // the table whose file is refused
+    } casos[] = {
+        {"cut short", cortar, "ARTICULOS.QV"},
+        // The articles take their family from it: tried, they would lose it.
+        {"families cut short", cortar, "FAMILIASARTICULOS.QV", taFamilias},
+        {"not a table file", [](const QString& f) { escribir(f, "esto no es una tabla"); }, "ARTICULOS.QV"},
+        {"without its key column",
+         [](const QString& f) {
+             QFile l(f);
+             ASSERT_TRUE(l.open(QIODevice::ReadOnly));
+             QByteArray texto = l.readAll();
+             l.close();
+             texto.replace("attrname=\"CODIGO\"", "attrname=\"CODIGOX\"")
+                 .replace(" CODIGO=\"", " CODIGOX=\"");
+             escribir(f, texto);
+         },
+         "no tiene la columna CODIGO"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const QString titulo = TablaDeTipo(TitulosArticulos, c.tipo);
+        ASSERT_NO_FATAL_FAILURE(paquete(c.estropear, TablaDeTipo(TablasArticulos, c.tipo)));
+        const QStringList antes = guardado();
+        avisos.registros.clear();
+        const TResultadoImportacionMaestros r = importar();
+        EXPECT_FALSE(r.Completo);
+        EXPECT_TRUE(r.TablasFallidas.contains(titulo)) << r.TablasFallidas.join(',').toStdString();
+        ASSERT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tFallo), 1) << avisos.Todo().toStdString();
+        QString fallo;
+        for (const auto& a : avisos.registros)
+            if (a.tipo == traspasos::TAvisosRegistrados::tFallo)
+                fallo = a.texto;
+        EXPECT_TRUE(fallo.startsWith(QStringLiteral("No se ha importado la tabla ") + titulo +
+                                     QStringLiteral(".\r\n")))
+            << fallo.toStdString();
+        EXPECT_TRUE(fallo.contains(QString::fromUtf8(c.dice))) << fallo.toStdString();
+        for (const char* sql : {"SELECT ", "INSERT ", "UPDATE "})
+            EXPECT_FALSE(fallo.contains(QLatin1String(sql))) << fallo.toStdString();
+        EXPECT_EQ(guardado(), antes);
+        EXPECT_EQ(avisos.esperas, 0);
+    }
+}
+
+// A package that is no archive at all: one failure, what it means first, the reader's words last.
+TEST_F(ImportacionRechazada, ADamagedPackageIsOneFailure)
+{
+    ASSERT_NO_FATAL_FAILURE(paquete({}));
+    escribir(QDir(intercambio).filePath(QStringLiteral("Articulos_y_Precios.zip")), "esto no es un zip");
+    const QStringList antes = guardado();
+    const TResultadoImportacionMaestros r = importar();
+    EXPECT_FALSE(r.Completo);
+    ASSERT_EQ(avisos.registros.size(), 1u) << avisos.Todo().toStdString();
+    const QStringList lineas = avisos.registros[0].texto.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lineas.size(), 3) << avisos.Todo().toStdString();
+    EXPECT_TRUE(lineas[0].startsWith(QStringLiteral("No se ha podido descomprimir el fichero ")));
+    EXPECT_EQ(lineas[1], QStringLiteral("No se ha importado ningún dato."));
+    EXPECT_FALSE(lineas[2].isEmpty());
+    EXPECT_EQ(guardado(), antes);
+}
