@@ -178,10 +178,7 @@ bool hayFichero(net::FtpCliente& ftp, const QString& carpeta, const QString& nom
                 nombres << entrada.nombre;
         }
     }
-    for (const QString& n : std::as_const(nombres))
-        if (n.section(QLatin1Char('/'), -1) == nombre)
-            return true;
-    return false;
+    return PaqueteSinRecoger(nombres, nombre);
 }
 
 void subirYCerrar(net::FtpCliente& ftp, const QString& fichero, const QString& carpeta)
@@ -200,6 +197,14 @@ void EnviarFicheroFTP(const QString& fichero, const QString& usuario, const QStr
     const std::unique_ptr<net::FtpCliente> ftp = conectar(usuario, clave, servidor);
     entrarCreando(*ftp, servidor, carpeta);
     subirYCerrar(*ftp, fichero, carpeta);
+}
+
+bool PaqueteSinRecoger(const QStringList& nombres, const QString& nombre)
+{
+    for (const QString& n : nombres)
+        if (n.section(QLatin1Char('/'), -1) == nombre)
+            return true;
+    return false;
 }
 
 QString TextoPaqueteSinRecoger(const QString& carpeta, const QString& nombre)

@@ -36,6 +36,10 @@ void EnviarFicheroFTP(const QString& fichero, const QString& usuario, const QStr
 // folder got the file.
 bool EnviarFicheroCarpetasFTP(const TParametrosEnvio& parametros, const QString& fichero,
                               QStringList* fallos = nullptr);
+// Whether a store folder's names (as its server lists them, with the folder before them or not)
+// hold `nombre`, exactly: the store has not fetched that package yet, and a new one in its
+// place would lose what the first one carries.
+bool PaqueteSinRecoger(const QStringList& nombres, const QString& nombre);
 // The reason of a folder whose earlier package is still waiting.
 QString TextoPaqueteSinRecoger(const QString& carpeta, const QString& nombre);
 

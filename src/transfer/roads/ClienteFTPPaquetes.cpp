@@ -5,6 +5,7 @@
 #include "platform/sys/Senales.h"
 #include "services/zip/UnZip.h"
 #include "transfer/engine/Avisos.h"
+#include "transfer/roads/DecisionesFTP.h"
 #include "transfer/roads/MemoriaPaquetesFTP.h"
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -21,16 +22,6 @@
 #include <stdexcept>
 
 namespace {
-
-// A name as it may be shown: control characters become "?".
-QString visible(const QString& nombre)
-{
-    QString r = nombre;
-    for (QChar& c : r)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            c = QLatin1Char('?');
-    return r;
-}
 
 Error fallo(const QString& texto)
 {
@@ -176,7 +167,6 @@ QList<TPaqueteFTP> TClienteFTPPaquetes::DescargarFicherosCarpeta(const QString& 
                                                                  TMemoriaPaquetesFTP* memoria)
 {
     QList<TPaqueteFTP> r;
-    const auto queda = [&cuentas] { ++cuentas.quedan; };
     bool* sinServidor = &cuentas.sinServidor;
     try {
         cambiarCarpeta(QStringLiteral("/"));
@@ -207,12 +197,7 @@ QList<TPaqueteFTP> TClienteFTPPaquetes::DescargarFicherosCarpeta(const QString& 
         throw fallo(QStringLiteral("No se ha podido crear la carpeta %1.").arg(carpetaLocal));
 
     // What the listing still had once the poll cannot go on stays there for the next one.
-    const auto quedanDesde = [&](qsizetype desde) {
-        for (qsizetype j = desde; j < entradas.size(); ++j)
-            if (!entradas[j].carpeta && EsPaqueteTienda(entradas[j].nombre) &&
-                net::MotivoNombreRemotoNoValido(entradas[j].nombre).isEmpty())
-                queda();
-    };
+    const auto quedanDesde = [&](qsizetype desde) { cuentas.quedan += PaquetesPendientes(entradas, desde); };
     // A short temporary name of this process: a long package name plus a suffix would pass the
     // file system's limit, and a second poll (another process on this folder) has its own.
     const QString temporal = QDir(carpetaLocal)
@@ -222,80 +207,87 @@ QList<TPaqueteFTP> TClienteFTPPaquetes::DescargarFicherosCarpeta(const QString& 
                                                     QLatin1Char('0')));
     for (qsizetype i = 0; i < entradas.size(); ++i) {
         const net::EntradaListado& e = entradas[i];
-        if (e.carpeta || !EsPaqueteTienda(e.nombre))
-            continue;
-        const QString motivo = net::MotivoNombreRemotoNoValido(e.nombre);
-        if (!motivo.isEmpty()) {
-            traspasos::AvisosDe(avisos_).Advertencia(
-                QStringLiteral("Se rechaza el fichero \"%1\" del servidor: %2.")
-                    .arg(visible(e.nombre), motivo));
-            continue;
-        }
-        if (sys::stopSignal() != 0) {
-            quedanDesde(i);
-            return r;
-        }
         const QString local = QDir(carpetaLocal).filePath(e.nombre);
         const QString origen = remota == QLatin1String("/") ? QLatin1Char('/') + e.nombre
                                                             : remota + QLatin1Char('/') + e.nombre;
+        TPaqueteListado p;
+        p.nombre = e.nombre;
+        p.carpeta = e.carpeta;
+        p.carpetaLocal = carpetaLocal;
+        // Asked once, before the package is taken: a stop later on ends the download under way.
+        p.detenido = sys::stopSignal() != 0;
         std::shared_ptr<TTomaPaquete> toma;
-        if (memoria && !memoria->Fallida()) {
-            try {
-                toma = memoria->Tomar(remota, e.nombre);
-            } catch (const ErrorMemoriaPaquetes& m) {
-                memoria->Avisar(m); // from here on the poll goes without it
-            }
-            if (!toma && !memoria->Fallida()) {
-                ++cuentas.deOtra;
-                traspasos::AvisosDe(avisos_).Aviso(
-                    QStringLiteral("paquete %1: lo está recogiendo otra comprobación; se le deja a ella.")
-                        .arg(visible(e.nombre)));
-                continue;
-            }
-        }
+        bool terminado = false; // this entry is done: on with the next one
         try {
             QFile::remove(temporal);
-            bool descargado = false;
-            QString huella;
-            const auto descargar = [&] {
-                cliente().descargar(origen, temporal);
-                descargado = true;
-                huella = HuellaFichero(temporal);
-            };
-            if (const TPaqueteRecordado* ya = toma ? toma->Recordado() : nullptr) {
-                // Imported by an earlier poll and still there: the same bytes only get their
-                // archiving tried again; another package under that name is fetched.
-                const TPaqueteRecordado antes = *ya;
-                bool igual = false;
-                if (antes.archivado) {
-                    const net::FtpCliente::DatosFichero d = cliente().datosFichero(origen);
-                    if (d.tamano >= 0 && d.fecha.isValid() && antes.fecha.isValid())
-                        igual = d.tamano == antes.tamano && d.fecha == antes.fecha;
-                    else if (d.tamano >= 0 && antes.tamano >= 0 && d.tamano != antes.tamano)
-                        igual = false;
-                    else {
-                        descargar();
-                        igual = !huella.isEmpty() && huella == antes.huella;
-                    }
-                } else {
-                    // Its copy goes up from what the server holds, once proven the same.
-                    descargar();
-                    igual = !huella.isEmpty() && huella == antes.huella;
-                }
-                if (igual) {
-                    TPaqueteRecordado estado = antes;
-                    try {
-                        ArchivarPaquete({remota, e.nombre, temporal, huella, toma}, estado);
-                        QFile::remove(temporal);
+            while (!terminado) {
+                const TDecisionDescarga d = DecidirDescarga(p);
+                switch (d.paso) {
+                case TPasoDescarga::Ignorar:
+                    terminado = true;
+                    break;
+                case TPasoDescarga::Rechazar:
+                    avisos_.Advertencia(d.linea);
+                    terminado = true;
+                    break;
+                case TPasoDescarga::Detenerse:
+                    QFile::remove(temporal);
+                    quedanDesde(i);
+                    return r;
+                case TPasoDescarga::Tomar:
+                    p.memoria = TMemoriaFTP::SinMemoria;
+                    if (memoria && !memoria->Fallida()) {
                         try {
-                            toma->Terminar();
+                            toma = memoria->Tomar(remota, e.nombre);
                         } catch (const ErrorMemoriaPaquetes& m) {
-                            memoria->Avisar(m);
+                            memoria->Avisar(m); // from here on the poll goes without it
                         }
-                        traspasos::AvisosDe(avisos_).Aviso(
-                            QStringLiteral("paquete %1: ya importado; ahora se ha borrado del servidor.")
-                                .arg(visible(e.nombre)));
+                        if (toma) {
+                            p.memoria = TMemoriaFTP::Tomado;
+                            if (const TPaqueteRecordado* ya = toma->Recordado())
+                                p.recordado = *ya;
+                        } else if (!memoria->Fallida())
+                            p.memoria = TMemoriaFTP::DeOtra;
+                    }
+                    break;
+                case TPasoDescarga::DejarAOtra:
+                    ++cuentas.deOtra;
+                    avisos_.Aviso(d.linea);
+                    terminado = true;
+                    break;
+                case TPasoDescarga::PedirDatos: {
+                    const net::FtpCliente::DatosFichero datos = cliente().datosFichero(origen);
+                    p.servidor = std::make_pair(datos.tamano, datos.fecha);
+                    break;
+                }
+                case TPasoDescarga::Descargar:
+                    cliente().descargar(origen, temporal);
+                    p.huella = HuellaFichero(temporal);
+                    break;
+                case TPasoDescarga::Comprobar: {
+                    QString dano = comprobarArchivo(temporal);
+                    if (!dano.isEmpty()) {
+                        p.sinEspacio = SinEspacio(carpetaLocal, dano);
+                        // The reader's texts name the file it read: the package's own name instead.
+                        dano.replace(QDir::toNativeSeparators(temporal), e.nombre)
+                            .replace(temporal, e.nombre)
+                            .replace(QFileInfo(temporal).fileName(), e.nombre);
+                    } else if (!QFileInfo::exists(local))
+                        p.local = TSitioLocal::Libre;
+                    else
+                        p.local = mismoContenido(local, temporal) ? TSitioLocal::MismoPaquete
+                                                                  : TSitioLocal::OtroPaquete;
+                    p.dano = dano;
+                    break;
+                }
+                case TPasoDescarga::SoloArchivar: {
+                    TPaqueteRecordado estado = *p.recordado;
+                    try {
+                        ArchivarPaquete({remota, e.nombre, temporal, p.huella.value_or(QString()), toma},
+                                        estado);
+                        p.archivado = QString();
                     } catch (const net::ErrorRed& err) {
+                        p.archivado = err.message();
                         QFile::remove(temporal);
                         ++cuentas.siguen;
                         try {
@@ -303,91 +295,90 @@ QList<TPaqueteFTP> TClienteFTPPaquetes::DescargarFicherosCarpeta(const QString& 
                         } catch (const ErrorMemoriaPaquetes& m) {
                             memoria->Avisar(m);
                         }
-                        traspasos::AvisosDe(avisos_).Advertencia(
-                            QStringLiteral("paquete %1: ya importado; sigue en el servidor. %2")
-                                .arg(visible(e.nombre), err.message()));
+                        avisos_.Advertencia(DecidirDescarga(p).linea);
                         if (err.conexionRota() && !reconectarTrasCorte(sinServidor)) {
                             quedanDesde(i + 1);
                             return r;
                         }
+                        terminado = true;
                     }
-                    continue;
+                    break;
+                }
+                case TPasoDescarga::Archivado:
+                    QFile::remove(temporal);
+                    try {
+                        toma->Terminar();
+                    } catch (const ErrorMemoriaPaquetes& m) {
+                        memoria->Avisar(m);
+                    }
+                    avisos_.Aviso(d.linea);
+                    terminado = true;
+                    break;
+                case TPasoDescarga::SigueEnServidor: // said where the archiving failed
+                    terminado = true;
+                    break;
+                case TPasoDescarga::Quedar:
+                    QFile::remove(temporal);
+                    ++cuentas.quedan;
+                    avisos_.Advertencia(d.linea);
+                    terminado = true;
+                    break;
+                case TPasoDescarga::UsarLocal:
+                    QFile::remove(temporal);
+                    r << TPaqueteFTP{remota, e.nombre, local, *p.huella, toma};
+                    terminado = true;
+                    break;
+                case TPasoDescarga::Guardar:
+                    if (!QFile::rename(temporal, local)) {
+                        QFile::remove(temporal);
+                        throw fallo(QStringLiteral("No se ha podido guardar el paquete en %1.").arg(local));
+                    }
+                    r << TPaqueteFTP{remota, e.nombre, local, *p.huella, toma};
+                    terminado = true;
+                    break;
                 }
             }
-            if (!descargado)
-                descargar();
-            QString dano = comprobarArchivo(temporal);
-            if (!dano.isEmpty()) {
-                QFile::remove(temporal);
-                queda();
-                if (const QString lleno = SinEspacio(carpetaLocal, dano); !lleno.isEmpty()) {
-                    traspasos::AvisosDe(avisos_).Advertencia(
-                        QStringLiteral("paquete %1: %2").arg(visible(e.nombre), lleno));
-                    continue;
-                }
-                // The reader's texts name the file it read: the package's own name instead.
-                dano.replace(QDir::toNativeSeparators(temporal), e.nombre)
-                    .replace(temporal, e.nombre)
-                    .replace(QFileInfo(temporal).fileName(), e.nombre);
-                traspasos::AvisosDe(avisos_).Advertencia(
-                    QStringLiteral(
-                        "paquete %1: paquete dañado: pida a la tienda que lo reenvíe (%2); queda en "
-                        "el servidor.")
-                        .arg(visible(e.nombre), dano));
-                continue;
-            }
-            if (QFileInfo::exists(local)) {
-                // A package of that name that was not imported yet is never replaced.
-                const bool igual = mismoContenido(local, temporal);
-                QFile::remove(temporal);
-                if (!igual) {
-                    queda();
-                    traspasos::AvisosDe(avisos_).Advertencia(
-                        QStringLiteral(
-                            "Ya hay en %1 otro paquete \"%2\" sin importar; el del servidor queda allí.")
-                            .arg(QDir::toNativeSeparators(carpetaLocal), e.nombre));
-                    continue;
-                }
-            } else if (!QFile::rename(temporal, local)) {
-                QFile::remove(temporal);
-                throw fallo(QStringLiteral("No se ha podido guardar el paquete en %1.").arg(local));
-            }
-            r << TPaqueteFTP{remota, e.nombre, local, huella, toma};
         } catch (const net::ErrorRed& err) {
             QFile::remove(temporal);
-            if (sys::stopSignal() != 0) {
-                // Stopped by a signal: nothing is said here, the poll tells it once.
+            TFalloDescargaFTP f;
+            f.nombre = e.nombre;
+            f.detenido = sys::stopSignal() != 0;
+            f.conexionRota = err.conexionRota();
+            f.mensaje = err.message();
+            // Asked only when the rest does not decide it.
+            if (!f.detenido)
+                f.sinEspacio = SinEspacio(carpetaLocal, err.message());
+            TDecisionFalloDescarga d = DecidirFalloDescarga(f);
+            if (d.paso == TPasoFalloDescarga::PreguntarSiSigue) {
+                f.sigueEnServidor = sigueEnServidor(remota, e.nombre);
+                d = DecidirFalloDescarga(f);
+            }
+            switch (d.paso) {
+            case TPasoFalloDescarga::Detenerse:
                 quedanDesde(i);
                 return r;
-            }
-            if (const QString lleno = SinEspacio(carpetaLocal, err.message()); !lleno.isEmpty()) {
-                queda();
-                traspasos::AvisosDe(avisos_).Advertencia(
-                    QStringLiteral("paquete %1: %2").arg(visible(e.nombre), lleno));
-                continue;
-            }
-            if (!err.conexionRota() && !sigueEnServidor(remota, e.nombre)) {
-                // Taken away between the listing and the download: nothing waits for a poll.
-                traspasos::AvisosDe(avisos_).Aviso(
-                    QStringLiteral("El paquete \"%1\" ya no está en el servidor.").arg(visible(e.nombre)));
-                continue;
-            }
-            queda();
-            // The client's text names the server, not the package the store will ask about.
-            const net::ErrorRed nombrado(
-                QStringLiteral("No se ha podido descargar el paquete \"%1\"; queda en el servidor. %2")
-                    .arg(e.nombre, err.message()),
-                err.codigo(), err.respuesta());
-            traspasos::AvisosDe(avisos_).Fallo(nombrado.message());
-            // One broken download does not end the folder: a fresh session for the rest.
-            if (err.conexionRota() && !reconectarTrasCorte(sinServidor)) {
-                quedanDesde(i + 1);
-                return r;
+            case TPasoFalloDescarga::YaNoEsta:
+                avisos_.Aviso(d.linea);
+                break;
+            case TPasoFalloDescarga::Quedar:
+                ++cuentas.quedan;
+                avisos_.Advertencia(d.linea);
+                break;
+            case TPasoFalloDescarga::QuedarConFallo:
+            case TPasoFalloDescarga::PreguntarSiSigue:
+                ++cuentas.quedan;
+                avisos_.Fallo(d.linea);
+                // One broken download does not end the folder: a fresh session for the rest.
+                if (d.reconectar && !reconectarTrasCorte(sinServidor)) {
+                    quedanDesde(i + 1);
+                    return r;
+                }
+                break;
             }
         } catch (const std::exception& err) {
             QFile::remove(temporal);
-            queda();
-            traspasos::AvisosDe(avisos_).Fallo(err);
+            ++cuentas.quedan;
+            avisos_.Fallo(err);
         }
     }
     return r;
@@ -399,7 +390,7 @@ bool TClienteFTPPaquetes::reconectarTrasCorte(bool* sinServidor)
         Reconectar();
         return true;
     } catch (const net::ErrorRed& otra) {
-        traspasos::AvisosDe(avisos_).Fallo(
+        avisos_.Fallo(
             QStringLiteral("No se ha podido volver a conectar con el servidor FTP. %1").arg(otra.message()));
         if (sinServidor)
             *sinServidor = true;

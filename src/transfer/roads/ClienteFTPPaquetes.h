@@ -48,8 +48,8 @@ class TReceptorAvisos;
 
 class TClienteFTPPaquetes {
 public:
-    // Notices go to `avisos` (none: the dialogs).
-    explicit TClienteFTPPaquetes(traspasos::TReceptorAvisos* avisos = nullptr) : avisos_(avisos) {}
+    // Notices go to `avisos`.
+    explicit TClienteFTPPaquetes(traspasos::TReceptorAvisos& avisos) : avisos_(avisos) {}
     ~TClienteFTPPaquetes();
     TClienteFTPPaquetes(const TClienteFTPPaquetes&) = delete;
     TClienteFTPPaquetes& operator=(const TClienteFTPPaquetes&) = delete;
@@ -57,9 +57,10 @@ public:
     // Connects and lists "/"; a failure reaches the caller.
     void Conectar(const QString& servidor, const QString& usuario, const QString& clave);
     bool Conectado() const { return ftp_ != nullptr; }
-    // Fetches the new packages of one store folder into the local folder, each checked whole
+    // Fetches the new packages of one store folder into the local folder (each entry's steps are
+    // DecidirDescarga's, a failed download's DecidirFalloDescarga's), each checked whole
     // before it takes its name there, under a temporary name of this process. A package that
-    // cannot be fetched is reported (through the engine's notices) and left on the server; when
+    // cannot be fetched is reported (to the client's receiver) and left on the server; when
     // its connection broke, the client logs in once more and goes on with the next package.
     // When that fails too, it is reported, sinServidor is set and the packages fetched so far
     // are returned. A folder that cannot be reached nor created is thrown.
@@ -96,7 +97,7 @@ public:
     net::TiemposRed Tiempos = net::tiemposRedPorDefecto();
 
 private:
-    traspasos::TReceptorAvisos* avisos_ = nullptr;
+    traspasos::TReceptorAvisos& avisos_;
     net::FtpCliente& cliente();
     void cambiarCarpeta(const QString& carpeta);
     QString resolver(const QString& carpeta) const;

@@ -6,6 +6,7 @@
 #include "services/progress/Diario.h"
 #include "transfer/engine/Avisos.h"
 #include "transfer/roads/ClienteFTPPaquetes.h"
+#include "transfer/roads/DecisionesFTP.h"
 #include "transfer/roads/ImportacionPaqueteTickets.h"
 #include "transfer/roads/MemoriaPaquetesFTP.h"
 #include <QDateTime>
@@ -16,7 +17,9 @@
 
 namespace {
 
-// Every line of the poll, with the folder and package it is about.
+// Every line of the poll, with the folder and package it is about. The receiver the ticket
+// road is given: its failures are a line each, their text without the box's title, and no
+// lines of Fallos (the poll says in one line of its own what a package's import left out).
 class TDiarioComprobacion : public traspasos::TAvisosDiario {
 public:
     explicit TDiarioComprobacion(TResumenComprobacionFTP& resumen) : resumen_(resumen) {}
@@ -35,7 +38,6 @@ public:
     // box title ("Excepción") in a line.
     void FalloPropio(const std::exception& e) { fallo(TextoError(e)); }
     void FalloPropio(const QString& texto) { fallo(texto); }
-    int Cajas() const { return cajas_; }
 
 protected:
     void Anotar(Tipo tipo, const QString& texto, const QString& causa) override
@@ -52,22 +54,16 @@ protected:
             TAvisosDiario::Anotar(tipo, texto, causa);
             break;
         case tFallo:
-            // A road's boxes: a line each, their text without the box's title; they make the
-            // package's import unclean (Cajas) but are no lines of Fallos.
-            caja(causa.trimmed().isEmpty() ? texto : causa);
+            Linea(enUnaLinea(causa.trimmed().isEmpty() ? texto : causa));
             break;
         }
     }
 
 private:
-    void caja(const QString& texto)
+    static QString enUnaLinea(QString t)
     {
-        QString t = texto;
         t.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
-        t = t.simplified();
-        ++cajas_;
-        resumen_.Lineas << prefijo_ + t;
-        EscribirDiario(prefijo_ + t);
+        return t.simplified();
     }
     void fallo(const QString& texto)
     {
@@ -79,7 +75,6 @@ private:
 
     TResumenComprobacionFTP& resumen_;
     QString prefijo_;
-    int cajas_ = 0;
 };
 
 // The imported package's local copy takes the archived name, so a later package of the same
@@ -98,13 +93,6 @@ QString marcarImportado(const QString& local)
     for (int i = 2; QFileInfo::exists(destino); ++i)
         destino = nombre(QFileInfo(AnadirSufijoFecha(local)).fileName() + QStringLiteral("_%1").arg(i));
     return QFile::rename(local, destino) ? destino : local;
-}
-
-QString porQue(const TResultadoImportacionTickets& r)
-{
-    if (!r.Importado)
-        return r.Motivo.isEmpty() ? QStringLiteral("No se ha podido cargar.") : r.Motivo;
-    return r.Resumen();
 }
 
 // The FTP client's notices: its failures are the poll's own (lines of Fallos), the rest as the
@@ -143,7 +131,6 @@ TResumenComprobacionFTP ComprobarFTP(TContextoSitio& sitio, const TOpcionesCompr
 {
     TResumenComprobacionFTP resumen;
     TDiarioComprobacion diario(resumen);
-    traspasos::TAvisosInstalados instalado(diario);
     // What the layers below the roads still show as a dialog (the unpacking's errors) is a line
     // of the poll too, and the engine knows the run has nobody at the screen.
     TDialogosDesatendidos desatendido([&diario](const QString& linea) { diario.Linea(linea); });
@@ -158,7 +145,7 @@ TResumenComprobacionFTP ComprobarFTP(TContextoSitio& sitio, const TOpcionesCompr
     }
 
     TAvisosCliente avisosCliente(diario);
-    TClienteFTPPaquetes ftp(&avisosCliente);
+    TClienteFTPPaquetes ftp(avisosCliente);
     try {
         ftp.Conectar(opciones.Servidor, opciones.Usuario, opciones.Clave);
         resumen.Conectado = true;
@@ -175,7 +162,7 @@ TResumenComprobacionFTP ComprobarFTP(TContextoSitio& sitio, const TOpcionesCompr
     // The memory of received packages, shared by every poller through the history database.
     // Without it the poll still imports, with nobody to share the packages with and nothing
     // remembered: said once.
-    TMemoriaPaquetesFTP memoria;
+    TMemoriaPaquetesFTP memoria(diario);
     if (!sitio.Parametros.RutaBDHistorico.trimmed().isEmpty()) {
         try {
             memoria.Abrir(sitio.Parametros.RutaBDHistorico, sitio.Conexiones.UsuarioBD,
@@ -223,105 +210,96 @@ TResumenComprobacionFTP ComprobarFTP(TContextoSitio& sitio, const TOpcionesCompr
             diario.FalloPropio(e);
             continue;
         }
+        // This package and the ones fetched after it stay on the server, with no local copy.
+        const auto dejarDesde = [&](qsizetype desde) {
+            for (qsizetype j = desde; j < paquetes.size(); ++j) {
+                QFile::remove(paquetes[j].rutaLocal);
+                paquetes[j].toma.reset();
+                ++cuentas.quedan;
+            }
+        };
         // Once the server is gone the packages already here are still imported; they stay on
         // the server and the next poll archives them (the import discards what it has).
-        const auto basePerdida = [&sitio] { return sitio.Conexiones.ConexionPerdida; };
         for (qsizetype i = 0; i < paquetes.size(); ++i) {
             TPaqueteFTP& p = paquetes[i];
             // Stopped: what is fetched and not imported stays on the server for the next poll.
             if (detenido()) {
-                for (qsizetype j = i; j < paquetes.size(); ++j) {
-                    QFile::remove(paquetes[j].rutaLocal);
-                    paquetes[j].toma.reset();
-                    ++cuentas.quedan;
-                }
+                dejarDesde(i);
                 break;
             }
             diario.Prefijo(enCarpeta + QStringLiteral("paquete %1: ").arg(p.nombre));
-            const auto errores = [&] { return resumen.Errores + diario.Cajas() + desatendido.errores(); };
-            const int erroresAntes = errores();
             if (!importacion) {
                 TOpcionesImportacionTickets o;
                 o.Desatendido = true;
+                o.Avisos = &diario;
                 importacion.emplace(sitio, o);
             }
             importacion->CambiarPaquete(p.rutaLocal);
             const TResultadoImportacionTickets r = importacion->Ejecutar();
-            const bool limpio = errores() == erroresAntes;
-            // The database is gone: told once by the import; the next poll tries again.
-            // This package and the ones fetched after it stay on the server, with no local copy.
-            if (basePerdida()) {
-                for (qsizetype j = i; j < paquetes.size(); ++j) {
-                    QFile::remove(paquetes[j].rutaLocal);
-                    paquetes[j].toma.reset();
-                    ++cuentas.quedan;
-                }
+            TPaqueteImportado estado;
+            estado.limpio = ImportacionLimpia(r);
+            estado.basePerdida = sitio.Conexiones.ConexionPerdida;
+            estado.sinServidor = sinServidor;
+            TDecisionImportado d = DecidirImportado(r, estado);
+            if (d.accion == TAccionImportado::DejarTodos) {
+                dejarDesde(i);
                 sinBase = true;
                 break;
             }
-            if (!r.Completo() || !limpio) {
+            if (d.accion == TAccionImportado::DejarParaSiguiente) {
                 ++cuentas.quedan;
                 // It stays on the server for the next poll: a copy here under its own name
                 // would only stand in the way of the next package of that name.
                 QFile::remove(p.rutaLocal);
                 p.toma.reset();
-                diario.Advertencia(QStringLiteral("no se ha importado del todo; queda en el servidor. %1")
-                                       .arg(porQue(r))
-                                       .trimmed());
+                diario.Advertencia(d.linea);
                 continue;
             }
             // Renamed before the server is touched: however the poll ends from here on, no copy
             // is left under the package's own name.
             TPaqueteFTP importado = p;
             importado.rutaLocal = marcarImportado(p.rutaLocal);
-            // Every ticket and movement of it was here already (imported by a poll that could
-            // not remember it): not counted a second time.
-            const bool yaEstaba = r.Tickets.TicketsProcesados == 0 && r.Tickets.TicketsRepetidos > 0 &&
-                r.Movimientos.MovimientosProcesados == 0;
-            if (!yaEstaba)
+            TPaqueteRecordado recordado;
+            recordado.huella = p.huella;
+            bool reconectar = false;
+            if (d.accion == TAccionImportado::Archivar) {
+                try {
+                    ftp.ArchivarPaquete(importado, recordado);
+                    estado.archivado = QString();
+                } catch (const net::ErrorRed& e) {
+                    ftp.DatosServidor(importado, recordado);
+                    estado.archivado = e.message();
+                    reconectar = e.conexionRota();
+                }
+                d = DecidirImportado(r, estado);
+            } else
+                recordado.tamano = QFileInfo(importado.rutaLocal).size();
+            if (d.contar)
                 ++resumen.Importados;
-            const QString hecho = yaEstaba ? QStringLiteral("ya estaba ") + r.Resumen() : r.Resumen();
-            TPaqueteRecordado estado;
-            estado.huella = p.huella;
-            // Imported but still on the server: remembered, so the next poll does not fetch it
-            // again and only tries to archive it.
-            const auto sigueAlli = [&](const QString& motivo) {
-                if (!yaEstaba)
-                    ++quedanAlli;
-                if (p.toma) {
-                    try {
-                        p.toma->Recordar(estado);
-                    } catch (const ErrorMemoriaPaquetes& m) {
-                        memoria.Avisar(m);
-                    }
-                }
-                diario.Advertencia(hecho + QLatin1Char(' ') + motivo);
-            };
-            if (sinServidor) {
-                estado.tamano = QFileInfo(importado.rutaLocal).size();
-                sigueAlli(QStringLiteral("No se ha podido borrar del servidor: no hay conexión."));
-                continue;
-            }
-            try {
-                ftp.ArchivarPaquete(importado, estado);
-                if (p.toma) {
-                    try {
+            if (d.quedaAlli)
+                ++quedanAlli;
+            if (p.toma) {
+                try {
+                    // Imported but still on the server: remembered, so the next poll does not
+                    // fetch it again and only tries to archive it.
+                    if (d.accion == TAccionImportado::Terminar)
                         p.toma->Terminar();
-                    } catch (const ErrorMemoriaPaquetes& m) {
-                        memoria.Avisar(m);
-                    }
+                    else
+                        p.toma->Recordar(recordado);
+                } catch (const ErrorMemoriaPaquetes& m) {
+                    memoria.Avisar(m);
                 }
-                diario.Aviso(hecho);
-            } catch (const net::ErrorRed& e) {
-                ftp.DatosServidor(importado, estado);
-                sigueAlli(e.message());
-                if (e.conexionRota()) {
-                    try {
-                        ftp.Reconectar();
-                    } catch (const std::exception& otra) {
-                        diario.FalloPropio(otra);
-                        sinServidor = true;
-                    }
+            }
+            if (d.accion == TAccionImportado::Terminar)
+                diario.Aviso(d.linea);
+            else
+                diario.Advertencia(d.linea);
+            if (reconectar) {
+                try {
+                    ftp.Reconectar();
+                } catch (const std::exception& otra) {
+                    diario.FalloPropio(otra);
+                    sinServidor = true;
                 }
             }
         }
@@ -330,26 +308,14 @@ TResumenComprobacionFTP ComprobarFTP(TContextoSitio& sitio, const TOpcionesCompr
     resumen.SiguenEnServidor = cuentas.siguen;
     diario.Prefijo(QString());
     importacion.reset();
-    const QString fin = detenido() ? QStringLiteral("Comprobación FTP detenida por una señal (%1)")
-                                         .arg(sys::signalName(sys::stopSignal()))
-                                   : QStringLiteral("Comprobación FTP terminada");
-    QString importadosTexto = CuentaTraspaso(resumen.Importados, QStringLiteral("paquete importado"),
-                                             QStringLiteral("paquetes importados"));
-    // Imported but not off the server: the box says so, not only the log.
-    if (quedanAlli > 0)
-        importadosTexto += quedanAlli == resumen.Importados && quedanAlli == 1
-            ? QStringLiteral(" (queda en el servidor)")
-            : QStringLiteral(" (%1 en el servidor)")
-                  .arg(CuentaTraspaso(quedanAlli, QStringLiteral("queda"), QStringLiteral("quedan")));
-    QString cierre = (fin + QStringLiteral(": %1, %2."))
-                         .arg(importadosTexto,
-                              CuentaTraspaso(resumen.Pendientes, QStringLiteral("pendiente"),
-                                             QStringLiteral("pendientes")));
-    // Folders the lost server or database kept us from: their packages wait there, uncounted.
-    if (!sinVisitar.isEmpty())
-        cierre += QStringLiteral(" Sin revisar por falta de conexión: %1.")
-                      .arg(sinVisitar.join(QStringLiteral(", ")));
+    TCierreComprobacionFTP cierre;
+    if (detenido())
+        cierre.senal = sys::signalName(sys::stopSignal());
+    cierre.importados = resumen.Importados;
+    cierre.quedanAlli = quedanAlli;
+    cierre.pendientes = resumen.Pendientes;
+    cierre.sinVisitar = sinVisitar;
     resumen.SinVisitar = sinVisitar;
-    diario.Linea(cierre);
+    diario.Linea(LineaCierreComprobacion(cierre));
     return resumen;
 }

@@ -76,7 +76,7 @@ void TMemoriaPaquetesFTP::Avisar(const std::exception& e)
     if (dicho_)
         return;
     dicho_ = true;
-    traspasos::Avisos().Advertencia(Fallo(e));
+    avisos_.Advertencia(Fallo(e));
 }
 
 void TMemoriaPaquetesFTP::Abrir(const QString& ruta, const QString& usuario, const QString& clave)

@@ -32,6 +32,10 @@ struct TPaqueteRecordado {
 
 class TMemoriaPaquetesFTP;
 
+namespace traspasos {
+class TReceptorAvisos;
+}
+
 // A package held by this poll. Let go without Terminar or Recordar (or when the poll dies):
 // the memory stays as it was.
 class TTomaPaquete {
@@ -64,7 +68,8 @@ class TMemoriaPaquetesFTP {
 public:
     static const QString Tabla; // "PAQUETESFTPRECIBIDOS"
 
-    TMemoriaPaquetesFTP() = default;
+    // Its failures are told to `avisos`.
+    explicit TMemoriaPaquetesFTP(traspasos::TReceptorAvisos& avisos) : avisos_(avisos) {}
     ~TMemoriaPaquetesFTP();
     TMemoriaPaquetesFTP(const TMemoriaPaquetesFTP&) = delete;
     TMemoriaPaquetesFTP& operator=(const TMemoriaPaquetesFTP&) = delete;
@@ -80,13 +85,14 @@ public:
 
     // The text of a failure of the memory: names the table, the database and the reason.
     QString Fallo(const std::exception& e) const;
-    // Says a failure of the memory through the engine's notices, the first one only: a poll
+    // Says a failure of the memory as a warning, the first one only: a poll
     // tells it once, however many packages meet it.
     void Avisar(const std::exception& e);
     bool Fallida() const { return dicho_; }
 
 private:
     friend class TTomaPaquete;
+    traspasos::TReceptorAvisos& avisos_;
     fb::Database db_;
     QString ruta_;
     bool dicho_ = false;

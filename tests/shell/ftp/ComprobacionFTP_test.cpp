@@ -1289,3 +1289,45 @@ TEST(ComprobacionFTP, APackageWithANulInItsHeadersOrFewerTicketsThanItsTotalsSta
     EXPECT_TRUE(diario.contains("Totales_Ticket.QV dice 12 tickets y Cabeceras_Ticket.QV trae 11"))
         << diario.toStdString();
 }
+
+// The database refuses every ticket's lines (a column too short for them): the import names
+// no repeat and no missing customer for what it left out, so the package stays on the server
+// for the next poll instead of passing for imported.
+TEST(ComprobacionFTP, APackageWhoseRowsTheDatabaseRefusedStaysOnTheServer)
+{
+    TParametrosEnvio parametros;
+    struct Restaurar {
+        ~Restaurar() { net::tiemposRedPorDefecto() = {}; }
+    } restaurar;
+    QTemporaryDir datos;
+    const paquetes::Sitios sitios = paquetes::crearSitios(datos.path());
+    const QByteArray a = paqueteDelDia(parametros, sitios, datos.filePath("A.zip"), -2);
+    ASSERT_FALSE(a.isEmpty());
+    {
+        fb::Database db;
+        db.attach(sitios.central.historico);
+        db.executeImmediate("ALTER TABLE HISTORICOLINEASTICKET DROP NOMBREARTICULO");
+        db.executeImmediate("ALTER TABLE HISTORICOLINEASTICKET ADD NOMBREARTICULO VARCHAR(3)");
+        db.detach();
+    }
+    testsupport::ProgramHome home;
+    escribirCarpetas({QStringLiteral("TIENDA01")});
+    paquetes::ajustesCentral(parametros, sitios);
+    TSitioPrueba dt{parametros};
+    dt.Conexiones.Desatendido = true;
+    net::tiemposRedPorDefecto() = {5, 5};
+    using Corte = FtpQueSeCorta::Corte;
+    FtpQueSeCorta srv(QStringLiteral("TIENDA01"), {{"A.zip", a, Corte::Ninguno}});
+    ASSERT_TRUE(srv.ok());
+    apuntarA(parametros, srv);
+    const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt.Contexto);
+    const QString diario = leer(FicheroDiario());
+    EXPECT_EQ(r.Importados, 0) << diario.toStdString();
+    EXPECT_EQ(r.Pendientes, 1) << diario.toStdString();
+    EXPECT_FALSE(srv.ordenes().contains("DELE A.zip")) << srv.ordenes().join('\n').toStdString();
+    EXPECT_TRUE(diario.contains("La base de datos rechazó una fila de la tabla HISTORICOLINEASTICKET"))
+        << diario.toStdString();
+    EXPECT_EQ(r.Fallos.filter("paquete A.zip: no se ha importado del todo; queda en el servidor").size(), 1)
+        << r.Fallos.join('\n').toStdString();
+    EXPECT_EQ(ficheros(CarpetaPaquetesFTP()), QStringList()) << diario.toStdString();
+}
