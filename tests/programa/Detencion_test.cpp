@@ -58,7 +58,6 @@ TEST(Detencion, ASignalStopsTheImportAfterTheRowUnderWay)
 
     dialogos_prueba::GuionDialogos guion;
     SenalEnFila avisos(2);
-    traspasos::TAvisosInstalados instalado(avisos);
     TSitioPrueba dt;
     dt.Avisos.Receptor = &avisos;
     dt.Conexiones.Desatendido = true;

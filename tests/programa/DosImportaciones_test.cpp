@@ -182,7 +182,7 @@ TEST_F(DosImportaciones, UnaDeLasDos)
     parametros.RutaBDHistorico = orden[2];
     parametros.NombreFicheroZIP = carpeta + QStringLiteral("/Envio_TPV.zip");
     traspasos::TAvisosRegistrados avisos;
-    traspasos::TAvisosInstalados instalado(avisos);
+    dt.Avisos.Receptor = &avisos;
     dt.Conexiones.ConectarBDHistorico(orden[2]);
     dt.TicketsRecepcion.CargarPaqueteTickets(carpeta);
     QFile(carpeta + QStringLiteral("/listo")).open(QIODevice::WriteOnly);
@@ -227,8 +227,8 @@ TEST_F(DosImportaciones, AServerLostMidImportIsOneMessageNamingTheDatabase)
     testsupport::FbServer servidor;
     ASSERT_TRUE(servidor.ok()) << servidor.error().toStdString();
     testsupport::ServidorQueSePara avisos(servidor, 10, QStringLiteral("Cabeceras de Ticket"));
-    traspasos::TAvisosInstalados instalado(avisos);
     TSitioPrueba dt{parametros};
+    dt.Avisos.Receptor = &avisos;
     const QString historico = servidor.path(sitios.central.historico);
     const TResultadoImportacion r = importarAqui(dt, servidor.path(sitios.central.gestion), historico,
                                                  servidor.user(), servidor.password());
@@ -254,8 +254,8 @@ TEST_F(DosImportaciones, ARefusedRowNamesItsTableCodeAndColumn)
         db.detach();
     }
     traspasos::TAvisosRegistrados avisos;
-    traspasos::TAvisosInstalados instalado(avisos);
     TSitioPrueba dt{parametros};
+    dt.Avisos.Receptor = &avisos;
     const TResultadoImportacion r = importarAqui(dt, sitios.central.gestion, sitios.central.historico);
     ASSERT_GT(r.TicketsDescartados, 0);
     const QString todo = avisos.Todo();

@@ -154,7 +154,7 @@ TEST(ImportacionCortadaProceso, UnaImportacion)
     struct Lento : traspasos::TAvisosRegistrados {
         void Progreso(int, int, const QString&, bool) override { QThread::msleep(20); }
     } avisos;
-    traspasos::TAvisosInstalados instalado(avisos);
+    dt.Avisos.Receptor = &avisos;
     dt.Conexiones.ConectarBDHistorico(orden[2]);
     dt.TicketsRecepcion.CargarPaqueteTickets(orden[0]);
     try {
@@ -191,7 +191,7 @@ TEST_F(ImportacionCortada, AKillOrAStopInTheMiddleOfAGroupLeaveWholeTicketsAndTh
         TParametrosEnvio parametros;
         TSitioPrueba dt{parametros};
         traspasos::TAvisosRegistrados avisos;
-        traspasos::TAvisosInstalados instalado(avisos);
+        dt.Avisos.Receptor = &avisos;
         const qint64 yaDentro = entero(historico, kTickets);
         const TResultadoImportacion r = importarAqui(dt, parametros);
         EXPECT_FALSE(r.Error) << avisos.Todo().toStdString();
@@ -251,7 +251,7 @@ TEST_F(ImportacionCortada, ATicketRefusedInsideAGroupGoesOutAloneAndTheRestOfIts
     TParametrosEnvio parametros;
     TSitioPrueba dt{parametros};
     traspasos::TAvisosRegistrados avisos;
-    traspasos::TAvisosInstalados instalado(avisos);
+    dt.Avisos.Receptor = &avisos;
     const TResultadoImportacion r = importarAqui(dt, parametros);
     EXPECT_FALSE(r.Error);
     EXPECT_EQ(r.TicketsProcesados, tickets - 1);

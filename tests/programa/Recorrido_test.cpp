@@ -346,8 +346,6 @@ protected:
     {
         usar(progCentral, true);
         traspasos::TAvisosRegistrados avisos;
-        // Until the poll takes its receiver from its options alone.
-        traspasos::TAvisosInstalados instalados(avisos);
         GuionDialogos guion; // the poll opens no box: any would fail the test
         // The poll as the program runs it, with the site's account and folders.
         TOpcionesComprobacionFTP opciones;

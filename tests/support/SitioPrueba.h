@@ -8,8 +8,7 @@
 #include "transfer/engine/Avisos.h"
 #include "transfer/engine/DatosTicketsRecepcion.h"
 
-// The receiver the site's parts report to: the recorder a test names, else the one the test
-// installed (the dialogs when none).
+// The receiver the site's parts report to: the recorder a test names, else the dialogs.
 class TAvisosSitioPrueba : public traspasos::TReceptorAvisos {
 public:
     traspasos::TReceptorAvisos* Receptor = nullptr;
@@ -40,7 +39,7 @@ protected:
     }
 
 private:
-    traspasos::TReceptorAvisos& destino() { return Receptor ? *Receptor : traspasos::Avisos(); }
+    traspasos::TReceptorAvisos& destino() { return traspasos::AvisosDe(Receptor); }
 };
 
 class TSitioPrueba {

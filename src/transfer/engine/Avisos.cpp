@@ -11,7 +11,6 @@ namespace traspasos {
 
 namespace {
 TAvisosDialogos porDefecto;
-TReceptorAvisos* instalado = nullptr;
 
 TextosAviso TextosFallo(const std::exception& e)
 {
@@ -38,23 +37,6 @@ TReceptorAvisos& AvisosDe(TReceptorAvisos* receptor)
 {
     return receptor ? *receptor : porDefecto;
 }
-
-TReceptorAvisos& Avisos()
-{
-    return instalado ? *instalado : porDefecto;
-}
-
-TAvisosInstalados::TAvisosInstalados(TReceptorAvisos& receptor) : anterior_(instalado)
-{
-    instalado = &receptor;
-}
-
-TAvisosInstalados::~TAvisosInstalados()
-{
-    instalado = anterior_;
-}
-
-TEspera::TEspera() : TEspera(Avisos()) {}
 
 TEspera::TEspera(TReceptorAvisos& avisos) : avisos_(avisos)
 {

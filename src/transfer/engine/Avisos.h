@@ -31,14 +31,6 @@ public:
     // Rows about to be written, for a look before they go (only with someone at the screen).
     virtual void VistaPrevia(QAbstractItemModel* filas, const QString& sentencia) {}
 
-    // The older doors, each one of the three kinds now; they go once no caller uses them.
-    void Error(const std::exception& e) { Fallo(e); }
-    void ErrorBD(const std::exception& e) { Fallo(e); }
-    void AvisoFallo(const std::exception& e) { Fallo(e); }
-    void AvisoExcepcion(const std::exception& e) { Fallo(e); }
-    void AvisoError(const QString& corto, const QString& detalle) { Fallo(corto, detalle); }
-    void MensajeError(const QString& texto) { Fallo(texto); }
-
 protected:
     // The one door every receiver implements.
     virtual void Anotar(Tipo tipo, const QString& texto, const QString& causa) = 0;
@@ -47,25 +39,9 @@ protected:
 // A road's receiver: the one its options name, else the dialogs.
 TReceptorAvisos& AvisosDe(TReceptorAvisos* receptor);
 
-// The receiver in use: the last one installed, else the dialogs.
-TReceptorAvisos& Avisos();
-
-// Installs a receiver for its lifetime (the previous one comes back after).
-class TAvisosInstalados {
-public:
-    explicit TAvisosInstalados(TReceptorAvisos& receptor);
-    ~TAvisosInstalados();
-    TAvisosInstalados(const TAvisosInstalados&) = delete;
-    TAvisosInstalados& operator=(const TAvisosInstalados&) = delete;
-
-private:
-    TReceptorAvisos* anterior_;
-};
-
 // The wait window open for the lifetime of the guard, closed also when a step throws.
 class TEspera {
 public:
-    TEspera(); // through Avisos(), until every road hands its own receiver
     explicit TEspera(TReceptorAvisos& avisos);
     ~TEspera();
     void Cerrar(); // before the guard ends (a notice after the long step)

@@ -177,7 +177,7 @@ TEST_F(EnvioTickets, StoreSendsByFtpAndMailAndTheHeadOfficeLoadsIt)
 
     // The head office loads the package it fetched from the FTP folder.
     traspasos::TAvisosRegistrados avisos;
-    traspasos::TAvisosInstalados instalados(avisos);
+    tienda.dt.Avisos.Receptor = &avisos;
     guion.siempre(mrOk);
     sitiodemo::OpcionesSitio oc;
     oc.tipo = sitiodemo::TipoSitio::Central;

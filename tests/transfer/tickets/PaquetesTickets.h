@@ -168,6 +168,7 @@ protected:
     void SetUp() override
     {
         dt.Conexiones.Desatendido = true;
+        dt.Avisos.Receptor = &avisos;
         ajustesCentral(parametros, *sitios_);
         parametros.NombreFicheroZIP = QStringLiteral("/envios/Envio_TPV.zip");
         QDir().mkpath(home.file(QStringLiteral("in")));
@@ -186,7 +187,6 @@ protected:
     TParametrosEnvio parametros;
     TSitioPrueba dt{parametros};
     traspasos::TAvisosRegistrados avisos;
-    traspasos::TAvisosInstalados instalado{avisos};
     QString paquete;
 };
 
