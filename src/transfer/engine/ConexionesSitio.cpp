@@ -33,12 +33,13 @@ QString FalloFila(TReceptorAvisos& avisos, const std::exception& e, const QStrin
     }
     if (fb::connectionLost(e))
         throw TConexionPerdida(ruta, bd->message());
-    const fb::FbError conTabla(bd->iscCode(), bd->sqlCode(),
-                               QStringLiteral("La base de datos rechazó una fila de la tabla %1 (código %2):\n")
-                                       .arg(tabla)
-                                       .arg(bd->iscCode()) +
-                                   bd->message(),
-                               bd->codes());
+    const fb::FbError conTabla(
+        bd->iscCode(), bd->sqlCode(),
+        QStringLiteral("La base de datos rechazó una fila de la tabla %1 (código %2):\n")
+                .arg(tabla)
+                .arg(bd->iscCode()) +
+            bd->message(),
+        bd->codes());
     avisos.Fallo(conTabla);
     return TextoError(conTabla);
 }
@@ -77,7 +78,7 @@ void TConexionesSitio::avisar(const Avisos& lista)
 }
 
 QString TConexionesSitio::FalloImportacion(traspasos::TReceptorAvisos& avisos, const std::exception& e,
-                                            const fb::Database& bd)
+                                           const fb::Database& bd)
 {
     if (dynamic_cast<const traspasos::TConexionPerdida*>(&e) != nullptr) {
         ConexionPerdida = true;

@@ -56,7 +56,8 @@ public:
 
     // Tells the failure that ends an import step; a lost connection names `bd` and sets
     // ConexionPerdida. Returns the text told.
-    QString FalloImportacion(traspasos::TReceptorAvisos& avisos, const std::exception& e, const fb::Database& bd);
+    QString FalloImportacion(traspasos::TReceptorAvisos& avisos, const std::exception& e,
+                             const fb::Database& bd);
 
     // What must let go of a database before it closes (open datasets), called on each change of
     // the connection; a part registers itself for its life and goes with the returned number.

@@ -394,7 +394,8 @@ int TDatosTicketsRecepcion::ActualizarMovimientoCaja(TGrupo& grupo, const TFilaC
                 continue; // looked up again: the other process's copy, once committed, is found
             }
             if (r == Rechazo::Fallo)
-                fallos << traspasos::FalloFila(avisos_, e, QStringLiteral("HISTORICOMOVIMIENTOSCAJA"), bd_.IBDBHistorico.path());
+                fallos << traspasos::FalloFila(avisos_, e, QStringLiteral("HISTORICOMOVIMIENTOSCAJA"),
+                                               bd_.IBDBHistorico.path());
             else
                 movimientoRepetido_ = true;
             return 0;
@@ -739,7 +740,8 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
                             continue;
                         ++resultado.TicketsRepetidos;
                     } else if (r == Rechazo::Fallo) {
-                        resultado.Fallos << traspasos::FalloFila(avisos_, e, *tabla, bd_.IBDBHistorico.path());
+                        resultado.Fallos
+                            << traspasos::FalloFila(avisos_, e, *tabla, bd_.IBDBHistorico.path());
                     } else {
                         ++resultado.TicketsRepetidos;
                     }

@@ -38,7 +38,8 @@ public:
 
 // The failure of a row the database refused, told with its table; returns the text told. A lost
 // connection is thrown as TConexionPerdida instead (naming `ruta`), for the run to stop.
-QString FalloFila(TReceptorAvisos& avisos, const std::exception& e, const QString& tabla, const QString& ruta);
+QString FalloFila(TReceptorAvisos& avisos, const std::exception& e, const QString& tabla,
+                  const QString& ruta);
 
 // A reference that has no translation in its map.
 class ErrorTraduccion : public ::Error {

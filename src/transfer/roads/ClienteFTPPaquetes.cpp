@@ -153,7 +153,8 @@ bool TClienteFTPPaquetes::EsPaqueteTienda(const QString& nombre)
     if (nombre.compare(QLatin1String("Articulos_y_Precios.zip"), Qt::CaseInsensitive) == 0 ||
         nombre.compare(QLatin1String("Clientes.zip"), Qt::CaseInsensitive) == 0)
         return false;
-    if (nombre.contains(QLatin1String(".PROCESADO"), Qt::CaseInsensitive))
+    if (nombre.contains(QLatin1String(".PROCESADO"), Qt::CaseInsensitive) ||
+        nombre.compare(QLatin1String("PROCESADOS"), Qt::CaseInsensitive) == 0) // the archive folder
         return false;
     // A store's upload under way travels under its temporary name.
     if (nombre.startsWith(QLatin1Char('.')) && nombre.endsWith(QLatin1String(".part")))
@@ -191,8 +192,11 @@ QList<TPaqueteFTP> TClienteFTPPaquetes::DescargarFicherosCarpeta(const QString& 
         }
     }
     const QString remota = carpetaActual_;
-    const QList<net::EntradaListado> entradas = net::CombinarListados(cliente().listarNombres(remota),
-                                                                      detalle_);
+    // The names before the details: a folder another poll made in between (its PROCESADOS) is
+    // in both lists, so it is known as a folder and never fetched as a package.
+    const QStringList nombres = cliente().listarNombres(remota);
+    detalle_ = cliente().listarDetalle(remota);
+    const QList<net::EntradaListado> entradas = net::CombinarListados(nombres, detalle_);
     if (!QDir().mkpath(carpetaLocal))
         throw fallo(QStringLiteral("No se ha podido crear la carpeta %1.").arg(carpetaLocal));
 

@@ -149,8 +149,8 @@ TEST(GestionFTP, BrowseTransferAndDisconnectThroughTheButtons)
 
 TEST(GestionFTP, StorePackagesAreToldByTheirWholeName)
 {
-    for (const char* no :
-         {"Articulos_y_Precios.zip", "CLIENTES.ZIP", "A.zip.PROCESADO", ".A.zip.part", ".", ".."})
+    for (const char* no : {"Articulos_y_Precios.zip", "CLIENTES.ZIP", "A.zip.PROCESADO", "PROCESADOS",
+                           ".A.zip.part", ".", ".."})
         EXPECT_FALSE(TFormGestionFTP::EsPaqueteTienda(QString::fromLatin1(no))) << no;
     for (const char* si : {"Envio_Clientes.zip", "MisArticulos_y_Precios.zip", "A.zip"})
         EXPECT_TRUE(TFormGestionFTP::EsPaqueteTienda(QString::fromLatin1(si))) << si;
