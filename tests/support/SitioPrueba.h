@@ -8,39 +8,8 @@
 #include "transfer/engine/Avisos.h"
 #include "transfer/engine/DatosTicketsRecepcion.h"
 
-// The receiver the site's parts report to: the recorder a test names, else the dialogs.
-class TAvisosSitioPrueba : public traspasos::TReceptorAvisos {
-public:
-    traspasos::TReceptorAvisos* Receptor = nullptr;
-    void Progreso(int indice, int total, const QString& titulo, bool exportando) override
-    {
-        destino().Progreso(indice, total, titulo, exportando);
-    }
-    void Espera(bool abierta) override { destino().Espera(abierta); }
-    void VistaPrevia(QAbstractItemModel* filas, const QString& sentencia) override
-    {
-        destino().VistaPrevia(filas, sentencia);
-    }
-
-protected:
-    void Anotar(Tipo tipo, const QString& texto, const QString& causa) override
-    {
-        switch (tipo) {
-        case tAviso:
-            destino().Aviso(texto);
-            break;
-        case tAdvertencia:
-            destino().Advertencia(texto);
-            break;
-        case tFallo:
-            destino().Fallo(texto, causa);
-            break;
-        }
-    }
-
-private:
-    traspasos::TReceptorAvisos& destino() { return traspasos::AvisosDe(Receptor); }
-};
+// The receiver the site's parts report to: the recorder a test names (Receptor), else the dialogs.
+using TAvisosSitioPrueba = traspasos::TAvisosReenviados;
 
 class TSitioPrueba {
 public:

@@ -38,6 +38,46 @@ TReceptorAvisos& AvisosDe(TReceptorAvisos* receptor)
     return receptor ? *receptor : porDefecto;
 }
 
+QString TextoFallo(const QString& texto, const QString& causa)
+{
+    if (causa.isEmpty())
+        return texto;
+    if (texto == TextosError(std::exception()).corto)
+        return causa;
+    return texto + QStringLiteral("\r\n") + causa;
+}
+
+void TAvisosReenviados::Progreso(int indice, int total, const QString& titulo, bool exportando)
+{
+    AvisosDe(Receptor).Progreso(indice, total, titulo, exportando);
+}
+
+void TAvisosReenviados::Espera(bool abierta)
+{
+    AvisosDe(Receptor).Espera(abierta);
+}
+
+void TAvisosReenviados::VistaPrevia(QAbstractItemModel* filas, const QString& sentencia)
+{
+    AvisosDe(Receptor).VistaPrevia(filas, sentencia);
+}
+
+void TAvisosReenviados::Reenviar(Tipo tipo, const QString& texto, const QString& causa)
+{
+    TReceptorAvisos& destino = AvisosDe(Receptor);
+    switch (tipo) {
+    case tAviso:
+        destino.Aviso(texto);
+        break;
+    case tAdvertencia:
+        destino.Advertencia(texto);
+        break;
+    case tFallo:
+        destino.Fallo(texto, causa);
+        break;
+    }
+}
+
 TEspera::TEspera(TReceptorAvisos& avisos) : avisos_(avisos)
 {
     avisos_.Espera(true);

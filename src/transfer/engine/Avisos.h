@@ -39,6 +39,29 @@ protected:
 // A road's receiver: the one its options name, else the dialogs.
 TReceptorAvisos& AvisosDe(TReceptorAvisos* receptor);
 
+// A failure as one text: one whose text is only its kind ("Excepción") is its cause; else the
+// text, then the cause on a line of its own.
+QString TextoFallo(const QString& texto, const QString& causa);
+
+// Passes every notice on to `Receptor` (none: the dialogs); a receiver that handles some notices
+// its own way derives from it and passes on the rest with Reenviar.
+class TAvisosReenviados : public TReceptorAvisos {
+public:
+    explicit TAvisosReenviados(TReceptorAvisos* receptor = nullptr) : Receptor(receptor) {}
+    void Progreso(int indice, int total, const QString& titulo, bool exportando) override;
+    void Espera(bool abierta) override;
+    void VistaPrevia(QAbstractItemModel* filas, const QString& sentencia) override;
+
+    TReceptorAvisos* Receptor;
+
+protected:
+    void Anotar(Tipo tipo, const QString& texto, const QString& causa) override
+    {
+        Reenviar(tipo, texto, causa);
+    }
+    void Reenviar(Tipo tipo, const QString& texto, const QString& causa);
+};
+
 // The wait window open for the lifetime of the guard, closed also when a step throws.
 class TEspera {
 public:

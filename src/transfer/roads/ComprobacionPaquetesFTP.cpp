@@ -106,19 +106,12 @@ public:
 protected:
     void Anotar(Tipo tipo, const QString& texto, const QString& causa) override
     {
-        switch (tipo) {
-        case tAviso:
+        if (tipo == tFallo)
+            diario_.FalloPropio(traspasos::TextoFallo(texto, causa));
+        else if (tipo == tAviso)
             diario_.Aviso(texto);
-            break;
-        case tAdvertencia:
+        else
             diario_.Advertencia(texto);
-            break;
-        case tFallo:
-            diario_.FalloPropio(causa.isEmpty() || texto == QLatin1String("Excepción")
-                                    ? (causa.isEmpty() ? texto : causa)
-                                    : texto + QStringLiteral("\r\n") + causa);
-            break;
-        }
     }
 
 private:

@@ -30,44 +30,19 @@ struct Abortada {};
 // Passes progress, the wait and the preview on to the road's receiver and keeps what the tables
 // and the scale file report as failed: a table that failed keeps the package from being made,
 // and that is said once, with each cause, when the tables are done.
-class TExportacionMaestros::TFallosTablas : public traspasos::TReceptorAvisos {
+class TExportacionMaestros::TFallosTablas : public traspasos::TAvisosReenviados {
 public:
-    explicit TFallosTablas(traspasos::TReceptorAvisos& avisos) : avisos_(avisos) {}
-    void Progreso(int indice, int total, const QString& titulo, bool exportando) override
-    {
-        avisos_.Progreso(indice, total, titulo, exportando);
-    }
-    void Espera(bool abierta) override { avisos_.Espera(abierta); }
-    void VistaPrevia(QAbstractItemModel* filas, const QString& sentencia) override
-    {
-        avisos_.VistaPrevia(filas, sentencia);
-    }
+    explicit TFallosTablas(traspasos::TReceptorAvisos& avisos) : TAvisosReenviados(&avisos) {}
     QStringList Causas;
 
 protected:
     void Anotar(Tipo tipo, const QString& texto, const QString& causa) override
     {
-        switch (tipo) {
-        case tAviso:
-            avisos_.Aviso(texto);
-            break;
-        case tAdvertencia:
-            avisos_.Advertencia(texto);
-            break;
-        case tFallo:
-            // A failure that is no database error has its kind as its text: the cause says it all.
-            if (causa.isEmpty())
-                Causas << texto;
-            else if (texto == TextosError(std::exception()).corto)
-                Causas << causa;
-            else
-                Causas << texto + QStringLiteral("\r\n") + causa;
-            break;
-        }
+        if (tipo == tFallo)
+            Causas << traspasos::TextoFallo(texto, causa);
+        else
+            Reenviar(tipo, texto, causa);
     }
-
-private:
-    traspasos::TReceptorAvisos& avisos_;
 };
 
 TExportacionMaestros::TExportacionMaestros(TContextoSitio& sitio, TOpcionesExportacionMaestros opciones)

@@ -105,6 +105,14 @@ TEST(DecisionTickets, EachTicketIsWrittenOrLeftOutForItsReason)
         QStringList preguntas;
     };
     const QString deSerie11 = QStringLiteral("recibido 7/11/40");
+    // Ticket 40 with the package's customer id and code.
+    const auto deCliente = [](int cliente, const char* codigo = nullptr) {
+        TTicketRecibido t = ticket(40);
+        t.Cliente = cliente;
+        if (codigo)
+            t.CodigoCliente = QString::fromLatin1(codigo);
+        return t;
+    };
     const auto con = [](TTicketRecibido t, auto cambio) {
         cambio(t);
         return t;
@@ -154,7 +162,7 @@ TEST(DecisionTickets, EachTicketIsWrittenOrLeftOutForItsReason)
          QStringLiteral("La central no tiene la caja \"01\" de la tienda \"0002\"."),
          {"caja"}},
         {"customer the package brought",
-         con(ticket(40), [](TTicketRecibido& t) { t.Cliente = 500; }),
+         deCliente(500),
          false,
          D::Escribir,
          11,
@@ -164,11 +172,7 @@ TEST(DecisionTickets, EachTicketIsWrittenOrLeftOutForItsReason)
          {},
          {"caja", "serie", deSerie11, "traducido"}},
         {"customer by its code",
-         con(ticket(40),
-             [](TTicketRecibido& t) {
-                 t.Cliente = 600;
-                 t.CodigoCliente = "C2";
-             }),
+         deCliente(600, "C2"),
          false,
          D::Escribir,
          11,
@@ -178,11 +182,7 @@ TEST(DecisionTickets, EachTicketIsWrittenOrLeftOutForItsReason)
          {},
          {"caja", "serie", deSerie11, "traducido", "codigo"}},
         {"customer not written, here by its code",
-         con(ticket(40),
-             [](TTicketRecibido& t) {
-                 t.Cliente = 501;
-                 t.CodigoCliente = "C2";
-             }),
+         deCliente(501, "C2"),
          false,
          D::Escribir,
          11,
@@ -192,11 +192,7 @@ TEST(DecisionTickets, EachTicketIsWrittenOrLeftOutForItsReason)
          {},
          {"caja", "serie", deSerie11, "traducido", "codigo"}},
         {"customer not written, unknown here",
-         con(ticket(40),
-             [](TTicketRecibido& t) {
-                 t.Cliente = 501;
-                 t.CodigoCliente = "C9";
-             }),
+         deCliente(501, "C9"),
          false,
          D::SinCliente,
          11,
@@ -207,11 +203,7 @@ TEST(DecisionTickets, EachTicketIsWrittenOrLeftOutForItsReason)
          {"caja", "serie", deSerie11, "traducido", "codigo"}},
         // The package did not name it and its customers went in: the ticket goes in without one.
         {"customer nobody knows, customers imported",
-         con(ticket(40),
-             [](TTicketRecibido& t) {
-                 t.Cliente = 700;
-                 t.CodigoCliente = "C9";
-             }),
+         deCliente(700, "C9"),
          false,
          D::Escribir,
          11,
@@ -221,11 +213,7 @@ TEST(DecisionTickets, EachTicketIsWrittenOrLeftOutForItsReason)
          {},
          {"caja", "serie", deSerie11, "traducido", "codigo"}},
         {"customer nobody knows, customers failed",
-         con(ticket(40),
-             [](TTicketRecibido& t) {
-                 t.Cliente = 700;
-                 t.CodigoCliente = "C9";
-             }),
+         deCliente(700, "C9"),
          true,
          D::SinCliente,
          11,
@@ -235,7 +223,7 @@ TEST(DecisionTickets, EachTicketIsWrittenOrLeftOutForItsReason)
          QStringLiteral("El ticket 40 de la caja \"01\" (cliente \"C9\")"),
          {"caja", "serie", deSerie11, "traducido", "codigo"}},
         {"customer without a code, customers failed",
-         con(ticket(40), [](TTicketRecibido& t) { t.Cliente = 700; }),
+         deCliente(700),
          true,
          D::SinCliente,
          11,
