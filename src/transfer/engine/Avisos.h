@@ -1,8 +1,8 @@
 #pragma once
-// The one way the engine reaches the user: notices, warnings, errors, progress and the wait
-// window go to the installed receiver. The default receiver shows them with the dialog and
-// progress routines; unattended runs install TAvisosDiario (log file and status bar) and tests
-// TAvisosRegistrados. The engine itself never builds a window.
+// The one way the engine reaches the user: a road's notices, warnings, failures, progress and
+// wait window go to the receiver its caller hands it. The dialogs' receiver shows them with the
+// dialog and progress routines; unattended runs use TAvisosDiario (log file and status bar) and
+// tests TAvisosRegistrados. The engine itself never builds a window.
 #include <QString>
 #include <exception>
 #include <vector>

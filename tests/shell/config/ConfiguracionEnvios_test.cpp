@@ -19,6 +19,7 @@
 #include <QFontMetrics>
 #include <QInputDialog>
 #include <QTimer>
+#include "MedidaPregunta.h"
 #include <gtest/gtest.h>
 
 using namespace dialogos_prueba;
@@ -225,20 +226,9 @@ TEST_F(Configuracion, NombresDeCarpetaRechazados)
     const auto previo = TFormConfiguracionEnvios::PedirNombreCarpeta;
     // The real question: wide enough for its title beside the title bar's icon and buttons.
     {
-        int ancho = 0, titulo = 0;
-        QTimer::singleShot(0, [&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* d = qobject_cast<QInputDialog*>(w); d && d->isVisible()) {
-                    QFont negrita = d->font();
-                    negrita.setBold(true);
-                    titulo = QFontMetrics(negrita).horizontalAdvance(d->windowTitle());
-                    ancho = d->width();
-                    d->reject();
-                }
-        });
-        EXPECT_EQ(previo(f.get()), std::nullopt);
-        EXPECT_GT(titulo, 0);
-        EXPECT_GE(ancho, titulo + 4 * 28) << "title " << titulo << " in a window of " << ancho;
+        const auto m = testsupport::medirPregunta([&] { EXPECT_EQ(previo(f.get()), std::nullopt); });
+        EXPECT_GT(m.titulo, 0);
+        EXPECT_GE(m.ancho, m.titulo + 4 * 28) << "title " << m.titulo << " in a window of " << m.ancho;
     }
     const struct {
         const char* nombre;

@@ -34,6 +34,11 @@ using testsupport::FtpServer;
 
 namespace {
 
+// The network time-outs a test shortens come back to their defaults when it ends.
+struct TiemposRedRestaurados {
+    ~TiemposRedRestaurados() { net::tiemposRedPorDefecto() = {}; }
+};
+
 using testsupport::entero;
 
 void escribirCarpetas(const QStringList& carpetas)
@@ -508,9 +513,7 @@ TEST(ComprobacionFTP, AServerThatNeverAnswersEndsThePollWithinTheTimeOut)
 TEST(ComprobacionFTP, AServerThatStopsInTheMiddleOfADownloadLeavesThePackageForTheNextPoll)
 {
     TParametrosEnvio parametros;
-    struct Restaurar {
-        ~Restaurar() { net::tiemposRedPorDefecto() = {}; }
-    } restaurar;
+    const TiemposRedRestaurados restaurar;
     QTemporaryDir datos;
     const paquetes::Sitios sitios = paquetes::crearSitios(datos.path());
     // The first package of the folder is whole or breaks; the one after it is whole (its
@@ -634,9 +637,7 @@ TEST(ComprobacionFTP, AServerThatStopsInTheMiddleOfADownloadLeavesThePackageForT
 
 TEST(ComprobacionFTP, APackageTakenAwayIsGoneAndADeadServerLeavesEveryPackageCounted)
 {
-    struct Restaurar {
-        ~Restaurar() { net::tiemposRedPorDefecto() = {}; }
-    } restaurar;
+    const TiemposRedRestaurados restaurar;
     using Corte = FtpQueSeCorta::Corte;
     const QByteArray bytes(4000, 'x');
     struct Caso {
@@ -897,9 +898,7 @@ TEST(ComprobacionFTP, AfterTheDatabaseServerCameBackTheNextPollImportsEveryPacka
 TEST(ComprobacionFTP, AnImportedPackageTheServerKeepsIsNotFetchedAgainAndA421IsSaidAsSuch)
 {
     TParametrosEnvio parametros;
-    struct Restaurar {
-        ~Restaurar() { net::tiemposRedPorDefecto() = {}; }
-    } restaurar;
+    const TiemposRedRestaurados restaurar;
     using Corte = FtpQueSeCorta::Corte;
     QTemporaryDir datos;
     const paquetes::Sitios sitios = paquetes::crearSitios(datos.path());
@@ -992,9 +991,7 @@ TEST(ComprobacionFTP, AnImportedPackageTheServerKeepsIsNotFetchedAgainAndA421IsS
 // package waits on the server; nothing is left in the folder.
 TEST(ComprobacionFTP, AFullLocalDiskLeavesThePackageOnTheServer)
 {
-    struct Restaurar {
-        ~Restaurar() { net::tiemposRedPorDefecto() = {}; }
-    } restaurar;
+    const TiemposRedRestaurados restaurar;
     using Corte = FtpQueSeCorta::Corte;
     testsupport::ProgramHome home;
     testsupport::DiscoPequeno disco(CarpetaPaquetesFTP(), 64);
@@ -1194,9 +1191,7 @@ TEST(ComprobacionFTP, AProcesadosThatRefusesTheCopyIsToldAsThatStepAndThePackage
 TEST(ComprobacionFTP, AMemoryThatCannotBeUsedIsSaidOnceAndNothingIsCountedTwice)
 {
     TParametrosEnvio parametros;
-    struct Restaurar {
-        ~Restaurar() { net::tiemposRedPorDefecto() = {}; }
-    } restaurar;
+    const TiemposRedRestaurados restaurar;
     QTemporaryDir datos;
     const paquetes::Sitios sitios = paquetes::crearSitios(datos.path());
     const QByteArray a = paqueteDelDia(parametros, sitios, datos.filePath("A.zip"), -4);
@@ -1238,9 +1233,7 @@ TEST(ComprobacionFTP, AMemoryThatCannotBeUsedIsSaidOnceAndNothingIsCountedTwice)
 TEST(ComprobacionFTP, APackageWithANulInItsHeadersOrFewerTicketsThanItsTotalsStaysOnTheServer)
 {
     TParametrosEnvio parametros;
-    struct Restaurar {
-        ~Restaurar() { net::tiemposRedPorDefecto() = {}; }
-    } restaurar;
+    const TiemposRedRestaurados restaurar;
     QTemporaryDir datos;
     const paquetes::Sitios sitios = paquetes::crearSitios(datos.path());
     paqueteDelDia(parametros, sitios, datos.filePath("dia.zip"), -1);
@@ -1296,9 +1289,7 @@ TEST(ComprobacionFTP, APackageWithANulInItsHeadersOrFewerTicketsThanItsTotalsSta
 TEST(ComprobacionFTP, APackageWhoseRowsTheDatabaseRefusedStaysOnTheServer)
 {
     TParametrosEnvio parametros;
-    struct Restaurar {
-        ~Restaurar() { net::tiemposRedPorDefecto() = {}; }
-    } restaurar;
+    const TiemposRedRestaurados restaurar;
     QTemporaryDir datos;
     const paquetes::Sitios sitios = paquetes::crearSitios(datos.path());
     const QByteArray a = paqueteDelDia(parametros, sitios, datos.filePath("A.zip"), -2);

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
+#include "MedidaPregunta.h"
 #include <gtest/gtest.h>
 
 using testsupport::FtpServer;
@@ -99,24 +100,10 @@ TEST(GestionFTP, BrowseTransferAndDisconnectThroughTheButtons)
 
     // The real question: wide enough for its title beside the title bar's icon and buttons.
     {
-        int ancho = 0, titulo = 0;
-        QTimer::singleShot(0, [&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* d = qobject_cast<QInputDialog*>(w); d && d->isVisible()) {
-                    QFont negrita = d->font();
-                    negrita.setBold(true);
-                    titulo = QFontMetrics(negrita).horizontalAdvance(d->windowTitle());
-                    ancho = d->width();
-                    const QString png = qEnvironmentVariable("TRAMEXA_BUILD_DIR") +
-                        "/screenshots/TFormGestionFTP_crear_carpeta.png";
-                    QDir().mkpath(QFileInfo(png).path());
-                    d->grab().save(png);
-                    d->reject();
-                }
-        });
-        v.CreateDirButton->click();
-        EXPECT_GT(titulo, 0);
-        EXPECT_GE(ancho, titulo + 4 * 28) << "title " << titulo << " in a window of " << ancho;
+        const auto m = testsupport::medirPregunta([&] { v.CreateDirButton->click(); },
+                                                  QStringLiteral("TFormGestionFTP_crear_carpeta.png"));
+        EXPECT_GT(m.titulo, 0);
+        EXPECT_GE(m.ancho, m.titulo + 4 * 28) << "title " << m.titulo << " in a window of " << m.ancho;
     }
     v.PedirNombreCarpeta = [](QWidget*) { return QStringLiteral("PROCESADOS"); };
     v.CreateDirButton->click();
