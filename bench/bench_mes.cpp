@@ -145,15 +145,7 @@ int medir(int argc, char** argv)
         }
         db.detach();
     }
-    {
-        fb::Database g;
-        g.attach(ruta("central_gestion.fdb"));
-        for (int l = 1; l <= lineasPorTicket; ++l)
-            g.executeImmediate(
-                QStringLiteral("INSERT INTO ARTICULOS (IDARTICULOS, CODIGO) VALUES (%1, 'A%1')").arg(l));
-        g.executeImmediate(QStringLiteral("INSERT INTO TABLAIVA (IDTABLAIVA, PORCENTAJEIVA) VALUES (1, 21)"));
-        g.detach();
-    }
+    bench::anadirArticulosCentral(ruta("central_gestion.fdb"), lineasPorTicket);
     {
         ini::IniFile f(FicheroConfiguracionEnvios());
         for (int t = 0; t < kTiendas; ++t)

@@ -95,15 +95,7 @@ int medir(int argc, char** argv)
                             "VALUES (20, '01', 1, 10, 10)");
         db.detach();
     }
-    {
-        fb::Database g;
-        g.attach(ruta("central_gestion.fdb"));
-        for (int l = 1; l <= lineasPorTicket; ++l)
-            g.executeImmediate(
-                QStringLiteral("INSERT INTO ARTICULOS (IDARTICULOS, CODIGO) VALUES (%1, 'A%1')").arg(l));
-        g.executeImmediate(QStringLiteral("INSERT INTO TABLAIVA (IDTABLAIVA, PORCENTAJEIVA) VALUES (1, 21)"));
-        g.detach();
-    }
+    bench::anadirArticulosCentral(ruta("central_gestion.fdb"), lineasPorTicket);
     dt.Contexto.Parametros.Enviar_FTP = true;
     dt.Contexto.Parametros.CodigoTienda = QStringLiteral("0000");
     dt.Contexto.Parametros.RutaBDV7 = ruta("central_gestion.fdb");

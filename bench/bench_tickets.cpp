@@ -86,15 +86,7 @@ int main(int argc, char** argv)
     ejecutar(dt.Conexiones.IBDBHistorico,
              "INSERT INTO CAJAS (IDCAJAS, CODIGOCAJA, TIENDA, SERIEOFICIAL, SERIEPRIVADO) VALUES (20, '01', "
              "1, 10, 10)");
-    {
-        fb::Database g;
-        g.attach(ruta("central_gestion.fdb"));
-        for (int l = 1; l <= lineasPorTicket; ++l)
-            g.executeImmediate(
-                QStringLiteral("INSERT INTO ARTICULOS (IDARTICULOS, CODIGO) VALUES (%1, 'A%1')").arg(l));
-        g.executeImmediate(QStringLiteral("INSERT INTO TABLAIVA (IDTABLAIVA, PORCENTAJEIVA) VALUES (1, 21)"));
-        g.detach();
-    }
+    bench::anadirArticulosCentral(ruta("central_gestion.fdb"), lineasPorTicket);
     dt.Contexto.Parametros.RutaBDV7 = ruta("central_gestion.fdb");
     // The import of one commit per ticket goes into a copy of the same head office.
     dt.Conexiones.ConectarBDHistorico(QString());

@@ -107,4 +107,15 @@ double bareInsertRate(const QString& folder, int rows, int commitEvery, double* 
     return rows / s;
 }
 
+void anadirArticulosCentral(const QString& gestion, int articulos)
+{
+    fb::Database g;
+    g.attach(gestion);
+    for (int l = 1; l <= articulos; ++l)
+        g.executeImmediate(
+            QStringLiteral("INSERT INTO ARTICULOS (IDARTICULOS, CODIGO) VALUES (%1, 'A%1')").arg(l));
+    g.executeImmediate(QStringLiteral("INSERT INTO TABLAIVA (IDTABLAIVA, PORCENTAJEIVA) VALUES (1, 21)"));
+    g.detach();
+}
+
 } // namespace bench

@@ -27,6 +27,10 @@ private:
 // measured against. `pagesPerRow`, when given, receives the pages the engine wrote per row.
 double bareInsertRate(const QString& folder, int rows, int commitEvery, double* pagesPerRow = nullptr);
 
+// The head office's articles 1..n (code "A<id>") and its 21 % VAT type, which the received
+// tickets' lines are translated to.
+void anadirArticulosCentral(const QString& gestion, int articulos);
+
 // Pages the engine has written to the database file since it was opened (every attachment's).
 long long pagesWritten(fb::Database& db);
 

@@ -17,25 +17,16 @@
 #include <QThread>
 #include <functional>
 #include <map>
+#include "ProcesoTramexa.h"
 #include <gtest/gtest.h>
 
 namespace {
 
+using testsupport::esperarFichero;
+
 using testsupport::entero;
 
 const char* const kOrden = "TRAMEXA_PRUEBA_IMPORTACION";
-
-bool esperarFichero(const QString& f, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!QFile::exists(f)) {
-        if (t.elapsed() > ms)
-            return false;
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 // What one importing process reports: its counts, then its notices.
 struct Cuentas {

@@ -1,10 +1,13 @@
 #pragma once
 // The real program started on a program folder as a scheduler or a user starts it: offscreen,
 // its settings, log and per-user files in that folder.
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 #include <csignal>
 
 namespace testsupport {
@@ -26,6 +29,19 @@ inline void senalar(const QProcess& p, int senal)
 {
     if (const qint64 pid = p.processId(); pid > 0)
         ::kill(pid_t(pid), senal);
+}
+
+// Waits for another process's file (its "ready" mark) up to `ms` milliseconds.
+inline bool esperarFichero(const QString& f, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!QFile::exists(f)) {
+        if (t.elapsed() > ms)
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
 }
 
 } // namespace testsupport

@@ -18,24 +18,15 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include "ProcesoTramexa.h"
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace {
 
-const char* const kOrden = "TRAMEXA_PRUEBA_COMPROBACION";
+using testsupport::esperarFichero;
 
-bool esperarFichero(const QString& f, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!QFile::exists(f)) {
-        if (t.elapsed() > ms)
-            return false;
-        QThread::msleep(5);
-    }
-    return true;
-}
+const char* const kOrden = "TRAMEXA_PRUEBA_COMPROBACION";
 
 // NUMEROTICKETS of a package's totals.
 qint64 ticketsDe(const QString& zip)
