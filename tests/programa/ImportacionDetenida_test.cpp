@@ -226,15 +226,29 @@ protected:
         EXPECT_TRUE(p.waitForStarted());
         if (senal != 0) {
             // Once the first tariff-article of this version is in, the next one is under way.
+            // One statement in one read-only transaction: a new transaction and prepare every
+            // millisecond beside the import's trigger changes crashed the engine's lock manager.
             fb::Database db;
             db.attach(rutasTienda.gestion);
-            const QString nuevas = QStringLiteral("SELECT COUNT(*) FROM INTERVALOSTARIFASARTICULOS "
-                                                  "WHERE IMPORTEVENTACONIVA >= %1")
-                                       .arg(version * 1000);
+            fb::TransactionParams lectura;
+            lectura.readOnly = true;
+            fb::Transaction tr(db, lectura);
+            fb::Statement st(tr);
+            st.prepare(QStringLiteral("SELECT COUNT(*) FROM INTERVALOSTARIFASARTICULOS "
+                                      "WHERE IMPORTEVENTACONIVA >= %1")
+                           .arg(version * 1000));
+            const auto nuevas = [&st] {
+                st.execute();
+                const int n = st.fetch() ? st.value(0).toInt() : -1;
+                st.closeCursor();
+                return n;
+            };
             QElapsedTimer t;
             t.start();
-            while (entero(db, nuevas) == 0 && p.state() == QProcess::Running && t.elapsed() < 240000)
-                QThread::msleep(1);
+            // waitForFinished also hears of the end of a job that failed at once.
+            while (nuevas() == 0 && !p.waitForFinished(1) && t.elapsed() < 240000) {
+            }
+            tr.commit();
             db.detach();
             testsupport::senalar(p, senal);
         }
