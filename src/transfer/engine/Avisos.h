@@ -88,7 +88,8 @@ protected:
 };
 
 // Unattended runs: one line per notice in "Tramexa.log" and the status bar; progress in the
-// status bar; no window ever. Counts the warnings and errors for the run's exit code.
+// status bar; no window ever. Counts the warnings and failures it wrote (the run's result, not
+// these counts, says whether it failed).
 class TAvisosDiario : public TReceptorAvisos {
 public:
     explicit TAvisosDiario(QString prefijo = {}); // put before every line ("Tienda 0001: ")
@@ -97,14 +98,15 @@ public:
     int Errores() const { return errores_; }
     int Advertencias() const { return advertencias_; }
     void CambiarPrefijo(const QString& prefijo) { prefijo_ = prefijo; }
-    // The lines both boxes are written as (without the prefix).
-    static QString LineaAvisoError(const QString& corto, const QString& detalle);
-    static QString LineaMensajeError(const QString& texto);
 
 protected:
     void Anotar(Tipo tipo, const QString& texto, const QString& causa) override;
 
 private:
+    // The lines both boxes are written as (without the prefix).
+    static QString LineaAvisoError(const QString& corto, const QString& detalle);
+    static QString LineaMensajeError(const QString& texto);
+
     QString prefijo_;
     int errores_ = 0;
     int advertencias_ = 0;

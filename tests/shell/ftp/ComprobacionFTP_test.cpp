@@ -372,6 +372,32 @@ void apuntarA(TParametrosEnvio& parametros, const FtpQueSeCorta& srv)
     parametros.FTP_Clave = QStringLiteral("clave");
 }
 
+// The head office, unattended, polling the folder TIENDA01 of a server that serves `paquetes`,
+// with network time-outs of `segundos`; the test asserts `srv.ok()`.
+struct SondeoTienda01 {
+    SondeoTienda01(TParametrosEnvio& parametros, const paquetes::Sitios& sitios, int segundos,
+                   QList<FtpQueSeCorta::Paquete> paquetes)
+        : dt(preparar(parametros, sitios, segundos)), srv(QStringLiteral("TIENDA01"), std::move(paquetes))
+    {
+        dt.Conexiones.Desatendido = true;
+        apuntarA(parametros, srv);
+    }
+
+    testsupport::ProgramHome home;
+    TSitioPrueba dt;
+    FtpQueSeCorta srv;
+
+private:
+    static TParametrosEnvio& preparar(TParametrosEnvio& parametros, const paquetes::Sitios& sitios,
+                                      int segundos)
+    {
+        escribirCarpetas({QStringLiteral("TIENDA01")});
+        paquetes::ajustesCentral(parametros, sitios);
+        net::tiemposRedPorDefecto() = {segundos, segundos};
+        return parametros;
+    }
+};
+
 } // namespace
 
 TEST(ComprobacionFTP, ThePollImportsTheGoodPackagesAndKeepsTheRestOnTheServer)
@@ -1201,16 +1227,9 @@ TEST(ComprobacionFTP, AMemoryThatCannotBeUsedIsSaidOnceAndNothingIsCountedTwice)
         h.executeImmediate(QStringLiteral("CREATE TABLE PAQUETESFTPRECIBIDOS (OTRA INTEGER)"));
         h.detach();
     }
-    testsupport::ProgramHome home;
-    escribirCarpetas({QStringLiteral("TIENDA01")});
-    paquetes::ajustesCentral(parametros, sitios);
-    TSitioPrueba dt{parametros};
-    dt.Conexiones.Desatendido = true;
-    net::tiemposRedPorDefecto() = {2, 2};
-    using Corte = FtpQueSeCorta::Corte;
-    FtpQueSeCorta srv(QStringLiteral("TIENDA01"), {{"A.zip", a, Corte::BorradoRechazado}});
-    ASSERT_TRUE(srv.ok());
-    apuntarA(parametros, srv);
+    SondeoTienda01 sondeo(parametros, sitios, 2, {{"A.zip", a, FtpQueSeCorta::Corte::BorradoRechazado}});
+    ASSERT_TRUE(sondeo.srv.ok());
+    TSitioPrueba& dt = sondeo.dt;
     const qint64 antes = paquetes::ticketsEn(sitios.central.historico);
     for (int vuelta = 1; vuelta <= 2; ++vuelta) {
         SCOPED_TRACE(vuelta);
@@ -1253,19 +1272,14 @@ TEST(ComprobacionFTP, APackageWithANulInItsHeadersOrFewerTicketsThanItsTotalsSta
     ASSERT_FALSE(nulPequeno.isEmpty());
     ASSERT_GT(nulGrande.size(), 0);
     ASSERT_FALSE(menos.isEmpty());
-    testsupport::ProgramHome home;
-    escribirCarpetas({QStringLiteral("TIENDA01")});
-    paquetes::ajustesCentral(parametros, sitios);
-    TSitioPrueba dt{parametros};
-    dt.Conexiones.Desatendido = true;
-    net::tiemposRedPorDefecto() = {5, 5};
     using Corte = FtpQueSeCorta::Corte;
-    FtpQueSeCorta srv(QStringLiteral("TIENDA01"),
-                      {{"NulPequeno.zip", nulPequeno, Corte::Ninguno},
-                       {"NulGrande.zip", nulGrande, Corte::Ninguno},
-                       {"Menos.zip", menos, Corte::Ninguno}});
-    ASSERT_TRUE(srv.ok());
-    apuntarA(parametros, srv);
+    SondeoTienda01 sondeo(parametros, sitios, 5,
+                          {{"NulPequeno.zip", nulPequeno, Corte::Ninguno},
+                           {"NulGrande.zip", nulGrande, Corte::Ninguno},
+                           {"Menos.zip", menos, Corte::Ninguno}});
+    ASSERT_TRUE(sondeo.srv.ok());
+    TSitioPrueba& dt = sondeo.dt;
+    const FtpQueSeCorta& srv = sondeo.srv;
     const qint64 antes = paquetes::ticketsEn(sitios.central.historico);
     const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt.Contexto);
     const QString diario = leer(FicheroDiario());
@@ -1301,16 +1315,10 @@ TEST(ComprobacionFTP, APackageWhoseRowsTheDatabaseRefusedStaysOnTheServer)
         db.executeImmediate("ALTER TABLE HISTORICOLINEASTICKET ADD NOMBREARTICULO VARCHAR(3)");
         db.detach();
     }
-    testsupport::ProgramHome home;
-    escribirCarpetas({QStringLiteral("TIENDA01")});
-    paquetes::ajustesCentral(parametros, sitios);
-    TSitioPrueba dt{parametros};
-    dt.Conexiones.Desatendido = true;
-    net::tiemposRedPorDefecto() = {5, 5};
-    using Corte = FtpQueSeCorta::Corte;
-    FtpQueSeCorta srv(QStringLiteral("TIENDA01"), {{"A.zip", a, Corte::Ninguno}});
-    ASSERT_TRUE(srv.ok());
-    apuntarA(parametros, srv);
+    SondeoTienda01 sondeo(parametros, sitios, 5, {{"A.zip", a, FtpQueSeCorta::Corte::Ninguno}});
+    ASSERT_TRUE(sondeo.srv.ok());
+    TSitioPrueba& dt = sondeo.dt;
+    const FtpQueSeCorta& srv = sondeo.srv;
     const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt.Contexto);
     const QString diario = leer(FicheroDiario());
     EXPECT_EQ(r.Importados, 0) << diario.toStdString();
