@@ -10,9 +10,22 @@ QString FicheroDiario()
     return sys::programFile(QStringLiteral("Tramexa.log"));
 }
 
+namespace {
+QString& origen()
+{
+    static QString o;
+    return o;
+}
+} // namespace
+
+void FijarOrigenDiario(const QString& o)
+{
+    origen() = o.isEmpty() ? QString() : o + QStringLiteral(": ");
+}
+
 void EscribirDiario(const QString& texto)
 {
-    QString linea = texto;
+    QString linea = origen() + texto;
     linea.replace(QStringLiteral("\r\n"), QStringLiteral(" / "));
     linea.replace(QLatin1Char('\r'), QStringLiteral(" / "));
     linea.replace(QLatin1Char('\n'), QStringLiteral(" / "));
