@@ -3,6 +3,7 @@
 #include <QStringDecoder>
 #include "platform/net/CurlComun.h"
 #include "platform/net/FtpListado.h"
+#include "platform/file/GuardadoComprobado.h"
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -271,8 +272,9 @@ void FtpCliente::descargar(const QString& rutaRemota, const QString& ficheroLoca
     }
     if (!f.flush())
         throw noEscrito(); // QSaveFile removes its temporary file when it goes
-    if (!f.commit())
-        throw noEscrito();
+    const QString fallo = fichero::ConfirmarGuardado(f);
+    if (!fallo.isEmpty())
+        throw ErrorRed(fallo, CURLE_WRITE_ERROR);
 }
 
 FtpCliente::DatosFichero FtpCliente::datosFichero(const QString& rutaRemota)
