@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QString>
+#include <algorithm>
 
 namespace testsupport {
 
@@ -27,6 +28,17 @@ public:
     DiscoPequeno(const DiscoPequeno&) = delete;
     DiscoPequeno& operator=(const DiscoPequeno&) = delete;
     bool ok() const { return ok_; }
+    // Takes the disk's space with a hidden file of its own, leaving about `libres` bytes.
+    void llenar(qint64 libres = 0)
+    {
+        QFile f(carpeta_ + QStringLiteral("/.relleno"));
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return;
+        const QByteArray bloque(4096, 'x');
+        while (f.write(bloque) == bloque.size()) {
+        }
+        f.resize(std::max<qint64>(0, f.size() - libres));
+    }
 
 private:
     QString carpeta_;

@@ -1,4 +1,5 @@
 #include "platform/data/DataPacket.h"
+#include "platform/file/GuardadoComprobado.h"
 #include "platform/fb/FbStatement.h"
 #include "platform/data/ZonaHoraria.h"
 #include <QDir>
@@ -731,8 +732,8 @@ void writePacketFile(const QString& path, const std::vector<PacketField>& fields
         reason = f.errorString();
     else if (f.write(bytes) != bytes.size() || !f.flush())
         reason = f.errorString();
-    else if (!f.commit())
-        reason = f.errorString();
+    else if (const QString fallo = fichero::ConfirmarGuardado(f); !fallo.isEmpty())
+        reason = fallo;
     if (reason.isEmpty())
         return;
     if (f.isOpen())

@@ -1,4 +1,5 @@
 #include "platform/ini/IniFile.h"
+#include "platform/file/GuardadoComprobado.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -237,9 +238,11 @@ void IniFile::save() const
 
     QSaveFile file(path_);
     const QByteArray bytes = text.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw IniError(QStringLiteral("No es posible grabar el fichero de configuración %1: %2")
-                           .arg(path_, file.errorString()),
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+    const QString fallo = fichero::ConfirmarGuardado(file);
+    if (!fallo.isEmpty())
+        throw IniError(QStringLiteral("No es posible grabar el fichero de configuración %1: %2").arg(path_, fallo),
                        path_);
 }
 

@@ -77,9 +77,50 @@ Curl::~Curl()
 
 void Curl::cerrar()
 {
+    // The connections live in the multi handle's cache: its clean-up sends their QUIT, with
+    // the time-outs of the last call.
+    if (m_)
+        curl_multi_cleanup(m_);
+    m_ = nullptr;
     if (h_)
         curl_easy_cleanup(h_);
     h_ = nullptr;
+}
+
+CURLcode Curl::ejecutar()
+{
+    if (!m_)
+        m_ = curl_multi_init();
+    if (!m_ || curl_multi_add_handle(m_, h_) != CURLM_OK)
+        return CURLE_OUT_OF_MEMORY;
+    CURLcode resultado = CURLE_OK;
+    bool terminado = false;
+    while (!terminado) {
+        int activos = 0;
+        if (curl_multi_perform(m_, &activos) != CURLM_OK) {
+            resultado = CURLE_OUT_OF_MEMORY;
+            break;
+        }
+        int quedan = 0;
+        while (CURLMsg* m = curl_multi_info_read(m_, &quedan))
+            if (m->msg == CURLMSG_DONE && m->easy_handle == h_) {
+                resultado = m->data.result;
+                terminado = true;
+            }
+        if (terminado)
+            break;
+        if (activos == 0) { // gone without a word: never expected, never a success
+            resultado = CURLE_GOT_NOTHING;
+            break;
+        }
+        // Short waits: libcurl's own timers and sockets still wake it sooner.
+        if (curl_multi_poll(m_, nullptr, 0, 10, nullptr) != CURLM_OK) {
+            resultado = CURLE_OUT_OF_MEMORY;
+            break;
+        }
+    }
+    curl_multi_remove_handle(m_, h_);
+    return resultado;
 }
 
 int Curl::alProgresar(void* p, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow)
@@ -134,6 +175,7 @@ void Curl::preparar(const TiemposRed& tiempos, const ProgresoRed* progreso, cons
     curl_easy_setopt(h_, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(h_, CURLOPT_NOPROGRESS, 0L);
     respuesta_.clear();
+    intercambios_.clear();
     // The trace is the one place libcurl hands over every reply line of FTP and SMTP.
     curl_easy_setopt(h_, CURLOPT_DEBUGFUNCTION, &Curl::alResponder);
     curl_easy_setopt(h_, CURLOPT_DEBUGDATA, this);
@@ -244,10 +286,26 @@ void leerLineasRespuesta(const QByteArray& trozo, QByteArray& rechazo, const Tra
 int Curl::alResponder(CURL*, curl_infotype tipo, char* p, size_t n, void* u)
 {
     auto* self = static_cast<Curl*>(u);
-    if (tipo == CURLINFO_HEADER_OUT && self->traza_)
-        leerLineasEnviadas(QByteArray(p, qsizetype(n)), *self->traza_);
-    else if (tipo == CURLINFO_HEADER_IN)
-        leerLineasRespuesta(QByteArray(p, qsizetype(n)), self->respuesta_, self->traza_);
+    if (tipo == CURLINFO_HEADER_OUT) {
+        if (self->traza_)
+            leerLineasEnviadas(QByteArray(p, qsizetype(n)), *self->traza_);
+        QByteArray orden = QByteArray(p, qsizetype(n)).trimmed();
+        if (orden.size() >= 4 && qstrnicmp(orden.constData(), "PASS", 4) == 0)
+            orden = "PASS ****";
+        if (!orden.isEmpty())
+            self->intercambios_.append({orden, {}});
+    } else if (tipo == CURLINFO_HEADER_IN) {
+        const QByteArray trozo(p, qsizetype(n));
+        leerLineasRespuesta(trozo, self->respuesta_, self->traza_);
+        // The final line of a reply ("213 ...", not "213-...") answers the last command sent.
+        for (QByteArray l : trozo.split('\n')) {
+            l = l.trimmed();
+            if (l.size() >= 3 && std::isdigit(uchar(l[0])) && std::isdigit(uchar(l[1])) &&
+                std::isdigit(uchar(l[2])) && (l.size() == 3 || l[3] == ' ') && !self->intercambios_.isEmpty() &&
+                self->intercambios_.last().respuesta.isEmpty())
+                self->intercambios_.last().respuesta = l;
+        }
+    }
     return 0;
 }
 

@@ -2,6 +2,7 @@
 // Internal helpers shared by the FTP, SMTP and POP3 clients.
 #include "platform/net/ErrorRed.h"
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <curl/curl.h>
 
@@ -31,8 +32,23 @@ public:
     int inactividad() const { return inactividad_; }
     void cerrar(); // ends the connection (QUIT where the protocol has one)
 
+    // Runs the prepared call on a multi handle of this object's own, waking every few ms:
+    // curl_easy_perform can sit out a whole second of its own wait before it opens a data
+    // connection on a busy machine. The multi handle keeps the connection between calls.
+    CURLcode ejecutar();
+
+    // The final reply line to each command sent in the last call, in order (commands as sent,
+    // a password masked). Cleared by preparar.
+    struct Intercambio {
+        QByteArray orden;
+        QByteArray respuesta;
+    };
+    const QList<Intercambio>& intercambios() const { return intercambios_; }
+
 private:
     CURL* h_ = nullptr;
+    CURLM* m_ = nullptr;
+    QList<Intercambio> intercambios_;
     char error_[CURL_ERROR_SIZE] = {};
     const ProgresoRed* progreso_ = nullptr;
     const TrazaRed* traza_ = nullptr;

@@ -3,6 +3,7 @@
 #include <QStringDecoder>
 #include "platform/net/CurlComun.h"
 #include "platform/net/FtpListado.h"
+#include "platform/file/GuardadoComprobado.h"
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -158,7 +159,7 @@ void FtpCliente::ordenes(const QString& carpeta, const QStringList& lista, const
     curl_easy_setopt(c.h(), CURLOPT_NOBODY, 1L);
     if (!lista.isEmpty())
         curl_easy_setopt(c.h(), CURLOPT_POSTQUOTE, post.get());
-    comprobar(curl_easy_perform(c.h()), c, cuenta_.servidor, cuenta_.puerto, objeto);
+    comprobar(c.ejecutar(), c, cuenta_.servidor, cuenta_.puerto, objeto);
 }
 
 void FtpCliente::subir(const QString& ficheroLocal, const QString& carpeta, const QString& nombre)
@@ -180,7 +181,7 @@ void FtpCliente::subir(const QString& ficheroLocal, const QString& carpeta, cons
     curl_easy_setopt(c.h(), CURLOPT_READDATA, &lector);
     curl_easy_setopt(c.h(), CURLOPT_INFILESIZE_LARGE, curl_off_t(f.size()));
     curl_easy_setopt(c.h(), CURLOPT_POSTQUOTE, post.get());
-    const CURLcode r = curl_easy_perform(c.h());
+    const CURLcode r = c.ejecutar();
     if (r != CURLE_OK) {
         // Leave no partial package behind; a failure here changes nothing for the caller.
         const QByteArray error(c.errorBuf());
@@ -212,7 +213,7 @@ QStringList FtpCliente::listar(const QString& carpeta, Listado tipo)
         curl_easy_setopt(c.h(), CURLOPT_CUSTOMREQUEST, "NLST -a");
     curl_easy_setopt(c.h(), CURLOPT_WRITEFUNCTION, &escribirEnByteArray);
     curl_easy_setopt(c.h(), CURLOPT_WRITEDATA, &datos);
-    comprobar(curl_easy_perform(c.h()), c, cuenta_.servidor, cuenta_.puerto, carpeta);
+    comprobar(c.ejecutar(), c, cuenta_.servidor, cuenta_.puerto, carpeta);
     return LineasListado(datos, &d_->crudos);
 }
 
@@ -240,13 +241,24 @@ void FtpCliente::descargar(const QString& rutaRemota, const QString& ficheroLoca
     if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw ErrorRed(QStringLiteral("No se ha podido crear el fichero %1").arg(ficheroLocal));
     Curl& c = d_->curl;
-    preparar(c, cuenta_, progreso_, traza_);
     const QByteArray u = url(carpeta, nombre);
     Escritor escritor{&f};
-    curl_easy_setopt(c.h(), CURLOPT_URL, u.constData());
-    curl_easy_setopt(c.h(), CURLOPT_WRITEFUNCTION, &escribirEnFichero);
-    curl_easy_setopt(c.h(), CURLOPT_WRITEDATA, &escritor);
-    const CURLcode r = curl_easy_perform(c.h());
+    const auto traer = [&](bool sinTamano) {
+        preparar(c, cuenta_, progreso_, traza_);
+        curl_easy_setopt(c.h(), CURLOPT_URL, u.constData());
+        curl_easy_setopt(c.h(), CURLOPT_WRITEFUNCTION, &escribirEnFichero);
+        curl_easy_setopt(c.h(), CURLOPT_WRITEDATA, &escritor);
+        // Without it libcurl asks SIZE first and takes any refusal of it for a missing file.
+        if (sinTamano)
+            curl_easy_setopt(c.h(), CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+        return c.ejecutar();
+    };
+    CURLcode r = traer(false);
+    // A server that refuses SIZE (550 to it, never a RETR sent) still hands the file over: a
+    // plain RETR, whose own answer says whether the file is there.
+    if (r == CURLE_REMOTE_FILE_NOT_FOUND && !c.intercambios().isEmpty() &&
+        c.intercambios().last().orden.startsWith("SIZE ") && f.pos() == 0)
+        r = traer(true);
     // The local disk's own reason (a full disk above all), not libcurl's "failed writing"; read
     // while the partial file still takes its space.
     const auto noEscrito = [&] {
@@ -271,30 +283,73 @@ void FtpCliente::descargar(const QString& rutaRemota, const QString& ficheroLoca
     }
     if (!f.flush())
         throw noEscrito(); // QSaveFile removes its temporary file when it goes
-    if (!f.commit())
-        throw noEscrito();
+    const QString fallo = fichero::ConfirmarGuardado(f);
+    if (!fallo.isEmpty())
+        throw ErrorRed(fallo, CURLE_WRITE_ERROR);
 }
+
+namespace {
+
+// The value of a "213 value" reply, empty for any other.
+QByteArray valor213(const QByteArray& respuesta)
+{
+    return respuesta.startsWith("213 ") ? respuesta.mid(4).trimmed() : QByteArray();
+}
+
+} // namespace
 
 FtpCliente::DatosFichero FtpCliente::datosFichero(const QString& rutaRemota)
 {
     QString carpeta, nombre;
     separar(rutaRemota, carpeta, nombre);
+    comprobarNombre(nombre);
+    // SIZE and MDTM asked by ourselves: libcurl would end on a refusal of either (a server may
+    // deny them) and call the file missing.
     Curl& c = d_->curl;
     preparar(c, cuenta_, progreso_, traza_);
-    const QByteArray u = url(carpeta, nombre);
+    const QByteArray u = url(carpeta);
+    const QByteArray bytes = d_->bytes(nombre);
+    ListaCurl post;
+    post.anadir("*SIZE " + bytes);
+    post.anadir("*MDTM " + bytes);
     curl_easy_setopt(c.h(), CURLOPT_URL, u.constData());
-    QByteArray cabeceras; // what libcurl makes of the replies, not for standard output
     curl_easy_setopt(c.h(), CURLOPT_NOBODY, 1L);
-    curl_easy_setopt(c.h(), CURLOPT_FILETIME, 1L);
-    curl_easy_setopt(c.h(), CURLOPT_WRITEFUNCTION, &escribirEnByteArray);
-    curl_easy_setopt(c.h(), CURLOPT_WRITEDATA, &cabeceras);
-    comprobar(curl_easy_perform(c.h()), c, cuenta_.servidor, cuenta_.puerto, rutaRemota);
+    curl_easy_setopt(c.h(), CURLOPT_POSTQUOTE, post.get());
+    comprobar(c.ejecutar(), c, cuenta_.servidor, cuenta_.puerto, rutaRemota);
     DatosFichero d;
-    curl_off_t tamano = -1, fecha = -1;
-    if (curl_easy_getinfo(c.h(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &tamano) == CURLE_OK)
-        d.tamano = qint64(tamano);
-    if (curl_easy_getinfo(c.h(), CURLINFO_FILETIME_T, &fecha) == CURLE_OK && fecha >= 0)
-        d.fecha = QDateTime::fromSecsSinceEpoch(qint64(fecha), Qt::UTC);
+    bool respondido = false;
+    for (const Curl::Intercambio& i : c.intercambios()) {
+        const QByteArray v = valor213(i.respuesta);
+        if (v.isEmpty())
+            continue;
+        if (i.orden == "SIZE " + bytes) {
+            bool ok = false;
+            const qint64 t = v.toLongLong(&ok);
+            if (ok && t >= 0) {
+                d.tamano = t;
+                respondido = true;
+            }
+        } else if (i.orden == "MDTM " + bytes) {
+            // "YYYYMMDDhhmmss", maybe with a fraction; UTC.
+            const QDateTime t = QDateTime::fromString(QString::fromLatin1(v.left(14)),
+                                                      QStringLiteral("yyyyMMddHHmmss"));
+            if (t.isValid()) {
+                d.fecha = QDateTime(t.date(), t.time(), Qt::UTC);
+                respondido = true;
+            }
+        }
+    }
+    if (respondido)
+        return d;
+    // Neither answered: a refusal of both is no proof that the file is gone; the listing is.
+    bool listado = false;
+    for (const QString& n : listarNombres(carpeta)) // some servers list "folder/name"
+        listado = listado || n.mid(n.lastIndexOf(QLatin1Char('/')) + 1) == nombre;
+    if (!listado) {
+        const QString srv = QStringLiteral("%1:%2").arg(cuenta_.servidor).arg(cuenta_.puerto);
+        throw ErrorRed(QStringLiteral("No existe en el servidor %1: %2").arg(srv, rutaRemota),
+                       CURLE_REMOTE_FILE_NOT_FOUND);
+    }
     return d;
 }
 

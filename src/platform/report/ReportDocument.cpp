@@ -1,4 +1,5 @@
 #include "platform/report/ReportDocument.h"
+#include "platform/file/GuardadoComprobado.h"
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -29,9 +30,11 @@ QString pageFile(const QString& file, int page)
 void writeAtomically(const QString& file, const QByteArray& bytes)
 {
     QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        throw ExportError(
-            QStringLiteral("No se ha podido escribir el fichero %1: %2").arg(file, out.errorString()));
+    if (out.open(QIODevice::WriteOnly))
+        out.write(bytes);
+    const QString fallo = fichero::ConfirmarGuardado(out);
+    if (!fallo.isEmpty())
+        throw ExportError(QStringLiteral("No se ha podido escribir el fichero %1: %2").arg(file, fallo));
 }
 
 } // namespace

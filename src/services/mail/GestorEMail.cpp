@@ -1,4 +1,5 @@
 #include "services/mail/GestorEMail.h"
+#include "platform/file/GuardadoComprobado.h"
 #include "services/settings/ConfiguracionEMail.h"
 #include "services/mail/EditorMsgEMail.h"
 #include "services/mail/SetupEMail.h"
@@ -585,8 +586,11 @@ int TFormEmail::FindAttachment(const QString& nombre) const
 static void guardarParte(const net::ParteRecibida& p, const QString& destino)
 {
     QSaveFile f(destino);
-    if (!f.open(QIODevice::WriteOnly) || f.write(p.datos) != p.datos.size() || !f.commit())
-        throw net::ErrorRed(QStringLiteral("No se ha podido guardar el fichero %1").arg(destino));
+    if (f.open(QIODevice::WriteOnly))
+        f.write(p.datos);
+    const QString fallo = fichero::ConfirmarGuardado(f);
+    if (!fallo.isEmpty())
+        throw net::ErrorRed(QStringLiteral("No se ha podido guardar el fichero %1: %2").arg(destino, fallo));
 }
 
 void TFormEmail::lvMessagePartsClick()

@@ -1,6 +1,7 @@
 #include "services/zip/Zip.h"
 #include "services/zip/ZipFormato.h"
 #include "services/zip/ZipShrink.h"
+#include "platform/file/GuardadoComprobado.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -318,9 +319,9 @@ bool TZip::Execute()
             return false;
         }
         auto fallaEscritura = [&]() {
-            int e = errno;
+            const int e = errno;
             salida.cancelWriting();
-            error(QStringLiteral("%1 (%2)").arg(textoErrorES(e), arcName_));
+            error(fichero::TextoFalloEscritura(arcName_, e));
             return false;
         };
         std::vector<const Miembro*> orden;
@@ -470,10 +471,27 @@ bool TZip::Execute()
         poner16(central, 0);
         if (salida.write(central) != central.size())
             return fallaEscritura();
-        errno = 0;
-        if (!salida.commit()) {
-            int e = errno;
-            error(QStringLiteral("%1 (%2)").arg(textoErrorES(e ? e : EIO), arcName_));
+        // The archive is read back before it takes the package's name: what a reader finds
+        // first (the central directory, then each local header) must be what was written.
+        const uint64_t total = posicion + uint64_t(central.size());
+        const auto leerDeVuelta = [&](QIODevice& escrito) -> QString {
+            const QString danado =
+                QStringLiteral("El fichero ZIP %1 no ha quedado bien escrito en el disco.").arg(arcName_);
+            if (uint64_t(escrito.size()) != total || !escrito.seek(qint64(posicion)) ||
+                escrito.read(central.size()) != central)
+                return danado;
+            for (const Escrito& e : escritos) {
+                QByteArray cabecera;
+                poner32(cabecera, FirmaLocal);
+                cabecera += e.local + e.nombre + e.extra;
+                if (!escrito.seek(e.desplazamiento) || escrito.read(cabecera.size()) != cabecera)
+                    return danado;
+            }
+            return {};
+        };
+        const QString fallo = fichero::ConfirmarGuardado(salida, leerDeVuelta);
+        if (!fallo.isEmpty()) {
+            error(fallo);
             return false;
         }
         return true;

@@ -1,4 +1,5 @@
 #include "shell/upgrade/ActualizacionBD.h"
+#include "platform/file/GuardadoComprobado.h"
 #include "platform/error/Error.h"
 #include "platform/error/TextosError.h"
 #include "services/dialogs/VariosDialogos.h"
@@ -390,9 +391,11 @@ QStringList ActualizarBDHistorico(TContextoSitio& sitio)
     crearIndicesFecha(sitio, fallos);
     if (!fallos.log.isEmpty()) {
         QSaveFile log(FicheroLogActualizacion);
-        if (!log.open(QIODevice::WriteOnly) ||
-            log.write(fallos.log.join(QStringLiteral("\r\n")).toUtf8()) < 0 || !log.commit())
-            throw Error(QStringLiteral("No se pudo escribir el fichero %1").arg(FicheroLogActualizacion));
+        if (log.open(QIODevice::WriteOnly))
+            log.write(fallos.log.join(QStringLiteral("\r\n")).toUtf8());
+        const QString fallo = fichero::ConfirmarGuardado(log);
+        if (!fallo.isEmpty())
+            throw Error(QStringLiteral("No se pudo escribir el fichero %1: %2").arg(FicheroLogActualizacion, fallo));
         // The statements stay in the log; the user reads what failed and what happens next.
         MostrarAviso(QStringLiteral("Error al actualizar la base de datos histórica"),
                      fallos.avisos.join(QStringLiteral("\r\n\r\n")) +

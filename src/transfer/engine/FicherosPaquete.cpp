@@ -1,4 +1,5 @@
 #include "transfer/engine/FicherosPaquete.h"
+#include "platform/file/GuardadoComprobado.h"
 #include "platform/error/Error.h"
 #include "platform/sys/Sistema.h"
 #include "services/settings/ParametrosEnvio.h"
@@ -47,6 +48,9 @@ void CopiarFicheroBascula(const QString& origen, const QString& carpeta)
         throw error(QStringLiteral("No existe la carpeta de la báscula %1").arg(carpeta));
     QSaveFile s(destino);
     s.setDirectWriteFallback(false);
-    if (!s.open(QIODevice::WriteOnly) || s.write(datos) != datos.size() || !s.commit())
-        throw error(QStringLiteral("No se pudo escribir el fichero %1").arg(destino));
+    if (s.open(QIODevice::WriteOnly))
+        s.write(datos);
+    const QString fallo = fichero::ConfirmarGuardado(s);
+    if (!fallo.isEmpty())
+        throw error(QStringLiteral("No se pudo escribir el fichero %1: %2").arg(destino, fallo));
 }

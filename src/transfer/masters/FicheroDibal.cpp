@@ -1,4 +1,5 @@
 #include "transfer/masters/FicheroDibal.h"
+#include "platform/file/GuardadoComprobado.h"
 #include "platform/error/Error.h"
 #include "platform/ini/IniFile.h"
 #include "services/settings/ParametrosEnvio.h"
@@ -178,8 +179,9 @@ bool GenerarFicheroDibal(TContextoSitio& sitio, const TEstadoExportacionArticulo
             fichero.write(TextoWindows1252(LineaDibal(fila, ajustes.columnas, ajustes.delimitador)) +
                           finLinea);
         }
-        if (!fichero.commit())
-            throw error(QStringLiteral("No se pudo escribir el fichero %1").arg(ruta));
+        const QString fallo = fichero::ConfirmarGuardado(fichero);
+        if (!fallo.isEmpty())
+            throw error(QStringLiteral("No se pudo escribir el fichero %1: %2").arg(ruta, fallo));
         CopiarFicheroBascula(ruta, ajustes.carpetaBascula);
         return true;
     } catch (const std::exception& e) {

@@ -1,4 +1,5 @@
 #include "transfer/roads/ImportacionMaestros.h"
+#include "platform/file/GuardadoComprobado.h"
 #include "platform/error/Error.h"
 #include "transfer/roads/SinUsuario.h"
 #include "services/delivery/VariosEnvios.h"
@@ -202,8 +203,9 @@ bool TImportacionMaestros::importar(TResultadoImportacionMaestros& r, const QStr
     bool preparada = trabajo.isValid();
     if (preparada) {
         QSaveFile id(QDir(trabajo.path()).filePath(kFicheroBaseDatos));
-        preparada = id.open(QIODevice::WriteOnly) && id.write(idBaseDatos.toUtf8()) >= 0 && id.commit() &&
-            QFile::copy(archivo, copia);
+        if (id.open(QIODevice::WriteOnly))
+            id.write(idBaseDatos.toUtf8());
+        preparada = fichero::ConfirmarGuardado(id).isEmpty() && QFile::copy(archivo, copia);
     }
     if (!preparada) {
         const QString texto = QStringLiteral("No se ha podido preparar la carpeta de trabajo en %1 "
@@ -329,6 +331,8 @@ void TImportacionMaestros::guardarResumen(const QString& fin, const QStringList&
     QSaveFile f(fichero);
     // A summary that cannot be written does not change what the import did; an older one
     // must not pass for it.
-    if (!f.open(QIODevice::WriteOnly) || f.write(texto.toUtf8()) < 0 || !f.commit())
+    if (f.open(QIODevice::WriteOnly))
+        f.write(texto.toUtf8());
+    if (!fichero::ConfirmarGuardado(f).isEmpty())
         QFile::remove(fichero);
 }

@@ -10,6 +10,7 @@
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <condition_variable>
+#include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <netinet/in.h>
@@ -510,4 +511,49 @@ TEST(FtpCliente, EveryUploadHasATemporaryNameOfItsOwn)
     for (const Caso& c : casos)
         EXPECT_EQ(FtpCliente::esTemporalAbandonado(QString::fromLatin1(c.nombre), dia), c.abandonado)
             << c.nombre;
+}
+
+// A server that refuses SIZE or MDTM (vsftpd answers 550, as for a missing file): its files
+// are still fetched, and only the listing or the RETR itself says a file is missing.
+TEST(FtpCliente, AServerThatRefusesSizeOrMdtmStillHandsItsFilesOver)
+{
+    struct Caso {
+        const char* denegadas;
+        bool tamano, fecha; // answered
+    };
+    for (const Caso& c : {Caso{"SIZE", false, true}, Caso{"MDTM", true, false}, Caso{"SIZE,MDTM", false, false}}) {
+        SCOPED_TRACE(c.denegadas);
+        FtpServer srv(FtpServer::Mode::Anonymous, true, QByteArray("cmds_denied=") + c.denegadas + "\n");
+        ASSERT_TRUE(srv.ok()) << srv.log().toStdString();
+        const QString tienda = srv.makeFolder(QStringLiteral("TIENDA01"));
+        const QByteArray contenido(70000, 'k');
+        {
+            QFile f(tienda + QStringLiteral("/A.zip"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(contenido);
+        }
+        QTemporaryDir tmp;
+        FtpCliente ftp(srv.account());
+        const FtpCliente::DatosFichero d = ftp.datosFichero(QStringLiteral("TIENDA01/A.zip"));
+        EXPECT_EQ(d.tamano, c.tamano ? contenido.size() : -1);
+        EXPECT_EQ(d.fecha.isValid(), c.fecha);
+        if (c.fecha) {
+            EXPECT_LT(qAbs(d.fecha.secsTo(QFileInfo(tienda + "/A.zip").lastModified().toUTC())), 2);
+        }
+        ftp.descargar(QStringLiteral("TIENDA01/A.zip"), tmp.filePath(QStringLiteral("A.zip")));
+        EXPECT_EQ(readAll(tmp.filePath(QStringLiteral("A.zip"))), contenido);
+
+        for (const auto& pedir : std::vector<std::function<void()>>{
+                 [&] { ftp.datosFichero(QStringLiteral("TIENDA01/B.zip")); },
+                 [&] { ftp.descargar(QStringLiteral("TIENDA01/B.zip"), tmp.filePath(QStringLiteral("B.zip"))); }}) {
+            try {
+                pedir();
+                ADD_FAILURE() << "a missing file was found";
+            } catch (const ErrorRed& e) {
+                EXPECT_EQ(e.codigo(), CURLE_REMOTE_FILE_NOT_FOUND) << e.message().toStdString();
+                EXPECT_TRUE(e.message().startsWith("No existe en el servidor")) << e.message().toStdString();
+            }
+        }
+        EXPECT_FALSE(QFileInfo::exists(tmp.filePath(QStringLiteral("B.zip"))));
+    }
 }
