@@ -97,6 +97,21 @@ inline void escribirPaquetes()
     escribir("nul_entre_filas.QV", QByteArray(filasDe).insert(entre, QByteArray("\0", 1)));
     escribir("doctype_entre_filas.QV",
              QByteArray(filasDe).insert(entre, "<!DOCTYPE d [<!ENTITY e \"<ROW/>\">]>"));
+    // Rows outside the one list of rows, and a mark between rows: refused in every reading.
+    const QByteArray fin = "</ROWDATA></DATAPACKET>";
+    const qsizetype cierre = filasDe.lastIndexOf(fin);
+    const QByteArray fila = "<ROW ID=\"7\"/>";
+    escribir("segunda_lista.QV", filasDe.left(cierre) + "</ROWDATA><ROWDATA>" + fila + fin);
+    escribir("filas_tras_la_lista.QV", filasDe.left(cierre) + "</ROWDATA>" + fila + "</DATAPACKET>");
+    escribir("segundo_paquete.QV", filasDe + filasDe.mid(filasDe.indexOf("<DATAPACKET")));
+    escribir("marca_tras_rowdata.QV", QByteArray(filasDe).replace("<ROWDATA>", "<ROWDATA>\xEF\xBB\xBF"));
+    // The one-byte encodings: windows-1252 declared, a UTF-8 mark before a Latin-1 declaration,
+    // nothing declared and Latin-1 or not.
+    escribir("windows1252.QV",
+             QByteArray(latin1).replace("ISO-8859-1", "windows-1252").replace("\xD1", "\x80\x93\xD1\x94"));
+    escribir("marca_y_latin1.QV", "\xEF\xBB\xBF" + latin1);
+    escribir("latin1_sin_declarar.QV", cuerpo);
+    escribir("utf8_con_un_byte_suelto.QV", QByteArray(utf8).replace("\xC3\x91", "\xD1"));
     escribir("ancho_maximo.QV",
              cabeza +
                  "<FIELD attrname=\"A\" fieldtype=\"string.uni\" WIDTH=\"2147483647\"/>"

@@ -1,8 +1,8 @@
 // links: tramexa_components_controls tramexa_ini
 // libFuzzer target for the grid layout files ("Rejillas.ini"): any bytes read as the column
 // lists of their sections with the grids' delimiters, or are refused with the layout's error;
-// columns as a grid writes them read back exactly, any other settles after a pass, and a column
-// can be retitled.
+// columns as a grid writes them read back exactly, any other settles by the second pass, and a
+// column can be retitled.
 #include "Carpeta.h"
 #include "components/controls/qvDisposicionRejilla.h"
 #include "platform/ini/IniFile.h"
@@ -76,7 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* d, size_t n)
                 porDisco = true;
                 if (pasada(b, seccion, limpias, delimitador, enDisco) != limpias)
                     std::abort();
-                // Any other column settles after one pass: later ones change nothing.
+                // Any other column settles by the second pass (the first may split a part that held
+                // the delimiter, and the second drop what lies past the group): later ones change
+                // nothing.
                 const QStringList una = pasada(b, seccion, columnas, delimitador, enDisco);
                 const QStringList dos = pasada(b, seccion, una, delimitador, false);
                 if (pasada(b, seccion, dos, delimitador, false) != dos)

@@ -2,7 +2,8 @@
 // libFuzzer target for the table-file writer: the bytes choose fields (type, name, size, decimals,
 // flags) and values (any UTF-16 unit, any date, any double); what the writer accepts must read
 // back equal, field by field and value by value, from memory and from a file on disk, as written
-// or re-encoded (UTF-8 declared, undeclared or with its mark; Latin-1 undeclared), with the rows
+// or re-encoded (UTF-8 declared, undeclared or with its mark, a mark before a Latin-1 declaration;
+// Latin-1 undeclared; windows-1252), with the rows
 // read in small pieces or whole. The last two bytes also choose the form and the piece sizes.
 #include "Carpeta.h"
 #include "Semillas.h"
@@ -75,33 +76,60 @@ QVariant valor(data::FieldType t, Lector& l)
     return {};
 }
 
-// The reader's test of an undeclared file: bytes that could be UTF-8 are read as UTF-8.
-bool pareceUtf8(const QByteArray& b)
+// An undeclared file the reader must take as Latin-1: no control from 0x80 to 0x9F, and no byte
+// above 0x7F that could start a UTF-8 sequence (one followed by a continuation byte).
+bool claramenteLatin1(const QByteArray& b)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(b.constData());
-    const size_t n = size_t(b.size());
-    for (size_t i = 0; i < n;) {
-        const unsigned char c = p[i];
-        const size_t largo = c < 0x80 ? 1
-            : (c & 0xE0) == 0xC0      ? 2
-            : (c & 0xF0) == 0xE0      ? 3
-            : (c & 0xF8) == 0xF0      ? 4
-                                      : 0;
-        if (largo == 0 || c == 0xC0 || c == 0xC1 || i + largo > n)
+    for (qsizetype i = 0; i < b.size(); ++i) {
+        const auto c = uchar(b[i]);
+        if (c < 0x80)
+            continue;
+        if (c < 0xA0)
             return false;
-        for (size_t k = 1; k < largo; ++k)
-            if ((p[i + k] & 0xC0) != 0x80)
-                return false;
-        i += largo;
+        if (c >= 0xC2 && c <= 0xF4 && i + 1 < b.size() && (uchar(b[i + 1]) & 0xC0) == 0x80)
+            return false;
     }
     return true;
 }
 
+// windows-1252 from 0x80 to 0x9F (the five it leaves unassigned stand for themselves).
+constexpr char16_t kCp1252[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                  0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+// Our Latin-1 body as a windows-1252 writer writes it: its controls 0x80-0x9F as references, the
+// characters windows-1252 has there as its bytes.
+QByteArray enCp1252(const QByteArray& latin1)
+{
+    QByteArray out;
+    for (const char ch : latin1) {
+        const auto c = uchar(ch);
+        if (c >= 0x80 && c < 0xA0 && kCp1252[c - 0x80] != c)
+            out += "&#" + QByteArray::number(c) + ';';
+        else
+            out += ch;
+    }
+    for (int i = 0; i < 32; ++i)
+        if (kCp1252[i] >= 0x100)
+            out.replace("&#" + QByteArray::number(kCp1252[i]) + ';', QByteArray(1, char(0x80 + i)));
+    return out;
+}
+
 // The forms a table file reaches a store in: as our writer writes it, or re-encoded.
-enum class Forma { Latin1, Utf8Declarado, Utf8SinPrologo, Utf8ConMarca, Latin1SinPrologo, Cuantas };
+enum class Forma {
+    Latin1,
+    Utf8Declarado,
+    Utf8SinPrologo,
+    Utf8ConMarca,
+    Latin1SinPrologo,
+    Cp1252,
+    MarcaYLatin1Declarado, // the mark wins
+    Cuantas
+};
 
 // The written bytes in a form; false when that form may read otherwise (a Latin-1 file without
-// prologue whose bytes happen to be UTF-8).
+// prologue whose bytes happen to be UTF-8, or not plainly Latin-1).
 bool enForma(const QByteArray& escrito, Forma forma, QByteArray& out)
 {
     const qsizetype fin = escrito.indexOf("?>");
@@ -123,7 +151,13 @@ bool enForma(const QByteArray& escrito, Forma forma, QByteArray& out)
         return true;
     case Forma::Latin1SinPrologo:
         out = cuerpo;
-        return cuerpo == utf8 || !pareceUtf8(cuerpo);
+        return cuerpo == utf8 || claramenteLatin1(cuerpo);
+    case Forma::Cp1252:
+        out = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>" + enCp1252(cuerpo);
+        return true;
+    case Forma::MarcaYLatin1Declarado:
+        out = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + utf8;
+        return true;
     }
     return true;
 }

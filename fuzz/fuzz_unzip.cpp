@@ -95,16 +95,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* d, size_t n)
     }();
     if (!sinArchivo)
         abort();
-    const QFileInfoList puestos = QDir(caja).entryInfoList(QDir::AllEntries | QDir::Hidden |
-                                                           QDir::NoDotAndDotDot);
-    for (const QFileInfo& f : puestos)
-        if (!f.isFile() || f.isSymLink() || f.fileName().size() > 255)
-            abort();
     QStringList lista;
     try {
         TUnZip().GetFileList(arc, lista);
     } catch (const EZipError&) {
         lista.clear();
+    }
+    // A member "X/." is taken for the file X, whose folder is made before its writing fails (and
+    // the run with it): that empty folder is the only other thing allowed beside the archive.
+    QSet<QString> carpetasDePunto;
+    for (const QString& l : std::as_const(lista)) {
+        const QString nombre = TUnZip::NombreDeLinea(l).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        if (nombre.endsWith(QLatin1String("/.")))
+            carpetasDePunto.insert(QDir::cleanPath(nombre));
+    }
+    const QFileInfoList puestos = QDir(caja).entryInfoList(QDir::AllEntries | QDir::Hidden |
+                                                           QDir::NoDotAndDotDot);
+    for (const QFileInfo& f : puestos) {
+        if (f.isDir() && !f.isSymLink() && !bien && carpetasDePunto.contains(f.fileName()) &&
+            QDir(f.filePath()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+            continue;
+        if (!f.isFile() || f.isSymLink() || f.fileName().size() > 255)
+            abort();
     }
     if (bien) {
         QStringList nombres;
@@ -118,6 +130,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* d, size_t n)
                     nombre.endsWith(QLatin1Char('\\')))
                     continue;
                 const QFileInfo f(caja + QLatin1Char('/') + nombre);
+                // The listing cuts a name at 255 characters: a longer file fails the run, so a
+                // cut name with nothing behind it was a folder entry ("a.../"), which holds no data.
+                if (nombre.size() == 255 && !f.exists())
+                    continue;
                 if (!f.isFile() || QString::number(f.size()) != l.section(QLatin1Char('\t'), -5, -5)) {
                     fprintf(stderr, "miembro \"%s\" listado como \"%s\", en disco %lld bytes\n",
                             qPrintable(nombre), qPrintable(l), f.isFile() ? f.size() : -1LL);

@@ -16,7 +16,9 @@ void qvEscribirDisposicion(ini::IniFile& ini, const QString& seccion, const QStr
         const QString titulo = it.value(2);
         const QString marca = it.size() >= 4 ? it[3] : QStringLiteral("F");
         QString valor = ancho + d + titulo + d + marca;
-        if (it.size() >= 5 && !it[4].isEmpty())
+        // A group of blanks would be trimmed off the end of the entry and read back empty: it
+        // is no group, and the layout reads back as written.
+        if (it.size() >= 5 && !it[4].trimmed().isEmpty())
             valor += d + it[4];
         ini.writeString(seccion, it.value(0), valor);
     }

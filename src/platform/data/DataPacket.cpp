@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <pugixml.hpp>
 #include <string>
@@ -295,35 +296,103 @@ QString parseStatusText(pugi::xml_parse_status s)
     }
 }
 
+// The length of the well-formed UTF-8 sequence at p (1 for ASCII), or 0: no overlong forms,
+// no surrogates, nothing above U+10FFFF, which fromUtf8 would turn into U+FFFD without a word.
+size_t utf8Sequence(const unsigned char* p, size_t n)
+{
+    const unsigned char c = p[0];
+    if (c < 0x80)
+        return 1;
+    size_t len;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF)
+        len = 2;
+    else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        if (c == 0xE0)
+            lo = 0xA0;
+        else if (c == 0xED)
+            hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        if (c == 0xF0)
+            lo = 0x90;
+        else if (c == 0xF4)
+            hi = 0x8F;
+    } else
+        return 0;
+    if (len > n || p[1] < lo || p[1] > hi)
+        return 0;
+    for (size_t k = 2; k < len; ++k)
+        if ((p[k] & 0xC0) != 0x80)
+            return 0;
+    return len;
+}
+
 bool validUtf8(const unsigned char* p, size_t n)
 {
-    size_t i = 0;
-    while (i < n) {
-        const unsigned char c = p[i];
-        if (c < 0x80) {
+    for (size_t i = 0; i < n;) {
+        if (p[i] < 0x80) {
             ++i;
             continue;
         }
-        int len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-        if (len == 0 || c == 0xC0 || c == 0xC1 || i + size_t(len) > n)
+        const size_t len = utf8Sequence(p + i, n - i);
+        if (len == 0)
             return false;
-        for (int k = 1; k < len; ++k)
-            if ((p[i + size_t(k)] & 0xC0) != 0x80)
-                return false;
-        i += size_t(len);
+        i += len;
     }
     return true;
 }
 
+// Whether a file that names no encoding and is not UTF-8 is plainly Latin-1: no byte from 0x80
+// to 0x9F (controls in Latin-1, but the second byte of most accented capitals in UTF-8 and the
+// euro sign and quotes of windows-1252), and more bytes above 0x7F outside UTF-8 sequences
+// than such sequences (else it is UTF-8 with stray bytes, whose every accent would change).
+bool plainlyLatin1(const unsigned char* p, size_t n)
+{
+    size_t sequences = 0, stray = 0;
+    for (size_t i = 0; i < n;) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        if (p[i] < 0xA0)
+            return false;
+        const size_t len = utf8Sequence(p + i, n - i);
+        if (len == 0) {
+            ++stray;
+            ++i;
+        } else {
+            ++sequences;
+            i += len;
+        }
+    }
+    return stray > sequences;
+}
+
 // How the parser's bytes are text. The reader leaves entities to decodeText, so that a
-// Latin-1 file needs no conversion to UTF-8 before parsing (UTF-16 files are decoded by
+// one-byte file needs no conversion to UTF-8 before parsing (UTF-16 files are decoded by
 // pugixml, entities included).
-enum class Bytes { Utf8, Latin1, Decoded };
+enum class Bytes { Utf8, Latin1, Cp1252, Decoded };
+
+// windows-1252 from 0x80 to 0x9F; the five bytes it leaves unassigned keep their Latin-1
+// controls, as Windows itself converts them.
+constexpr char16_t kCp1252[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                  0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 QString plainText(const char* p, size_t n, Bytes b)
 {
     if (b == Bytes::Latin1)
         return QString::fromLatin1(p, qsizetype(n));
+    if (b == Bytes::Cp1252) {
+        QString out = QString::fromLatin1(p, qsizetype(n));
+        for (QChar& c : out)
+            if (c.unicode() >= 0x80 && c.unicode() < 0xA0)
+                c = QChar(kCp1252[c.unicode() - 0x80]);
+        return out;
+    }
     // fromUtf8 drops a leading byte-order mark, which inside a value is a character like any
     // other (and every piece between two references starts a new call).
     QString out;
@@ -391,21 +460,39 @@ bool decodeText(const char* p, size_t n, Bytes b, QString& out)
 
 QByteArray rawText(const QString& s, Bytes b)
 {
-    return b == Bytes::Latin1 ? s.toLatin1() : s.toUtf8();
+    if (b == Bytes::Latin1)
+        return s.toLatin1();
+    if (b != Bytes::Cp1252)
+        return s.toUtf8();
+    QByteArray out = s.toLatin1();
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < 0x80 || (c >= 0xA0 && c < 0x100))
+            continue;
+        const char16_t* at = std::find(std::begin(kCp1252), std::end(kCp1252), c);
+        // A character the file cannot hold names no row attribute.
+        out[i] = at == std::end(kCp1252) ? '\0' : char(0x80 + (at - std::begin(kCp1252)));
+    }
+    return out;
 }
 
-// Encoding named by the prologue, or guessed from the bytes when it names none.
-pugi::xml_encoding encodingOf(const char* data, size_t size, const QString& source)
+// Encoding named by the mark or the prologue, or found from the bytes when neither names one
+// (`guessed` then set).
+Bytes encodingOf(const char* data, size_t size, const QString& source, bool* guessed = nullptr)
 {
-    if (size >= 2 &&
-        ((uchar(data[0]) == 0xFF && uchar(data[1]) == 0xFE) ||
-         (uchar(data[0]) == 0xFE && uchar(data[1]) == 0xFF)))
-        return pugi::encoding_auto; // UTF-16 with its mark
-    size_t start = 0;
-    if (size >= 3 && uchar(data[0]) == 0xEF && uchar(data[1]) == 0xBB && uchar(data[2]) == 0xBF)
-        return pugi::encoding_utf8;
+    if (guessed)
+        *guessed = false;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    if (size >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF)))
+        return Bytes::Decoded; // UTF-16 with its mark
+    // The mark says how the bytes were written, whatever the prologue then declares.
+    if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
+        if (!validUtf8(bytes, size))
+            fail(source, QStringLiteral("empieza con la marca de UTF-8 pero sus bytes no lo son"));
+        return Bytes::Utf8;
+    }
     const std::string_view all(data, size);
-    if (all.substr(start, 5) == "<?xml") {
+    if (all.substr(0, 5) == "<?xml") {
         const size_t endDecl = all.find("?>");
         const std::string_view decl = all.substr(
             0, endDecl == std::string_view::npos ? std::min<size_t>(size, 200) : endDecl);
@@ -418,22 +505,28 @@ pugi::xml_encoding encodingOf(const char* data, size_t size, const QString& sour
                     const QString declared = QString::fromLatin1(decl.substr(q + 1, q2 - q - 1));
                     const QString enc = declared.toLower();
                     if (enc == u"utf-8" || enc == u"utf8") {
-                        if (!validUtf8(reinterpret_cast<const unsigned char*>(data), size))
+                        if (!validUtf8(bytes, size))
                             fail(source, QStringLiteral("declara UTF-8 pero sus bytes no lo son"));
-                        return pugi::encoding_utf8;
+                        return Bytes::Utf8;
                     }
+                    if (enc == u"windows-1252" || enc == u"cp1252")
+                        return Bytes::Cp1252;
                     if (enc == u"iso-8859-1" || enc == u"iso8859-1" || enc == u"latin1" ||
-                        enc == u"latin-1" || enc == u"iso_8859-1" || enc == u"windows-1252" ||
-                        enc == u"cp1252" || enc == u"us-ascii" || enc == u"ascii")
-                        return pugi::encoding_latin1;
+                        enc == u"latin-1" || enc == u"iso_8859-1" || enc == u"us-ascii" || enc == u"ascii")
+                        return Bytes::Latin1;
                     fail(source,
                          QStringLiteral("declara la codificación \"%1\", que no se admite").arg(declared));
                 }
             }
         }
     }
-    return validUtf8(reinterpret_cast<const unsigned char*>(data), size) ? pugi::encoding_utf8
-                                                                         : pugi::encoding_latin1;
+    if (guessed)
+        *guessed = true;
+    if (validUtf8(bytes, size))
+        return Bytes::Utf8;
+    if (plainlyLatin1(bytes, size))
+        return Bytes::Latin1;
+    fail(source, QStringLiteral("no declara su codificación y sus bytes no son UTF-8 ni claramente Latin-1"));
 }
 
 struct ReadField {
@@ -791,6 +884,37 @@ void saveDataSetToFile(const DataSet& ds, const QString& path)
 
 namespace {
 
+// One packet with one list of rows: rows anywhere else would be left unread without a word.
+void onlyOneListOfRows(const QString& source, Bytes bytes, const pugi::xml_node& root,
+                       const pugi::xml_node& rowdata)
+{
+    for (pugi::xml_node n = root.next_sibling(); n; n = n.next_sibling())
+        if (n.type() == pugi::node_element)
+            fail(source, QStringLiteral("sigue un elemento <%1> tras el fin del paquete")
+                             .arg(plainText(n.name(), std::strlen(n.name()), bytes)));
+    // Every element outside the list of rows, without recursion (nesting may be deep).
+    pugi::xml_node n = root.first_child();
+    while (n) {
+        bool inside = false;
+        if (n.type() == pugi::node_element && n != rowdata) {
+            if (std::strcmp(n.name(), "ROWDATA") == 0)
+                fail(source, QStringLiteral("tiene más de una lista de filas (ROWDATA)"));
+            if (std::strcmp(n.name(), "ROW") == 0)
+                fail(source, QStringLiteral("tiene filas fuera de su lista de filas (ROWDATA)"));
+            inside = bool(n.first_child());
+        }
+        if (inside) {
+            n = n.first_child();
+            continue;
+        }
+        while (n != root && !n.next_sibling())
+            n = n.parent();
+        if (n == root)
+            break;
+        n = n.next_sibling();
+    }
+}
+
 // The head of a packet (root, version, fields) and the reading of its rows, which may come
 // in several pieces: row numbers and the checks go on from one piece to the next.
 class RowReader {
@@ -832,6 +956,7 @@ RowReader::RowReader(const QString& source, Bytes bytes, const pugi::xml_node& r
     rowdata_ = root.child("ROWDATA");
     if (!rowdata_)
         fail(source, QStringLiteral("no tiene filas (ROWDATA)"));
+    onlyOneListOfRows(source, bytes, root, rowdata_);
 
     std::vector<ReadField>& fields = fields_;
     for (pugi::xml_node f = fieldsNode.first_child(); f; f = f.next_sibling()) {
@@ -978,12 +1103,11 @@ unsigned parseOptions(Bytes bytes)
     return bytes == Bytes::Decoded ? pugi::parse_default : pugi::parse_default & ~pugi::parse_escapes;
 }
 
-void parseWhole(char* data, size_t size, const QString& source, pugi::xml_encoding enc, Bytes bytes,
-                PacketSink& sink)
+void parseWhole(char* data, size_t size, const QString& source, Bytes bytes, PacketSink& sink)
 {
     pugi::xml_document doc;
     const pugi::xml_parse_result res = doc.load_buffer_inplace(
-        data, size, parseOptions(bytes), bytes == Bytes::Decoded ? enc : pugi::encoding_utf8);
+        data, size, parseOptions(bytes), bytes == Bytes::Decoded ? pugi::encoding_auto : pugi::encoding_utf8);
     if (!res)
         fail(source, parseStatusText(res.status) + QStringLiteral(" (posición %1)").arg(res.offset));
     RowReader reader(source, bytes, doc.document_element());
@@ -1030,6 +1154,10 @@ bool parsePieces(std::string skeleton, size_t rowdataName, const NextPiece& next
             // parse: read whole, that piece's rows would be lost without a word.
             if (piece.find('\0') != std::string::npos || piece.find("<!DOCTYPE") != std::string::npos)
                 return false;
+            // The parser skips a byte-order mark at the start of its buffer: in the whole file
+            // those bytes are text between the rows.
+            if (piece.compare(0, 3, "\xEF\xBB\xBF") == 0)
+                return false;
             // The parser takes the last byte for its end mark: a space, so that no text is lost.
             piece += ' ';
             if (!part.load_buffer_inplace(piece.data(), piece.size(), options | pugi::parse_fragment,
@@ -1069,8 +1197,8 @@ bool parseInPieces(const char* data, size_t size, const QString& source, Bytes b
 constexpr size_t kEndBytes = 64 * 1024;
 
 // A large file (four pieces at least) read from the disk a piece at a time, so that it is never
-// whole in memory beside its rows. The encoding is the head's; when that is UTF-8 found by its
-// bytes, every piece must be UTF-8 too, or the file is read whole (which may find it Latin-1).
+// whole in memory beside its rows. The encoding is the head's; when that is UTF-8, every piece
+// must be UTF-8 too, or the file is read whole (which refuses it, or finds it Latin-1).
 bool readFileInPieces(QFile& f, const QString& source, size_t pieceBytes, size_t endBytes, PacketSink& sink)
 {
     const qint64 kEnds = qint64(endBytes), size = f.size();
@@ -1089,17 +1217,15 @@ bool readFileInPieces(QFile& f, const QString& source, size_t pieceBytes, size_t
     tail.erase(0, close);
     Bytes bytes;
     try {
-        const pugi::xml_encoding enc = encodingOf(head.data(), head.size(), source);
-        if (enc == pugi::encoding_latin1)
-            bytes = Bytes::Latin1;
-        else if (enc == pugi::encoding_utf8)
-            bytes = Bytes::Utf8;
-        else
+        // A head that names no encoding and is not UTF-8 leaves the choice to the whole file.
+        bool guessed = false;
+        bytes = encodingOf(head.data(), head.size(), source, &guessed);
+        if (bytes == Bytes::Decoded || (guessed && bytes != Bytes::Utf8))
             return false;
     } catch (const DataError&) {
         return false;
     }
-    const bool checkUtf8 = bytes == Bytes::Utf8 && head.compare(0, 3, "\xEF\xBB\xBF") != 0;
+    const bool checkUtf8 = bytes == Bytes::Utf8;
     const auto utf8 = [](const std::string& s) {
         return validUtf8(reinterpret_cast<const unsigned char*>(s.data()), s.size());
     };
@@ -1146,14 +1272,11 @@ namespace {
 void parsePacketInto(char* data, size_t size, const QString& source, size_t pieceBytes, PacketSink& sink)
 {
     fijarZonaHorariaLocal();
-    const pugi::xml_encoding enc = encodingOf(data, size, source);
-    const Bytes bytes = enc == pugi::encoding_latin1 ? Bytes::Latin1
-        : enc == pugi::encoding_utf8                 ? Bytes::Utf8
-                                                     : Bytes::Decoded;
+    const Bytes bytes = encodingOf(data, size, source);
     if (bytes != Bytes::Decoded && pieceBytes > 0 &&
         parseInPieces(data, size, source, bytes, pieceBytes, sink))
         return;
-    parseWhole(data, size, source, enc, bytes, sink);
+    parseWhole(data, size, source, bytes, sink);
 }
 
 void readPacketFileInto(const QString& path, size_t pieceBytes, size_t endBytes, PacketSink& sink)

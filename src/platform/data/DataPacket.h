@@ -13,11 +13,13 @@
 // not an XML name gets an attrname with '_' for each bad character and a fieldname attribute
 // with the real name. Characters outside Latin-1 travel as character references.
 //
-// Read: the same, with or without the encoding declaration (UTF-8 and ISO-8859-1; an
-// undeclared file that is not valid UTF-8 is read as Latin-1), and the forms other writers
-// of such packets use (ui1..ui8, r4, string.uni, fixedFMT, SQLdateTime, bin.hex Graphics,
-// TypedBinary, a midnight dateTime written as the date alone). A packet that is damaged,
-// foreign, or holds changes not merged into its rows (RowState) is refused as a whole with a
+// Read: the same, with or without the encoding declaration (UTF-8, ISO-8859-1, windows-1252,
+// UTF-16 with its mark; a UTF-8 mark or declaration must be borne out by every byte; an
+// undeclared file that is not UTF-8 is read as Latin-1 only when it plainly is), and the forms
+// other writers of such packets use (ui1..ui8, r4, string.uni, fixedFMT, SQLdateTime, bin.hex
+// Graphics, TypedBinary, a midnight dateTime written as the date alone). A packet that is
+// damaged, foreign, holds rows outside its one ROWDATA (a second list, rows after it, a second
+// packet), or holds changes not merged into its rows (RowState) is refused as a whole with a
 // DataError naming the file and what is wrong.
 #include "platform/data/DataSet.h"
 #include <QByteArray>

@@ -30,6 +30,22 @@ TEST(Rejillas, IdaYVueltaConMarcaYGrupo)
     EXPECT_TRUE(qvLeerDisposicion(f, "OtraSeccion", d).isEmpty());
 }
 
+TEST(Rejillas, UnGrupoEnBlancoNoEsGrupoYLaDisposicionQuedaAlPrimerPaso)
+{
+    testsupport::ProgramHome home;
+    // Read from a file edited by hand: a group of blanks and a part after it.
+    const QStringList leidas{"STOCK\t6\tStock\tF\t \t\tx", "PVP\t8\tP.V.P.\tF\t\u00A0"};
+    QStringList pasos[2];
+    for (QStringList& paso : pasos) {
+        ini::IniFile f(home.file(kFicheroRejillas));
+        qvEscribirDisposicion(f, "S", &paso == &pasos[0] ? leidas : pasos[0], d);
+        f.save();
+        paso = qvLeerDisposicion(ini::IniFile(home.file(kFicheroRejillas)), "S", d);
+    }
+    EXPECT_EQ(pasos[0], (QStringList{"STOCK\t6\tStock\tF", "PVP\t8\tP.V.P.\tF"}));
+    EXPECT_EQ(pasos[1], pasos[0]);
+}
+
 TEST(Rejillas, EntradaSinDelimitador)
 {
     testsupport::ProgramHome home;

@@ -458,24 +458,20 @@ TEST(DataPacket, ALargeVariedTableWritesTheSameBytesAsBeforeAndReadsBackWhole)
     lines.replace("/><ROW", "/>\r\n\t<ROW");
     QByteArray comments = file;
     comments.replace("/><ROW ", "/><!-- <ROW ID=\"1\"/> --><ROW ");
-    QByteArray twice = file; // a second ROWDATA is not read
-    twice.replace("</ROWDATA>", "</ROWDATA><ROWDATA><ROW ID=\"7\"/></ROWDATA>");
     // Read from the disk and from memory alike.
     QByteArray utf8 = QString::fromLatin1(file).toUtf8().replace("ISO-8859-1", "UTF-8");
     const QString otherPath = dir.filePath("OTRA.QV");
-    for (QByteArray* other : {&spaced, &lines, &comments, &twice, &utf8}) {
+    // Latin-1 that names no encoding: its bytes are plainly no UTF-8.
+    QByteArray latin1 = QByteArray(file).replace(" encoding=\"ISO-8859-1\"", "");
+    for (QByteArray* other : {&spaced, &lines, &comments, &utf8, &latin1}) {
         writeAll(otherPath, *other);
         expectSameRows(p, readPacketFile(otherPath));
         expectSameRows(p, parsePacket(other->data(), size_t(other->size()), "otra"));
     }
-    // Undeclared, with one byte that is no UTF-8 near the end: the whole file is Latin-1.
+    // UTF-8 that names no encoding, with one stray byte near the end: not Latin-1, whose reading
+    // would change every accent.
     QByteArray undeclared = QByteArray(utf8).replace(" encoding=\"UTF-8\"", "");
     undeclared.insert(undeclared.lastIndexOf("<ROW "), "<ROW CODIGO=\"\xFF\"/>");
-    writeAll(otherPath, undeclared);
-    const Packet asLatin1 = readPacketFile(otherPath);
-    expectSameRows(parsePacket(undeclared.data(), size_t(undeclared.size()), "otra", 0), asLatin1);
-    EXPECT_TRUE(asLatin1.rows[1][0].toString().startsWith(QString::fromLatin1("C\xC3\xB3"
-                                                                              "d 1 ")));
 
     // A fault near the end of a large file is told as in a small one.
     struct Fault {
@@ -490,6 +486,10 @@ TEST(DataPacket, ALargeVariedTableWritesTheSameBytesAsBeforeAndReadsBackWhole)
         {QByteArray(file).insert(lastRow, "</ROWDATA>"), "no cierran"},
         {QByteArray(file).insert(lastRow, "<ROW ID=\"1\">"), "no cierran"},
         {QByteArray(utf8).insert(utf8.lastIndexOf("<ROW "), "<ROW CODIGO=\"\xFF\"/>"), "declara UTF-8"},
+        {undeclared, "no declara su codificación y sus bytes no son UTF-8 ni claramente Latin-1"},
+        {"\xEF\xBB\xBF" + file, "marca de UTF-8"}, // a Latin-1 file behind the mark
+        {QByteArray(file).replace("</ROWDATA>", "</ROWDATA><ROWDATA><ROW ID=\"7\"/></ROWDATA>"),
+         "más de una lista de filas"},
     };
     for (const Fault& f : faults) {
         writeAll(otherPath, f.bytes);
@@ -580,18 +580,27 @@ TEST(DataPacket, RowsReadInPiecesOfAnySizeGiveWhatTheWholeDocumentGivesDamagedOr
     EXPECT_GT(accepted, 200);
 }
 
-TEST(DataPacket, ANulOrADoctypeAmongTheRowsRefusesTheFileInEveryReadingPath)
+TEST(DataPacket, DamageAmongOrBesideTheRowsRefusesTheFileInEveryReadingPath)
 {
-    // Large enough to be read from the disk a piece at a time; the damage lies in a later piece.
+    // Large enough to be read from the disk a piece at a time; the damage lies in a later piece,
+    // or beside the rows, where only the whole file shows it.
     const Packet table = variedTable(4000);
     const QByteArray good = writePacket(table.fields, pointers(table));
     const qsizetype at = good.indexOf("/><ROW", good.size() * 3 / 4) + 2;
     ASSERT_GT(at, 2);
+    const qsizetype close = good.lastIndexOf("</ROWDATA>");
+    const std::pair<QByteArray, const char*> bads[] = {
+        {QByteArray(good).insert(at, QByteArray("\0", 1)), "posición"},
+        {QByteArray(good).insert(at, "<!DOCTYPE d [<!ENTITY e \"x\">]>"), "posición"},
+        {QByteArray(good).insert(at, "<!DOCTYPE d \"<ROW ID='1'/>\">"), "posición"},
+        {QByteArray(good).insert(good.indexOf("<ROWDATA>") + 9, "\xEF\xBB\xBF"), "texto suelto"},
+        {QByteArray(good).insert(close + 10, "<ROWDATA><ROW ID=\"1\"/></ROWDATA>"), "más de una lista"},
+        {QByteArray(good).insert(close + 10, "<ROW ID=\"1\"/>"), "filas fuera de su lista"},
+        {good + good.mid(good.indexOf("<DATAPACKET")), "<DATAPACKET> tras el fin del paquete"},
+    };
     QTemporaryDir dir;
-    for (const QByteArray& damage : {QByteArray("\0", 1), QByteArray("<!DOCTYPE d [<!ENTITY e \"x\">]>"),
-                                     QByteArray("<!DOCTYPE d \"<ROW ID='1'/>\">")}) {
-        SCOPED_TRACE(damage.toStdString());
-        const QByteArray bad = QByteArray(good).insert(at, damage);
+    for (const auto& [bad, says] : bads) {
+        SCOPED_TRACE(says);
         const QString path = dir.filePath("T.QV");
         writeAll(path, bad);
         QString whole;
@@ -601,7 +610,7 @@ TEST(DataPacket, ANulOrADoctypeAmongTheRowsRefusesTheFileInEveryReadingPath)
         } catch (const DataError& e) {
             whole = e.message();
         }
-        ASSERT_FALSE(whole.isEmpty());
+        ASSERT_TRUE(whole.contains(QString::fromUtf8(says))) << whole.toStdString();
         struct Counter : PacketSink {
             size_t rows = 0;
             void begin(const std::vector<PacketField>&, size_t) override { rows = 0; }
@@ -632,6 +641,73 @@ TEST(DataPacket, ANulOrADoctypeAmongTheRowsRefusesTheFileInEveryReadingPath)
                 ADD_FAILURE() << name << ": read without an error";
             } catch (const DataError& e) {
                 EXPECT_EQ(e.message().toStdString(), whole.toStdString()) << name;
+            }
+        }
+    }
+}
+
+TEST(DataPacket, TextsAreReadInTheEncodingTheFileShowsOrTheFileIsRefused)
+{
+    // One text column, its row thirty times over, so that the disk reader takes it in pieces too.
+    const auto packet = [](const QByteArray& prologue, const QByteArray& value, const QByteArray& attr = "N") {
+        return prologue + "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"" + attr +
+            "\" fieldtype=\"string\" WIDTH=\"20\"/></FIELDS><PARAMS/></METADATA><ROWDATA>" +
+            QByteArray("<ROW " + attr + "=\"" + value + "\"/>").repeated(30) + "</ROWDATA></DATAPACKET>";
+    };
+    const QByteArray latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>";
+    const QByteArray cp1252 = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>";
+    const QByteArray utf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    const QByteArray mark = "\xEF\xBB\xBF";
+    struct Case {
+        QByteArray bytes;
+        QString reads; // or the error's words
+        const char* says = nullptr;
+    };
+    const Case cases[] = {
+        {packet(latin1, "\xD1" "and\xFA \x80"), QString::fromUtf8("Ñandú \u0080")},
+        {packet(cp1252, "\x80 \x93x\x94 \x8A\x9F \x81"), QString::fromUtf8("€ “x” ŠŸ \u0081")},
+        {packet("<?xml version=\"1.0\" encoding=\"CP1252\"?>", "&#8364;\x80"), QString::fromUtf8("€€")},
+        // A mark is borne out by the bytes, whatever the prologue declares.
+        {packet(mark + latin1, "\xC3\x91" "and\xC3\xBA"), QString::fromUtf8("Ñandú")},
+        {packet(mark + latin1, "\xD1" "and\xFA"), {}, "empieza con la marca de UTF-8 pero sus bytes no lo son"},
+        {packet(mark, "x\xFF"), {}, "marca de UTF-8"},
+        {packet(utf8, "\xED\xA0\x80"), {}, "declara UTF-8 pero sus bytes no lo son"}, // a surrogate
+        {packet(utf8, "\xE0\x80\xAF"), {}, "declara UTF-8"},                           // overlong
+        {packet(utf8, "\xF4\x90\x80\x80"), {}, "declara UTF-8"},                       // past U+10FFFF
+        {packet(utf8, "\xF0\x9F\x98\x80"), QString::fromUtf8("\U0001F600")},
+        // Nothing declared: UTF-8, or plainly Latin-1, or refused.
+        {packet({}, "\xC3\x91" "and\xC3\xBA"), QString::fromUtf8("Ñandú")},
+        {packet({}, "\xD1" "and\xFA \xA0\xD3\xA0"), QString::fromUtf8("Ñandú \u00A0Ó\u00A0")},
+        {packet({}, "\xC3\x91" "and\xC3\xBA\xFF"), {}, "no declara su codificación y sus bytes no son UTF-8"},
+        {packet({}, "\x80"), {}, "ni claramente Latin-1"}, // windows-1252's euro sign
+        {packet({}, "\xD1" "a\x91"), {}, "ni claramente Latin-1"},
+        // A column name the file holds in windows-1252 names its row values too.
+        {packet(cp1252, "s\x9A", "C\x8A"), QString::fromUtf8("sš")},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath("T.QV");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes.toStdString());
+        writeAll(path, c.bytes);
+        const std::vector<std::pair<const char*, std::function<Packet()>>> readers = {
+            {"whole", [&] { QByteArray b = c.bytes; return parsePacket(b.data(), size_t(b.size()), path, 0); }},
+            {"pieces", [&] { QByteArray b = c.bytes; return parsePacket(b.data(), size_t(b.size()), path, 7); }},
+            {"disk", [&] { return readPacketFile(path); }},
+            {"disk in pieces", [&] { return readPacketFile(path, 16, 256); }},
+        };
+        ASSERT_GT(c.bytes.size(), 2 * 256);
+        for (const auto& [name, read] : readers) {
+            try {
+                const Packet p = read();
+                ASSERT_FALSE(c.says) << name << " accepted it";
+                ASSERT_EQ(p.rows.size(), 30u) << name;
+                EXPECT_EQ(p.rows[29][0].toString().toStdString(), c.reads.toStdString()) << name;
+                if (c.bytes.contains("C\x8A")) {
+                    EXPECT_EQ(p.fields[0].name, QString::fromUtf8("CŠ"));
+                }
+            } catch (const DataError& e) {
+                ASSERT_TRUE(c.says) << name << ": " << e.message().toStdString();
+                EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.says))) << name << ": " << e.message().toStdString();
             }
         }
     }

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -106,9 +107,12 @@ TEST(TablaCompacta, HoldsWhatTheRowFormReadsInPiecesWholeOrStartedOverAndTheSame
         filas.push_back(&r);
     const QByteArray latin1 = data::writePacket(p.fields, filas);
     ASSERT_GT(latin1.size(), 4 * 256 * 1024); // read from the disk in pieces
-    // A UTF-8 file that turns out Latin-1 near its end: its pieces give way to a whole read, which
-    // starts the rows again.
-    QByteArray mezclado = QString::fromLatin1(latin1).toUtf8().replace(" encoding=\"ISO-8859-1\"", "");
+    // A file that names no encoding, plain ASCII in its first pieces and plainly Latin-1 later:
+    // its pieces give way to a whole read, which starts the rows again.
+    QByteArray mezclado = QByteArray(latin1).replace(" encoding=\"ISO-8859-1\"", "");
+    for (qsizetype i = 0; i < mezclado.size() / 2; ++i)
+        if (uchar(mezclado[i]) >= 0x80)
+            mezclado[i] = 'x';
     mezclado.insert(mezclado.lastIndexOf("<ROW "), "<ROW ID=\"-1\" CODIGO=\"\xFF\"/>");
     const QByteArray pequeno = data::writePacket(p.fields, {filas.begin(), filas.begin() + 40});
 
@@ -120,6 +124,8 @@ TEST(TablaCompacta, HoldsWhatTheRowFormReadsInPiecesWholeOrStartedOverAndTheSame
         expectIguales(*porFilas, *compacta);
         if (contenido == &mezclado) {
             EXPECT_EQ(compacta->valor(compacta->filas() - 2, 10).toString(), QStringLiteral("\xFF"));
+            EXPECT_EQ(compacta->valor(compacta->filas() - 1, 11).toString(),
+                      p.rows.back()[11].toString()); // Latin-1 read as such
         }
     }
     EXPECT_FALSE(TFicherosTabla::LeerFicheroTablaCompacta(dir.path(), "Cabeceras_Ticket"));
@@ -141,4 +147,82 @@ TEST(TablaCompacta, HoldsWhatTheRowFormReadsInPiecesWholeOrStartedOverAndTheSame
     }
     EXPECT_TRUE(porFilas.contains(QLatin1String("fila 6000"))) << porFilas.toStdString();
     EXPECT_EQ(compacta, porFilas);
+}
+
+TEST(TablaCompacta, RowsOutsideTheOneListOfRowsRefuseTheFileInEveryReader)
+{
+    const QByteArray cabeza = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?>"
+                              "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"ID\" "
+                              "fieldtype=\"i4\"/><FIELD attrname=\"N\" fieldtype=\"string\" WIDTH=\"9\"/>"
+                              "</FIELDS><PARAMS/></METADATA><ROWDATA>";
+    QByteArray filas;
+    for (int i = 1; i <= 30; ++i)
+        filas += "<ROW ID=\"" + QByteArray::number(i) + "\" N=\"fila\"/>";
+    const QByteArray fin = "</ROWDATA></DATAPACKET>";
+    const QByteArray mala = "<ROW ID=\"x\"/>"; // seen only if that place were read
+    struct Caso {
+        QByteArray bytes;
+        const char* dice; // nullptr: the 30 rows
+    };
+    const Caso casos[] = {
+        {cabeza + filas + fin, nullptr},
+        {cabeza + filas + "</ROWDATA><!-- <ROW ID=\"31\"/> --></DATAPACKET>\r\n", nullptr},
+        {cabeza + filas + "</ROWDATA><ROWDATA><ROW ID=\"31\"/>" + mala + fin, "más de una lista de filas (ROWDATA)"},
+        {cabeza + filas + "</ROWDATA><ROWDATA/></DATAPACKET>", "más de una lista de filas (ROWDATA)"},
+        {cabeza + filas + "</ROWDATA><ROW ID=\"31\"/>" + mala + "</DATAPACKET>", "filas fuera de su lista de filas"},
+        {cabeza + filas + "</ROWDATA><OTRO><ROW ID=\"31\"/></OTRO></DATAPACKET>", "filas fuera de su lista"},
+        {QByteArray(cabeza).replace("<PARAMS/>", "<PARAMS><ROW ID=\"0\"/></PARAMS>") + filas + fin,
+         "filas fuera de su lista"},
+        {cabeza + filas + fin + cabeza + "<ROW ID=\"31\"/>" + mala + fin, "un elemento <DATAPACKET> tras el fin"},
+        {cabeza + filas + fin + "<X/>", "un elemento <X> tras el fin del paquete"},
+        {cabeza + "\xEF\xBB\xBF" + filas + fin, "texto suelto"},
+        {cabeza + filas + "\xEF\xBB\xBF" + fin, "texto suelto"},
+    };
+    QTemporaryDir dir;
+    const QString ruta = dir.filePath("T.QV");
+    struct Contador : data::PacketSink {
+        size_t filas = 0;
+        void begin(const std::vector<data::PacketField>&, size_t) override { filas = 0; }
+        void row(data::Row&&) override { ++filas; }
+    };
+    const auto enMemoria = [&](const QByteArray& bytes, size_t pieza) {
+        QByteArray b = bytes;
+        return data::parsePacket(b.data(), size_t(b.size()), ruta, pieza).rows.size();
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.bytes.toStdString());
+        escribir(ruta, c.bytes);
+        const std::vector<std::pair<const char*, std::function<size_t()>>> lectores = {
+            {"entero", [&] { return enMemoria(c.bytes, 0); }},
+            {"en piezas", [&] { return enMemoria(c.bytes, 256 * 1024); }},
+            {"piezas de un byte", [&] { return enMemoria(c.bytes, 1); }},
+            {"piezas de cinco", [&] { return enMemoria(c.bytes, 5); }},
+            {"disco", [&] { return data::readPacketFile(ruta).rows.size(); }},
+            {"disco en piezas", [&] { return data::readPacketFile(ruta, 16, 300).rows.size(); }},
+            {"disco a un receptor",
+             [&] {
+                 Contador n;
+                 data::readPacketFile(ruta, n);
+                 return n.filas;
+             }},
+            {"filas", [&] { return TFicherosTabla::LeerFicheroTabla(dir.path(), "t")->filas.size(); }},
+            {"compacta", [&] { return size_t(TFicherosTabla::LeerFicheroTablaCompacta(dir.path(), "t")->filas()); }},
+        };
+        ASSERT_GE(c.bytes.size(), 600);
+        QString primero; // every reader in the same words
+        for (const auto& [nombre, leer] : lectores) {
+            try {
+                const size_t n = leer();
+                EXPECT_FALSE(c.dice) << nombre << " lo leyó con " << n << " filas";
+                EXPECT_EQ(n, 30u) << nombre;
+            } catch (const data::DataError& e) {
+                ASSERT_TRUE(c.dice) << nombre << ": " << e.message().toStdString();
+                if (primero.isEmpty())
+                    primero = e.message();
+                EXPECT_EQ(e.message().toStdString(), primero.toStdString()) << nombre;
+                EXPECT_TRUE(e.message().contains(ruta) && e.message().contains(QString::fromUtf8(c.dice)))
+                    << nombre << ": " << e.message().toStdString();
+            }
+        }
+    }
 }
