@@ -184,7 +184,7 @@ TResumenComprobacionFTP ComprobarFTP(TContextoSitio& sitio, const TOpcionesCompr
     std::optional<TImportacionPaqueteTickets> importacion;
     for (qsizetype n = 0; n < carpetas.size(); ++n) {
         const QString& carpeta = carpetas[n];
-        if (sinServidor || sinBase || detenido()) {
+        if (detenido() || sinServidor || sinBase) {
             if (!resumen.Detenido)
                 sinVisitar << carpeta;
             continue;
