@@ -1,8 +1,9 @@
-// links: tramexa_shell_ftp
+// links: tramexa_shell_ftp tramexa_sitiodemo tramexa_shell_upgrade
 // A stop signal in the middle of the poll's download of a package on a slow line: the transfer
 // ends within a second or two, not when the package is all here; nothing of it is left in the
 // local folder and the package stays on the server for the next poll.
 // (A program of its own: a stop signal cannot be taken back in a process.)
+#include "../transfer/tickets/PaquetesTickets.h"
 #include "NetServers.h"
 #include "SitioPrueba.h"
 #include "TestSupport.h"
@@ -15,6 +16,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QFile>
 #include <atomic>
 #include <chrono>
@@ -40,6 +42,8 @@ TEST(DescargaDetenida, ASignalStopsTheDownloadAndThePackageStaysOnTheServer)
         f.write(b);
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
     }
+    QTemporaryDir datos;
+    const paquetes::Sitios sitios = paquetes::crearSitios(datos.path());
     testsupport::ProgramHome home;
     {
         ini::IniFile f(FicheroConfiguracionEnvios());
@@ -48,6 +52,7 @@ TEST(DescargaDetenida, ASignalStopsTheDownloadAndThePackageStaysOnTheServer)
         f.save();
     }
     TParametrosEnvio parametros;
+    paquetes::ajustesCentral(parametros, sitios);
     parametros.FTP_Direccion = QStringLiteral("127.0.0.1:%1").arg(srv.port());
     parametros.FTP_Usuario = srv.user();
     parametros.FTP_Clave = srv.password();

@@ -16,6 +16,7 @@
 #include <QRandomGenerator>
 #include <QStorageInfo>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -239,31 +240,16 @@ QList<TPaqueteFTP> TClienteFTPPaquetes::DescargarFicherosCarpeta(const QString& 
                     quedanDesde(i);
                     return r;
                 case TPasoDescarga::Tomar:
-                    p.memoria = TMemoriaFTP::SinMemoria;
-                    if (memoria && !memoria->Fallida()) {
-                        try {
-                            toma = memoria->Tomar(remota, e.nombre);
-                        } catch (const ErrorMemoriaPaquetes& m) {
-                            memoria->Avisar(m); // from here on the poll goes without it
-                        }
-                        if (toma) {
-                            p.memoria = TMemoriaFTP::Tomado;
-                            if (const TPaqueteRecordado* ya = toma->Recordado())
-                                p.recordado = *ya;
-                        } else if (!memoria->Fallida())
-                            p.memoria = TMemoriaFTP::DeOtra;
-                    }
+                    p.memoria = tomar(memoria, remota, e.nombre, toma);
+                    if (toma)
+                        if (const TPaqueteRecordado* ya = toma->Recordado())
+                            p.recordado = *ya;
                     break;
                 case TPasoDescarga::DejarAOtra:
                     ++cuentas.deOtra;
                     avisos_.Aviso(d.linea);
                     terminado = true;
                     break;
-                case TPasoDescarga::PedirDatos: {
-                    const net::FtpCliente::DatosFichero datos = cliente().datosFichero(origen);
-                    p.servidor = std::make_pair(datos.tamano, datos.fecha);
-                    break;
-                }
                 case TPasoDescarga::Descargar:
                     cliente().descargar(origen, temporal);
                     p.huella = HuellaFichero(temporal);
@@ -308,7 +294,12 @@ QList<TPaqueteFTP> TClienteFTPPaquetes::DescargarFicherosCarpeta(const QString& 
                     }
                     break;
                 }
+                case TPasoDescarga::Fallar:
+                    ++cuentas.fallidos;
+                    terminado = true;
+                    break;
                 case TPasoDescarga::Archivado:
+                    ++cuentas.archivados;
                     QFile::remove(temporal);
                     try {
                         toma->Terminar();
@@ -370,7 +361,7 @@ QList<TPaqueteFTP> TClienteFTPPaquetes::DescargarFicherosCarpeta(const QString& 
                 break;
             case TPasoFalloDescarga::QuedarConFallo:
             case TPasoFalloDescarga::PreguntarSiSigue:
-                ++cuentas.quedan;
+                ++cuentas.fallidos;
                 avisos_.Fallo(d.linea);
                 // One broken download does not end the folder: a fresh session for the rest.
                 if (d.reconectar && !reconectarTrasCorte(sinServidor)) {
@@ -381,11 +372,29 @@ QList<TPaqueteFTP> TClienteFTPPaquetes::DescargarFicherosCarpeta(const QString& 
             }
         } catch (const std::exception& err) {
             QFile::remove(temporal);
-            ++cuentas.quedan;
+            ++cuentas.fallidos;
             avisos_.Fallo(err);
         }
     }
     return r;
+}
+
+TMemoriaFTP TClienteFTPPaquetes::tomar(TMemoriaPaquetesFTP* memoria, const QString& carpeta,
+                                      const QString& nombre, std::shared_ptr<TTomaPaquete>& toma)
+{
+    if (!memoria)
+        return TMemoriaFTP::SinMemoria;
+    // A memory that failed once in this poll is not trusted with more packages: without it a
+    // package imported and kept on the server would be fetched, imported and archived again.
+    if (memoria->Fallida())
+        return TMemoriaFTP::Fallida;
+    try {
+        toma = memoria->Tomar(carpeta, nombre);
+    } catch (const ErrorMemoriaPaquetes& m) {
+        memoria->Avisar(m);
+        return TMemoriaFTP::Fallida;
+    }
+    return toma ? TMemoriaFTP::Tomado : TMemoriaFTP::DeOtra;
 }
 
 bool TClienteFTPPaquetes::reconectarTrasCorte(bool* sinServidor)
@@ -452,27 +461,99 @@ void TClienteFTPPaquetes::DatosServidor(const TPaqueteFTP& paquete, TPaqueteReco
     }
 }
 
+namespace {
+
+QString rutaRemota(const QString& carpeta, const QString& nombre)
+{
+    return carpeta == QLatin1String("/") ? QLatin1Char('/') + nombre : carpeta + QLatin1Char('/') + nombre;
+}
+
+} // namespace
+
+bool TClienteFTPPaquetes::copiaVista(const QString& procesados, const QStringList& ya, const QString& copia,
+                                     qint64 tamano)
+{
+    if (copia.isEmpty() || !ya.contains(copia))
+        return false;
+    // A server that does not say the size still listed it; one that says another size holds
+    // other bytes under that name.
+    try {
+        const qint64 suyo = cliente().datosFichero(rutaRemota(procesados, copia)).tamano;
+        return suyo < 0 || suyo == tamano;
+    } catch (const net::ErrorRed& e) {
+        if (e.esDeConexion())
+            throw;
+        return true;
+    }
+}
+
+QString TClienteFTPPaquetes::copiaIgual(const TPaqueteFTP& paquete, const QString& procesados,
+                                        const QStringList& ya)
+{
+    // The names an earlier copy of this package may have: its own, or with a time stamp.
+    const QString sufijo = QStringLiteral(".PROCESADO");
+    const QString sello = QStringLiteral("_00000000-000000_000");
+    const QString raiz = NombreArchivado(paquete.nombre, 255, sello).chopped(sufijo.size() + sello.size());
+    const qint64 tamano = QFileInfo(paquete.rutaLocal).size();
+    const QString huella = paquete.huella.isEmpty() ? HuellaFichero(paquete.rutaLocal) : paquete.huella;
+    for (const QString& copia : ya) {
+        if (!copia.startsWith(raiz) || !copia.endsWith(sufijo))
+            continue;
+        qint64 suyo = -1;
+        try {
+            suyo = cliente().datosFichero(rutaRemota(procesados, copia)).tamano;
+        } catch (const net::ErrorRed& e) {
+            if (e.esDeConexion())
+                throw;
+        }
+        if (suyo >= 0 && suyo != tamano)
+            continue;
+        QTemporaryFile leida(QDir(QFileInfo(paquete.rutaLocal).path()).filePath(QStringLiteral(".copia-XXXXXX")));
+        if (!leida.open())
+            throw net::ErrorRed(QStringLiteral("no se ha podido leer la copia %1: %2")
+                                    .arg(copia, leida.errorString()));
+        leida.close();
+        cliente().descargar(rutaRemota(procesados, copia), leida.fileName());
+        if (HuellaFichero(leida.fileName()) == huella)
+            return copia;
+    }
+    return {};
+}
+
 void TClienteFTPPaquetes::ArchivarPaquete(const TPaqueteFTP& paquete, TPaqueteRecordado& estado)
 {
     net::FtpCliente& ftp = cliente();
-    const QString procesados = paquete.carpeta == QLatin1String("/")
-        ? QStringLiteral("/PROCESADOS")
-        : paquete.carpeta + QStringLiteral("/PROCESADOS");
-    if (!estado.archivado) {
+    const QString procesados = rutaRemota(paquete.carpeta, QStringLiteral("PROCESADOS"));
+    const qint64 tamano = QFileInfo(paquete.rutaLocal).size();
+    try {
+        QStringList ya;
         try {
+            ftp.comprobarCarpeta(procesados);
+            ya = ftp.listarNombres(procesados);
+        } catch (const net::ErrorRed& e) {
+            if (e.esDeConexion())
+                throw;
             try {
-                ftp.comprobarCarpeta(procesados);
-            } catch (const net::ErrorRed& e) {
-                if (e.esDeConexion())
-                    throw;
-                try {
-                    ftp.crearCarpeta(procesados);
-                } catch (const net::ErrorRed&) {
-                    ftp.comprobarCarpeta(procesados); // another poll made it at that moment
-                }
+                ftp.crearCarpeta(procesados);
+            } catch (const net::ErrorRed&) {
+                ftp.comprobarCarpeta(procesados); // another poll made it at that moment
             }
+        }
+        // The package leaves the store folder only once this poll has seen its copy there,
+        // whatever the memory says of it: a copy it names but the folder lacks goes up again.
+        if (estado.archivado && !copiaVista(procesados, ya, estado.nombreArchivado, tamano)) {
+            estado.archivado = false;
+            estado.nombreArchivado.clear();
+        }
+        // A copy of the same bytes that a poll could not remember is that package's copy: no
+        // second one.
+        if (!estado.archivado)
+            if (const QString igual = copiaIgual(paquete, procesados, ya); !igual.isEmpty()) {
+                estado.archivado = true;
+                estado.nombreArchivado = igual;
+            }
+        if (!estado.archivado) {
             // An earlier package of that name keeps its copy: this one gets a name of its own.
-            const QStringList ya = ftp.listarNombres(procesados);
             QString archivado = NombreArchivado(paquete.nombre);
             if (ya.contains(archivado)) {
                 const QString sello = QDateTime::currentDateTimeUtc().toString(
@@ -483,19 +564,16 @@ void TClienteFTPPaquetes::ArchivarPaquete(const TPaqueteFTP& paquete, TPaqueteRe
             }
             ftp.subir(paquete.rutaLocal, procesados, archivado);
             // Deleted only once its copy is seen there.
-            if (!ftp.listarNombres(procesados).contains(archivado))
+            if (!copiaVista(procesados, ftp.listarNombres(procesados), archivado, tamano))
                 throw net::ErrorRed(QStringLiteral("la copia no aparece en %1").arg(procesados));
             estado.archivado = true;
             estado.nombreArchivado = archivado;
-        } catch (const net::ErrorRed& e) {
-            throw pasoFallido(QStringLiteral("No se ha podido copiar el paquete en PROCESADOS"), e);
         }
+    } catch (const net::ErrorRed& e) {
+        throw pasoFallido(QStringLiteral("No se ha podido copiar el paquete en PROCESADOS"), e);
     }
-    const QString origen = paquete.carpeta == QLatin1String("/")
-        ? QLatin1Char('/') + paquete.nombre
-        : paquete.carpeta + QLatin1Char('/') + paquete.nombre;
     try {
-        ftp.borrar(origen);
+        ftp.borrar(rutaRemota(paquete.carpeta, paquete.nombre));
     } catch (const net::ErrorRed& e) {
         throw pasoFallido(QStringLiteral("No se ha podido borrar el paquete del servidor"), e);
     }

@@ -9,6 +9,7 @@
 #include <memory>
 
 class TTomaPaquete;
+enum class TMemoriaFTP;
 class TMemoriaPaquetesFTP;
 struct TPaqueteRecordado;
 
@@ -26,6 +27,8 @@ struct TPaqueteFTP {
 struct TCuentasDescarga {
     int quedan = 0;           // left on the server for a later poll
     int siguen = 0;           // imported by an earlier poll, still on the server
+    int archivados = 0;       // imported by an earlier poll, now archived and off the server
+    int fallidos = 0;         // left on the server after a failure
     int deOtra = 0;           // being taken by another poll at the same time, left to it
     bool sinServidor = false; // the server was lost and could not be had again
 };
@@ -65,9 +68,9 @@ public:
     // When that fails too, it is reported, sinServidor is set and the packages fetched so far
     // are returned. A folder that cannot be reached nor created is thrown.
     // With `memoria`, each package is taken there first: one another poll is taking is left to
-    // it; one an earlier poll imported and could not archive is fetched only when it is not the
-    // same bytes (SIZE and MDTM when the server answers both, else a hash of what it serves);
-    // when it is, only its archiving is tried again and one line says how it went.
+    // it; one an earlier poll imported and could not archive is fetched and its hash compared
+    // (equal size and time are no proof): when it is the same bytes, only its archiving is tried
+    // again and one line says how it went. Once the memory fails, the rest stay (fallidos).
     // A stop signal (SIGTERM, SIGINT, SIGHUP) ends a download within a second or so: its
     // partial file is removed, it and the packages after it stay on the server (quedan), and
     // the packages fetched before it are returned.
@@ -78,8 +81,8 @@ public:
     // throws when that fails.
     void Reconectar();
     // After a good import: a copy in the folder's "PROCESADOS" as name + ".PROCESADO" (under a
-    // name of its own when an earlier copy has that one), checked there, then the package is
-    // deleted from the store folder. `estado` says whether the copy is up already and is kept
+    // name of its own when an earlier copy has that one; none when a copy of the same bytes is
+    // there already), seen there by this call, then the package is deleted from the store folder. `estado` says whether the copy is up already and is kept
     // up to date. Each step's failure is thrown as a sentence naming that step.
     void ArchivarPaquete(const TPaqueteFTP& paquete, TPaqueteRecordado& estado);
     // What the server says of a package's size and time (for the memory); unknown on failure.
@@ -102,8 +105,16 @@ private:
     void cambiarCarpeta(const QString& carpeta);
     QString resolver(const QString& carpeta) const;
     bool sigueEnServidor(const QString& carpeta, const QString& nombre);
+    // The package taken in the memory (`toma` set) or why not.
+    TMemoriaFTP tomar(TMemoriaPaquetesFTP* memoria, const QString& carpeta, const QString& nombre,
+                      std::shared_ptr<TTomaPaquete>& toma);
     // After a broken connection: one more login. False (said, *sinServidor set) when that fails.
     bool reconectarTrasCorte(bool* sinServidor);
+    // Whether `copia` is among the names `ya` of the folder `procesados`, of `tamano` bytes when
+    // the server says its size.
+    bool copiaVista(const QString& procesados, const QStringList& ya, const QString& copia, qint64 tamano);
+    // The name of an earlier copy in `procesados` of the same bytes as the package, "" when none.
+    QString copiaIgual(const TPaqueteFTP& paquete, const QString& procesados, const QStringList& ya);
 
     std::unique_ptr<net::FtpCliente> ftp_;
     QString carpetaActual_ = QStringLiteral("/");

@@ -5,6 +5,7 @@
 #include "platform/sys/Senales.h"
 #include "services/progress/Diario.h"
 #include "transfer/engine/Avisos.h"
+#include "transfer/engine/DatosTraspasosAvisos.h"
 #include "transfer/roads/ClienteFTPPaquetes.h"
 #include "transfer/roads/DecisionesFTP.h"
 #include "transfer/roads/ImportacionPaqueteTickets.h"
@@ -153,34 +154,37 @@ TResumenComprobacionFTP ComprobarFTP(TContextoSitio& sitio, const TOpcionesCompr
 
     const QString& local = opciones.CarpetaLocal;
     // The memory of received packages, shared by every poller through the history database.
-    // Without it the poll still imports, with nobody to share the packages with and nothing
-    // remembered: said once.
+    // Without it two polls would take one package and a package kept on the server would be
+    // imported and archived again each time: no poll without it.
     TMemoriaPaquetesFTP memoria(diario);
-    if (!sitio.Parametros.RutaBDHistorico.trimmed().isEmpty()) {
-        try {
-            memoria.Abrir(sitio.Parametros.RutaBDHistorico, sitio.Conexiones.UsuarioBD,
-                          sitio.Conexiones.ClaveBD);
-        } catch (const ErrorMemoriaPaquetes& e) {
-            diario.Prefijo(QStringLiteral("Comprobación FTP: "));
-            memoria.Avisar(e);
-            diario.Prefijo(QString());
-        }
+    try {
+        memoria.Abrir(sitio.Parametros.RutaBDHistorico, sitio.Conexiones.UsuarioBD, sitio.Conexiones.ClaveBD);
+        memoria.Comprobar();
+    } catch (const ErrorMemoriaPaquetes& e) {
+        diario.Prefijo(QStringLiteral("Comprobación FTP: "));
+        diario.FalloPropio(QStringLiteral("no se puede comprobar con seguridad. ") + memoria.Fallo(e));
+        diario.Prefijo(QString());
+        resumen.SinVisitar = carpetas;
+        diario.Linea(QStringLiteral("Comprobación FTP terminada sin revisar ninguna carpeta: no se ha "
+                                    "descargado ni importado ningún paquete."));
+        return resumen;
     }
-    TMemoriaPaquetesFTP* const conMemoria = memoria.Abierta() ? &memoria : nullptr;
+    TMemoriaPaquetesFTP* const conMemoria = &memoria;
     const auto detenido = [&resumen] {
         return resumen.Detenido = resumen.Detenido || sys::stopSignal() != 0;
     };
     TCuentasDescarga cuentas;
     bool& sinServidor = cuentas.sinServidor;
     bool sinBase = false;
-    int quedanAlli = 0; // imported by this poll, still on the server
+    int quedanAlli = 0;  // imported by this poll, still on the server
+    int yaRecibidos = 0; // imported by this poll, all of it here already
     QStringList sinVisitar;
     // One road for every package of the poll: the history database attached once and its
     // statements prepared once.
     std::optional<TImportacionPaqueteTickets> importacion;
     for (qsizetype n = 0; n < carpetas.size(); ++n) {
         const QString& carpeta = carpetas[n];
-        if (sinServidor || sinBase || detenido()) {
+        if (detenido() || sinServidor || sinBase) {
             if (!resumen.Detenido)
                 sinVisitar << carpeta;
             continue;
@@ -224,18 +228,35 @@ TResumenComprobacionFTP ComprobarFTP(TContextoSitio& sitio, const TOpcionesCompr
             if (!importacion) {
                 TOpcionesImportacionTickets o;
                 o.Desatendido = true;
+                o.Comprobados = true; // each checked whole after its download
                 o.Avisos = &diario;
                 importacion.emplace(sitio, o);
             }
             importacion->CambiarPaquete(p.rutaLocal);
-            const TResultadoImportacionTickets r = importacion->Ejecutar();
+            TResultadoImportacionTickets r;
+            try {
+                r = importacion->Ejecutar();
+            } catch (const traspasos::TDetenido&) {
+                // Stopped between two tickets: the whole ones are in, the package stays for the
+                // next poll, which takes the rest as the ones not received yet.
+                diario.Advertencia(QStringLiteral("importación detenida por una señal; los tickets ya "
+                                                  "importados se conservan y el paquete queda en el servidor."));
+                resumen.Detenido = true;
+                importacion->Descartar();
+                dejarDesde(i);
+                break;
+            }
             TPaqueteImportado estado;
             estado.limpio = ImportacionLimpia(r);
             estado.basePerdida = sitio.Conexiones.ConexionPerdida;
             estado.sinServidor = sinServidor;
             TDecisionImportado d = DecidirImportado(r, estado);
             if (d.accion == TAccionImportado::DejarTodos) {
-                dejarDesde(i);
+                diario.FalloPropio(d.linea);
+                ++cuentas.fallidos;
+                QFile::remove(p.rutaLocal);
+                p.toma.reset();
+                dejarDesde(i + 1);
                 sinBase = true;
                 break;
             }
@@ -245,7 +266,9 @@ TResumenComprobacionFTP ComprobarFTP(TContextoSitio& sitio, const TOpcionesCompr
                 // would only stand in the way of the next package of that name.
                 QFile::remove(p.rutaLocal);
                 p.toma.reset();
-                diario.Advertencia(d.linea);
+                // A folder with no room is no fault of the package.
+                const QString lleno = SinEspacio(local, r.Fallos.join(QLatin1Char(' ')));
+                diario.Advertencia(lleno.isEmpty() ? d.linea : lleno);
                 continue;
             }
             // Renamed before the server is touched: however the poll ends from here on, no copy
@@ -269,6 +292,8 @@ TResumenComprobacionFTP ComprobarFTP(TContextoSitio& sitio, const TOpcionesCompr
                 recordado.tamano = QFileInfo(importado.rutaLocal).size();
             if (d.contar)
                 ++resumen.Importados;
+            if (d.yaRecibido)
+                ++yaRecibidos;
             if (d.quedaAlli)
                 ++quedanAlli;
             if (p.toma) {
@@ -307,6 +332,9 @@ TResumenComprobacionFTP ComprobarFTP(TContextoSitio& sitio, const TOpcionesCompr
     cierre.importados = resumen.Importados;
     cierre.quedanAlli = quedanAlli;
     cierre.pendientes = resumen.Pendientes;
+    cierre.yaRecibidos = resumen.YaRecibidos = yaRecibidos + cuentas.siguen + cuentas.archivados;
+    cierre.deOtra = resumen.DeOtra = cuentas.deOtra;
+    cierre.fallidos = resumen.Fallidos = cuentas.fallidos;
     cierre.sinVisitar = sinVisitar;
     resumen.SinVisitar = sinVisitar;
     diario.Linea(LineaCierreComprobacion(cierre));

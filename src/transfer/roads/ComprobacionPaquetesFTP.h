@@ -30,8 +30,12 @@ struct TResumenComprobacionFTP {
     bool Detenido = false;    // a stop signal ended it; what was left stays on the server
     int Importados = 0;       // imported (archived, or said to be still on the server); a package
                               // all of whose tickets were here already is not counted
-    int SiguenEnServidor = 0; // imported by an earlier poll, not fetched again, still there
+    int SiguenEnServidor = 0; // imported by an earlier poll, still there (of YaRecibidos)
+    int YaRecibidos = 0;      // all its tickets received before (by an earlier poll or by hand)
+    int DeOtra = 0;           // left to another poll that was taking it
     int Pendientes = 0;       // left on the server for a later poll
+    int Fallidos = 0;         // left on the server after a failure (the database, the network,
+                              // the memory)
     int Errores = 0;          // error and warning lines written
     QStringList SinVisitar;   // store folders not reached once the server was lost
     QStringList Lineas;       // what was written to the log, in order

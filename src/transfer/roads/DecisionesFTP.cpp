@@ -20,16 +20,14 @@ QString delPaquete(const QString& nombre, const QString& texto)
     return QStringLiteral("paquete %1: %2").arg(visible(nombre), texto);
 }
 
-// Whether the server's bytes are the ones remembered; nullopt while that needs their hash.
+// Whether the server's bytes are the ones remembered; nullopt while that needs their hash. A
+// size and a time the same to the second are no proof (a sender may keep or set file times):
+// only a different size tells them apart without the bytes.
 std::optional<bool> mismosBytes(const TPaqueteListado& p)
 {
     const TPaqueteRecordado& antes = *p.recordado;
-    // Size and time answer it when the server gives both (and the memory kept a time); sizes
-    // alone can only tell two packages apart.
-    if (antes.archivado && p.servidor) {
-        const auto& [tamano, fecha] = *p.servidor;
-        if (tamano >= 0 && fecha.isValid() && antes.fecha.isValid())
-            return tamano == antes.tamano && fecha == antes.fecha;
+    if (p.servidor) {
+        const qint64 tamano = p.servidor->first;
         if (tamano >= 0 && antes.tamano >= 0 && tamano != antes.tamano)
             return false;
     }
@@ -53,14 +51,13 @@ TDecisionDescarga DecidirDescarga(const TPaqueteListado& p)
         return {P::Detenerse, {}};
     if (p.memoria == TMemoriaFTP::SinPreguntar)
         return {P::Tomar, {}};
+    if (p.memoria == TMemoriaFTP::Fallida)
+        return {P::Fallar, {}};
     if (p.memoria == TMemoriaFTP::DeOtra)
         return {
             P::DejarAOtra,
             delPaquete(p.nombre, QStringLiteral("lo está recogiendo otra comprobación; se le deja a ella."))};
     if (p.recordado) {
-        // An archived copy is up already: the server's size and time may spare the download.
-        if (p.recordado->archivado && !p.servidor)
-            return {P::PedirDatos, {}};
         const std::optional<bool> igual = mismosBytes(p);
         if (!igual)
             return {P::Descargar, {}};
@@ -155,13 +152,15 @@ TDecisionImportado DecidirImportado(const TResultadoImportacionTickets& r, const
     using A = TAccionImportado;
     // The database is gone: told once by the import; the next poll tries again.
     if (p.basePerdida)
-        return {A::DejarTodos, false, false, {}};
+        return {A::DejarTodos, false, false, false,
+                QStringLiteral("no se ha importado: se ha perdido la conexión con la base de datos; "
+                               "queda en el servidor para la próxima comprobación.")};
     if (!p.limpio) {
         const QString porQue = !r.Importado
             ? (r.Motivo.isEmpty() ? QStringLiteral("No se ha podido cargar.") : r.Motivo)
             : r.Resumen();
         return {
-            A::DejarParaSiguiente, false, false,
+            A::DejarParaSiguiente, false, false, false,
             QStringLiteral("no se ha importado del todo; queda en el servidor. %1").arg(porQue).trimmed()};
     }
     // Every ticket and movement of it was here already (imported by a poll that could not
@@ -170,13 +169,13 @@ TDecisionImportado DecidirImportado(const TResultadoImportacionTickets& r, const
         r.Movimientos.MovimientosProcesados == 0;
     const QString hecho = yaEstaba ? QStringLiteral("ya estaba ") + r.Resumen() : r.Resumen();
     if (p.sinServidor)
-        return {A::RecordarEnServidor, !yaEstaba, !yaEstaba,
+        return {A::RecordarEnServidor, !yaEstaba, yaEstaba, !yaEstaba,
                 hecho + QStringLiteral(" No se ha podido borrar del servidor: no hay conexión.")};
     if (!p.archivado)
-        return {A::Archivar, false, false, {}};
+        return {A::Archivar, false, false, false, {}};
     if (p.archivado->isEmpty())
-        return {A::Terminar, !yaEstaba, false, hecho};
-    return {A::RecordarEnServidor, !yaEstaba, !yaEstaba, hecho + QLatin1Char(' ') + *p.archivado};
+        return {A::Terminar, !yaEstaba, yaEstaba, false, hecho};
+    return {A::RecordarEnServidor, !yaEstaba, yaEstaba, !yaEstaba, hecho + QLatin1Char(' ') + *p.archivado};
 }
 
 QString LineaCierreComprobacion(const TCierreComprobacionFTP& c)
@@ -192,10 +191,17 @@ QString LineaCierreComprobacion(const TCierreComprobacionFTP& c)
             ? QStringLiteral(" (queda en el servidor)")
             : QStringLiteral(" (%1 en el servidor)")
                   .arg(CuentaTraspaso(c.quedanAlli, QStringLiteral("queda"), QStringLiteral("quedan")));
-    QString cierre = (fin + QStringLiteral(": %1, %2."))
-                         .arg(importados,
-                              CuentaTraspaso(c.pendientes, QStringLiteral("pendiente"),
-                                             QStringLiteral("pendientes")));
+    // Every package met is in one count; the rare ones only when there are any.
+    QStringList partes{importados};
+    if (c.yaRecibidos > 0)
+        partes << CuentaTraspaso(c.yaRecibidos, QStringLiteral("ya recibido"), QStringLiteral("ya recibidos"));
+    if (c.deOtra > 0)
+        partes << CuentaTraspaso(c.deOtra, QStringLiteral("recogido por otra comprobación"),
+                                 QStringLiteral("recogidos por otra comprobación"));
+    partes << CuentaTraspaso(c.pendientes, QStringLiteral("pendiente"), QStringLiteral("pendientes"));
+    if (c.fallidos > 0)
+        partes << CuentaTraspaso(c.fallidos, QStringLiteral("fallido"), QStringLiteral("fallidos"));
+    QString cierre = fin + QStringLiteral(": ") + partes.join(QStringLiteral(", ")) + QLatin1Char('.');
     // Folders the lost server or database kept us from: their packages wait there, uncounted.
     if (!c.sinVisitar.isEmpty())
         cierre += QStringLiteral(" Sin revisar por falta de conexión: %1.")

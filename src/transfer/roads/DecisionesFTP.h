@@ -19,7 +19,8 @@ struct TResultadoImportacionTickets;
 // What the memory of received packages has said of a package.
 enum class TMemoriaFTP {
     SinPreguntar, // not asked yet
-    SinMemoria,   // none, or it failed: the poll goes on without it
+    SinMemoria,   // none was given: every package is fetched and compared by its bytes
+    Fallida,      // it cannot be read or written: nothing more is taken by this poll
     Tomado,       // held by this poll (`recordado`: what an earlier poll left of it)
     DeOtra,       // another poll is taking it at this moment
 };
@@ -58,13 +59,13 @@ enum class TPasoDescarga {
     Detenerse,       // stopped: this one and the rest of the listing stay for the next poll
     Tomar,           // ask the memory of received packages
     DejarAOtra,      // another poll takes it: a notice
-    PedirDatos,      // ask the server for its size and time
     Descargar,       // fetch it under the temporary name
     Comprobar,       // check the fetched archive and its place in the local folder
     SoloArchivar,    // the bytes an earlier poll imported: only their archiving is tried again
     Archivado,       // ...which went well: the memory forgets it; a notice
     SigueEnServidor, // ...which failed again: remembered as it is; a warning
     Quedar,          // left on the server for the next poll (counted): a warning
+    Fallar,          // left on the server, counted as failed (the memory's failure is said once)
     Guardar,         // the fetched copy takes the package's name and goes to the import
     UsarLocal,       // the same bytes wait under that name already: that copy goes to the import
 };
@@ -118,7 +119,8 @@ struct TPaqueteImportado {
 };
 
 enum class TAccionImportado {
-    DejarTodos,         // the database is gone: this one and the rest fetched stay, no local copy
+    DejarTodos,         // the database is gone: this one (failed) and the rest fetched stay, no
+                        // local copy
     DejarParaSiguiente, // not all of it went in: it stays on the server, its local copy goes
     Archivar,           // archive it in PROCESADOS and delete it from the store folder
     Terminar,           // archived: the memory forgets it
@@ -128,6 +130,7 @@ enum class TAccionImportado {
 struct TDecisionImportado {
     TAccionImportado accion;
     bool contar = false;    // one more package imported (not when all of it was here already)
+    bool yaRecibido = false; // all of it was here already: counted as received before
     bool quedaAlli = false; // imported by this poll and still on the server
     QString linea;          // a notice for Terminar, a warning for the rest
 };
@@ -142,8 +145,11 @@ TDecisionImportado DecidirImportado(const TResultadoImportacionTickets& r, const
 struct TCierreComprobacionFTP {
     QString senal; // the stop signal's name, when one ended the poll
     int importados = 0;
-    int quedanAlli = 0; // of them, still on the server
-    int pendientes = 0;
+    int quedanAlli = 0;  // of them, still on the server
+    int yaRecibidos = 0; // its tickets all received before (by an earlier poll or by hand)
+    int deOtra = 0;      // left to another poll that was taking them
+    int pendientes = 0;  // left on the server for a later poll
+    int fallidos = 0;    // left on the server after a failure
     QStringList sinVisitar;
 };
 

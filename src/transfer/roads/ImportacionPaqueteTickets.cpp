@@ -204,7 +204,7 @@ bool TImportacionPaqueteTickets::Cargar()
     }
     // Checked whole before it is unpacked here: the unpacking would say each damaged member in a
     // box of its own, and not what it means.
-    if (const QString dano = danoArchivo(archivo, carpeta); !dano.isEmpty()) {
+    if (const QString dano = opciones_.Comprobados ? QString() : danoArchivo(archivo, carpeta); !dano.isEmpty()) {
         fallo(textoPaqueteDanado(archivo, dano));
         return false;
     }

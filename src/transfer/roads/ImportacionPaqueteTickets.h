@@ -17,6 +17,9 @@ struct TOpcionesImportacionTickets {
     // the log; the notice of the counts (Aviso) is the window's.
     bool Desatendido = false;
     bool MostrarProgreso = false; // the unpacking's progress window
+    // Every package given was checked whole by the caller (the poll, after its download): it is
+    // not read a second time before its unpacking.
+    bool Comprobados = false;
     // Where the road's notices go (the caller's receiver, taken as the road is made); none: the
     // dialogs.
     traspasos::TReceptorAvisos* Avisos = nullptr;

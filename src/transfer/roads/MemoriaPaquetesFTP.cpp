@@ -66,9 +66,33 @@ QString TMemoriaPaquetesFTP::Fallo(const std::exception& e) const
 {
     if (dynamic_cast<const ErrorMemoriaPaquetes*>(&e))
         return QString::fromUtf8(e.what());
+    // The engine's own words, on a line of their own: the texts chosen by its error code belong
+    // to the management tables (an exception of a trigger here is no till's).
+    const auto* bd = dynamic_cast<const fb::FbError*>(&e);
+    const QString causa = bd ? enUnaLinea(bd->message()) : enUnaLinea(TextoError(e));
     return QStringLiteral("No se puede usar la tabla %1 de la base de datos %2 (los paquetes recibidos "
-                          "por FTP): %3")
-        .arg(Tabla, ruta_, enUnaLinea(TextoError(e)));
+                          "por FTP):\r\n%3")
+        .arg(Tabla, ruta_, causa);
+}
+
+void TMemoriaPaquetesFTP::Comprobar()
+{
+    try {
+        if (!db_.connected())
+            throw Error(QStringLiteral("no hay conexión con la base de datos"));
+        fb::Transaction tr(db_, fb::TransactionParams{});
+        tr.start();
+        fb::Statement st(tr);
+        st.prepare(QStringLiteral("SELECT CLAVE, CARPETA, NOMBRE, TAMANO, FECHASERVIDOR, HUELLA, ARCHIVADO, "
+                                  "NOMBREARCHIVADO, FECHA FROM %1 WHERE 1 = 0")
+                       .arg(Tabla));
+        st.execute();
+        st.fetch();
+        st.closeCursor();
+        tr.commit();
+    } catch (const std::exception& e) {
+        throw ErrorMemoriaPaquetes(Fallo(e));
+    }
 }
 
 void TMemoriaPaquetesFTP::Avisar(const std::exception& e)

@@ -78,6 +78,8 @@ public:
     // Throws ErrorMemoriaPaquetes.
     void Abrir(const QString& ruta, const QString& usuario, const QString& clave);
     bool Abierta() const { return db_.connected(); }
+    // Whether the table is there with its columns and can be read; throws ErrorMemoriaPaquetes.
+    void Comprobar();
 
     // The package `nombre` of the store folder `carpeta`, held for this poll; nullptr when
     // another poll holds it now. Throws ErrorMemoriaPaquetes.

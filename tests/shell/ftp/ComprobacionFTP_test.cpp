@@ -11,6 +11,8 @@
 #include "services/progress/PantallaProgreso.h"
 #include "shell/ftp/ComprobacionFTP.h"
 #include "shell/ftp/GestionFTP.h"
+#include "transfer/roads/ClienteFTPPaquetes.h"
+#include "transfer/roads/MemoriaPaquetesFTP.h"
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -118,6 +120,8 @@ public:
 
     bool ok() const { return escucha_ >= 0; }
     int port() const { return port_; }
+    // Every upload is answered 226 and then never kept nor listed.
+    std::atomic<bool> pierdeSubidas{false};
     int conexiones() const { return conexiones_; } // control connections accepted
     QStringList ordenes() const
     {
@@ -289,7 +293,7 @@ private:
                 }
                 if (d >= 0)
                     close(d);
-                {
+                if (!pierdeSubidas) {
                     std::lock_guard<std::mutex> l(m_);
                     subidos_ << ruta;
                 }
@@ -612,7 +616,8 @@ TEST(ComprobacionFTP, AServerThatStopsInTheMiddleOfADownloadLeavesThePackageForT
             EXPECT_EQ(srv.conexiones(), roto ? 2 : 1);
             // A package all of whose tickets were in already is not counted again.
             EXPECT_EQ(r.Importados, roto ? (c.nuevos > 0 ? 1 : 0) : 2) << diario.toStdString();
-            EXPECT_EQ(r.Pendientes, roto ? 1 : 0) << diario.toStdString();
+            EXPECT_EQ(r.Pendientes, 0) << diario.toStdString();
+            EXPECT_EQ(r.Fallidos, roto ? 1 : 0) << diario.toStdString();
             EXPECT_EQ(r.Errores >= 1, roto) << diario.toStdString();
             EXPECT_TRUE(guion.mostrados().empty());
             const QStringList ordenes = srv.ordenes();
@@ -664,12 +669,14 @@ TEST(ComprobacionFTP, AServerThatStopsInTheMiddleOfADownloadLeavesThePackageForT
 TEST(ComprobacionFTP, APackageTakenAwayIsGoneAndADeadServerLeavesEveryPackageCounted)
 {
     const TiemposRedRestaurados restaurar;
+    QTemporaryDir datos;
+    const paquetes::Sitios sitios = paquetes::crearSitios(datos.path());
     using Corte = FtpQueSeCorta::Corte;
     const QByteArray bytes(4000, 'x');
     struct Caso {
         const char* nombre;
         QList<FtpQueSeCorta::Paquete> paquetes;
-        int pendientes;
+        int pendientes, fallidos;
         QStringList sinVisitar;
         QString linea;
     };
@@ -677,17 +684,18 @@ TEST(ComprobacionFTP, APackageTakenAwayIsGoneAndADeadServerLeavesEveryPackageCou
         {"taken away",
          {{"Retirado.zip", bytes, Corte::Desaparece}},
          0,
+         0,
          {},
          "Retirado.zip\" ya no está en el servidor"},
         {"server dies",
          {{"Muere.zip", bytes, Corte::CierraYMuere},
           {"Detras.zip", bytes, Corte::Ninguno},
           {"Otro.zip", bytes, Corte::Ninguno}},
-         3,
+         2,
+         1,
          {"TIENDA02"},
-         "Comprobación FTP terminada: 0 paquetes importados, 3 pendientes. Sin revisar por falta de "
-         "conexión: "
-         "TIENDA02."},
+         "Comprobación FTP terminada: 0 paquetes importados, 2 pendientes, 1 fallido. Sin revisar por falta "
+         "de conexión: TIENDA02."},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -696,6 +704,7 @@ TEST(ComprobacionFTP, APackageTakenAwayIsGoneAndADeadServerLeavesEveryPackageCou
         FtpQueSeCorta srv(QStringLiteral("TIENDA01"), c.paquetes);
         ASSERT_TRUE(srv.ok());
         TParametrosEnvio parametros;
+        paquetes::ajustesCentral(parametros, sitios);
         apuntarA(parametros, srv);
         net::tiemposRedPorDefecto() = {2, 2};
         TSitioPrueba dt{parametros};
@@ -703,6 +712,7 @@ TEST(ComprobacionFTP, APackageTakenAwayIsGoneAndADeadServerLeavesEveryPackageCou
         const QString diario = leer(FicheroDiario());
         EXPECT_EQ(r.Importados, 0) << diario.toStdString();
         EXPECT_EQ(r.Pendientes, c.pendientes) << diario.toStdString();
+        EXPECT_EQ(r.Fallidos, c.fallidos) << diario.toStdString();
         EXPECT_EQ(r.SinVisitar, c.sinVisitar) << diario.toStdString();
         EXPECT_TRUE(diario.contains(c.linea)) << diario.toStdString();
         EXPECT_EQ(ficheros(CarpetaPaquetesFTP()), QStringList());
@@ -766,7 +776,7 @@ TEST(ComprobacionFTP, OddButHarmlessNamesAreFetchedImportedAndArchived)
 
 // The head office's database server is down: the poll stops at the first package with its
 // failure told once, and every package waits on the FTP server for the next poll.
-TEST(ComprobacionFTP, ADatabaseServerDownEndsThePollAtTheFirstPackage)
+TEST(ComprobacionFTP, ADatabaseServerDownIsAFailureAndNothingIsFetched)
 {
     TParametrosEnvio parametros;
     QTemporaryDir datos;
@@ -803,15 +813,18 @@ TEST(ComprobacionFTP, ADatabaseServerDownEndsThePollAtTheFirstPackage)
     const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt.Contexto);
     const QString diario = leer(FicheroDiario());
     EXPECT_EQ(r.Importados, 0) << diario.toStdString();
-    EXPECT_EQ(diario.count("Carpeta TIENDA01: paquete A.zip: "), 1) << diario.toStdString();
-    EXPECT_FALSE(diario.contains("Carpeta TIENDA02")) << diario.toStdString();
-    EXPECT_FALSE(diario.contains("Carpeta TIENDA03")) << diario.toStdString();
+    // Without the memory of received packages the poll cannot run safely: said as a failure,
+    // with the database's reason, and no folder is touched.
+    ASSERT_EQ(r.Fallos.size(), 1) << diario.toStdString();
+    EXPECT_TRUE(r.Fallos[0].contains("no se puede comprobar con seguridad. No se puede usar la tabla "
+                                     "PAQUETESFTPRECIBIDOS"))
+        << r.Fallos[0].toStdString();
+    EXPECT_TRUE(r.Lineas.last().startsWith("Comprobación FTP terminada sin revisar ninguna carpeta"))
+        << diario.toStdString();
+    EXPECT_EQ(r.SinVisitar, carpetas) << diario.toStdString();
     for (const QString& c : carpetas)
         EXPECT_EQ(ficheros(srv.root() + '/' + c), QStringList{"A.zip"}) << c.toStdString();
-    // Each waits for the next poll, with no local copy in its way.
-    EXPECT_EQ(r.Pendientes, 1) << diario.toStdString();
-    EXPECT_EQ(r.SinVisitar, QStringList({"TIENDA02", "TIENDA03"})) << diario.toStdString();
-    EXPECT_EQ(ficheros(CarpetaPaquetesFTP()), QStringList()) << diario.toStdString();
+    EXPECT_FALSE(QDir(CarpetaPaquetesFTP()).exists() && !ficheros(CarpetaPaquetesFTP()).isEmpty());
     net::tiemposRedPorDefecto() = {};
 }
 
@@ -900,6 +913,14 @@ TEST(ComprobacionFTP, AfterTheDatabaseServerCameBackTheNextPollImportsEveryPacka
     }
     EXPECT_EQ(primera.Importados, 0) << primera.Lineas.join('\n').toStdString();
     EXPECT_EQ(primera.SinVisitar, QStringList({"TIENDA02", "TIENDA03"}));
+    // A failure of the poll, counted in its closing line and among the lines the button shows.
+    EXPECT_EQ(primera.Fallidos, 1) << primera.Lineas.join('\n').toStdString();
+    EXPECT_EQ(primera.Fallos.filter("paquete Envio.zip: no se ha importado: se ha perdido la conexión con la "
+                                    "base de datos").size(),
+              1)
+        << primera.Fallos.join('\n').toStdString();
+    EXPECT_TRUE(primera.Lineas.last().contains("0 paquetes importados, 0 pendientes, 1 fallido."))
+        << primera.Lineas.last().toStdString();
     ASSERT_TRUE(servidor.restart());
 
     const TResumenComprobacionFTP segunda = ComprobarFTPCarpetas(dt.Contexto);
@@ -981,6 +1002,9 @@ TEST(ComprobacionFTP, AnImportedPackageTheServerKeepsIsNotFetchedAgainAndA421IsS
             EXPECT_EQ(otra.Importados, 0) << diario.toStdString();
             EXPECT_EQ(otra.Pendientes, 0) << diario.toStdString();
             EXPECT_EQ(otra.SiguenEnServidor, 1) << diario.toStdString();
+            EXPECT_TRUE(diario.contains(
+                "Comprobación FTP terminada: 0 paquetes importados, 1 ya recibido, 0 pendientes."))
+                << diario.toStdString();
             EXPECT_EQ(
                 diario.count("paquete A.zip: ya importado; sigue en el servidor. No se ha podido borrar el "
                              "paquete del servidor: 550 Permiso denegado."),
@@ -1002,7 +1026,8 @@ TEST(ComprobacionFTP, AnImportedPackageTheServerKeepsIsNotFetchedAgainAndA421IsS
         const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt.Contexto);
         const QString diario = leer(FicheroDiario());
         EXPECT_EQ(r.Importados, 1) << diario.toStdString();
-        EXPECT_EQ(r.Pendientes, 1) << diario.toStdString();
+        EXPECT_EQ(r.Pendientes, 0) << diario.toStdString();
+        EXPECT_EQ(r.Fallidos, 1) << diario.toStdString();
         EXPECT_EQ(srv.conexiones(), 2);
         EXPECT_TRUE(
             diario.contains("\"Corta.zip\"; queda en el servidor. El servidor cerró la sesión: 421 Servicio "
@@ -1024,6 +1049,7 @@ TEST(ComprobacionFTP, AFullLocalDiskLeavesThePackageOnTheServer)
     if (!disco.ok())
         GTEST_SKIP() << "no tmpfs can be mounted here";
     QTemporaryDir datos;
+    const paquetes::Sitios sitios = paquetes::crearSitios(datos.path());
     // Too big to download; small, but a megabyte once unpacked.
     QByteArray grande(200 * 1024, '\0');
     for (qsizetype i = 0; i < grande.size(); ++i)
@@ -1044,6 +1070,7 @@ TEST(ComprobacionFTP, AFullLocalDiskLeavesThePackageOnTheServer)
                       {{"Grande.zip", grande, Corte::Ninguno}, {"Ceros.zip", cerosBytes, Corte::Ninguno}});
     ASSERT_TRUE(srv.ok());
     TParametrosEnvio parametros;
+    paquetes::ajustesCentral(parametros, sitios);
     apuntarA(parametros, srv);
     net::tiemposRedPorDefecto() = {2, 2};
     TSitioPrueba dt{parametros};
@@ -1095,8 +1122,8 @@ QByteArray rehacerZip(const QString& zip, const QString& destino, const QString&
 } // namespace
 
 // A store with one package name (no date suffix) and a server that refuses DELE: each package of
-// that name is imported once, and a new one of the same size is not taken for the old one; each
-// keeps its own copy in PROCESADOS. A PROCESADOS that refuses the copy is told as that step,
+// that name is imported once, and a new one of the same size and time is not taken for the old
+// one; each keeps its own copy in PROCESADOS. A PROCESADOS that refuses the copy is told as that step,
 // and the package stays.
 TEST(ComprobacionFTP, ASameNamePackageOfEqualSizeWhileTheFirstStaysIsImportedAndArchivedApart)
 {
@@ -1145,7 +1172,7 @@ TEST(ComprobacionFTP, ASameNamePackageOfEqualSizeWhileTheFirstStaysIsImportedAnd
         << diario.toStdString();
     EXPECT_EQ(ficheros(tienda + "/PROCESADOS"), QStringList{"Envio.zip.PROCESADO"});
 
-    // The same bytes (size and MDTM to the second): not fetched, not archived again.
+    // The same bytes: fetched and compared, not imported nor archived again.
     QFile::remove(FicheroDiario());
     r = ComprobarFTPCarpetas(dt.Contexto);
     diario = leer(FicheroDiario());
@@ -1157,8 +1184,9 @@ TEST(ComprobacionFTP, ASameNamePackageOfEqualSizeWhileTheFirstStaysIsImportedAnd
         << diario.toStdString();
     EXPECT_EQ(ficheros(tienda + "/PROCESADOS"), QStringList{"Envio.zip.PROCESADO"});
 
-    // The next day's package under that name, of the same size, in the same minute.
-    poner(b2, minuto.addSecs(20));
+    // The next day's package under that name, of the same size and the same time to the second:
+    // only its bytes tell it from the first.
+    poner(b2, minuto);
     QFile::remove(FicheroDiario());
     r = ComprobarFTPCarpetas(dt.Contexto);
     diario = leer(FicheroDiario());
@@ -1212,9 +1240,79 @@ TEST(ComprobacionFTP, AProcesadosThatRefusesTheCopyIsToldAsThatStepAndThePackage
     }
 }
 
-// The memory's table cannot be used: said once a poll, with the table and the reason; the poll
-// still imports, and a package all of whose tickets were in already is not counted again.
-TEST(ComprobacionFTP, AMemoryThatCannotBeUsedIsSaidOnceAndNothingIsCountedTwice)
+// A package leaves the store folder only once this poll has seen its copy in PROCESADOS: a row
+// of the memory that says its copy is up while the folder lacks it sends the copy again first;
+// an upload the server said it kept but does not list leaves the package where it is.
+TEST(ComprobacionFTP, APackageLeavesTheServerOnlyOnceThisPollSawItsCopy)
+{
+    TParametrosEnvio parametros;
+    const TiemposRedRestaurados restaurar;
+    QTemporaryDir datos;
+    const paquetes::Sitios sitios = paquetes::crearSitios(datos.path());
+    const QByteArray a = paqueteDelDia(parametros, sitios, datos.filePath("A.zip"), -3);
+    const QString memorizados = QStringLiteral("SELECT COUNT(*) FROM PAQUETESFTPRECIBIDOS");
+    {
+        SCOPED_TRACE("the memory says archived, PROCESADOS lacks the copy");
+        FtpServer srv(FtpServer::Mode::User);
+        ASSERT_TRUE(srv.ok()) << srv.log().toStdString();
+        const QString tienda = srv.makeFolder(QStringLiteral("TIENDA01"));
+        srv.makeFolder(QStringLiteral("TIENDA01/PROCESADOS"));
+        ASSERT_TRUE(QFile::copy(datos.filePath("A.zip"), tienda + "/A.zip"));
+        QFile::setPermissions(tienda + "/A.zip",
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
+        {
+            // What a history restored from a backup newer than the server's folders says.
+            TSitioPrueba previo;
+            TMemoriaPaquetesFTP memoria(previo.Avisos);
+            memoria.Abrir(sitios.central.historico, previo.Conexiones.UsuarioBD, previo.Conexiones.ClaveBD);
+            const auto toma = memoria.Tomar(QStringLiteral("/TIENDA01"), QStringLiteral("A.zip"));
+            ASSERT_TRUE(toma);
+            TPaqueteRecordado r;
+            r.tamano = a.size();
+            r.huella = HuellaFichero(datos.filePath("A.zip"));
+            r.archivado = true;
+            r.nombreArchivado = QStringLiteral("A.zip.PROCESADO");
+            toma->Recordar(r);
+        }
+        testsupport::ProgramHome home;
+        escribirCarpetas({QStringLiteral("TIENDA01")});
+        apuntarAlServidor(parametros, sitios, srv);
+        TSitioPrueba dt{parametros};
+        dt.Conexiones.Desatendido = true;
+        const qint64 antes = paquetes::ticketsEn(sitios.central.historico);
+        const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt.Contexto);
+        const QString diario = leer(FicheroDiario());
+        EXPECT_TRUE(diario.contains("paquete A.zip: ya importado; ahora se ha borrado del servidor."))
+            << diario.toStdString();
+        EXPECT_EQ(r.YaRecibidos, 1) << diario.toStdString();
+        EXPECT_EQ(ficheros(tienda), QStringList());
+        ASSERT_EQ(ficheros(tienda + "/PROCESADOS"), QStringList{"A.zip.PROCESADO"});
+        QFile copia(tienda + "/PROCESADOS/A.zip.PROCESADO");
+        ASSERT_TRUE(copia.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copia.readAll(), a);
+        EXPECT_EQ(paquetes::ticketsEn(sitios.central.historico), antes); // not imported again
+        EXPECT_EQ(entero(sitios.central.historico, memorizados), 0);
+    }
+    {
+        SCOPED_TRACE("the upload is answered, its copy never listed");
+        SondeoTienda01 sondeo(parametros, sitios, 5, {{"B.zip", a, FtpQueSeCorta::Corte::Ninguno}});
+        ASSERT_TRUE(sondeo.srv.ok());
+        sondeo.srv.pierdeSubidas = true;
+        const TResumenComprobacionFTP r = ComprobarFTPCarpetas(sondeo.dt.Contexto);
+        const QString diario = leer(FicheroDiario());
+        const QStringList ordenes = sondeo.srv.ordenes();
+        EXPECT_TRUE(ordenes.filter(QRegularExpression("^STOR ")).size() >= 1) << ordenes.join('\n').toStdString();
+        EXPECT_FALSE(ordenes.contains("DELE B.zip")) << ordenes.join('\n').toStdString();
+        EXPECT_TRUE(diario.contains("No se ha podido copiar el paquete en PROCESADOS: la copia no aparece en "
+                                    "/TIENDA01/PROCESADOS"))
+            << diario.toStdString();
+        EXPECT_EQ(r.Importados, 1) << diario.toStdString(); // imported, and still on the server
+    }
+}
+
+// The memory's table cannot be read: the poll says once, with the table and the reason, that it
+// cannot run safely, and fetches nothing.
+TEST(ComprobacionFTP, AMemoryThatCannotBeReadStopsThePollBeforeAnyPackage)
 {
     TParametrosEnvio parametros;
     const TiemposRedRestaurados restaurar;
@@ -1224,24 +1322,73 @@ TEST(ComprobacionFTP, AMemoryThatCannotBeUsedIsSaidOnceAndNothingIsCountedTwice)
     {
         fb::Database h;
         h.attach(sitios.central.historico);
-        h.executeImmediate(QStringLiteral("CREATE TABLE PAQUETESFTPRECIBIDOS (OTRA INTEGER)"));
+        h.executeImmediate(QStringLiteral("RECREATE TABLE PAQUETESFTPRECIBIDOS (OTRA INTEGER)"));
         h.detach();
     }
-    SondeoTienda01 sondeo(parametros, sitios, 2, {{"A.zip", a, FtpQueSeCorta::Corte::BorradoRechazado}});
+    SondeoTienda01 sondeo(parametros, sitios, 2, {{"A.zip", a, FtpQueSeCorta::Corte::Ninguno}});
     ASSERT_TRUE(sondeo.srv.ok());
-    TSitioPrueba& dt = sondeo.dt;
     const qint64 antes = paquetes::ticketsEn(sitios.central.historico);
-    for (int vuelta = 1; vuelta <= 2; ++vuelta) {
+    const TResumenComprobacionFTP r = ComprobarFTPCarpetas(sondeo.dt.Contexto);
+    const QString diario = leer(FicheroDiario());
+    EXPECT_EQ(diario.count("no se puede comprobar con seguridad. No se puede usar la tabla PAQUETESFTPRECIBIDOS "
+                           "de la base de datos " +
+                           sitios.central.historico),
+              1)
+        << diario.toStdString();
+    // The engine's words on a line of their own.
+    EXPECT_TRUE(diario.contains("(los paquetes recibidos por FTP): / ")) << diario.toStdString();
+    EXPECT_EQ(r.Fallos.size(), 1) << r.Fallos.join('\n').toStdString();
+    EXPECT_EQ(r.Importados, 0) << diario.toStdString();
+    EXPECT_TRUE(sondeo.srv.ordenes().filter("RETR").isEmpty()) << sondeo.srv.ordenes().join('\n').toStdString();
+    EXPECT_EQ(paquetes::ticketsEn(sitios.central.historico), antes);
+}
+
+// The memory refuses every change (a trigger raising an exception) while the server refuses
+// DELE: said once a poll in Spanish with the engine's words; the package is imported once, and
+// its copy in PROCESADOS is never made again.
+TEST(ComprobacionFTP, AMemoryThatCannotBeWrittenAddsNoSecondCopy)
+{
+    TParametrosEnvio parametros;
+    QTemporaryDir datos;
+    const paquetes::Sitios sitios = paquetes::crearSitios(datos.path());
+    const QByteArray a = paqueteDelDia(parametros, sitios, datos.filePath("A.zip"), -3);
+    {
+        TSitioPrueba previo;
+        TMemoriaPaquetesFTP memoria(previo.Avisos);
+        memoria.Abrir(sitios.central.historico, previo.Conexiones.UsuarioBD, previo.Conexiones.ClaveBD);
+    }
+    {
+        fb::Database h;
+        h.attach(sitios.central.historico);
+        h.executeImmediate(QStringLiteral("CREATE EXCEPTION EXMEMORIAPRUEBA 'memoria de prueba cerrada'"));
+        h.executeImmediate(QStringLiteral("CREATE TRIGGER TRMEMORIAPRUEBA FOR PAQUETESFTPRECIBIDOS BEFORE "
+                                          "UPDATE OR DELETE AS BEGIN EXCEPTION EXMEMORIAPRUEBA; END"));
+        h.detach();
+    }
+    FtpServer srv(FtpServer::Mode::User, true, "cmds_denied=DELE\n");
+    ASSERT_TRUE(srv.ok()) << srv.log().toStdString();
+    const QString tienda = srv.makeFolder(QStringLiteral("TIENDA01"));
+    ASSERT_TRUE(QFile::copy(datos.filePath("A.zip"), tienda + "/A.zip"));
+    QFile::setPermissions(tienda + "/A.zip",
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
+    testsupport::ProgramHome home;
+    escribirCarpetas({QStringLiteral("TIENDA01")});
+    apuntarAlServidor(parametros, sitios, srv);
+    TSitioPrueba dt{parametros};
+    dt.Conexiones.Desatendido = true;
+    const qint64 antes = paquetes::ticketsEn(sitios.central.historico);
+    for (int vuelta = 1; vuelta <= 3; ++vuelta) {
         SCOPED_TRACE(vuelta);
         QFile::remove(FicheroDiario());
         const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt.Contexto);
         const QString diario = leer(FicheroDiario());
-        EXPECT_EQ(diario.count("No se puede usar la tabla PAQUETESFTPRECIBIDOS de la base de datos " +
-                               sitios.central.historico),
-                  1)
-            << diario.toStdString();
-        EXPECT_TRUE(r.Fallos.filter("PAQUETESFTPRECIBIDOS").size() == 1) << r.Fallos.join('\n').toStdString();
+        EXPECT_EQ(diario.count("No se puede usar la tabla PAQUETESFTPRECIBIDOS"), 1) << diario.toStdString();
+        EXPECT_TRUE(diario.contains("(los paquetes recibidos por FTP): / ")) << diario.toStdString();
+        EXPECT_TRUE(diario.contains("memoria de prueba cerrada")) << diario.toStdString();
         EXPECT_EQ(r.Importados, vuelta == 1 ? 1 : 0) << diario.toStdString();
+        EXPECT_EQ(r.YaRecibidos, vuelta == 1 ? 0 : 1) << diario.toStdString();
+        EXPECT_EQ(ficheros(tienda + "/PROCESADOS"), QStringList{"A.zip.PROCESADO"}) << diario.toStdString();
+        EXPECT_EQ(ficheros(tienda), QStringList{"A.zip"});
         EXPECT_EQ(paquetes::ticketsEn(sitios.central.historico), antes + 12);
     }
 }

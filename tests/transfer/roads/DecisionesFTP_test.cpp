@@ -70,6 +70,7 @@ TEST(DecisionesFTP, EachListedEntryGetsItsNextStepFromWhatIsKnown)
         };
     };
     const auto igualArchivado = con(tomado(recordado(true)), servidor(100, kHora));
+    const auto yaBajado = con(igualArchivado, [](auto& p) { p.huella = QStringLiteral("aa"); });
     const Caso casos[] = {
         {"a folder", nombre("PROCESADOS", true), P::Ignorar, ""},
         {"the head office's own", nombre("Articulos_y_Precios.zip"), P::Ignorar, ""},
@@ -85,12 +86,16 @@ TEST(DecisionesFTP, EachListedEntryGetsItsNextStepFromWhatIsKnown)
         {"new, no memory", con(nombre("A.zip"), [](auto& p) { p.memoria = TMemoriaFTP::SinMemoria; }),
          P::Descargar, ""},
         {"new, taken", tomado(), P::Descargar, ""},
-        {"remembered, archived copy up: ask the server", tomado(recordado(true)), P::PedirDatos, ""},
-        {"same size and time", igualArchivado, P::SoloArchivar, ""},
+        {"the memory failed: left, said once by it",
+         con(nombre("A.zip"), [](auto& p) { p.memoria = TMemoriaFTP::Fallida; }), P::Fallar, ""},
+        {"remembered, archived copy up: fetched", tomado(recordado(true)), P::Descargar, ""},
+        {"same size and time are no proof: fetched", igualArchivado, P::Descargar, ""},
+        {"...the same hash", con(igualArchivado, huella("aa")), P::SoloArchivar, ""},
+        {"...another hash: a new package", con(igualArchivado, huella("cc")), P::Comprobar, ""},
         {"same size, another time", con(tomado(recordado(true)), servidor(100, kHora.addSecs(20))),
          P::Descargar, ""},
-        {"...fetched: a new package",
-         con(con(tomado(recordado(true)), servidor(100, kHora.addSecs(20))), huella("aa")), P::Comprobar, ""},
+        {"...fetched, the same hash: a time touched, the same package",
+         con(con(tomado(recordado(true)), servidor(100, kHora.addSecs(20))), huella("aa")), P::SoloArchivar, ""},
         {"another size, no time", con(tomado(recordado(true)), servidor(90, QDateTime())), P::Descargar, ""},
         {"same size, no time: the hash says", con(tomado(recordado(true)), servidor(100, QDateTime())),
          P::Descargar, ""},
@@ -106,10 +111,10 @@ TEST(DecisionesFTP, EachListedEntryGetsItsNextStepFromWhatIsKnown)
         {"no copy up yet: fetched, not asked", tomado(recordado(false)), P::Descargar, ""},
         {"...the same bytes: its copy goes up", con(tomado(recordado(false)), huella("aa")), P::SoloArchivar,
          ""},
-        {"archived now", con(igualArchivado, [](auto& p) { p.archivado = QString(); }), P::Archivado,
+        {"archived now", con(yaBajado, [](auto& p) { p.archivado = QString(); }), P::Archivado,
          "paquete A.zip: ya importado; ahora se ha borrado del servidor."},
         {"archiving failed again",
-         con(igualArchivado, [](auto& p) { p.archivado = QStringLiteral("550 No."); }), P::SigueEnServidor,
+         con(yaBajado, [](auto& p) { p.archivado = QStringLiteral("550 No."); }), P::SigueEnServidor,
          "paquete A.zip: ya importado; sigue en el servidor. 550 No."},
         {"fetched, not checked", con(tomado(), huella("bb")), P::Comprobar, ""},
         {"damaged", con(tomado(), bajado("CRC erróneo en A.zip")), P::Quedar,
@@ -239,31 +244,33 @@ TEST(DecisionesFTP, AfterTheImportThePackageIsArchivedRememberedOrLeftWithItsLin
         bool basePerdida, sinServidor;
         std::optional<QString> archivado;
         A accion;
-        bool contar, quedaAlli;
+        bool contar, quedaAlli, yaRecibido;
         QString linea;
     };
     const QString borrar = QStringLiteral(
         "No se ha podido borrar el paquete del servidor: 550 Permiso denegado.");
     const Caso casos[] = {
-        {"the database is gone", bueno, true, false, std::nullopt, A::DejarTodos, false, false, {}},
-        {"not loaded", sinCargar, false, false, std::nullopt, A::DejarParaSiguiente, false, false,
+        {"the database is gone: a failure", bueno, true, false, std::nullopt, A::DejarTodos, false, false, false,
+         "no se ha importado: se ha perdido la conexión con la base de datos; queda en el servidor para la "
+         "próxima comprobación."},
+        {"not loaded", sinCargar, false, false, std::nullopt, A::DejarParaSiguiente, false, false, false,
          "no se ha importado del todo; queda en el servidor. No se ha podido cargar."},
         {"not loaded, and why", conMotivo, false, false, std::nullopt, A::DejarParaSiguiente, false, false,
-         "no se ha importado del todo; queda en el servidor. La base de datos histórica no está abierta."},
-        {"an unknown till", caja, false, false, std::nullopt, A::DejarParaSiguiente, false, false,
+         false, "no se ha importado del todo; queda en el servidor. La base de datos histórica no está abierta."},
+        {"an unknown till", caja, false, false, std::nullopt, A::DejarParaSiguiente, false, false, false,
          "no se ha importado del todo; queda en el servidor. " + caja.Resumen()},
-        {"a row refused", filaRechazada, false, false, std::nullopt, A::DejarParaSiguiente, false, false,
+        {"a row refused", filaRechazada, false, false, std::nullopt, A::DejarParaSiguiente, false, false, false,
          "no se ha importado del todo; queda en el servidor. " + filaRechazada.Resumen()},
-        {"whole: archive it", bueno, false, false, std::nullopt, A::Archivar, false, false, {}},
-        {"archived", bueno, false, false, QString(), A::Terminar, true, false, hecho},
-        {"its DELE refused", bueno, false, false, borrar, A::RecordarEnServidor, true, true,
+        {"whole: archive it", bueno, false, false, std::nullopt, A::Archivar, false, false, false, {}},
+        {"archived", bueno, false, false, QString(), A::Terminar, true, false, false, hecho},
+        {"its DELE refused", bueno, false, false, borrar, A::RecordarEnServidor, true, true, false,
          hecho + ' ' + borrar},
-        {"the server lost", bueno, false, true, std::nullopt, A::RecordarEnServidor, true, true,
+        {"the server lost", bueno, false, true, std::nullopt, A::RecordarEnServidor, true, true, false,
          hecho + " No se ha podido borrar del servidor: no hay conexión."},
-        {"here already, archived", repetido, false, false, QString(), A::Terminar, false, false,
+        {"here already, archived", repetido, false, false, QString(), A::Terminar, false, false, true,
          "ya estaba " + repetido.Resumen()},
         {"here already, DELE refused", repetido, false, false, borrar, A::RecordarEnServidor, false, false,
-         "ya estaba " + repetido.Resumen() + ' ' + borrar},
+         true, "ya estaba " + repetido.Resumen() + ' ' + borrar},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.que);
@@ -276,6 +283,7 @@ TEST(DecisionesFTP, AfterTheImportThePackageIsArchivedRememberedOrLeftWithItsLin
         EXPECT_EQ(int(d.accion), int(c.accion));
         EXPECT_EQ(d.contar, c.contar);
         EXPECT_EQ(d.quedaAlli, c.quedaAlli);
+        EXPECT_EQ(d.yaRecibido, c.yaRecibido);
         EXPECT_EQ(d.linea, c.linea);
     }
 }
@@ -286,16 +294,30 @@ TEST(DecisionesFTP, TheClosingLineCountsWhatStaysAndWhatWasNotVisited)
         TCierreComprobacionFTP c;
         const char* linea;
     };
+    const auto cierre = [](int importados, int quedanAlli, int pendientes, int yaRecibidos = 0, int deOtra = 0,
+                           int fallidos = 0) {
+        TCierreComprobacionFTP c;
+        c.importados = importados;
+        c.quedanAlli = quedanAlli;
+        c.pendientes = pendientes;
+        c.yaRecibidos = yaRecibidos;
+        c.deOtra = deOtra;
+        c.fallidos = fallidos;
+        return c;
+    };
+    TCierreComprobacionFTP detenida = cierre(0, 0, 1);
+    detenida.senal = QStringLiteral("SIGTERM");
+    detenida.sinVisitar = QStringList{QStringLiteral("T2"), QStringLiteral("T3")};
     const Caso casos[] = {
-        {{{}, 2, 0, 3, {}}, "Comprobación FTP terminada: 2 paquetes importados, 3 pendientes."},
-        {{{}, 1, 1, 0, {}},
-         "Comprobación FTP terminada: 1 paquete importado (queda en el servidor), 0 pendientes."},
-        {{{}, 2, 1, 0, {}},
+        {cierre(2, 0, 3), "Comprobación FTP terminada: 2 paquetes importados, 3 pendientes."},
+        {cierre(1, 1, 0), "Comprobación FTP terminada: 1 paquete importado (queda en el servidor), 0 pendientes."},
+        {cierre(2, 1, 0),
          "Comprobación FTP terminada: 2 paquetes importados (1 queda en el servidor), 0 pendientes."},
-        {{QStringLiteral("SIGTERM"), 0, 0, 1, {QStringLiteral("T2"), QStringLiteral("T3")}},
-         "Comprobación FTP detenida por una señal (SIGTERM): 0 paquetes importados, 1 pendiente. Sin revisar "
-         "por "
-         "falta de conexión: T2, T3."},
+        {cierre(1, 0, 2, 3, 1, 1),
+         "Comprobación FTP terminada: 1 paquete importado, 3 ya recibidos, 1 recogido por otra comprobación, 2 "
+         "pendientes, 1 fallido."},
+        {detenida, "Comprobación FTP detenida por una señal (SIGTERM): 0 paquetes importados, 1 pendiente. Sin "
+                   "revisar por falta de conexión: T2, T3."},
     };
     for (const Caso& c : casos)
         EXPECT_EQ(LineaCierreComprobacion(c.c), QString::fromUtf8(c.linea));
