@@ -10,12 +10,14 @@
 #include "services/dialogs/DialogosDesatendidos.h"
 #include "services/settings/ParametrosEnvio.h"
 #include <QHash>
+#include <set>
 #include <functional>
 #include <QElapsedTimer>
 #include <QThread>
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <tuple>
 #include <unordered_set>
 
 namespace {
@@ -83,29 +85,52 @@ public:
         ejecutar(QStringLiteral("SAVEPOINT RECEPCION"));
         abierta_ = true;
     }
-    // The row is whole: it stays with its group.
+    // The row is whole: it stays with its group. Its savepoint is open until the release
+    // went through: a failed release is undone as a refused row is.
     void Terminar()
     {
-        abierta_ = false;
+        if (r_.AntesDeCerrarFila)
+            r_.AntesDeCerrarFila(false);
         ejecutar(QStringLiteral("RELEASE SAVEPOINT RECEPCION ONLY"));
+        abierta_ = false;
         if (pendientes_++ == 0)
             edad_.start();
     }
+    // Undoes the open row. When its rollback fails the half row would go in with the group's
+    // commit: the whole group goes back instead, and the run ends with it.
     void Deshacer()
     {
         if (!abierta_)
             return;
-        abierta_ = false;
-        ejecutar(QStringLiteral("ROLLBACK TO SAVEPOINT RECEPCION"));
+        if (r_.AntesDeCerrarFila)
+            r_.AntesDeCerrarFila(true);
+        try {
+            ejecutar(QStringLiteral("ROLLBACK TO SAVEPOINT RECEPCION"));
+            abierta_ = false;
+        } catch (const std::exception& e) {
+            abierta_ = false;
+            deshecho_ = true;
+            pendientes_ = 0;
+            deshacerSinConexion(tr_);
+            if (fb::connectionLost(e))
+                throw;
+            throw Error(QStringLiteral("No se ha podido deshacer una fila rechazada en la base de datos "
+                                       "histórica; se ha deshecho todo lo no confirmado de la "
+                                       "importación.\r\n%1")
+                            .arg(TextoError(e)));
+        }
     }
     bool Lleno() const
     {
         return pendientes_ >= porGrupo_ || (pendientes_ > 0 && edad_.elapsed() >= kMsGrupo);
     }
-    // Commits what the group holds; the transaction is ended, not retained.
+    // Commits what the group holds; the transaction is ended, not retained. After the group
+    // went back the counts stay those of the last commit.
     void Confirmar()
     {
         Deshacer();
+        if (deshecho_)
+            return;
         if (tr_.inTransaction())
             tr_.commit();
         pendientes_ = 0;
@@ -131,6 +156,7 @@ private:
     std::function<void()> alConfirmar_;
     int pendientes_ = 0;
     bool abierta_ = false;
+    bool deshecho_ = false; // the group went back whole: nothing more is committed
     QElapsedTimer edad_;
 };
 
@@ -544,13 +570,14 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
     TResultadoImportacion resultado;
     std::optional<traspasos::TEspera> espera;
     // Outside the try: what was written before a failure is counted too, as of the last commit.
-    int procesados = 0, descartados = 0, lineasProcesadas = 0, lineasDescartadas = 0;
+    int procesados = 0, descartados = 0, lineasProcesadas = 0, lineasDescartadas = 0, lineasRepetidas = 0;
     struct {
-        int procesados = 0, descartados = 0, repetidos = 0, lineasProcesadas = 0, lineasDescartadas = 0;
+        int procesados = 0, descartados = 0, repetidos = 0, lineasProcesadas = 0, lineasDescartadas = 0,
+            lineasRepetidas = 0;
     } confirmado;
     TGrupo grupo(*this, TicketsPorGrupo, [&] {
-        confirmado = {procesados, descartados, resultado.TicketsRepetidos, lineasProcesadas,
-                      lineasDescartadas};
+        confirmado = {procesados,       descartados,       resultado.TicketsRepetidos,
+                      lineasProcesadas, lineasDescartadas, lineasRepetidas};
     });
     // Without a loaded package there is no folder to take customers from.
     if (carpetaPaquete_.isEmpty())
@@ -652,11 +679,20 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
         espera.emplace(avisos_);
 
         TTicketRecibido ticket; // one for the run: its lines keep their room
-        lineasDescartadas = lineasSinCabecera;
+        lineasDescartadas = resultado.LineasSinCabecera = lineasSinCabecera;
+        // The tickets of this package by till, series and number: a second header of one of
+        // them is the package's fault, not a ticket the head office has.
+        std::set<std::tuple<int, int, qint64>> vistos;
         for (int i = 0; i < total; ++i) {
             const int fila = cabeceras[size_t(i)].fila;
             traspasos::Progreso(avisos_, i, total, QStringLiteral("Cabeceras de Ticket"), false);
             const int idRecibido = cabeceras[size_t(i)].ticket;
+            // A second header of one id: its lines went with the first.
+            if (i > 0 && cabeceras[size_t(i) - 1].ticket == idRecibido) {
+                ++descartados;
+                ++resultado.CabecerasRepetidas;
+                continue;
+            }
             const auto desde = std::lower_bound(lineas.begin(), lineas.end(), idRecibido,
                                                 FilaDeTicket::antes);
             auto hasta = desde;
@@ -680,6 +716,17 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
             }
 
             const TDecisionTicket d = DecidirTicket(ticket, central, resultado.ClientesFallidos, ivas);
+            if ((d.Destino == TDecisionTicket::Escribir || d.Destino == TDecisionTicket::Repetido) &&
+                !esNulo(ticket.Numero)) {
+                const auto clave = std::make_tuple(d.Caja.IdCaja, d.Serie, ticket.Numero.toLongLong());
+                if (vistos.count(clave) > 0) {
+                    ++descartados;
+                    ++resultado.CabecerasRepetidas;
+                    lineasDescartadas += numLineas;
+                    continue;
+                }
+                vistos.insert(clave);
+            }
             switch (d.Destino) {
             case TDecisionTicket::CajaDesconocida:
                 if (!resultado.CajasDesconocidas.contains(d.Motivo))
@@ -723,6 +770,7 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
                     ++procesados;
                     lineasProcesadas += int(d.Lineas.size());
                     lineasDescartadas += d.LineasDescartadas;
+                    lineasRepetidas += d.LineasDescartadas;
                     break;
                 } catch (const std::exception& e) {
                     if (fb::connectionLost(e)) {
@@ -758,6 +806,7 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
         resultado.TicketsDescartados = descartados;
         resultado.LineasProcesadas = lineasProcesadas;
         resultado.LineasDescartadas = lineasDescartadas;
+        resultado.LineasRepetidas = lineasRepetidas;
 
         // The wait window goes first: a box under it would not be seen.
         espera.reset();
@@ -789,6 +838,7 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
         resultado.TicketsRepetidos = confirmado.repetidos;
         resultado.LineasProcesadas = confirmado.lineasProcesadas;
         resultado.LineasDescartadas = confirmado.lineasDescartadas;
+        resultado.LineasRepetidas = confirmado.lineasRepetidas;
         resultado.Fallos << bd_.FalloImportacion(avisos_, e, bd_.IBDBHistorico);
     }
     return resultado;

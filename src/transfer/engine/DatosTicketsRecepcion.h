@@ -4,6 +4,7 @@
 #include "transfer/engine/DatosMaestros.h"
 #include "transfer/engine/DecisionTickets.h"
 #include <QStringList>
+#include <functional>
 
 namespace traspasos {
 class TReceptorAvisos;
@@ -16,6 +17,11 @@ struct TResultadoImportacion {
     int MovimientosProcesados = 0, MovimientosDescartados = 0;
     // Of the discarded, those the head office had received already.
     int TicketsRepetidos = 0, MovimientosRepetidos = 0;
+    // Of the discarded lines, those whose line number their ticket had already (one line).
+    int LineasRepetidas = 0;
+    // What the package holds wrongly, discarded and lost unless it comes again: lines whose
+    // ticket it does not hold, and tickets it holds twice (by id, or by till, series and number).
+    int LineasSinCabecera = 0, CabecerasRepetidas = 0;
     QStringList CajasDesconocidas; // one text per store and till
     // Tickets left out because the head office does not have their customer.
     QStringList TicketsSinCliente;
@@ -49,6 +55,9 @@ public:
     TResultadoImportacion ImportarMovimientosCaja();
     // The boxes of the counts; off when the caller gives one notice of its own.
     bool InformarCuentas = true;
+    // Runs just before a row's savepoint is released (false) or rolled back (true): tests make
+    // that statement fail on the real database here.
+    std::function<void(bool deshacer)> AntesDeCerrarFila;
     // Tickets (or cash movements) committed together; a group also commits once it is a second
     // old. What a stop or a lost connection can take is the open group.
     int TicketsPorGrupo = 100;

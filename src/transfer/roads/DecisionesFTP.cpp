@@ -138,13 +138,9 @@ int PaquetesPendientes(const QList<net::EntradaListado>& entradas, qsizetype des
 
 bool ImportacionLimpia(const TResultadoImportacionTickets& r)
 {
-    // Nothing failed on the way, and no ticket or movement was left out for a reason other
-    // than a repeat or a missing customer: what else is left out is lost unless the package
-    // comes again.
-    const auto& t = r.Tickets;
-    const auto& m = r.Movimientos;
-    return r.Limpio() && t.TicketsDescartados == t.TicketsRepetidos + t.TicketsSinCliente.size() &&
-        m.MovimientosDescartados == m.MovimientosRepetidos;
+    // Nothing failed on the way and every row went in or was here already: the hand import
+    // warns by the same rule.
+    return r.Limpio() && !r.Perdidas();
 }
 
 TDecisionImportado DecidirImportado(const TResultadoImportacionTickets& r, const TPaqueteImportado& p)

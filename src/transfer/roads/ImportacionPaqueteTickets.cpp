@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QFileInfo>
+#include <QLocale>
+#include <cmath>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -34,6 +37,27 @@ QString textoPaqueteDanado(const QString& archivo, const QString& dano)
     return QStringLiteral("El paquete %1 está dañado: no se ha importado nada.\r\nPida a la tienda que lo "
                           "reenvíe.\r\n%2")
         .arg(QDir::toNativeSeparators(archivo), dano);
+}
+
+// The totals' count of tickets as the store wrote it: an integral number in any numeric or text
+// form ("12", "12.0", 12.0, "1,2E1"); none when it is null or not such a number.
+std::optional<qint64> cuentaTickets(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    double d = 0;
+    bool ok = false;
+    if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) {
+        QString texto = v.toString().trimmed();
+        if (const qint64 n = texto.toLongLong(&ok); ok)
+            return n;
+        d = QLocale::c().toDouble(texto.replace(QLatin1Char(','), QLatin1Char('.')), &ok);
+    } else {
+        d = v.toDouble(&ok);
+    }
+    if (!ok || !std::isfinite(d) || d != std::floor(d) || std::abs(d) > 1e15)
+        return std::nullopt;
+    return qint64(d);
 }
 
 const QStringList& tablasPaquete()
@@ -74,11 +98,27 @@ QString TResultadoImportacionTickets::Resumen() const
             cajas << c;
     if (!cajas.isEmpty())
         t += QLatin1Char(' ') + cajas.join(QLatin1Char(' '));
+    if (const QString mal = DefectosPaquete(); !mal.isEmpty())
+        t += QLatin1Char(' ') + mal;
     if (ErrorClientes)
         t += QStringLiteral(" Los clientes del paquete no se han podido importar.");
     else if (Tickets.Error || Movimientos.Error)
         t += QStringLiteral(" La importación ha fallado.");
     return t;
+}
+
+QString TResultadoImportacionTickets::DefectosPaquete() const
+{
+    QStringList partes;
+    if (Tickets.LineasSinCabecera > 0)
+        partes << CuentaTraspaso(Tickets.LineasSinCabecera, QStringLiteral("línea sin su ticket"),
+                                 QStringLiteral("líneas sin su ticket"));
+    if (Tickets.CabecerasRepetidas > 0)
+        partes << CuentaTraspaso(Tickets.CabecerasRepetidas, QStringLiteral("ticket repetido"),
+                                 QStringLiteral("tickets repetidos"));
+    if (partes.isEmpty())
+        return {};
+    return QStringLiteral("El paquete trae %1: no se han importado.").arg(partes.join(QStringLiteral(" y ")));
 }
 
 QString TResultadoImportacionTickets::Aviso() const
@@ -119,6 +159,8 @@ QString TResultadoImportacionTickets::Aviso() const
     if (!cajas.isEmpty())
         t += QStringLiteral("\r\n\r\n") + cajas.join(QStringLiteral("\r\n")) +
             QStringLiteral("\r\nDé de alta la caja y vuelva a importar el paquete.");
+    if (const QString mal = DefectosPaquete(); !mal.isEmpty())
+        t += QStringLiteral("\r\n\r\n") + mal + QStringLiteral(" Pida a la tienda que lo reenvíe.");
     if (!Tickets.TicketsSinCliente.isEmpty())
         t += QStringLiteral("\r\n\r\nLa central no tiene el cliente de estos tickets, que no se han "
                             "importado:\r\n") +
@@ -131,7 +173,10 @@ QString TResultadoImportacionTickets::Aviso() const
 
 bool TResultadoImportacionTickets::Perdidas() const
 {
-    return Tickets.TicketsDescartados > Tickets.TicketsRepetidos || Tickets.LineasDescartadas > 0 ||
+    // A ticket the head office has came with its lines, and a line number received twice in
+    // one ticket is one line; anything else left out is lost unless the package comes again.
+    return Tickets.TicketsDescartados > Tickets.TicketsRepetidos ||
+        Tickets.LineasDescartadas > Tickets.LineasRepetidas ||
         Movimientos.MovimientosDescartados > Movimientos.MovimientosRepetidos || Tickets.Error ||
         Movimientos.Error || ErrorClientes;
 }
@@ -250,15 +295,20 @@ bool TImportacionPaqueteTickets::Cargar()
         tickets_.CargarPaqueteTickets(carpeta);
         // The totals count the tickets the store sent: a headers file that holds fewer lost
         // some on the way, and its import would pass for the whole package.
-        bool numero = false;
-        const int dichos = totales_.NumeroTickets.trimmed().toInt(&numero);
+        const std::optional<qint64> dichos = cuentaTickets(t.valor(QStringLiteral("NUMEROTICKETS")));
+        if (!dichos)
+            throw Error(QStringLiteral("El paquete está incompleto: %1.QV no dice cuántos tickets trae (%2); "
+                                       "pida a la tienda que lo reenvíe.")
+                            .arg(QLatin1String(kTotales),
+                                 totales_.NumeroTickets.isEmpty() ? QStringLiteral("vacío")
+                                                                  : totales_.NumeroTickets));
         const int leidos = tickets_.IBCDSImportacionTickets ? tickets_.IBCDSImportacionTickets->filas() : 0;
-        if (numero && leidos < dichos)
+        if (leidos < *dichos)
             throw Error(
                 QStringLiteral("El paquete está incompleto: %1.QV dice %2 tickets y %3.QV trae %4; pida a "
                                "la tienda que lo reenvíe.")
                     .arg(QLatin1String(kTotales))
-                    .arg(dichos)
+                    .arg(*dichos)
                     .arg(QLatin1String(kCabeceras))
                     .arg(leidos));
     } catch (const std::exception& e) {

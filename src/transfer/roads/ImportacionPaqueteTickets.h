@@ -42,6 +42,9 @@ struct TResultadoImportacionTickets {
     QString Aviso() const;
     // Something of the package did not go in, beyond what had been received already.
     bool Perdidas() const;
+    // "El paquete trae 4 líneas sin su ticket y 1 ticket repetido: no se han importado."; empty
+    // when it holds nothing wrongly.
+    QString DefectosPaquete() const;
     bool Completo() const
     {
         return Importado && !ErrorClientes && !Tickets.Error && !Movimientos.Error &&

@@ -219,7 +219,7 @@ TEST(DecisionesFTP, AfterTheImportThePackageIsArchivedRememberedOrLeftWithItsLin
     conMotivo.Motivo = QStringLiteral("La base de datos histórica no está abierta.");
     TResultadoImportacionTickets fallido = bueno;
     fallido.Tickets.Error = true;
-    TResultadoImportacionTickets sinCliente = bueno; // waits for a package with its customer
+    TResultadoImportacionTickets sinCliente = bueno; // left out: the package stays for its customer
     sinCliente.Tickets.TicketsDescartados = 1;
     sinCliente.Tickets.TicketsSinCliente << QStringLiteral("El ticket 7 de la caja \"01\" (cliente \"C9\")");
     TResultadoImportacionTickets filaRechazada = bueno; // the database refused one ticket's rows
@@ -232,9 +232,8 @@ TEST(DecisionesFTP, AfterTheImportThePackageIsArchivedRememberedOrLeftWithItsLin
 
     EXPECT_TRUE(ImportacionLimpia(bueno));
     EXPECT_TRUE(ImportacionLimpia(repetido));
-    EXPECT_TRUE(ImportacionLimpia(sinCliente));
-    for (const auto* r :
-         {&caja, &sinCargar, &conMotivo, &fallido, &filaRechazada, &movimientoRechazado, &conFallo})
+    for (const auto* r : {&caja, &sinCargar, &conMotivo, &fallido, &filaRechazada, &movimientoRechazado,
+                          &conFallo, &sinCliente})
         EXPECT_FALSE(ImportacionLimpia(*r));
 
     const QString hecho = bueno.Resumen();

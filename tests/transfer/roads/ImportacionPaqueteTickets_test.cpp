@@ -4,6 +4,7 @@
 #include "services/dialogs/DialogosPrueba.h"
 #include "services/progress/Diario.h"
 #include "transfer/engine/Avisos.h"
+#include "transfer/roads/DecisionesFTP.h"
 #include "transfer/roads/ImportacionPaqueteTickets.h"
 #include "platform/fb/FbDatabase.h"
 #include <QDir>
@@ -23,6 +24,26 @@ QString diario()
 }
 
 class ImportacionPaqueteTicketsTest : public paquetes::TPaquetesDelDia {};
+// Sites of its own: what its imports keep is counted against the database.
+class ImportacionPaqueteTicketsGrupoTest : public paquetes::TPaquetesDelDia {};
+
+// The row `n` of a table file's bytes.
+QByteArray filaN(const QByteArray& b, int n)
+{
+    const auto f = paquetes::filasDe(b).at(size_t(n));
+    return b.mid(f.first, f.second - f.first);
+}
+
+// `texto` with the value of its attribute `nombre` set to `valor` (removed when null).
+QByteArray conAtributo(QByteArray texto, const char* nombre, const QByteArray& valor)
+{
+    const QByteArray clave = QByteArray(" ") + nombre + "=\"";
+    const qsizetype i = texto.indexOf(clave);
+    const qsizetype fin = texto.indexOf('"', i + clave.size()) + 1;
+    if (i < 0)
+        return texto;
+    return texto.replace(i, fin - i, valor.isNull() ? QByteArray() : clave + valor + '"');
+}
 // Sites of its own: the package's tickets are new to its head office.
 class ImportacionPaqueteTicketsRechazoTest : public paquetes::TPaquetesDelDia {};
 
@@ -147,4 +168,159 @@ TEST_F(ImportacionPaqueteTicketsRechazoTest, ARefusedTicketIsAFailureOfTheResult
     EXPECT_TRUE(otra.Limpio()) << avisos.Todo().toStdString();
     EXPECT_TRUE(otra.Fallos.isEmpty());
     EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tFallo), 0) << avisos.Todo().toStdString();
+}
+
+// A package is whole only when every row it holds went in or was in the head office already:
+// through the import and the poll's decision, the package goes to be archived or stays on the
+// server with what it lacks said. The totals' count is read in any numeric form and enforced.
+TEST_F(ImportacionPaqueteTicketsTest, APackageIsWholeOnlyWhenEveryRowItHoldsWentInOrWasHereAlready)
+{
+    using Cambio = std::function<void(QByteArray&)>;
+    const auto totales = [](const char* tipo, const QByteArray& valor) {
+        return Cambio([=](QByteArray& b) {
+            b.replace("attrname=\"NUMEROTICKETS\" fieldtype=\"i4\"",
+                      QByteArray("attrname=\"NUMEROTICKETS\" ") + tipo);
+            b = conAtributo(b, "NUMEROTICKETS", valor);
+        });
+    };
+    const Cambio sinUnaCabecera = [](QByteArray& b) {
+        const auto f = paquetes::filasDe(b).at(1);
+        b.remove(f.first, f.second - f.first);
+    };
+    const Cambio copiaDeCabecera = [](QByteArray& b) { // row 1 replaced by a copy of row 0
+        const auto f = paquetes::filasDe(b).at(1);
+        b.replace(f.first, f.second - f.first, filaN(b, 0));
+    };
+    const Cambio copiaConOtroId = [](QByteArray& b) {
+        const auto f = paquetes::filasDe(b).at(1);
+        b.replace(f.first, f.second - f.first, conAtributo(filaN(b, 0), "IDTICKET", "777777"));
+    };
+    const Cambio lineaSinCabecera = [](QByteArray& b) {
+        const auto f = paquetes::filasDe(b).at(0);
+        b.replace(f.first, f.second - f.first, conAtributo(filaN(b, 0), "TICKET", "999999"));
+    };
+    struct Caso {
+        const char* que;
+        std::map<QString, Cambio> cambios;
+        bool cargado, entero;
+        int sinCabecera, cabecerasRepetidas;
+        QString dicho; // in the poll's line or the failures
+    };
+    const QString totalesQV = QStringLiteral("Totales_Ticket.QV"), cabecerasQV = QStringLiteral("Cabeceras_Ticket.QV");
+    const Caso casos[] = {
+        {"as it comes", {}, true, true, 0, 0, {}},
+        {"count as text 12.0", {{totalesQV, totales("fieldtype=\"string\" WIDTH=\"10\"", "12.0")}}, true, true, 0, 0, {}},
+        {"count as a real", {{totalesQV, totales("fieldtype=\"r8\"", "12")}}, true, true, 0, 0, {}},
+        {"count as text, a header lost",
+         {{totalesQV, totales("fieldtype=\"string\" WIDTH=\"10\"", " 12.0 ")}, {cabecerasQV, sinUnaCabecera}},
+         false, false, 0, 0, "Totales_Ticket.QV dice 12 tickets y Cabeceras_Ticket.QV trae 11"},
+        {"no count", {{totalesQV, totales("fieldtype=\"i4\"", QByteArray())}}, false, false, 0, 0,
+         "Totales_Ticket.QV no dice cuántos tickets trae"},
+        {"count not a whole number", {{totalesQV, totales("fieldtype=\"string\" WIDTH=\"10\"", "doce")}}, false,
+         false, 0, 0, "Totales_Ticket.QV no dice cuántos tickets trae (doce)"},
+        {"a line of no header", {{QStringLiteral("Lineas_Ticket.QV"), lineaSinCabecera}}, true, false, 1, 0,
+         "El paquete trae 1 línea sin su ticket: no se han importado."},
+        {"a header replaced by a copy", {{cabecerasQV, copiaDeCabecera}}, true, false, -1, 1, "1 ticket repetido"},
+        {"a copy under another id", {{cabecerasQV, copiaConOtroId}}, true, false, -1, 1, "1 ticket repetido"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.que);
+        avisos.registros.clear();
+        const QString cambiado = home.file(QStringLiteral("in/cambiado.zip"));
+        QFile::remove(cambiado);
+        ASSERT_TRUE(paquetes::reempaquetarBytes(paquete, cambiado, c.cambios));
+        TOpcionesImportacionTickets opciones;
+        opciones.Paquete = cambiado;
+        opciones.Desatendido = true;
+        opciones.Avisos = &avisos;
+        const TResultadoImportacionTickets r = TImportacionPaqueteTickets(dt.Contexto, opciones).Ejecutar();
+        EXPECT_EQ(r.Importado, c.cargado) << avisos.Todo().toStdString();
+        TPaqueteImportado p;
+        p.limpio = ImportacionLimpia(r);
+        EXPECT_EQ(p.limpio, c.entero) << r.Resumen().toStdString();
+        const TDecisionImportado d = DecidirImportado(r, p);
+        EXPECT_EQ(int(d.accion), int(c.entero ? TAccionImportado::Archivar : TAccionImportado::DejarParaSiguiente));
+        if (!c.entero) {
+            EXPECT_TRUE(d.linea.startsWith(QStringLiteral("no se ha importado del todo; queda en el servidor. ")))
+                << d.linea.toStdString();
+        }
+        const QString dicho = d.linea + QLatin1Char('\n') + r.Fallos.join(QLatin1Char('\n'));
+        EXPECT_TRUE(dicho.contains(c.dicho)) << dicho.toStdString();
+        if (!c.cargado)
+            continue;
+        // The hand import warns by the same rule.
+        EXPECT_EQ(r.Perdidas(), !c.entero);
+        if (c.entero) {
+            EXPECT_EQ(r.Tickets.TicketsProcesados + r.Tickets.TicketsRepetidos, 12) << r.Resumen().toStdString();
+        }
+        if (c.sinCabecera >= 0) {
+            EXPECT_EQ(r.Tickets.LineasSinCabecera, c.sinCabecera);
+        }
+        EXPECT_EQ(r.Tickets.CabecerasRepetidas, c.cabecerasRepetidas);
+    }
+}
+
+// A ticket's savepoint whose release or rollback the database refuses: the group goes back
+// whole, the run ends failed, and its counts are what the database kept; no half ticket and no
+// ticket counted out while its rows stay in.
+TEST_F(ImportacionPaqueteTicketsGrupoTest, ASavepointTheDatabaseCannotCloseTakesItsGroupBackWhole)
+{
+    const QString historico = sitios_->central.historico;
+    const auto alterar = [&](const char* sql) {
+        fb::Database db;
+        db.attach(historico);
+        db.executeImmediate(QLatin1String(sql));
+        db.detach();
+    };
+    const QString carpeta = home.file(QStringLiteral("in/paquete"));
+    QDir().mkpath(carpeta);
+    TUnZip u;
+    u.setArcName(paquete);
+    u.setExtrPath(carpeta);
+    ASSERT_TRUE(u.Execute());
+    struct Caso {
+        const char* que;
+        bool lineasLimitadas; // tickets of more than two lines are refused
+        bool alDeshacer;      // the savepoint is gone before its rollback, else before its release
+    };
+    for (const Caso& c : {Caso{"its rollback", true, true}, Caso{"its release", false, false}}) {
+        SCOPED_TRACE(c.que);
+        if (c.lineasLimitadas)
+            alterar("ALTER TABLE HISTORICOLINEASTICKET ADD CONSTRAINT CKPRUEBA CHECK (NUMEROLINEA <= 2)");
+        const qint64 antes = paquetes::ticketsEn(historico);
+        const qint64 lineasAntes = testsupport::entero(historico, "SELECT COUNT(*) FROM HISTORICOLINEASTICKET");
+        TDatosTicketsRecepcion& recepcion = dt.TicketsRecepcion;
+        dt.Conexiones.ConectarBDHistorico(historico);
+        recepcion.CargarPaqueteTickets(carpeta);
+        recepcion.InformarCuentas = false;
+        recepcion.TicketsPorGrupo = 3;
+        int cerradas = 0;
+        recepcion.AntesDeCerrarFila = [&](bool deshacer) {
+            // Another statement of the transaction ends the savepoint first.
+            if (deshacer == c.alDeshacer && (deshacer || ++cerradas == 5))
+                dt.Conexiones.IBDBHistorico.executeImmediate(dt.Conexiones.IBTransactionHistorico,
+                                                             QStringLiteral("RELEASE SAVEPOINT RECEPCION ONLY"));
+        };
+        const TResultadoImportacion r = recepcion.ImportarTickets();
+        recepcion.AntesDeCerrarFila = nullptr;
+        recepcion.TicketsPorGrupo = 100;
+        dt.Conexiones.ConectarBDHistorico(QString());
+        if (c.lineasLimitadas)
+            alterar("ALTER TABLE HISTORICOLINEASTICKET DROP CONSTRAINT CKPRUEBA");
+        EXPECT_TRUE(r.Error) << r.Fallos.join('\n').toStdString();
+        EXPECT_EQ(r.Fallos.filter(QStringLiteral("No se ha podido deshacer una fila rechazada")).size(), 1)
+            << r.Fallos.join('\n').toStdString();
+        EXPECT_EQ(paquetes::ticketsEn(historico), antes + r.TicketsProcesados);
+        EXPECT_EQ(testsupport::entero(historico, "SELECT COUNT(*) FROM HISTORICOLINEASTICKET"),
+                  lineasAntes + r.LineasProcesadas);
+        EXPECT_LT(r.TicketsProcesados + r.TicketsDescartados, 12);
+    }
+    // What went back comes with the package's next import.
+    TOpcionesImportacionTickets opciones;
+    opciones.Paquete = paquete;
+    opciones.Desatendido = true;
+    opciones.Avisos = &avisos;
+    const TResultadoImportacionTickets r = TImportacionPaqueteTickets(dt.Contexto, opciones).Ejecutar();
+    EXPECT_TRUE(ImportacionLimpia(r)) << r.Resumen().toStdString();
+    EXPECT_EQ(r.Tickets.TicketsProcesados + r.Tickets.TicketsRepetidos, 12);
 }

@@ -223,6 +223,28 @@ TEST_F(ImportacionTicketsTest, TheEndNoticeTellsRepeatsApartFromLosses)
     EXPECT_TRUE(r.Perdidas());
 }
 
+// A package that holds a line of no ticket: the clerk is warned of it as the poll leaves it on
+// the server, not told it went in.
+TEST_F(ImportacionTicketsTest, ALineOfNoTicketIsAWarningOfTheHandImport)
+{
+    const QString cambiado = home.file(QStringLiteral("in/linea.zip"));
+    ASSERT_TRUE(paquetes::reempaquetarBytes(paquete, cambiado,
+                                            {{QStringLiteral("Lineas_Ticket.QV"), [](QByteArray& b) {
+                                                  const auto f = paquetes::filasDe(b).at(0);
+                                                  const qsizetype t = b.indexOf(" TICKET=\"", f.first);
+                                                  b.insert(t + 9, "99");
+                                              }}}));
+    TFormImportacionTickets v(dt.Contexto, nullptr, &avisos);
+    v.FilenameEditFicheroZIP->setText(cambiado);
+    v.BitBtnImportarTickets->click();
+    EXPECT_EQ(v.Resultado().Tickets.LineasSinCabecera, 1) << avisos.Todo().toStdString();
+    ASSERT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tAdvertencia), 1) << avisos.Todo().toStdString();
+    EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tAviso), 0) << avisos.Todo().toStdString();
+    EXPECT_TRUE(avisos.Todo().contains(
+        QStringLiteral("El paquete trae 1 línea sin su ticket: no se han importado. Pida a la tienda que lo reenvíe.")))
+        << avisos.Todo().toStdString();
+}
+
 TEST_F(ImportacionTicketsTest, APackageWithoutItsTotalsIsAClearMessage)
 {
     // The same package without Totales_Ticket.QV.

@@ -15,7 +15,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
 #include <initializer_list>
+#include <vector>
 #include <map>
 #include <stdexcept>
 
@@ -106,6 +108,46 @@ inline void multiplicarTickets(const QString& bd, int veces)
     }
     tr.commit();
     db.detach();
+}
+
+// The package `paquete` packed again as `destino` with each member named in `cambios` (its file
+// name, any case) changed in its bytes; false when it could not be unpacked or packed.
+inline bool reempaquetarBytes(const QString& paquete, const QString& destino,
+                              const std::map<QString, std::function<void(QByteArray&)>>& cambios)
+{
+    QTemporaryDir carpeta;
+    TUnZip u;
+    u.setArcName(paquete);
+    u.setExtrPath(carpeta.path());
+    if (!u.Execute())
+        return false;
+    TZip zip;
+    zip.setArcName(destino);
+    for (const QString& f : QDir(carpeta.path()).entryList(QDir::Files)) {
+        const QString ruta = QDir(carpeta.path()).filePath(f);
+        for (const auto& [miembro, cambiar] : cambios)
+            if (f.compare(miembro, Qt::CaseInsensitive) == 0) {
+                QFile fichero(ruta);
+                if (!fichero.open(QIODevice::ReadOnly))
+                    return false;
+                QByteArray b = fichero.readAll();
+                fichero.close();
+                cambiar(b);
+                if (!fichero.open(QIODevice::WriteOnly | QIODevice::Truncate) || fichero.write(b) != b.size())
+                    return false;
+            }
+        zip.Files() << ruta;
+    }
+    return zip.Execute();
+}
+
+// The rows of a table file's bytes, as [start, end) of each "<ROW .../>".
+inline std::vector<std::pair<qsizetype, qsizetype>> filasDe(const QByteArray& b)
+{
+    std::vector<std::pair<qsizetype, qsizetype>> filas;
+    for (qsizetype i = b.indexOf("<ROW "); i >= 0; i = b.indexOf("<ROW ", i + 1))
+        filas.push_back({i, b.indexOf("/>", i) + 2});
+    return filas;
 }
 
 // Points the run at the head office.
