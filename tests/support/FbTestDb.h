@@ -24,4 +24,8 @@ private:
     std::unique_ptr<fb::Transaction> tr_;
 };
 
+// Marks a database that nobody holds open read-only (true) or read-write again, as its
+// administrator would.
+void setReadOnly(const QString& path, bool readOnly);
+
 } // namespace testsupport

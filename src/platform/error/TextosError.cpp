@@ -108,18 +108,37 @@ TextosAviso TextosErrorBD(const fb::FbError& error)
                 QStringLiteral("Otro programa u otra copia del motor de base de datos tiene abierto el "
                                "fichero\r\n%1.\r\nCiérrelo y vuelva a intentarlo.")
                     .arg(fichero)};
+    const QString motor = LineaMotor(error.message());
+    const auto conMotor = [&motor](QString largo) {
+        if (!motor.isEmpty())
+            largo += QStringLiteral("\r\n") + motor;
+        return largo;
+    };
+    if (error.hasCode(fb::isc::read_only_database)) {
+        const QString cual = error.database().isEmpty() ? QString() : QLatin1Char(' ') + error.database();
+        return {QStringLiteral("La base de datos%1 es de solo lectura").arg(cual),
+                conMotor(QStringLiteral("No se ha cambiado nada: la base de datos está puesta en modo de solo "
+                                        "lectura.\r\nPóngala en modo de lectura y escritura y vuelva a "
+                                        "intentarlo."))};
+    }
+    // A connection this program had and lost (the server stopped or restarted, the network cut):
+    // named, and attached again at its next use. A first connection the server refuses keeps the
+    // texts by code below.
+    if (fb::connectionLost(error) && !error.database().isEmpty())
+        return {QStringLiteral("Se ha perdido la conexión con la base de datos %1").arg(error.database()),
+                conMotor(QStringLiteral("Se ha cortado la conexión con el servidor de la base de datos "
+                                        "(servidor detenido, red caída o base de datos cerrada).\r\n"
+                                        "Se volverá a conectar en cuanto se use de nuevo y el servidor "
+                                        "responda."))};
     // A connection the server or the network cut, whatever words the engine gave it ("Error
     // writing data to the connection", "connection shutdown"): said in Spanish, the engine's
     // own words kept as the last line. The two codes with a text of their own keep it.
     if (fb::connectionLost(error) && error.iscCode() != fb::isc::network_read &&
         error.iscCode() != fb::isc::network_error) {
-        QString largo = QStringLiteral("Se ha cortado la conexión con el servidor de la base de datos "
-                                       "(servidor detenido, red caída o base de datos cerrada).\r\n"
-                                       "Compruebe que el servidor está en marcha y vuelva a intentarlo.");
-        const QString motor = LineaMotor(error.message());
-        if (!motor.isEmpty())
-            largo += QStringLiteral("\r\n") + motor;
-        return {QStringLiteral("Se ha perdido la conexión con la base de datos"), largo};
+        return {QStringLiteral("Se ha perdido la conexión con la base de datos"),
+                conMotor(QStringLiteral("Se ha cortado la conexión con el servidor de la base de datos "
+                                        "(servidor detenido, red caída o base de datos cerrada).\r\n"
+                                        "Compruebe que el servidor está en marcha y vuelva a intentarlo."))};
     }
     return TextosErrorBD(error.iscCode(), error.message());
 }

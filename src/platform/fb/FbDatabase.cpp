@@ -101,12 +101,10 @@ void Database::attach(const QString& path, const QString& user, const QString& p
     connect(path, user, password, false, {});
 }
 
-void Database::connect(const QString& path, const QString& user, const QString& password, bool create,
-                       const CreateOptions& options)
+namespace {
+
+std::string loginBlock(const QString& user, const QString& password)
 {
-    if (handle_ != 0)
-        detach();
-    prepareEmbeddedEngine();
     std::string dpb;
     dpb.push_back(char(isc_dpb_version1));
     if (!user.isEmpty())
@@ -115,6 +113,18 @@ void Database::connect(const QString& path, const QString& user, const QString& 
         addString(dpb, isc_dpb_password, toLatin1Checked(password));
     addString(dpb, isc_dpb_lc_ctype, "ISO8859_1");
     addInt(dpb, isc_dpb_sql_dialect, 1);
+    return dpb;
+}
+
+} // namespace
+
+void Database::connect(const QString& path, const QString& user, const QString& password, bool create,
+                       const CreateOptions& options)
+{
+    if (handle_ != 0 || lost_)
+        detach();
+    prepareEmbeddedEngine();
+    std::string dpb = loginBlock(user, password);
     if (create) {
         addString(dpb, isc_dpb_set_db_charset, "ISO8859_1");
         addInt(dpb, isc_dpb_page_size, options.pageSize);
@@ -130,6 +140,42 @@ void Database::connect(const QString& path, const QString& user, const QString& 
     check(status);
     handle_ = h;
     path_ = path;
+    user_ = user;
+    password_ = password;
+}
+
+void Database::reattach()
+{
+    // What the lost attachment held went with it: statements are prepared again at their next
+    // use, transactions start anew.
+    for (Statement* s : statements_)
+        s->dropLost();
+    for (Transaction* t : transactions_)
+        t->handle_ = 0;
+    if (handle_ != 0) {
+        ISC_STATUS_ARRAY status;
+        isc_detach_database(status, &handle_);
+        handle_ = 0;
+    }
+    const std::string dpb = loginBlock(user_, password_);
+    const QByteArray file = path_.toLocal8Bit();
+    ISC_STATUS_ARRAY status;
+    isc_db_handle h = 0;
+    isc_attach_database(status, 0, file.constData(), &h, short(dpb.size()), dpb.data());
+    try {
+        check(status);
+    } catch (const FbError& e) {
+        std::vector<long> codes{isc::network_error};
+        codes.insert(codes.end(), e.codes().begin(), e.codes().end());
+        FbError perdida(isc::network_error, -902,
+                        QStringLiteral("Se ha perdido la conexión con la base de datos %1.\n").arg(path_) +
+                            e.message(),
+                        std::move(codes), e.strings(), e.osError());
+        perdida.setDatabase(path_);
+        throw perdida;
+    }
+    handle_ = h;
+    lost_ = false;
 }
 
 void Database::detach()
@@ -166,24 +212,25 @@ void Database::checkStatus(const ISC_STATUS* status)
 {
     try {
         check(status);
-    } catch (const FbError& e) {
+    } catch (FbError& e) {
+        e.setDatabase(path_);
         if (connectionLost(e))
             lost_ = true;
         throw;
     }
 }
 
-void Database::requireAlive() const
+void Database::requireAlive()
 {
+    if (lost_)
+        reattach();
     if (handle_ == 0)
         throw FbError(0, 0, QStringLiteral("La base de datos no está conectada."));
-    if (lost_)
-        throw FbError(isc::network_error, -902,
-                      QStringLiteral("Se ha perdido la conexión con la base de datos %1.").arg(path_));
 }
 
 void Database::executeImmediate(Transaction& tr, const QString& sql)
 {
+    requireAlive();
     tr.ensureStarted();
     const QByteArray text = toLatin1Checked(sql);
     ISC_STATUS_ARRAY status;

@@ -32,10 +32,13 @@ public:
     // Rolls back every open transaction (a close never commits), frees statements, then
     // detaches. A connection already lost is let go without an error.
     void detach();
-    // Attached, and the connection was not found lost since.
-    bool connected() const { return handle_ != 0 && !lost_; }
-    // An operation found the connection gone (server stopped, network cut): every use fails
-    // until the database is detached and attached again.
+    // Attached and not detached since. A connection found lost counts: its next use attaches
+    // it again.
+    bool connected() const { return handle_ != 0 || lost_; }
+    // An operation found the connection gone (server stopped, network cut): the next use attaches
+    // again with the same login, and until the server answers it fails saying the connection to
+    // this database was lost. The transactions running when it went are gone with their work
+    // (see Transaction::commit).
     bool lost() const { return lost_; }
     const QString& path() const { return path_; }
 
@@ -53,12 +56,16 @@ private:
                  const CreateOptions& options);
     // check() that also marks the connection lost when the error says so.
     void checkStatus(const ISC_STATUS* status);
-    // Throws the lost connection's error before the engine is asked anything on it.
-    void requireAlive() const;
+    // Before the engine is asked anything: a connection found lost is attached again, and
+    // throws the lost connection's error while the server does not answer.
+    void requireAlive();
+    void reattach();
 
     isc_db_handle handle_ = 0;
     bool lost_ = false;
     QString path_;
+    // The login of the last attach, for attaching again after a loss (never written anywhere).
+    QString user_, password_;
     std::set<Transaction*> transactions_;
     std::set<Statement*> statements_;
 };

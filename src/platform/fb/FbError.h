@@ -42,13 +42,22 @@ public:
         return *this;
     }
 
+    // The database the error came from (its connection string), when a connection raised it:
+    // the texts of a lost connection or a read-only database name it.
+    const QString& database() const { return database_; }
+    FbError& setDatabase(const QString& path)
+    {
+        database_ = path;
+        return *this;
+    }
+
 private:
     long iscCode_;
     int sqlCode_;
     std::vector<long> codes_;
     std::vector<QString> strings_;
     int osError_;
-    QString table_, rowCode_;
+    QString table_, rowCode_, database_;
 };
 
 // Common gds codes the program switches on.
@@ -71,6 +80,8 @@ constexpr long except = 335544517;            // a user exception raised by a pr
 constexpr long network_read = 335544741;      // connection lost
 constexpr long io_open_err = 335544734;       // second code of a failed open
 constexpr long already_opened = 335545107;    // file opened by an incompatible engine instance
+constexpr long read_only_database = 335544765; // attempted update on read-only database
+constexpr long conn_lost = 335544648;          // connection lost to database
 } // namespace isc
 
 // The error says the connection itself is gone (server stopped, network cut, database or

@@ -232,8 +232,19 @@ void Statement::release()
     singletonPending_ = false;
 }
 
+void Statement::dropLost()
+{
+    // The handle belonged to the attachment that is gone; the engine has nothing left to free.
+    if (handle_ != 0)
+        reprepare_ = true;
+    handle_ = 0;
+    cursorOpen_ = false;
+    singletonPending_ = false;
+}
+
 void Statement::unprepare()
 {
+    reprepare_ = false;
     release();
     columns_.clear();
 }
@@ -531,6 +542,12 @@ void Statement::bindParams()
 
 void Statement::execute()
 {
+    tr_->database().requireAlive();
+    if (!prepared() && reprepare_) {
+        const std::vector<QVariant> valores = paramValues_;
+        prepare(sql_);
+        paramValues_ = valores;
+    }
     requirePrepared();
     closeCursor();
     tr_->ensureStarted();

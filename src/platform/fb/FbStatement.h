@@ -106,6 +106,8 @@ public:
 private:
     struct Impl;
     void release();
+    // Its connection was lost and is attached again: prepared again at the next execute.
+    void dropLost();
     void bindParams();
     void requirePrepared() const;
     std::vector<int> slotsOf(const QString& name) const;
@@ -120,6 +122,7 @@ private:
     std::unique_ptr<Impl> d_;
     bool cursorOpen_ = false;
     bool singletonPending_ = false;
+    bool reprepare_ = false;
     int stmtType_ = 0;
     friend class Database;
 };

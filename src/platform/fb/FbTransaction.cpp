@@ -46,7 +46,6 @@ void Transaction::start()
 {
     if (inTransaction())
         return;
-    db_.requireAlive();
     char tpb[16];
     int n = 0;
     tpb[n++] = isc_tpb_version3;
@@ -67,9 +66,21 @@ void Transaction::start()
     } else {
         tpb[n++] = params_.nowait ? isc_tpb_nowait : isc_tpb_wait;
     }
-    ISC_STATUS_ARRAY status;
-    isc_start_transaction(status, &handle_, 1, db_.handle(), short(n), tpb);
-    db_.checkStatus(status);
+    for (int intento = 0;; ++intento) {
+        db_.requireAlive();
+        ISC_STATUS_ARRAY status;
+        isc_start_transaction(status, &handle_, 1, db_.handle(), short(n), tpb);
+        try {
+            db_.checkStatus(status);
+            return;
+        } catch (const FbError&) {
+            handle_ = 0;
+            // A connection that died since its last use (a server restarted meanwhile): nothing
+            // was done in this transaction yet, so it is started once more on a new attachment.
+            if (intento > 0 || !db_.lost())
+                throw;
+        }
+    }
 }
 
 void Transaction::end(EndAction a)

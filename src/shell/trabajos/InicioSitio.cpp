@@ -111,8 +111,10 @@ TInicioSitio IniciarSitio(TContextoSitio& sitio, const TArgumentosInicio& argume
             sitio.Parametros.FechaDesde = argumentos.FechaDesde;
             sitio.Parametros.FechaHasta = argumentos.FechaHasta;
         }
+        // In every mode and before any job or road: the lock table first, which the trigger
+        // check asks.
+        ActualizarBDGestion(sitio);
         repararTriggers(sitio);
-        // In every mode and before any job.
         ActualizarBDHistorico(sitio);
     } catch (const std::exception& e) {
         r.Error = true;

@@ -2,8 +2,8 @@
 // The start-up of a site, the same for the main window and the command-line jobs: the mode and
 // dates of the command line, "Envio_TPV.ini" read into the site's settings and its database
 // login, the passwords that could not be read, the price triggers of the management database
-// switched back on when a killed import left them off (said in "Tramexa.log"), and the
-// history-database upgrade. A job never
+// switched back on when a killed import left them off (said in "Tramexa.log"), and the upgrade of
+// both databases (the tables the roads rely on, made before any road runs). A job never
 // waits at the configuration window: without its settings it does not run.
 #include "shell/trabajos/ArgumentosInicio.h"
 #include <QString>

@@ -3,10 +3,14 @@
 #include "platform/error/Error.h"
 #include "platform/error/TextosError.h"
 #include "services/dialogs/VariosDialogos.h"
+#include "transfer/engine/BloqueoImportacion.h"
 #include "transfer/engine/ContextoSitio.h"
 #include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QThread>
+#include <QUuid>
+#include <functional>
 
 const QString VersionActualizacionHistorico = QStringLiteral("Tramexa TPV 2013");
 const QString FicheroLogActualizacion = QStringLiteral("Actualizacion_TramexaTPV.log");
@@ -382,6 +386,206 @@ QStringList CrearIndicesFechaHistorico(TContextoSitio& sitio)
     return fallos.log;
 }
 
+const QString IndicePendientesHistorico = QStringLiteral("IDXPENDIENTESCLIENTEFECHA");
+
+namespace {
+
+// The poll's memory of the packages it takes from the FTP server (see MemoriaPaquetesFTP.h).
+const QString kCrearPaquetesFTP = QStringLiteral("CREATE TABLE PAQUETESFTPRECIBIDOS (\r\n"
+                                                 "  CLAVE VARCHAR(64) NOT NULL PRIMARY KEY,\r\n"
+                                                 "  CARPETA VARCHAR(255),\r\n"
+                                                 "  NOMBRE VARCHAR(255),\r\n"
+                                                 "  TAMANO DOUBLE PRECISION,\r\n"
+                                                 "  FECHASERVIDOR VARCHAR(14),\r\n"
+                                                 "  HUELLA VARCHAR(64),\r\n"
+                                                 "  ARCHIVADO SMALLINT,\r\n"
+                                                 "  NOMBREARCHIVADO VARCHAR(800),\r\n"
+                                                 "  FECHA DATE)");
+
+qint64 contar(fb::Database& db, const QString& sql, const QString& nombre = {})
+{
+    fb::Transaction tr(db, fb::TransactionParams{true, true, true, true, 0});
+    fb::Statement st(tr);
+    st.prepare(sql);
+    if (st.hasParam(QStringLiteral("Nombre")))
+        st.setString(QStringLiteral("Nombre"), nombre);
+    st.execute();
+    const qint64 n = st.fetch() ? st.value(0).toLongLong() : 0;
+    st.closeCursor();
+    tr.commit();
+    return n;
+}
+
+bool hayTabla(fb::Database& db, const QString& tabla)
+{
+    return contar(db, QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :Nombre"),
+                  tabla) > 0;
+}
+
+bool hayIndice(fb::Database& db, const QString& indice)
+{
+    return contar(db, QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = :Nombre"),
+                  indice) > 0;
+}
+
+bool hayFilaBloqueo(fb::Database& db)
+{
+    return contar(db,
+                  QStringLiteral("SELECT COUNT(*) FROM BLOQUEOIMPORTACION WHERE IDBLOQUEOIMPORTACION = 1")) > 0;
+}
+
+// One change, made when `hecho` says it is missing. Its transaction waits for another start's
+// uncommitted change of the same object, so the second start meets it made ("already exists")
+// instead of a conflict; a conflict left over (metadata another attachment holds a moment) is
+// tried again a few times. Empty on success, else the engine's words.
+QString aplicar(fb::Database& db, const std::function<bool()>& hecho,
+                const std::function<void(fb::Transaction&)>& cambio, FalloClave* clase)
+{
+    QString motor;
+    for (int intento = 0; intento < 5; ++intento) {
+        if (hecho())
+            return {};
+        try {
+            fb::Transaction tr(db, fb::TransactionParams{}.waitingForLocks(30));
+            tr.start();
+            cambio(tr);
+            tr.commit();
+            return {};
+        } catch (const fb::FbError& e) {
+            *clase = clasificar(e);
+            motor = PalabrasMotor(e.message());
+            if (hecho())
+                return {};
+            if (*clase != FalloClave::EnUso && !yaAplicada(e))
+                return motor;
+        }
+        QThread::msleep(100 * (intento + 1));
+    }
+    return motor;
+}
+
+void ddl(fb::Database& db, fb::Transaction& tr, const QStringList& sentencias)
+{
+    for (const QString& s : sentencias)
+        db.executeImmediate(tr, s);
+}
+
+} // namespace
+
+QStringList CrearTablasGestion(fb::Database& db)
+{
+    QStringList fallos;
+    FalloClave clase = FalloClave::Ninguno;
+    const QString ruta = db.path();
+    const QString motivo = QStringLiteral(" Mientras falte, la importación de datos no puede ejecutarse con "
+                                          "seguridad y no se realiza.");
+    QString r = aplicar(
+        db, [&] { return hayTabla(db, QStringLiteral("BLOQUEOIMPORTACION")); },
+        [&](fb::Transaction& tr) { ddl(db, tr, {traspasos::SentenciaCrearTablaBloqueo()}); }, &clase);
+    if (r.isEmpty()) {
+        // Its own transaction: the grant needs the table committed.
+        try {
+            db.executeImmediate(QStringLiteral("GRANT ALL ON BLOQUEOIMPORTACION TO PUBLIC"));
+        } catch (const fb::FbError&) {
+            // Only the users other than its maker need it; they are told by the import if so.
+        }
+        r = aplicar(
+            db, [&] { return hayFilaBloqueo(db); },
+            [&](fb::Transaction& tr) {
+                fb::Statement st(tr);
+                st.prepare(QStringLiteral("INSERT INTO BLOQUEOIMPORTACION (IDBLOQUEOIMPORTACION, IDBASEDATOS) "
+                                          "VALUES (1, :Id)"));
+                st.setString(QStringLiteral("Id"), QUuid::createUuid().toString(QUuid::WithoutBraces));
+                st.execute();
+            },
+            &clase);
+        if (!r.isEmpty())
+            fallos << QStringLiteral("No se pudo añadir la fila de la tabla BLOQUEOIMPORTACION de la base de "
+                                     "datos %1 (la reserva de las importaciones).%2\r\n%3")
+                          .arg(ruta, motivo, r);
+    } else {
+        fallos << QStringLiteral("No se pudo crear la tabla BLOQUEOIMPORTACION en la base de datos %1 (la "
+                                 "reserva de las importaciones).%2\r\n%3")
+                      .arg(ruta, motivo, r);
+    }
+    return fallos;
+}
+
+QStringList CrearTablasHistorico(fb::Database& db, bool central)
+{
+    QStringList fallos;
+    if (!central) // the poll and the delivery notes are the head office's
+        return fallos;
+    const QString ruta = db.path();
+    FalloClave clase = FalloClave::Ninguno;
+    QString r = aplicar(
+        db, [&] { return hayTabla(db, QStringLiteral("PAQUETESFTPRECIBIDOS")); },
+        [&](fb::Transaction& tr) { ddl(db, tr, {kCrearPaquetesFTP}); }, &clase);
+    if (r.isEmpty()) {
+        try {
+            db.executeImmediate(QStringLiteral("GRANT ALL ON PAQUETESFTPRECIBIDOS TO PUBLIC"));
+        } catch (const fb::FbError&) {
+            // Only the users other than its maker need it; the poll says so if so.
+        }
+    } else {
+        fallos << QStringLiteral("No se pudo crear la tabla PAQUETESFTPRECIBIDOS en la base de datos %1 (los "
+                                 "paquetes recibidos por FTP). Mientras falte, la comprobación del FTP no "
+                                 "puede recoger los paquetes con seguridad y no se realiza.\r\n%2")
+                      .arg(ruta, r);
+    }
+    clase = FalloClave::Ninguno;
+    r = aplicar(
+        db, [&] { return hayIndice(db, IndicePendientesHistorico); },
+        [&](fb::Transaction& tr) {
+            ddl(db, tr,
+                {QStringLiteral("CREATE INDEX %1 ON HISTORICOCABECERASTICKET (CODIGOCLIENTE, FECHAALTA)")
+                     .arg(IndicePendientesHistorico)});
+        },
+        &clase);
+    if (!r.isEmpty())
+        fallos << QStringLiteral("No se pudo crear el índice %1 de la tabla HISTORICOCABECERASTICKET%2. "
+                                 "Mientras falte, la lista de tickets pendientes tarda más en mostrarse.%3"
+                                 "\r\n%4")
+                      .arg(IndicePendientesHistorico,
+                           clase == FalloClave::EnUso ? QStringLiteral(": otro programa está usando la tabla")
+                                                      : QString(),
+                           clase == FalloClave::EnUso
+                               ? QStringLiteral(" Se intentará de nuevo en el próximo arranque.")
+                               : QString(),
+                           r);
+    return fallos;
+}
+
+QStringList ActualizarBDGestion(TContextoSitio& sitio)
+{
+    const QString ruta = sitio.Parametros.RutaBDV7;
+    if (ruta.trimmed().isEmpty())
+        return {};
+    fb::Database db;
+    try {
+        db.attach(ruta, sitio.Conexiones.UsuarioBD, sitio.Conexiones.ClaveBD);
+    } catch (const std::exception&) {
+        return {};
+    }
+    QStringList fallos;
+    try {
+        fallos = CrearTablasGestion(db);
+    } catch (const std::exception& e) {
+        fallos << QStringLiteral("No se pudo comprobar la base de datos %1 al arrancar: la importación de "
+                                 "datos no puede ejecutarse con seguridad.\r\n%2")
+                      .arg(ruta, PalabrasMotor(TextoError(e)));
+    }
+    try {
+        db.detach();
+    } catch (const std::exception&) {
+    }
+    if (!fallos.isEmpty()) {
+        MostrarAviso(QStringLiteral("Error al actualizar la base de datos de gestión"),
+                     fallos.join(QStringLiteral("\r\n\r\n")));
+    }
+    return fallos;
+}
+
 QStringList ActualizarBDHistorico(TContextoSitio& sitio)
 {
     Fallos fallos;
@@ -389,6 +593,9 @@ QStringList ActualizarBDHistorico(TContextoSitio& sitio)
         actualizarPendiente(sitio, fallos);
     crearClaves(sitio, fallos);
     crearIndicesFecha(sitio, fallos);
+    sitio.Conexiones.ConectarBDHistorico(sitio.Parametros.RutaBDHistorico);
+    for (const QString& f : CrearTablasHistorico(sitio.Conexiones.IBDBHistorico, sitio.Central))
+        fallos.anadir(f, f);
     if (!fallos.log.isEmpty()) {
         QSaveFile log(FicheroLogActualizacion);
         if (log.open(QIODevice::WriteOnly))

@@ -1,11 +1,15 @@
 #pragma once
-// The upgrade of a site's history database at start: the send table, the send marks and the
-// marker row of this module, added once; and the unique keys of the received rows.
+// The upgrade of a site's databases at start, before any road runs: the history database's send
+// table, send marks and marker row of this module, added once, and the unique keys of the
+// received rows; and in both databases the tables the roads rely on (no road makes a table).
 #include <QString>
 #include <QStringList>
 #include <vector>
 
 class TContextoSitio;
+namespace fb {
+class Database;
+}
 
 // The ten statements, run in this order, each passed to the server as it stands.
 extern const QStringList SentenciasActualizacionHistorico;
@@ -58,3 +62,18 @@ QString SentenciaIndicesColumna();
 // start. A statement already applied (by a run that was interrupted) is no failure. Failures
 // are written to the log and shown. Returns the failures of this run.
 QStringList ActualizarBDHistorico(TContextoSitio& sitio);
+
+// The tables the roads rely on, each made once when missing: in the management database the import
+// lock (BLOQUEOIMPORTACION and its row); in the head office's history database the FTP poll's
+// memory (PAQUETESFTPRECIBIDOS) and the index the pending-ticket list is read in. Two starts at
+// once on one database both end with them: a start waits for the other's change instead of
+// failing on it. Returns the failures, each a Spanish sentence with the engine's words on the
+// line after it (a read-only database, a user without the right to change it).
+QStringList CrearTablasGestion(fb::Database& db);
+QStringList CrearTablasHistorico(fb::Database& db, bool central);
+// The history database's index for the pending-ticket list (customer, then date).
+extern const QString IndicePendientesHistorico;
+// CrearTablasGestion at start on a connection of its own to the site's management database. A
+// database that does not open is told by whatever uses it next; the failures are said once
+// (box, or "Tramexa.log" in an unattended run) and returned.
+QStringList ActualizarBDGestion(TContextoSitio& sitio);

@@ -1,5 +1,6 @@
 #include "tools/sitiodemo/SitioDemo.h"
 #include "transfer/engine/ScriptBD.h"
+#include "shell/upgrade/ActualizacionBD.h"
 #include "platform/ini/IniFile.h"
 #include <QDir>
 #include <QFile>
@@ -1130,6 +1131,18 @@ RutasSitio crearBasesSitio(const QString& carpeta, const OpcionesSitio& opciones
             db.attach(rutas.historico);
             cargarDemoHistorico(db, opciones.tipo, fechaBase);
             db.detach();
+        }
+        // The tables the start's upgrade makes, as a real start leaves them.
+        {
+            fb::Database db;
+            db.attach(rutas.gestion);
+            QStringList fallos = CrearTablasGestion(db);
+            db.detach();
+            db.attach(rutas.historico);
+            fallos += CrearTablasHistorico(db, opciones.tipo == TipoSitio::Central);
+            db.detach();
+            if (!fallos.isEmpty())
+                throw scriptbd::ErrorScript(fallos.join(QStringLiteral("\r\n")));
         }
         scriptbd::guardarPlantilla(clave + QStringLiteral("|G"), rutas.gestion);
         scriptbd::guardarPlantilla(clave + QStringLiteral("|H"), rutas.historico);

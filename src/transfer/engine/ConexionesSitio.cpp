@@ -168,13 +168,14 @@ void TConexionesSitio::repararTriggers()
     try {
         if (TriggersInactivos() == 0)
             return;
+        // The database's word alone: a held lock is a running import, wherever it runs.
         traspasos::TBloqueoImportacion bloqueo(ruta, UsuarioBD, ClaveBD);
-        if (!bloqueo.Obtenido() && !bloqueo.TitularTerminado()) {
+        if (!bloqueo.Obtenido()) {
             if (!bloqueo.Ocupado())
                 EscribirDiario(
                     QStringLiteral("Los triggers de precios de %1 están desactivados y no se ha podido "
                                    "comprobar si hay una importación en curso: %2")
-                        .arg(ruta, bloqueo.Fallo()));
+                        .arg(ruta, QString(bloqueo.Fallo()).simplified()));
             return; // that import switches them on itself
         }
         ActivarTriggers(0);

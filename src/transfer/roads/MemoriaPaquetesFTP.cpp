@@ -6,17 +6,6 @@
 
 namespace {
 
-const char* const kCrear = "CREATE TABLE PAQUETESFTPRECIBIDOS (\r\n"
-                           "  CLAVE VARCHAR(64) NOT NULL PRIMARY KEY,\r\n"
-                           "  CARPETA VARCHAR(255),\r\n"
-                           "  NOMBRE VARCHAR(255),\r\n"
-                           "  TAMANO DOUBLE PRECISION,\r\n"
-                           "  FECHASERVIDOR VARCHAR(14),\r\n"
-                           "  HUELLA VARCHAR(64),\r\n"
-                           "  ARCHIVADO SMALLINT,\r\n"
-                           "  NOMBREARCHIVADO VARCHAR(800),\r\n"
-                           "  FECHA DATE)";
-
 // Folder and name, whatever characters they hold, as a key the connection can carry.
 QString claveDe(const QString& carpeta, const QString& nombre)
 {
@@ -111,27 +100,18 @@ void TMemoriaPaquetesFTP::Abrir(const QString& ruta, const QString& usuario, con
             throw Error(QStringLiteral("No se ha indicado la base de datos histórica."));
         if (!db_.connected())
             db_.attach(ruta, usuario, clave);
-        const auto existe = [this] {
-            fb::Transaction tr(db_, fb::TransactionParams{});
-            tr.start();
-            fb::Statement st(tr);
-            st.prepare(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = '%1'")
-                           .arg(Tabla));
-            st.execute();
-            const bool hay = st.fetch() && st.value(0).toLongLong() > 0;
-            st.closeCursor();
-            tr.commit();
-            return hay;
-        };
-        if (existe())
-            return;
-        try {
-            db_.executeImmediate(QString::fromLatin1(kCrear));
-        } catch (const fb::FbError&) {
-            // Another poll made it at the same moment.
-            if (!existe())
-                throw;
-        }
+        // Made by the start's upgrade of the history database; a poll never makes a table.
+        fb::Transaction tr(db_, fb::TransactionParams{});
+        tr.start();
+        fb::Statement st(tr);
+        st.prepare(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = '%1'").arg(Tabla));
+        st.execute();
+        const bool hay = st.fetch() && st.value(0).toLongLong() > 0;
+        st.closeCursor();
+        tr.commit();
+        if (!hay)
+            throw Error(QStringLiteral("la tabla no existe; la crea el arranque del programa, que no pudo "
+                                       "hacerlo (vea su aviso)"));
     } catch (const std::exception& e) {
         throw ErrorMemoriaPaquetes(Fallo(e));
     }

@@ -92,3 +92,44 @@ TEST(TextosErrorBD, ALostConnectionIsSaidInSpanishWithTheEngineWordsLast)
     EXPECT_EQ(TextosErrorBD(fb::FbError(335544741, -902, "connection lost to database")).corto,
               "Se ha perdido la conexión con el servidor de InterBase");
 }
+
+// A read-only database and a connection this program had and lost name the database in
+// Spanish, the engine's words on a line of their own; a first connection the server refuses
+// keeps its text by code.
+TEST(TextosErrorBD, AReadOnlyDatabaseAndALostConnectionNameTheDatabase)
+{
+    testsupport::TempDatabase t;
+    t.exec("CREATE TABLE T (A INTEGER)");
+    const QString ruta = t.path();
+    t.db().detach();
+    testsupport::setReadOnly(ruta, true);
+    fb::Database db;
+    db.attach(ruta);
+    try {
+        fb::Transaction tr(db);
+        fb::Statement st(tr);
+        st.prepare("INSERT INTO T (A) VALUES (1)");
+        st.execute();
+        tr.commit();
+        FAIL() << "wrote into a read-only database";
+    } catch (const fb::FbError& e) {
+        const QString texto = TextoError(e);
+        const QStringList lineas = texto.split("\r\n");
+        EXPECT_EQ(lineas.first(), "La base de datos " + ruta + " es de solo lectura") << texto.toStdString();
+        EXPECT_TRUE(lineas.last().contains("read-only database")) << texto.toStdString();
+        EXPECT_EQ(texto.count("read-only"), 1) << texto.toStdString();
+        EXPECT_FALSE(texto.contains("contacte")) << texto.toStdString();
+    }
+    db.detach();
+
+    const QString remota = "127.0.0.1/3050:/datos/HISTORICO.FDB";
+    fb::FbError perdida(fb::isc::network_error, -902, "Unable to complete network request to host \"127.0.0.1\".",
+                        {fb::isc::network_error});
+    perdida.setDatabase(remota);
+    const TextosAviso a = TextosErrorBD(perdida);
+    EXPECT_EQ(a.corto, "Se ha perdido la conexión con la base de datos " + remota);
+    EXPECT_FALSE(a.largo.contains("denegado")) << a.largo.toStdString();
+    EXPECT_EQ(a.largo.split("\r\n").last(), "Unable to complete network request to host \"127.0.0.1\".");
+    EXPECT_EQ(TextosErrorBD(fb::FbError(fb::isc::network_error, -902, "refused")).corto,
+              "No hay acceso al equipo servidor");
+}

@@ -53,8 +53,9 @@ TEST(FbEngine, AnotherProcessWorksOnAFileThisOneHoldsOpen)
     EXPECT_EQ(st.value(0).toString(), QStringLiteral("dos"));
 }
 
-// A server of the test's own: login checked, and a server stopped under a connection is a
-// lost connection, not a failure of the statement.
+// A server of the test's own: login checked; a server stopped under a connection is a lost
+// connection, not a failure of the statement, and the connection comes back at its next use once
+// the server answers.
 TEST(FbEngine, ServerLoginAndAStoppedServerUnderAConnection)
 {
     testsupport::FbServer servidor;
@@ -84,17 +85,44 @@ TEST(FbEngine, ServerLoginAndAStoppedServerUnderAConnection)
         } catch (const fb::FbError& e) {
             EXPECT_TRUE(fb::connectionLost(e)) << e.iscCode() << " " << e.message().toStdString();
         }
-        // A transaction left open on the dead connection: its commit fails as lost and lets go
-        // of its handle, the database says it is no longer connected, and closes without a word.
+        // While the server is down every use says the connection to this database was lost.
         EXPECT_TRUE(db.lost());
-        EXPECT_FALSE(db.connected());
-        EXPECT_THROW(tr.start(), fb::FbError);
+        EXPECT_TRUE(db.connected()); // still the program's: the next use attaches again
+        try {
+            tr.start();
+            ADD_FAILURE() << "a transaction started without its server";
+        } catch (const fb::FbError& e) {
+            EXPECT_TRUE(fb::connectionLost(e)) << e.message().toStdString();
+            EXPECT_EQ(e.database(), servidor.path(ruta));
+        }
         EXPECT_FALSE(tr.inTransaction());
         ASSERT_TRUE(servidor.restart());
-        // The same process, the same objects: attached again, the connection works.
-        ASSERT_NO_THROW(db.attach(servidor.path(ruta), servidor.user(), servidor.password()));
-        EXPECT_TRUE(db.connected());
-        db.executeImmediate(tr, "INSERT INTO T VALUES (3)");
+        // The same process and objects, no attach by hand: a statement prepared before the loss
+        // runs again with its parameters, in a transaction started anew.
+        fb::Statement ins(tr);
+        ins.prepare("INSERT INTO T VALUES (:Id)");
+        ins.setInt("Id", 3);
+        ins.execute();
+        tr.commit();
+        servidor.stop();
+        ins.setInt("Id", 4);
+        EXPECT_THROW(ins.execute(), fb::FbError);
+        ASSERT_TRUE(servidor.restart());
+        ins.setInt("Id", 5);
+        ins.execute();
+        EXPECT_FALSE(db.lost());
+        // A server restarted while nobody used the connection: a new transaction still starts.
+        tr.commit();
+        servidor.stop();
+        ASSERT_TRUE(servidor.restart());
+        fb::Statement st(tr);
+        st.prepare("SELECT LIST(ID) FROM (SELECT ID FROM T ORDER BY ID)");
+        st.execute();
+        ASSERT_TRUE(st.fetch());
+        EXPECT_EQ(st.value(0).toString(), QStringLiteral("1,3,5"));
+        st.closeCursor();
+        // Work left uncommitted when the server went is gone, and the close says nothing.
+        db.executeImmediate(tr, "INSERT INTO T VALUES (6)");
         servidor.stop();
         try {
             tr.commit();
@@ -106,11 +134,10 @@ TEST(FbEngine, ServerLoginAndAStoppedServerUnderAConnection)
         EXPECT_NO_THROW(db.detach());
         ASSERT_TRUE(servidor.restart());
         db.attach(servidor.path(ruta), servidor.user(), servidor.password());
-        fb::Statement st(tr);
-        st.prepare("SELECT LIST(ID) FROM T");
+        st.prepare("SELECT COUNT(*) FROM T WHERE ID = 6");
         st.execute();
         ASSERT_TRUE(st.fetch());
-        EXPECT_EQ(st.value(0).toString(), QStringLiteral("1"));
+        EXPECT_EQ(st.value(0).toInt(), 0);
         st.closeCursor();
         tr.commit();
         db.detach();

@@ -1,7 +1,10 @@
 // main: core
-// links: tramexa_transfer_engine
-// Id maps, connections, the price trigger switch and the catalogue column lists.
+// links: tramexa_transfer_engine tramexa_shell_upgrade
+// Id maps, connections, the price trigger switch, the import lock and the catalogue column lists.
 #include "MaestrosPrueba.h"
+#include "shell/upgrade/ActualizacionBD.h"
+#include "transfer/engine/BloqueoImportacion.h"
+#include <QSysInfo>
 
 using namespace maestros_prueba;
 
@@ -154,6 +157,87 @@ TEST_F(Conexiones, TriggerSwitchTurnsTheThreeFamiliesOffAndOn)
                      .isNull());
     EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM INTERVALOSTARIFASARTICULOS")), 1);
     EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM GAMAS WHERE IDGAMAS = 5")), 1);
+}
+
+// An import holding the database's lock on an attachment of its own is a running import,
+// whatever its row says of its machine: a site of another program folder connecting meanwhile
+// (the same host name, a process id that runs nothing, as an earlier version recorded them)
+// leaves the triggers off and repairs nothing, and a second import is refused.
+TEST(BloqueoImportacion, AHeldLockIsARunningImportWhateverItsRowSays)
+{
+    QTemporaryDir dir;
+    const QString ruta = crearBDGestion(dir);
+    {
+        fb::Database db;
+        db.attach(ruta);
+        ASSERT_TRUE(CrearTablasGestion(db).isEmpty());
+        db.detach();
+    }
+    TSitioPrueba importacion;
+    ASSERT_TRUE(importacion.Conexiones.ConectarBDV7(ruta, false));
+    traspasos::TBloqueoImportacion bloqueo(ruta, QStringLiteral("SYSDBA"), QString());
+    ASSERT_TRUE(bloqueo.Obtenido()) << bloqueo.Fallo().toStdString();
+    {
+        // What an earlier version recorded of a holder on another PC of the same name.
+        fb::Database db;
+        db.attach(ruta);
+        db.executeImmediate(QStringLiteral("UPDATE OR INSERT INTO BLOQUEOIMPORTACION (IDBLOQUEOIMPORTACION, "
+                                           "EQUIPO, PROCESO, ARRANQUE) VALUES (2, '%1', 999999, 'x/1') "
+                                           "MATCHING (IDBLOQUEOIMPORTACION)")
+                                .arg(QSysInfo::machineHostName().left(64)));
+        db.detach();
+    }
+    importacion.Conexiones.CambiarTriggersTransaccionNueva(1);
+    const int apagados = importacion.Conexiones.TriggersInactivos();
+    ASSERT_GT(apagados, 0);
+
+    const QByteArray casa = qgetenv("TRAMEXA_HOME");
+    QTemporaryDir otraCarpeta;
+    qputenv("TRAMEXA_HOME", otraCarpeta.path().toUtf8());
+    TSitioPrueba otro;
+    ASSERT_TRUE(otro.Conexiones.ConectarBDV7(ruta, false));
+    EXPECT_FALSE(otro.Conexiones.TriggersReparados);
+    EXPECT_EQ(otro.Conexiones.TriggersInactivos(), apagados);
+    {
+        const traspasos::TBloqueoImportacion segunda(ruta, QStringLiteral("SYSDBA"), QString());
+        EXPECT_TRUE(segunda.Ocupado());
+        EXPECT_FALSE(segunda.Obtenido());
+    }
+    // Let go (the import's end, or its process killed): the next connection switches them on.
+    bloqueo.Liberar();
+    ASSERT_TRUE(otro.Conexiones.ConectarBDV7(ruta, false));
+    EXPECT_TRUE(otro.Conexiones.TriggersReparados);
+    EXPECT_EQ(otro.Conexiones.TriggersInactivos(), 0);
+    qputenv("TRAMEXA_HOME", casa);
+}
+
+// Without the table or its row (an upgrade that could not change the database) the lock is not
+// made on the fly: the import is refused saying why, and triggers found off stay off.
+TEST(BloqueoImportacion, WithoutItsTableOrRowNoImportRuns)
+{
+    QTemporaryDir dir;
+    const QString ruta = crearBDGestion(dir);
+    TSitioPrueba sitio;
+    ASSERT_TRUE(sitio.Conexiones.ConectarBDV7(ruta, false));
+    sitio.Conexiones.CambiarTriggersTransaccionNueva(1);
+    for (const bool conTabla : {false, true}) {
+        SCOPED_TRACE(conTabla ? "table without its row" : "no table");
+        if (conTabla)
+            sitio.Conexiones.IBDBVorlan7SQL.executeImmediate(traspasos::SentenciaCrearTablaBloqueo());
+        const traspasos::TBloqueoImportacion bloqueo(ruta, QStringLiteral("SYSDBA"), QString());
+        EXPECT_FALSE(bloqueo.Obtenido());
+        EXPECT_FALSE(bloqueo.Ocupado());
+        EXPECT_TRUE(bloqueo.Fallo().contains(QLatin1String("BLOQUEOIMPORTACION"))) << bloqueo.Fallo().toStdString();
+        EXPECT_TRUE(bloqueo.Fallo().contains(QLatin1String("no puede ejecutarse con seguridad")));
+        ASSERT_TRUE(sitio.Conexiones.ConectarBDV7(ruta, false));
+        EXPECT_FALSE(sitio.Conexiones.TriggersReparados);
+        EXPECT_GT(sitio.Conexiones.TriggersInactivos(), 0);
+    }
+    fb::Database db;
+    db.attach(ruta);
+    // Nothing made it meanwhile.
+    fb::Transaction tr(db);
+    EXPECT_EQ(entero(tr, QStringLiteral("SELECT COUNT(*) FROM BLOQUEOIMPORTACION")), 0);
 }
 
 TEST_F(Conexiones, ColumnListsFromTheCatalogue)
