@@ -8,7 +8,7 @@ PKGS=(
   libcurl4-openssl-dev vsftpd python3-aiosmtpd dovecot-pop3d
   zlib1g-dev libpugixml-dev libssl-dev libgmime-3.0-dev libgtest-dev libgmock-dev libbenchmark-dev
   zip unzip python3 xdg-utils openssl ccache clang-format poppler-utils
-  tigervnc-standalone-server tigervnc-tools openbox
+  tigervnc-standalone-server tigervnc-tools openbox faketime libfaketime
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -3,8 +3,9 @@
 // inside the span the head office sent (from its lowest lower bound to its highest upper bound)
 // its bands; outside it the store's own, a band that crosses an end of the span cut there. So
 // when the store's bands covered every quantity from 1 to the top, the new ones do too, each
-// quantity with one price. Bands are of whole units (one ends at n, the next starts at n + 1) or
-// share their breaks (1-10, 10-top), as the bands received or the store's show.
+// quantity with one price. Bands share their breaks (1-10, 10-top) or leave a step between one
+// band's end and the next one's start: whole units (1-9, 10-top), half units (1-4.5, 5-top),
+// thousandths for weighed articles (1-9.999, 10-top), or a mixture of them.
 #include <vector>
 
 struct TTramo {

@@ -176,6 +176,59 @@ TEST_F(BandasPrecios, AMovedBreakAndLimitedExportsLeaveOnePricePerQuantity)
     EXPECT_TRUE(guion.mostrados().empty());
 }
 
+// A weighed article's bands a thousandth apart: the head office moves 9.999/10 to 4.999/5 and
+// sends only the band below 5, then only the one from 5: at the store 5.5 kg keeps a price
+// throughout, the old one until the head office sends its own.
+TEST_F(BandasPrecios, ThousandthBreaksKeepAPriceForEveryWeight)
+{
+    const QString ta = filas(central.gestion, QStringLiteral("SELECT FIRST 1 TARIFAARTICULO FROM "
+                                                             "INTERVALOSTARIFASARTICULOS WHERE DESDE = 10 "
+                                                             "ORDER BY TARIFAARTICULO"))
+                           .value(0);
+    ASSERT_FALSE(ta.isEmpty());
+    const auto cambiar = [&](const QStringList& sql) {
+        testsupport::enConexionPropia(central.gestion, QStringLiteral("SYSDBA"), QString(),
+                                      [&](fb::Transaction& tr) {
+                                          for (const QString& q : sql) {
+                                              fb::Statement st(tr);
+                                              st.prepare(q.arg(ta));
+                                              st.execute();
+                                          }
+                                          return 0;
+                                      });
+    };
+    cambiar({QStringLiteral("UPDATE INTERVALOSTARIFASARTICULOS SET HASTA = 9.999, IMPORTEVENTACONIVA = 9 "
+                            "WHERE TARIFAARTICULO = %1 AND DESDE = 1"),
+             QStringLiteral("UPDATE INTERVALOSTARIFASARTICULOS SET IMPORTEVENTACONIVA = 8 "
+                            "WHERE TARIFAARTICULO = %1 AND DESDE = 10")});
+    exportar({}, {});
+    importar();
+    ASSERT_EQ(bandas(rutasTienda.gestion), bandas(central.gestion));
+    // At the store its tariff-article has another id: found by article and tariff code.
+    const QString clave = filas(central.gestion, QStringLiteral("SELECT A.CODIGO || '/' || T.CODIGO FROM "
+                                                                "TARIFASARTICULOS TA JOIN ARTICULOS A ON "
+                                                                "A.IDARTICULOS = TA.ARTICULO JOIN TARIFAS T ON "
+                                                                "T.IDTARIFAS = TA.TARIFA WHERE "
+                                                                "TA.IDTARIFASARTICULOS = %1")
+                                                     .arg(ta))
+                              .value(0);
+    const auto bandasArticulo = [&] { return bandas(rutasTienda.gestion)[clave]; };
+
+    cambiar({QStringLiteral("UPDATE INTERVALOSTARIFASARTICULOS SET HASTA = 4.999, IMPORTEVENTACONIVA = 7 "
+                            "WHERE TARIFAARTICULO = %1 AND DESDE = 1"),
+             QStringLiteral("UPDATE INTERVALOSTARIFASARTICULOS SET DESDE = 5, IMPORTEVENTACONIVA = 6 "
+                            "WHERE TARIFAARTICULO = %1 AND DESDE = 10")});
+    exportar({}, QStringLiteral("5"));
+    EXPECT_EQ(importar(), "1 insertados, 1 actualizados, 0 rechazados");
+    EXPECT_EQ(bandasArticulo(), (QStringList{"1-4.999:7", "5-9.999:9", "10-999999999:8"}));
+
+    exportar(QStringLiteral("5"), {});
+    EXPECT_EQ(importar(), "0 insertados, 1 actualizados, 0 rechazados, 1 borrados");
+    EXPECT_EQ(bandasArticulo(), (QStringList{"1-4.999:7", "5-999999999:6"}));
+    EXPECT_EQ(bandas(rutasTienda.gestion), bandas(central.gestion));
+    EXPECT_TRUE(guion.mostrados().empty());
+}
+
 // "Resúmen de la Importación" opens the summary of the transfer folder: a run refused because
 // another import holds the database, or one that finds no package, leaves its own reason there,
 // never the text of an earlier run.
