@@ -154,6 +154,7 @@ TEST_F(Generacion, LaListaSigueAlFiltroQueUsaraLaGeneracion)
     for (const Paso& p : pasos) {
         SCOPED_TRACE(p.nombre);
         p.hacer();
+        QApplication::processEvents(); // the totals come after the first rows
         EXPECT_EQ(informes->qTickets.recordCount(), p.tickets);
         EXPECT_EQ(grid->textoPie("NOMBRECLIENTE"), QString("Tickets: %1").arg(p.tickets));
         EXPECT_EQ(control<QLabel>(w, "LabelSinTickets")->isVisible(), p.tickets == 0);
@@ -170,9 +171,13 @@ TEST_F(Generacion, GenerarEscribeLasNotasLasMuestraYRecargaLaLista)
     w.show();
     QApplication::processEvents();
     w.CargarTickets();
+    // The first rows are there before the totals, which read the whole range: the footer
+    // fills when they come.
     EXPECT_EQ(informes->qTickets.recordCount(), 3);
-    // The totals stand under their columns, with two decimals and the thousands point.
     auto* grid = control<TqvDBGrid>(w, "qvDBGrid");
+    EXPECT_EQ(grid->textoPie("TOTALTICKET"), "...");
+    QApplication::processEvents();
+    // The totals stand under their columns, with two decimals and the thousands point.
     EXPECT_TRUE(grid->pieVisible());
     EXPECT_EQ(grid->textoPie("TOTALTICKET"), "1.280,50");
     EXPECT_EQ(grid->textoPie("TOTALCOBRADO"), "1.280,50");

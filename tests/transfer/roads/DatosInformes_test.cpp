@@ -607,7 +607,11 @@ TEST_F(Albaranes, AFailedNoteLeavesNothingMarksNothingAndTheRunGoesOn)
     const TResultadoAlbaranes r = informes->GenerarTodos(filtro, avisos);
     EXPECT_EQ(r.AlbaranesEscritos, 1);
     ASSERT_EQ(r.Fallos.size(), 2u);
-    EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tFallo), 2);
+    // One notice for the run names both notes, each with its cause.
+    EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tFallo), 1);
+    for (const char* t : {"No se han generado 2 albaranes; sus tickets siguen pendientes", "cliente 0000002",
+                          "cliente 0099999", "Error al traspasar el artículo"})
+        EXPECT_TRUE(avisos.Todo().contains(QString::fromUtf8(t))) << t << "\n" << avisos.Todo().toStdString();
     // The ticket without customer is no failed note: one warning names it, it stays pending.
     EXPECT_EQ(r.TicketsSinCliente, QStringList{"A1/33"});
     EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tAdvertencia), 1);
@@ -986,6 +990,8 @@ TEST_F(Albaranes, PendingListAndItsTotalsOverEveryGroup)
     anadir({.id = 43, .cliente = 3, .estado = QStringLiteral("F"), .efectivo = 1, .lineas = {{a, 1, 1}}});
     informes->CargarTickets(filtro);
     EXPECT_EQ(informes->qTickets.recordCount(), 3);
+    EXPECT_FALSE(informes->qTotalesTickets.active()) << "the totals come after the first rows";
+    informes->AbrirTotalesTickets(filtro);
     EXPECT_EQ(informes->qTotalesTickets.recordCount(), 2) << "grouped by series and till";
     const TTotalesTickets t = informes->TotalesTickets(filtro);
     EXPECT_DOUBLE_EQ(t.TotalCobrado, 11);
@@ -1238,11 +1244,14 @@ TEST_F(Albaranes, TwoGenerationsAtOnceShareTheTicketsWithoutAFailure)
     EXPECT_TRUE(deOtro.Correcto()) << avisos.Todo().toStdString();
     EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tFallo), 0) << avisos.Todo().toStdString();
     // The first wrote customers 2 and 3; the second 4 and 5, the first giving up 4 when it
-    // found its tickets taken; each counted what the other took.
+    // found its tickets taken. The first counted what the second took; the second found
+    // customer 3's tickets held by the first, uncommitted, and named them as held.
     EXPECT_EQ(r.AlbaranesEscritos, 2);
     EXPECT_EQ(deOtro.AlbaranesEscritos, 2);
     EXPECT_EQ(r.TicketsDeOtraGeneracion, 4);
-    EXPECT_EQ(deOtro.TicketsDeOtraGeneracion, 2);
+    EXPECT_EQ(deOtro.TicketsDeOtraGeneracion, 0);
+    EXPECT_EQ(deOtro.TicketsEnUso, (QStringList{"A1/30", "A1/31"}));
+    EXPECT_TRUE(avisos.Todo().contains("Otro programa tiene en uso 2 tickets")) << avisos.Todo().toStdString();
     EXPECT_EQ(r.TicketsMarcados + deOtro.TicketsMarcados, 8);
     EXPECT_EQ(gestion("SELECT CLIENTE FROM ALBARANESVENTA ORDER BY CLIENTE"), (QVariantList{2, 3, 4, 5}));
     // Every ticket in the note of its own customer.
