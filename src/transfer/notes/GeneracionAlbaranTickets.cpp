@@ -241,8 +241,9 @@ TFormGeneracionAlbaranTickets::TFormGeneracionAlbaranTickets(TDatosInformes& inf
     PanelBotones_ = etiqueta({}, this, "PanelBotones");
     ProgressBarAlbaranes_ = new QProgressBar(this);
     ProgressBarAlbaranes_->setObjectName(QStringLiteral("ProgressBarAlbaranes"));
-    ProgressBarAlbaranes_->setFormat(QStringLiteral("%v de %m albaranes"));
-    ProgressBarAlbaranes_->setMaximumWidth(220);
+    ProgressBarAlbaranes_->setFormat(QStringLiteral("%v de %m"));
+    ProgressBarAlbaranes_->setFixedWidth(160);
+    ProgressBarAlbaranes_->setAlignment(Qt::AlignCenter);
     ProgressBarAlbaranes_->hide();
 
     auto* botones = new QHBoxLayout;
@@ -538,8 +539,11 @@ void TFormGeneracionAlbaranTickets::Generar(bool conTextos)
     BitBtnAceptar_->setEnabled(false);
     if (conTextos)
         PanelBotones_->setText(QStringLiteral("  Generando albaranes en Vorlan7 SQL ..."));
-    if (!informes_.qTickets.active())
+    if (!informes_.qTickets.active()) {
         CargarTickets();
+        if (informes_.qTickets.active() && !informes_.qTickets.isEmpty())
+            CargarTotales(); // the run reads them anyway
+    }
     generando_ = true;
     for (QWidget* w : bloqueados_)
         w->setEnabled(false);

@@ -254,6 +254,11 @@ TEST_F(Generacion, UnaGeneracionSeDetieneDesdeLaVentanaTrasElAlbaranEnCurso)
             EXPECT_FALSE(control<QPushButton>(w, "BitBtnAceptar")->isEnabled());
             EXPECT_FALSE(control<QWidget>(w, "qvDBGrid")->isEnabled());
             if (hechos == 2) {
+                if (!c.cerrarVentana) {
+                    const QString carpeta = qEnvironmentVariable("TRAMEXA_BUILD_DIR") + "/screenshots";
+                    QDir().mkpath(carpeta);
+                    EXPECT_TRUE(w.grab().save(carpeta + "/TFormGeneracionAlbaranTickets_generando.png"));
+                }
                 if (c.cerrarVentana)
                     QTest::keyClick(&w, Qt::Key_Escape);
                 else
