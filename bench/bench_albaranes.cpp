@@ -180,7 +180,33 @@ struct MedidaCadena {
     double programa = 0, desnuda = 0; // seconds
     double pico = 0;                  // peak above the process, bytes
     double listaSegundos = 0, listaMemoria = 0;
+    double aperturaSegundos = 0; // the list's first rows and its totals
+    // Seconds per note over the first and the last tenth of the run's notes.
+    double porNotaInicio = 0, porNotaFinal = 0;
 };
+
+// The order of the ticket list served by an index, as the history's upgrade makes it; made
+// here when the database has none on those columns.
+void IndiceLista(const QString& historico)
+{
+    fb::Database h;
+    h.attach(historico);
+    {
+        fb::Transaction tr(h);
+        fb::Statement st(tr);
+        st.prepare("SELECT COUNT(*) FROM RDB$INDICES I WHERE I.RDB$RELATION_NAME = 'HISTORICOCABECERASTICKET' "
+                   "AND (SELECT LIST(TRIM(S.RDB$FIELD_NAME)) FROM (SELECT S2.RDB$FIELD_NAME FROM "
+                   "RDB$INDEX_SEGMENTS S2 WHERE S2.RDB$INDEX_NAME = I.RDB$INDEX_NAME ORDER BY "
+                   "S2.RDB$FIELD_POSITION) S) = 'CODIGOCLIENTE,FECHAALTA'");
+        st.execute();
+        st.fetch();
+        if (st.value(0).toInt() > 0)
+            return;
+    }
+    fb::Transaction tr(h);
+    h.executeImmediate(tr, "CREATE INDEX IDXHCTCLIENTEFECHA ON HISTORICOCABECERASTICKET (CODIGOCLIENTE, FECHAALTA)");
+    tr.commit();
+}
 
 void prepararCadena(const sitiodemo::RutasSitio& rutas, const Cadena& c, int& tickets, int& lineas)
 {
@@ -423,7 +449,8 @@ MedidaCadena medirCadena(const sitiodemo::RutasSitio& base, const QDir& dir, con
         TDatosInformes informes(dt.Contexto, dt.Historico);
         traspasos::TAvisosRegistrados avisos;
         {
-            // The window's list: open with its first rows, and what it holds then.
+            // The window's list: open with its first rows, and what it holds then; then its
+            // totals, as the footer reads them once the rows are shown.
             bench::trimMemory();
             const double antes = bench::residentMemory();
             bench::Stopwatch reloj;
@@ -431,18 +458,27 @@ MedidaCadena medirCadena(const sitiodemo::RutasSitio& base, const QDir& dir, con
             m.listaSegundos = reloj.seconds();
             m.listaMemoria = bench::residentMemory() - antes;
             m.tickets = informes.TotalesTickets(filtro).NumeroTickets;
+            m.aperturaSegundos = reloj.seconds();
             informes.qTickets.close();
             informes.qTotalesTickets.close();
         }
         bench::trimMemory();
         const double antes = bench::residentMemory();
         TResultadoAlbaranes r;
+        std::vector<double> marcas; // seconds at the end of each note
         {
             bench::PeakMemory pico;
             bench::Stopwatch reloj;
+            QObject::connect(&informes, &TDatosInformes::AlbaranEnCurso,
+                             [&](int) { marcas.push_back(reloj.seconds()); });
             r = informes.GenerarTodos(filtro, avisos);
             m.programa = reloj.seconds();
             m.pico = pico.peak() - antes;
+        }
+        if (marcas.size() >= 10) {
+            const size_t decimo = marcas.size() / 10;
+            m.porNotaInicio = marcas[decimo - 1] / double(decimo);
+            m.porNotaFinal = (marcas.back() - marcas[marcas.size() - 1 - decimo]) / double(decimo);
         }
         m.notas = r.AlbaranesEscritos;
         m.lineasNotas = r.LineasEscritas;
@@ -516,6 +552,7 @@ int main(int argc, char** argv)
     const sitiodemo::RutasSitio cadena = sitiodemo::crearBasesSitio(dir.filePath("cadena"), o);
     int ticketsCadena = 0, lineasCadena = 0;
     prepararCadena(cadena, c, ticketsCadena, lineasCadena);
+    IndiceLista(cadena.historico);
     const MedidaCadena m5 = medirCadena(cadena, dir, "c5", 5, ticketsCadena, lineasCadena);
     const MedidaCadena m30 = medirCadena(cadena, dir, "c30", 30, ticketsCadena, lineasCadena);
     std::printf("cadena: %d tiendas x %d cajas, %d dias de %d tickets por tienda, %d lineas por ticket, "
@@ -524,17 +561,21 @@ int main(int argc, char** argv)
     for (const auto& [dias, m] : {std::pair{5, m5}, std::pair{30, m30}})
         std::printf("  %2d dias: %d tickets, %d lineas -> %d notas, %d lineas de nota, %d fallos; programa "
                     "%.2f s, trabajo desnudo %.2f s, proporcion %.2f (objetivo 0,80 o mas); pico %.1f MB; "
-                    "lista: primeras filas en %.3f s, %.1f MB\n",
+                    "lista: primeras filas en %.3f s (objetivo menos de 0,1), %.1f MB, apertura con los "
+                    "totales %.3f s; por nota: %.1f ms al principio, %.1f ms al final\n",
                     dias, m.tickets, m.lineas, m.notas, m.lineasNotas, m.fallos, m.programa, m.desnuda,
-                    m.desnuda / m.programa, m.pico / 1e6, m.listaSegundos, m.listaMemoria / 1e6);
+                    m.desnuda / m.programa, m.pico / 1e6, m.listaSegundos, m.listaMemoria / 1e6,
+                    m.aperturaSegundos, m.porNotaInicio * 1e3, m.porNotaFinal * 1e3);
     // What grows with the range, carried on to a chain's month of 1,89 million lines.
     const double porLinea = std::max(0.0, (m30.pico - m5.pico) / std::max(1, m30.lineas - m5.lineas));
     const double mes = m30.pico + porLinea * std::max(0, 1890000 - m30.lineas);
     std::printf("  pico 30 dias / 5 dias: %.2f (objetivo 1,5 o menos); escalado a 1,89 millones de lineas: "
                 "%.0f MB (objetivo menos de 150)\n",
                 m30.pico / std::max(1.0, m5.pico), mes / 1e6);
-    std::printf("  lista 30 dias / 5 dias: %.2f veces el tiempo (objetivo 1,5 o menos)\n",
-                m30.listaSegundos / std::max(1e-6, m5.listaSegundos));
+    std::printf("  lista 30 dias / 5 dias: primeras filas %.2f veces el tiempo (objetivo 1,5 o menos); apertura "
+                "con los totales %.2f veces\n",
+                m30.listaSegundos / std::max(1e-6, m5.listaSegundos),
+                m30.aperturaSegundos / std::max(1e-6, m5.aperturaSegundos));
     bien = bien && m5.fallos == 0 && m30.fallos == 0;
     return bien ? 0 : 1;
 }

@@ -833,19 +833,25 @@ void TDatosInformes::CargarTickets(const TFiltroAlbaranes& filtro)
     // Tickets of a note that never committed are pending again before they are listed.
     if (sitio_.Conexiones.IBDBVorlan7SQL.connected() && sitio_.Conexiones.IBDBHistorico.connected())
         ReconciliarMarcas(filtro);
+    // The totals read the whole range: they come after the first rows (AbrirTotalesTickets,
+    // TotalesTickets), so the grid shows those first.
     qTotalesTickets.close();
-    qTotalesTickets.unprepare();
-    qTotalesTickets.clearParams();
-    qTotalesTickets.setSelectSql(SentenciaTotalesPendientes(CondicionesPendientes(filtro)));
-    ParametrosPendientes(qTotalesTickets, filtro);
-    qTotalesTickets.open();
-
     qTickets.close();
     qTickets.unprepare();
     qTickets.clearParams();
     qTickets.setSelectSql(SentenciaTicketsPendientes(CondicionesPendientes(filtro)));
     ParametrosPendientes(qTickets, filtro);
     qTickets.open();
+}
+
+void TDatosInformes::AbrirTotalesTickets(const TFiltroAlbaranes& filtro)
+{
+    qTotalesTickets.close();
+    qTotalesTickets.unprepare();
+    qTotalesTickets.clearParams();
+    qTotalesTickets.setSelectSql(SentenciaTotalesPendientes(CondicionesPendientes(filtro)));
+    ParametrosPendientes(qTotalesTickets, filtro);
+    qTotalesTickets.open();
 }
 
 TTotalesTickets TDatosInformes::TotalesTickets(const TFiltroAlbaranes& filtro)
@@ -945,32 +951,6 @@ int TDatosInformes::MarcarTicketsConAlbaran(const std::vector<qint64>& idsTicket
     return marcados;
 }
 
-int TDatosInformes::retenerMarcas(const std::vector<qint64>& idsTickets, int idAlbaran)
-{
-    fb::Transaction& tr = sitio_.Conexiones.IBTransactionHistorico;
-    tr.ensureStarted();
-    fb::Statement& st = d_->sentencia(tr, SentenciaRetenerMarcaTicket());
-    int retenidos = 0;
-    for (qint64 id : idsTickets) {
-        st.setInt(QStringLiteral("ParIdTicket"), id);
-        st.setInt(QStringLiteral("ParIdAlbaran"), idAlbaran);
-        st.execute();
-        retenidos += int(st.rowsAffected());
-    }
-    return retenidos;
-}
-
-void TDatosInformes::liberarMarcas()
-{
-    // Nothing to keep: the marks committed already. Should the history connection be gone,
-    // the hold went with it, and the written note must not be reported as failed.
-    try {
-        if (sitio_.Conexiones.IBTransactionHistorico.inTransaction())
-            sitio_.Conexiones.IBTransactionHistorico.rollbackRetaining();
-    } catch (const std::exception&) {
-    }
-}
-
 // ---- building -------------------------------------------------------------------------------
 
 namespace {
@@ -1033,6 +1013,25 @@ void ImportesLinea(TLineaAlbaran& l, bool preciosConIva, const QVariant& totalLi
 
 } // namespace
 
+namespace {
+
+// Whether a note is in Vorlan7 SQL, committed or still being written by another transaction:
+// a read that stops at a row another transaction has not committed (no record versions, no
+// wait) finds the note's uncommitted row as a lock conflict.
+bool AlbaranEscritoOEnCurso(fb::Statement& existe, qint64 idAlbaran)
+{
+    existe.setInt(QStringLiteral("ParIdAlbaran"), idAlbaran);
+    try {
+        return UnaFila(existe) && existe.value(0).toInt() > 0;
+    } catch (const fb::FbError& e) {
+        if (e.rowHeld() || e.hasCode(fb::isc::deadlock) || e.hasCode(fb::isc::lock_conflict))
+            return true;
+        throw;
+    }
+}
+
+} // namespace
+
 int TDatosInformes::ReconciliarMarcas(const TFiltroAlbaranes& filtro)
 {
     fb::Transaction& hist = sitio_.Conexiones.IBTransactionHistorico;
@@ -1061,38 +1060,83 @@ int TDatosInformes::ReconciliarMarcas(const TFiltroAlbaranes& filtro)
                 existen.insert(st.value(0).toLongLong());
         },
         QStringLiteral("IDALBARANESVENTA"));
+    std::vector<qint64> sinNota;
+    for (qint64 id : notas)
+        if (!existen.contains(id))
+            sinNota.push_back(id);
+    if (sinNota.empty())
+        return 0;
+    // A note another process is writing has its marks committed before the note itself: its
+    // uncommitted row says so, and its marks are left to it.
+    fb::Transaction sucia(sitio_.Conexiones.IBDBVorlan7SQL, fb::TransactionParams{true, false, true, false, 0});
     int limpiados = 0;
-    fb::Statement retener(hist), existe(v7), up(hist);
-    retener.prepare(SentenciaRetenerMarcasAlbaran());
-    existe.prepare(SentenciaExisteAlbaranVenta());
-    up.prepare(SentenciaLiberarMarcasAlbaran());
-    for (qint64 id : notas) {
-        if (existen.contains(id))
-            continue;
-        // A note another process is still committing holds its marks: they are left to it.
-        retener.setInt(QStringLiteral("ParIdAlbaran"), id);
-        try {
-            retener.execute();
-        } catch (const fb::FbError& e) {
-            if (e.hasCode(fb::isc::deadlock) || e.hasCode(fb::isc::update_conflict))
+    {
+        fb::Statement existe(sucia), retener(hist), up(hist);
+        existe.prepare(SentenciaExisteAlbaranVenta());
+        retener.prepare(SentenciaRetenerMarcasAlbaran());
+        up.prepare(SentenciaLiberarMarcasAlbaran());
+        for (qint64 id : sinNota) {
+            if (AlbaranEscritoOEnCurso(existe, id))
                 continue;
-            throw;
+            // Two lists or runs clearing the same marks: the one that holds them does it.
+            retener.setInt(QStringLiteral("ParIdAlbaran"), id);
+            try {
+                retener.execute();
+            } catch (const fb::FbError& e) {
+                if (e.rowHeld() || e.hasCode(fb::isc::deadlock) || e.hasCode(fb::isc::update_conflict))
+                    continue;
+                throw;
+            }
+            up.setInt(QStringLiteral("ParIdAlbaran"), id);
+            up.execute();
+            limpiados += int(up.rowsAffected());
         }
-        // Held now, so their writer is done; its note may have committed in the meantime.
-        existe.setInt(QStringLiteral("ParIdAlbaran"), id);
-        if (UnaFila(existe) && existe.value(0).toInt() > 0)
-            continue;
-        up.setInt(QStringLiteral("ParIdAlbaran"), id);
-        up.execute();
-        limpiados += int(up.rowsAffected());
     }
+    if (sucia.inTransaction())
+        sucia.rollback();
     if (hist.inTransaction())
         hist.commitRetaining();
     return limpiados;
 }
 
-void TDatosInformes::avisarFinal(const TResultadoAlbaranes& r, traspasos::TReceptorAvisos& avisos)
+void TDatosInformes::avisarFinal(TResultadoAlbaranes& r, traspasos::TReceptorAvisos& avisos)
 {
+    // The failed notes in one notice: which, why, and that their tickets wait for the next run.
+    if (!r.Fallos.empty()) {
+        constexpr size_t kNombrados = 10;
+        QStringList notas;
+        for (size_t i = 0; i < r.Fallos.size() && i < kNombrados; ++i)
+            notas << r.Fallos[i].Mensaje;
+        if (r.Fallos.size() > kNombrados)
+            notas << QStringLiteral("... y %1 albaranes más.").arg(r.Fallos.size() - kNombrados);
+        const QString texto = r.Fallos.size() == 1
+            ? QStringLiteral("No se ha generado 1 albarán; sus tickets siguen pendientes y pasarán a albarán "
+                             "en la próxima generación.")
+            : QStringLiteral("No se han generado %1 albaranes; sus tickets siguen pendientes y pasarán a "
+                             "albarán en la próxima generación.")
+                  .arg(r.Fallos.size());
+        avisos.Fallo(texto, notas.join(QStringLiteral("\r\n\r\n")));
+    }
+    // The tickets another transaction held: in another run's note by now, or still pending.
+    if (!r.IdsEnUso.empty()) {
+        try {
+            fb::Transaction& hist = sitio_.Conexiones.IBTransactionHistorico;
+            hist.ensureStarted();
+            PorTramos(hist, SentenciaEstadoTickets(), r.IdsEnUso, [&](fb::Statement& st) {
+                st.execute();
+                while (st.fetch()) {
+                    if (!st.isNull(1))
+                        ++r.TicketsDeOtraGeneracion;
+                    else
+                        r.TicketsEnUso << NombreTicket(Texto(st.value(2)), st.value(3));
+                }
+            });
+        } catch (const std::exception& e) {
+            if (!fb::connectionLost(e))
+                throw;
+            r.ConexionPerdida = true;
+        }
+    }
     if (!r.TicketsSinCliente.isEmpty())
         avisos.Advertencia(
             QStringLiteral("%1 ticket(s) sin cliente no pasan a albarán y siguen pendientes hasta que se les "
@@ -1102,40 +1146,37 @@ void TDatosInformes::avisarFinal(const TResultadoAlbaranes& r, traspasos::TRecep
     if (r.TicketsDeOtraGeneracion > 0)
         avisos.Aviso(QStringLiteral("%1 tickets ya estaban en albaranes de otra generación")
                          .arg(Millares(r.TicketsDeOtraGeneracion)));
+    if (!r.TicketsEnUso.isEmpty())
+        avisos.Advertencia(QStringLiteral("Otro programa tiene en uso %1 tickets: no han pasado a albarán en "
+                                          "esta generación; si la otra no los incluye, pasarán a albarán en "
+                                          "la próxima.\r\n%2")
+                               .arg(Millares(r.TicketsEnUso.size()))
+                               .arg(TextoTickets(r.TicketsEnUso.mid(0, kTicketsNombrados),
+                                                 size_t(r.TicketsEnUso.size()))));
+    if (r.Detenida)
+        avisos.Aviso(QStringLiteral("Generación de albaranes detenida: %1 de %2 albaranes generados; los "
+                                    "tickets que faltan siguen pendientes.")
+                         .arg(r.AlbaranesEscritos)
+                         .arg(r.AlbaranesPrevistos));
 }
 
 TResultadoAlbaranes TDatosInformes::GenerarTodos(const TFiltroAlbaranes& filtro,
                                                  traspasos::TReceptorAvisos& avisos)
 {
     VaciarAlbaranesGenerados();
-    TResultadoAlbaranes r = generarPasada(filtro, false, avisos);
-    // A lost connection stops the run: the second pass would only say it again.
-    if (!r.ConexionPerdida)
-        r += generarPasada(filtro, true, avisos);
-    // Each pass said its own count: the run ends with the count of both.
-    if (r.AlbaranesPrevistos > 0 && !r.ConexionPerdida)
-        MostrarEstado(QStringLiteral("Albaranes generados: %1 de %2")
-                          .arg(r.AlbaranesEscritos)
-                          .arg(r.AlbaranesPrevistos),
-                      QString());
-    avisarFinal(r, avisos);
-    return r;
+    return ejecutar(filtro, true, true, avisos);
 }
 
 TResultadoAlbaranes TDatosInformes::GenerarAlbaranes(const TFiltroAlbaranes& filtro,
                                                      traspasos::TReceptorAvisos& avisos)
 {
-    TResultadoAlbaranes r = generarPasada(filtro, false, avisos);
-    avisarFinal(r, avisos);
-    return r;
+    return ejecutar(filtro, true, false, avisos);
 }
 
 TResultadoAlbaranes TDatosInformes::GenerarAlbaranesFacturados(const TFiltroAlbaranes& filtro,
                                                                traspasos::TReceptorAvisos& avisos)
 {
-    TResultadoAlbaranes r = generarPasada(filtro, true, avisos);
-    avisarFinal(r, avisos);
-    return r;
+    return ejecutar(filtro, false, true, avisos);
 }
 
 QString TDatosInformes::TextoConexionPerdida(const QString& ruta, const QString& detalle)
@@ -1147,15 +1188,48 @@ QString TDatosInformes::TextoConexionPerdida(const QString& ruta, const QString&
         .arg(ruta, detalle);
 }
 
-TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro, bool facturado,
-                                                  traspasos::TReceptorAvisos& avisos)
+void TDatosInformes::conexionPerdida(const std::exception& e, TResultadoAlbaranes& res,
+                                     traspasos::TReceptorAvisos& avisos)
+{
+    // The database named is the one that no longer answers.
+    QString ruta;
+    for (fb::Database* db : {&sitio_.Conexiones.IBDBHistorico, &sitio_.Conexiones.IBDBVorlan7SQL}) {
+        try {
+            if (!db->connected())
+                continue;
+            fb::Transaction prueba(*db);
+            fb::Statement st(prueba);
+            st.prepare(QStringLiteral("SELECT 1 FROM RDB$DATABASE"));
+            UnaFila(st);
+            prueba.rollback();
+        } catch (const std::exception&) {
+            ruta = db->path();
+            break;
+        }
+    }
+    if (ruta.isEmpty())
+        ruta = sitio_.Conexiones.IBDBHistorico.path();
+    const auto* bd = dynamic_cast<const fb::FbError*>(&e);
+    const ErrorAlbaran aviso(TextoConexionPerdida(ruta, bd ? bd->message() : QString::fromUtf8(e.what())));
+    res.ConexionPerdida = true;
+    res.ErrorPasada = QString::fromUtf8(aviso.what());
+    avisos.Fallo(aviso);
+}
+
+struct TDatosInformes::Plan {
+    bool facturado = false;
+    std::vector<Grupo> grupos;
+    QHash<int, TContextoAlbaran> contextos;
+};
+
+TResultadoAlbaranes TDatosInformes::ejecutar(const TFiltroAlbaranes& filtro, bool normales, bool facturados,
+                                             traspasos::TReceptorAvisos& avisos)
 {
     TResultadoAlbaranes res;
     fb::Transaction& v7 = sitio_.Conexiones.IBTransactionV7SQL;
     fb::Transaction& hist = sitio_.Conexiones.IBTransactionHistorico;
-    const std::optional<TContextoAlbaran> contextoAnterior = Contexto;
-    const bool commitAnterior = CommitPorLlamada;
-    CommitPorLlamada = false;
+    detener_ = false;
+    hechosRun_ = totalRun_ = 0;
     struct Restaurar {
         TDatosInformes* self;
         std::optional<TContextoAlbaran> ctx;
@@ -1165,38 +1239,9 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
             self->Contexto = ctx;
             self->CommitPorLlamada = commit;
         }
-    } restaurar{this, contextoAnterior, commitAnterior};
+    } restaurar{this, Contexto, CommitPorLlamada};
+    CommitPorLlamada = false;
 
-    // A lost connection ends the pass with one notice: what committed stays, the next run
-    // writes the rest. The database named is the one that no longer answers.
-    auto conexionPerdida = [&](const std::exception& e) {
-        QString ruta;
-        for (fb::Database* db : {&sitio_.Conexiones.IBDBHistorico, &sitio_.Conexiones.IBDBVorlan7SQL}) {
-            try {
-                if (!db->connected())
-                    continue;
-                fb::Transaction prueba(*db);
-                fb::Statement st(prueba);
-                st.prepare(QStringLiteral("SELECT 1 FROM RDB$DATABASE"));
-                UnaFila(st);
-                prueba.rollback();
-            } catch (const std::exception&) {
-                ruta = db->path();
-                break;
-            }
-        }
-        if (ruta.isEmpty())
-            ruta = sitio_.Conexiones.IBDBHistorico.path();
-        const auto* bd = dynamic_cast<const fb::FbError*>(&e);
-        const ErrorAlbaran aviso(
-            TextoConexionPerdida(ruta, bd ? bd->message() : QString::fromUtf8(e.what())));
-        res.ConexionPerdida = true;
-        res.ErrorPasada = QString::fromUtf8(aviso.what());
-        avisos.Fallo(aviso);
-    };
-
-    std::vector<Grupo> grupos;
-    QHash<int, TContextoAlbaran> contextos;
     try {
         if (!sitio_.Conexiones.IBDBVorlan7SQL.connected() || !sitio_.Conexiones.IBDBHistorico.connected())
             throw ErrorAlbaran(
@@ -1210,7 +1255,49 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
             hist.commitRetaining();
         // Marks of a note cut off between its two commits go back to pending first.
         res.MarcasHuerfanas = ReconciliarMarcas(filtro);
+    } catch (const std::exception& e) {
+        if (fb::connectionLost(e))
+            conexionPerdida(e, res, avisos);
+        else {
+            res.ErrorPasada = TextoError(e);
+            avisos.Fallo(e);
+        }
+        avisarFinal(res, avisos);
+        return res;
+    }
 
+    // Both passes are read before the first note, so the run counts every note it sets out to
+    // write; each note takes only its tickets still pending when it is written.
+    Plan planes[2];
+    bool listos[2] = {false, false};
+    if (normales)
+        listos[0] = planificar(filtro, false, planes[0], res, avisos);
+    if (facturados && !res.ConexionPerdida)
+        listos[1] = planificar(filtro, true, planes[1], res, avisos);
+    for (const Plan& p : planes)
+        totalRun_ += int(p.grupos.size());
+    res.AlbaranesPrevistos = totalRun_;
+    if (normales)
+        qvRxMDPreAlbaranes.emptyTable();
+    for (int k = 0; k < 2; ++k)
+        if (listos[k] && !res.ConexionPerdida && !detener_)
+            escribir(planes[k], res, avisos);
+    res.Detenida = detener_ && hechosRun_ < totalRun_;
+    if (totalRun_ > 0 && !res.ConexionPerdida)
+        MostrarEstado(QStringLiteral("Albaranes generados: %1 de %2").arg(res.AlbaranesEscritos).arg(totalRun_),
+                      QStringLiteral("Nº Registro: %1 de %2").arg(hechosRun_).arg(totalRun_));
+    avisarFinal(res, avisos);
+    return res;
+}
+
+bool TDatosInformes::planificar(const TFiltroAlbaranes& filtro, bool facturado, Plan& plan,
+                                TResultadoAlbaranes& res, traspasos::TReceptorAvisos& avisos)
+{
+    fb::Transaction& hist = sitio_.Conexiones.IBTransactionHistorico;
+    plan.facturado = facturado;
+    std::vector<Grupo>& grupos = plan.grupos;
+    QHash<int, TContextoAlbaran>& contextos = plan.contextos;
+    try {
         // The note context of every till of the ranges.
         {
             fb::Statement st(hist);
@@ -1288,13 +1375,15 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
                 g.primerosTickets << NombreTicket(Texto(st.value(9)), st.value(10));
         }
     } catch (const std::exception& e) {
+        grupos.clear();
         if (fb::connectionLost(e)) {
-            conexionPerdida(e);
-            return res;
+            conexionPerdida(e, res, avisos);
+            return false;
         }
-        res.ErrorPasada = TextoError(e);
+        const QString texto = TextoError(e);
+        res.ErrorPasada = res.ErrorPasada.isEmpty() ? texto : res.ErrorPasada + kRN + texto;
         avisos.Fallo(e);
-        return res;
+        return false;
     }
 
     // Official series first, then customer code, then agent (then the header's context).
@@ -1311,10 +1400,32 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
             return a.CodigoTienda < b.CodigoTienda;
         return a.CodigoCaja < b.CodigoCaja;
     });
+    return true;
+}
+
+void TDatosInformes::escribir(Plan& plan, TResultadoAlbaranes& res, traspasos::TReceptorAvisos& avisos)
+{
+    fb::Transaction& v7 = sitio_.Conexiones.IBTransactionV7SQL;
+    fb::Transaction& hist = sitio_.Conexiones.IBTransactionHistorico;
+    const bool facturado = plan.facturado;
+    const std::vector<Grupo>& grupos = plan.grupos;
+    const QHash<int, TContextoAlbaran>& contextos = plan.contextos;
+
+    // The parameter slots of the line statements, found once per statement.
+    std::map<int, std::vector<std::vector<int>>> huecos;
+    auto sentenciaLineas = [&](int tam) -> std::pair<fb::Statement*, const std::vector<std::vector<int>>*> {
+        fb::Statement& st = d_->sentencia(hist, SentenciaLineasTicketsPendientes(tam, facturado));
+        auto& h = huecos[tam];
+        if (h.empty())
+            for (int k = 0; k < tam; ++k)
+                h.push_back(st.paramSlots(QStringLiteral("Id%1").arg(k)));
+        return {&st, &h};
+    };
 
     // The lines of a note's tickets that are still pending, merged as they are read: by article
-    // code, price and discount, each in the order read; not invoiced, a line equal to the last
-    // one of its place (article, price, discount, VAT, double stock, no serial numbers) adds to it.
+    // code, price and discount, each in the order read within; not invoiced, a line equal to the
+    // last one of its place (article, price, discount, VAT, double stock, no serial numbers) adds
+    // to it.
     auto leerNota = [&](const Grupo& g, const QSet<qint64>& excluidos) {
         Nota n;
         std::vector<qint64> ids;
@@ -1327,9 +1438,10 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
             // Three statement sizes, the last slice padded with its last id: three prepares a run.
             const size_t quedan = ids.size() - i;
             const int tam = quedan <= 1 ? 1 : (quedan <= 16 ? 16 : 256);
-            fb::Statement& st = d_->sentencia(hist, SentenciaLineasTicketsPendientes(tam, facturado));
+            auto [stp, h] = sentenciaLineas(tam);
+            fb::Statement& st = *stp;
             for (int k = 0; k < tam; ++k)
-                st.setInt(QStringLiteral("Id%1").arg(k), ids[std::min(i + size_t(k), ids.size() - 1)]);
+                st.setValue((*h)[size_t(k)], QVariant(ids[std::min(i + size_t(k), ids.size() - 1)]));
             i += std::min(quedan, size_t(tam));
             st.execute();
             while (st.fetch()) {
@@ -1389,9 +1501,10 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
         return n;
     };
 
-    // Marks the note's tickets; those another run holds or took meanwhile are given back.
-    auto marcar = [&](const std::vector<qint64>& ids, int idAlbaran, int& marcados) {
-        std::vector<qint64> ajenos;
+    // Marks the note's tickets. Those another run marked meanwhile go to `tomados`, those whose
+    // row another transaction holds to `enUso`: both are given back to the note.
+    auto marcar = [&](const std::vector<qint64>& ids, int idAlbaran, std::vector<qint64>& tomados,
+                      std::vector<qint64>& enUso) {
         fb::Statement& a = d_->sentencia(v7, SentenciaDatosAlbaranVenta());
         a.setInt(QStringLiteral("IdAlbaran"), idAlbaran);
         if (!UnaFila(a))
@@ -1403,15 +1516,16 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
         st.setValue(QStringLiteral("ParSerieAlbaran"), serie);
         st.setValue(QStringLiteral("ParNumeroAlbaran"), numero);
         st.setValue(QStringLiteral("ParFechaAlbaran"), fecha);
-        marcados = 0;
+        const std::vector<int> hueco = st.paramSlots(QStringLiteral("ParIdTicket"));
+        int marcados = 0;
         for (qint64 id : ids) {
-            st.setInt(QStringLiteral("ParIdTicket"), id);
+            st.setValue(hueco, QVariant(id));
             try {
                 st.execute();
             } catch (const fb::FbError& e) {
-                if (e.hasCode(fb::isc::deadlock) || e.hasCode(fb::isc::update_conflict) ||
+                if (e.rowHeld() || e.hasCode(fb::isc::deadlock) || e.hasCode(fb::isc::update_conflict) ||
                     e.hasCode(fb::isc::lock_conflict)) {
-                    ajenos.push_back(id);
+                    enUso.push_back(id);
                     continue;
                 }
                 throw;
@@ -1419,16 +1533,13 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
             if (st.rowsAffected() == 1)
                 ++marcados;
             else
-                ajenos.push_back(id);
+                tomados.push_back(id);
         }
-        return ajenos;
+        return marcados;
     };
 
     const QString titulo = facturado ? QStringLiteral("Generando albaranes de tickets facturados")
                                      : QStringLiteral("Generando albaranes de tickets");
-    const int total = int(grupos.size());
-    int hechos = 0;
-    int ultimoId = 0;
     auto fallo = [&](const Grupo& g, const std::exception& e) {
         TFalloAlbaran f;
         f.Facturado = facturado;
@@ -1450,8 +1561,8 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
                 .arg(g.CodigoCliente.isEmpty() ? QString::number(g.IdCliente) : g.CodigoCliente,
                      g.NombreCliente, g.CodigoTienda, g.CodigoCaja,
                      TextoTickets(g.primerosTickets, g.tickets.size()), detalle);
+        // Said once with the run's other failures, at its end.
         res.Fallos.push_back(f);
-        avisos.Fallo(ErrorAlbaran(f.Mensaje));
     };
     auto deshacerTodo = [&] {
         for (fb::Transaction* tr : {&v7, &hist}) {
@@ -1466,13 +1577,12 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
     // its batch's commits.
     struct Escrita {
         const Grupo* g;
-        std::vector<qint64> tickets;
         int id, lineas, marcados;
+        std::vector<qint64> enUso;
     };
     // Times a note is built again when another run took some of its tickets while it was written.
     constexpr int kIntentosNota = 4;
-    if (!facturado)
-        qvRxMDPreAlbaranes.emptyTable();
+    int ultimoId = 0;
     // Notes go in batches: the marks of a batch commit together, then its notes together, so a
     // note costs a share of two forced writes instead of two. A batch starts at one note and
     // doubles up to kNotasPorLote: the first notes of a run are confirmed at once, and what a
@@ -1480,14 +1590,18 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
     size_t porLote = 1;
     try {
         for (size_t inicio = 0; inicio < grupos.size();) {
-            // A stop signal ends the run here, between two batches with their marks.
+            // A stop signal ends the run here, between two batches with their marks; a stop asked
+            // from the window too.
             traspasos::ComprobarDetencion();
-            const size_t fin = std::min(grupos.size(), inicio + porLote);
+            if (detener_)
+                break;
+            size_t fin = std::min(grupos.size(), inicio + porLote);
             std::vector<Escrita> escritas;
             try {
                 for (size_t i = inicio; i < fin; ++i) {
                     const Grupo& g = grupos[i];
-                    MostrarEstado(titulo, QStringLiteral("Nº Registro: %1 de %2").arg(i + 1).arg(total));
+                    const int numero = hechosRun_ + int(i - inicio) + 1;
+                    MostrarEstado(titulo, QStringLiteral("Nº Registro: %1 de %2").arg(numero).arg(totalRun_));
                     Contexto = contextos.value(g.IdCaja);
                     bool guardados = false;
                     try {
@@ -1498,10 +1612,12 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
                         PuntoDeGuardado(hist);
                         guardados = true;
                         QSet<qint64> excluidos;
+                        std::vector<qint64> enUso;
+                        bool escrita = false;
                         for (int intento = 1;; ++intento) {
                             Nota n = leerNota(g, excluidos);
                             if (n.tickets.empty())
-                                break; // every ticket went to another run's notes
+                                break; // every ticket went to another run's notes or is held
                             std::vector<const TLineaAlbaran*> lineas;
                             for (const auto& [orden, sitio] : n.lineas)
                                 for (const TLineaAlbaran& l : sitio)
@@ -1546,27 +1662,34 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
                             CalcularAlbaranVenta(idAlbaran);
                             if (AntesDeMarcarAlbaran)
                                 AntesDeMarcarAlbaran(idAlbaran);
-                            int marcados = 0;
-                            const std::vector<qint64> ajenos = marcar(n.tickets, idAlbaran, marcados);
-                            if (ajenos.empty()) {
-                                res.TicketsDeOtraGeneracion += int(g.tickets.size() - n.tickets.size());
-                                escritas.push_back(
-                                    {&g, std::move(n.tickets), idAlbaran, int(lineas.size()), marcados});
+                            std::vector<qint64> tomados, retenidos;
+                            const int marcados = marcar(n.tickets, idAlbaran, tomados, retenidos);
+                            if (tomados.empty() && retenidos.empty()) {
+                                res.TicketsDeOtraGeneracion +=
+                                    int(g.tickets.size() - n.tickets.size() - enUso.size());
+                                escritas.push_back({&g, idAlbaran, int(lineas.size()), marcados, enUso});
+                                escrita = true;
                                 break;
                             }
                             if (intento == kIntentosNota)
                                 throw ErrorAlbaran(
                                     QStringLiteral("Otro proceso ha marcado ya alguno de sus tickets."));
-                            // Written again without the tickets another run took meanwhile.
+                            // Written again without the tickets another run took or holds meanwhile.
                             VolverAlPuntoDeGuardado(v7);
                             VolverAlPuntoDeGuardado(hist);
                             PuntoDeGuardado(v7);
                             PuntoDeGuardado(hist);
-                            for (qint64 id : ajenos)
+                            for (qint64 id : tomados)
                                 excluidos.insert(id);
+                            for (qint64 id : retenidos) {
+                                excluidos.insert(id);
+                                enUso.push_back(id);
+                            }
                         }
-                        if (escritas.empty() || escritas.back().g != &g)
-                            res.TicketsDeOtraGeneracion += int(g.tickets.size());
+                        if (!escrita) {
+                            res.TicketsDeOtraGeneracion += int(g.tickets.size() - enUso.size());
+                            res.IdsEnUso.insert(res.IdsEnUso.end(), enUso.begin(), enUso.end());
+                        }
                     } catch (const std::exception& e) {
                         if (fb::connectionLost(e))
                             throw;
@@ -1589,17 +1712,20 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
                         }
                         fallo(g, e);
                     }
+                    emit AlbaranEnCurso(numero, totalRun_);
+                    // A stop asked meanwhile: the batch ends with this note and commits.
+                    if (detener_ || sys::stopSignal()) {
+                        fin = i + 1;
+                        break;
+                    }
                 }
                 if (!escritas.empty()) {
                     try {
                         // The marks first: notes cut off after them leave marks of notes that do
                         // not exist, which the next run clears; the other order would write them twice.
+                        // Until the notes commit, their uncommitted rows keep another process's
+                        // reconcile off these marks.
                         hist.commitRetaining();
-                        // Held until the notes commit, so another process's reconcile skips them.
-                        for (const Escrita& n : escritas)
-                            if (retenerMarcas(n.tickets, n.id) != n.marcados)
-                                throw ErrorAlbaran(
-                                    QStringLiteral("Otro proceso ha desmarcado ya alguno de sus tickets."));
                         if (AntesDeConfirmarAlbaran)
                             for (const Escrita& n : escritas)
                                 AntesDeConfirmarAlbaran(n.id);
@@ -1619,12 +1745,11 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
                 deshacerTodo();
                 throw;
             }
-            // The hold goes with the next batch's commit of its marks (or at the end of the run):
-            // releasing it here would cost one more forced write per batch.
             for (const Escrita& n : escritas) {
                 ++res.AlbaranesEscritos;
                 res.LineasEscritas += n.lineas;
                 res.TicketsMarcados += n.marcados;
+                res.IdsEnUso.insert(res.IdsEnUso.end(), n.enUso.begin(), n.enUso.end());
                 ultimoId = n.id;
                 try {
                     anadirResultado(n.id);
@@ -1636,22 +1761,16 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
                 }
             }
             for (size_t i = inicio; i < fin; ++i)
-                emit AlbaranTerminado(++hechos);
+                emit AlbaranTerminado(++hechosRun_, totalRun_);
             inicio = fin;
             porLote = std::min(porLote * 2, kNotasPorLote);
         }
     } catch (const std::exception& e) {
         if (!fb::connectionLost(e))
             throw;
-        liberarMarcas();
-        conexionPerdida(e);
-        return res;
+        conexionPerdida(e, res, avisos);
+        return;
     }
-    liberarMarcas();
-    res.AlbaranesPrevistos = int(total);
-    if (total > 0)
-        MostrarEstado(QStringLiteral("Albaranes generados: %1 de %2").arg(res.AlbaranesEscritos).arg(total),
-                      QStringLiteral("Nº Registro: %1 de %1").arg(total));
     if (ultimoId != 0) {
         try {
             qAlbaranVenta.close();
@@ -1661,7 +1780,6 @@ TResultadoAlbaranes TDatosInformes::generarPasada(const TFiltroAlbaranes& filtro
             avisos.Fallo(e);
         }
     }
-    return res;
 }
 
 void TDatosInformes::anadirResultado(int idAlbaran)

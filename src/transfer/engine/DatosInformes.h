@@ -13,16 +13,19 @@
 // A pass reads the ids of its tickets first and each note's lines only when it writes that
 // note, merging them as they come: it holds one note's lines at a time, whatever the range. A
 // note takes only its tickets still pending then; those another run beside it took are
-// counted (TicketsDeOtraGeneracion), not failed. A lost connection stops the run with one
-// notice; what committed stays and the next run writes the rest.
+// counted (TicketsDeOtraGeneracion), those another transaction holds are left pending and
+// named (TicketsEnUso), neither failed. A lost connection stops the run with one notice; what
+// committed stays and the next run writes the rest. The failures of a run are said once, at
+// its end.
 //
 // The two databases have no common commit: the marks of a batch commit first, its notes second.
 // A failure between the two loses every note of the batch and leaves their tickets marked with
 // note ids that never committed (ids come from a generator and are never reused); every run
-// starts by clearing such marks in its ranges, so each ticket ends in exactly one note. Between
-// its two commits a batch holds a row lock on its marked tickets, so a run or a pending list of
-// another process meanwhile leaves those marks alone; it clears marks only once it holds them
-// itself and their note is still missing.
+// starts by clearing such marks in its ranges, so each ticket ends in exactly one note. A mark
+// counts as such only when its note is neither committed nor still being written: the note's
+// row, uncommitted in its writer's transaction, is looked for by a read that stops at it
+// (read committed without record versions), so a run or a pending list of another process
+// leaves the marks of a batch between its two commits alone.
 //
 // Amounts are cents: each ticket line is worth what the till charged (rounded to the cent),
 // its base and VAT add up to it, and a note is the exact sum of its lines.
@@ -159,6 +162,13 @@ struct TResultadoAlbaranes {
     bool ConexionPerdida = false;
     // A failure outside any note (the line statement, the connection): the pass stopped.
     QString ErrorPasada;
+    // Tickets whose row another transaction held when their note marked them: left out of it.
+    // At the end of the run those still pending are named here ("serie/número"); those another
+    // run put into its note meanwhile count in TicketsDeOtraGeneracion.
+    std::vector<qint64> IdsEnUso;
+    QStringList TicketsEnUso;
+    // The run was asked to stop (PedirDetencion): it ended after the note being written.
+    bool Detenida = false;
 
     bool Correcto() const { return Fallos.empty() && ErrorPasada.isEmpty(); }
     TResultadoAlbaranes& operator+=(const TResultadoAlbaranes& o);
@@ -253,10 +263,13 @@ public:
     TqvIBQuery qTickets;
     static constexpr int kFilasPorLectura = 200;
     data::DataSource dsTickets;
-    // The same tickets' totals grouped by series, till and store.
+    // The same tickets' totals grouped by series, till and store (AbrirTotalesTickets).
     TqvIBQuery qTotalesTickets;
-    // Commits-retaining the history transaction, then rebuilds and opens both queries.
+    // Commits-retaining the history transaction, clears the marks of notes that never
+    // committed, then rebuilds and opens the list with its first rows. The totals read the
+    // whole range and are asked apart, after the first rows are shown.
     void CargarTickets(const TFiltroAlbaranes& filtro);
+    void AbrirTotalesTickets(const TFiltroAlbaranes& filtro);
     // Sums of every pending ticket of the ranges, for the footer (all groups together).
     TTotalesTickets TotalesTickets(const TFiltroAlbaranes& filtro);
 
@@ -289,8 +302,13 @@ public:
     int ReconciliarMarcas(const TFiltroAlbaranes& filtro);
 
     // Runs for each note of a batch after the batch's ticket marks committed and before its
-    // notes commit (tests make the second commit fail here).
+    // notes commit (tests make the second commit fail here, or run another generation there).
     std::function<void(int idAlbaran)> AntesDeConfirmarAlbaran;
+
+    // Asks the run under way to stop after the note being written: the notes written so far
+    // commit whole, the rest of the tickets stay pending. Each run starts with no stop asked.
+    void PedirDetencion() { detener_ = true; }
+    bool DetencionPedida() const { return detener_; }
     // Runs for each note once it is written and before its tickets are marked (tests start
     // another run there).
     std::function<void(int idAlbaran)> AntesDeMarcarAlbaran;
@@ -299,18 +317,26 @@ public:
     TListadosInformes Listados;
 
 signals:
-    // After each note of a run (written or failed): notes done so far of the pass.
-    void AlbaranTerminado(int hechos);
+    // After each batch's commit, once per note of it (written or failed): notes done so far of
+    // the run, and the notes the run set out to write.
+    void AlbaranTerminado(int hechos, int total);
+    // After each note is written or failed, before its batch commits: the window's progress (and
+    // its chance to hear a stop asked).
+    void AlbaranEnCurso(int hechos, int total);
 
 private:
-    TResultadoAlbaranes generarPasada(const TFiltroAlbaranes& filtro, bool facturado,
-                                      traspasos::TReceptorAvisos& avisos);
-    // The notices that close a run: tickets left out, tickets another run took.
-    static void avisarFinal(const TResultadoAlbaranes& r, traspasos::TReceptorAvisos& avisos);
-    // Locks the committed marks of a note until the next commit of the history transaction (the
-    // next batch's marks) or liberarMarcas() at the end of the run; the number of tickets held.
-    int retenerMarcas(const std::vector<qint64>& idsTickets, int idAlbaran);
-    void liberarMarcas();
+    struct Plan;
+    // The notes a pass will write (its tickets grouped), read before anything is written.
+    bool planificar(const TFiltroAlbaranes& filtro, bool facturado, Plan& plan, TResultadoAlbaranes& res,
+                    traspasos::TReceptorAvisos& avisos);
+    void escribir(Plan& plan, TResultadoAlbaranes& res, traspasos::TReceptorAvisos& avisos);
+    TResultadoAlbaranes ejecutar(const TFiltroAlbaranes& filtro, bool normales, bool facturados,
+                                 traspasos::TReceptorAvisos& avisos);
+    // The notices that close a run: its failed notes in one, tickets left out, tickets another
+    // run took, tickets another program held.
+    void avisarFinal(TResultadoAlbaranes& r, traspasos::TReceptorAvisos& avisos);
+    // A lost connection: the run stops with one notice naming the database that went.
+    void conexionPerdida(const std::exception& e, TResultadoAlbaranes& res, traspasos::TReceptorAvisos& avisos);
     // Closes the pending list and ends its transaction.
     void cerrarLista();
     // Appends the committed note to the results table.
@@ -324,4 +350,6 @@ private:
     TDatosHistorico& historico_;
     std::unique_ptr<Impl> d_;
     int avisoHistorico_ = 0;
+    bool detener_ = false;
+    int hechosRun_ = 0, totalRun_ = 0; // notes of the run done, and set out to write
 };

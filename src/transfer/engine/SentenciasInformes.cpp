@@ -136,10 +136,11 @@ QString SentenciaMarcarTicketAlbaran()
                           "WHERE (IDTICKET = :ParIdTicket) AND (IDALBARAN IS NULL)");
 }
 
-QString SentenciaRetenerMarcaTicket()
+QString SentenciaEstadoTickets()
 {
-    return QStringLiteral("UPDATE HISTORICOCABECERASTICKET SET IDALBARAN = IDALBARAN\r\n"
-                          "WHERE (IDTICKET = :ParIdTicket) AND (IDALBARAN = :ParIdAlbaran)");
+    return QStringLiteral("SELECT HCT.IDTICKET, HCT.IDALBARAN, ST.CODIGOSERIE, HCT.NUMEROTICKET\r\n"
+                          "FROM HISTORICOCABECERASTICKET HCT\r\n"
+                          "  LEFT OUTER JOIN SERIESTICKET ST ON (HCT.SERIETICKET = ST.IDSERIESTICKET)");
 }
 
 QString SentenciaRetenerMarcasAlbaran()

@@ -28,7 +28,8 @@ QString SentenciaCobrosTickets();
 QString SentenciaIdsAlbaranesVenta();
 QString SentenciaFacturaDirecta();
 QString SentenciaMarcarTicketAlbaran();
-QString SentenciaRetenerMarcaTicket();
+// Each ticket's note (null: pending) and its "serie/número".
+QString SentenciaEstadoTickets();
 QString SentenciaRetenerMarcasAlbaran();
 QString SentenciaExisteAlbaranVenta();
 QString SentenciaLiberarMarcasAlbaran();

@@ -6,6 +6,7 @@
 #include "platform/data/Formato.h"
 #include "platform/fb/FbError.h"
 #include "services/dialogs/VariosDialogos.h"
+#include "services/progress/VariosProgreso.h"
 #include "services/system/VariosSistema.h"
 #include "transfer/engine/DatosHistorico.h"
 #include "transfer/engine/DatosInformes.h"
@@ -19,8 +20,11 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QCloseEvent>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -146,14 +150,15 @@ TFormGeneracionAlbaranTickets::TFormGeneracionAlbaranTickets(TDatosInformes& inf
         return g;
     };
     auto* filtros = new QHBoxLayout;
-    filtros->addWidget(rango(QStringLiteral("Tiendas"), TiendaDesde_, LabelNombreTiendaDesde_, TiendaHasta_,
-                             LabelNombreTiendaHasta_, nullptr),
-                       3);
-    filtros->addWidget(rango(QStringLiteral(" Cajas "), CajaDesde_, LabelNombreCajaDesde_, CajaHasta_,
-                             LabelNombreCajaHasta_, CBCajasTodas_),
-                       3);
-    filtros->addWidget(rango(QStringLiteral("Fechas"), FechaDesde_, nullptr, FechaHasta_, nullptr, nullptr),
-                       1);
+    QGroupBox* rangos[] = {
+        rango(QStringLiteral("Tiendas"), TiendaDesde_, LabelNombreTiendaDesde_, TiendaHasta_,
+              LabelNombreTiendaHasta_, nullptr),
+        rango(QStringLiteral(" Cajas "), CajaDesde_, LabelNombreCajaDesde_, CajaHasta_, LabelNombreCajaHasta_,
+              CBCajasTodas_),
+        rango(QStringLiteral("Fechas"), FechaDesde_, nullptr, FechaHasta_, nullptr, nullptr)};
+    filtros->addWidget(rangos[0], 3);
+    filtros->addWidget(rangos[1], 3);
+    filtros->addWidget(rangos[2], 1);
 
     qvDBGrid_ = new TqvDBGrid(this);
     qvDBGrid_->setObjectName(QStringLiteral("qvDBGrid"));
@@ -232,14 +237,26 @@ TFormGeneracionAlbaranTickets::TFormGeneracionAlbaranTickets(TDatosInformes& inf
     BitBtnAceptar_->setObjectName(QStringLiteral("BitBtnAceptar"));
     auto* BitBtnSalir = new QPushButton(QStringLiteral("&Cerrar"), this);
     BitBtnSalir->setObjectName(QStringLiteral("BitBtnSalir"));
+    BitBtnSalir_ = BitBtnSalir;
     PanelBotones_ = etiqueta({}, this, "PanelBotones");
+    ProgressBarAlbaranes_ = new QProgressBar(this);
+    ProgressBarAlbaranes_->setObjectName(QStringLiteral("ProgressBarAlbaranes"));
+    ProgressBarAlbaranes_->setFormat(QStringLiteral("%v de %m"));
+    ProgressBarAlbaranes_->setFixedWidth(160);
+    ProgressBarAlbaranes_->setAlignment(Qt::AlignCenter);
+    ProgressBarAlbaranes_->hide();
 
     auto* botones = new QHBoxLayout;
     botones->addWidget(qvBotonAyuda);
     botones->addWidget(qvBotonDetalle);
     botones->addWidget(PanelBotones_, 1);
+    botones->addWidget(ProgressBarAlbaranes_);
     botones->addWidget(BitBtnAceptar_);
     botones->addWidget(BitBtnSalir);
+    // A run leaves only its stop and its progress live: the lists, ranges and the lines' query
+    // share the run's transactions.
+    bloqueados_ = {rangos[0], rangos[1], rangos[2],  qvDBGrid_,      wwExpandButton1_,
+                   qvDBGridDetalle_, qvBotonDetalle, qvBotonAyuda, BitBtnAceptar_};
     auto* raiz = new QVBoxLayout(this);
     raiz->addWidget(titulo);
     raiz->addLayout(filtros);
@@ -274,13 +291,20 @@ TFormGeneracionAlbaranTickets::TFormGeneracionAlbaranTickets(TDatosInformes& inf
             [] { MostrarAyuda(QStringLiteral("facturaciondetickets.htm")); });
     connect(BitBtnAceptar_, &QPushButton::clicked, this, [this] { BitBtnAceptarClick(); });
     connect(BitBtnSalir, &QPushButton::clicked, this, [this] { BitBtnSalirClick(); });
+    connect(&informes_, &TDatosInformes::AlbaranEnCurso, this,
+            [this](int hechos, int total) { Progreso(hechos, total); });
     EjecutarAlbaranesGenerados = [](TFormAlbaranesGenerados& w) { w.exec(); };
+    // An empty list is worth 0,00.
+    ActualizarPie({});
+    LabelSinTickets_->hide();
     qvDBGrid_->setFocus();
 }
 
 TFormGeneracionAlbaranTickets::~TFormGeneracionAlbaranTickets()
 {
     qLineas_->close();
+    // The run's count ("Albaranes generados: ...") was about this window.
+    MostrarEstado(QString(), QString());
 }
 
 TFiltroAlbaranes TFormGeneracionAlbaranTickets::Filtro() const
@@ -340,7 +364,8 @@ void TFormGeneracionAlbaranTickets::keyPressEvent(QKeyEvent* e)
         return;
     }
     if (e->key() == Qt::Key_F10) {
-        CargarTickets();
+        if (!generando_)
+            CargarTickets();
         return;
     }
     QDialog::keyPressEvent(e);
@@ -436,12 +461,38 @@ void TFormGeneracionAlbaranTickets::ActualizarPie(const TTotalesTickets& t)
 
 void TFormGeneracionAlbaranTickets::CargarTickets()
 {
+    const int carga = ++cargas_;
     try {
         wwExpandButton1_->setChecked(false);
-        const TFiltroAlbaranes f = Filtro();
-        informes_.CargarTickets(f);
+        informes_.CargarTickets(Filtro());
         formatos(informes_.qTickets, {});
-        ActualizarPie(informes_.TotalesTickets(f));
+    } catch (const std::exception& e) {
+        mostrarFallo(e);
+        return;
+    }
+    if (informes_.qTickets.isEmpty()) {
+        // Nothing pending: nothing to add up either.
+        ActualizarPie({});
+        return;
+    }
+    // The first rows on screen now; the totals read the whole range and fill the footer when
+    // they come.
+    for (const char* c : {"TOTALTICKET", "TOTALCOBRADO", "TOTALCOBRADOCREDITO", "TOTALCOBRADOTARJETA"})
+        qvDBGrid_->setTextoPie(QLatin1String(c), QStringLiteral("..."));
+    qvDBGrid_->setTextoPie(QStringLiteral("NOMBRECLIENTE"), QStringLiteral("Sumando los tickets ..."));
+    LabelSinTickets_->hide();
+    if (qvDBGrid_->isVisible())
+        qvDBGrid_->repaint();
+    QTimer::singleShot(0, this, [this, carga] {
+        if (carga == cargas_ && !generando_)
+            CargarTotales();
+    });
+}
+
+void TFormGeneracionAlbaranTickets::CargarTotales()
+{
+    try {
+        ActualizarPie(informes_.TotalesTickets(Filtro()));
     } catch (const std::exception& e) {
         mostrarFallo(e);
     }
@@ -483,31 +534,112 @@ void TFormGeneracionAlbaranTickets::ExpandirLineas(bool expandir)
 
 void TFormGeneracionAlbaranTickets::Generar(bool conTextos)
 {
+    if (generando_)
+        return;
     BitBtnAceptar_->setEnabled(false);
     if (conTextos)
         PanelBotones_->setText(QStringLiteral("  Generando albaranes en Vorlan7 SQL ..."));
-    if (!informes_.qTickets.active())
+    if (!informes_.qTickets.active()) {
         CargarTickets();
+        if (informes_.qTickets.active() && !informes_.qTickets.isEmpty())
+            CargarTotales(); // the run reads them anyway
+    }
+    generando_ = true;
+    for (QWidget* w : bloqueados_)
+        w->setEnabled(false);
+    BitBtnSalir_->setText(QStringLiteral("&Detener"));
+    BitBtnSalir_->setEnabled(true);
     repaint();
     TOpcionesGeneracionAlbaranes opciones;
     opciones.Filtro = Filtro();
     opciones.Avisos = avisos_;
-    const TResultadoGeneracionAlbaranes r = TGeneracionAlbaranes(informes_, opciones).Ejecutar();
+    TResultadoGeneracionAlbaranes r;
+    try {
+        r = TGeneracionAlbaranes(informes_, opciones).Ejecutar();
+    } catch (...) {
+        // A stop signal: the window goes with the program.
+        FinDeGeneracion();
+        throw;
+    }
+    FinDeGeneracion();
     UltimoResultado = r.Albaranes;
     if (r.SinTickets) {
         PanelBotones_->clear();
-        BitBtnAceptar_->setEnabled(true);
+        if (cerrarAlTerminar_)
+            close();
         return;
     }
     if (conTextos)
         PanelBotones_->setText(QStringLiteral(" Mostrando informe de albaranes generados"));
+    BitBtnAceptar_->setEnabled(false);
     MostrarAlbaranesGenerados();
     PanelBotones_->clear();
     BitBtnAceptar_->setEnabled(true);
+    if (cerrarAlTerminar_) {
+        close();
+        return;
+    }
     // What the run marked leaves the list; after a lost connection the run's one notice
     // stands alone (the list is read again with F10 once the database is back).
     if (!r.Albaranes.ConexionPerdida)
         CargarTickets();
+}
+
+void TFormGeneracionAlbaranTickets::FinDeGeneracion()
+{
+    generando_ = false;
+    for (QWidget* w : bloqueados_)
+        w->setEnabled(true);
+    ProgressBarAlbaranes_->hide();
+    BitBtnSalir_->setText(QStringLiteral("&Cerrar"));
+    BitBtnSalir_->setEnabled(true);
+}
+
+void TFormGeneracionAlbaranTickets::Progreso(int hechos, int total)
+{
+    if (!generando_)
+        return;
+    ProgressBarAlbaranes_->setMaximum(std::max(total, 1));
+    ProgressBarAlbaranes_->setValue(std::min(hechos, total));
+    ProgressBarAlbaranes_->show();
+    if (!informes_.DetencionPedida() && !PanelBotones_->text().isEmpty())
+        PanelBotones_->setText(
+            QStringLiteral("  Generando albaranes en Vorlan7 SQL ... %1 de %2").arg(hechos).arg(total));
+    // The stop button and the window's paint get their turn between two notes; the rest of the
+    // window is disabled, so nothing else runs inside the run.
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void TFormGeneracionAlbaranTickets::PedirDetencion()
+{
+    if (!generando_ || informes_.DetencionPedida())
+        return;
+    informes_.PedirDetencion();
+    BitBtnSalir_->setEnabled(false);
+    PanelBotones_->setText(QStringLiteral("  Deteniendo la generación al terminar el albarán en curso ..."));
+}
+
+void TFormGeneracionAlbaranTickets::closeEvent(QCloseEvent* e)
+{
+    if (generando_) {
+        cerrarAlTerminar_ = true;
+        PedirDetencion();
+        e->ignore();
+        return;
+    }
+    QDialog::closeEvent(e);
+    MostrarEstado(QString(), QString());
+}
+
+void TFormGeneracionAlbaranTickets::reject()
+{
+    if (generando_) {
+        cerrarAlTerminar_ = true;
+        PedirDetencion();
+        return;
+    }
+    QDialog::reject();
+    MostrarEstado(QString(), QString());
 }
 
 void TFormGeneracionAlbaranTickets::BitBtnAceptarClick()
@@ -539,6 +671,11 @@ void TFormGeneracionAlbaranTickets::MostrarAlbaranesGenerados()
 
 void TFormGeneracionAlbaranTickets::BitBtnSalirClick()
 {
+    // During a run the button is its stop.
+    if (generando_) {
+        PedirDetencion();
+        return;
+    }
     informes_.qTickets.close();
     informes_.qTotalesTickets.close();
     IrAtras(this);

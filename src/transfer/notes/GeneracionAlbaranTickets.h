@@ -60,10 +60,17 @@ public:
 
     TqvIBQuery* qLineasTicketHistorico() const { return qLineas_.get(); }
 
+    // A run is under way (its button "&Cerrar" reads "&Detener" meanwhile).
+    bool Generando() const { return generando_; }
+
 protected:
     void showEvent(QShowEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
+    // During a run, closing the window (Esc, its close button, the program's end) asks the
+    // run to stop after the note being written, and closes once it ended.
+    void closeEvent(QCloseEvent* e) override;
+    void reject() override;
 
 private:
     void TiendaDesdeConfirmarCambios(TCustomQvDBEditLookup* edit);
@@ -72,6 +79,11 @@ private:
     void CajaHastaConfirmarCambios(TCustomQvDBEditLookup* edit);
     void ParametrosCajas();
     void ActualizarPie(const TTotalesTickets& totales);
+    // The footer's totals, read after the list's first rows are on screen.
+    void CargarTotales();
+    void PedirDetencion();
+    void Progreso(int hechos, int total);
+    void FinDeGeneracion();
     void Generar(bool conTextos);
     // The list shown, if any, reloaded for the ranges as they are now.
     void FiltroCambiado();
@@ -101,6 +113,12 @@ private:
     QPushButton* BitBtnAceptar_;
     QLabel* PanelBotones_;
     QLabel* LabelSinTickets_;
+    QPushButton* BitBtnSalir_;
+    class QProgressBar* ProgressBarAlbaranes_;
+    QList<QWidget*> bloqueados_; // what a run disables
+    bool generando_ = false;
+    bool cerrarAlTerminar_ = false;
+    int cargas_ = 0; // lists loaded: the totals of an older one are dropped
     QVariant ticketDetalle_; // IDTICKET of the lines shown
     bool lineasVisibles_ = false;
 };

@@ -270,7 +270,7 @@ TEST_F(Sentencias, DeliveryNoteRoadAsTheCodeWritesThem)
         {g, SentenciaIdsAlbaranesVenta() + QStringLiteral(" WHERE IDALBARANESVENTA IN (:Id0)"), -1},
         {h, SentenciaFacturaDirecta(), -1},
         {h, SentenciaMarcarTicketAlbaran(), -1},
-        {h, SentenciaRetenerMarcaTicket(), -1},
+        {h, SentenciaEstadoTickets() + porIds, -1},
         {h, SentenciaRetenerMarcasAlbaran(), -1},
         {g, SentenciaExisteAlbaranVenta(), 1},
         {h, SentenciaLiberarMarcasAlbaran(), -1},

@@ -5,6 +5,7 @@
 #include "components/controls/qvDBGrid.h"
 #include "components/lookup/qvDBEditLookupSrc.h"
 #include "services/dialogs/DialogosPrueba.h"
+#include "services/progress/HostPrincipal.h"
 #include "tools/sitiodemo/SitioDemo.h"
 #include "transfer/engine/Avisos.h"
 #include "SitioPrueba.h"
@@ -15,7 +16,9 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -154,6 +157,7 @@ TEST_F(Generacion, LaListaSigueAlFiltroQueUsaraLaGeneracion)
     for (const Paso& p : pasos) {
         SCOPED_TRACE(p.nombre);
         p.hacer();
+        QApplication::processEvents(); // the totals come after the first rows
         EXPECT_EQ(informes->qTickets.recordCount(), p.tickets);
         EXPECT_EQ(grid->textoPie("NOMBRECLIENTE"), QString("Tickets: %1").arg(p.tickets));
         EXPECT_EQ(control<QLabel>(w, "LabelSinTickets")->isVisible(), p.tickets == 0);
@@ -170,9 +174,13 @@ TEST_F(Generacion, GenerarEscribeLasNotasLasMuestraYRecargaLaLista)
     w.show();
     QApplication::processEvents();
     w.CargarTickets();
+    // The first rows are there before the totals, which read the whole range: the footer
+    // fills when they come.
     EXPECT_EQ(informes->qTickets.recordCount(), 3);
-    // The totals stand under their columns, with two decimals and the thousands point.
     auto* grid = control<TqvDBGrid>(w, "qvDBGrid");
+    EXPECT_EQ(grid->textoPie("TOTALTICKET"), "...");
+    QApplication::processEvents();
+    // The totals stand under their columns, with two decimals and the thousands point.
     EXPECT_TRUE(grid->pieVisible());
     EXPECT_EQ(grid->textoPie("TOTALTICKET"), "1.280,50");
     EXPECT_EQ(grid->textoPie("TOTALCOBRADO"), "1.280,50");
@@ -209,6 +217,108 @@ TEST_F(Generacion, GenerarEscribeLasNotasLasMuestraYRecargaLaLista)
     EXPECT_EQ(notasMostradas, -1);
     EXPECT_TRUE(avisos.Todo().contains("No hay tickets pendientes")) << avisos.Todo().toStdString();
     EXPECT_TRUE(control<QPushButton>(w, "BitBtnAceptar")->isEnabled());
+}
+
+// A stop asked from the window during a run: by its button (which reads "&Detener" then) or by
+// closing the window. The run ends after the note being written, with whole notes kept and
+// the rest pending; the progress counts the run's notes; its count leaves the status bar with
+// the window.
+TEST_F(Generacion, UnaGeneracionSeDetieneDesdeLaVentanaTrasElAlbaranEnCurso)
+{
+    struct Host : HostPrincipal {
+        QStatusBar barra;
+        PanelesEstado paneles = CrearPanelesEstado(&barra);
+        Host() { Registrar(this); }
+        QStatusBar* StatusBarPrincipal() override { return &barra; }
+        QLabel* PanelEstado(int panel) override { return panel == 0 ? paneles.primero : paneles.segundo; }
+    } host;
+    struct Caso {
+        const char* nombre;
+        bool cerrarVentana; // else the button
+    } casos[] = {{"el botón Detener", false}, {"Esc", true}};
+    qint64 id = 100;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        for (int cliente = 1; cliente <= 5; ++cliente)
+            ticket(++id, cliente, 10, QDate::currentDate());
+        fb::Transaction& v7 = dt.Conexiones.IBTransactionV7SQL;
+        const int antes = uno(v7, "SELECT COUNT(*) FROM ALBARANESVENTA").toInt();
+        TFormGeneracionAlbaranTickets w(*informes, nullptr, &avisos);
+        w.show();
+        QApplication::processEvents();
+        auto* salir = control<QPushButton>(w, "BitBtnSalir");
+        auto* barra = control<QProgressBar>(w, "ProgressBarAlbaranes");
+        QStringList vistos;
+        const auto enCurso = QObject::connect(informes.get(), &TDatosInformes::AlbaranEnCurso, &w, [&](int hechos) {
+            vistos << QString("%1/%2 %3").arg(barra->value()).arg(barra->maximum()).arg(salir->text());
+            EXPECT_FALSE(control<QPushButton>(w, "BitBtnAceptar")->isEnabled());
+            EXPECT_FALSE(control<QWidget>(w, "qvDBGrid")->isEnabled());
+            if (hechos == 2) {
+                if (!c.cerrarVentana) {
+                    const QString carpeta = qEnvironmentVariable("TRAMEXA_BUILD_DIR") + "/screenshots";
+                    QDir().mkpath(carpeta);
+                    EXPECT_TRUE(w.grab().save(carpeta + "/TFormGeneracionAlbaranTickets_generando.png"));
+                }
+                if (c.cerrarVentana)
+                    QTest::keyClick(&w, Qt::Key_Escape);
+                else
+                    salir->click();
+            }
+        });
+        int mostrados = -1;
+        QString estado;
+        w.EjecutarAlbaranesGenerados = [&](TFormAlbaranesGenerados&) {
+            mostrados = informes->qvRxMDAlbaranesDeTickets.recordCount();
+            estado = host.paneles.primero->text();
+        };
+        control<QPushButton>(w, "BitBtnAceptar")->click();
+        QObject::disconnect(enCurso);
+        EXPECT_EQ(vistos, (QStringList{"1/5 &Detener", "2/5 &Detener"}));
+        EXPECT_TRUE(w.UltimoResultado.Detenida);
+        EXPECT_EQ(w.UltimoResultado.AlbaranesEscritos, 2);
+        EXPECT_EQ(mostrados, 2) << "the notes written are listed";
+        EXPECT_EQ(uno(v7, "SELECT COUNT(*) FROM ALBARANESVENTA").toInt() - antes, 2);
+        EXPECT_EQ(uno(dt.Conexiones.IBTransactionHistorico,
+                      "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE IDALBARAN IS NULL")
+                      .toInt(),
+                  3)
+            << "the rest stays pending";
+        EXPECT_TRUE(avisos.Todo().contains("Generación de albaranes detenida: 2 de 5 albaranes generados"))
+            << avisos.Todo().toStdString();
+        EXPECT_EQ(estado, "Albaranes generados: 2 de 5");
+        EXPECT_EQ(w.isVisible(), !c.cerrarVentana);
+        EXPECT_EQ(salir->text(), "&Cerrar");
+        EXPECT_TRUE(control<QPushButton>(w, "BitBtnAceptar")->isEnabled());
+        if (!c.cerrarVentana) {
+            const QString carpeta = qEnvironmentVariable("TRAMEXA_BUILD_DIR") + "/screenshots";
+            QDir().mkpath(carpeta);
+            EXPECT_TRUE(w.grab().save(carpeta + "/TFormGeneracionAlbaranTickets_detenida.png"));
+            salir->click();
+        }
+        EXPECT_TRUE(host.paneles.primero->text().isEmpty()) << "the count went with the window";
+        // What stayed pending goes with the next run.
+        informes->GenerarTodos(w.Filtro(), avisos);
+    }
+}
+
+// Notes that fail are one box for the run, naming each, however many they are.
+TEST_F(Generacion, LosAlbaranesFallidosSonUnaSolaVentana)
+{
+    for (int k = 0; k < 4; ++k)
+        ticket(200 + k, 99990 + k, 10, QDate::currentDate()); // customers unknown to Vorlan7 SQL
+    ticket(210, 1, 10, QDate::currentDate());
+    TFormGeneracionAlbaranTickets w(*informes); // the dialogs
+    w.show();
+    QApplication::processEvents();
+    w.EjecutarAlbaranesGenerados = [](TFormAlbaranesGenerados&) {};
+    dialogos_prueba::GuionDialogos guion;
+    guion.siempre(mrOk);
+    control<QPushButton>(w, "BitBtnAceptar")->click();
+    EXPECT_EQ(w.UltimoResultado.Fallos.size(), 4u);
+    EXPECT_EQ(w.UltimoResultado.AlbaranesEscritos, 1);
+    ASSERT_EQ(guion.mostrados().size(), 1u);
+    const QString texto = guion.ultimo().titulo + "\n" + guion.ultimo().texto;
+    EXPECT_TRUE(texto.contains("No se han generado 4 albaranes")) << texto.toStdString();
 }
 
 TEST_F(Generacion, LineasDelTicketAlExpandir)

@@ -607,7 +607,11 @@ TEST_F(Albaranes, AFailedNoteLeavesNothingMarksNothingAndTheRunGoesOn)
     const TResultadoAlbaranes r = informes->GenerarTodos(filtro, avisos);
     EXPECT_EQ(r.AlbaranesEscritos, 1);
     ASSERT_EQ(r.Fallos.size(), 2u);
-    EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tFallo), 2);
+    // One notice for the run names both notes, each with its cause.
+    EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tFallo), 1);
+    for (const char* t : {"No se han generado 2 albaranes; sus tickets siguen pendientes", "cliente 0000002",
+                          "cliente 0099999", "Error al traspasar el artículo"})
+        EXPECT_TRUE(avisos.Todo().contains(QString::fromUtf8(t))) << t << "\n" << avisos.Todo().toStdString();
     // The ticket without customer is no failed note: one warning names it, it stays pending.
     EXPECT_EQ(r.TicketsSinCliente, QStringList{"A1/33"});
     EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tAdvertencia), 1);
@@ -986,6 +990,8 @@ TEST_F(Albaranes, PendingListAndItsTotalsOverEveryGroup)
     anadir({.id = 43, .cliente = 3, .estado = QStringLiteral("F"), .efectivo = 1, .lineas = {{a, 1, 1}}});
     informes->CargarTickets(filtro);
     EXPECT_EQ(informes->qTickets.recordCount(), 3);
+    EXPECT_FALSE(informes->qTotalesTickets.active()) << "the totals come after the first rows";
+    informes->AbrirTotalesTickets(filtro);
     EXPECT_EQ(informes->qTotalesTickets.recordCount(), 2) << "grouped by series and till";
     const TTotalesTickets t = informes->TotalesTickets(filtro);
     EXPECT_DOUBLE_EQ(t.TotalCobrado, 11);
@@ -1238,11 +1244,14 @@ TEST_F(Albaranes, TwoGenerationsAtOnceShareTheTicketsWithoutAFailure)
     EXPECT_TRUE(deOtro.Correcto()) << avisos.Todo().toStdString();
     EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tFallo), 0) << avisos.Todo().toStdString();
     // The first wrote customers 2 and 3; the second 4 and 5, the first giving up 4 when it
-    // found its tickets taken; each counted what the other took.
+    // found its tickets taken. The first counted what the second took; the second found
+    // customer 3's tickets held by the first, uncommitted, and named them as held.
     EXPECT_EQ(r.AlbaranesEscritos, 2);
     EXPECT_EQ(deOtro.AlbaranesEscritos, 2);
     EXPECT_EQ(r.TicketsDeOtraGeneracion, 4);
-    EXPECT_EQ(deOtro.TicketsDeOtraGeneracion, 2);
+    EXPECT_EQ(deOtro.TicketsDeOtraGeneracion, 0);
+    EXPECT_EQ(deOtro.TicketsEnUso, (QStringList{"A1/30", "A1/31"}));
+    EXPECT_TRUE(avisos.Todo().contains("Otro programa tiene en uso 2 tickets")) << avisos.Todo().toStdString();
     EXPECT_EQ(r.TicketsMarcados + deOtro.TicketsMarcados, 8);
     EXPECT_EQ(gestion("SELECT CLIENTE FROM ALBARANESVENTA ORDER BY CLIENTE"), (QVariantList{2, 3, 4, 5}));
     // Every ticket in the note of its own customer.
@@ -1328,4 +1337,84 @@ TEST_F(Albaranes, ALostServerStopsTheGenerationWithOneNoticeAndTheNextRunWritesT
     EXPECT_EQ(uno(hist, "SELECT COUNT(DISTINCT IDALBARAN) FROM HISTORICOCABECERASTICKET"), 8);
     sitio.Conexiones.ConectarBDV7(QString(), false);
     sitio.Conexiones.ConectarBDHistorico(QString());
+}
+
+// Two head-office PCs on one server database generate at once. The first is held in the gap
+// between its batch's marks committed and its notes committed; the second runs its whole
+// generation then, both passes. The second leaves the first's marks alone (their notes are
+// still being written), writes what is free; the first commits its notes and counts the rest
+// as the second's. Every ticket ends in exactly one note of its own customer, with no failure.
+TEST_F(Albaranes, TwoPCsOnAServerLeaveTheMarksOfANoteBeingCommittedAlone)
+{
+    const QString a = codigoArticulo(0);
+    for (int c = 2; c <= 7; ++c)
+        for (int k = 0; k < 2; ++k)
+            anadir({.id = c * 10 + k, .cliente = c, .efectivo = 1, .lineas = {{a, double(c), 1}}});
+    for (int c = 8; c <= 9; ++c) // invoiced at the till: the second pass
+        anadir({.id = c * 10, .cliente = c, .estado = QStringLiteral("F"), .lineas = {{a, 1, 1}}});
+    informes.reset();
+    dt.Conexiones.ConectarBDV7(QString(), false);
+    dt.Conexiones.ConectarBDHistorico(QString());
+
+    testsupport::FbServer servidor;
+    ASSERT_TRUE(servidor.ok()) << servidor.error().toStdString();
+    auto conectar = [&](TSitioPrueba& sitio) {
+        sitio.Conexiones.Desatendido = true;
+        sitio.Conexiones.UsuarioBD = servidor.user();
+        sitio.Conexiones.ClaveBD = servidor.password();
+        return sitio.Conexiones.ConectarBDV7(servidor.path(rutas.gestion), false) &&
+            sitio.Conexiones.ConectarBDHistorico(servidor.path(rutas.historico));
+    };
+    TSitioPrueba pc1, pc2;
+    ASSERT_TRUE(conectar(pc1));
+    ASSERT_TRUE(conectar(pc2));
+    TDatosInformes primero(pc1.Contexto, pc1.Historico), segundo(pc2.Contexto, pc2.Historico);
+    traspasos::TAvisosRegistrados avisos1, avisos2;
+
+    // Batches of 1, 2, 4 notes: held in the second batch's gap (customers 3 and 4).
+    int enLaPausa = 0;
+    TResultadoAlbaranes r2;
+    primero.AntesDeConfirmarAlbaran = [&](int) {
+        if (++enLaPausa == 2)
+            r2 = segundo.GenerarTodos(filtro, avisos2);
+    };
+    const TResultadoAlbaranes r1 = primero.GenerarTodos(filtro, avisos1);
+    ASSERT_GE(enLaPausa, 2);
+    for (const auto* av : {&avisos1, &avisos2})
+        EXPECT_EQ(av->Cuantos(traspasos::TAvisosRegistrados::tFallo), 0) << av->Todo().toStdString();
+    EXPECT_TRUE(r1.Correcto() && r2.Correcto());
+    EXPECT_EQ(r2.MarcasHuerfanas, 0) << "the marks of the notes being committed are not orphans";
+    EXPECT_EQ(r1.AlbaranesEscritos, 3); // customers 2, 3, 4
+    EXPECT_EQ(r2.AlbaranesEscritos, 5); // 5, 6, 7 and the invoiced 8, 9
+    EXPECT_EQ(r1.TicketsDeOtraGeneracion, 8);
+    EXPECT_TRUE(r1.TicketsEnUso.isEmpty() && r2.TicketsEnUso.isEmpty());
+    EXPECT_TRUE(avisos1.Todo().contains("8 tickets ya estaban en albaranes de otra generación"))
+        << avisos1.Todo().toStdString();
+
+    auto filas = [](fb::Transaction& tr, const QString& sql) {
+        tr.ensureStarted();
+        fb::Statement st(tr);
+        st.prepare(sql);
+        st.execute();
+        QStringList out;
+        while (st.fetch())
+            out << st.value(0).toString();
+        return out;
+    };
+    fb::Transaction& v7 = pc1.Conexiones.IBTransactionV7SQL;
+    fb::Transaction& hist = pc1.Conexiones.IBTransactionHistorico;
+    v7.commitRetaining();
+    hist.commitRetaining();
+    const QStringList notas = filas(v7, "SELECT IDALBARANESVENTA || ':' || CLIENTE FROM ALBARANESVENTA");
+    EXPECT_EQ(notas.size(), 8);
+    // Every ticket marked with a note that exists, of its own customer: one note per customer.
+    const QStringList marcas =
+        filas(hist, "SELECT COALESCE(IDALBARAN, 0) || ':' || CLIENTE FROM HISTORICOCABECERASTICKET");
+    ASSERT_EQ(marcas.size(), 14);
+    for (const QString& m : marcas)
+        EXPECT_TRUE(notas.contains(m)) << m.toStdString();
+    pc1.Conexiones.ConectarBDV7(QString(), false);
+    pc1.Conexiones.ConectarBDHistorico(QString());
+    pc2.Conexiones.ConectarBDV7(QString(), false);
+    pc2.Conexiones.ConectarBDHistorico(QString());
 }
