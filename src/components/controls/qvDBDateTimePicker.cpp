@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTimer>
+#include <algorithm>
+#include <vector>
 
 TqvDBDateTimePicker::TqvDBDateTimePicker(QWidget* parent)
     : QDateEdit(parent), TqvControlEnlazado(this, [this] { leerCampo(); })
@@ -21,6 +23,8 @@ bool TqvDBDateTimePicker::eventFilter(QObject* objeto, QEvent* e)
 {
     // The click left the cursor inside a full part, where a digit has no room: select the part
     // instead (a drag keeps its own selection).
+    if (objeto == static_cast<QObject*>(lineEdit()) && e->type() == QEvent::MouseButtonPress)
+        cifras_.clear(); // a click starts a new part
     if (objeto == static_cast<QObject*>(lineEdit()) && e->type() == QEvent::MouseButtonRelease &&
         !lineEdit()->hasSelectedText())
         QTimer::singleShot(0, this, [this] { setSelectedSection(currentSection()); });
@@ -81,9 +85,112 @@ void TqvDBDateTimePicker::abrirCalendario()
     QDateEdit::mousePressEvent(&abrir);
 }
 
+namespace {
+
+// The parts of a fixed-width display format ("dd/MM/yyyy"): where each starts and how many
+// digits it holds.
+struct Parte {
+    QDateTimeEdit::Section seccion;
+    int inicio;
+    int cifras;
+};
+
+std::vector<Parte> partesDe(const QString& formato)
+{
+    std::vector<Parte> partes;
+    for (int i = 0; i < formato.size();) {
+        const QChar c = formato.at(i);
+        int j = i;
+        while (j < formato.size() && formato.at(j) == c)
+            ++j;
+        const int n = j - i;
+        if (c == QLatin1Char('d') && n <= 2)
+            partes.push_back({QDateTimeEdit::DaySection, i, 2});
+        else if (c == QLatin1Char('M') && n <= 2)
+            partes.push_back({QDateTimeEdit::MonthSection, i, 2});
+        else if (c == QLatin1Char('y'))
+            partes.push_back({QDateTimeEdit::YearSection, i, n == 2 ? 2 : 4});
+        i = j;
+    }
+    return partes;
+}
+
+} // namespace
+
+bool TqvDBDateTimePicker::teclearCifra(QKeyEvent* e)
+{
+    const QString t = e->text();
+    if (t.size() != 1 || !t.at(0).isDigit() || (e->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)))
+        return false;
+    const std::vector<Parte> partes = partesDe(displayFormat());
+    if (partes.empty())
+        return false;
+    // The part under the cursor (or the selection's start).
+    QLineEdit* le = lineEdit();
+    const int pos = le->hasSelectedText() ? le->selectionStart() : le->cursorPosition();
+    size_t p = 0;
+    for (size_t i = 0; i < partes.size(); ++i)
+        if (pos >= partes[i].inicio)
+            p = i;
+    if (p + 1 < partes.size() && pos > partes[p].inicio + partes[p].cifras)
+        ++p; // on a separator: the part after it
+    const Parte parte = partes[p];
+    if (int(p) != parteTecleada_)
+        cifras_.clear();
+    parteTecleada_ = int(p);
+    cifras_ += t;
+
+    const QDate d = date();
+    const int valor = cifras_.toInt();
+    int dia = d.day(), mes = d.month(), anio = d.year();
+    bool completa = int(cifras_.size()) >= parte.cifras;
+    bool aplicar = valor > 0;
+    switch (parte.seccion) {
+    case QDateTimeEdit::DaySection:
+        dia = valor;
+        completa = completa || valor * 10 > 31;
+        break;
+    case QDateTimeEdit::MonthSection:
+        mes = std::min(valor, 12);
+        completa = completa || valor * 10 > 12;
+        break;
+    default: {
+        // A year is taken at two digits (in the hundred years from Epoch) and at four.
+        aplicar = cifras_.size() == 2 || cifras_.size() == 4;
+        anio = valor;
+        if (cifras_.size() == 2) {
+            anio += (Epoch / 100) * 100;
+            if (anio < Epoch)
+                anio += 100;
+        }
+        break;
+    }
+    }
+    if (aplicar) {
+        // A day past the month's end becomes its last day.
+        dia = std::min(dia, QDate(anio, mes, 1).daysInMonth());
+        const QDate nueva(anio, mes, std::max(dia, 1));
+        if (nueva.isValid() && nueva >= minimumDate() && nueva <= maximumDate())
+            setDate(nueva);
+    }
+    if (completa) {
+        cifras_.clear();
+        if (p + 1 < partes.size())
+            parteTecleada_ = int(++p);
+    }
+    setSelectedSection(partes[size_t(parteTecleada_)].seccion);
+    return true;
+}
+
 void TqvDBDateTimePicker::keyPressEvent(QKeyEvent* e)
 {
     const int k = e->key();
+    // Digits fill the part under the cursor, as in any date edit, wherever the click left it.
+    if (teclearCifra(e)) {
+        emit OnKeyDown(k, e->modifiers());
+        return;
+    }
+    cifras_.clear();
     if (k == Qt::Key_F3) {
         abrirCalendario();
         emit OnKeyDown(k, e->modifiers());
@@ -102,6 +209,7 @@ void TqvDBDateTimePicker::keyPressEvent(QKeyEvent* e)
 
 void TqvDBDateTimePicker::focusInEvent(QFocusEvent* e)
 {
+    cifras_.clear();
     resaltarEtiquetas();
     QDateEdit::focusInEvent(e);
 }

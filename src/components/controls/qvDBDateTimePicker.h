@@ -1,7 +1,7 @@
 #pragma once
 // Data-aware date picker: Enter and Down move on to the next control, Up back, F3 opens the
-// calendar; the tied labels turn red and bold while it has the focus. A click selects the part
-// of the date under it, so the digits typed next replace that part.
+// calendar; the tied labels turn red and bold while it has the focus. Digits fill the part of
+// the date under the cursor and move on to the next part once it is full.
 #include "components/controls/qvControlEnlazado.h"
 #include <QDateEdit>
 
@@ -30,6 +30,9 @@ protected:
 private:
     void leerCampo();
     void escribir(const QDate& d);
+    bool teclearCifra(QKeyEvent* e); // false: not a digit
 
     bool leyendo_ = false;
+    QString cifras_;         // digits typed so far into one part
+    int parteTecleada_ = -1; // that part's place in the format
 };

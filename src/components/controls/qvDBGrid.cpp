@@ -714,6 +714,9 @@ void TqvDBGrid::keyPressEvent(QKeyEvent* e)
         }
     }
     emit OnKeyDown(k, e->modifiers());
+    // The last row is the source's last, not the last fetched so far.
+    if (k == Qt::Key_End && (e->modifiers() & Qt::ControlModifier))
+        traerTodas();
     if (columnaDecimal(columnaActual())) {
         if (std::unique_ptr<QKeyEvent> d{qvTeclaDecimal(e)}) {
             QTableView::keyPressEvent(d.get());
@@ -721,6 +724,23 @@ void TqvDBGrid::keyPressEvent(QKeyEvent* e)
         }
     }
     QTableView::keyPressEvent(e);
+    // A key the view left goes on to the window, where Enter would press its default button:
+    // a grid's Enter never does.
+    if (k == Qt::Key_Return || k == Qt::Key_Enter)
+        e->accept();
+}
+
+void TqvDBGrid::traerTodas()
+{
+    QAbstractItemModel* m = model();
+    if (!m)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    for (int antes = -1; m->canFetchMore({}) && m->rowCount() != antes;) {
+        antes = m->rowCount();
+        m->fetchMore({});
+    }
+    QApplication::restoreOverrideCursor();
 }
 
 void TqvDBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)

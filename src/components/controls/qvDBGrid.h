@@ -129,6 +129,7 @@ private:
     bool columnaDecimal(int columna) const;
     // Tab-like step; false when the key is left to the grid's own handling.
     bool paso(bool atras, Qt::KeyboardModifiers mods, int tecla);
+    void traerTodas(); // every row the source still holds
     int anchoPalabraTitulo(const QString& titulo) const;
     int anchoCaracter() const;
     void sincronizarPie();

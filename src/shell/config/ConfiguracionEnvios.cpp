@@ -320,19 +320,39 @@ TFormConfiguracionEnvios::TFormConfiguracionEnvios(TContextoSitio& sitio, QWidge
     gt->addWidget(chkMostrarClave, 1, 2);
     gt->addWidget(etiqueta(GroupBoxFTP, QStringLiteral("Dirección FTP ")), 2, 0);
     gt->addWidget(lbledtDireccionFTP, 2, 1, 1, 2);
+    // The store sends into its own folder; the head office polls the stores' folders.
+    PanelCarpetaTienda = new QWidget(GroupBoxFTP);
+    PanelCarpetaTienda->setObjectName(QStringLiteral("PanelCarpetaTienda"));
+    auto* ct = new QHBoxLayout(PanelCarpetaTienda);
+    ct->setContentsMargins(0, 0, 0, 0);
+    lbledtCarpetaFTP = edit(PanelCarpetaTienda, "lbledtCarpetaFTP");
+    ct->addWidget(etiqueta(PanelCarpetaTienda, QStringLiteral("Carpeta FTP de la tienda ")));
+    ct->addWidget(lbledtCarpetaFTP, 1);
+    gt->addWidget(PanelCarpetaTienda, 3, 0, 1, 3);
+    PanelComprobacionFTP = new QWidget(GroupBoxFTP);
+    PanelComprobacionFTP->setObjectName(QStringLiteral("PanelComprobacionFTP"));
+    auto* gc = new QGridLayout(PanelComprobacionFTP);
+    gc->setContentsMargins(0, 0, 0, 0);
+    SpinEditTimerSegundos->setParent(PanelComprobacionFTP);
+    LabelMinutos->setParent(PanelComprobacionFTP);
+    JvTreeViewCarpetasFTP->setParent(PanelComprobacionFTP);
+    btnNuevaCarpeta->setParent(PanelComprobacionFTP);
+    btnBorrarCarpeta->setParent(PanelComprobacionFTP);
     auto* cada = new QHBoxLayout;
-    cada->addWidget(etiqueta(GroupBoxFTP, QStringLiteral("Comprobar FTP cada ")));
+    cada->addWidget(etiqueta(PanelComprobacionFTP, QStringLiteral("Comprobar FTP cada ")));
     cada->addWidget(SpinEditTimerSegundos);
     cada->addWidget(LabelMinutos);
     cada->addStretch();
-    gt->addLayout(cada, 3, 0, 1, 3);
-    gt->addWidget(etiqueta(GroupBoxFTP, QStringLiteral("Carpetas del FTP a comprobar")), 4, 0, 1, 3);
-    gt->addWidget(JvTreeViewCarpetasFTP, 5, 0, 1, 2);
+    gc->addLayout(cada, 0, 0, 1, 2);
+    gc->addWidget(etiqueta(PanelComprobacionFTP, QStringLiteral("Carpetas del FTP a comprobar")), 1, 0, 1, 2);
+    gc->addWidget(JvTreeViewCarpetasFTP, 2, 0);
     auto* botonesCarpeta = new QVBoxLayout;
     botonesCarpeta->addWidget(btnNuevaCarpeta);
     botonesCarpeta->addWidget(btnBorrarCarpeta);
     botonesCarpeta->addStretch();
-    gt->addLayout(botonesCarpeta, 5, 2);
+    gc->addLayout(botonesCarpeta, 2, 1);
+    gc->setColumnStretch(0, 1);
+    gt->addWidget(PanelComprobacionFTP, 4, 0, 1, 3);
     gt->setColumnStretch(1, 1);
     derecha->addWidget(GroupBoxFTP);
     chkEnviarFTP = casilla(this, "chkEnviarFTP", QStringLiteral(" Envío de los datos por FTP"));
@@ -548,6 +568,7 @@ void TFormConfiguracionEnvios::CargarConfiguracion(const QString& rutaBDV7, cons
         if (!error.isEmpty())
             mensaje(error);
         lbledtDireccionFTP->setText(f.readString(kConexion, QStringLiteral("FTP_Direccion")));
+        lbledtCarpetaFTP->setText(f.readString(kConexion, QStringLiteral("FTP_Carpeta")));
         TiendaDesde->setText(f.readString(kConexion, QStringLiteral("CodigoTienda"), CodigoTienda));
         LabelNombreTienda->setText(f.readString(kConexion, QStringLiteral("NombreTienda"), NombreTienda));
         SpinEditTimerSegundos->setValue(LeerTiempoComprobacion(f));
@@ -580,6 +601,8 @@ void TFormConfiguracionEnvios::FormShow()
     LabelTienda->setVisible(!sitio_.Central);
     LabelNombreTienda->setVisible(!sitio_.Central);
     TiendaDesde->setVisible(!sitio_.Central);
+    PanelCarpetaTienda->setVisible(!sitio_.Central);
+    PanelComprobacionFTP->setVisible(sitio_.Central);
     setWindowTitle(sitio_.Central ? QStringLiteral("Configuración de Envíos a las tiendas")
                                   : QStringLiteral("Configuración de Envíos a la Central"));
     if (PonerGlifoAyuda(qvBotonAyuda))
@@ -618,6 +641,9 @@ void TFormConfiguracionEnvios::grabar()
     f.writeString(kConexion, QStringLiteral("FTP_Usuario"), lbledtUsuarioFTP->text());
     f.writeString(kConexion, QStringLiteral("FTP_Clave"), CodificarClave(lbledtClaveFTP->text()));
     f.writeString(kConexion, QStringLiteral("FTP_Direccion"), lbledtDireccionFTP->text());
+    // Only the store edits its own folder; the head office leaves the key as it is.
+    if (!sitio_.Central)
+        f.writeString(kConexion, QStringLiteral("FTP_Carpeta"), lbledtCarpetaFTP->text().trimmed());
     f.writeBool(kConexion, QStringLiteral("Sufijo_Fecha"), CBSufijoFecha->isChecked());
     f.writeBool(kConexion, QStringLiteral("Enviar_Email"), chkEnviarEmail->isChecked());
     f.writeBool(kConexion, QStringLiteral("Enviar_FTP"), chkEnviarFTP->isChecked());
@@ -635,6 +661,14 @@ void TFormConfiguracionEnvios::BitBtnAceptarClick()
         return;
     if (!comprobarTienda())
         return;
+    if (const QString carpeta = lbledtCarpetaFTP->text().trimmed();
+        !sitio_.Central && !carpeta.isEmpty() && !NombreCarpetaValido(carpeta)) {
+        MostrarMensajeDlg(QStringLiteral("El nombre de carpeta \"%1\" no es válido: no puede contener \"/\", "
+                                         "\"\\\", \"..\" ni caracteres de control.")
+                              .arg(carpeta),
+                          mtWarning, mbOK);
+        return;
+    }
     if (DirectoryEditFicheroZIP->text().trimmed().isEmpty()) {
         MostrarMensajeDlg(QStringLiteral("Debe especificar la ruta para los ficheros de Envíos"), mtWarning,
                           mbOK);

@@ -88,6 +88,10 @@ public:
     QCheckBox* chkEnviarEmail;
     QPushButton* SpeedButtonConfiguracionMail;
     QLineEdit *lbledtUsuarioFTP, *lbledtClaveFTP, *lbledtDireccionFTP;
+    // Store mode: the store's own FTP folder (FTP_Carpeta). Head-office mode: the poll's
+    // interval and the stores' folders.
+    QWidget *PanelCarpetaTienda, *PanelComprobacionFTP;
+    QLineEdit* lbledtCarpetaFTP;
     QCheckBox* chkMostrarClave;
     QSpinBox* SpinEditTimerSegundos;
     QLabel* LabelMinutos;

@@ -205,13 +205,13 @@ bool TFormRepeticionEnvios::repetir()
         MostrarMensajeDlg(hecho + QStringLiteral(".\r\n") + detalle + QLatin1Char('.'), mtInformation, mbOK);
         return true;
     }
-    if (!r.Avisado && !r.Entregado && r.Fallo == QStringLiteral("Envío cancelado por el usuario"))
+    // A failure the send window showed already is not told a second time.
+    if (r.Avisado)
+        return false;
+    if (!r.Entregado && r.Fallo == QStringLiteral("Envío cancelado por el usuario"))
         MostrarMensajeDlg(QStringLiteral("Repetición cancelada por el usuario"), mtWarning, mbOK);
-    else if (!r.Avisado)
-        MostrarMensajeDlg(r.Fallo, mtWarning, mbOK);
     else
-        MostrarMensajeDlg(QStringLiteral("Repetición de envío no completada.\r\n") + r.Fallo, mtWarning,
-                          mbOK);
+        MostrarMensajeDlg(r.Fallo, mtWarning, mbOK);
     return false;
 }
 

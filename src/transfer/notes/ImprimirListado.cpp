@@ -106,7 +106,7 @@ bool PrevisualizarListado(TDatosInformes& informes, const QVariant& plantilla)
     }
 }
 
-bool ImprimirListado(TDatosInformes& informes, const QVariant& plantilla)
+bool ImprimirListado(TDatosInformes& informes, const QVariant& plantilla, const QString& archivoPdf)
 {
     CursorNormalAlFinal cursor;
     auto doc = cargar(informes, plantilla);
@@ -114,12 +114,17 @@ bool ImprimirListado(TDatosInformes& informes, const QVariant& plantilla)
         return false;
     TListadosInformes& l = informes.Listados;
     QPrinter impresora(QPrinter::HighResolution);
-    const QStringList impresoras = ListaImpresoras();
-    const QString nombre = l.ImpresoraListado >= 0 && l.ImpresoraListado < impresoras.size()
-        ? impresoras.at(l.ImpresoraListado)
-        : ImpresoraSeleccionada();
-    if (!nombre.isEmpty())
-        impresora.setPrinterName(nombre);
+    if (!archivoPdf.isEmpty()) {
+        impresora.setOutputFormat(QPrinter::PdfFormat);
+        impresora.setOutputFileName(archivoPdf);
+    } else {
+        const QStringList impresoras = ListaImpresoras();
+        const QString nombre = l.ImpresoraListado >= 0 && l.ImpresoraListado < impresoras.size()
+            ? impresoras.at(l.ImpresoraListado)
+            : ImpresoraSeleccionada();
+        if (!nombre.isEmpty())
+            impresora.setPrinterName(nombre);
+    }
     impresora.setCopyCount(std::max(1, l.CopiasListado));
     if (l.AntesDeImprimir)
         l.AntesDeImprimir(impresora);
@@ -302,6 +307,26 @@ void TFormImprimirListado::qvBotonOpcionesImpresoraClick()
     p.setCopyCount(RxSpinEditCopias_->value());
     if (!DialogoImpresora(p))
         return;
+    // "Print to file" is no printer of the system: the file is kept for this window's prints.
+    if (p.outputFormat() == QPrinter::PdfFormat) {
+        const QString archivo = p.outputFileName().trimmed();
+        if (archivo.isEmpty()) {
+            MostrarAviso(QStringLiteral("Aviso"),
+                         QStringLiteral("No se ha indicado el fichero PDF donde imprimir el listado.\r\n"
+                                        "Indíquelo en las opciones de la impresora."));
+            return;
+        }
+        ArchivoPdf = archivo;
+        // A long path keeps its file name in sight, and reads whole as the tooltip.
+        const QString texto = QStringLiteral("Archivo PDF %1").arg(QDir::toNativeSeparators(archivo));
+        LabelImpresoraSeleccionada_->setText(
+            LabelImpresoraSeleccionada_->fontMetrics().elidedText(texto, Qt::ElideLeft, 300));
+        LabelImpresoraSeleccionada_->setToolTip(texto);
+        RxSpinEditCopias_->setValue(p.copyCount());
+        return;
+    }
+    ArchivoPdf.clear();
+    LabelImpresoraSeleccionada_->setToolTip(QString());
     const int indice = int(ListaImpresoras().indexOf(p.printerName()));
     if (FijarImpresoraPorDefectoWinIni(indice)) {
         IndiceImpresora = indice;
@@ -334,7 +359,7 @@ void TFormImprimirListado::BitBtnAceptarClick()
         TListadosInformes& l = informes_.Listados;
         l.ImpresoraListado = IndiceImpresora;
         l.CopiasListado = RxSpinEditCopias_->value();
-        hecho = ImprimirListado(informes_, plantilla);
+        hecho = ImprimirListado(informes_, plantilla, ArchivoPdf);
         break;
     }
     case 2:

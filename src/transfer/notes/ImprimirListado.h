@@ -26,7 +26,8 @@ class DataSource;
 // printer of the module's Listados) or written to a file. Errors are shown; false when nothing
 // came out.
 bool PrevisualizarListado(TDatosInformes& informes, const QVariant& plantilla);
-bool ImprimirListado(TDatosInformes& informes, const QVariant& plantilla);
+// A PDF file given: printed into it instead of on the module's printer.
+bool ImprimirListado(TDatosInformes& informes, const QVariant& plantilla, const QString& archivoPdf = {});
 bool ExportarListado(TDatosInformes& informes, const QVariant& plantilla);
 
 class TFormImprimirListado : public QDialog {
@@ -37,6 +38,8 @@ public:
     ~TFormImprimirListado() override;
 
     int IndiceImpresora = -1;
+    // The PDF file "Opciones" chose to print into ("" while a printer is chosen).
+    QString ArchivoPdf;
     int CopiasIniciales = 0;
     int TipoListado = 0;
 

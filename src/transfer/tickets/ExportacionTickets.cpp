@@ -8,6 +8,7 @@
 #include "services/settings/ParametrosEnvio.h"
 #include "services/system/VariosSistema.h"
 #include "transfer/engine/ContextoSitio.h"
+#include "transfer/roads/ImportacionPaqueteTickets.h"
 #include "transfer/tickets/InformacionEnvio.h"
 #include "transfer/tickets/PanelTituloFicha.h"
 #include <QApplication>
@@ -33,6 +34,33 @@ template <typename T> T* con(T* w, const char* nombre)
 {
     w->setObjectName(QLatin1String(nombre));
     return w;
+}
+
+const QString kCancelado = QStringLiteral("Envío cancelado por el usuario");
+
+// Whether a package statement selects any row: its FROM and WHERE lines, without its columns
+// and its order.
+bool hayFilas(TContextoSitio& sitio, const QStringList& lineas)
+{
+    qsizetype desde = -1;
+    QStringList cuerpo;
+    for (qsizetype i = 0; i < lineas.size(); ++i) {
+        const QString l = lineas.at(i).trimmed();
+        if (desde < 0 && l.startsWith(QLatin1String("FROM "), Qt::CaseInsensitive))
+            desde = i;
+        if (desde >= 0 && !l.startsWith(QLatin1String("ORDER BY"), Qt::CaseInsensitive))
+            cuerpo << lineas.at(i);
+    }
+    if (desde < 0)
+        return true;
+    TqvIBQuery q;
+    q.setTransaction(&sitio.Conexiones.IBTransactionHistorico);
+    q.setSelectSql(QStringLiteral("SELECT FIRST 1 1\r\n") + cuerpo.join(QStringLiteral("\r\n")));
+    q.setParam(QStringLiteral("ParCodigoTienda"), sitio.Parametros.CodigoTienda);
+    q.open();
+    const bool hay = !q.isEmpty();
+    q.close();
+    return hay;
 }
 
 const char* const kCamposPie[] = {"TOTALCOBRADO", "TOTALTICKET", "TOTALCOBRADOTARJETA", "TOTALCOBRADOCREDITO",
@@ -304,9 +332,19 @@ void TFormExportacionTickets::ActualizarTotales()
 bool TFormExportacionTickets::EnviarVentas()
 {
     fijarRango();
+    NadaQueEnviar = false;
     const TResultadoEnvioVentas r = Envio.Enviar([this](const QString& referencia) {
         // The footer shows the list being sent, also when the range was loaded again for it.
         ActualizarTotales();
+        // A package of empty table files would be recorded as a send of nothing.
+        if (PaqueteVacio()) {
+            NadaQueEnviar = true;
+            TEntregaVentas nada;
+            nada.Fallo = QStringLiteral("No hay tickets, movimientos de caja ni vales que enviar %1: no se "
+                                        "envía nada.")
+                             .arg(textoRango());
+            return nada;
+        }
         return EntregarVentas(this, sitio_, Envio.Tickets(), referencia);
     });
     FalloEnvio = r.Fallo;
@@ -339,25 +377,55 @@ void TFormExportacionTickets::IniciarExportacion()
     CargarDatos();
     if (!enviado) {
         // The window stays: the range or the settings can be mended and the send started again.
-        estado(QStringLiteral("  Proceso no completado ..."));
-        if (!FalloAvisado)
-            MostrarMensajeDlg(QStringLiteral("El envío no se ha completado: %1").arg(FalloEnvio), mtWarning,
-                              mbOK);
+        if (NadaQueEnviar) {
+            estado(QStringLiteral("  Nada que enviar ..."));
+            MostrarMensajeDlg(FalloEnvio, mtInformation, mbOK);
+        } else if (!FalloAvisado && FalloEnvio == kCancelado) {
+            // The clerk's own choice: no warning.
+            estado(QStringLiteral("  Envío cancelado ..."));
+            MostrarMensajeDlg(QStringLiteral("Envío cancelado: no se ha enviado nada."), mtInformation, mbOK);
+        } else {
+            estado(QStringLiteral("  Proceso no completado ..."));
+            if (!FalloAvisado)
+                MostrarMensajeDlg(QStringLiteral("El envío no se ha completado: %1").arg(FalloEnvio),
+                                  mtWarning, mbOK);
+        }
         return;
     }
     estado(QStringLiteral("  Proceso terminado ..."));
-    const QString rango = QStringLiteral("entre el %1 y el %2")
-                              .arg(FechaDesde.date().toString(QStringLiteral("dd/MM/yyyy")),
-                                   FechaHasta.date().toString(QStringLiteral("dd/MM/yyyy")));
+    const QString rango = textoRango();
     MostrarMensajeDlg(TicketsEnviados > 0
-                          ? QStringLiteral("Exportación de ventas terminada: %1 tickets enviados (%2).")
-                                .arg(TicketsEnviados)
+                          ? QStringLiteral("Exportación de ventas terminada: %1 (%2).")
+                                .arg(CuentaTraspaso(TicketsEnviados, QStringLiteral("ticket enviado"),
+                                                    QStringLiteral("tickets enviados")))
                                 .arg(rango)
                           : QStringLiteral("Exportación de ventas terminada: no había tickets pendientes %1, "
                                            "no se ha enviado ningún ticket.")
                                 .arg(rango),
                       mtInformation, mbOK);
     accept();
+}
+
+QString TFormExportacionTickets::textoRango() const
+{
+    return QStringLiteral("entre el %1 y el %2")
+        .arg(FechaDesde.date().toString(QStringLiteral("dd/MM/yyyy")),
+             FechaHasta.date().toString(QStringLiteral("dd/MM/yyyy")));
+}
+
+bool TFormExportacionTickets::PaqueteVacio()
+{
+    // Vouchers and cash movements go in every package whose range holds them: a range with
+    // only those is still a send.
+    TDatosTicketsEnvio& t = Envio.Tickets();
+    try {
+        for (const QStringList* l : {&t.SQLCabecerasTicket, &t.SQLMovimientosCaja, &t.SQLVales})
+            if (hayFilas(sitio_, *l))
+                return false;
+    } catch (const std::exception&) {
+        return false; // not known: the package's own writing tells what fails
+    }
+    return true;
 }
 
 void TFormExportacionTickets::BitBtnAceptarClick()

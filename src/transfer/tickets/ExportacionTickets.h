@@ -34,6 +34,10 @@ public:
     bool FalloAvisado = false; // FalloEnvio was shown already
     // Tickets marked by the last good send.
     int TicketsEnviados = 0;
+    // The last send found no ticket, cash movement or voucher in its range and sent nothing.
+    bool NadaQueEnviar = false;
+    // The prepared range selects no ticket, cash movement or voucher.
+    bool PaqueteVacio();
     // The last load of the pending days went through (the history database answered).
     bool DatosCargados = false;
 
@@ -78,6 +82,7 @@ private:
     void estado(const QString& texto);
     void cerrarHistorico();
     void fijarRango();
+    QString textoRango() const;
 
     QFrame* PanelCabecera;
     QLabel* LabelTituloFicha;

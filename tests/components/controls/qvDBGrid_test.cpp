@@ -5,6 +5,8 @@
 #include "platform/ini/IniFile.h"
 #include "services/dialogs/DialogosPrueba.h"
 #include <QApplication>
+#include <QDialog>
+#include <QPushButton>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -175,6 +177,79 @@ TEST_F(Rejilla, EnterYTabRecorrenColumnasYAlFinalPasanDeFila)
     EXPECT_EQ(grid->currentIndex().row(), 1);
     EXPECT_EQ(grid->columnaActual(), 2);
     EXPECT_EQ(teclas, 2);
+}
+
+namespace {
+
+// A source that gives its rows 200 at a time, as the history's ticket list does.
+class PorLotes : public data::MemoryDataSet {
+public:
+    std::vector<data::Row> resto;
+
+protected:
+    bool internalCanFetchMore() const override { return !resto.empty(); }
+    std::vector<data::Row> internalFetchMore(int) override
+    {
+        const size_t n = std::min<size_t>(200, resto.size());
+        std::vector<data::Row> lote(resto.begin(), resto.begin() + long(n));
+        resto.erase(resto.begin(), resto.begin() + long(n));
+        return lote;
+    }
+};
+
+} // namespace
+
+// Ctrl+End goes to the source's last row, and no key in the grid presses the window's
+// default button, whichever way Enter is set to move.
+TEST(RejillaEnVentana, CtrlFinVaALaUltimaFilaYNingunaTeclaPulsaElBotonPorDefecto)
+{
+    PorLotes ds;
+    ds.addField("NUMERO", data::FieldType::Integer);
+    ds.open();
+    for (int i = 1; i <= 200; ++i)
+        ds.appendRecord({i});
+    for (int i = 201; i <= 650; ++i)
+        ds.resto.push_back({i});
+    ds.first();
+    data::DataSource src{&ds};
+    QDialog ventana;
+    auto* l = new QVBoxLayout(&ventana);
+    auto* grid = new TqvDBGrid;
+    grid->GuardarColumnas = false;
+    l->addWidget(grid);
+    auto* generar = new QPushButton("Generar Albaranes");
+    generar->setDefault(true);
+    l->addWidget(generar);
+    int pulsado = 0;
+    QObject::connect(generar, &QPushButton::clicked, [&pulsado] { ++pulsado; });
+    grid->setDataSource(&src);
+    grid->setSelected({"NUMERO\t8\tNúmero\tT"});
+    ventana.resize(300, 300);
+    ventana.show();
+    QApplication::setActiveWindow(&ventana);
+    grid->setFocus();
+    QApplication::processEvents();
+    grid->setCurrentIndex(grid->model()->index(3, 0));
+
+    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(grid->model()->rowCount(), 650);
+    EXPECT_EQ(grid->currentIndex().row(), 649);
+    EXPECT_EQ(ds.fieldByName("NUMERO")->asInteger(), 650);
+
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> teclas[] = {
+        {Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier},
+        {Qt::Key_Return, Qt::ControlModifier}, {Qt::Key_End, Qt::ControlModifier},
+        {Qt::Key_End, Qt::NoModifier}, {Qt::Key_PageDown, Qt::NoModifier}, {Qt::Key_Down, Qt::NoModifier},
+        {Qt::Key_Space, Qt::NoModifier}, {Qt::Key_Home, Qt::ControlModifier}};
+    for (const bool enterToTab : {true, false}) {
+        grid->EnterToTab = enterToTab;
+        for (const auto& [k, m] : teclas) {
+            QTest::keyClick(grid, k, m);
+            QApplication::processEvents();
+        }
+    }
+    EXPECT_EQ(pulsado, 0);
+    EXPECT_TRUE(ventana.isVisible());
 }
 
 TEST_F(Rejilla, PuntoEnColumnaRealEsElSeparadorDecimal)

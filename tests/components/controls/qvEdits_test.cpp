@@ -180,6 +180,48 @@ TEST_F(Formulario, ComboDeBusquedaEscribeLaClaveElegida)
     EXPECT_TRUE(combo->hasFocus());
 }
 
+// However the click or double-click left the cursor, digits fill the part under it; a day
+// past the month's end becomes its last day; a two-digit year falls in the window from Epoch.
+TEST_F(Formulario, SelectorDeFechaTecleaElDiaElMesOElAnoBajoElCursor)
+{
+    w.resize(300, 200);
+    auto* texto = fecha->findChild<QLineEdit*>();
+    ASSERT_NE(texto, nullptr);
+    const QFontMetrics fm(texto->font());
+    fecha->Epoch = 1950;
+    const struct {
+        const char* antes; // text left of the click
+        bool doble;
+        const char* cifras;
+        QDate esperada;
+    } casos[] = {
+        {"1", false, "14", QDate(2026, 12, 14)},
+        {"16/", false, "3", QDate(2026, 3, 16)},
+        {"16/1", true, "02", QDate(2026, 2, 16)},
+        {"16/12/2", false, "27", QDate(2027, 12, 16)},
+        {"16/12/20", true, "1995", QDate(1995, 12, 16)},
+        {"", false, "31", QDate(2026, 12, 31)},
+        {"", false, "3102", QDate(2026, 2, 28)}, // day, then month: on to the month's last day
+        {"1", false, "0", QDate(2026, 12, 16)},  // one zero alone changes nothing yet
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.antes) + " / " + c.cifras);
+        a->setFocus(); // the date has not the focus: the click gives it
+        fecha->setDate(QDate(2026, 12, 16));
+        QApplication::processEvents();
+        const QPoint punto(2 + fm.horizontalAdvance(c.antes), texto->height() / 2);
+        QTest::mouseClick(texto, Qt::LeftButton, {}, punto);
+        if (c.doble)
+            QTest::mouseDClick(texto, Qt::LeftButton, {}, punto);
+        QApplication::processEvents();
+        for (const char* d = c.cifras; *d; ++d) {
+            QTest::keyClick(QApplication::focusWidget(), *d);
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(fecha->date(), c.esperada) << fecha->text().toStdString();
+    }
+}
+
 TEST_F(Formulario, SelectorDeFechaTomaLasCifrasTecleadasTrasUnClic)
 {
     // A click on a part of the date, then digits: they replace that part, whatever its place.

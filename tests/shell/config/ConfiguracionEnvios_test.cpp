@@ -85,6 +85,10 @@ TEST_F(Configuracion, PrimeraVezSinFicheroYCaptionPorModo)
     EXPECT_EQ(f->LabelMinutos->text(), "minuto");
     EXPECT_EQ(f->windowTitle(), "Configuración de Envíos a la Central");
     EXPECT_TRUE(f->TiendaDesde->isVisible());
+    // The store's own FTP folder, not the head office's poll.
+    EXPECT_TRUE(f->lbledtCarpetaFTP->isVisible());
+    EXPECT_FALSE(f->SpinEditTimerSegundos->isVisible());
+    EXPECT_FALSE(f->JvTreeViewCarpetasFTP->isVisible());
     EXPECT_FALSE(f->SpeedButtonConfiguracionDibal->isEnabled());
     f->CheckBoxGenerarFicheroCSVDIBAL->setChecked(true);
     EXPECT_TRUE(f->SpeedButtonConfiguracionDibal->isEnabled());
@@ -110,6 +114,10 @@ TEST_F(Configuracion, PrimeraVezSinFicheroYCaptionPorModo)
     EXPECT_EQ(f->windowTitle(), "Configuración de Envíos a las tiendas");
     EXPECT_FALSE(f->TiendaDesde->isVisible());
     EXPECT_FALSE(f->LabelTienda->isVisible());
+    EXPECT_FALSE(f->lbledtCarpetaFTP->isVisible());
+    EXPECT_TRUE(f->SpinEditTimerSegundos->isVisible());
+    EXPECT_TRUE(f->JvTreeViewCarpetasFTP->isVisible());
+    EXPECT_TRUE(f->grab().save(carpeta + "/TFormConfiguracionEnvios_central.png"));
     EXPECT_TRUE(guion.mostrados().empty());
 }
 
@@ -128,6 +136,7 @@ TEST_F(Configuracion, AceptarGrabaTodoYElCargadorDeAjustesLoLee)
     f->lbledtUsuarioFTP->setText("tienda");
     f->lbledtClaveFTP->setText("sécreta 1");
     f->lbledtDireccionFTP->setText("127.0.0.1");
+    f->lbledtCarpetaFTP->setText("TIENDA0001");
     f->SpinEditTimerSegundos->setValue(7);
     carpetas({"A", "B"});
     f->BitBtnAceptar->click();
@@ -156,6 +165,7 @@ TEST_F(Configuracion, AceptarGrabaTodoYElCargadorDeAjustesLoLee)
         EXPECT_EQ(q->FTP_Usuario, "tienda");
         EXPECT_EQ(q->FTP_Clave, "sécreta 1");
         EXPECT_EQ(q->FTP_Direccion, "127.0.0.1");
+        EXPECT_EQ(q->FTP_Carpeta, "TIENDA0001");
         EXPECT_FALSE(q->Sufijo_Fecha);
         EXPECT_TRUE(q->Enviar_Email);
         EXPECT_TRUE(q->Enviar_FTP);
@@ -168,11 +178,38 @@ TEST_F(Configuracion, AceptarGrabaTodoYElCargadorDeAjustesLoLee)
     EXPECT_EQ(f->EditNombreFicheroZIP->text(), "Envios_TPV01");
     EXPECT_FALSE(f->CBSufijoFecha->isChecked());
     EXPECT_EQ(f->lbledtClaveFTP->text(), "sécreta 1");
+    EXPECT_EQ(f->lbledtCarpetaFTP->text(), "TIENDA0001");
     EXPECT_EQ(f->TiendaDesde->text(), "0001");
     EXPECT_EQ(f->LabelNombreTienda->text(), "Tienda 0001");
     EXPECT_EQ(f->SpinEditTimerSegundos->value(), 7);
     EXPECT_EQ(f->CarpetasFTP(), (QStringList{"A", "B"}));
     EXPECT_TRUE(f->SpeedButtonConfiguracionDibal->isEnabled());
+}
+
+// The store's folder: a name that would leave the FTP account is refused, and the head
+// office, which does not show it, leaves the key as it was.
+TEST_F(Configuracion, CarpetaFtpDeLaTienda)
+{
+    abrir(bdV7, bdHistorico);
+    f->lbledtCarpetaFTP->setText("../CENTRAL");
+    guion.aceptar();
+    f->BitBtnAceptar->click();
+    ASSERT_EQ(guion.mostrados().size(), 1u);
+    EXPECT_TRUE(guion.ultimo().texto.startsWith("El nombre de carpeta \"../CENTRAL\" no es válido"));
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_FALSE(QFile::exists(fichero()));
+    guion.limpiar();
+    f->lbledtCarpetaFTP->setText("TIENDA0001");
+    f->BitBtnAceptar->click();
+    EXPECT_EQ(f->result(), QDialog::Accepted);
+
+    sitio.Central = true;
+    abrir();
+    f->lbledtCarpetaFTP->setText("OTRA");
+    f->BitBtnAceptar->click();
+    EXPECT_EQ(f->result(), QDialog::Accepted);
+    EXPECT_EQ(ini::IniFile(fichero()).readString(kConexion, "FTP_Carpeta"), "TIENDA0001");
+    EXPECT_TRUE(guion.mostrados().empty());
 }
 
 TEST_F(Configuracion, SinClaveSufijoFechaSeGuardaComoLoLeenLosAjustes)

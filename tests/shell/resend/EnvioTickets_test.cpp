@@ -512,7 +512,8 @@ TEST_F(EnvioTickets, RepetitionWindowOpensTheSearchAndShowsTheChosenSend)
     QDir().mkpath(dir);
     EXPECT_TRUE(r.grab().save(dir + QStringLiteral("/TFormRepeticionEnvios.png")));
 
-    // Each way a repetition does not happen: one box, and the e-mail address stays.
+    // Each way a repetition does not happen: one box (a failed delivery's is the send window's,
+    // with its cause, and no second one repeats it), and the e-mail address stays.
     const QString vivo = QStringLiteral("127.0.0.1:%1").arg(ftp.port());
     const struct {
         const char* numero;
@@ -525,8 +526,7 @@ TEST_F(EnvioTickets, RepetitionWindowOpensTheSearchAndShowsTheChosenSend)
         {"99", "0001", false, false, "El envío 99 no tiene tickets de esta tienda"},
         {"1", "0002", false, false, "El envío 1 no tiene tickets de esta tienda"},
         {"1", "0001", true, false, "Repetición cancelada por el usuario"},
-        {"1", "0001", true, true,
-         "Repetición de envío no completada.\r\nNo se ha podido enviar el fichero por FTP"},
+        {"1", "0001", true, true, "No se ha podido conectar con el servidor"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.aviso);
@@ -548,11 +548,11 @@ TEST_F(EnvioTickets, RepetitionWindowOpensTheSearchAndShowsTheChosenSend)
             return f.result();
         };
         r.findChild<QLineEdit*>("qvDBEditLookupBuscarEnvio")->setText(QString::fromLatin1(c.numero));
-        guion.aceptar(c.ftpCaido ? 2 : 1);
+        guion.aceptar(1);
         r.BitBtnAceptarClick();
         EXPECT_FALSE(r.Repetido);
         EXPECT_EQ(abierta, c.abreEnvio);
-        ASSERT_FALSE(guion.mostrados().empty());
+        ASSERT_EQ(guion.mostrados().size(), 1u);
         EXPECT_TRUE(guion.ultimo().texto.contains(QString::fromUtf8(c.aviso)))
             << guion.ultimo().texto.toStdString();
         EXPECT_EQ(tienda.parametros.EMail, "central@example.com");

@@ -176,6 +176,34 @@ TEST_F(Listados, ImpresoraUsaLasCopiasElegidas)
     EXPECT_TRUE(QFileInfo(pdf).size() > 0);
 }
 
+// "Imprimir a archivo (PDF)" in the printer options: the print goes into that file, and the
+// window names it in place of a printer.
+TEST_F(Listados, OpcionesAArchivoPdfEscribeElFichero)
+{
+    const QString pdf = home.file("opciones.pdf");
+    GuionDialogos guion;
+    guion.aceptar();
+    EXPECT_TRUE(imprimir([&](TFormImprimirListado& w) {
+        w.DialogoImpresora = [&](QPrinter& p) {
+            p.setOutputFormat(QPrinter::PdfFormat);
+            p.setOutputFileName(pdf);
+            p.setCopyCount(2);
+            return true;
+        };
+        w.qvBotonOpcionesImpresoraClick();
+        EXPECT_TRUE(guion.mostrados().empty()) << guion.ultimo().texto.toStdString();
+        EXPECT_EQ(w.ArchivoPdf, pdf);
+        EXPECT_TRUE(w.findChild<QLabel*>("LabelImpresoraSeleccionada")->text().endsWith("opciones.pdf"));
+        EXPECT_EQ(w.findChild<QSpinBox*>("RxSpinEditCopias")->value(), 2);
+        captura(w, "TFormImprimirListado_pdf");
+        w.BitBtnAceptarClick();
+        EXPECT_EQ(w.result(), QDialog::Accepted);
+    }));
+    ASSERT_EQ(guion.mostrados().size(), 1u);
+    EXPECT_EQ(guion.ultimo().texto, "Listado impreso en el fichero " + pdf + ".");
+    EXPECT_GT(QFileInfo(pdf).size(), 0);
+}
+
 // No printer, or an output that cannot be written: one box that says which and what to do,
 // and nothing taken as printed.
 TEST_F(Listados, UnaImpresionQueNoSaleLoDiceUnaVez)

@@ -142,21 +142,49 @@ TEST_F(ExportacionTickets, RecordNamesThePackageAndMarksEachRowOnce)
         tienda.entero("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE NUMERO_ENVIO = 2 AND " + dia), 0);
 }
 
-TEST_F(ExportacionTickets, EmptyRangeStillSendsAndRecordsZeroTotals)
+// Nothing to send in the range: no send window, no package, no record, and the clerk is told.
+// Cash movements and vouchers go in every package of their range, so a day whose tickets went
+// already is still sent.
+TEST_F(ExportacionTickets, ARangeWithNothingInItSendsNothingAndSaysSo)
 {
-    TFormExportacionTickets w(tienda.dt.Contexto);
-    w.FijarFechas(QDate(2020, 1, 1), QDate(2020, 1, 31));
-    w.CargarDatos();
-    EXPECT_EQ(w.qvRxMDatos.recordCount(), 0);
-    const Paquete p = enviar(w, QDate(2020, 1, 1), QDate(2020, 1, 31));
-    EXPECT_EQ(p.ficheros.count("Clientes"), 0u);
-    EXPECT_EQ(p.columna("Cabeceras_Ticket", "IDTICKET").size(), 0u);
-    EXPECT_EQ(p.columna("Totales_Ticket", "NUMEROTICKETS"), std::vector<QString>{"0"});
-    for (const char* c : {"TOTAL_EFECTIVO", "TOTAL_TARJETA", "TOTAL_CREDITO", "TOTAL_TICKETS"})
-        EXPECT_EQ(
-            tienda.valor(QStringLiteral("SELECT %1 FROM ENVIOS_CENTRAL").arg(QLatin1String(c))).toDouble(),
-            0.0)
-            << c;
+    const QString dia = "f_StripTime(FECHAMOVIMIENTO) = " + kDia;
+    ASSERT_GT(tienda.entero("SELECT COUNT(*) FROM HISTORICOMOVIMIENTOSCAJA WHERE " + dia), 0);
+    tienda.ejecutar("UPDATE HISTORICOCABECERASTICKET SET ENVIADO = 1 WHERE "
+                    "f_StripTime(FECHAALTA) = " + kDia);
+    const struct {
+        QDate dia;
+        bool enviado;
+        const char* aviso;
+    } casos[] = {
+        {QDate(2020, 1, 1), false,
+         "No hay tickets, movimientos de caja ni vales que enviar entre el 01/01/2020 y el 01/01/2020: no "
+         "se envía nada."},
+        {kUltimoDia, true, "Exportación de ventas terminada: no había tickets pendientes"},
+    };
+    int envios = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.aviso);
+        TFormExportacionTickets w(tienda.dt.Contexto);
+        w.FijarFechas(c.dia, c.dia);
+        bool abierta = false;
+        ResponderEnvio([&abierta](TFormInformacionEnvio& f) {
+            abierta = true;
+            SinEntregas(f);
+        });
+        dialogos_prueba::GuionDialogos fin;
+        fin.aceptar();
+        w.findChild<QPushButton*>("BitBtnAceptar")->click();
+        EXPECT_EQ(abierta, c.enviado);
+        ASSERT_EQ(fin.mostrados().size(), 1u);
+        EXPECT_TRUE(fin.ultimo().texto.startsWith(QString::fromUtf8(c.aviso))) << fin.ultimo().texto.toStdString();
+        EXPECT_EQ(fin.ultimo().tipo, int(mtInformation));
+        EXPECT_EQ(w.NadaQueEnviar, !c.enviado);
+        EXPECT_EQ(w.result() == QDialog::Accepted, c.enviado);
+        EXPECT_EQ(tienda.entero("SELECT COUNT(*) FROM ENVIOS_CENTRAL"), c.enviado ? ++envios : envios);
+    }
+    EXPECT_EQ(tienda.entero("SELECT COUNT(*) FROM HISTORICOMOVIMIENTOSCAJA WHERE NUMERO_ENVIO IS NOT NULL AND " +
+                            dia),
+              tienda.entero("SELECT COUNT(*) FROM HISTORICOMOVIMIENTOSCAJA WHERE " + dia));
 }
 
 TEST_F(ExportacionTickets, CancelledSendRecordsAndMarksNothing)
@@ -189,11 +217,13 @@ TEST_F(ExportacionTickets, StartButtonSendsReloadsAndClosesSayingWhatWent)
          QStringLiteral("Exportación de ventas terminada: %1 tickets enviados (entre el 10/12/2026 "
                         "y el 10/12/2026).")
              .arg(delDia)},
-        // A range without pending tickets still sends its empty package, and says so.
-        {QDate(2020, 1, 1),
-         "Exportación de ventas terminada: no había tickets pendientes entre el 01/01/2020 "
-         "y el 01/01/2020, no se ha enviado ningún ticket."},
+        // One ticket left of the day before: its count reads as one.
+        {kUltimoDia.addDays(-1),
+         "Exportación de ventas terminada: 1 ticket enviado (entre el 09/12/2026 y el 09/12/2026)."},
     };
+    tienda.ejecutar("UPDATE HISTORICOCABECERASTICKET SET ENVIADO = 1 WHERE "
+                    "f_StripTime(FECHAALTA) = '2026-12-09' AND IDTICKET <> (SELECT MIN(IDTICKET) FROM "
+                    "HISTORICOCABECERASTICKET WHERE f_StripTime(FECHAALTA) = '2026-12-09')");
     int envios = 0;
     for (const auto& c : casos) {
         TFormExportacionTickets w(tienda.dt.Contexto);
@@ -256,7 +286,8 @@ TEST_F(ExportacionTickets, StartButtonSaysWhenTheSendDidNotHappen)
         QString aviso;
     } casos[] = {
         {"", false, "No hay ninguna tienda en la configuración de envíos"},
-        {"0001", true, "El envío no se ha completado: Envío cancelado por el usuario"},
+        // The clerk's own cancel is a notice, not a warning.
+        {"0001", true, "Envío cancelado: no se ha enviado nada."},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.aviso.toStdString());
