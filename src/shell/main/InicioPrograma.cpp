@@ -1,4 +1,5 @@
 #include "shell/main/InicioPrograma.h"
+#include "shell/trabajos/BloqueoCarpeta.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QLibraryInfo>
@@ -21,20 +22,14 @@ bool InstalarIdiomaEspanol(QCoreApplication& aplicacion)
 
 std::unique_ptr<QLockFile> BloquearCarpetaPrograma(const QString& carpeta, QString& mensaje)
 {
-    auto bloqueo = std::make_unique<QLockFile>(QDir(carpeta).filePath(FicheroBloqueoPrograma));
-    // A live copy keeps its lock however old; only a dead one's is taken over.
-    bloqueo->setStaleLockTime(0);
-    if (bloqueo->tryLock(0))
-        return bloqueo;
-    // A folder where no lock can be written (read-only) is no sign of another copy.
-    if (bloqueo->error() != QLockFile::LockFailedError)
-        return nullptr;
     qint64 pid = 0;
-    QString equipo, programa;
-    bloqueo->getLockInfo(&pid, &equipo, &programa);
+    std::unique_ptr<QLockFile> bloqueo = BloquearCarpeta(carpeta, FicheroBloqueoPrograma, pid);
+    // A folder where no lock can be written (read-only) is no sign of another copy.
+    if (bloqueo || pid == 0)
+        return bloqueo;
     mensaje = QStringLiteral("El programa ya está abierto en la carpeta %1 (proceso %2).\r\n"
                              "Ciérrelo antes de abrir otra copia sobre las mismas bases de datos.")
                   .arg(QDir::toNativeSeparators(carpeta))
-                  .arg(pid);
+                  .arg(qMax<qint64>(pid, 0));
     return nullptr;
 }

@@ -5,6 +5,7 @@
 #include "services/progress/Diario.h"
 #include "services/settings/ParametrosEnvio.h"
 #include "shell/ftp/ComprobacionFTP.h"
+#include "shell/trabajos/BloqueoCarpeta.h"
 #include "shell/trabajos/InicioSitio.h"
 #include "transfer/engine/ContextoSitio.h"
 #include "transfer/engine/DatosTraspasosAvisos.h"
@@ -79,25 +80,18 @@ void linea(const QString& texto)
 // One copy per program folder: two would fetch into one folder under one settings file.
 std::unique_ptr<QLockFile> bloquear(QString& mensaje)
 {
-    const QString carpeta = sys::programFolder();
-    auto bloqueo = std::make_unique<QLockFile>(QDir(carpeta).filePath(kBloqueoSondeo));
-    // A live copy keeps its lock however long it runs; only a dead one's is taken over.
-    bloqueo->setStaleLockTime(0);
-    if (bloqueo->tryLock(0))
+    const QString carpeta = QDir::toNativeSeparators(sys::programFolder());
+    qint64 otro = 0;
+    std::unique_ptr<QLockFile> bloqueo = BloquearCarpeta(sys::programFolder(), kBloqueoSondeo, otro);
+    if (bloqueo)
         return bloqueo;
-    if (bloqueo->error() != QLockFile::LockFailedError) {
-        mensaje = QStringLiteral("No se puede crear el bloqueo %1 en la carpeta del programa %2: no se "
-                                 "comprueba nada sin él.")
-                      .arg(kBloqueoSondeo, QDir::toNativeSeparators(carpeta));
-        return nullptr;
-    }
-    qint64 pid = 0;
-    QString equipo, programa;
-    bloqueo->getLockInfo(&pid, &equipo, &programa);
-    mensaje = QStringLiteral("Otra copia de tramexa-sondeo (proceso %1) comprueba ya el FTP desde la carpeta "
-                             "%2: esta copia no se inicia.")
-                  .arg(pid)
-                  .arg(QDir::toNativeSeparators(carpeta));
+    mensaje = otro == 0 ? QStringLiteral("No se puede crear el bloqueo %1 en la carpeta del programa %2: no se "
+                                         "comprueba nada sin él.")
+                              .arg(kBloqueoSondeo, carpeta)
+                        : QStringLiteral("Otra copia de tramexa-sondeo (proceso %1) comprueba ya el FTP desde la "
+                                         "carpeta %2: esta copia no se inicia.")
+                              .arg(qMax<qint64>(otro, 0))
+                              .arg(carpeta);
     return nullptr;
 }
 
