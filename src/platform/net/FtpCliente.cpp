@@ -322,14 +322,14 @@ FtpCliente::DatosFichero FtpCliente::datosFichero(const QString& rutaRemota)
         const QByteArray v = valor213(i.respuesta);
         if (v.isEmpty())
             continue;
-        if (i.orden == "SIZE " + bytes) {
+        if (i.orden.startsWith("SIZE ")) { // only ours in this call
             bool ok = false;
             const qint64 t = v.toLongLong(&ok);
             if (ok && t >= 0) {
                 d.tamano = t;
                 respondido = true;
             }
-        } else if (i.orden == "MDTM " + bytes) {
+        } else if (i.orden.startsWith("MDTM ")) {
             // "YYYYMMDDhhmmss", maybe with a fraction; UTC.
             const QDateTime t = QDateTime::fromString(QString::fromLatin1(v.left(14)),
                                                       QStringLiteral("yyyyMMddHHmmss"));

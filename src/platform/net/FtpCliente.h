@@ -42,10 +42,12 @@ public:
     // that takes no options may answer with nothing or an error).
     QStringList listarNombresOcultos(const QString& carpeta);
     QStringList listarDetalle(const QString& carpeta); // LIST, one line per entry
-    // Writes to a temporary file beside `ficheroLocal`, renamed when complete.
+    // Writes to a temporary file beside `ficheroLocal`, renamed when complete. A server that
+    // refuses SIZE gets a plain RETR.
     void descargar(const QString& rutaRemota, const QString& ficheroLocal);
     // What the server says of a file (SIZE, MDTM): -1 and an invalid time for what it does not
-    // answer. A file that is not there is thrown.
+    // answer. A file that is not there is thrown: when neither is answered, the folder's listing
+    // decides.
     struct DatosFichero {
         qint64 tamano = -1;
         QDateTime fecha; // UTC, to the second
