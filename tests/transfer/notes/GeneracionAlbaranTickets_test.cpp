@@ -110,6 +110,9 @@ TEST_F(Generacion, RangosPorDefectoYUnaTiendaConfirmadaAcotaElRango)
     EXPECT_EQ(w.CodigoTiendaHasta, "0001");
     EXPECT_EQ(control<QLabel>(w, "LabelNombreTiendaHasta")->text(), "Tienda 0001");
     EXPECT_TRUE(w.Filtro().CajasTodas);
+    // Before any list the footer says what an empty one is worth.
+    for (const char* c : {"TOTALTICKET", "TOTALCOBRADO", "TOTALCOBRADOCREDITO", "TOTALCOBRADOTARJETA"})
+        EXPECT_EQ(control<TqvDBGrid>(w, "qvDBGrid")->textoPie(c), "0,00") << c;
     // A new first store makes the range that one store.
     auto* desde = control<TqvDBEditLookup>(w, "TiendaDesde");
     desde->BuscarSinVentana("0001", true, false, false);
