@@ -327,6 +327,9 @@ TResultadoAlbaranes& TResultadoAlbaranes::operator+=(const TResultadoAlbaranes& 
     TicketsMarcados += o.TicketsMarcados;
     TicketsDeOtraGeneracion += o.TicketsDeOtraGeneracion;
     ConexionPerdida = ConexionPerdida || o.ConexionPerdida;
+    Detenida = Detenida || o.Detenida;
+    IdsEnUso.insert(IdsEnUso.end(), o.IdsEnUso.begin(), o.IdsEnUso.end());
+    TicketsEnUso += o.TicketsEnUso;
     Fallos.insert(Fallos.end(), o.Fallos.begin(), o.Fallos.end());
     if (!o.ErrorPasada.isEmpty())
         ErrorPasada = ErrorPasada.isEmpty() ? o.ErrorPasada : ErrorPasada + kRN + o.ErrorPasada;

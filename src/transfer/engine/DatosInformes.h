@@ -297,21 +297,22 @@ public:
     // these tickets; the number of tickets marked.
     int MarcarTicketsConAlbaran(const std::vector<qint64>& idsTickets, int idAlbaran);
     // Clears the marks of the tickets of the ranges whose note does not exist in Vorlan7 SQL
-    // and commits; the number of tickets cleared. Marks another process holds (its note is
-    // being committed) are left as they are.
+    // and commits; the number of tickets cleared. Marks of a note another process is still
+    // writing (its row there uncommitted) are left as they are.
     int ReconciliarMarcas(const TFiltroAlbaranes& filtro);
 
     // Runs for each note of a batch after the batch's ticket marks committed and before its
     // notes commit (tests make the second commit fail here, or run another generation there).
     std::function<void(int idAlbaran)> AntesDeConfirmarAlbaran;
 
+    // Runs for each note once it is written and before its tickets are marked (tests start
+    // another run there).
+    std::function<void(int idAlbaran)> AntesDeMarcarAlbaran;
+
     // Asks the run under way to stop after the note being written: the notes written so far
     // commit whole, the rest of the tickets stay pending. Each run starts with no stop asked.
     void PedirDetencion() { detener_ = true; }
     bool DetencionPedida() const { return detener_; }
-    // Runs for each note once it is written and before its tickets are marked (tests start
-    // another run there).
-    std::function<void(int idAlbaran)> AntesDeMarcarAlbaran;
 
     // ---- listing print ---------------------------------------------------------------------
     TListadosInformes Listados;
