@@ -454,9 +454,11 @@ MedidaCadena medirCadena(const sitiodemo::RutasSitio& base, const QDir& dir, con
             bench::trimMemory();
             const double antes = bench::residentMemory();
             bench::Stopwatch reloj;
-            informes.CargarTickets(filtro);
+            informes.CargarTickets(filtro, false);
             m.listaSegundos = reloj.seconds();
             m.listaMemoria = bench::residentMemory() - antes;
+            // What the window does next: the marks of notes that never committed, the totals.
+            informes.ReconciliarMarcas(filtro);
             m.tickets = informes.TotalesTickets(filtro).NumeroTickets;
             m.aperturaSegundos = reloj.seconds();
             informes.qTickets.close();

@@ -829,12 +829,13 @@ struct ParametrosSentencia {
 
 } // namespace
 
-void TDatosInformes::CargarTickets(const TFiltroAlbaranes& filtro)
+void TDatosInformes::CargarTickets(const TFiltroAlbaranes& filtro, bool reconciliar)
 {
     if (sitio_.Conexiones.IBTransactionHistorico.inTransaction())
         sitio_.Conexiones.IBTransactionHistorico.commitRetaining();
     // Tickets of a note that never committed are pending again before they are listed.
-    if (sitio_.Conexiones.IBDBVorlan7SQL.connected() && sitio_.Conexiones.IBDBHistorico.connected())
+    if (reconciliar && sitio_.Conexiones.IBDBVorlan7SQL.connected() &&
+        sitio_.Conexiones.IBDBHistorico.connected())
         ReconciliarMarcas(filtro);
     // The totals read the whole range: they come after the first rows (AbrirTotalesTickets,
     // TotalesTickets), so the grid shows those first.

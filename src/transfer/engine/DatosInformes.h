@@ -266,9 +266,10 @@ public:
     // The same tickets' totals grouped by series, till and store (AbrirTotalesTickets).
     TqvIBQuery qTotalesTickets;
     // Commits-retaining the history transaction, clears the marks of notes that never
-    // committed, then rebuilds and opens the list with its first rows. The totals read the
-    // whole range and are asked apart, after the first rows are shown.
-    void CargarTickets(const TFiltroAlbaranes& filtro);
+    // committed (unless `reconciliar` is false: the window does it after the first rows, and
+    // loads again when it cleared any), then rebuilds and opens the list with its first rows.
+    // The totals read the whole range and are asked apart, after the first rows are shown.
+    void CargarTickets(const TFiltroAlbaranes& filtro, bool reconciliar = true);
     void AbrirTotalesTickets(const TFiltroAlbaranes& filtro);
     // Sums of every pending ticket of the ranges, for the footer (all groups together).
     TTotalesTickets TotalesTickets(const TFiltroAlbaranes& filtro);

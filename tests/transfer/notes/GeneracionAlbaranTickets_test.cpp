@@ -167,6 +167,29 @@ TEST_F(Generacion, LaListaSigueAlFiltroQueUsaraLaGeneracion)
     }
 }
 
+// A ticket marked with a note that never committed is listed once the window has cleared the
+// mark, just after the first rows.
+TEST_F(Generacion, UnaMarcaSinAlbaranVuelveALaListaTrasLasPrimerasFilas)
+{
+    ticket(7, 1, 10, QDate::currentDate());
+    {
+        fb::Transaction& tr = dt.Conexiones.IBTransactionHistorico;
+        fb::Statement st(tr);
+        st.prepare("UPDATE HISTORICOCABECERASTICKET SET IDALBARAN = 999999 WHERE IDTICKET = 7");
+        st.execute();
+        tr.commitRetaining();
+    }
+    TFormGeneracionAlbaranTickets w(*informes, nullptr, &avisos);
+    w.show();
+    QApplication::processEvents();
+    w.CargarTickets();
+    EXPECT_EQ(informes->qTickets.recordCount(), 0);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(informes->qTickets.recordCount(), 1);
+    EXPECT_EQ(control<TqvDBGrid>(w, "qvDBGrid")->textoPie("TOTALTICKET"), "10,00");
+}
+
 TEST_F(Generacion, GenerarEscribeLasNotasLasMuestraYRecargaLaLista)
 {
     const QDate hoy = QDate::currentDate();
