@@ -12,6 +12,7 @@
 #include "transfer/engine/Avisos.h"
 #include "SitioPrueba.h"
 #include "transfer/engine/DatosInformes.h"
+#include "transfer/engine/SentenciasInformes.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -555,6 +556,15 @@ int main(int argc, char** argv)
     int ticketsCadena = 0, lineasCadena = 0;
     prepararCadena(cadena, c, ticketsCadena, lineasCadena);
     IndiceLista(cadena.historico);
+    {
+        // How the engine reads the list: an ordered walk, not a sort of the range.
+        fb::Database h;
+        h.attach(cadena.historico);
+        fb::Transaction tr(h);
+        fb::Statement st(tr);
+        st.prepare(SentenciaTicketsPendientes(CondicionesAlbaranesPendientes(false)));
+        std::printf("plan de la lista: %s\n", qPrintable(st.plan().simplified()));
+    }
     const MedidaCadena m5 = medirCadena(cadena, dir, "c5", 5, ticketsCadena, lineasCadena);
     const MedidaCadena m30 = medirCadena(cadena, dir, "c30", 30, ticketsCadena, lineasCadena);
     std::printf("cadena: %d tiendas x %d cajas, %d dias de %d tickets por tienda, %d lineas por ticket, "
