@@ -338,7 +338,8 @@ private:
     // run took, tickets another program held.
     void avisarFinal(TResultadoAlbaranes& r, traspasos::TReceptorAvisos& avisos);
     // A lost connection: the run stops with one notice naming the database that went.
-    void conexionPerdida(const std::exception& e, TResultadoAlbaranes& res, traspasos::TReceptorAvisos& avisos);
+    void conexionPerdida(const std::exception& e, TResultadoAlbaranes& res,
+                         traspasos::TReceptorAvisos& avisos);
     // Closes the pending list and ends its transaction.
     void cerrarLista();
     // Appends the committed note to the results table.

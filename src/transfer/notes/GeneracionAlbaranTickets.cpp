@@ -255,7 +255,7 @@ TFormGeneracionAlbaranTickets::TFormGeneracionAlbaranTickets(TDatosInformes& inf
     botones->addWidget(BitBtnSalir);
     // A run leaves only its stop and its progress live: the lists, ranges and the lines' query
     // share the run's transactions.
-    bloqueados_ = {rangos[0], rangos[1], rangos[2],  qvDBGrid_,      wwExpandButton1_,
+    bloqueados_ = {rangos[0],        rangos[1],      rangos[2],    qvDBGrid_,     wwExpandButton1_,
                    qvDBGridDetalle_, qvBotonDetalle, qvBotonAyuda, BitBtnAceptar_};
     auto* raiz = new QVBoxLayout(this);
     raiz->addWidget(titulo);

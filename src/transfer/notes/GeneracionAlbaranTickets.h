@@ -121,7 +121,7 @@ private:
     QList<QWidget*> bloqueados_; // what a run disables
     bool generando_ = false;
     bool cerrarAlTerminar_ = false;
-    int cargas_ = 0; // lists loaded: the totals of an older one are dropped
+    int cargas_ = 0;         // lists loaded: the totals of an older one are dropped
     QVariant ticketDetalle_; // IDTICKET of the lines shown
     bool lineasVisibles_ = false;
 };

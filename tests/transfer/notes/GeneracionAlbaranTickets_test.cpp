@@ -275,22 +275,23 @@ TEST_F(Generacion, UnaGeneracionSeDetieneDesdeLaVentanaTrasElAlbaranEnCurso)
         auto* salir = control<QPushButton>(w, "BitBtnSalir");
         auto* barra = control<QProgressBar>(w, "ProgressBarAlbaranes");
         QStringList vistos;
-        const auto enCurso = QObject::connect(informes.get(), &TDatosInformes::AlbaranEnCurso, &w, [&](int hechos) {
-            vistos << QString("%1/%2 %3").arg(barra->value()).arg(barra->maximum()).arg(salir->text());
-            EXPECT_FALSE(control<QPushButton>(w, "BitBtnAceptar")->isEnabled());
-            EXPECT_FALSE(control<QWidget>(w, "qvDBGrid")->isEnabled());
-            if (hechos == 2) {
-                if (!c.cerrarVentana) {
-                    const QString carpeta = qEnvironmentVariable("TRAMEXA_BUILD_DIR") + "/screenshots";
-                    QDir().mkpath(carpeta);
-                    EXPECT_TRUE(w.grab().save(carpeta + "/TFormGeneracionAlbaranTickets_generando.png"));
+        const auto enCurso = QObject::connect(
+            informes.get(), &TDatosInformes::AlbaranEnCurso, &w, [&](int hechos) {
+                vistos << QString("%1/%2 %3").arg(barra->value()).arg(barra->maximum()).arg(salir->text());
+                EXPECT_FALSE(control<QPushButton>(w, "BitBtnAceptar")->isEnabled());
+                EXPECT_FALSE(control<QWidget>(w, "qvDBGrid")->isEnabled());
+                if (hechos == 2) {
+                    if (!c.cerrarVentana) {
+                        const QString carpeta = qEnvironmentVariable("TRAMEXA_BUILD_DIR") + "/screenshots";
+                        QDir().mkpath(carpeta);
+                        EXPECT_TRUE(w.grab().save(carpeta + "/TFormGeneracionAlbaranTickets_generando.png"));
+                    }
+                    if (c.cerrarVentana)
+                        QTest::keyClick(&w, Qt::Key_Escape);
+                    else
+                        salir->click();
                 }
-                if (c.cerrarVentana)
-                    QTest::keyClick(&w, Qt::Key_Escape);
-                else
-                    salir->click();
-            }
-        });
+            });
         int mostrados = -1;
         QString estado;
         w.EjecutarAlbaranesGenerados = [&](TFormAlbaranesGenerados&) {
