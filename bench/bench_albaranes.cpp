@@ -12,6 +12,7 @@
 #include "transfer/engine/Avisos.h"
 #include "SitioPrueba.h"
 #include "transfer/engine/DatosInformes.h"
+#include "transfer/engine/SentenciasInformes.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -194,17 +195,19 @@ void IndiceLista(const QString& historico)
     {
         fb::Transaction tr(h);
         fb::Statement st(tr);
-        st.prepare("SELECT COUNT(*) FROM RDB$INDICES I WHERE I.RDB$RELATION_NAME = 'HISTORICOCABECERASTICKET' "
-                   "AND (SELECT LIST(TRIM(S.RDB$FIELD_NAME)) FROM (SELECT S2.RDB$FIELD_NAME FROM "
-                   "RDB$INDEX_SEGMENTS S2 WHERE S2.RDB$INDEX_NAME = I.RDB$INDEX_NAME ORDER BY "
-                   "S2.RDB$FIELD_POSITION) S) = 'CODIGOCLIENTE,FECHAALTA'");
+        st.prepare(
+            "SELECT COUNT(*) FROM RDB$INDICES I WHERE I.RDB$RELATION_NAME = 'HISTORICOCABECERASTICKET' "
+            "AND (SELECT LIST(TRIM(S.RDB$FIELD_NAME)) FROM (SELECT S2.RDB$FIELD_NAME FROM "
+            "RDB$INDEX_SEGMENTS S2 WHERE S2.RDB$INDEX_NAME = I.RDB$INDEX_NAME ORDER BY "
+            "S2.RDB$FIELD_POSITION) S) = 'CODIGOCLIENTE,FECHAALTA'");
         st.execute();
         st.fetch();
         if (st.value(0).toInt() > 0)
             return;
     }
     fb::Transaction tr(h);
-    h.executeImmediate(tr, "CREATE INDEX IDXHCTCLIENTEFECHA ON HISTORICOCABECERASTICKET (CODIGOCLIENTE, FECHAALTA)");
+    h.executeImmediate(
+        tr, "CREATE INDEX IDXHCTCLIENTEFECHA ON HISTORICOCABECERASTICKET (CODIGOCLIENTE, FECHAALTA)");
     tr.commit();
 }
 
@@ -449,18 +452,30 @@ MedidaCadena medirCadena(const sitiodemo::RutasSitio& base, const QDir& dir, con
         TDatosInformes informes(dt.Contexto, dt.Historico);
         traspasos::TAvisosRegistrados avisos;
         {
-            // The window's list: open with its first rows, and what it holds then; then its
-            // totals, as the footer reads them once the rows are shown.
-            bench::trimMemory();
-            const double antes = bench::residentMemory();
-            bench::Stopwatch reloj;
-            informes.CargarTickets(filtro);
-            m.listaSegundos = reloj.seconds();
-            m.listaMemoria = bench::residentMemory() - antes;
-            m.tickets = informes.TotalesTickets(filtro).NumeroTickets;
-            m.aperturaSegundos = reloj.seconds();
-            informes.qTickets.close();
-            informes.qTotalesTickets.close();
+            // The window's list: open with its first rows, and what it holds then; then what the
+            // window does next (the marks of notes that never committed, the totals). The median
+            // of a few openings: a few milliseconds each, easily shifted by a busy machine.
+            std::vector<double> filas, aperturas;
+            for (int vez = 0; vez < 5; ++vez) {
+                bench::trimMemory();
+                const double antes = bench::residentMemory();
+                bench::Stopwatch reloj;
+                informes.CargarTickets(filtro, false);
+                filas.push_back(reloj.seconds());
+                if (vez == 0)
+                    m.listaMemoria = bench::residentMemory() - antes;
+                informes.ReconciliarMarcas(filtro);
+                m.tickets = informes.TotalesTickets(filtro).NumeroTickets;
+                aperturas.push_back(reloj.seconds());
+                informes.qTickets.close();
+                informes.qTotalesTickets.close();
+            }
+            auto mediana = [](std::vector<double> v) {
+                std::sort(v.begin(), v.end());
+                return v[v.size() / 2];
+            };
+            m.listaSegundos = mediana(filas);
+            m.aperturaSegundos = mediana(aperturas);
         }
         bench::trimMemory();
         const double antes = bench::residentMemory();
@@ -553,6 +568,15 @@ int main(int argc, char** argv)
     int ticketsCadena = 0, lineasCadena = 0;
     prepararCadena(cadena, c, ticketsCadena, lineasCadena);
     IndiceLista(cadena.historico);
+    {
+        // How the engine reads the list: an ordered walk, not a sort of the range.
+        fb::Database h;
+        h.attach(cadena.historico);
+        fb::Transaction tr(h);
+        fb::Statement st(tr);
+        st.prepare(SentenciaTicketsPendientes(CondicionesAlbaranesPendientes(false)));
+        std::printf("plan de la lista: %s\n", qPrintable(st.plan().simplified()));
+    }
     const MedidaCadena m5 = medirCadena(cadena, dir, "c5", 5, ticketsCadena, lineasCadena);
     const MedidaCadena m30 = medirCadena(cadena, dir, "c30", 30, ticketsCadena, lineasCadena);
     std::printf("cadena: %d tiendas x %d cajas, %d dias de %d tickets por tienda, %d lineas por ticket, "
@@ -572,10 +596,11 @@ int main(int argc, char** argv)
     std::printf("  pico 30 dias / 5 dias: %.2f (objetivo 1,5 o menos); escalado a 1,89 millones de lineas: "
                 "%.0f MB (objetivo menos de 150)\n",
                 m30.pico / std::max(1.0, m5.pico), mes / 1e6);
-    std::printf("  lista 30 dias / 5 dias: primeras filas %.2f veces el tiempo (objetivo 1,5 o menos); apertura "
-                "con los totales %.2f veces\n",
-                m30.listaSegundos / std::max(1e-6, m5.listaSegundos),
-                m30.aperturaSegundos / std::max(1e-6, m5.aperturaSegundos));
+    std::printf(
+        "  lista 30 dias / 5 dias: primeras filas %.2f veces el tiempo (objetivo 1,5 o menos); apertura "
+        "con los totales %.2f veces\n",
+        m30.listaSegundos / std::max(1e-6, m5.listaSegundos),
+        m30.aperturaSegundos / std::max(1e-6, m5.aperturaSegundos));
     bien = bien && m5.fallos == 0 && m30.fallos == 0;
     return bien ? 0 : 1;
 }

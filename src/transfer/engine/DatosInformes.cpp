@@ -327,6 +327,9 @@ TResultadoAlbaranes& TResultadoAlbaranes::operator+=(const TResultadoAlbaranes& 
     TicketsMarcados += o.TicketsMarcados;
     TicketsDeOtraGeneracion += o.TicketsDeOtraGeneracion;
     ConexionPerdida = ConexionPerdida || o.ConexionPerdida;
+    Detenida = Detenida || o.Detenida;
+    IdsEnUso.insert(IdsEnUso.end(), o.IdsEnUso.begin(), o.IdsEnUso.end());
+    TicketsEnUso += o.TicketsEnUso;
     Fallos.insert(Fallos.end(), o.Fallos.begin(), o.Fallos.end());
     if (!o.ErrorPasada.isEmpty())
         ErrorPasada = ErrorPasada.isEmpty() ? o.ErrorPasada : ErrorPasada + kRN + o.ErrorPasada;
@@ -826,12 +829,13 @@ struct ParametrosSentencia {
 
 } // namespace
 
-void TDatosInformes::CargarTickets(const TFiltroAlbaranes& filtro)
+void TDatosInformes::CargarTickets(const TFiltroAlbaranes& filtro, bool reconciliar)
 {
     if (sitio_.Conexiones.IBTransactionHistorico.inTransaction())
         sitio_.Conexiones.IBTransactionHistorico.commitRetaining();
     // Tickets of a note that never committed are pending again before they are listed.
-    if (sitio_.Conexiones.IBDBVorlan7SQL.connected() && sitio_.Conexiones.IBDBHistorico.connected())
+    if (reconciliar && sitio_.Conexiones.IBDBVorlan7SQL.connected() &&
+        sitio_.Conexiones.IBDBHistorico.connected())
         ReconciliarMarcas(filtro);
     // The totals read the whole range: they come after the first rows (AbrirTotalesTickets,
     // TotalesTickets), so the grid shows those first.
@@ -1068,7 +1072,8 @@ int TDatosInformes::ReconciliarMarcas(const TFiltroAlbaranes& filtro)
         return 0;
     // A note another process is writing has its marks committed before the note itself: its
     // uncommitted row says so, and its marks are left to it.
-    fb::Transaction sucia(sitio_.Conexiones.IBDBVorlan7SQL, fb::TransactionParams{true, false, true, false, 0});
+    fb::Transaction sucia(sitio_.Conexiones.IBDBVorlan7SQL,
+                          fb::TransactionParams{true, false, true, false, 0});
     int limpiados = 0;
     {
         fb::Statement existe(sucia), retener(hist), up(hist);
@@ -1147,12 +1152,12 @@ void TDatosInformes::avisarFinal(TResultadoAlbaranes& r, traspasos::TReceptorAvi
         avisos.Aviso(QStringLiteral("%1 tickets ya estaban en albaranes de otra generación")
                          .arg(Millares(r.TicketsDeOtraGeneracion)));
     if (!r.TicketsEnUso.isEmpty())
-        avisos.Advertencia(QStringLiteral("Otro programa tiene en uso %1 tickets: no han pasado a albarán en "
-                                          "esta generación; si la otra no los incluye, pasarán a albarán en "
-                                          "la próxima.\r\n%2")
-                               .arg(Millares(r.TicketsEnUso.size()))
-                               .arg(TextoTickets(r.TicketsEnUso.mid(0, kTicketsNombrados),
-                                                 size_t(r.TicketsEnUso.size()))));
+        avisos.Advertencia(
+            QStringLiteral("Otro programa tiene en uso %1 tickets: no han pasado a albarán en "
+                           "esta generación; si la otra no los incluye, pasarán a albarán en "
+                           "la próxima.\r\n%2")
+                .arg(Millares(r.TicketsEnUso.size()))
+                .arg(TextoTickets(r.TicketsEnUso.mid(0, kTicketsNombrados), size_t(r.TicketsEnUso.size()))));
     if (r.Detenida)
         avisos.Aviso(QStringLiteral("Generación de albaranes detenida: %1 de %2 albaranes generados; los "
                                     "tickets que faltan siguen pendientes.")
@@ -1284,8 +1289,9 @@ TResultadoAlbaranes TDatosInformes::ejecutar(const TFiltroAlbaranes& filtro, boo
             escribir(planes[k], res, avisos);
     res.Detenida = detener_ && hechosRun_ < totalRun_;
     if (totalRun_ > 0 && !res.ConexionPerdida)
-        MostrarEstado(QStringLiteral("Albaranes generados: %1 de %2").arg(res.AlbaranesEscritos).arg(totalRun_),
-                      QStringLiteral("Nº Registro: %1 de %2").arg(hechosRun_).arg(totalRun_));
+        MostrarEstado(
+            QStringLiteral("Albaranes generados: %1 de %2").arg(res.AlbaranesEscritos).arg(totalRun_),
+            QStringLiteral("Nº Registro: %1 de %2").arg(hechosRun_).arg(totalRun_));
     avisarFinal(res, avisos);
     return res;
 }
@@ -1665,8 +1671,8 @@ void TDatosInformes::escribir(Plan& plan, TResultadoAlbaranes& res, traspasos::T
                             std::vector<qint64> tomados, retenidos;
                             const int marcados = marcar(n.tickets, idAlbaran, tomados, retenidos);
                             if (tomados.empty() && retenidos.empty()) {
-                                res.TicketsDeOtraGeneracion +=
-                                    int(g.tickets.size() - n.tickets.size() - enUso.size());
+                                res.TicketsDeOtraGeneracion += int(g.tickets.size() - n.tickets.size() -
+                                                                   enUso.size());
                                 escritas.push_back({&g, idAlbaran, int(lineas.size()), marcados, enUso});
                                 escrita = true;
                                 break;

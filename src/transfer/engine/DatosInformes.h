@@ -266,9 +266,10 @@ public:
     // The same tickets' totals grouped by series, till and store (AbrirTotalesTickets).
     TqvIBQuery qTotalesTickets;
     // Commits-retaining the history transaction, clears the marks of notes that never
-    // committed, then rebuilds and opens the list with its first rows. The totals read the
-    // whole range and are asked apart, after the first rows are shown.
-    void CargarTickets(const TFiltroAlbaranes& filtro);
+    // committed (unless `reconciliar` is false: the window does it after the first rows, and
+    // loads again when it cleared any), then rebuilds and opens the list with its first rows.
+    // The totals read the whole range and are asked apart, after the first rows are shown.
+    void CargarTickets(const TFiltroAlbaranes& filtro, bool reconciliar = true);
     void AbrirTotalesTickets(const TFiltroAlbaranes& filtro);
     // Sums of every pending ticket of the ranges, for the footer (all groups together).
     TTotalesTickets TotalesTickets(const TFiltroAlbaranes& filtro);
@@ -297,21 +298,22 @@ public:
     // these tickets; the number of tickets marked.
     int MarcarTicketsConAlbaran(const std::vector<qint64>& idsTickets, int idAlbaran);
     // Clears the marks of the tickets of the ranges whose note does not exist in Vorlan7 SQL
-    // and commits; the number of tickets cleared. Marks another process holds (its note is
-    // being committed) are left as they are.
+    // and commits; the number of tickets cleared. Marks of a note another process is still
+    // writing (its row there uncommitted) are left as they are.
     int ReconciliarMarcas(const TFiltroAlbaranes& filtro);
 
     // Runs for each note of a batch after the batch's ticket marks committed and before its
     // notes commit (tests make the second commit fail here, or run another generation there).
     std::function<void(int idAlbaran)> AntesDeConfirmarAlbaran;
 
+    // Runs for each note once it is written and before its tickets are marked (tests start
+    // another run there).
+    std::function<void(int idAlbaran)> AntesDeMarcarAlbaran;
+
     // Asks the run under way to stop after the note being written: the notes written so far
     // commit whole, the rest of the tickets stay pending. Each run starts with no stop asked.
     void PedirDetencion() { detener_ = true; }
     bool DetencionPedida() const { return detener_; }
-    // Runs for each note once it is written and before its tickets are marked (tests start
-    // another run there).
-    std::function<void(int idAlbaran)> AntesDeMarcarAlbaran;
 
     // ---- listing print ---------------------------------------------------------------------
     TListadosInformes Listados;
@@ -336,7 +338,8 @@ private:
     // run took, tickets another program held.
     void avisarFinal(TResultadoAlbaranes& r, traspasos::TReceptorAvisos& avisos);
     // A lost connection: the run stops with one notice naming the database that went.
-    void conexionPerdida(const std::exception& e, TResultadoAlbaranes& res, traspasos::TReceptorAvisos& avisos);
+    void conexionPerdida(const std::exception& e, TResultadoAlbaranes& res,
+                         traspasos::TReceptorAvisos& avisos);
     // Closes the pending list and ends its transaction.
     void cerrarLista();
     // Appends the committed note to the results table.

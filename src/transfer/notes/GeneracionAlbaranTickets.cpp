@@ -255,7 +255,7 @@ TFormGeneracionAlbaranTickets::TFormGeneracionAlbaranTickets(TDatosInformes& inf
     botones->addWidget(BitBtnSalir);
     // A run leaves only its stop and its progress live: the lists, ranges and the lines' query
     // share the run's transactions.
-    bloqueados_ = {rangos[0], rangos[1], rangos[2],  qvDBGrid_,      wwExpandButton1_,
+    bloqueados_ = {rangos[0],        rangos[1],      rangos[2],    qvDBGrid_,     wwExpandButton1_,
                    qvDBGridDetalle_, qvBotonDetalle, qvBotonAyuda, BitBtnAceptar_};
     auto* raiz = new QVBoxLayout(this);
     raiz->addWidget(titulo);
@@ -464,7 +464,7 @@ void TFormGeneracionAlbaranTickets::CargarTickets()
     const int carga = ++cargas_;
     try {
         wwExpandButton1_->setChecked(false);
-        informes_.CargarTickets(Filtro());
+        informes_.CargarTickets(Filtro(), false);
         formatos(informes_.qTickets, {});
     } catch (const std::exception& e) {
         mostrarFallo(e);
@@ -473,20 +473,36 @@ void TFormGeneracionAlbaranTickets::CargarTickets()
     if (informes_.qTickets.isEmpty()) {
         // Nothing pending: nothing to add up either.
         ActualizarPie({});
-        return;
+    } else {
+        // The first rows on screen now; the totals read the whole range and fill the footer
+        // when they come.
+        for (const char* c : {"TOTALTICKET", "TOTALCOBRADO", "TOTALCOBRADOCREDITO", "TOTALCOBRADOTARJETA"})
+            qvDBGrid_->setTextoPie(QLatin1String(c), QStringLiteral("..."));
+        qvDBGrid_->setTextoPie(QStringLiteral("NOMBRECLIENTE"), QStringLiteral("Sumando los tickets ..."));
+        LabelSinTickets_->hide();
     }
-    // The first rows on screen now; the totals read the whole range and fill the footer when
-    // they come.
-    for (const char* c : {"TOTALTICKET", "TOTALCOBRADO", "TOTALCOBRADOCREDITO", "TOTALCOBRADOTARJETA"})
-        qvDBGrid_->setTextoPie(QLatin1String(c), QStringLiteral("..."));
-    qvDBGrid_->setTextoPie(QStringLiteral("NOMBRECLIENTE"), QStringLiteral("Sumando los tickets ..."));
-    LabelSinTickets_->hide();
     if (qvDBGrid_->isVisible())
         qvDBGrid_->repaint();
     QTimer::singleShot(0, this, [this, carga] {
         if (carga == cargas_ && !generando_)
-            CargarTotales();
+            CompletarLista();
     });
+}
+
+void TFormGeneracionAlbaranTickets::CompletarLista()
+{
+    try {
+        // Tickets of a note that never committed are pending again: the list is read again
+        // with them (rare: a run cut off between its two commits, a note deleted by hand).
+        if (informes_.ReconciliarMarcas(Filtro()) > 0) {
+            CargarTickets();
+            return;
+        }
+        if (!informes_.qTickets.isEmpty())
+            CargarTotales();
+    } catch (const std::exception& e) {
+        mostrarFallo(e);
+    }
 }
 
 void TFormGeneracionAlbaranTickets::CargarTotales()

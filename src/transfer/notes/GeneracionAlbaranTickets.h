@@ -81,6 +81,9 @@ private:
     void ActualizarPie(const TTotalesTickets& totales);
     // The footer's totals, read after the list's first rows are on screen.
     void CargarTotales();
+    // After the first rows: the marks of notes that never committed cleared (the list read
+    // again when there were any), then the totals.
+    void CompletarLista();
     void PedirDetencion();
     void Progreso(int hechos, int total);
     void FinDeGeneracion();
@@ -118,7 +121,7 @@ private:
     QList<QWidget*> bloqueados_; // what a run disables
     bool generando_ = false;
     bool cerrarAlTerminar_ = false;
-    int cargas_ = 0; // lists loaded: the totals of an older one are dropped
+    int cargas_ = 0;         // lists loaded: the totals of an older one are dropped
     QVariant ticketDetalle_; // IDTICKET of the lines shown
     bool lineasVisibles_ = false;
 };

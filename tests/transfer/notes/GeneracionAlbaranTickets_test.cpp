@@ -110,6 +110,9 @@ TEST_F(Generacion, RangosPorDefectoYUnaTiendaConfirmadaAcotaElRango)
     EXPECT_EQ(w.CodigoTiendaHasta, "0001");
     EXPECT_EQ(control<QLabel>(w, "LabelNombreTiendaHasta")->text(), "Tienda 0001");
     EXPECT_TRUE(w.Filtro().CajasTodas);
+    // Before any list the footer says what an empty one is worth.
+    for (const char* c : {"TOTALTICKET", "TOTALCOBRADO", "TOTALCOBRADOCREDITO", "TOTALCOBRADOTARJETA"})
+        EXPECT_EQ(control<TqvDBGrid>(w, "qvDBGrid")->textoPie(c), "0,00") << c;
     // A new first store makes the range that one store.
     auto* desde = control<TqvDBEditLookup>(w, "TiendaDesde");
     desde->BuscarSinVentana("0001", true, false, false);
@@ -162,6 +165,29 @@ TEST_F(Generacion, LaListaSigueAlFiltroQueUsaraLaGeneracion)
         EXPECT_EQ(grid->textoPie("NOMBRECLIENTE"), QString("Tickets: %1").arg(p.tickets));
         EXPECT_EQ(control<QLabel>(w, "LabelSinTickets")->isVisible(), p.tickets == 0);
     }
+}
+
+// A ticket marked with a note that never committed is listed once the window has cleared the
+// mark, just after the first rows.
+TEST_F(Generacion, UnaMarcaSinAlbaranVuelveALaListaTrasLasPrimerasFilas)
+{
+    ticket(7, 1, 10, QDate::currentDate());
+    {
+        fb::Transaction& tr = dt.Conexiones.IBTransactionHistorico;
+        fb::Statement st(tr);
+        st.prepare("UPDATE HISTORICOCABECERASTICKET SET IDALBARAN = 999999 WHERE IDTICKET = 7");
+        st.execute();
+        tr.commitRetaining();
+    }
+    TFormGeneracionAlbaranTickets w(*informes, nullptr, &avisos);
+    w.show();
+    QApplication::processEvents();
+    w.CargarTickets();
+    EXPECT_EQ(informes->qTickets.recordCount(), 0);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(informes->qTickets.recordCount(), 1);
+    EXPECT_EQ(control<TqvDBGrid>(w, "qvDBGrid")->textoPie("TOTALTICKET"), "10,00");
 }
 
 TEST_F(Generacion, GenerarEscribeLasNotasLasMuestraYRecargaLaLista)
@@ -249,22 +275,23 @@ TEST_F(Generacion, UnaGeneracionSeDetieneDesdeLaVentanaTrasElAlbaranEnCurso)
         auto* salir = control<QPushButton>(w, "BitBtnSalir");
         auto* barra = control<QProgressBar>(w, "ProgressBarAlbaranes");
         QStringList vistos;
-        const auto enCurso = QObject::connect(informes.get(), &TDatosInformes::AlbaranEnCurso, &w, [&](int hechos) {
-            vistos << QString("%1/%2 %3").arg(barra->value()).arg(barra->maximum()).arg(salir->text());
-            EXPECT_FALSE(control<QPushButton>(w, "BitBtnAceptar")->isEnabled());
-            EXPECT_FALSE(control<QWidget>(w, "qvDBGrid")->isEnabled());
-            if (hechos == 2) {
-                if (!c.cerrarVentana) {
-                    const QString carpeta = qEnvironmentVariable("TRAMEXA_BUILD_DIR") + "/screenshots";
-                    QDir().mkpath(carpeta);
-                    EXPECT_TRUE(w.grab().save(carpeta + "/TFormGeneracionAlbaranTickets_generando.png"));
+        const auto enCurso = QObject::connect(
+            informes.get(), &TDatosInformes::AlbaranEnCurso, &w, [&](int hechos) {
+                vistos << QString("%1/%2 %3").arg(barra->value()).arg(barra->maximum()).arg(salir->text());
+                EXPECT_FALSE(control<QPushButton>(w, "BitBtnAceptar")->isEnabled());
+                EXPECT_FALSE(control<QWidget>(w, "qvDBGrid")->isEnabled());
+                if (hechos == 2) {
+                    if (!c.cerrarVentana) {
+                        const QString carpeta = qEnvironmentVariable("TRAMEXA_BUILD_DIR") + "/screenshots";
+                        QDir().mkpath(carpeta);
+                        EXPECT_TRUE(w.grab().save(carpeta + "/TFormGeneracionAlbaranTickets_generando.png"));
+                    }
+                    if (c.cerrarVentana)
+                        QTest::keyClick(&w, Qt::Key_Escape);
+                    else
+                        salir->click();
                 }
-                if (c.cerrarVentana)
-                    QTest::keyClick(&w, Qt::Key_Escape);
-                else
-                    salir->click();
-            }
-        });
+            });
         int mostrados = -1;
         QString estado;
         w.EjecutarAlbaranesGenerados = [&](TFormAlbaranesGenerados&) {

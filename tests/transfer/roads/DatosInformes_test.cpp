@@ -1251,7 +1251,8 @@ TEST_F(Albaranes, TwoGenerationsAtOnceShareTheTicketsWithoutAFailure)
     EXPECT_EQ(r.TicketsDeOtraGeneracion, 4);
     EXPECT_EQ(deOtro.TicketsDeOtraGeneracion, 0);
     EXPECT_EQ(deOtro.TicketsEnUso, (QStringList{"A1/30", "A1/31"}));
-    EXPECT_TRUE(avisos.Todo().contains("Otro programa tiene en uso 2 tickets")) << avisos.Todo().toStdString();
+    EXPECT_TRUE(avisos.Todo().contains("Otro programa tiene en uso 2 tickets"))
+        << avisos.Todo().toStdString();
     EXPECT_EQ(r.TicketsMarcados + deOtro.TicketsMarcados, 8);
     EXPECT_EQ(gestion("SELECT CLIENTE FROM ALBARANESVENTA ORDER BY CLIENTE"), (QVariantList{2, 3, 4, 5}));
     // Every ticket in the note of its own customer.
@@ -1408,8 +1409,8 @@ TEST_F(Albaranes, TwoPCsOnAServerLeaveTheMarksOfANoteBeingCommittedAlone)
     const QStringList notas = filas(v7, "SELECT IDALBARANESVENTA || ':' || CLIENTE FROM ALBARANESVENTA");
     EXPECT_EQ(notas.size(), 8);
     // Every ticket marked with a note that exists, of its own customer: one note per customer.
-    const QStringList marcas =
-        filas(hist, "SELECT COALESCE(IDALBARAN, 0) || ':' || CLIENTE FROM HISTORICOCABECERASTICKET");
+    const QStringList marcas = filas(
+        hist, "SELECT COALESCE(IDALBARAN, 0) || ':' || CLIENTE FROM HISTORICOCABECERASTICKET");
     ASSERT_EQ(marcas.size(), 14);
     for (const QString& m : marcas)
         EXPECT_TRUE(notas.contains(m)) << m.toStdString();
