@@ -211,6 +211,8 @@ TEST_F(ImportacionTicketsTest, TheEndNoticeTellsRepeatsApartFromLosses)
     EXPECT_EQ(r.Aviso(),
               QStringLiteral("importado: 10 tickets (2 ya recibidos), 70 líneas, 3 movimientos de "
                              "caja (2 ya recibidos)."));
+    // The log line counts in the same words.
+    EXPECT_TRUE(r.Resumen().startsWith(r.Aviso())) << r.Resumen().toStdString();
     EXPECT_FALSE(r.Perdidas());
     r.Tickets.TicketsDescartados = 3;
     r.Tickets.LineasDescartadas = 7;
@@ -219,6 +221,9 @@ TEST_F(ImportacionTicketsTest, TheEndNoticeTellsRepeatsApartFromLosses)
     EXPECT_TRUE(r.Aviso().startsWith(QStringLiteral("importado: 10 tickets (2 ya recibidos, 1 descartado), "
                                                     "70 líneas (7 descartadas), ")))
         << r.Aviso().toStdString();
+    EXPECT_TRUE(r.Resumen().startsWith(QStringLiteral("importado: 10 tickets (2 ya recibidos, 1 descartado), "
+                                                      "70 líneas (7 descartadas), ")))
+        << r.Resumen().toStdString();
     EXPECT_TRUE(r.Aviso().contains(QStringLiteral("El ticket 4 de la caja \"01\" (cliente \"C9\")")));
     EXPECT_TRUE(r.Perdidas());
 }
