@@ -95,10 +95,42 @@ public:
             return;
         TFormEspera* ventana = FormEspera;
         FormEspera = nullptr;
+        const QRect ocupaba = ventana->frameGeometry();
         delete ventana;
-        // What it covered is painted again now, not when the caller's work ends.
         if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+            repintarDebajo(ocupaba);
+    }
+
+private:
+    // What the closed window covered is painted again now, not when the caller's work ends:
+    // on X the server (after the window manager) tells the windows below when they are
+    // uncovered, a moment later.
+    static void repintarDebajo(const QRect& zona)
+    {
+        bool cubria = false;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            cubria = cubria || (w->isVisible() && w->frameGeometry().intersects(zona));
+        if (!cubria || QGuiApplication::platformName() != QLatin1String("xcb")) {
             pintarPendiente(true);
+            return;
+        }
+        struct Expuesta : QObject {
+            bool vista = false;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                vista = vista || e->type() == QEvent::Expose;
+                return false;
+            }
+        } expuesta;
+        qApp->installEventFilter(&expuesta);
+        QElapsedTimer t;
+        t.start();
+        while (!expuesta.vista && t.elapsed() < 300) {
+            QGuiApplication::sync();
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+        }
+        qApp->removeEventFilter(&expuesta);
+        pintarPendiente(true);
     }
 };
 
