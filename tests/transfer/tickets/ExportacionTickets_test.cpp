@@ -6,6 +6,7 @@
 #include "components/controls/qvDBDateTimePicker.h"
 #include "transfer/tickets/ExportacionTickets.h"
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <algorithm>
@@ -330,6 +331,26 @@ TEST_F(ExportacionTickets, Screenshot)
         QStringLiteral("/screenshots");
     QDir().mkpath(dir);
     EXPECT_TRUE(w.grab().save(dir + QStringLiteral("/TFormExportacionTickets.png")));
+}
+
+// A click into the day of "Desde" while the grid has the focus, then "14": the range starts
+// on the 14th.
+TEST_F(ExportacionTickets, UnClicEnElDiaYDosCifrasCambianElDia)
+{
+    TFormExportacionTickets w(tienda.dt.Contexto);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    w.FijarFechas(QDate(2026, 12, 2), kUltimoDia);
+    QApplication::processEvents();
+    auto* desde = w.findChild<TqvDBDateTimePicker*>("qvDBDateTimePickerFechaDesde");
+    auto* texto = desde->findChild<QLineEdit*>();
+    ASSERT_NE(texto, nullptr);
+    QTest::mouseClick(texto, Qt::LeftButton, {}, QPoint(4 + texto->fontMetrics().horizontalAdvance("0"),
+                                                         texto->height() / 2));
+    QApplication::processEvents();
+    QTest::keyClicks(QApplication::focusWidget(), "14");
+    QApplication::processEvents();
+    EXPECT_EQ(w.FechaDesde.date(), QDate(2026, 12, 14)) << desde->text().toStdString();
 }
 
 TEST_F(ExportacionTickets, F1OpensItsHelpPage)
