@@ -17,7 +17,8 @@ public:
     {
         if (rol == Qt::DisplayRole && indice.column() == 3)
             if (const auto* ficheros = qobject_cast<const QFileSystemModel*>(sourceModel()))
-                return ficheros->lastModified(mapToSource(indice)).toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+                return ficheros->lastModified(mapToSource(indice))
+                    .toString(QStringLiteral("dd/MM/yyyy HH:mm"));
         return QIdentityProxyModel::data(indice, rol);
     }
 };

@@ -125,7 +125,6 @@ TEST(MostrarEstado, SinHostNoHaceNada)
     EXPECT_EQ(HostPrincipal::Actual(), nullptr); // a host that goes away unregisters
 }
 
-
 namespace {
 
 void bloquear(int ms)
@@ -198,8 +197,9 @@ TEST(MostrarEspera, BajoUnGestorDeVentanasSePintaYNoDejaCopias)
             const QRect barra(FormEspera->BarraDeProgreso->mapToGlobal(QPoint(0, 0)),
                               FormEspera->BarraDeProgreso->size());
             EXPECT_TRUE(hayAzul(img, barra)) << "the wait window's bar is not on the screen";
-            EXPECT_TRUE(hayTexto(img, QRect(FormEspera->PanelInformacion->mapToGlobal(QPoint(0, 0)),
-                                            FormEspera->PanelInformacion->size())));
+            EXPECT_TRUE(hayTexto(img,
+                                 QRect(FormEspera->PanelInformacion->mapToGlobal(QPoint(0, 0)),
+                                       FormEspera->PanelInformacion->size())));
             const QRect esquina(0, 0, 420, 120);
             if (!esquina.intersects(FormEspera->frameGeometry())) {
                 EXPECT_FALSE(hayAzul(img, esquina)) << "a copy of the bar at the top-left";
@@ -209,8 +209,9 @@ TEST(MostrarEspera, BajoUnGestorDeVentanasSePintaYNoDejaCopias)
             bloquear(300);
             const QImage despues = pantalla();
             EXPECT_FALSE(hayAzul(despues, barra)) << "the closed window's copy stays";
-            EXPECT_EQ(hayTexto(despues, QRect(host.p.primero->mapToGlobal(QPoint(0, 0)), host.p.primero->size())),
-                      vuelta == 0)
+            EXPECT_EQ(
+                hayTexto(despues, QRect(host.p.primero->mapToGlobal(QPoint(0, 0)), host.p.primero->size())),
+                vuelta == 0)
                 << "the status bar does not show the last text";
         }
         HostPrincipal::Registrar(nullptr);

@@ -151,7 +151,8 @@ TEST_F(ExportacionTickets, ARangeWithNothingInItSendsNothingAndSaysSo)
     const QString dia = "f_StripTime(FECHAMOVIMIENTO) = " + kDia;
     ASSERT_GT(tienda.entero("SELECT COUNT(*) FROM HISTORICOMOVIMIENTOSCAJA WHERE " + dia), 0);
     tienda.ejecutar("UPDATE HISTORICOCABECERASTICKET SET ENVIADO = 1 WHERE "
-                    "f_StripTime(FECHAALTA) = " + kDia);
+                    "f_StripTime(FECHAALTA) = " +
+                    kDia);
     const struct {
         QDate dia;
         bool enviado;
@@ -177,14 +178,15 @@ TEST_F(ExportacionTickets, ARangeWithNothingInItSendsNothingAndSaysSo)
         w.findChild<QPushButton*>("BitBtnAceptar")->click();
         EXPECT_EQ(abierta, c.enviado);
         ASSERT_EQ(fin.mostrados().size(), 1u);
-        EXPECT_TRUE(fin.ultimo().texto.startsWith(QString::fromUtf8(c.aviso))) << fin.ultimo().texto.toStdString();
+        EXPECT_TRUE(fin.ultimo().texto.startsWith(QString::fromUtf8(c.aviso)))
+            << fin.ultimo().texto.toStdString();
         EXPECT_EQ(fin.ultimo().tipo, int(mtInformation));
         EXPECT_EQ(w.NadaQueEnviar, !c.enviado);
         EXPECT_EQ(w.result() == QDialog::Accepted, c.enviado);
         EXPECT_EQ(tienda.entero("SELECT COUNT(*) FROM ENVIOS_CENTRAL"), c.enviado ? ++envios : envios);
     }
-    EXPECT_EQ(tienda.entero("SELECT COUNT(*) FROM HISTORICOMOVIMIENTOSCAJA WHERE NUMERO_ENVIO IS NOT NULL AND " +
-                            dia),
+    EXPECT_EQ(tienda.entero(
+                  "SELECT COUNT(*) FROM HISTORICOMOVIMIENTOSCAJA WHERE NUMERO_ENVIO IS NOT NULL AND " + dia),
               tienda.entero("SELECT COUNT(*) FROM HISTORICOMOVIMIENTOSCAJA WHERE " + dia));
 }
 
@@ -345,8 +347,8 @@ TEST_F(ExportacionTickets, UnClicEnElDiaYDosCifrasCambianElDia)
     auto* desde = w.findChild<TqvDBDateTimePicker*>("qvDBDateTimePickerFechaDesde");
     auto* texto = desde->findChild<QLineEdit*>();
     ASSERT_NE(texto, nullptr);
-    QTest::mouseClick(texto, Qt::LeftButton, {}, QPoint(4 + texto->fontMetrics().horizontalAdvance("0"),
-                                                         texto->height() / 2));
+    QTest::mouseClick(texto, Qt::LeftButton, {},
+                      QPoint(4 + texto->fontMetrics().horizontalAdvance("0"), texto->height() / 2));
     QApplication::processEvents();
     QTest::keyClicks(QApplication::focusWidget(), "14");
     QApplication::processEvents();

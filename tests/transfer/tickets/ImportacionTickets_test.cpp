@@ -259,7 +259,8 @@ TEST(DialogoPaquete, NombresEnterosYFechasDelPrograma)
     QApplication::processEvents();
     EXPECT_EQ(fila.siblingAtColumn(3).data().toString(), QStringLiteral("17/12/2026 10:20"));
     EXPECT_GE(lista->columnWidth(0), lista->fontMetrics().horizontalAdvance(nombre));
-    const QString dir = qEnvironmentVariable("TRAMEXA_BUILD_DIR", QDir::tempPath()) + QStringLiteral("/screenshots");
+    const QString dir = qEnvironmentVariable("TRAMEXA_BUILD_DIR", QDir::tempPath()) +
+        QStringLiteral("/screenshots");
     QDir().mkpath(dir);
     EXPECT_TRUE(d->grab().save(dir + QStringLiteral("/DialogoPaquete.png")));
 }
