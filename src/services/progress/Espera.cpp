@@ -1,5 +1,6 @@
 #include "services/progress/Espera.h"
 #include "services/distbar/DistBar.h"
+#include "services/progress/PantallaProgresoVentanas.h"
 #include <QFrame>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -60,6 +61,9 @@ TFormEspera::TFormEspera(QWidget* parent)
     barra->addWidget(BarraDeProgreso);
 
     BarraDeProgreso->SetAnimated(false);
+    // Placed before it is shown: a window shown at the corner and moved later leaves its copy
+    // there while the caller keeps the event loop waiting.
+    CentrarEnPantalla(this);
     show();
 }
 

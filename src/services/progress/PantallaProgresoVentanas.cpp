@@ -4,6 +4,8 @@
 #include "services/progress/PantallaProgreso.h"
 #include "services/distbar/DistBar.h"
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QWindow>
 #include <QGuiApplication>
 #include <QScreen>
 #include <algorithm>
@@ -11,6 +13,18 @@
 #include <QStatusBar>
 
 namespace {
+
+// The caller works on without returning to the event loop, and a window manager maps, moves
+// and uncovers windows when it likes: what it asked for since is painted here, a few times a
+// second at most. User input waits, so no command can start meanwhile.
+void pintarPendiente(bool ya = false)
+{
+    static QElapsedTimer ultima;
+    if (!ya && ultima.isValid() && ultima.elapsed() < 100)
+        return;
+    ultima.start();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
 
 class TPantallaVentanas : public TPantallaProgreso {
 public:
@@ -37,6 +51,8 @@ public:
         // The caller keeps working without returning to the event loop: paint now.
         if (QStatusBar* barra = host->StatusBarPrincipal(); barra && barra->isVisible())
             barra->repaint();
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+            pintarPendiente();
     }
 
     void TextosEspera(const QString& titulo, const QString& texto) override
@@ -48,6 +64,7 @@ public:
         if (FormEspera->isVisible())
             FormEspera->PanelInformacion->repaint();
         FormEspera->BarraDeProgreso->PonerAlDia();
+        pintarPendiente();
     }
 
     void AbrirEspera() override
@@ -55,13 +72,21 @@ public:
         // No wait window without a widget application.
         if (FormEspera || !qobject_cast<QApplication*>(QCoreApplication::instance()))
             return;
-        FormEspera = new TFormEspera;
-        CentrarEnPantalla(FormEspera);
+        FormEspera = new TFormEspera; // centred, then shown
         FormEspera->IniciarAnimacion();
-        FormEspera->show();
-        // Let the new window reach the screen before the caller's long step starts; user input
-        // waits, so no command can start meanwhile.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        // The window manager maps the window when it likes: the window is painted once it is
+        // on the screen, before the caller's long step starts (a second at most).
+        QElapsedTimer espera;
+        espera.start();
+        const auto expuesta = [] {
+            return FormEspera->windowHandle() && FormEspera->windowHandle()->isExposed();
+        };
+        while (FormEspera && !expuesta() && espera.elapsed() < 1000)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+        if (!FormEspera)
+            return;
+        FormEspera->repaint();
+        pintarPendiente(true);
     }
 
     void CerrarEspera() override
@@ -70,7 +95,42 @@ public:
             return;
         TFormEspera* ventana = FormEspera;
         FormEspera = nullptr;
+        const QRect ocupaba = ventana->frameGeometry();
         delete ventana;
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+            repintarDebajo(ocupaba);
+    }
+
+private:
+    // What the closed window covered is painted again now, not when the caller's work ends:
+    // on X the server (after the window manager) tells the windows below when they are
+    // uncovered, a moment later.
+    static void repintarDebajo(const QRect& zona)
+    {
+        bool cubria = false;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            cubria = cubria || (w->isVisible() && w->frameGeometry().intersects(zona));
+        if (!cubria || QGuiApplication::platformName() != QLatin1String("xcb")) {
+            pintarPendiente(true);
+            return;
+        }
+        struct Expuesta : QObject {
+            bool vista = false;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                vista = vista || e->type() == QEvent::Expose;
+                return false;
+            }
+        } expuesta;
+        qApp->installEventFilter(&expuesta);
+        QElapsedTimer t;
+        t.start();
+        while (!expuesta.vista && t.elapsed() < 300) {
+            QGuiApplication::sync();
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+        }
+        qApp->removeEventFilter(&expuesta);
+        pintarPendiente(true);
     }
 };
 

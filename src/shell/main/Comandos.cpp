@@ -1,4 +1,5 @@
 #include "shell/main/Comandos.h"
+#include "transfer/roads/ImportacionPaqueteTickets.h"
 #include "platform/fb/FbError.h"
 #include "shell/main/FormPrincipal.h"
 #include <QDir>
@@ -267,9 +268,13 @@ bool ExportarVentas(TContextoSitio& sitio, QWidget* principal, bool automatico, 
             mtError, mbOK);
         return false;
     }
-    if (envio.Pendientes().isEmpty()) {
+    // Cash movements and vouchers of the range go even when no ticket is pending.
+    envio.PrepararConsultas();
+    if (envio.PaqueteVacio()) {
         MostrarMensajeDlg(
-            QStringLiteral("No hay tickets pendientes de envío entre %1: no se envía nada.").arg(rango),
+            QStringLiteral("No hay tickets, movimientos de caja ni vales que enviar entre %1: no "
+                           "se envía nada.")
+                .arg(rango),
             mtInformation, mbOK);
         return true;
     }
@@ -285,13 +290,17 @@ bool ExportarVentas(TContextoSitio& sitio, QWidget* principal, bool automatico, 
         if (sys::stopSignal())
             return false;
         // A failure the send showed already gets no second box.
+        // The clerk's own cancel is no warning.
         if (!r.Avisado)
-            MostrarMensajeDlg(QStringLiteral("Exportación de ventas no realizada: ") + r.Fallo, mtWarning,
+            MostrarMensajeDlg(QStringLiteral("Exportación de ventas no realizada: ") + r.Fallo,
+                              r.Fallo == QStringLiteral("Envío cancelado por el usuario") ? mtInformation
+                                                                                          : mtWarning,
                               mbOK);
         return false;
     }
-    MostrarMensajeDlg(QStringLiteral("Exportación de ventas terminada: %1 tickets enviados (entre %2).")
-                          .arg(r.TicketsEnviados)
+    MostrarMensajeDlg(QStringLiteral("Exportación de ventas terminada: %1 (entre %2).")
+                          .arg(CuentaTraspaso(r.TicketsEnviados, QStringLiteral("ticket enviado"),
+                                              QStringLiteral("tickets enviados")))
                           .arg(rango),
                       mtInformation, mbOK);
     return true;

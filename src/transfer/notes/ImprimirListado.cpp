@@ -16,6 +16,7 @@
 #include "transfer/engine/DatosInformes.h"
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -317,11 +318,11 @@ void TFormImprimirListado::qvBotonOpcionesImpresoraClick()
             return;
         }
         ArchivoPdf = archivo;
-        // A long path keeps its file name in sight, and reads whole as the tooltip.
-        const QString texto = QStringLiteral("Archivo PDF %1").arg(QDir::toNativeSeparators(archivo));
-        LabelImpresoraSeleccionada_->setText(
-            LabelImpresoraSeleccionada_->fontMetrics().elidedText(texto, Qt::ElideLeft, 300));
-        LabelImpresoraSeleccionada_->setToolTip(texto);
+        // The file's name in the window, its whole path as the tooltip.
+        LabelImpresoraSeleccionada_->setText(LabelImpresoraSeleccionada_->fontMetrics().elidedText(
+            QStringLiteral("Archivo PDF %1").arg(QFileInfo(archivo).fileName()), Qt::ElideRight, 320));
+        LabelImpresoraSeleccionada_->setToolTip(QDir::toNativeSeparators(archivo));
+        adjustSize();
         RxSpinEditCopias_->setValue(p.copyCount());
         return;
     }

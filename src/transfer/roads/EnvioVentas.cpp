@@ -544,3 +544,46 @@ void TEnvioVentas::MarcarTicketsEnviados(int numeroEnvio, fb::Transaction* trans
         opciones_.Estado(QStringLiteral("  Marcando Tickets enviados ..."));
     tickets_.MarcarEnviadosPaquete(numeroEnvio, transaccion);
 }
+
+namespace {
+
+// Whether a package statement selects any row: its FROM and WHERE lines, without its columns
+// and its order.
+bool hayFilas(TContextoSitio& sitio, const QStringList& lineas)
+{
+    QStringList cuerpo;
+    for (const QString& linea : lineas) {
+        const QString l = linea.trimmed();
+        if (cuerpo.isEmpty() && !l.startsWith(QLatin1String("FROM "), Qt::CaseInsensitive))
+            continue;
+        if (!l.startsWith(QLatin1String("ORDER BY"), Qt::CaseInsensitive))
+            cuerpo << linea;
+    }
+    if (cuerpo.isEmpty())
+        return true;
+    TqvIBQuery q;
+    q.setTransaction(&sitio.Conexiones.IBTransactionHistorico);
+    q.setSelectSql(QStringLiteral("SELECT FIRST 1 1\r\n") + cuerpo.join(QStringLiteral("\r\n")));
+    q.setParam(QStringLiteral("ParCodigoTienda"), sitio.Parametros.CodigoTienda);
+    q.open();
+    const bool hay = !q.isEmpty();
+    q.close();
+    return hay;
+}
+
+} // namespace
+
+bool TEnvioVentas::PaqueteVacio()
+{
+    // Vouchers and cash movements go in every package whose range holds them: a range with
+    // only those is still a send.
+    try {
+        for (const QStringList* l :
+             {&tickets_.SQLCabecerasTicket, &tickets_.SQLMovimientosCaja, &tickets_.SQLVales})
+            if (hayFilas(sitio_, *l))
+                return false;
+    } catch (const std::exception&) {
+        return false; // not known: the package's own writing tells what fails
+    }
+    return true;
+}

@@ -110,6 +110,8 @@ public:
     // The send statements and the totals of the range as it stands now; errors are shown.
     void PrepararConsultas();
     TqvIBQuery& Totales() { return totales_; }
+    // After PrepararConsultas: the range holds no ticket, cash movement or voucher to send.
+    bool PaqueteVacio();
 
     // "Envío de Tickets: Tienda 0001 (16-12-2026)"
     QString Referencia() const;

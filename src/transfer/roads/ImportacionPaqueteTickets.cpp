@@ -77,20 +77,27 @@ QString CuentaTraspaso(int n, const QString& singular, const QString& plural)
 
 QString TResultadoImportacionTickets::Resumen() const
 {
-    const auto parte = [](int hechos, int descartados, const char* singular, const char* plural,
-                          const char* descartado, const char* descartados_) {
+    // The words of the import's box: what the head office had already apart from the rest.
+    const auto parte = [](int hechos, int descartados, int repetidos, const char* singular,
+                          const char* plural, const char* descartado, const char* descartados_) {
         QString t = CuentaTraspaso(hechos, QString::fromUtf8(singular), QString::fromUtf8(plural));
-        if (descartados > 0)
-            t += QStringLiteral(" (%1)").arg(
-                CuentaTraspaso(descartados, QString::fromUtf8(descartado), QString::fromUtf8(descartados_)));
+        QStringList notas;
+        if (repetidos > 0)
+            notas << CuentaTraspaso(repetidos, QStringLiteral("ya recibido"), QStringLiteral("ya recibidos"));
+        if (descartados - repetidos > 0)
+            notas << CuentaTraspaso(descartados - repetidos, QString::fromUtf8(descartado),
+                                    QString::fromUtf8(descartados_));
+        if (!notas.isEmpty())
+            t += QStringLiteral(" (") + notas.join(QStringLiteral(", ")) + QLatin1Char(')');
         return t;
     };
-    QStringList partes{parte(Tickets.TicketsProcesados, Tickets.TicketsDescartados, "ticket", "tickets",
-                             "descartado", "descartados"),
-                       parte(Tickets.LineasProcesadas, Tickets.LineasDescartadas, "línea", "líneas",
+    QStringList partes{parte(Tickets.TicketsProcesados, Tickets.TicketsDescartados, Tickets.TicketsRepetidos,
+                             "ticket", "tickets", "descartado", "descartados"),
+                       parte(Tickets.LineasProcesadas, Tickets.LineasDescartadas, 0, "línea", "líneas",
                              "descartada", "descartadas"),
                        parte(Movimientos.MovimientosProcesados, Movimientos.MovimientosDescartados,
-                             "movimiento de caja", "movimientos de caja", "descartado", "descartados")};
+                             Movimientos.MovimientosRepetidos, "movimiento de caja", "movimientos de caja",
+                             "descartado", "descartados")};
     QString t = QStringLiteral("importado: ") + partes.join(QStringLiteral(", ")) + QLatin1Char('.');
     QStringList cajas = Tickets.CajasDesconocidas;
     for (const QString& c : Movimientos.CajasDesconocidas)

@@ -38,31 +38,6 @@ template <typename T> T* con(T* w, const char* nombre)
 
 const QString kCancelado = QStringLiteral("Envío cancelado por el usuario");
 
-// Whether a package statement selects any row: its FROM and WHERE lines, without its columns
-// and its order.
-bool hayFilas(TContextoSitio& sitio, const QStringList& lineas)
-{
-    qsizetype desde = -1;
-    QStringList cuerpo;
-    for (qsizetype i = 0; i < lineas.size(); ++i) {
-        const QString l = lineas.at(i).trimmed();
-        if (desde < 0 && l.startsWith(QLatin1String("FROM "), Qt::CaseInsensitive))
-            desde = i;
-        if (desde >= 0 && !l.startsWith(QLatin1String("ORDER BY"), Qt::CaseInsensitive))
-            cuerpo << lineas.at(i);
-    }
-    if (desde < 0)
-        return true;
-    TqvIBQuery q;
-    q.setTransaction(&sitio.Conexiones.IBTransactionHistorico);
-    q.setSelectSql(QStringLiteral("SELECT FIRST 1 1\r\n") + cuerpo.join(QStringLiteral("\r\n")));
-    q.setParam(QStringLiteral("ParCodigoTienda"), sitio.Parametros.CodigoTienda);
-    q.open();
-    const bool hay = !q.isEmpty();
-    q.close();
-    return hay;
-}
-
 const char* const kCamposPie[] = {"TOTALCOBRADO", "TOTALTICKET", "TOTALCOBRADOTARJETA", "TOTALCOBRADOCREDITO",
                                   "NUMEROTICKETS"};
 
@@ -337,7 +312,7 @@ bool TFormExportacionTickets::EnviarVentas()
         // The footer shows the list being sent, also when the range was loaded again for it.
         ActualizarTotales();
         // A package of empty table files would be recorded as a send of nothing.
-        if (PaqueteVacio()) {
+        if (Envio.PaqueteVacio()) {
             NadaQueEnviar = true;
             TEntregaVentas nada;
             nada.Fallo = QStringLiteral("No hay tickets, movimientos de caja ni vales que enviar %1: no se "
@@ -411,21 +386,6 @@ QString TFormExportacionTickets::textoRango() const
     return QStringLiteral("entre el %1 y el %2")
         .arg(FechaDesde.date().toString(QStringLiteral("dd/MM/yyyy")),
              FechaHasta.date().toString(QStringLiteral("dd/MM/yyyy")));
-}
-
-bool TFormExportacionTickets::PaqueteVacio()
-{
-    // Vouchers and cash movements go in every package whose range holds them: a range with
-    // only those is still a send.
-    TDatosTicketsEnvio& t = Envio.Tickets();
-    try {
-        for (const QStringList* l : {&t.SQLCabecerasTicket, &t.SQLMovimientosCaja, &t.SQLVales})
-            if (hayFilas(sitio_, *l))
-                return false;
-    } catch (const std::exception&) {
-        return false; // not known: the package's own writing tells what fails
-    }
-    return true;
 }
 
 void TFormExportacionTickets::BitBtnAceptarClick()

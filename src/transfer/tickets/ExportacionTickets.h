@@ -36,8 +36,6 @@ public:
     int TicketsEnviados = 0;
     // The last send found no ticket, cash movement or voucher in its range and sent nothing.
     bool NadaQueEnviar = false;
-    // The prepared range selects no ticket, cash movement or voucher.
-    bool PaqueteVacio();
     // The last load of the pending days went through (the history database answered).
     bool DatosCargados = false;
 

@@ -1,4 +1,5 @@
 #include "transfer/tickets/ImportacionTickets.h"
+#include "transfer/tickets/DialogoPaquete.h"
 #include "components/controls/GlifoAyuda.h"
 #include "components/controls/qvBoton.h"
 #include "components/controls/qvDBGrid.h"
@@ -290,8 +291,7 @@ bool TFormImportacionTickets::buscarFichero()
     if (BuscarFichero)
         elegido = BuscarFichero(this, carpeta);
     else
-        elegido = QFileDialog::getOpenFileName(this, QStringLiteral("Buscar fichero de traspaso"), carpeta,
-                                               QStringLiteral("Zip (*.zip);;Todos (*.*)"));
+        elegido = ElegirPaquete(this, carpeta);
     if (elegido.isEmpty())
         return false;
     FilenameEditFicheroZIP->setText(QDir::toNativeSeparators(elegido));

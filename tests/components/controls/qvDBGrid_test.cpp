@@ -237,10 +237,11 @@ TEST(RejillaEnVentana, CtrlFinVaALaUltimaFilaYNingunaTeclaPulsaElBotonPorDefecto
     EXPECT_EQ(ds.fieldByName("NUMERO")->asInteger(), 650);
 
     const std::pair<Qt::Key, Qt::KeyboardModifiers> teclas[] = {
-        {Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier},
+        {Qt::Key_Return, Qt::NoModifier},      {Qt::Key_Enter, Qt::KeypadModifier},
         {Qt::Key_Return, Qt::ControlModifier}, {Qt::Key_End, Qt::ControlModifier},
-        {Qt::Key_End, Qt::NoModifier}, {Qt::Key_PageDown, Qt::NoModifier}, {Qt::Key_Down, Qt::NoModifier},
-        {Qt::Key_Space, Qt::NoModifier}, {Qt::Key_Home, Qt::ControlModifier}};
+        {Qt::Key_End, Qt::NoModifier},         {Qt::Key_PageDown, Qt::NoModifier},
+        {Qt::Key_Down, Qt::NoModifier},        {Qt::Key_Space, Qt::NoModifier},
+        {Qt::Key_Home, Qt::ControlModifier}};
     for (const bool enterToTab : {true, false}) {
         grid->EnterToTab = enterToTab;
         for (const auto& [k, m] : teclas) {

@@ -195,12 +195,9 @@ TEST_F(Formulario, SelectorDeFechaTecleaElDiaElMesOElAnoBajoElCursor)
         const char* cifras;
         QDate esperada;
     } casos[] = {
-        {"1", false, "14", QDate(2026, 12, 14)},
-        {"16/", false, "3", QDate(2026, 3, 16)},
-        {"16/1", true, "02", QDate(2026, 2, 16)},
-        {"16/12/2", false, "27", QDate(2027, 12, 16)},
-        {"16/12/20", true, "1995", QDate(1995, 12, 16)},
-        {"", false, "31", QDate(2026, 12, 31)},
+        {"1", false, "14", QDate(2026, 12, 14)},         {"16/", false, "3", QDate(2026, 3, 16)},
+        {"16/1", true, "02", QDate(2026, 2, 16)},        {"16/12/2", false, "27", QDate(2027, 12, 16)},
+        {"16/12/20", true, "1995", QDate(1995, 12, 16)}, {"", false, "31", QDate(2026, 12, 31)},
         {"", false, "3102", QDate(2026, 2, 28)}, // day, then month: on to the month's last day
         {"1", false, "0", QDate(2026, 12, 16)},  // one zero alone changes nothing yet
     };

@@ -73,3 +73,40 @@ TEST(Trabajo2, ALoadThatFailsIsLoggedNotShownAndTheJobFails)
     ASSERT_TRUE(diario.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(diario.readAll()).contains("No existe el fichero de la base de datos"));
 }
+
+// Nothing in the range: no send window and nothing recorded. A day whose tickets went already
+// still holds its cash movements, and those are sent.
+TEST(Trabajo2, NothingToSendOpensNoSendWindowButMovementsAloneGo)
+{
+    TiendaDemo tienda;
+    TDialogosDesatendidos desatendido([](const QString&) {});
+    tienda.ejecutar(
+        "UPDATE HISTORICOCABECERASTICKET SET ENVIADO = 1 WHERE f_StripTime(FECHAALTA) = '2026-12-10'");
+    const struct {
+        QDate dia;
+        bool enviado;
+        const char* aviso;
+    } casos[] = {
+        {QDate(2020, 1, 1), false,
+         "No hay tickets, movimientos de caja ni vales que enviar entre el 01/01/2020 y el 01/01/2020: no se "
+         "envía nada."},
+        {kUltimoDia, true, "Exportación de ventas terminada: 0 tickets enviados"},
+    };
+    int envios = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.aviso);
+        bool abierta = false;
+        ResponderEnvio([&abierta](TFormInformacionEnvio& f) {
+            abierta = true;
+            SinEntregas(f);
+        });
+        dialogos_prueba::GuionDialogos guion;
+        guion.aceptar();
+        EXPECT_TRUE(comandos::ExportarVentas(tienda.dt.Contexto, nullptr, true, c.dia, c.dia));
+        EXPECT_EQ(abierta, c.enviado);
+        ASSERT_EQ(guion.mostrados().size(), 1u);
+        EXPECT_TRUE(guion.ultimo().texto.startsWith(QString::fromUtf8(c.aviso)))
+            << guion.ultimo().texto.toStdString();
+        EXPECT_EQ(tienda.entero("SELECT COUNT(*) FROM ENVIOS_CENTRAL"), c.enviado ? ++envios : envios);
+    }
+}

@@ -127,7 +127,9 @@ TEST(Trabajos, JobsStopAtAFailedStartAndSendNothingWhenThereIsNothingToSend)
     // A range without unsent tickets: nothing sent, nothing recorded, said in the log.
     Resultado r = tramexa(dir.path(), {"2", "01/01/2020", "31/01/2020"});
     EXPECT_EQ(r.codigo, 0) << r.diario.toStdString();
-    EXPECT_TRUE(r.diario.contains("No hay tickets pendientes de envío entre el 01/01/2020 y el 31/01/2020"))
+    EXPECT_TRUE(
+        r.diario.contains("No hay tickets, movimientos de caja ni vales que enviar entre el 01/01/2020 y el "
+                          "31/01/2020"))
         << r.diario.toStdString();
     EXPECT_EQ(entero(rutas.historico, "SELECT COUNT(*) FROM ENVIOS_CENTRAL"), 0);
     EXPECT_TRUE(QDir(dir.filePath("intercambio")).entryList(QDir::Files).isEmpty());

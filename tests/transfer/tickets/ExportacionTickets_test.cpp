@@ -6,6 +6,7 @@
 #include "components/controls/qvDBDateTimePicker.h"
 #include "transfer/tickets/ExportacionTickets.h"
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <algorithm>
@@ -150,7 +151,8 @@ TEST_F(ExportacionTickets, ARangeWithNothingInItSendsNothingAndSaysSo)
     const QString dia = "f_StripTime(FECHAMOVIMIENTO) = " + kDia;
     ASSERT_GT(tienda.entero("SELECT COUNT(*) FROM HISTORICOMOVIMIENTOSCAJA WHERE " + dia), 0);
     tienda.ejecutar("UPDATE HISTORICOCABECERASTICKET SET ENVIADO = 1 WHERE "
-                    "f_StripTime(FECHAALTA) = " + kDia);
+                    "f_StripTime(FECHAALTA) = " +
+                    kDia);
     const struct {
         QDate dia;
         bool enviado;
@@ -176,14 +178,15 @@ TEST_F(ExportacionTickets, ARangeWithNothingInItSendsNothingAndSaysSo)
         w.findChild<QPushButton*>("BitBtnAceptar")->click();
         EXPECT_EQ(abierta, c.enviado);
         ASSERT_EQ(fin.mostrados().size(), 1u);
-        EXPECT_TRUE(fin.ultimo().texto.startsWith(QString::fromUtf8(c.aviso))) << fin.ultimo().texto.toStdString();
+        EXPECT_TRUE(fin.ultimo().texto.startsWith(QString::fromUtf8(c.aviso)))
+            << fin.ultimo().texto.toStdString();
         EXPECT_EQ(fin.ultimo().tipo, int(mtInformation));
         EXPECT_EQ(w.NadaQueEnviar, !c.enviado);
         EXPECT_EQ(w.result() == QDialog::Accepted, c.enviado);
         EXPECT_EQ(tienda.entero("SELECT COUNT(*) FROM ENVIOS_CENTRAL"), c.enviado ? ++envios : envios);
     }
-    EXPECT_EQ(tienda.entero("SELECT COUNT(*) FROM HISTORICOMOVIMIENTOSCAJA WHERE NUMERO_ENVIO IS NOT NULL AND " +
-                            dia),
+    EXPECT_EQ(tienda.entero(
+                  "SELECT COUNT(*) FROM HISTORICOMOVIMIENTOSCAJA WHERE NUMERO_ENVIO IS NOT NULL AND " + dia),
               tienda.entero("SELECT COUNT(*) FROM HISTORICOMOVIMIENTOSCAJA WHERE " + dia));
 }
 
@@ -330,6 +333,26 @@ TEST_F(ExportacionTickets, Screenshot)
         QStringLiteral("/screenshots");
     QDir().mkpath(dir);
     EXPECT_TRUE(w.grab().save(dir + QStringLiteral("/TFormExportacionTickets.png")));
+}
+
+// A click into the day of "Desde" while the grid has the focus, then "14": the range starts
+// on the 14th.
+TEST_F(ExportacionTickets, UnClicEnElDiaYDosCifrasCambianElDia)
+{
+    TFormExportacionTickets w(tienda.dt.Contexto);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    w.FijarFechas(QDate(2026, 12, 2), kUltimoDia);
+    QApplication::processEvents();
+    auto* desde = w.findChild<TqvDBDateTimePicker*>("qvDBDateTimePickerFechaDesde");
+    auto* texto = desde->findChild<QLineEdit*>();
+    ASSERT_NE(texto, nullptr);
+    QTest::mouseClick(texto, Qt::LeftButton, {},
+                      QPoint(4 + texto->fontMetrics().horizontalAdvance("0"), texto->height() / 2));
+    QApplication::processEvents();
+    QTest::keyClicks(QApplication::focusWidget(), "14");
+    QApplication::processEvents();
+    EXPECT_EQ(w.FechaDesde.date(), QDate(2026, 12, 14)) << desde->text().toStdString();
 }
 
 TEST_F(ExportacionTickets, F1OpensItsHelpPage)

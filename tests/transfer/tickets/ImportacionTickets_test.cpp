@@ -8,6 +8,9 @@
 #include "transfer/engine/Avisos.h"
 #include "services/zip/UnZip.h"
 #include "transfer/tickets/ImportacionTickets.h"
+#include "transfer/tickets/DialogoPaquete.h"
+#include <QFileDialog>
+#include <QTreeView>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -211,6 +214,8 @@ TEST_F(ImportacionTicketsTest, TheEndNoticeTellsRepeatsApartFromLosses)
     EXPECT_EQ(r.Aviso(),
               QStringLiteral("importado: 10 tickets (2 ya recibidos), 70 líneas, 3 movimientos de "
                              "caja (2 ya recibidos)."));
+    // The log line counts in the same words.
+    EXPECT_TRUE(r.Resumen().startsWith(r.Aviso())) << r.Resumen().toStdString();
     EXPECT_FALSE(r.Perdidas());
     r.Tickets.TicketsDescartados = 3;
     r.Tickets.LineasDescartadas = 7;
@@ -219,6 +224,9 @@ TEST_F(ImportacionTicketsTest, TheEndNoticeTellsRepeatsApartFromLosses)
     EXPECT_TRUE(r.Aviso().startsWith(QStringLiteral("importado: 10 tickets (2 ya recibidos, 1 descartado), "
                                                     "70 líneas (7 descartadas), ")))
         << r.Aviso().toStdString();
+    EXPECT_TRUE(r.Resumen().startsWith(QStringLiteral("importado: 10 tickets (2 ya recibidos, 1 descartado), "
+                                                      "70 líneas (7 descartadas), ")))
+        << r.Resumen().toStdString();
     EXPECT_TRUE(r.Aviso().contains(QStringLiteral("El ticket 4 de la caja \"01\" (cliente \"C9\")")));
     EXPECT_TRUE(r.Perdidas());
 }
@@ -243,6 +251,40 @@ TEST_F(ImportacionTicketsTest, ALineOfNoTicketIsAWarningOfTheHandImport)
     EXPECT_TRUE(avisos.Todo().contains(
         QStringLiteral("El paquete trae 1 línea sin su ticket: no se han importado. Pida a la tienda que lo reenvíe.")))
         << avisos.Todo().toStdString();
+}
+
+// The package chooser shows a package's name whole and its date as the program writes dates.
+TEST(DialogoPaquete, NombresEnterosYFechasDelPrograma)
+{
+    QTemporaryDir carpeta;
+    const QString nombre = QStringLiteral("Envios_TPV0001_17-12-2026_10_20_30.zip");
+    QFile f(carpeta.filePath(nombre));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("PK");
+    f.flush();
+    const QDateTime fecha(QDate(2026, 12, 17), QTime(10, 20));
+    ASSERT_TRUE(f.setFileTime(fecha, QFileDevice::FileModificationTime));
+    f.close();
+    const std::unique_ptr<QFileDialog> d = CrearDialogoPaquete(nullptr, carpeta.path());
+    d->show();
+    auto* lista = d->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(lista, nullptr);
+    QModelIndex fila;
+    for (int i = 0; i < 200 && !fila.isValid(); ++i) {
+        QTest::qWait(20);
+        const QModelIndex raiz = lista->rootIndex();
+        for (int r = 0; r < lista->model()->rowCount(raiz); ++r)
+            if (lista->model()->index(r, 0, raiz).data().toString() == nombre)
+                fila = lista->model()->index(r, 0, raiz);
+    }
+    ASSERT_TRUE(fila.isValid());
+    QApplication::processEvents();
+    EXPECT_EQ(fila.siblingAtColumn(3).data().toString(), QStringLiteral("17/12/2026 10:20"));
+    EXPECT_GE(lista->columnWidth(0), lista->fontMetrics().horizontalAdvance(nombre));
+    const QString dir = qEnvironmentVariable("TRAMEXA_BUILD_DIR", QDir::tempPath()) +
+        QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    EXPECT_TRUE(d->grab().save(dir + QStringLiteral("/DialogoPaquete.png")));
 }
 
 TEST_F(ImportacionTicketsTest, APackageWithoutItsTotalsIsAClearMessage)
