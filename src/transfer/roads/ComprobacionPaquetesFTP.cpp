@@ -127,7 +127,12 @@ TResumenComprobacionFTP ComprobarFTP(TContextoSitio& sitio, const TOpcionesCompr
     TDiarioComprobacion diario(resumen);
     // What the layers below the roads still show as a dialog (the unpacking's errors) is a line
     // of the poll too, and the engine knows the run has nobody at the screen.
-    TDialogosDesatendidos desatendido([&diario](const QString& linea) { diario.Linea(linea); });
+    // Their lines of a package's import are kept too: a full disk they name is no damaged package.
+    QStringList lineasDialogos;
+    TDialogosDesatendidos desatendido([&diario, &lineasDialogos](const QString& linea) {
+        lineasDialogos << linea;
+        diario.Linea(linea);
+    });
 
     QStringList carpetas;
     try {
@@ -233,6 +238,7 @@ TResumenComprobacionFTP ComprobarFTP(TContextoSitio& sitio, const TOpcionesCompr
                 importacion.emplace(sitio, o);
             }
             importacion->CambiarPaquete(p.rutaLocal);
+            lineasDialogos.clear();
             TResultadoImportacionTickets r;
             try {
                 r = importacion->Ejecutar();
@@ -267,7 +273,7 @@ TResumenComprobacionFTP ComprobarFTP(TContextoSitio& sitio, const TOpcionesCompr
                 QFile::remove(p.rutaLocal);
                 p.toma.reset();
                 // A folder with no room is no fault of the package.
-                const QString lleno = SinEspacio(local, r.Fallos.join(QLatin1Char(' ')));
+                const QString lleno = SinEspacio(local, (r.Fallos + lineasDialogos).join(QLatin1Char(' ')));
                 diario.Advertencia(lleno.isEmpty() ? d.linea : lleno);
                 continue;
             }

@@ -1089,6 +1089,61 @@ TEST(ComprobacionFTP, AFullLocalDiskLeavesThePackageOnTheServer)
               QStringList());
 }
 
+// The local folder has room to check each package, but fills up when the first one is unpacked
+// for its import (the second one's download took the room): said as no room, never as a damaged
+// package, and it stays on the server.
+TEST(ComprobacionFTP, AFolderThatFillsUpWhileThePackageIsUnpackedLeavesItOnTheServer)
+{
+    const TiemposRedRestaurados restaurar;
+    using Corte = FtpQueSeCorta::Corte;
+    QTemporaryDir datos;
+    const paquetes::Sitios sitios = paquetes::crearSitios(datos.path());
+    testsupport::ProgramHome home;
+    testsupport::DiscoPequeno disco(CarpetaPaquetesFTP(), 64);
+    if (!disco.ok())
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    const auto zip = [&](const QString& nombre, const QString& miembros) {
+        const QString destino = datos.filePath(nombre);
+        EXPECT_EQ(QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                                    {QStringLiteral("-c"),
+                                     QStringLiteral("import zipfile,sys,os\n"
+                                                    "z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n") +
+                                         miembros + QStringLiteral("\nz.close()"),
+                                     destino}),
+                  0);
+        QFile f(destino);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    // 11 pages once unpacked, beside its own page; then 5 pages of bytes that do not compress.
+    const QByteArray grande = zip("Grande.zip", "z.writestr('Totales_Ticket.QV', b'x')\n"
+                                                "z.writestr('Cabeceras_Ticket.QV', bytes(44*1024))\n"
+                                                "z.writestr('Lineas_Ticket.QV', b'x')");
+    const QByteArray relleno =
+        zip("Relleno.zip", "z.writestr(zipfile.ZipInfo('Relleno.bin'), os.urandom(16*1024), zipfile.ZIP_STORED)");
+    ASSERT_FALSE(grande.isEmpty() || relleno.isEmpty());
+    escribirCarpetas({QStringLiteral("TIENDA01")});
+    FtpQueSeCorta srv(QStringLiteral("TIENDA01"),
+                      {{"Grande.zip", grande, Corte::Ninguno}, {"Relleno.zip", relleno, Corte::Ninguno}});
+    ASSERT_TRUE(srv.ok());
+    TParametrosEnvio parametros;
+    paquetes::ajustesCentral(parametros, sitios);
+    apuntarA(parametros, srv);
+    net::tiemposRedPorDefecto() = {5, 5};
+    TSitioPrueba dt{parametros};
+    const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt.Contexto);
+    const QString diario = leer(FicheroDiario());
+    EXPECT_EQ(r.Importados, 0) << diario.toStdString();
+    EXPECT_EQ(r.Pendientes, 2) << diario.toStdString();
+    EXPECT_TRUE(diario.contains(QStringLiteral("paquete Grande.zip: No hay espacio en %1: el paquete queda en el "
+                                               "servidor.")
+                                    .arg(QDir::toNativeSeparators(CarpetaPaquetesFTP()))))
+        << diario.toStdString();
+    EXPECT_FALSE(diario.contains("dañado")) << diario.toStdString();
+    EXPECT_FALSE(srv.ordenes().contains("DELE Grande.zip"));
+    EXPECT_EQ(QDir(CarpetaPaquetesFTP()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
+}
+
 namespace {
 
 // `zip` rewritten by python's zipfile: the members of `fuera` left out, the code `cambio` run on
