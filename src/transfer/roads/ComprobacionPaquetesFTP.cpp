@@ -51,7 +51,6 @@ protected:
         case tAdvertencia:
             resumen_.Lineas << prefijo_ + texto;
             resumen_.Fallos << prefijo_ + texto;
-            ++resumen_.Errores;
             TAvisosDiario::Anotar(tipo, texto, causa);
             break;
         case tFallo:
@@ -70,7 +69,6 @@ private:
     {
         resumen_.Lineas << prefijo_ + texto;
         resumen_.Fallos << prefijo_ + texto;
-        ++resumen_.Errores;
         EscribirDiario(prefijo_ + texto);
     }
 

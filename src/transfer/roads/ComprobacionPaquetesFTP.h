@@ -13,16 +13,10 @@
 
 class TContextoSitio;
 
-namespace traspasos {
-class TReceptorAvisos;
-}
-
 struct TOpcionesComprobacionFTP {
     QString Servidor, Usuario, Clave; // the head office's FTP account
     QString CarpetaLocal;             // where the packages are fetched into
     QString FicheroCarpetas;          // the settings file that lists the store folders
-    // Where the road's notices go (the caller's receiver); none: the dialogs.
-    traspasos::TReceptorAvisos* Avisos = nullptr;
 };
 
 struct TResumenComprobacionFTP {
@@ -36,10 +30,9 @@ struct TResumenComprobacionFTP {
     int Pendientes = 0;       // left on the server for a later poll
     int Fallidos = 0;         // left on the server after a failure (the database, the network,
                               // the memory)
-    int Errores = 0;          // error and warning lines written
     QStringList SinVisitar;   // store folders not reached once the server was lost
     QStringList Lineas;       // what was written to the log, in order
-    QStringList Fallos;       // the error and warning lines among them
+    QStringList Fallos;       // the error and warning lines among them (the button shows them)
 };
 
 // The whole poll over one connection, into the site's history database.

@@ -618,7 +618,7 @@ TEST(ComprobacionFTP, AServerThatStopsInTheMiddleOfADownloadLeavesThePackageForT
             EXPECT_EQ(r.Importados, roto ? (c.nuevos > 0 ? 1 : 0) : 2) << diario.toStdString();
             EXPECT_EQ(r.Pendientes, 0) << diario.toStdString();
             EXPECT_EQ(r.Fallidos, roto ? 1 : 0) << diario.toStdString();
-            EXPECT_EQ(r.Errores >= 1, roto) << diario.toStdString();
+            EXPECT_EQ(r.Fallos.size() >= 1, roto) << diario.toStdString();
             EXPECT_TRUE(guion.mostrados().empty());
             const QStringList ordenes = srv.ordenes();
             const QString todas = ordenes.join('\n');
@@ -926,7 +926,7 @@ TEST(ComprobacionFTP, AfterTheDatabaseServerCameBackTheNextPollImportsEveryPacka
     const TResumenComprobacionFTP segunda = ComprobarFTPCarpetas(dt.Contexto);
     const QString lineas = segunda.Lineas.join('\n');
     EXPECT_EQ(segunda.Importados, 3) << lineas.toStdString();
-    EXPECT_EQ(segunda.Errores, 0) << lineas.toStdString();
+    EXPECT_EQ(segunda.Fallos.size(), 0) << lineas.toStdString();
     EXPECT_TRUE(segunda.SinVisitar.isEmpty()) << lineas.toStdString();
     EXPECT_FALSE(lineas.contains("Error writing")) << lineas.toStdString();
     for (const QString& c : carpetas)

@@ -81,7 +81,7 @@ TEST(DosComprobaciones, UnaDeLasDos)
     const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt.Contexto);
     QFile f(orden[6]);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QStringLiteral("%1 %2 %3\n").arg(r.Importados).arg(r.Pendientes).arg(r.Errores).toUtf8() +
+    f.write(QStringLiteral("%1 %2 %3\n").arg(r.Importados).arg(r.Pendientes).arg(r.Fallos.size()).toUtf8() +
             r.Lineas.join(QLatin1Char('\n')).toUtf8());
 }
 
