@@ -4,10 +4,12 @@
 // folder's "PROCESADOS" as name + ".PROCESADO" and deleted from the store folder. Always
 // unattended: no box opens; every notice goes to "Tramexa.log" and the status bar with its store
 // folder and package. Every package is taken in the memory of received packages of the history
-// database first (TMemoriaPaquetesFTP), so two polls at once never work on one package. A
-// package imported whose archiving failed counts as imported, is remembered there, and is not
-// fetched again while it stays on the server the same bytes. A stop signal (SIGTERM, SIGINT, SIGHUP)
-// ends the poll within a second or so: a download under way is dropped and stays on the server.
+// database first (TMemoriaPaquetesFTP), so two polls at once never work on one package; a poll
+// whose memory cannot be opened fetches nothing, and one whose memory fails takes no more. A
+// package imported whose archiving failed counts as imported, is remembered there, and while it
+// stays on the server its bytes are fetched and compared, never imported again. A stop signal
+// (SIGTERM, SIGINT, SIGHUP) ends the poll within a second or so: a download under way is dropped
+// and stays on the server; an import under way keeps its whole tickets.
 #include <QString>
 #include <QStringList>
 
