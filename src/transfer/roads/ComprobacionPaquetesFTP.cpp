@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <optional>
 
 namespace {
@@ -115,6 +116,32 @@ protected:
 
 private:
     TDiarioComprobacion& diario_;
+};
+
+// A package moved into a hidden folder of its own for its import, and back under its own path
+// when done; the folder goes with what is left in it. Where the folder cannot be had, the
+// package stays where it is.
+class TAparte {
+public:
+    TAparte(const QString& local, QString paquete)
+        : carpeta_(QDir(local).filePath(QStringLiteral(".importacion-XXXXXX"))), paquete_(std::move(paquete))
+    {
+        const QString dentro = carpeta_.filePath(QFileInfo(paquete_).fileName());
+        if (carpeta_.isValid() && QFile::rename(paquete_, dentro))
+            dentro_ = dentro;
+    }
+    ~TAparte()
+    {
+        if (!dentro_.isEmpty())
+            QFile::rename(dentro_, paquete_);
+    }
+    TAparte(const TAparte&) = delete;
+    TAparte& operator=(const TAparte&) = delete;
+    const QString& ruta() const { return dentro_.isEmpty() ? paquete_ : dentro_; }
+
+private:
+    QTemporaryDir carpeta_;
+    QString paquete_, dentro_;
 };
 
 // One poll's walk over the store folders: each folder's packages fetched, then each one
@@ -257,7 +284,10 @@ private:
             o.Avisos = &diario_;
             importacion_.emplace(sitio_, o);
         }
-        importacion_->CambiarPaquete(p.rutaLocal);
+        // Unpacked in a folder of this poll's own: another poll on the same program folder (a
+        // shared network folder) unpacks its own package's tables beside it at the same time.
+        const TAparte aparte(local_, p.rutaLocal);
+        importacion_->CambiarPaquete(aparte.ruta());
         lineasDialogos_.clear();
         try {
             return importacion_->Ejecutar();
