@@ -105,7 +105,7 @@ TEST(DescargaDetenida, ASignalStopsTheDownloadAndThePackageStaysOnTheServer)
         "Comprobación FTP detenida por una señal (SIGTERM): 0 paquetes importados, 1 pendiente.")))
         << diario.toStdString();
     // Nothing more is tried once stopped: no failure lines, the next folder not even visited.
-    EXPECT_EQ(r.Errores, 0) << diario.toStdString();
+    EXPECT_EQ(r.Fallos.size(), 0) << diario.toStdString();
     EXPECT_FALSE(QDir(srv.root() + QStringLiteral("/TIENDA02")).exists());
     net::tiemposRedPorDefecto() = {};
 }

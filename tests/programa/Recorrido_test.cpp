@@ -345,7 +345,6 @@ protected:
     TResumenComprobacionFTP sondear()
     {
         usar(progCentral, true);
-        traspasos::TAvisosRegistrados avisos;
         GuionDialogos guion; // the poll opens no box: any would fail the test
         // The poll as the program runs it, with the site's account and folders.
         TOpcionesComprobacionFTP opciones;
@@ -354,7 +353,6 @@ protected:
         opciones.Clave = datos.Contexto.Parametros.FTP_Clave;
         opciones.CarpetaLocal = CarpetaPaquetesFTP();
         opciones.FicheroCarpetas = FicheroConfiguracionEnvios();
-        opciones.Avisos = &avisos;
         return ComprobarFTP(datos.Contexto, opciones);
     }
 

@@ -24,6 +24,11 @@
 
 namespace {
 
+QString rutaRemota(const QString& carpeta, const QString& nombre)
+{
+    return carpeta == QLatin1String("/") ? QLatin1Char('/') + nombre : carpeta + QLatin1Char('/') + nombre;
+}
+
 Error fallo(const QString& texto)
 {
     return Error(texto);
@@ -163,13 +168,26 @@ bool TClienteFTPPaquetes::EsPaqueteTienda(const QString& nombre)
     return true;
 }
 
-QList<TPaqueteFTP> TClienteFTPPaquetes::DescargarFicherosCarpeta(const QString& carpeta,
-                                                                 const QString& carpetaLocal,
-                                                                 TCuentasDescarga& cuentas,
-                                                                 TMemoriaPaquetesFTP* memoria)
-{
+// One store folder's download under way.
+struct TClienteFTPPaquetes::TDescargaCarpeta {
+    QString remota, carpetaLocal;
+    TCuentasDescarga& cuentas;
+    TMemoriaPaquetesFTP* memoria;
+    QList<net::EntradaListado> entradas;
+    QString temporal; // the one temporary name of this process in the local folder
     QList<TPaqueteFTP> r;
-    bool* sinServidor = &cuentas.sinServidor;
+};
+
+// One listed entry on its way through its steps.
+struct TClienteFTPPaquetes::TEntradaDescarga {
+    qsizetype i = 0;
+    QString local, origen;
+    TPaqueteListado p;
+    std::shared_ptr<TTomaPaquete> toma;
+};
+
+QString TClienteFTPPaquetes::entrarEnCarpeta(const QString& carpeta)
+{
     try {
         cambiarCarpeta(QStringLiteral("/"));
     } catch (const net::ErrorRed& e) {
@@ -192,191 +210,220 @@ QList<TPaqueteFTP> TClienteFTPPaquetes::DescargarFicherosCarpeta(const QString& 
             cambiarCarpeta(carpeta);
         }
     }
-    const QString remota = carpetaActual_;
+    return carpetaActual_;
+}
+
+QList<TPaqueteFTP> TClienteFTPPaquetes::DescargarFicherosCarpeta(const QString& carpeta,
+                                                                 const QString& carpetaLocal,
+                                                                 TCuentasDescarga& cuentas,
+                                                                 TMemoriaPaquetesFTP* memoria)
+{
+    const QString remota = entrarEnCarpeta(carpeta);
     // The names before the details: a folder another poll made in between (its PROCESADOS) is
     // in both lists, so it is known as a folder and never fetched as a package.
     const QStringList nombres = cliente().listarNombres(remota);
     detalle_ = cliente().listarDetalle(remota);
-    const QList<net::EntradaListado> entradas = net::CombinarListados(nombres, detalle_);
     if (!QDir().mkpath(carpetaLocal))
         throw fallo(QStringLiteral("No se ha podido crear la carpeta %1.").arg(carpetaLocal));
-
-    // What the listing still had once the poll cannot go on stays there for the next one.
-    const auto quedanDesde = [&](qsizetype desde) { cuentas.quedan += PaquetesPendientes(entradas, desde); };
     // A short temporary name of this process: a long package name plus a suffix would pass the
     // file system's limit, and a second poll (another process on this folder) has its own.
-    const QString temporal = QDir(carpetaLocal)
-                                 .filePath(QStringLiteral(".descarga-%1-%2")
-                                               .arg(QCoreApplication::applicationPid())
-                                               .arg(QRandomGenerator::system()->generate(), 8, 16,
-                                                    QLatin1Char('0')));
-    for (qsizetype i = 0; i < entradas.size(); ++i) {
-        const net::EntradaListado& e = entradas[i];
-        const QString local = QDir(carpetaLocal).filePath(e.nombre);
-        const QString origen = remota == QLatin1String("/") ? QLatin1Char('/') + e.nombre
-                                                            : remota + QLatin1Char('/') + e.nombre;
-        TPaqueteListado p;
-        p.nombre = e.nombre;
-        p.carpeta = e.carpeta;
-        p.carpetaLocal = carpetaLocal;
-        // Asked once, before the package is taken: a stop later on ends the download under way.
-        p.detenido = sys::stopSignal() != 0;
-        std::shared_ptr<TTomaPaquete> toma;
-        bool terminado = false; // this entry is done: on with the next one
-        try {
-            QFile::remove(temporal);
-            while (!terminado) {
-                const TDecisionDescarga d = DecidirDescarga(p);
-                switch (d.paso) {
-                case TPasoDescarga::Ignorar:
-                    terminado = true;
-                    break;
-                case TPasoDescarga::Rechazar:
-                    avisos_.Advertencia(d.linea);
-                    terminado = true;
-                    break;
-                case TPasoDescarga::Detenerse:
-                    QFile::remove(temporal);
-                    quedanDesde(i);
-                    return r;
-                case TPasoDescarga::Tomar:
-                    p.memoria = tomar(memoria, remota, e.nombre, toma);
-                    if (toma)
-                        if (const TPaqueteRecordado* ya = toma->Recordado())
-                            p.recordado = *ya;
-                    break;
-                case TPasoDescarga::DejarAOtra:
-                    ++cuentas.deOtra;
-                    avisos_.Aviso(d.linea);
-                    terminado = true;
-                    break;
-                case TPasoDescarga::Descargar:
-                    cliente().descargar(origen, temporal);
-                    p.huella = HuellaFichero(temporal);
-                    break;
-                case TPasoDescarga::Comprobar: {
-                    QString dano = comprobarArchivo(temporal);
-                    if (!dano.isEmpty()) {
-                        p.sinEspacio = SinEspacio(carpetaLocal, dano);
-                        // The reader's texts name the file it read: the package's own name instead.
-                        dano.replace(QDir::toNativeSeparators(temporal), e.nombre)
-                            .replace(temporal, e.nombre)
-                            .replace(QFileInfo(temporal).fileName(), e.nombre);
-                    } else if (!QFileInfo::exists(local))
-                        p.local = TSitioLocal::Libre;
-                    else
-                        p.local = mismoContenido(local, temporal) ? TSitioLocal::MismoPaquete
-                                                                  : TSitioLocal::OtroPaquete;
-                    p.dano = dano;
-                    break;
-                }
-                case TPasoDescarga::SoloArchivar: {
-                    TPaqueteRecordado estado = *p.recordado;
-                    try {
-                        ArchivarPaquete({remota, e.nombre, temporal, p.huella.value_or(QString()), toma},
-                                        estado);
-                        p.archivado = QString();
-                    } catch (const net::ErrorRed& err) {
-                        p.archivado = err.message();
-                        QFile::remove(temporal);
-                        ++cuentas.siguen;
-                        try {
-                            toma->Recordar(estado);
-                        } catch (const ErrorMemoriaPaquetes& m) {
-                            memoria->Avisar(m);
-                        }
-                        avisos_.Advertencia(DecidirDescarga(p).linea);
-                        if (err.conexionRota() && !reconectarTrasCorte(sinServidor)) {
-                            quedanDesde(i + 1);
-                            return r;
-                        }
-                        terminado = true;
-                    }
-                    break;
-                }
-                case TPasoDescarga::Fallar:
-                    ++cuentas.fallidos;
-                    terminado = true;
-                    break;
-                case TPasoDescarga::Archivado:
-                    ++cuentas.archivados;
-                    QFile::remove(temporal);
-                    try {
-                        toma->Terminar();
-                    } catch (const ErrorMemoriaPaquetes& m) {
-                        memoria->Avisar(m);
-                    }
-                    avisos_.Aviso(d.linea);
-                    terminado = true;
-                    break;
-                case TPasoDescarga::SigueEnServidor: // said where the archiving failed
-                    terminado = true;
-                    break;
-                case TPasoDescarga::Quedar:
-                    QFile::remove(temporal);
-                    ++cuentas.quedan;
-                    avisos_.Advertencia(d.linea);
-                    terminado = true;
-                    break;
-                case TPasoDescarga::UsarLocal:
-                    QFile::remove(temporal);
-                    r << TPaqueteFTP{remota, e.nombre, local, *p.huella, toma};
-                    terminado = true;
-                    break;
-                case TPasoDescarga::Guardar:
-                    if (!QFile::rename(temporal, local)) {
-                        QFile::remove(temporal);
-                        throw fallo(QStringLiteral("No se ha podido guardar el paquete en %1.").arg(local));
-                    }
-                    r << TPaqueteFTP{remota, e.nombre, local, *p.huella, toma};
-                    terminado = true;
-                    break;
-                }
-            }
-        } catch (const net::ErrorRed& err) {
-            QFile::remove(temporal);
-            TFalloDescargaFTP f;
-            f.nombre = e.nombre;
-            f.detenido = sys::stopSignal() != 0;
-            f.conexionRota = err.conexionRota();
-            f.mensaje = err.message();
-            // Asked only when the rest does not decide it.
-            if (!f.detenido)
-                f.sinEspacio = SinEspacio(carpetaLocal, err.message());
-            TDecisionFalloDescarga d = DecidirFalloDescarga(f);
-            if (d.paso == TPasoFalloDescarga::PreguntarSiSigue) {
-                f.sigueEnServidor = sigueEnServidor(remota, e.nombre);
-                d = DecidirFalloDescarga(f);
-            }
-            switch (d.paso) {
-            case TPasoFalloDescarga::Detenerse:
-                quedanDesde(i);
-                return r;
-            case TPasoFalloDescarga::YaNoEsta:
-                avisos_.Aviso(d.linea);
-                break;
-            case TPasoFalloDescarga::Quedar:
-                ++cuentas.quedan;
-                avisos_.Advertencia(d.linea);
-                break;
-            case TPasoFalloDescarga::QuedarConFallo:
-            case TPasoFalloDescarga::PreguntarSiSigue:
-                ++cuentas.fallidos;
-                avisos_.Fallo(d.linea);
-                // One broken download does not end the folder: a fresh session for the rest.
-                if (d.reconectar && !reconectarTrasCorte(sinServidor)) {
-                    quedanDesde(i + 1);
-                    return r;
-                }
-                break;
-            }
-        } catch (const std::exception& err) {
-            QFile::remove(temporal);
-            ++cuentas.fallidos;
-            avisos_.Fallo(err);
+    TDescargaCarpeta d{remota,
+                       carpetaLocal,
+                       cuentas,
+                       memoria,
+                       net::CombinarListados(nombres, detalle_),
+                       QDir(carpetaLocal).filePath(QStringLiteral(".descarga-%1-%2")
+                                                       .arg(QCoreApplication::applicationPid())
+                                                       .arg(QRandomGenerator::system()->generate(), 8, 16,
+                                                            QLatin1Char('0'))),
+                       {}};
+    for (qsizetype i = 0; i < d.entradas.size(); ++i)
+        if (!descargarEntrada(d, i))
+            break;
+    return d.r;
+}
+
+bool TClienteFTPPaquetes::descargarEntrada(TDescargaCarpeta& d, qsizetype i)
+{
+    const net::EntradaListado& e = d.entradas[i];
+    TEntradaDescarga en;
+    en.i = i;
+    en.local = QDir(d.carpetaLocal).filePath(e.nombre);
+    en.origen = rutaRemota(d.remota, e.nombre);
+    en.p.nombre = e.nombre;
+    en.p.carpeta = e.carpeta;
+    en.p.carpetaLocal = d.carpetaLocal;
+    // Asked once, before the package is taken: a stop later on ends the download under way.
+    en.p.detenido = sys::stopSignal() != 0;
+    try {
+        QFile::remove(d.temporal);
+        for (;;) {
+            const TDecisionDescarga decision = DecidirDescarga(en.p);
+            const TSiguePaso sigue = darPaso(d, en, decision);
+            if (sigue != TSiguePaso::Otro)
+                return sigue == TSiguePaso::Hecho;
         }
+    } catch (const net::ErrorRed& err) {
+        QFile::remove(d.temporal);
+        return falloDescarga(d, en, err);
+    } catch (const std::exception& err) {
+        QFile::remove(d.temporal);
+        ++d.cuentas.fallidos;
+        avisos_.Fallo(err);
+        return true;
     }
-    return r;
+}
+
+TClienteFTPPaquetes::TSiguePaso TClienteFTPPaquetes::darPaso(TDescargaCarpeta& d, TEntradaDescarga& en,
+                                                            const TDecisionDescarga& decision)
+{
+    using S = TSiguePaso;
+    TPaqueteListado& p = en.p;
+    switch (decision.paso) {
+    case TPasoDescarga::Ignorar:
+        return S::Hecho;
+    case TPasoDescarga::Rechazar:
+        avisos_.Advertencia(decision.linea);
+        return S::Hecho;
+    case TPasoDescarga::Detenerse:
+        QFile::remove(d.temporal);
+        d.cuentas.quedan += PaquetesPendientes(d.entradas, en.i);
+        return S::Fin;
+    case TPasoDescarga::Tomar:
+        p.memoria = tomar(d.memoria, d.remota, p.nombre, en.toma);
+        if (en.toma)
+            if (const TPaqueteRecordado* ya = en.toma->Recordado())
+                p.recordado = *ya;
+        return S::Otro;
+    case TPasoDescarga::DejarAOtra:
+        ++d.cuentas.deOtra;
+        avisos_.Aviso(decision.linea);
+        return S::Hecho;
+    case TPasoDescarga::Fallar:
+        ++d.cuentas.fallidos;
+        return S::Hecho;
+    case TPasoDescarga::Descargar:
+        cliente().descargar(en.origen, d.temporal);
+        p.huella = HuellaFichero(d.temporal);
+        return S::Otro;
+    case TPasoDescarga::Comprobar:
+        comprobarBajado(d, en);
+        return S::Otro;
+    case TPasoDescarga::SoloArchivar:
+        return soloArchivar(d, en);
+    case TPasoDescarga::Archivado:
+        ++d.cuentas.archivados;
+        QFile::remove(d.temporal);
+        try {
+            en.toma->Terminar();
+        } catch (const ErrorMemoriaPaquetes& m) {
+            d.memoria->Avisar(m);
+        }
+        avisos_.Aviso(decision.linea);
+        return S::Hecho;
+    case TPasoDescarga::SigueEnServidor: // said where the archiving failed
+        return S::Hecho;
+    case TPasoDescarga::Quedar:
+        QFile::remove(d.temporal);
+        ++d.cuentas.quedan;
+        avisos_.Advertencia(decision.linea);
+        return S::Hecho;
+    case TPasoDescarga::UsarLocal:
+        QFile::remove(d.temporal);
+        d.r << TPaqueteFTP{d.remota, p.nombre, en.local, *p.huella, en.toma};
+        return S::Hecho;
+    case TPasoDescarga::Guardar:
+        if (!QFile::rename(d.temporal, en.local)) {
+            QFile::remove(d.temporal);
+            throw fallo(QStringLiteral("No se ha podido guardar el paquete en %1.").arg(en.local));
+        }
+        d.r << TPaqueteFTP{d.remota, p.nombre, en.local, *p.huella, en.toma};
+        return S::Hecho;
+    }
+    return S::Hecho;
+}
+
+void TClienteFTPPaquetes::comprobarBajado(const TDescargaCarpeta& d, TEntradaDescarga& en)
+{
+    TPaqueteListado& p = en.p;
+    QString dano = comprobarArchivo(d.temporal);
+    if (!dano.isEmpty()) {
+        p.sinEspacio = SinEspacio(d.carpetaLocal, dano);
+        // The reader's texts name the file it read: the package's own name instead.
+        dano.replace(QDir::toNativeSeparators(d.temporal), p.nombre)
+            .replace(d.temporal, p.nombre)
+            .replace(QFileInfo(d.temporal).fileName(), p.nombre);
+    } else if (!QFileInfo::exists(en.local))
+        p.local = TSitioLocal::Libre;
+    else
+        p.local = mismoContenido(en.local, d.temporal) ? TSitioLocal::MismoPaquete : TSitioLocal::OtroPaquete;
+    p.dano = dano;
+}
+
+TClienteFTPPaquetes::TSiguePaso TClienteFTPPaquetes::soloArchivar(TDescargaCarpeta& d, TEntradaDescarga& en)
+{
+    TPaqueteListado& p = en.p;
+    TPaqueteRecordado estado = *p.recordado;
+    try {
+        ArchivarPaquete({d.remota, p.nombre, d.temporal, p.huella.value_or(QString()), en.toma}, estado);
+        p.archivado = QString();
+        return TSiguePaso::Otro;
+    } catch (const net::ErrorRed& err) {
+        p.archivado = err.message();
+        QFile::remove(d.temporal);
+        ++d.cuentas.siguen;
+        try {
+            en.toma->Recordar(estado);
+        } catch (const ErrorMemoriaPaquetes& m) {
+            d.memoria->Avisar(m);
+        }
+        avisos_.Advertencia(DecidirDescarga(p).linea);
+        if (err.conexionRota() && !reconectarTrasCorte(&d.cuentas.sinServidor)) {
+            d.cuentas.quedan += PaquetesPendientes(d.entradas, en.i + 1);
+            return TSiguePaso::Fin;
+        }
+        return TSiguePaso::Hecho;
+    }
+}
+
+bool TClienteFTPPaquetes::falloDescarga(TDescargaCarpeta& d, const TEntradaDescarga& en, const net::ErrorRed& err)
+{
+    TFalloDescargaFTP f;
+    f.nombre = en.p.nombre;
+    f.detenido = sys::stopSignal() != 0;
+    f.conexionRota = err.conexionRota();
+    f.mensaje = err.message();
+    // Asked only when the rest does not decide it.
+    if (!f.detenido)
+        f.sinEspacio = SinEspacio(d.carpetaLocal, err.message());
+    TDecisionFalloDescarga decision = DecidirFalloDescarga(f);
+    if (decision.paso == TPasoFalloDescarga::PreguntarSiSigue) {
+        f.sigueEnServidor = sigueEnServidor(d.remota, en.p.nombre);
+        decision = DecidirFalloDescarga(f);
+    }
+    switch (decision.paso) {
+    case TPasoFalloDescarga::Detenerse:
+        d.cuentas.quedan += PaquetesPendientes(d.entradas, en.i);
+        return false;
+    case TPasoFalloDescarga::YaNoEsta:
+        avisos_.Aviso(decision.linea);
+        return true;
+    case TPasoFalloDescarga::Quedar:
+        ++d.cuentas.quedan;
+        avisos_.Advertencia(decision.linea);
+        return true;
+    case TPasoFalloDescarga::QuedarConFallo:
+    case TPasoFalloDescarga::PreguntarSiSigue:
+        ++d.cuentas.fallidos;
+        avisos_.Fallo(decision.linea);
+        // One broken download does not end the folder: a fresh session for the rest.
+        if (decision.reconectar && !reconectarTrasCorte(&d.cuentas.sinServidor)) {
+            d.cuentas.quedan += PaquetesPendientes(d.entradas, en.i + 1);
+            return false;
+        }
+        return true;
+    }
+    return true;
 }
 
 TMemoriaFTP TClienteFTPPaquetes::tomar(TMemoriaPaquetesFTP* memoria, const QString& carpeta,
@@ -460,15 +507,6 @@ void TClienteFTPPaquetes::DatosServidor(const TPaqueteFTP& paquete, TPaqueteReco
         // Unknown: a later poll compares the bytes themselves.
     }
 }
-
-namespace {
-
-QString rutaRemota(const QString& carpeta, const QString& nombre)
-{
-    return carpeta == QLatin1String("/") ? QLatin1Char('/') + nombre : carpeta + QLatin1Char('/') + nombre;
-}
-
-} // namespace
 
 bool TClienteFTPPaquetes::copiaVista(const QString& procesados, const QStringList& ya, const QString& copia,
                                      qint64 tamano)

@@ -10,6 +10,7 @@
 
 class TTomaPaquete;
 enum class TMemoriaFTP;
+struct TDecisionDescarga;
 class TMemoriaPaquetesFTP;
 struct TPaqueteRecordado;
 
@@ -100,6 +101,18 @@ public:
     net::TiemposRed Tiempos = net::tiemposRedPorDefecto();
 
 private:
+    struct TDescargaCarpeta;
+    struct TEntradaDescarga;
+    enum class TSiguePaso { Otro, Hecho, Fin }; // another step, the entry done, the folder done
+    // Into the store folder (made when missing, logged in again after a lost session); its path.
+    QString entrarEnCarpeta(const QString& carpeta);
+    // One listed entry through its steps; false when the folder's download ends with it.
+    bool descargarEntrada(TDescargaCarpeta& d, qsizetype i);
+    TSiguePaso darPaso(TDescargaCarpeta& d, TEntradaDescarga& en, const TDecisionDescarga& decision);
+    void comprobarBajado(const TDescargaCarpeta& d, TEntradaDescarga& en);
+    TSiguePaso soloArchivar(TDescargaCarpeta& d, TEntradaDescarga& en);
+    bool falloDescarga(TDescargaCarpeta& d, const TEntradaDescarga& en, const net::ErrorRed& err);
+
     traspasos::TReceptorAvisos& avisos_;
     net::FtpCliente& cliente();
     void cambiarCarpeta(const QString& carpeta);

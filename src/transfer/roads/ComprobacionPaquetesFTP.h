@@ -4,25 +4,21 @@
 // folder's "PROCESADOS" as name + ".PROCESADO" and deleted from the store folder. Always
 // unattended: no box opens; every notice goes to "Tramexa.log" and the status bar with its store
 // folder and package. Every package is taken in the memory of received packages of the history
-// database first (TMemoriaPaquetesFTP), so two polls at once never work on one package. A
-// package imported whose archiving failed counts as imported, is remembered there, and is not
-// fetched again while it stays on the server the same bytes. A stop signal (SIGTERM, SIGINT, SIGHUP)
-// ends the poll within a second or so: a download under way is dropped and stays on the server.
+// database first (TMemoriaPaquetesFTP), so two polls at once never work on one package; a poll
+// whose memory cannot be opened fetches nothing, and one whose memory fails takes no more. A
+// package imported whose archiving failed counts as imported, is remembered there, and while it
+// stays on the server its bytes are fetched and compared, never imported again. A stop signal
+// (SIGTERM, SIGINT, SIGHUP) ends the poll within a second or so: a download under way is dropped
+// and stays on the server; an import under way keeps its whole tickets.
 #include <QString>
 #include <QStringList>
 
 class TContextoSitio;
 
-namespace traspasos {
-class TReceptorAvisos;
-}
-
 struct TOpcionesComprobacionFTP {
     QString Servidor, Usuario, Clave; // the head office's FTP account
     QString CarpetaLocal;             // where the packages are fetched into
     QString FicheroCarpetas;          // the settings file that lists the store folders
-    // Where the road's notices go (the caller's receiver); none: the dialogs.
-    traspasos::TReceptorAvisos* Avisos = nullptr;
 };
 
 struct TResumenComprobacionFTP {
@@ -36,10 +32,9 @@ struct TResumenComprobacionFTP {
     int Pendientes = 0;       // left on the server for a later poll
     int Fallidos = 0;         // left on the server after a failure (the database, the network,
                               // the memory)
-    int Errores = 0;          // error and warning lines written
     QStringList SinVisitar;   // store folders not reached once the server was lost
     QStringList Lineas;       // what was written to the log, in order
-    QStringList Fallos;       // the error and warning lines among them
+    QStringList Fallos;       // the error and warning lines among them (the button shows them)
 };
 
 // The whole poll over one connection, into the site's history database.

@@ -20,17 +20,12 @@ QString delPaquete(const QString& nombre, const QString& texto)
     return QStringLiteral("paquete %1: %2").arg(visible(nombre), texto);
 }
 
-// Whether the server's bytes are the ones remembered; nullopt while that needs their hash. A
-// size and a time the same to the second are no proof (a sender may keep or set file times):
-// only a different size tells them apart without the bytes.
+// Whether the server's bytes are the ones remembered; nullopt until they are fetched. A size
+// and a time the same to the second are no proof (a sender may keep or set file times): only
+// the hash of the bytes decides.
 std::optional<bool> mismosBytes(const TPaqueteListado& p)
 {
     const TPaqueteRecordado& antes = *p.recordado;
-    if (p.servidor) {
-        const qint64 tamano = p.servidor->first;
-        if (tamano >= 0 && antes.tamano >= 0 && tamano != antes.tamano)
-            return false;
-    }
     if (!p.huella)
         return std::nullopt;
     return !p.huella->isEmpty() && *p.huella == antes.huella;

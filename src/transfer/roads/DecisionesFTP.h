@@ -40,8 +40,6 @@ struct TPaqueteListado {
     bool detenido = false; // a stop signal came
     TMemoriaFTP memoria = TMemoriaFTP::SinPreguntar;
     std::optional<TPaqueteRecordado> recordado; // imported by an earlier poll, still on the server
-    // The server's size (-1 unknown) and time (invalid: unknown), once asked.
-    std::optional<std::pair<qint64, QDateTime>> servidor;
     std::optional<QString> huella; // fetched: SHA-256 of its bytes ("" when unreadable)
     // Fetched and checked: "" when the archive is sound, else the reader's words (naming the
     // package, not the temporary file).

@@ -618,7 +618,7 @@ TEST(ComprobacionFTP, AServerThatStopsInTheMiddleOfADownloadLeavesThePackageForT
             EXPECT_EQ(r.Importados, roto ? (c.nuevos > 0 ? 1 : 0) : 2) << diario.toStdString();
             EXPECT_EQ(r.Pendientes, 0) << diario.toStdString();
             EXPECT_EQ(r.Fallidos, roto ? 1 : 0) << diario.toStdString();
-            EXPECT_EQ(r.Errores >= 1, roto) << diario.toStdString();
+            EXPECT_EQ(r.Fallos.size() >= 1, roto) << diario.toStdString();
             EXPECT_TRUE(guion.mostrados().empty());
             const QStringList ordenes = srv.ordenes();
             const QString todas = ordenes.join('\n');
@@ -926,7 +926,7 @@ TEST(ComprobacionFTP, AfterTheDatabaseServerCameBackTheNextPollImportsEveryPacka
     const TResumenComprobacionFTP segunda = ComprobarFTPCarpetas(dt.Contexto);
     const QString lineas = segunda.Lineas.join('\n');
     EXPECT_EQ(segunda.Importados, 3) << lineas.toStdString();
-    EXPECT_EQ(segunda.Errores, 0) << lineas.toStdString();
+    EXPECT_EQ(segunda.Fallos.size(), 0) << lineas.toStdString();
     EXPECT_TRUE(segunda.SinVisitar.isEmpty()) << lineas.toStdString();
     EXPECT_FALSE(lineas.contains("Error writing")) << lineas.toStdString();
     for (const QString& c : carpetas)
@@ -1085,6 +1085,61 @@ TEST(ComprobacionFTP, AFullLocalDiskLeavesThePackageOnTheServer)
     EXPECT_FALSE(diario.contains("dañado")) << diario.toStdString();
     EXPECT_FALSE(srv.ordenes().contains("DELE Grande.zip"));
     EXPECT_FALSE(srv.ordenes().contains("DELE Ceros.zip"));
+    EXPECT_EQ(QDir(CarpetaPaquetesFTP()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
+}
+
+// The local folder has room to check each package, but fills up when the first one is unpacked
+// for its import (the second one's download took the room): said as no room, never as a damaged
+// package, and it stays on the server.
+TEST(ComprobacionFTP, AFolderThatFillsUpWhileThePackageIsUnpackedLeavesItOnTheServer)
+{
+    const TiemposRedRestaurados restaurar;
+    using Corte = FtpQueSeCorta::Corte;
+    QTemporaryDir datos;
+    const paquetes::Sitios sitios = paquetes::crearSitios(datos.path());
+    testsupport::ProgramHome home;
+    testsupport::DiscoPequeno disco(CarpetaPaquetesFTP(), 64);
+    if (!disco.ok())
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    const auto zip = [&](const QString& nombre, const QString& miembros) {
+        const QString destino = datos.filePath(nombre);
+        EXPECT_EQ(QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                                    {QStringLiteral("-c"),
+                                     QStringLiteral("import zipfile,sys,os\n"
+                                                    "z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n") +
+                                         miembros + QStringLiteral("\nz.close()"),
+                                     destino}),
+                  0);
+        QFile f(destino);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    // 11 pages once unpacked, beside its own page; then 5 pages of bytes that do not compress.
+    const QByteArray grande = zip("Grande.zip", "z.writestr('Totales_Ticket.QV', b'x')\n"
+                                                "z.writestr('Cabeceras_Ticket.QV', bytes(44*1024))\n"
+                                                "z.writestr('Lineas_Ticket.QV', b'x')");
+    const QByteArray relleno =
+        zip("Relleno.zip", "z.writestr(zipfile.ZipInfo('Relleno.bin'), os.urandom(16*1024), zipfile.ZIP_STORED)");
+    ASSERT_FALSE(grande.isEmpty() || relleno.isEmpty());
+    escribirCarpetas({QStringLiteral("TIENDA01")});
+    FtpQueSeCorta srv(QStringLiteral("TIENDA01"),
+                      {{"Grande.zip", grande, Corte::Ninguno}, {"Relleno.zip", relleno, Corte::Ninguno}});
+    ASSERT_TRUE(srv.ok());
+    TParametrosEnvio parametros;
+    paquetes::ajustesCentral(parametros, sitios);
+    apuntarA(parametros, srv);
+    net::tiemposRedPorDefecto() = {5, 5};
+    TSitioPrueba dt{parametros};
+    const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt.Contexto);
+    const QString diario = leer(FicheroDiario());
+    EXPECT_EQ(r.Importados, 0) << diario.toStdString();
+    EXPECT_EQ(r.Pendientes, 2) << diario.toStdString();
+    EXPECT_TRUE(diario.contains(QStringLiteral("paquete Grande.zip: No hay espacio en %1: el paquete queda en el "
+                                               "servidor.")
+                                    .arg(QDir::toNativeSeparators(CarpetaPaquetesFTP()))))
+        << diario.toStdString();
+    EXPECT_FALSE(diario.contains("dañado")) << diario.toStdString();
+    EXPECT_FALSE(srv.ordenes().contains("DELE Grande.zip"));
     EXPECT_EQ(QDir(CarpetaPaquetesFTP()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList());
 }

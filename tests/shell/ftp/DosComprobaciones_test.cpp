@@ -11,6 +11,7 @@
 #include "platform/ini/IniFile.h"
 #include "services/zip/UnZip.h"
 #include "shell/ftp/ComprobacionFTP.h"
+#include "transfer/roads/MemoriaPaquetesFTP.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -81,7 +82,7 @@ TEST(DosComprobaciones, UnaDeLasDos)
     const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt.Contexto);
     QFile f(orden[6]);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QStringLiteral("%1 %2 %3\n").arg(r.Importados).arg(r.Pendientes).arg(r.Errores).toUtf8() +
+    f.write(QStringLiteral("%1 %2 %3\n").arg(r.Importados).arg(r.Pendientes).arg(r.Fallos.size()).toUtf8() +
             r.Lineas.join(QLatin1Char('\n')).toUtf8());
 }
 
@@ -93,6 +94,10 @@ TEST(DosComprobaciones, TwoPollsAtOnceTakeEveryPackageOnceAndArchiveItOnce)
     {
         TSitioPrueba dt;
         dt.Conexiones.Desatendido = true;
+        // The memory's table is there before the polls, as the start's upgrade leaves it: the
+        // polls race for the packages, not for the table.
+        TMemoriaPaquetesFTP memoria(dt.Avisos);
+        memoria.Abrir(sitios.central.historico, dt.Conexiones.UsuarioBD, dt.Conexiones.ClaveBD);
         for (int v = 0; v < kVueltas; ++v)
             for (int p = 0; p < kPaquetes; ++p) {
                 const QDate d = paquetes::kUltimoDia.addDays(-(v * kPaquetes + p));

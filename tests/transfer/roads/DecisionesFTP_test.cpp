@@ -54,9 +54,6 @@ TEST(DecisionesFTP, EachListedEntryGetsItsNextStepFromWhatIsKnown)
             p.detenido = detenido;
         });
     };
-    const auto servidor = [](qint64 tamano, QDateTime fecha) {
-        return [=](TPaqueteListado& p) { p.servidor = std::make_pair(tamano, fecha); };
-    };
     const auto huella = [](const char* h) {
         return [=](TPaqueteListado& p) { p.huella = QString::fromUtf8(h); };
     };
@@ -69,8 +66,7 @@ TEST(DecisionesFTP, EachListedEntryGetsItsNextStepFromWhatIsKnown)
             p.sinEspacio = QString::fromUtf8(lleno);
         };
     };
-    const auto igualArchivado = con(tomado(recordado(true)), servidor(100, kHora));
-    const auto yaBajado = con(igualArchivado, [](auto& p) { p.huella = QStringLiteral("aa"); });
+    const auto yaBajado = con(tomado(recordado(true)), [](auto& p) { p.huella = QStringLiteral("aa"); });
     const Caso casos[] = {
         {"a folder", nombre("PROCESADOS", true), P::Ignorar, ""},
         {"the head office's own", nombre("Articulos_y_Precios.zip"), P::Ignorar, ""},
@@ -88,24 +84,11 @@ TEST(DecisionesFTP, EachListedEntryGetsItsNextStepFromWhatIsKnown)
         {"new, taken", tomado(), P::Descargar, ""},
         {"the memory failed: left, said once by it",
          con(nombre("A.zip"), [](auto& p) { p.memoria = TMemoriaFTP::Fallida; }), P::Fallar, ""},
-        {"remembered, archived copy up: fetched", tomado(recordado(true)), P::Descargar, ""},
-        {"same size and time are no proof: fetched", igualArchivado, P::Descargar, ""},
-        {"...the same hash", con(igualArchivado, huella("aa")), P::SoloArchivar, ""},
-        {"...another hash: a new package", con(igualArchivado, huella("cc")), P::Comprobar, ""},
-        {"same size, another time", con(tomado(recordado(true)), servidor(100, kHora.addSecs(20))),
+        {"remembered, archived copy up: fetched, whatever the size and time", tomado(recordado(true)),
          P::Descargar, ""},
-        {"...fetched, the same hash: a time touched, the same package",
-         con(con(tomado(recordado(true)), servidor(100, kHora.addSecs(20))), huella("aa")), P::SoloArchivar, ""},
-        {"another size, no time", con(tomado(recordado(true)), servidor(90, QDateTime())), P::Descargar, ""},
-        {"same size, no time: the hash says", con(tomado(recordado(true)), servidor(100, QDateTime())),
-         P::Descargar, ""},
-        {"...the same hash", con(con(tomado(recordado(true)), servidor(100, QDateTime())), huella("aa")),
-         P::SoloArchivar, ""},
-        {"...another hash", con(con(tomado(recordado(true)), servidor(100, QDateTime())), huella("cc")),
-         P::Comprobar, ""},
-        {"...no time remembered",
-         con(con(tomado(recordado(true, 100, QDateTime())), servidor(100, kHora)), huella("aa")),
-         P::SoloArchivar, ""},
+        {"...the same hash", con(tomado(recordado(true)), huella("aa")), P::SoloArchivar, ""},
+        {"...another hash: a new package of that name", con(tomado(recordado(true)), huella("cc")), P::Comprobar,
+         ""},
         {"an unreadable fetch is never the same", con(tomado(recordado(false, 100, kHora, "")), huella("")),
          P::Comprobar, ""},
         {"no copy up yet: fetched, not asked", tomado(recordado(false)), P::Descargar, ""},
