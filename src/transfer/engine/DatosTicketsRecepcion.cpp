@@ -10,6 +10,7 @@
 #include "services/dialogs/DialogosDesatendidos.h"
 #include "services/settings/ParametrosEnvio.h"
 #include <QHash>
+#include <map>
 #include <set>
 #include <functional>
 #include <QElapsedTimer>
@@ -496,12 +497,25 @@ void informarCuenta(traspasos::TReceptorAvisos& receptor, const QString& que, in
 
 } // namespace
 
+namespace {
+
+// The head office's ticket numbers of one till and series within a span: read once instead of
+// one existence query per ticket (the range walks the unique key's index).
+const QString kNumerosRecibidos = QStringLiteral(
+    "SELECT NUMEROTICKET FROM HISTORICOCABECERASTICKET\r\n"
+    "WHERE (TIENDA = :ParTienda) AND (CAJA = :ParCaja) AND (SERIETICKET = :ParSerie) AND\r\n"
+    "      (NUMEROTICKET BETWEEN :ParDesde AND :ParHasta)");
+
+} // namespace
+
 // What the head office has, from its two databases. The answers a package asks again (its
 // till, its series, a customer's code, an article) are kept for the run.
 class TDatosTicketsRecepcion::TCentralBD : public TCentralTickets {
 public:
-    TCentralBD(TDatosTicketsRecepcion& r, fb::Statement& existe)
-        : r_(r), existe_(existe), huecoTienda_(existe.paramSlots(QStringLiteral("ParTienda"))),
+    // The span of the package's ticket numbers of each store and till code ("tienda|caja").
+    using Rangos = QHash<QString, std::pair<qint64, qint64>>;
+    TCentralBD(TDatosTicketsRecepcion& r, fb::Statement& existe, Rangos rangos)
+        : r_(r), existe_(existe), rangos_(std::move(rangos)), huecoTienda_(existe.paramSlots(QStringLiteral("ParTienda"))),
           huecoCaja_(existe.paramSlots(QStringLiteral("ParCaja"))),
           huecoSerie_(existe.paramSlots(QStringLiteral("ParSerie"))),
           huecoNumero_(existe.paramSlots(QStringLiteral("ParNumero")))
@@ -514,6 +528,8 @@ public:
             caja_ = codigoCaja;
             tienda_ = codigoTienda;
             datosCaja_ = r_.BuscarCaja(codigoTienda, codigoCaja);
+            const auto rango = rangos_.constFind(codigoTienda + QLatin1Char('|') + codigoCaja);
+            rango_ = rango == rangos_.cend() ? std::pair<qint64, qint64>{1, 0} : *rango;
         }
         return datosCaja_;
     }
@@ -525,7 +541,25 @@ public:
             it = series_.insert(clave, r_.BuscarSerieCaja(caja, codigoSerie, oficial));
         return *it;
     }
+    // Asked after the till of the same ticket (Caja): its numbers within the span of the
+    // package's tickets of that till are read once; the tickets this run writes join them.
     bool Recibido(const TCajaCentral& caja, int serie, const QVariant& numero) override
+    {
+        bool esNumero = false;
+        const qint64 n = numero.isNull() ? 0 : numero.toLongLong(&esNumero);
+        if (!esNumero || n < rango_.first || n > rango_.second)
+            return RecibidoEnBD(caja, serie, numero);
+        return numeros(caja, serie).count(n) > 0;
+    }
+    void Escrito(const TCajaCentral& caja, int serie, const QVariant& numero)
+    {
+        bool esNumero = false;
+        const qint64 n = numero.isNull() ? 0 : numero.toLongLong(&esNumero);
+        if (esNumero)
+            numeros(caja, serie).insert(n);
+    }
+    // The database's answer now: after waiting on another import, what it committed counts.
+    bool RecibidoEnBD(const TCajaCentral& caja, int serie, const QVariant& numero)
     {
         existe_.setValue(huecoTienda_, caja.Tienda);
         existe_.setValue(huecoCaja_, caja.IdCaja);
@@ -557,8 +591,31 @@ public:
     }
 
 private:
+    std::unordered_set<qint64>& numeros(const TCajaCentral& caja, int serie)
+    {
+        const auto clave = std::make_tuple(caja.Tienda, caja.IdCaja, serie);
+        auto it = numeros_.find(clave);
+        if (it != numeros_.end())
+            return it->second;
+        std::unordered_set<qint64>& leidos = numeros_[clave];
+        fb::Statement& q = r_.sentencias_.get(r_.bd_.IBTransactionHistorico, kNumerosRecibidos);
+        q.setInt(QStringLiteral("ParTienda"), caja.Tienda);
+        q.setInt(QStringLiteral("ParCaja"), caja.IdCaja);
+        q.setInt(QStringLiteral("ParSerie"), serie);
+        q.setValue(QStringLiteral("ParDesde"), rango_.first);
+        q.setValue(QStringLiteral("ParHasta"), rango_.second);
+        q.execute();
+        while (q.fetch())
+            leidos.insert(q.value(0).toLongLong());
+        q.closeCursor();
+        return leidos;
+    }
+
     TDatosTicketsRecepcion& r_;
     fb::Statement& existe_;
+    const Rangos rangos_;
+    std::pair<qint64, qint64> rango_{1, 0}; // of the till asked last: empty
+    std::map<std::tuple<int, int, int>, std::unordered_set<qint64>> numeros_;
     const std::vector<int> huecoTienda_, huecoCaja_, huecoSerie_, huecoNumero_;
     QString tienda_ = kMarcaCodigo, caja_ = kMarcaCodigo;
     TCajaCentral datosCaja_;
@@ -675,7 +732,23 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
                   columnaPorcentajeIva = columnaLinea("PORCENTAJEIVA"),
                   columnaRecargo = columnaLinea("PORCENTAJERECARGO");
         const std::vector<TTipoIvaCentral> ivas = TiposIva();
-        TCentralBD central(*this, existe);
+        // The span of the package's numbers of each till, for the head office's to be read once.
+        TCentralBD::Rangos rangos;
+        for (int i = 0; i < total; ++i) {
+            bool esNumero = false;
+            const QVariant numero = tablaFicheroCabeceras.valor(i, columnaNumeroTicket);
+            const qint64 n = numero.isNull() ? 0 : numero.toLongLong(&esNumero);
+            if (!esNumero)
+                continue;
+            const QString clave = tablaFicheroCabeceras.valor(i, columnaTienda).toString() + QLatin1Char('|') +
+                tablaFicheroCabeceras.valor(i, columnaCaja).toString();
+            auto it = rangos.find(clave);
+            if (it == rangos.end())
+                rangos.insert(clave, {n, n});
+            else
+                *it = {std::min(it->first, n), std::max(it->second, n)};
+        }
+        TCentralBD central(*this, existe, std::move(rangos));
         espera.emplace(avisos_);
 
         TTicketRecibido ticket; // one for the run: its lines keep their room
@@ -767,6 +840,7 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
                         insLinea.execute();
                     }
                     grupo.Terminar();
+                    central.Escrito(d.Caja, d.Serie, ticket.Numero);
                     ++procesados;
                     lineasProcesadas += int(d.Lineas.size());
                     lineasDescartadas += d.LineasDescartadas;
@@ -784,7 +858,7 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
                         // The other import may be waiting on this group's rows in turn.
                         grupo.Confirmar();
                         QThread::msleep(kPausaConflictoMs);
-                        if (!central.Recibido(d.Caja, d.Serie, ticket.Numero))
+                        if (!central.RecibidoEnBD(d.Caja, d.Serie, ticket.Numero))
                             continue;
                         ++resultado.TicketsRepetidos;
                     } else if (r == Rechazo::Fallo) {
