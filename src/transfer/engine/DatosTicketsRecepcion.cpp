@@ -7,7 +7,6 @@
 #include "services/settings/VariosTablas.h"
 #include "transfer/engine/DatosTraspasosAvisos.h"
 #include "transfer/engine/SentenciasTraspasos.h"
-#include "services/dialogs/DialogosDesatendidos.h"
 #include "services/settings/ParametrosEnvio.h"
 #include <QHash>
 #include <map>
@@ -28,13 +27,6 @@ const QString kMarcaCodigo = QStringLiteral("\x01<ninguno>\x01");
 bool esNulo(const QVariant& v)
 {
     return !v.isValid() || v.isNull();
-}
-
-// Only the FTP poll imports with nobody at the screen; a hand import at a head office that
-// receives by FTP still has its clerk there to read the counts.
-bool desatendido()
-{
-    return TDialogosDesatendidos::activo() != nullptr;
 }
 
 // What a refused insert of a received row means. The unique key of the received rows has the
@@ -162,8 +154,10 @@ private:
 };
 
 TDatosTicketsRecepcion::TDatosTicketsRecepcion(TContextoSitio& sitio, TFicherosTabla& ficheros,
-                                               TDatosMaestros& maestros, traspasos::TReceptorAvisos& avisos)
-    : sitio_(sitio), bd_(sitio.Conexiones), ficheros_(ficheros), maestros_(maestros), avisos_(avisos)
+                                               TDatosMaestros& maestros, traspasos::TReceptorAvisos& avisos,
+                                               bool desatendido)
+    : sitio_(sitio), bd_(sitio.Conexiones), ficheros_(ficheros), maestros_(maestros), avisos_(avisos),
+      desatendido_(desatendido)
 {
     // Statements go before the connection they belong to changes; those of the other database
     // stay prepared, so a poll prepares the history's once for all its packages.
@@ -470,18 +464,16 @@ struct CajaEnCurso {
 void avisarCajasDesconocidas(traspasos::TReceptorAvisos& receptor, const QStringList& avisos,
                              const QString& que)
 {
-    if (avisos.isEmpty() || desatendido())
+    if (avisos.isEmpty())
         return;
     receptor.Advertencia(QStringLiteral("Atención, %1 descartados:\r\n\r\n").arg(que) +
                          avisos.join(QStringLiteral("\r\n")) +
                          QStringLiteral("\r\n\r\nDé de alta la caja y vuelva a importar el paquete."));
 }
 
-// The counts of one part of an import, unless the reception runs unattended.
+// The counts of one part of an import.
 void informarCuenta(traspasos::TReceptorAvisos& receptor, const QString& que, int procesados, int descartados)
 {
-    if (desatendido())
-        return;
     const QString cuenta = QStringLiteral("Total %1 Procesados : %2\r\nTotal %1 Descartados: %3")
                                .arg(que)
                                .arg(procesados)
@@ -884,14 +876,14 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
 
         // The wait window goes first: a box under it would not be seen.
         espera.reset();
-        if (InformarCuentas) {
+        if (InformarCuentas && !desatendido_) {
             avisarCajasDesconocidas(avisos_, resultado.CajasDesconocidas, QStringLiteral("tickets"));
-            if (!resultado.TicketsSinCliente.isEmpty() && !desatendido())
+            if (!resultado.TicketsSinCliente.isEmpty())
                 avisos_.Advertencia(
                     QStringLiteral("Atención, tickets descartados: la central no tiene su cliente.\r\n\r\n") +
                     resultado.TicketsSinCliente.join(QStringLiteral("\r\n")));
             informarCuenta(avisos_, QStringLiteral("Tickets"), procesados, descartados);
-            if (procesados > 0 && !desatendido())
+            if (procesados > 0)
                 avisos_.Aviso(QStringLiteral("Total Líneas Procesadas : %1\r\nTotal Líneas Descartadas: %2")
                                   .arg(lineasProcesadas)
                                   .arg(lineasDescartadas));
@@ -985,7 +977,7 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarMovimientosCaja()
         resultado.MovimientosDescartados = descartados;
         resultado.MovimientosRepetidos = repetidos;
         espera.reset();
-        if (InformarCuentas) {
+        if (InformarCuentas && !desatendido_) {
             avisarCajasDesconocidas(avisos_, resultado.CajasDesconocidas,
                                     QStringLiteral("movimientos de caja"));
             informarCuenta(avisos_, QStringLiteral("Movimientos"), procesados, descartados);

@@ -36,9 +36,11 @@ struct TResultadoImportacion {
 class TDatosTicketsRecepcion {
 public:
     // The customers of a received package go in through `maestros`; notices, progress and the
-    // wait window go to `avisos`.
+    // wait window go to `avisos`. `desatendido`: nobody is at the screen (the FTP poll), so the
+    // boxes of the counts are not given; a hand import at a head office that receives by FTP
+    // still has its clerk there to read them.
     TDatosTicketsRecepcion(TContextoSitio& sitio, TFicherosTabla& ficheros, TDatosMaestros& maestros,
-                           traspasos::TReceptorAvisos& avisos);
+                           traspasos::TReceptorAvisos& avisos, bool desatendido = false);
     ~TDatosTicketsRecepcion();
     TDatosTicketsRecepcion(const TDatosTicketsRecepcion&) = delete;
     TDatosTicketsRecepcion& operator=(const TDatosTicketsRecepcion&) = delete;
@@ -98,6 +100,7 @@ private:
     TFicherosTabla& ficheros_;
     TDatosMaestros& maestros_;
     traspasos::TReceptorAvisos& avisos_;
+    const bool desatendido_;
     fb::StatementCache sentencias_;
     fb::Statement* existenciaHistorico_ = nullptr;
     fb::Statement* insercionHistorico_ = nullptr;
