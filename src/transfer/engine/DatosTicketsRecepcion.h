@@ -84,6 +84,18 @@ public:
 private:
     class TGrupo;
     class TCentralBD;
+    struct TPaqueteOrdenado;
+    struct TInsercionTickets;
+    struct TCuentasTickets;
+    enum class TEscrito { Escrito, Repetido, Rechazado };
+    // The steps of ImportarTickets.
+    void importarClientesPaquete(TResultadoImportacion& resultado);
+    TInsercionTickets prepararInsercionesTickets(const TPaqueteOrdenado& p);
+    void importarCabeceras(TGrupo& grupo, TCuentasTickets& c, TResultadoImportacion& resultado);
+    static bool anotarDecision(const TDecisionTicket& d, TCuentasTickets& c, TResultadoImportacion& resultado);
+    TEscrito escribirTicket(TGrupo& grupo, TCentralBD& central, TInsercionTickets& ins, const TPaqueteOrdenado& p,
+                            size_t i, const TDecisionTicket& d, const QVariant& numero, QStringList& fallos);
+    void informarTickets(const TResultadoImportacion& r);
     // `serie`: the head office's series of the movement (0: none, written null).
     int ActualizarMovimientoCaja(TGrupo& grupo, const TFilaCompacta& movimiento, int tienda, int caja,
                                  int serie, QStringList& fallos);
