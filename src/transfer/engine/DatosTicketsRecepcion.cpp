@@ -7,9 +7,9 @@
 #include "services/settings/VariosTablas.h"
 #include "transfer/engine/DatosTraspasosAvisos.h"
 #include "transfer/engine/SentenciasTraspasos.h"
-#include "services/dialogs/DialogosDesatendidos.h"
 #include "services/settings/ParametrosEnvio.h"
 #include <QHash>
+#include <map>
 #include <set>
 #include <functional>
 #include <QElapsedTimer>
@@ -27,13 +27,6 @@ const QString kMarcaCodigo = QStringLiteral("\x01<ninguno>\x01");
 bool esNulo(const QVariant& v)
 {
     return !v.isValid() || v.isNull();
-}
-
-// Only the FTP poll imports with nobody at the screen; a hand import at a head office that
-// receives by FTP still has its clerk there to read the counts.
-bool desatendido()
-{
-    return TDialogosDesatendidos::activo() != nullptr;
 }
 
 // What a refused insert of a received row means. The unique key of the received rows has the
@@ -161,8 +154,10 @@ private:
 };
 
 TDatosTicketsRecepcion::TDatosTicketsRecepcion(TContextoSitio& sitio, TFicherosTabla& ficheros,
-                                               TDatosMaestros& maestros, traspasos::TReceptorAvisos& avisos)
-    : sitio_(sitio), bd_(sitio.Conexiones), ficheros_(ficheros), maestros_(maestros), avisos_(avisos)
+                                               TDatosMaestros& maestros, traspasos::TReceptorAvisos& avisos,
+                                               bool desatendido)
+    : sitio_(sitio), bd_(sitio.Conexiones), ficheros_(ficheros), maestros_(maestros), avisos_(avisos),
+      desatendido_(desatendido)
 {
     // Statements go before the connection they belong to changes; those of the other database
     // stay prepared, so a poll prepares the history's once for all its packages.
@@ -469,18 +464,16 @@ struct CajaEnCurso {
 void avisarCajasDesconocidas(traspasos::TReceptorAvisos& receptor, const QStringList& avisos,
                              const QString& que)
 {
-    if (avisos.isEmpty() || desatendido())
+    if (avisos.isEmpty())
         return;
     receptor.Advertencia(QStringLiteral("Atención, %1 descartados:\r\n\r\n").arg(que) +
                          avisos.join(QStringLiteral("\r\n")) +
                          QStringLiteral("\r\n\r\nDé de alta la caja y vuelva a importar el paquete."));
 }
 
-// The counts of one part of an import, unless the reception runs unattended.
+// The counts of one part of an import.
 void informarCuenta(traspasos::TReceptorAvisos& receptor, const QString& que, int procesados, int descartados)
 {
-    if (desatendido())
-        return;
     const QString cuenta = QStringLiteral("Total %1 Procesados : %2\r\nTotal %1 Descartados: %3")
                                .arg(que)
                                .arg(procesados)
@@ -496,12 +489,25 @@ void informarCuenta(traspasos::TReceptorAvisos& receptor, const QString& que, in
 
 } // namespace
 
+namespace {
+
+// The head office's ticket numbers of one till and series within a span: read once instead of
+// one existence query per ticket (the range walks the unique key's index).
+const QString kNumerosRecibidos = QStringLiteral(
+    "SELECT NUMEROTICKET FROM HISTORICOCABECERASTICKET\r\n"
+    "WHERE (TIENDA = :ParTienda) AND (CAJA = :ParCaja) AND (SERIETICKET = :ParSerie) AND\r\n"
+    "      (NUMEROTICKET BETWEEN :ParDesde AND :ParHasta)");
+
+} // namespace
+
 // What the head office has, from its two databases. The answers a package asks again (its
 // till, its series, a customer's code, an article) are kept for the run.
 class TDatosTicketsRecepcion::TCentralBD : public TCentralTickets {
 public:
-    TCentralBD(TDatosTicketsRecepcion& r, fb::Statement& existe)
-        : r_(r), existe_(existe), huecoTienda_(existe.paramSlots(QStringLiteral("ParTienda"))),
+    // The span of the package's ticket numbers of each store and till code ("tienda|caja").
+    using Rangos = QHash<QString, std::pair<qint64, qint64>>;
+    TCentralBD(TDatosTicketsRecepcion& r, fb::Statement& existe, Rangos rangos)
+        : r_(r), existe_(existe), rangos_(std::move(rangos)), huecoTienda_(existe.paramSlots(QStringLiteral("ParTienda"))),
           huecoCaja_(existe.paramSlots(QStringLiteral("ParCaja"))),
           huecoSerie_(existe.paramSlots(QStringLiteral("ParSerie"))),
           huecoNumero_(existe.paramSlots(QStringLiteral("ParNumero")))
@@ -514,6 +520,8 @@ public:
             caja_ = codigoCaja;
             tienda_ = codigoTienda;
             datosCaja_ = r_.BuscarCaja(codigoTienda, codigoCaja);
+            const auto rango = rangos_.constFind(codigoTienda + QLatin1Char('|') + codigoCaja);
+            rango_ = rango == rangos_.cend() ? std::pair<qint64, qint64>{1, 0} : *rango;
         }
         return datosCaja_;
     }
@@ -525,7 +533,25 @@ public:
             it = series_.insert(clave, r_.BuscarSerieCaja(caja, codigoSerie, oficial));
         return *it;
     }
+    // Asked after the till of the same ticket (Caja): its numbers within the span of the
+    // package's tickets of that till are read once; the tickets this run writes join them.
     bool Recibido(const TCajaCentral& caja, int serie, const QVariant& numero) override
+    {
+        bool esNumero = false;
+        const qint64 n = numero.isNull() ? 0 : numero.toLongLong(&esNumero);
+        if (!esNumero || n < rango_.first || n > rango_.second)
+            return RecibidoEnBD(caja, serie, numero);
+        return numeros(caja, serie).count(n) > 0;
+    }
+    void Escrito(const TCajaCentral& caja, int serie, const QVariant& numero)
+    {
+        bool esNumero = false;
+        const qint64 n = numero.isNull() ? 0 : numero.toLongLong(&esNumero);
+        if (esNumero)
+            numeros(caja, serie).insert(n);
+    }
+    // The database's answer now: after waiting on another import, what it committed counts.
+    bool RecibidoEnBD(const TCajaCentral& caja, int serie, const QVariant& numero)
     {
         existe_.setValue(huecoTienda_, caja.Tienda);
         existe_.setValue(huecoCaja_, caja.IdCaja);
@@ -557,271 +583,361 @@ public:
     }
 
 private:
+    std::unordered_set<qint64>& numeros(const TCajaCentral& caja, int serie)
+    {
+        const auto clave = std::make_tuple(caja.Tienda, caja.IdCaja, serie);
+        auto it = numeros_.find(clave);
+        if (it != numeros_.end())
+            return it->second;
+        std::unordered_set<qint64>& leidos = numeros_[clave];
+        fb::Statement& q = r_.sentencias_.get(r_.bd_.IBTransactionHistorico, kNumerosRecibidos);
+        q.setInt(QStringLiteral("ParTienda"), caja.Tienda);
+        q.setInt(QStringLiteral("ParCaja"), caja.IdCaja);
+        q.setInt(QStringLiteral("ParSerie"), serie);
+        q.setValue(QStringLiteral("ParDesde"), rango_.first);
+        q.setValue(QStringLiteral("ParHasta"), rango_.second);
+        q.execute();
+        while (q.fetch())
+            leidos.insert(q.value(0).toLongLong());
+        q.closeCursor();
+        return leidos;
+    }
+
     TDatosTicketsRecepcion& r_;
     fb::Statement& existe_;
+    const Rangos rangos_;
+    std::pair<qint64, qint64> rango_{1, 0}; // of the till asked last: empty
+    std::map<std::tuple<int, int, int>, std::unordered_set<qint64>> numeros_;
     const std::vector<int> huecoTienda_, huecoCaja_, huecoSerie_, huecoNumero_;
     QString tienda_ = kMarcaCodigo, caja_ = kMarcaCodigo;
     TCajaCentral datosCaja_;
     QHash<QString, int> series_, clientes_, articulos_;
 };
 
+// The loaded package's headers and lines in the order the import walks them, with the columns
+// it reads. The headers go in the order of their ids, the lines by their ticket, both in file
+// order among equals: a ticket's lines are one run of `lineas`. A line of no header is counted
+// and left out.
+struct TDatosTicketsRecepcion::TPaqueteOrdenado {
+    const TTablaCompacta& ficheroCabeceras;
+    const TTablaCompacta* ficheroLineas = nullptr;
+    std::vector<FilaDeTicket> cabeceras, lineas;
+    int lineasSinCabecera = 0;
+    int cTienda = -1, cCaja = -1, cNumero = -1, cOficial = -1, cSerie = -1, cCliente = -1, cCodigoCliente = -1;
+    int cNumeroLinea = -1, cArticulo = -1, cIva = -1, cPorcentajeIva = -1, cRecargo = -1;
+
+    TPaqueteOrdenado(const TTablaCompacta& c, const TTablaCompacta* l) : ficheroCabeceras(c), ficheroLineas(l)
+    {
+        const auto columnaCabecera = [&](const char* n) { return c.columnas->indice(QLatin1String(n)); };
+        const auto columnaLinea = [&](const char* n) { return l ? l->columnas->indice(QLatin1String(n)) : -1; };
+        cTienda = columnaCabecera("CODIGOTIENDA");
+        cCaja = columnaCabecera("CODIGOCAJA");
+        cNumero = columnaCabecera("NUMEROTICKET");
+        cOficial = columnaCabecera("OFICIALSN");
+        cSerie = columnaCabecera("CODIGOSERIE");
+        cCliente = columnaCabecera("CLIENTE");
+        cCodigoCliente = columnaCabecera("CODIGOCLIENTE");
+        cNumeroLinea = columnaLinea("NUMEROLINEA");
+        cArticulo = columnaLinea("CODIGOARTICULO");
+        cIva = columnaLinea("IVA");
+        cPorcentajeIva = columnaLinea("PORCENTAJEIVA");
+        cRecargo = columnaLinea("PORCENTAJERECARGO");
+        const int total = c.filas(), columnaId = columnaCabecera("IDTICKET");
+        cabeceras.resize(size_t(total));
+        for (int i = 0; i < total; ++i)
+            cabeceras[size_t(i)] = {traspasos::IdDe(c.valor(i, columnaId)), i};
+        std::sort(cabeceras.begin(), cabeceras.end());
+        if (!l)
+            return;
+        const int columnaTicket = l->columnas->indice(QStringLiteral("TICKET"));
+        lineas.reserve(size_t(l->filas()));
+        for (int i = 0; i < l->filas(); ++i) {
+            const int ticket = traspasos::IdDe(l->valor(i, columnaTicket));
+            const auto cab = std::lower_bound(cabeceras.begin(), cabeceras.end(), ticket, FilaDeTicket::antes);
+            if (cab != cabeceras.end() && cab->ticket == ticket)
+                lineas.push_back({ticket, i});
+            else
+                ++lineasSinCabecera;
+        }
+        std::sort(lineas.begin(), lineas.end());
+    }
+    // A second header of the id before it: its lines went with the first.
+    bool IdRepetido(size_t i) const { return i > 0 && cabeceras[i - 1].ticket == cabeceras[i].ticket; }
+    // The header at `i` with its lines, as the decision reads it.
+    void Leer(size_t i, TTicketRecibido& ticket) const
+    {
+        const int fila = cabeceras[i].fila, id = cabeceras[i].ticket;
+        const auto cabecera = [&](int columna) { return ficheroCabeceras.valor(fila, columna); };
+        ticket.CodigoTienda = cabecera(cTienda).toString();
+        ticket.CodigoCaja = cabecera(cCaja).toString();
+        ticket.Numero = cabecera(cNumero);
+        ticket.Oficial = cabecera(cOficial).toInt() == 1;
+        ticket.CodigoSerie = cabecera(cSerie).toString();
+        ticket.Cliente = traspasos::IdDe(cabecera(cCliente));
+        ticket.CodigoCliente = cabecera(cCodigoCliente).toString();
+        ticket.Lineas.clear();
+        for (auto it = std::lower_bound(lineas.begin(), lineas.end(), id, FilaDeTicket::antes);
+             it != lineas.end() && it->ticket == id; ++it) {
+            const auto linea = [&](int columna) { return ficheroLineas->valor(it->fila, columna); };
+            ticket.Lineas.push_back({it->fila, linea(cNumeroLinea), linea(cArticulo).toString(), linea(cIva),
+                                     linea(cPorcentajeIva), linea(cRecargo)});
+        }
+    }
+    // The span of the package's numbers of each till, for the head office's to be read once.
+    TCentralBD::Rangos Rangos() const
+    {
+        TCentralBD::Rangos rangos;
+        for (int i = 0; i < ficheroCabeceras.filas(); ++i) {
+            bool esNumero = false;
+            const QVariant numero = ficheroCabeceras.valor(i, cNumero);
+            const qint64 n = numero.isNull() ? 0 : numero.toLongLong(&esNumero);
+            if (!esNumero)
+                continue;
+            const QString clave = ficheroCabeceras.valor(i, cTienda).toString() + QLatin1Char('|') +
+                ficheroCabeceras.valor(i, cCaja).toString();
+            auto it = rangos.find(clave);
+            if (it == rangos.end())
+                rangos.insert(clave, {n, n});
+            else
+                *it = {std::min(it->first, n), std::max(it->second, n)};
+        }
+        return rangos;
+    }
+};
+
+// The two inserts of a ticket, each value by the position of its parameter, found once.
+struct TDatosTicketsRecepcion::TInsercionTickets {
+    fb::Statement& cabecera;
+    fb::Statement& linea;
+    TParametrosFila parametrosCabecera, parametrosLinea;
+    std::vector<int> huecoTicket, huecoArticulo, huecoIva;
+};
+
+// The counts of the run; `confirmado` holds them as of the last commit.
+struct TDatosTicketsRecepcion::TCuentasTickets {
+    int procesados = 0, descartados = 0, repetidos = 0, lineasProcesadas = 0, lineasDescartadas = 0,
+        lineasRepetidas = 0;
+    void En(TResultadoImportacion& r) const
+    {
+        r.TicketsProcesados = procesados;
+        r.TicketsDescartados = descartados;
+        r.TicketsRepetidos = repetidos;
+        r.LineasProcesadas = lineasProcesadas;
+        r.LineasDescartadas = lineasDescartadas;
+        r.LineasRepetidas = lineasRepetidas;
+    }
+};
+
+// Customers that could not be written leave out only the tickets whose customer the head office
+// does not have: the others go in, and the package stays for a retry.
+void TDatosTicketsRecepcion::importarClientesPaquete(TResultadoImportacion& resultado)
+{
+    const TDatosMaestros::TResultadoTabla clientes = maestros_.ImportarTabla(
+        tcClientes, QStringLiteral("CLIENTES"), QStringLiteral("Clientes"), carpetaPaquete_, false, true, true);
+    resultado.Fallos << clientes.Fallos;
+    clientesPaquete_ = clientes ? EstadoClientes::Importados : EstadoClientes::Fallidos;
+    resultado.ClientesFallidos = !clientes;
+}
+
+// The inserts of the history's ticket tables, their columns read from the catalogue once per
+// connection: a poll's packages share the statements.
+TDatosTicketsRecepcion::TInsercionTickets TDatosTicketsRecepcion::prepararInsercionesTickets(
+    const TPaqueteOrdenado& p)
+{
+    const QString tablaCabeceras = QStringLiteral("HISTORICOCABECERASTICKET");
+    const QString tablaLineas = QStringLiteral("HISTORICOLINEASTICKET");
+    if (insercionCabeceras_.isEmpty() || insercionLineas_.isEmpty()) {
+        insercionCabeceras_ =
+            QStringLiteral("INSERT INTO HISTORICOCABECERASTICKET(%1)\r\nVALUES (%2)\r\nRETURNING IDTICKET")
+                .arg(ficheros_.ListaCamposTabla(tablaCabeceras, false, true, false, false),
+                     ficheros_.ListaCamposTabla(tablaCabeceras, true, true, false, false));
+        insercionLineas_ = QStringLiteral("INSERT INTO HISTORICOLINEASTICKET(%1)\r\nVALUES (%2)")
+                               .arg(ficheros_.ListaCamposTabla(tablaLineas, false, true, false, false),
+                                    ficheros_.ListaCamposTabla(tablaLineas, true, true, false, false));
+    }
+    fb::Statement& cabecera = sentencias_.get(bd_.IBTransactionHistorico, insercionCabeceras_);
+    fb::Statement& linea = sentencias_.get(bd_.IBTransactionHistorico, insercionLineas_);
+    return {cabecera,
+            linea,
+            TParametrosFila(cabecera, *p.ficheroCabeceras.columnas),
+            p.ficheroLineas ? TParametrosFila(linea, *p.ficheroLineas->columnas) : TParametrosFila(),
+            linea.paramSlots(QStringLiteral("TICKET")),
+            linea.paramSlots(QStringLiteral("ARTICULO")),
+            linea.paramSlots(QStringLiteral("IVA"))};
+}
+
+// Counts a ticket that stays out; true when the decision is to write it.
+bool TDatosTicketsRecepcion::anotarDecision(const TDecisionTicket& d, TCuentasTickets& c,
+                                            TResultadoImportacion& resultado)
+{
+    switch (d.Destino) {
+    case TDecisionTicket::Escribir:
+        return true;
+    case TDecisionTicket::CajaDesconocida:
+        if (!resultado.CajasDesconocidas.contains(d.Motivo))
+            resultado.CajasDesconocidas << d.Motivo;
+        break;
+    case TDecisionTicket::Repetido:
+        ++c.repetidos;
+        break;
+    case TDecisionTicket::SinCliente:
+        resultado.TicketsSinCliente << d.Motivo;
+        break;
+    }
+    ++c.descartados;
+    c.lineasDescartadas += d.LineasDescartadas;
+    return false;
+}
+
+// Writes the ticket whole, with all its lines, or not at all. A lock conflict with another
+// import waits for it and looks again; a refusal of the database is told and kept in `fallos`.
+TDatosTicketsRecepcion::TEscrito TDatosTicketsRecepcion::escribirTicket(TGrupo& grupo, TCentralBD& central,
+                                                                        TInsercionTickets& ins,
+                                                                        const TPaqueteOrdenado& p, size_t i,
+                                                                        const TDecisionTicket& d,
+                                                                        const QVariant& numero, QStringList& fallos)
+{
+    const TFilaCompacta c{&p.ficheroCabeceras, p.cabeceras[i].fila};
+    for (int esperas = 0;; ++esperas) {
+        const char* tabla = "HISTORICOCABECERASTICKET";
+        try {
+            grupo.Empezar();
+            asignarCabecera(ins.cabecera, ins.parametrosCabecera, c, d.Caja.Tienda, d.Caja.Moneda, d.Caja.Almacen,
+                            d.Serie, d.Caja.IdCaja, d.Cliente);
+            ins.cabecera.execute();
+            const int idTicket = ins.cabecera.fetch() ? traspasos::IdDe(ins.cabecera.value(0)) : 0;
+            ins.cabecera.closeCursor();
+            tabla = "HISTORICOLINEASTICKET";
+            for (const TLineaAEscribir& l : d.Lineas) {
+                ins.parametrosLinea.Asignar(ins.linea, TFilaCompacta{p.ficheroLineas, l.Fila});
+                ins.linea.setValue(ins.huecoTicket, idTicket);
+                ins.linea.setValue(ins.huecoArticulo, central.Articulo(l.CodigoArticulo));
+                ins.linea.setValue(ins.huecoIva, l.Iva);
+                ins.linea.execute();
+            }
+            grupo.Terminar();
+            central.Escrito(d.Caja, d.Serie, numero);
+            return TEscrito::Escrito;
+        } catch (const std::exception& e) {
+            if (fb::connectionLost(e)) {
+                deshacerSinConexion(bd_.IBTransactionHistorico);
+                throw;
+            }
+            ins.cabecera.closeCursor();
+            grupo.Deshacer();
+            const Rechazo r = rechazo(e, esperas);
+            if (r == Rechazo::Repetida)
+                return TEscrito::Repetido;
+            if (r == Rechazo::Fallo) {
+                fallos << traspasos::FalloFila(avisos_, e, QLatin1String(tabla), bd_.IBDBHistorico.path());
+                return TEscrito::Rechazado;
+            }
+            // The other import may be waiting on this group's rows in turn.
+            grupo.Confirmar();
+            QThread::msleep(kPausaConflictoMs);
+            if (central.RecibidoEnBD(d.Caja, d.Serie, numero))
+                return TEscrito::Repetido;
+        }
+    }
+}
+
+// Every header of the loaded package: decided, written or left out, and counted; the group
+// commits as it fills and at the end.
+void TDatosTicketsRecepcion::importarCabeceras(TGrupo& grupo, TCuentasTickets& c, TResultadoImportacion& resultado)
+{
+    const TPaqueteOrdenado p(*IBCDSImportacionTickets,
+                             IBCDSImportacionLineasTicket ? &*IBCDSImportacionLineasTicket : nullptr);
+    existenciaHistorico_ = insercionHistorico_ = nullptr;
+    TInsercionTickets ins = prepararInsercionesTickets(p);
+    const std::vector<TTipoIvaCentral> ivas = TiposIva();
+    TCentralBD central(*this, sentencias_.get(bd_.IBTransactionHistorico, SentenciaExisteTicket()), p.Rangos());
+    c.lineasDescartadas = resultado.LineasSinCabecera = p.lineasSinCabecera;
+    // The tickets of this package by till, series and number: a second header of one of them is
+    // the package's fault, not a ticket the head office has.
+    std::set<std::tuple<int, int, qint64>> vistos;
+    TTicketRecibido ticket; // one for the run: its lines keep their room
+    const int total = int(p.cabeceras.size());
+    for (size_t i = 0; i < p.cabeceras.size(); ++i) {
+        traspasos::Progreso(avisos_, int(i), total, QStringLiteral("Cabeceras de Ticket"), false);
+        if (p.IdRepetido(i)) {
+            ++c.descartados;
+            ++resultado.CabecerasRepetidas;
+            continue;
+        }
+        p.Leer(i, ticket);
+        const int numLineas = int(ticket.Lineas.size());
+        const TDecisionTicket d = DecidirTicket(ticket, central, resultado.ClientesFallidos, ivas);
+        if ((d.Destino == TDecisionTicket::Escribir || d.Destino == TDecisionTicket::Repetido) &&
+            !esNulo(ticket.Numero) &&
+            !vistos.insert(std::make_tuple(d.Caja.IdCaja, d.Serie, ticket.Numero.toLongLong())).second) {
+            ++c.descartados;
+            ++resultado.CabecerasRepetidas;
+            c.lineasDescartadas += numLineas;
+            continue;
+        }
+        if (!anotarDecision(d, c, resultado))
+            continue;
+        switch (escribirTicket(grupo, central, ins, p, i, d, ticket.Numero, resultado.Fallos)) {
+        case TEscrito::Escrito:
+            ++c.procesados;
+            c.lineasProcesadas += int(d.Lineas.size());
+            c.lineasDescartadas += d.LineasDescartadas;
+            c.lineasRepetidas += d.LineasDescartadas;
+            break;
+        case TEscrito::Repetido:
+            ++c.repetidos;
+            [[fallthrough]];
+        case TEscrito::Rechazado:
+            ++c.descartados;
+            c.lineasDescartadas += numLineas;
+            break;
+        }
+        if (grupo.Lleno())
+            grupo.Confirmar();
+    }
+    grupo.Confirmar();
+}
+
+// The boxes of the counts of a hand import that gives none of its own.
+void TDatosTicketsRecepcion::informarTickets(const TResultadoImportacion& r)
+{
+    if (!InformarCuentas || desatendido_)
+        return;
+    avisarCajasDesconocidas(avisos_, r.CajasDesconocidas, QStringLiteral("tickets"));
+    if (!r.TicketsSinCliente.isEmpty())
+        avisos_.Advertencia(QStringLiteral("Atención, tickets descartados: la central no tiene su cliente.\r\n\r\n") +
+                            r.TicketsSinCliente.join(QStringLiteral("\r\n")));
+    informarCuenta(avisos_, QStringLiteral("Tickets"), r.TicketsProcesados, r.TicketsDescartados);
+    if (r.TicketsProcesados > 0)
+        avisos_.Aviso(QStringLiteral("Total Líneas Procesadas : %1\r\nTotal Líneas Descartadas: %2")
+                          .arg(r.LineasProcesadas)
+                          .arg(r.LineasDescartadas));
+}
+
 TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
 {
     TResultadoImportacion resultado;
     std::optional<traspasos::TEspera> espera;
     // Outside the try: what was written before a failure is counted too, as of the last commit.
-    int procesados = 0, descartados = 0, lineasProcesadas = 0, lineasDescartadas = 0, lineasRepetidas = 0;
-    struct {
-        int procesados = 0, descartados = 0, repetidos = 0, lineasProcesadas = 0, lineasDescartadas = 0,
-            lineasRepetidas = 0;
-    } confirmado;
-    TGrupo grupo(*this, TicketsPorGrupo, [&] {
-        confirmado = {procesados,       descartados,       resultado.TicketsRepetidos,
-                      lineasProcesadas, lineasDescartadas, lineasRepetidas};
-    });
+    TCuentasTickets cuentas, confirmado;
+    TGrupo grupo(*this, TicketsPorGrupo, [&] { confirmado = cuentas; });
     // Without a loaded package there is no folder to take customers from.
     if (carpetaPaquete_.isEmpty())
         return resultado;
     try {
         bd_.ConectarBDV7(sitio_.Parametros.RutaBDV7, false);
-        // The customers come from the folder the tickets were loaded from.
-        const QString& carpeta = carpetaPaquete_;
         // Tickets without their customers would be written with the customer lost.
-        // Customers that could not be written leave out only the tickets whose customer the
-        // head office does not have: the others go in, and the package stays for a retry.
-        const TDatosMaestros::TResultadoTabla clientes = maestros_.ImportarTabla(
-            tcClientes, QStringLiteral("CLIENTES"), QStringLiteral("Clientes"), carpeta, false, true, true);
-        resultado.Fallos << clientes.Fallos;
-        if (!clientes) {
-            clientesPaquete_ = EstadoClientes::Fallidos;
-            resultado.ClientesFallidos = true;
-        } else {
-            clientesPaquete_ = EstadoClientes::Importados;
-        }
-
+        importarClientesPaquete(resultado);
         if (!IBCDSImportacionTickets || IBCDSImportacionTickets->filas() == 0)
             return resultado;
         comprobarColumnas(IBCDSImportacionTickets, QStringLiteral("Cabeceras_Ticket.QV"), kColumnasCabeceras);
         comprobarColumnas(IBCDSImportacionLineasTicket, QStringLiteral("Lineas_Ticket.QV"), kColumnasLineas);
-        const TTablaCompacta& tablaFicheroCabeceras = *IBCDSImportacionTickets;
-        const TTablaCompacta* tablaFicheroLineas = IBCDSImportacionLineasTicket
-            ? &*IBCDSImportacionLineasTicket
-            : nullptr;
-        const int total = tablaFicheroCabeceras.filas();
-        existenciaHistorico_ = insercionHistorico_ = nullptr;
-        const QString tablaCabeceras = QStringLiteral("HISTORICOCABECERASTICKET");
-        const QString tablaLineas = QStringLiteral("HISTORICOLINEASTICKET");
-        // Read from the catalogue once per connection: a poll's packages share the statements.
-        if (insercionCabeceras_.isEmpty() || insercionLineas_.isEmpty()) {
-            insercionCabeceras_ =
-                QStringLiteral(
-                    "INSERT INTO HISTORICOCABECERASTICKET(%1)\r\nVALUES (%2)\r\nRETURNING IDTICKET")
-                    .arg(ficheros_.ListaCamposTabla(tablaCabeceras, false, true, false, false),
-                         ficheros_.ListaCamposTabla(tablaCabeceras, true, true, false, false));
-            insercionLineas_ = QStringLiteral("INSERT INTO HISTORICOLINEASTICKET(%1)\r\nVALUES (%2)")
-                                   .arg(ficheros_.ListaCamposTabla(tablaLineas, false, true, false, false),
-                                        ficheros_.ListaCamposTabla(tablaLineas, true, true, false, false));
-        }
-        fb::Statement& existe = sentencias_.get(bd_.IBTransactionHistorico, SentenciaExisteTicket());
-        fb::Statement& insCabecera = sentencias_.get(bd_.IBTransactionHistorico, insercionCabeceras_);
-        fb::Statement& insLinea = sentencias_.get(bd_.IBTransactionHistorico, insercionLineas_);
-        // Each value by the position of its parameter, found once here.
-        const TParametrosFila parametrosCabecera(insCabecera, *tablaFicheroCabeceras.columnas);
-        const TParametrosFila parametrosLinea = tablaFicheroLineas
-            ? TParametrosFila(insLinea, *tablaFicheroLineas->columnas)
-            : TParametrosFila();
-        const std::vector<int> huecoTicket = insLinea.paramSlots(QStringLiteral("TICKET")),
-                               huecoArticulo = insLinea.paramSlots(QStringLiteral("ARTICULO")),
-                               huecoIva = insLinea.paramSlots(QStringLiteral("IVA"));
-        const auto columnaCabecera = [&](const char* nombre) {
-            return tablaFicheroCabeceras.columnas->indice(QLatin1String(nombre));
-        };
-        const int columnaTienda = columnaCabecera("CODIGOTIENDA"),
-                  columnaCaja = columnaCabecera("CODIGOCAJA"),
-                  columnaNumeroTicket = columnaCabecera("NUMEROTICKET"),
-                  columnaOficial = columnaCabecera("OFICIALSN"),
-                  columnaSerie = columnaCabecera("CODIGOSERIE"), columnaCliente = columnaCabecera("CLIENTE"),
-                  columnaCodigoCliente = columnaCabecera("CODIGOCLIENTE");
-
-        // The headers in the order of their ids, and the lines ordered by their ticket, both in
-        // file order among equals: a ticket's lines are one run of `lineas`. A line of no header
-        // is discarded.
-        std::vector<FilaDeTicket> cabeceras(static_cast<size_t>(total));
-        const int columnaId = columnaCabecera("IDTICKET");
-        for (int i = 0; i < total; ++i)
-            cabeceras[size_t(i)] = {traspasos::IdDe(tablaFicheroCabeceras.valor(i, columnaId)), i};
-        std::sort(cabeceras.begin(), cabeceras.end());
-        std::vector<FilaDeTicket> lineas;
-        int lineasSinCabecera = 0;
-        if (tablaFicheroLineas) {
-            const int columnaTicket = tablaFicheroLineas->columnas->indice(QStringLiteral("TICKET"));
-            lineas.reserve(size_t(tablaFicheroLineas->filas()));
-            for (int i = 0; i < tablaFicheroLineas->filas(); ++i) {
-                const int ticket = traspasos::IdDe(tablaFicheroLineas->valor(i, columnaTicket));
-                const auto c = std::lower_bound(cabeceras.begin(), cabeceras.end(), ticket,
-                                                FilaDeTicket::antes);
-                if (c != cabeceras.end() && c->ticket == ticket)
-                    lineas.push_back({ticket, i});
-                else
-                    ++lineasSinCabecera;
-            }
-            std::sort(lineas.begin(), lineas.end());
-        }
-        const auto columnaLinea = [&](const char* nombre) {
-            return tablaFicheroLineas ? tablaFicheroLineas->columnas->indice(QLatin1String(nombre)) : -1;
-        };
-        const int columnaNumero = columnaLinea("NUMEROLINEA"),
-                  columnaArticulo = columnaLinea("CODIGOARTICULO"), columnaIva = columnaLinea("IVA"),
-                  columnaPorcentajeIva = columnaLinea("PORCENTAJEIVA"),
-                  columnaRecargo = columnaLinea("PORCENTAJERECARGO");
-        const std::vector<TTipoIvaCentral> ivas = TiposIva();
-        TCentralBD central(*this, existe);
         espera.emplace(avisos_);
-
-        TTicketRecibido ticket; // one for the run: its lines keep their room
-        lineasDescartadas = resultado.LineasSinCabecera = lineasSinCabecera;
-        // The tickets of this package by till, series and number: a second header of one of
-        // them is the package's fault, not a ticket the head office has.
-        std::set<std::tuple<int, int, qint64>> vistos;
-        for (int i = 0; i < total; ++i) {
-            const int fila = cabeceras[size_t(i)].fila;
-            traspasos::Progreso(avisos_, i, total, QStringLiteral("Cabeceras de Ticket"), false);
-            const int idRecibido = cabeceras[size_t(i)].ticket;
-            // A second header of one id: its lines went with the first.
-            if (i > 0 && cabeceras[size_t(i) - 1].ticket == idRecibido) {
-                ++descartados;
-                ++resultado.CabecerasRepetidas;
-                continue;
-            }
-            const auto desde = std::lower_bound(lineas.begin(), lineas.end(), idRecibido,
-                                                FilaDeTicket::antes);
-            auto hasta = desde;
-            while (hasta != lineas.end() && hasta->ticket == idRecibido)
-                ++hasta;
-            const int numLineas = int(hasta - desde);
-            const auto cabecera = [&](int columna) { return tablaFicheroCabeceras.valor(fila, columna); };
-            ticket.CodigoTienda = cabecera(columnaTienda).toString();
-            ticket.CodigoCaja = cabecera(columnaCaja).toString();
-            ticket.Numero = cabecera(columnaNumeroTicket);
-            ticket.Oficial = cabecera(columnaOficial).toInt() == 1;
-            ticket.CodigoSerie = cabecera(columnaSerie).toString();
-            ticket.Cliente = traspasos::IdDe(cabecera(columnaCliente));
-            ticket.CodigoCliente = cabecera(columnaCodigoCliente).toString();
-            ticket.Lineas.clear();
-            for (auto it = desde; it != hasta; ++it) {
-                const auto linea = [&](int columna) { return tablaFicheroLineas->valor(it->fila, columna); };
-                ticket.Lineas.push_back({it->fila, linea(columnaNumero), linea(columnaArticulo).toString(),
-                                         linea(columnaIva), linea(columnaPorcentajeIva),
-                                         linea(columnaRecargo)});
-            }
-
-            const TDecisionTicket d = DecidirTicket(ticket, central, resultado.ClientesFallidos, ivas);
-            if ((d.Destino == TDecisionTicket::Escribir || d.Destino == TDecisionTicket::Repetido) &&
-                !esNulo(ticket.Numero)) {
-                const auto clave = std::make_tuple(d.Caja.IdCaja, d.Serie, ticket.Numero.toLongLong());
-                if (vistos.count(clave) > 0) {
-                    ++descartados;
-                    ++resultado.CabecerasRepetidas;
-                    lineasDescartadas += numLineas;
-                    continue;
-                }
-                vistos.insert(clave);
-            }
-            switch (d.Destino) {
-            case TDecisionTicket::CajaDesconocida:
-                if (!resultado.CajasDesconocidas.contains(d.Motivo))
-                    resultado.CajasDesconocidas << d.Motivo;
-                ++descartados;
-                lineasDescartadas += d.LineasDescartadas;
-                continue;
-            case TDecisionTicket::Repetido:
-                ++descartados;
-                ++resultado.TicketsRepetidos;
-                continue;
-            case TDecisionTicket::SinCliente:
-                ++descartados;
-                lineasDescartadas += d.LineasDescartadas;
-                resultado.TicketsSinCliente << d.Motivo;
-                continue;
-            case TDecisionTicket::Escribir:
-                break;
-            }
-
-            // The ticket goes in whole, with all its lines, or not at all.
-            const TFilaCompacta c{&tablaFicheroCabeceras, fila};
-            for (int esperas = 0;; ++esperas) {
-                const QString* tabla = &tablaCabeceras;
-                try {
-                    grupo.Empezar();
-                    asignarCabecera(insCabecera, parametrosCabecera, c, d.Caja.Tienda, d.Caja.Moneda,
-                                    d.Caja.Almacen, d.Serie, d.Caja.IdCaja, d.Cliente);
-                    insCabecera.execute();
-                    const int idTicket = insCabecera.fetch() ? traspasos::IdDe(insCabecera.value(0)) : 0;
-                    insCabecera.closeCursor();
-                    tabla = &tablaLineas;
-                    for (const TLineaAEscribir& l : d.Lineas) {
-                        parametrosLinea.Asignar(insLinea, TFilaCompacta{tablaFicheroLineas, l.Fila});
-                        insLinea.setValue(huecoTicket, idTicket);
-                        insLinea.setValue(huecoArticulo, central.Articulo(l.CodigoArticulo));
-                        insLinea.setValue(huecoIva, l.Iva);
-                        insLinea.execute();
-                    }
-                    grupo.Terminar();
-                    ++procesados;
-                    lineasProcesadas += int(d.Lineas.size());
-                    lineasDescartadas += d.LineasDescartadas;
-                    lineasRepetidas += d.LineasDescartadas;
-                    break;
-                } catch (const std::exception& e) {
-                    if (fb::connectionLost(e)) {
-                        deshacerSinConexion(bd_.IBTransactionHistorico);
-                        throw;
-                    }
-                    insCabecera.closeCursor();
-                    grupo.Deshacer();
-                    const Rechazo r = rechazo(e, esperas);
-                    if (r == Rechazo::Esperar) {
-                        // The other import may be waiting on this group's rows in turn.
-                        grupo.Confirmar();
-                        QThread::msleep(kPausaConflictoMs);
-                        if (!central.Recibido(d.Caja, d.Serie, ticket.Numero))
-                            continue;
-                        ++resultado.TicketsRepetidos;
-                    } else if (r == Rechazo::Fallo) {
-                        resultado.Fallos
-                            << traspasos::FalloFila(avisos_, e, *tabla, bd_.IBDBHistorico.path());
-                    } else {
-                        ++resultado.TicketsRepetidos;
-                    }
-                    ++descartados;
-                    lineasDescartadas += numLineas;
-                    break;
-                }
-            }
-            if (grupo.Lleno())
-                grupo.Confirmar();
-        }
-        grupo.Confirmar();
-        resultado.TicketsProcesados = procesados;
-        resultado.TicketsDescartados = descartados;
-        resultado.LineasProcesadas = lineasProcesadas;
-        resultado.LineasDescartadas = lineasDescartadas;
-        resultado.LineasRepetidas = lineasRepetidas;
-
+        importarCabeceras(grupo, cuentas, resultado);
+        cuentas.En(resultado);
         // The wait window goes first: a box under it would not be seen.
         espera.reset();
-        if (InformarCuentas) {
-            avisarCajasDesconocidas(avisos_, resultado.CajasDesconocidas, QStringLiteral("tickets"));
-            if (!resultado.TicketsSinCliente.isEmpty() && !desatendido())
-                avisos_.Advertencia(
-                    QStringLiteral("Atención, tickets descartados: la central no tiene su cliente.\r\n\r\n") +
-                    resultado.TicketsSinCliente.join(QStringLiteral("\r\n")));
-            informarCuenta(avisos_, QStringLiteral("Tickets"), procesados, descartados);
-            if (procesados > 0 && !desatendido())
-                avisos_.Aviso(QStringLiteral("Total Líneas Procesadas : %1\r\nTotal Líneas Descartadas: %2")
-                                  .arg(lineasProcesadas)
-                                  .arg(lineasDescartadas));
-        }
+        informarTickets(resultado);
         bd_.ConectarBDV7(QString(), false);
     } catch (const traspasos::TDetenido&) {
         // A polite stop keeps the whole tickets: it comes between two of them.
@@ -833,12 +949,7 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
         if (!fb::connectionLost(e) && dynamic_cast<const traspasos::TConexionPerdida*>(&e) == nullptr)
             grupo.ConfirmarSiSePuede();
         resultado.Error = true;
-        resultado.TicketsProcesados = confirmado.procesados;
-        resultado.TicketsDescartados = confirmado.descartados;
-        resultado.TicketsRepetidos = confirmado.repetidos;
-        resultado.LineasProcesadas = confirmado.lineasProcesadas;
-        resultado.LineasDescartadas = confirmado.lineasDescartadas;
-        resultado.LineasRepetidas = confirmado.lineasRepetidas;
+        confirmado.En(resultado);
         resultado.Fallos << bd_.FalloImportacion(avisos_, e, bd_.IBDBHistorico);
     }
     return resultado;
@@ -911,7 +1022,7 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarMovimientosCaja()
         resultado.MovimientosDescartados = descartados;
         resultado.MovimientosRepetidos = repetidos;
         espera.reset();
-        if (InformarCuentas) {
+        if (InformarCuentas && !desatendido_) {
             avisarCajasDesconocidas(avisos_, resultado.CajasDesconocidas,
                                     QStringLiteral("movimientos de caja"));
             informarCuenta(avisos_, QStringLiteral("Movimientos"), procesados, descartados);

@@ -36,9 +36,11 @@ struct TResultadoImportacion {
 class TDatosTicketsRecepcion {
 public:
     // The customers of a received package go in through `maestros`; notices, progress and the
-    // wait window go to `avisos`.
+    // wait window go to `avisos`. `desatendido`: nobody is at the screen (the FTP poll), so the
+    // boxes of the counts are not given; a hand import at a head office that receives by FTP
+    // still has its clerk there to read them.
     TDatosTicketsRecepcion(TContextoSitio& sitio, TFicherosTabla& ficheros, TDatosMaestros& maestros,
-                           traspasos::TReceptorAvisos& avisos);
+                           traspasos::TReceptorAvisos& avisos, bool desatendido = false);
     ~TDatosTicketsRecepcion();
     TDatosTicketsRecepcion(const TDatosTicketsRecepcion&) = delete;
     TDatosTicketsRecepcion& operator=(const TDatosTicketsRecepcion&) = delete;
@@ -82,6 +84,18 @@ public:
 private:
     class TGrupo;
     class TCentralBD;
+    struct TPaqueteOrdenado;
+    struct TInsercionTickets;
+    struct TCuentasTickets;
+    enum class TEscrito { Escrito, Repetido, Rechazado };
+    // The steps of ImportarTickets.
+    void importarClientesPaquete(TResultadoImportacion& resultado);
+    TInsercionTickets prepararInsercionesTickets(const TPaqueteOrdenado& p);
+    void importarCabeceras(TGrupo& grupo, TCuentasTickets& c, TResultadoImportacion& resultado);
+    static bool anotarDecision(const TDecisionTicket& d, TCuentasTickets& c, TResultadoImportacion& resultado);
+    TEscrito escribirTicket(TGrupo& grupo, TCentralBD& central, TInsercionTickets& ins, const TPaqueteOrdenado& p,
+                            size_t i, const TDecisionTicket& d, const QVariant& numero, QStringList& fallos);
+    void informarTickets(const TResultadoImportacion& r);
     // `serie`: the head office's series of the movement (0: none, written null).
     int ActualizarMovimientoCaja(TGrupo& grupo, const TFilaCompacta& movimiento, int tienda, int caja,
                                  int serie, QStringList& fallos);
@@ -98,6 +112,7 @@ private:
     TFicherosTabla& ficheros_;
     TDatosMaestros& maestros_;
     traspasos::TReceptorAvisos& avisos_;
+    const bool desatendido_;
     fb::StatementCache sentencias_;
     fb::Statement* existenciaHistorico_ = nullptr;
     fb::Statement* insercionHistorico_ = nullptr;

@@ -110,7 +110,7 @@ private:
     traspasos::TReceptorAvisos& avisos_;
     TFicherosTabla ficheros_{sitio_};
     TDatosMaestros maestros_{sitio_, ficheros_, avisos_};
-    TDatosTicketsRecepcion tickets_{sitio_, ficheros_, maestros_, avisos_};
+    TDatosTicketsRecepcion tickets_{sitio_, ficheros_, maestros_, avisos_, opciones_.Desatendido};
 
     TTotalesPaqueteTickets totales_;
     TResultadoImportacionTickets resultado_;

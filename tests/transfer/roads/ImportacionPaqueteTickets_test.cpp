@@ -27,6 +27,15 @@ class ImportacionPaqueteTicketsTest : public paquetes::TPaquetesDelDia {};
 // Sites of its own: what its imports keep is counted against the database.
 class ImportacionPaqueteTicketsGrupoTest : public paquetes::TPaquetesDelDia {};
 
+// One statement of DDL run on the database `bd` in a connection of its own.
+void alterarBase(const QString& bd, const char* sql)
+{
+    fb::Database db;
+    db.attach(bd);
+    db.executeImmediate(QLatin1String(sql));
+    db.detach();
+}
+
 // The row `n` of a table file's bytes.
 QByteArray filaN(const QByteArray& b, int n)
 {
@@ -125,12 +134,7 @@ TEST_F(ImportacionPaqueteTicketsTest, APackageThatCannotBeReadImportsNothing)
 TEST_F(ImportacionPaqueteTicketsRechazoTest, ARefusedTicketIsAFailureOfTheResultNotOnlyANotice)
 {
     const QString historico = sitios_->central.historico;
-    const auto alterar = [&](const char* sql) {
-        fb::Database db;
-        db.attach(historico);
-        db.executeImmediate(QLatin1String(sql));
-        db.detach();
-    };
+    const auto alterar = [&](const char* sql) { alterarBase(historico, sql); };
     // Tickets of more than two lines cannot be written here.
     alterar("ALTER TABLE HISTORICOLINEASTICKET ADD CONSTRAINT CKPRUEBA CHECK (NUMEROLINEA <= 2)");
     struct Quitar {
@@ -266,12 +270,7 @@ TEST_F(ImportacionPaqueteTicketsTest, APackageIsWholeOnlyWhenEveryRowItHoldsWent
 TEST_F(ImportacionPaqueteTicketsGrupoTest, ASavepointTheDatabaseCannotCloseTakesItsGroupBackWhole)
 {
     const QString historico = sitios_->central.historico;
-    const auto alterar = [&](const char* sql) {
-        fb::Database db;
-        db.attach(historico);
-        db.executeImmediate(QLatin1String(sql));
-        db.detach();
-    };
+    const auto alterar = [&](const char* sql) { alterarBase(historico, sql); };
     const QString carpeta = home.file(QStringLiteral("in/paquete"));
     QDir().mkpath(carpeta);
     TUnZip u;
