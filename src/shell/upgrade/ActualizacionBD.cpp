@@ -82,6 +82,8 @@ namespace {
 
 // "object TABLE ... is in use": another attachment holds the table; metadata waits for it.
 constexpr long kObjetoEnUso = 335544453;
+// "no permission for ... access": the user may not change the database.
+constexpr long kSinPermiso = 335544352;
 
 // The engine's message on one line, the last of a notice: never a statement shown to a user.
 QString PalabrasMotor(const QString& mensaje)
@@ -452,7 +454,13 @@ QString aplicar(fb::Database& db, const std::function<bool()>& hecho,
             return {};
         } catch (const fb::FbError& e) {
             *clase = clasificar(e);
-            motor = PalabrasMotor(e.message());
+            // The cause in Spanish before the engine's words: what the user can change.
+            const QString causa = e.hasCode(fb::isc::read_only_database)
+                ? QStringLiteral("La base de datos es de solo lectura.\r\n")
+                : e.hasCode(kSinPermiso) ? QStringLiteral("El usuario de la base de datos no tiene permiso "
+                                                          "para cambiarla.\r\n")
+                                         : QString();
+            motor = causa + PalabrasMotor(e.message());
             if (hecho())
                 return {};
             if (*clase != FalloClave::EnUso && !yaAplicada(e))
