@@ -56,10 +56,7 @@ public:
             start();
     }
 
-    // The mode its owner opened the connection in (commit or commit-retaining after each step).
-    // Neither a detach nor the destructor reads it: both roll back what is not committed.
-    EndAction defaultAction() const { return defaultAction_; }
-    void setDefaultAction(EndAction a) { defaultAction_ = a; }
+    // A detach and the destructor always roll back what is not committed.
     void end(EndAction a);
 
     Database& database() { return db_; }
@@ -73,7 +70,6 @@ private:
     void checkEnd(const ISC_STATUS* status);
     Database& db_;
     TransactionParams params_;
-    EndAction defaultAction_ = EndAction::Commit;
     isc_tr_handle handle_ = 0;
 };
 

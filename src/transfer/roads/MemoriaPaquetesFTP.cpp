@@ -100,7 +100,6 @@ std::unique_ptr<TTomaPaquete> TMemoriaPaquetesFTP::Tomar(const QString& carpeta,
     std::unique_ptr<TTomaPaquete> toma(new TTomaPaquete(*this, claveDe(carpeta, nombre)));
     try {
         toma->tr_ = std::make_unique<fb::Transaction>(db_, fb::TransactionParams{});
-        toma->tr_->setDefaultAction(fb::EndAction::Rollback);
         toma->tr_->start();
         fb::Statement sel(*toma->tr_);
         sel.prepare(QStringLiteral("SELECT TAMANO, FECHASERVIDOR, HUELLA, ARCHIVADO, NOMBREARCHIVADO FROM %1 "

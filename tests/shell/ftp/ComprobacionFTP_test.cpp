@@ -1224,6 +1224,8 @@ TEST(ComprobacionFTP, AMemoryThatCannotBeUsedIsSaidOnceAndNothingIsCountedTwice)
     {
         fb::Database h;
         h.attach(sitios.central.historico);
+        // The start's table replaced by one of another shape.
+        h.executeImmediate(QStringLiteral("DROP TABLE PAQUETESFTPRECIBIDOS"));
         h.executeImmediate(QStringLiteral("CREATE TABLE PAQUETESFTPRECIBIDOS (OTRA INTEGER)"));
         h.detach();
     }
