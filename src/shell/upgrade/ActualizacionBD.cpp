@@ -437,8 +437,9 @@ bool hayFilaBloqueo(fb::Database& db)
 
 // One change, made when `hecho` says it is missing. Its transaction waits for another start's
 // uncommitted change of the same object, so the second start meets it made ("already exists")
-// instead of a conflict; a conflict left over (metadata another attachment holds a moment) is
-// tried again a few times. Empty on success, else the engine's words.
+// instead of a conflict; any other failure but a database that cannot be changed is tried again
+// a few times (metadata another attachment holds a moment), asking first whether it is made.
+// Empty on success, else the cause and the engine's words.
 QString aplicar(fb::Database& db, const std::function<bool()>& hecho,
                 const std::function<void(fb::Transaction&)>& cambio, FalloClave* clase)
 {
@@ -463,7 +464,9 @@ QString aplicar(fb::Database& db, const std::function<bool()>& hecho,
             motor = causa + PalabrasMotor(e.message());
             if (hecho())
                 return {};
-            if (*clase != FalloClave::EnUso && !yaAplicada(e))
+            // A database that cannot be changed stays so; anything else may be another start's
+            // change of the same object in flight (a conflict, a duplicate in the system tables).
+            if (e.hasCode(fb::isc::read_only_database) || e.hasCode(kSinPermiso))
                 return motor;
         }
         QThread::msleep(100 * (intento + 1));
