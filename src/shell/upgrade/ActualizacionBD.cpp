@@ -435,20 +435,21 @@ bool hayFilaBloqueo(fb::Database& db)
                   QStringLiteral("SELECT COUNT(*) FROM BLOQUEOIMPORTACION WHERE IDBLOQUEOIMPORTACION = 1")) > 0;
 }
 
-// One change, made when `hecho` says it is missing. Its transaction waits for another start's
-// uncommitted change of the same object, so the second start meets it made ("already exists")
-// instead of a conflict; any other failure but a database that cannot be changed is tried again
+// One change, made when `hecho` says it is missing. Its transaction (unless `modo` says not to)
+// waits for another start's uncommitted change of the same object, so the second start meets it
+// made ("already exists") instead of a conflict; any other failure but a database that cannot be changed is tried again
 // a few times (metadata another attachment holds a moment), asking first whether it is made.
 // Empty on success, else the cause and the engine's words.
 QString aplicar(fb::Database& db, const std::function<bool()>& hecho,
-                const std::function<void(fb::Transaction&)>& cambio, FalloClave* clase)
+                const std::function<void(fb::Transaction&)>& cambio, FalloClave* clase,
+                fb::TransactionParams modo = fb::TransactionParams{}.waitingForLocks(10))
 {
     QString motor;
     for (int intento = 0; intento < 5; ++intento) {
         if (hecho())
             return {};
         try {
-            fb::Transaction tr(db, fb::TransactionParams{}.waitingForLocks(30));
+            fb::Transaction tr(db, modo);
             tr.start();
             cambio(tr);
             tr.commit();
@@ -551,7 +552,9 @@ QStringList CrearTablasHistorico(fb::Database& db, bool central)
                 {QStringLiteral("CREATE INDEX %1 ON HISTORICOCABECERASTICKET (CODIGOCLIENTE, FECHAALTA)")
                      .arg(IndicePendientesHistorico)});
         },
-        &clase);
+        // A table the tills' or the polls' transactions hold is not waited for: said, and tried
+        // again at the next start.
+        &clase, fb::TransactionParams{});
     if (!r.isEmpty())
         fallos << QStringLiteral("No se pudo crear el índice %1 de la tabla HISTORICOCABECERASTICKET%2. "
                                  "Mientras falte, la lista de tickets pendientes tarda más en mostrarse.%3"
