@@ -432,7 +432,8 @@ bool hayIndice(fb::Database& db, const QString& indice)
 bool hayFilaBloqueo(fb::Database& db)
 {
     return contar(db,
-                  QStringLiteral("SELECT COUNT(*) FROM BLOQUEOIMPORTACION WHERE IDBLOQUEOIMPORTACION = 1")) > 0;
+                  QStringLiteral("SELECT COUNT(*) FROM BLOQUEOIMPORTACION WHERE IDBLOQUEOIMPORTACION = 1")) >
+        0;
 }
 
 // One change, made when `hecho` says it is missing. Its transaction (unless `modo` says not to)
@@ -504,8 +505,9 @@ QStringList CrearTablasGestion(fb::Database& db)
             db, [&] { return hayFilaBloqueo(db); },
             [&](fb::Transaction& tr) {
                 fb::Statement st(tr);
-                st.prepare(QStringLiteral("INSERT INTO BLOQUEOIMPORTACION (IDBLOQUEOIMPORTACION, IDBASEDATOS) "
-                                          "VALUES (1, :Id)"));
+                st.prepare(
+                    QStringLiteral("INSERT INTO BLOQUEOIMPORTACION (IDBLOQUEOIMPORTACION, IDBASEDATOS) "
+                                   "VALUES (1, :Id)"));
                 st.setString(QStringLiteral("Id"), QUuid::createUuid().toString(QUuid::WithoutBraces));
                 st.execute();
             },

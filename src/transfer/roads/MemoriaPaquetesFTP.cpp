@@ -80,7 +80,8 @@ void TMemoriaPaquetesFTP::Abrir(const QString& ruta, const QString& usuario, con
         fb::Transaction tr(db_, fb::TransactionParams{});
         tr.start();
         fb::Statement st(tr);
-        st.prepare(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = '%1'").arg(Tabla));
+        st.prepare(
+            QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = '%1'").arg(Tabla));
         st.execute();
         const bool hay = st.fetch() && st.value(0).toLongLong() > 0;
         st.closeCursor();

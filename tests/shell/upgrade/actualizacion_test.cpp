@@ -359,7 +359,8 @@ TEST(TablasDeLasRutas, TwoFirstStartsAtOnceOnAServerBothEndWithTheTables)
         fb::Database gestion, historico;
         gestion.attach(servidor.path(b.gestion), servidor.user(), servidor.password());
         historico.attach(servidor.path(b.historico), servidor.user(), servidor.password());
-        EXPECT_EQ(entero(gestion, "SELECT COUNT(*) FROM BLOQUEOIMPORTACION WHERE IDBLOQUEOIMPORTACION = 1"), 1);
+        EXPECT_EQ(entero(gestion, "SELECT COUNT(*) FROM BLOQUEOIMPORTACION WHERE IDBLOQUEOIMPORTACION = 1"),
+                  1);
         EXPECT_EQ(entero(historico, "SELECT COUNT(*) FROM PAQUETESFTPRECIBIDOS"), 0);
         EXPECT_EQ(entero(historico, "SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = :N",
                          {{"N", IndicePendientesHistorico}}),
@@ -463,8 +464,8 @@ TEST(TablasDeLasRutas, ADatabaseTheStartCannotChangeIsSaidOnceAndNoRoadMakesATab
     }
     fb::Database db;
     db.attach(b.historico);
-    EXPECT_EQ(entero(db, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'PAQUETESFTPRECIBIDOS'"),
-              0);
+    EXPECT_EQ(
+        entero(db, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'PAQUETESFTPRECIBIDOS'"), 0);
 }
 
 // The head office's pending-ticket list is an ordered walk of the upgrade's index, not a sort
@@ -488,8 +489,8 @@ TEST(TablasDeLasRutas, PendingTicketsAreReadInTheOrderOfTheIndex)
     }
     db.detach();
     db.attach(tienda.historico);
-    EXPECT_EQ(entero(db, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'PAQUETESFTPRECIBIDOS'"),
-              0);
+    EXPECT_EQ(
+        entero(db, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'PAQUETESFTPRECIBIDOS'"), 0);
     EXPECT_EQ(entero(db, "SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = :N",
                      {{"N", IndicePendientesHistorico}}),
               0);

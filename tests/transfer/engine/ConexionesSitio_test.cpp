@@ -221,7 +221,8 @@ TEST(BloqueoImportacion, WithoutItsTableOrRowNoImportRuns)
         const traspasos::TBloqueoImportacion bloqueo(ruta, QStringLiteral("SYSDBA"), QString());
         EXPECT_FALSE(bloqueo.Obtenido());
         EXPECT_FALSE(bloqueo.Ocupado());
-        EXPECT_TRUE(bloqueo.Fallo().contains(QLatin1String("BLOQUEOIMPORTACION"))) << bloqueo.Fallo().toStdString();
+        EXPECT_TRUE(bloqueo.Fallo().contains(QLatin1String("BLOQUEOIMPORTACION")))
+            << bloqueo.Fallo().toStdString();
         EXPECT_TRUE(bloqueo.Fallo().contains(QLatin1String("no puede ejecutarse con seguridad")));
         ASSERT_TRUE(sitio.Conexiones.ConectarBDV7(ruta, false));
         EXPECT_FALSE(sitio.Conexiones.TriggersReparados);

@@ -41,14 +41,16 @@ TEST(ReconexionGeneracion, AServerStoppedAndStartedUnderTheWindowIsUsedAgainAtTh
         a.closeCursor();
         fb::Transaction& tr = dt.Conexiones.IBTransactionHistorico;
         fb::Statement c(tr), l(tr);
-        c.prepare("INSERT INTO HISTORICOCABECERASTICKET (IDTICKET, TIENDA, CAJA, SERIETICKET, NUMEROTICKET, "
-                  "CLIENTE, CODIGOCLIENTE, NOMBRECLIENTE, AGENTEVENTA, FECHAALTA, TOTALTICKET, TOTALCOBRADO, "
-                  "TOTALCOBRADOTARJETA, TOTALCOBRADOCREDITO, TOTALDESCUENTOS, ESTADOTICKET) VALUES (:ID, 2, 1, "
-                  "1, :ID, :CLI, :COD, 'Cliente', 1, :FECHA, 10, 10, 0, 0, 0, 'C')");
-        l.prepare("INSERT INTO HISTORICOLINEASTICKET (IDLINEASTICKET, TICKET, NUMEROLINEA, ARTICULO, "
-                  "CODIGOARTICULO, NOMBREARTICULO, IVA, PORCENTAJEIVA, DOBLESTOCK, DESCUENTO, PRECIO, "
-                  "PRECIOCONIVA, CANTIDAD1, CANTIDAD2, PRECIOMEDIOCOSTE, TOTALLINEA) VALUES (:ID, :ID, 1, 7001, "
-                  ":ART, 'Artículo', 1, 21, 0, 0, 10, 10, 1, 0, 0, 10)");
+        c.prepare(
+            "INSERT INTO HISTORICOCABECERASTICKET (IDTICKET, TIENDA, CAJA, SERIETICKET, NUMEROTICKET, "
+            "CLIENTE, CODIGOCLIENTE, NOMBRECLIENTE, AGENTEVENTA, FECHAALTA, TOTALTICKET, TOTALCOBRADO, "
+            "TOTALCOBRADOTARJETA, TOTALCOBRADOCREDITO, TOTALDESCUENTOS, ESTADOTICKET) VALUES (:ID, 2, 1, "
+            "1, :ID, :CLI, :COD, 'Cliente', 1, :FECHA, 10, 10, 0, 0, 0, 'C')");
+        l.prepare(
+            "INSERT INTO HISTORICOLINEASTICKET (IDLINEASTICKET, TICKET, NUMEROLINEA, ARTICULO, "
+            "CODIGOARTICULO, NOMBREARTICULO, IVA, PORCENTAJEIVA, DOBLESTOCK, DESCUENTO, PRECIO, "
+            "PRECIOCONIVA, CANTIDAD1, CANTIDAD2, PRECIOMEDIOCOSTE, TOTALLINEA) VALUES (:ID, :ID, 1, 7001, "
+            ":ART, 'Artículo', 1, 21, 0, 0, 10, 10, 1, 0, 0, 10)");
         for (int cliente = 1; cliente <= 8; ++cliente) {
             c.setInt("ID", 1000 + cliente);
             c.setInt("CLI", cliente);
