@@ -116,10 +116,11 @@ TextosAviso TextosErrorBD(const fb::FbError& error)
     };
     if (error.hasCode(fb::isc::read_only_database)) {
         const QString cual = error.database().isEmpty() ? QString() : QLatin1Char(' ') + error.database();
-        return {QStringLiteral("La base de datos%1 es de solo lectura").arg(cual),
-                conMotor(QStringLiteral("No se ha cambiado nada: la base de datos está puesta en modo de solo "
-                                        "lectura.\r\nPóngala en modo de lectura y escritura y vuelva a "
-                                        "intentarlo."))};
+        return {
+            QStringLiteral("La base de datos%1 es de solo lectura").arg(cual),
+            conMotor(QStringLiteral("No se ha cambiado nada: la base de datos está puesta en modo de solo "
+                                    "lectura.\r\nPóngala en modo de lectura y escritura y vuelva a "
+                                    "intentarlo."))};
     }
     // A connection this program had and lost (the server stopped or restarted, the network cut):
     // named, and attached again at its next use. A first connection the server refuses keeps the

@@ -151,7 +151,7 @@ void Database::reattach()
     for (Statement* s : statements_)
         s->dropLost();
     for (Transaction* t : transactions_)
-        t->handle_ = 0;
+        t->dropLost();
     if (handle_ != 0) {
         ISC_STATUS_ARRAY status;
         isc_detach_database(status, &handle_);
@@ -236,6 +236,7 @@ void Database::executeImmediate(Transaction& tr, const QString& sql)
     ISC_STATUS_ARRAY status;
     isc_dsql_execute_immediate(status, &handle_, tr.handle(), 0, text.constData(), 1, nullptr);
     checkStatus(status);
+    tr.markWritten();
 }
 
 void Database::executeImmediate(const QString& sql)

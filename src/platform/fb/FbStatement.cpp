@@ -559,6 +559,7 @@ void Statement::execute()
         isc_dsql_execute2(status, tr_->handle(), &handle_, 1, in, d_->out.get());
         tr_->database().checkStatus(status);
         singletonPending_ = true;
+        tr_->markWritten();
         return;
     }
     isc_dsql_execute(status, tr_->handle(), &handle_, 1, in);
@@ -570,6 +571,8 @@ void Statement::execute()
         throw FbError(e.iscCode(), e.sqlCode(), e.message() + overlongParams(), e.codes());
     }
     cursorOpen_ = isSelect();
+    if (!cursorOpen_)
+        tr_->markWritten();
 }
 
 // The engine does not say which value was too long: the text parameters longer than declared.

@@ -121,8 +121,40 @@ void Transaction::checkEnd(const ISC_STATUS* status)
     }
 }
 
+void Transaction::dropLost()
+{
+    if (handle_ != 0 && written_)
+        workLost_ = true;
+    handle_ = 0;
+    written_ = false;
+}
+
+// A commit never reports as done work that a lost connection took: it fails once, rolling back
+// what was done since on the new attachment, so a group is never committed in part.
+void Transaction::throwIfWorkLost()
+{
+    if (!workLost_)
+        return;
+    workLost_ = false;
+    if (inTransaction()) {
+        closeCursors();
+        ISC_STATUS_ARRAY status;
+        isc_rollback_transaction(status, &handle_);
+        handle_ = 0;
+    }
+    written_ = false;
+    FbError e(isc::network_error, -902,
+              QStringLiteral("Se ha perdido la conexión con la base de datos %1: lo que no se había "
+                             "confirmado no se ha guardado.")
+                  .arg(db_.path()),
+              {isc::network_error, isc::conn_lost});
+    e.setDatabase(db_.path());
+    throw e;
+}
+
 void Transaction::commit()
 {
+    throwIfWorkLost();
     if (!inTransaction())
         return;
     closeCursors();
@@ -131,20 +163,24 @@ void Transaction::commit()
     isc_commit_transaction(status, &handle_);
     checkEnd(status);
     handle_ = 0;
+    written_ = false;
 }
 
 void Transaction::commitRetaining()
 {
+    throwIfWorkLost();
     if (!inTransaction())
         return;
     ++counters().commits;
     ISC_STATUS_ARRAY status;
     isc_commit_retaining(status, &handle_);
     checkEnd(status);
+    written_ = false;
 }
 
 void Transaction::rollback()
 {
+    workLost_ = written_ = false;
     if (!inTransaction())
         return;
     closeCursors();
@@ -157,6 +193,7 @@ void Transaction::rollback()
 
 void Transaction::rollbackRetaining()
 {
+    workLost_ = written_ = false;
     if (!inTransaction())
         return;
     ISC_STATUS_ARRAY status;

@@ -56,25 +56,29 @@ public:
             start();
     }
 
-    // The mode its owner opened the connection in (commit or commit-retaining after each step).
-    // Neither a detach nor the destructor reads it: both roll back what is not committed.
-    EndAction defaultAction() const { return defaultAction_; }
-    void setDefaultAction(EndAction a) { defaultAction_ = a; }
+    // A detach and the destructor always roll back what is not committed.
     void end(EndAction a);
 
     Database& database() { return db_; }
     const TransactionParams& params() const { return params_; }
     void setParams(const TransactionParams& p) { params_ = p; }
     isc_tr_handle* handle() { return &handle_; }
+    // A statement changed rows in it since its last commit or rollback.
+    void markWritten() { written_ = true; }
 
 private:
     friend class Database;
     void closeCursors();
     void checkEnd(const ISC_STATUS* status);
+    // Its connection was attached again: the handle went with the old attachment, and with it
+    // whatever it had written and not committed.
+    void dropLost();
+    void throwIfWorkLost();
     Database& db_;
     TransactionParams params_;
-    EndAction defaultAction_ = EndAction::Commit;
     isc_tr_handle handle_ = 0;
+    bool written_ = false;
+    bool workLost_ = false;
 };
 
 } // namespace fb

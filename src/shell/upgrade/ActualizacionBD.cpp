@@ -83,6 +83,8 @@ namespace {
 
 // "object TABLE ... is in use": another attachment holds the table; metadata waits for it.
 constexpr long kObjetoEnUso = 335544453;
+// "no permission for ... access": the user may not change the database.
+constexpr long kSinPermiso = 335544352;
 
 // The engine's message on one line, the last of a notice: never a statement shown to a user.
 QString PalabrasMotor(const QString& mensaje)
@@ -431,32 +433,43 @@ bool hayIndice(fb::Database& db, const QString& indice)
 bool hayFilaBloqueo(fb::Database& db)
 {
     return contar(db,
-                  QStringLiteral("SELECT COUNT(*) FROM BLOQUEOIMPORTACION WHERE IDBLOQUEOIMPORTACION = 1")) > 0;
+                  QStringLiteral("SELECT COUNT(*) FROM BLOQUEOIMPORTACION WHERE IDBLOQUEOIMPORTACION = 1")) >
+        0;
 }
 
-// One change, made when `hecho` says it is missing. Its transaction waits for another start's
-// uncommitted change of the same object, so the second start meets it made ("already exists")
-// instead of a conflict; a conflict left over (metadata another attachment holds a moment) is
-// tried again a few times. Empty on success, else the engine's words.
+// One change, made when `hecho` says it is missing. Its transaction (unless `modo` says not to)
+// waits for another start's uncommitted change of the same object, so the second start meets it
+// made ("already exists") instead of a conflict; any other failure but a database that cannot be changed is tried again
+// a few times (metadata another attachment holds a moment), asking first whether it is made.
+// Empty on success, else the cause and the engine's words.
 QString aplicar(fb::Database& db, const std::function<bool()>& hecho,
-                const std::function<void(fb::Transaction&)>& cambio, FalloClave* clase)
+                const std::function<void(fb::Transaction&)>& cambio, FalloClave* clase,
+                fb::TransactionParams modo = fb::TransactionParams{}.waitingForLocks(10))
 {
     QString motor;
     for (int intento = 0; intento < 5; ++intento) {
         if (hecho())
             return {};
         try {
-            fb::Transaction tr(db, fb::TransactionParams{}.waitingForLocks(30));
+            fb::Transaction tr(db, modo);
             tr.start();
             cambio(tr);
             tr.commit();
             return {};
         } catch (const fb::FbError& e) {
             *clase = clasificar(e);
-            motor = PalabrasMotor(e.message());
+            // The cause in Spanish before the engine's words: what the user can change.
+            const QString causa = e.hasCode(fb::isc::read_only_database)
+                ? QStringLiteral("La base de datos es de solo lectura.\r\n")
+                : e.hasCode(kSinPermiso) ? QStringLiteral("El usuario de la base de datos no tiene permiso "
+                                                          "para cambiarla.\r\n")
+                                         : QString();
+            motor = causa + PalabrasMotor(e.message());
             if (hecho())
                 return {};
-            if (*clase != FalloClave::EnUso && !yaAplicada(e))
+            // A database that cannot be changed stays so; anything else may be another start's
+            // change of the same object in flight (a conflict, a duplicate in the system tables).
+            if (e.hasCode(fb::isc::read_only_database) || e.hasCode(kSinPermiso))
                 return motor;
         }
         QThread::msleep(100 * (intento + 1));
@@ -493,8 +506,9 @@ QStringList CrearTablasGestion(fb::Database& db)
             db, [&] { return hayFilaBloqueo(db); },
             [&](fb::Transaction& tr) {
                 fb::Statement st(tr);
-                st.prepare(QStringLiteral("INSERT INTO BLOQUEOIMPORTACION (IDBLOQUEOIMPORTACION, IDBASEDATOS) "
-                                          "VALUES (1, :Id)"));
+                st.prepare(
+                    QStringLiteral("INSERT INTO BLOQUEOIMPORTACION (IDBLOQUEOIMPORTACION, IDBASEDATOS) "
+                                   "VALUES (1, :Id)"));
                 st.setString(QStringLiteral("Id"), QUuid::createUuid().toString(QUuid::WithoutBraces));
                 st.execute();
             },
@@ -541,7 +555,9 @@ QStringList CrearTablasHistorico(fb::Database& db, bool central)
                 {QStringLiteral("CREATE INDEX %1 ON HISTORICOCABECERASTICKET (CODIGOCLIENTE, FECHAALTA)")
                      .arg(IndicePendientesHistorico)});
         },
-        &clase);
+        // A table the tills' or the polls' transactions hold is not waited for: said, and tried
+        // again at the next start.
+        &clase, fb::TransactionParams{});
     if (!r.isEmpty())
         fallos << QStringLiteral("No se pudo crear el índice %1 de la tabla HISTORICOCABECERASTICKET%2. "
                                  "Mientras falte, la lista de tickets pendientes tarda más en mostrarse.%3"

@@ -45,7 +45,8 @@ void TBloqueoImportacion::tomar()
             return;
         }
         fb::Statement id(tr_);
-        id.prepare(QStringLiteral("SELECT IDBASEDATOS FROM BLOQUEOIMPORTACION WHERE IDBLOQUEOIMPORTACION = 1"));
+        id.prepare(
+            QStringLiteral("SELECT IDBASEDATOS FROM BLOQUEOIMPORTACION WHERE IDBLOQUEOIMPORTACION = 1"));
         id.execute();
         if (id.fetch())
             id_ = id.value(0).toString().trimmed();

@@ -126,18 +126,11 @@ void cerrarBD(fb::Database& db)
 
 } // namespace
 
-bool TConexionesSitio::ConectarBDV7(const QString& ruta, bool modoCommit)
+bool TConexionesSitio::ConectarBDV7(const QString& ruta, bool /*modoCommit*/)
 {
     avisar(alCambiarV7_);
     cerrarBD(IBDBVorlan7SQL);
     if (!ruta.isEmpty()) {
-        if (modoCommit) {
-            autoParadaV7_.reset();
-            IBTransactionV7SQL.setDefaultAction(fb::EndAction::Commit);
-        } else {
-            autoParadaV7_ = fb::EndAction::CommitRetaining;
-            IBTransactionV7SQL.setDefaultAction(fb::EndAction::CommitRetaining);
-        }
         conectar(IBDBVorlan7SQL, ruta);
         TriggersReparados = false;
         repararTriggers();

@@ -4,7 +4,6 @@
 #include "platform/fb/Fb.h"
 #include <QString>
 #include <functional>
-#include <optional>
 #include <vector>
 
 namespace traspasos {
@@ -34,8 +33,10 @@ public:
     std::function<bool(const QString& ruta, QString& usuario, QString& clave)> PedirLogin;
 
     // Closes the Vorlan7 SQL connection (rolling back what its transactions did not commit; a
-    // connection found lost goes quietly) and, given a path, opens it there: commit mode (true) or commit-retaining mode (false). Returns
-    // whether the connection is open. A second failed open is thrown to the caller.
+    // connection found lost goes quietly) and, given a path, opens it there. Returns whether the
+    // connection is open. A second failed open is thrown to the caller. The second argument names
+    // the mode a caller means to work in; it changes nothing here, since every run commits where
+    // it means to and a close rolls back the rest.
     bool ConectarBDV7(const QString& ruta, bool modoCommit);
     bool ConectarBDHistorico(const QString& ruta);
     // The last open of the Vorlan7 SQL database found price triggers off while no import held
@@ -46,8 +47,6 @@ public:
     // An import step lost its connection (told once, naming the database): what follows it in
     // the same run is not tried. Cleared by the next open of a database.
     bool ConexionPerdida = false;
-    // What IBTransactionV7SQL does when its last dataset closes; none in commit mode.
-    std::optional<fb::EndAction> AccionAutoParadaV7() const { return autoParadaV7_; }
 
     // 1 switches the three price trigger families off, 0 on; committed in IBTTriggers.
     void ActivarTriggers(short desactivar);
@@ -71,7 +70,6 @@ private:
     static void avisar(const Avisos& lista);
     void conectar(fb::Database& db, const QString& ruta);
     void repararTriggers();
-    std::optional<fb::EndAction> autoParadaV7_ = fb::EndAction::Commit;
     Avisos alCambiarV7_, alCambiarHistorico_;
     int siguienteAviso_ = 0;
 };

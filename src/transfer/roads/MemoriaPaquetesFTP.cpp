@@ -104,7 +104,8 @@ void TMemoriaPaquetesFTP::Abrir(const QString& ruta, const QString& usuario, con
         fb::Transaction tr(db_, fb::TransactionParams{});
         tr.start();
         fb::Statement st(tr);
-        st.prepare(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = '%1'").arg(Tabla));
+        st.prepare(
+            QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = '%1'").arg(Tabla));
         st.execute();
         const bool hay = st.fetch() && st.value(0).toLongLong() > 0;
         st.closeCursor();
@@ -124,7 +125,6 @@ std::unique_ptr<TTomaPaquete> TMemoriaPaquetesFTP::Tomar(const QString& carpeta,
     std::unique_ptr<TTomaPaquete> toma(new TTomaPaquete(*this, claveDe(carpeta, nombre)));
     try {
         toma->tr_ = std::make_unique<fb::Transaction>(db_, fb::TransactionParams{});
-        toma->tr_->setDefaultAction(fb::EndAction::Rollback);
         toma->tr_->start();
         fb::Statement sel(*toma->tr_);
         sel.prepare(QStringLiteral("SELECT TAMANO, FECHASERVIDOR, HUELLA, ARCHIVADO, NOMBREARCHIVADO FROM %1 "

@@ -123,7 +123,8 @@ TEST(TextosErrorBD, AReadOnlyDatabaseAndALostConnectionNameTheDatabase)
     db.detach();
 
     const QString remota = "127.0.0.1/3050:/datos/HISTORICO.FDB";
-    fb::FbError perdida(fb::isc::network_error, -902, "Unable to complete network request to host \"127.0.0.1\".",
+    fb::FbError perdida(fb::isc::network_error, -902,
+                        "Unable to complete network request to host \"127.0.0.1\".",
                         {fb::isc::network_error});
     perdida.setDatabase(remota);
     const TextosAviso a = TextosErrorBD(perdida);

@@ -121,6 +121,30 @@ TEST(FbEngine, ServerLoginAndAStoppedServerUnderAConnection)
         ASSERT_TRUE(st.fetch());
         EXPECT_EQ(st.value(0).toString(), QStringLiteral("1,3,5"));
         st.closeCursor();
+        // Work written and not committed when the server went never passes for committed: after
+        // another transaction attached again, its commit fails once and keeps none of the group.
+        {
+            fb::Transaction grupo(db);
+            db.executeImmediate(grupo, "INSERT INTO T VALUES (7)");
+            servidor.stop();
+            ASSERT_TRUE(servidor.restart());
+            fb::Transaction otra(db);
+            otra.start();
+            otra.commit();
+            db.executeImmediate(grupo, "INSERT INTO T VALUES (8)");
+            try {
+                grupo.commit();
+                ADD_FAILURE() << "half a group committed after the connection came back";
+            } catch (const fb::FbError& e) {
+                EXPECT_TRUE(fb::connectionLost(e)) << e.message().toStdString();
+            }
+            EXPECT_NO_THROW(grupo.commit()); // said once
+            st.prepare("SELECT COUNT(*) FROM T WHERE ID IN (7, 8)");
+            st.execute();
+            ASSERT_TRUE(st.fetch());
+            EXPECT_EQ(st.value(0).toInt(), 0);
+            st.closeCursor();
+        }
         // Work left uncommitted when the server went is gone, and the close says nothing.
         db.executeImmediate(tr, "INSERT INTO T VALUES (6)");
         servidor.stop();

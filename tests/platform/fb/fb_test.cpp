@@ -328,7 +328,6 @@ TEST_F(FbTest, AConnectionClosedWithAnOpenTransactionLeavesNoneOfItsRows)
         auto db = std::make_unique<Database>();
         db->attach(t.path());
         auto tr = std::make_unique<Transaction>(*db);
-        tr->setDefaultAction(EndAction::CommitRetaining);
         db->executeImmediate(*tr, QStringLiteral("INSERT INTO T (ID) VALUES (%1)").arg(++id));
         tr->commitRetaining();
         db->executeImmediate(*tr, QStringLiteral("INSERT INTO T (ID) VALUES (%1)").arg(1000 + id));

@@ -1,7 +1,14 @@
-// links: tramexa_sitiodemo
+// links: tramexa_sitiodemo tramexa_transfer_roads
 // The history layout is the one before the start-up upgrade: its ten statements all run,
-// and the statements that later use what they add work on the upgraded store database.
+// and the statements that later use what they add work on the upgraded store database. The
+// tables the roads rely on are the upgrade's, on both databases, also with two starts at once.
+#include "FbServer.h"
 #include "FbTestDb.h"
+#include "transfer/engine/Avisos.h"
+#include "transfer/engine/BloqueoImportacion.h"
+#include "transfer/engine/SentenciasInformes.h"
+#include "transfer/roads/MemoriaPaquetesFTP.h"
+#include <thread>
 #include "services/dialogs/DialogosPrueba.h"
 #include "services/settings/ParametrosEnvio.h"
 #include "shell/upgrade/ActualizacionBD.h"
@@ -302,5 +309,189 @@ TEST(Actualizacion, StoreHistoryGetsTheSendDateIndexesItLacks)
     db.attach(ruta);
     EXPECT_EQ(entero(db, indices), 2);
     EXPECT_EQ(entero(db, "SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = \"IDXENVIOTICKETSFECHA\""),
+              0);
+}
+
+namespace {
+
+struct BasesVacias {
+    QTemporaryDir dir;
+    QString gestion = dir.filePath("VORLAN7.FDB");
+    QString historico = dir.filePath("HISTORICO.FDB");
+    BasesVacias()
+    {
+        scriptbd::crearBaseDatos(gestion, scriptbd::leerScript(scriptbd::kScriptGestion), false);
+        scriptbd::crearBaseDatos(historico, scriptbd::leerScript(scriptbd::kScriptHistorico), false);
+    }
+};
+
+} // namespace
+
+// Two head offices' first starts at once on one pair of databases of a server: both end with
+// the tables and neither fails; then their polls' memories take each package once.
+TEST(TablasDeLasRutas, TwoFirstStartsAtOnceOnAServerBothEndWithTheTables)
+{
+    testsupport::FbServer servidor;
+    ASSERT_TRUE(servidor.ok()) << servidor.error().toStdString();
+    for (int vuelta = 0; vuelta < 3; ++vuelta) {
+        SCOPED_TRACE(vuelta);
+        BasesVacias b;
+        QStringList fallos[2];
+        std::atomic<int> listos{0};
+        const auto arranque = [&](int i) {
+            try {
+                fb::Database gestion, historico;
+                gestion.attach(servidor.path(b.gestion), servidor.user(), servidor.password());
+                historico.attach(servidor.path(b.historico), servidor.user(), servidor.password());
+                ++listos;
+                while (listos < 2)
+                    std::this_thread::yield();
+                fallos[i] = CrearTablasGestion(gestion) + CrearTablasHistorico(historico, true);
+            } catch (const std::exception& e) {
+                fallos[i] << QString::fromUtf8(e.what());
+            }
+        };
+        std::thread a(arranque, 0), c(arranque, 1);
+        a.join();
+        c.join();
+        EXPECT_TRUE(fallos[0].isEmpty()) << fallos[0].join('\n').toStdString();
+        EXPECT_TRUE(fallos[1].isEmpty()) << fallos[1].join('\n').toStdString();
+        fb::Database gestion, historico;
+        gestion.attach(servidor.path(b.gestion), servidor.user(), servidor.password());
+        historico.attach(servidor.path(b.historico), servidor.user(), servidor.password());
+        EXPECT_EQ(entero(gestion, "SELECT COUNT(*) FROM BLOQUEOIMPORTACION WHERE IDBLOQUEOIMPORTACION = 1"),
+                  1);
+        EXPECT_EQ(entero(historico, "SELECT COUNT(*) FROM PAQUETESFTPRECIBIDOS"), 0);
+        EXPECT_EQ(entero(historico, "SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = :N",
+                         {{"N", IndicePendientesHistorico}}),
+                  1);
+        {
+            const traspasos::TBloqueoImportacion bloqueo(servidor.path(b.gestion), servidor.user(),
+                                                         servidor.password());
+            EXPECT_TRUE(bloqueo.Obtenido()) << bloqueo.Fallo().toStdString();
+            EXPECT_FALSE(bloqueo.IdBaseDatos().isEmpty());
+        }
+        if (vuelta > 0)
+            continue;
+        // The two polls' memories on that table: each of 24 packages held by one of them only.
+        traspasos::TAvisosRegistrados avisos[2];
+        std::vector<std::unique_ptr<TTomaPaquete>> tomas[2];
+        size_t tomados[2] = {0, 0};
+        listos = 0;
+        const auto sondeo = [&](int i) {
+            TMemoriaPaquetesFTP memoria(avisos[i]);
+            try {
+                memoria.Abrir(servidor.path(b.historico), servidor.user(), servidor.password());
+                ++listos;
+                while (listos < 2)
+                    std::this_thread::yield();
+                for (int n = 0; n < 24; ++n)
+                    if (auto t = memoria.Tomar("TIENDA0001", QString("V%1.zip").arg(n)))
+                        tomas[i].push_back(std::move(t));
+                tomados[i] = tomas[i].size();
+                ++listos;
+                while (listos < 4)
+                    std::this_thread::yield();
+                for (auto& t : tomas[i])
+                    t->Terminar();
+            } catch (const std::exception& e) {
+                ++listos;
+                ++listos;
+                ADD_FAILURE() << e.what();
+            }
+            tomas[i].clear();
+        };
+        std::thread p0([&] { sondeo(0); }), p1([&] { sondeo(1); });
+        p0.join();
+        p1.join();
+        EXPECT_EQ(tomados[0] + tomados[1], 24u);
+        EXPECT_EQ(entero(historico, "SELECT COUNT(*) FROM PAQUETESFTPRECIBIDOS"), 0);
+    }
+}
+
+// A management database the start cannot change (read-only) is said once, in Spanish, with the
+// engine's words last; the import on it then refuses saying why, and no poll memory is made on
+// the fly either.
+TEST(TablasDeLasRutas, ADatabaseTheStartCannotChangeIsSaidOnceAndNoRoadMakesATable)
+{
+    BasesVacias b;
+    testsupport::setReadOnly(b.gestion, true);
+    TSitioPrueba dt;
+    dt.Contexto.Parametros.RutaBDV7 = b.gestion;
+    {
+        dialogos_prueba::GuionDialogos guion;
+        guion.aceptar();
+        const QStringList fallos = ActualizarBDGestion(dt.Contexto);
+        ASSERT_EQ(fallos.size(), 1);
+        ASSERT_EQ(guion.mostrados().size(), 1u);
+        const QString texto = guion.ultimo().texto;
+        EXPECT_TRUE(texto.contains("BLOQUEOIMPORTACION")) << texto.toStdString();
+        EXPECT_TRUE(texto.contains("no puede ejecutarse con seguridad")) << texto.toStdString();
+        EXPECT_TRUE(texto.contains("La base de datos es de solo lectura.")) << texto.toStdString();
+        EXPECT_TRUE(texto.split("\r\n").last().contains("read-only")) << texto.toStdString();
+    }
+    {
+        const traspasos::TBloqueoImportacion bloqueo(b.gestion, "SYSDBA", {});
+        EXPECT_FALSE(bloqueo.Obtenido());
+        EXPECT_EQ(bloqueo.Fallo(), traspasos::TextoSinTablaBloqueo(b.gestion));
+    }
+    // Made once it can be changed; read-only again, the start has nothing to say and the
+    // import's refusal names the cause.
+    testsupport::setReadOnly(b.gestion, false);
+    {
+        dialogos_prueba::GuionDialogos guion;
+        EXPECT_TRUE(ActualizarBDGestion(dt.Contexto).isEmpty());
+    }
+    testsupport::setReadOnly(b.gestion, true);
+    {
+        dialogos_prueba::GuionDialogos guion;
+        EXPECT_TRUE(ActualizarBDGestion(dt.Contexto).isEmpty());
+        const traspasos::TBloqueoImportacion bloqueo(b.gestion, "SYSDBA", {});
+        EXPECT_FALSE(bloqueo.Obtenido());
+        EXPECT_FALSE(bloqueo.Ocupado());
+        EXPECT_TRUE(bloqueo.Fallo().startsWith("La base de datos " + b.gestion + " es de solo lectura"))
+            << bloqueo.Fallo().toStdString();
+    }
+
+    traspasos::TAvisosRegistrados avisos;
+    TMemoriaPaquetesFTP memoria(avisos);
+    try {
+        memoria.Abrir(b.historico, "SYSDBA", {});
+        ADD_FAILURE() << "the poll's memory opened without its table";
+    } catch (const ErrorMemoriaPaquetes& e) {
+        EXPECT_TRUE(e.message().contains("PAQUETESFTPRECIBIDOS")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains("arranque")) << e.message().toStdString();
+    }
+    fb::Database db;
+    db.attach(b.historico);
+    EXPECT_EQ(
+        entero(db, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'PAQUETESFTPRECIBIDOS'"), 0);
+}
+
+// The head office's pending-ticket list is an ordered walk of the upgrade's index, not a sort
+// of every pending ticket of the range; a store's history gets neither it nor the poll's table.
+TEST(TablasDeLasRutas, PendingTicketsAreReadInTheOrderOfTheIndex)
+{
+    QTemporaryDir dir;
+    sitiodemo::OpcionesSitio o;
+    o.escriturasForzadas = false;
+    const sitiodemo::RutasSitio central = sitiodemo::crearBasesSitio(dir.filePath("central"), o);
+    o.tipo = sitiodemo::TipoSitio::Tienda;
+    const sitiodemo::RutasSitio tienda = sitiodemo::crearBasesSitio(dir.filePath("tienda"), o);
+    fb::Database db;
+    db.attach(central.historico);
+    {
+        fb::Transaction tr(db);
+        fb::Statement st(tr);
+        st.prepare(SentenciaTicketsPendientes(CondicionesAlbaranesPendientes(true)));
+        const QString plan = st.plan();
+        EXPECT_TRUE(plan.contains("HCT ORDER " + IndicePendientesHistorico)) << plan.toStdString();
+    }
+    db.detach();
+    db.attach(tienda.historico);
+    EXPECT_EQ(
+        entero(db, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'PAQUETESFTPRECIBIDOS'"), 0);
+    EXPECT_EQ(entero(db, "SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = :N",
+                     {{"N", IndicePendientesHistorico}}),
               0);
 }

@@ -63,13 +63,7 @@ TEST_F(Conexiones, EmptyPathOnlyClosesAndReopeningRollsBack)
     ASSERT_TRUE(dt.Conexiones.ConectarBDV7(ruta, true));
     EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM GAMAS WHERE IDGAMAS IN (76, 77)")), 1);
     EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM GAMAS WHERE IDGAMAS = 76")), 1);
-    EXPECT_EQ(tr().defaultAction(), fb::EndAction::Commit);
-    EXPECT_FALSE(dt.Conexiones.AccionAutoParadaV7().has_value());
-
-    // Commit mode first, commit-retaining mode next: both actions change.
     ASSERT_TRUE(dt.Conexiones.ConectarBDV7(ruta, false));
-    EXPECT_EQ(tr().defaultAction(), fb::EndAction::CommitRetaining);
-    EXPECT_EQ(dt.Conexiones.AccionAutoParadaV7(), fb::EndAction::CommitRetaining);
     EXPECT_FALSE(dt.Conexiones.ConectarBDV7(QString(), false));
     EXPECT_FALSE(dt.Conexiones.IBDBVorlan7SQL.connected());
 }
@@ -227,7 +221,8 @@ TEST(BloqueoImportacion, WithoutItsTableOrRowNoImportRuns)
         const traspasos::TBloqueoImportacion bloqueo(ruta, QStringLiteral("SYSDBA"), QString());
         EXPECT_FALSE(bloqueo.Obtenido());
         EXPECT_FALSE(bloqueo.Ocupado());
-        EXPECT_TRUE(bloqueo.Fallo().contains(QLatin1String("BLOQUEOIMPORTACION"))) << bloqueo.Fallo().toStdString();
+        EXPECT_TRUE(bloqueo.Fallo().contains(QLatin1String("BLOQUEOIMPORTACION")))
+            << bloqueo.Fallo().toStdString();
         EXPECT_TRUE(bloqueo.Fallo().contains(QLatin1String("no puede ejecutarse con seguridad")));
         ASSERT_TRUE(sitio.Conexiones.ConectarBDV7(ruta, false));
         EXPECT_FALSE(sitio.Conexiones.TriggersReparados);
