@@ -36,22 +36,6 @@ QStringList ficheros(const QString& carpeta)
     return QDir(carpeta).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
-// NUMEROTICKETS of a package's totals.
-qint64 ticketsDe(const QString& zip)
-{
-    QTemporaryDir d;
-    TUnZip u;
-    u.setArcName(zip);
-    u.setExtrPath(d.path());
-    if (!u.Execute())
-        return -1;
-    const data::Packet p = data::readPacketFile(d.filePath(QStringLiteral("Totales_Ticket.QV")));
-    for (size_t i = 0; i < p.fields.size(); ++i)
-        if (p.fields[i].name.compare(QLatin1String("NUMEROTICKETS"), Qt::CaseInsensitive) == 0)
-            return p.rows.at(0).at(i).toLongLong();
-    return -1;
-}
-
 // Waits up to `ms` for `hecho`; false when it never came.
 bool esperar(const std::function<bool()>& hecho, int ms)
 {
@@ -104,8 +88,8 @@ protected:
                      const QString& claveBD = {})
     {
         const QString carpeta = dir_.filePath(nombre);
-        sitiodemo::escribirEnvioTPV(carpeta, rutas, sitiodemo::TipoSitio::Central, dir_.filePath("intercambio"),
-                                    QStringLiteral("TIENDA01"));
+        sitiodemo::escribirEnvioTPV(carpeta, rutas, sitiodemo::TipoSitio::Central,
+                                    dir_.filePath("intercambio"), QStringLiteral("TIENDA01"));
         ini::IniFile f(carpeta + QStringLiteral("/Envio_TPV.ini"));
         const QString c = QStringLiteral("Conexion");
         f.writeString(c, QStringLiteral("FTP_Direccion"), QStringLiteral("127.0.0.1:%1").arg(srv_.port()));
@@ -125,9 +109,13 @@ protected:
     {
         const QString destino = tienda_ + QStringLiteral("/p%1.zip").arg(p);
         ASSERT_TRUE(QFile::copy(datos_->filePath(QStringLiteral("p%1.zip").arg(p)), destino));
-        QFile::setPermissions(destino, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
+        QFile::setPermissions(destino,
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
     }
-    static qint64 tickets(int p) { return ticketsDe(datos_->filePath(QStringLiteral("p%1.zip").arg(p))); }
+    static qint64 tickets(int p)
+    {
+        return paquetes::ticketsDelPaquete(datos_->filePath(QStringLiteral("p%1.zip").arg(p)));
+    }
 
     // The program as a service starts it: no display, no Qt platform chosen.
     static std::unique_ptr<QProcess> iniciar(const QString& carpeta, const QStringList& argumentos)
@@ -226,7 +214,8 @@ TEST_F(Sondeo, TwoPollersFromTwoFoldersAtOnceTakeEachPackageOnce)
         ASSERT_TRUE(p->waitForFinished(180000));
         EXPECT_EQ(p->exitCode(), 0) << p->readAll().toStdString();
     }
-    const QString diarios = leer(a + QStringLiteral("/Tramexa.log")) + leer(b + QStringLiteral("/Tramexa.log"));
+    const QString diarios = leer(a + QStringLiteral("/Tramexa.log")) +
+        leer(b + QStringLiteral("/Tramexa.log"));
     EXPECT_EQ(paquetes::ticketsEn(historico_), esperados) << diarios.toStdString();
     EXPECT_EQ(ficheros(tienda_), QStringList()) << diarios.toStdString();
     EXPECT_EQ(ficheros(tienda_ + QStringLiteral("/PROCESADOS")),
@@ -246,7 +235,7 @@ TEST_F(Sondeo, SigtermInTheMiddleOfAnImportKeepsWholeTicketsAndTheNextRunBringsT
     QFile::setPermissions(tienda_ + QStringLiteral("/mes.zip"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
     const qint64 antes = paquetes::ticketsEn(s.central.historico);
-    const qint64 esperados = antes + ticketsDe(zip);
+    const qint64 esperados = antes + paquetes::ticketsDelPaquete(zip);
     const QString central = programa(QStringLiteral("central"), s.central);
 
     auto p = iniciar(central, {});
@@ -260,13 +249,15 @@ TEST_F(Sondeo, SigtermInTheMiddleOfAnImportKeepsWholeTicketsAndTheNextRunBringsT
     EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p->exitCode(), 1);
     const QString diario = leer(central + QStringLiteral("/Tramexa.log"));
-    EXPECT_TRUE(diario.contains(QStringLiteral("Sondeo: detenido por una señal (SIGTERM)"))) << diario.toStdString();
+    EXPECT_TRUE(diario.contains(QStringLiteral("Sondeo: detenido por una señal (SIGTERM)")))
+        << diario.toStdString();
     const qint64 dentro = paquetes::ticketsEn(s.central.historico);
     EXPECT_LT(dentro, esperados) << "the import ended before the signal";
     // Whole tickets: none of those in lacks its lines.
-    EXPECT_EQ(testsupport::entero(s.central.historico,
-                                  QStringLiteral("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET H WHERE NOT EXISTS "
-                                                 "(SELECT 1 FROM HISTORICOLINEASTICKET L WHERE L.TICKET = H.IDTICKET)")),
+    EXPECT_EQ(testsupport::entero(
+                  s.central.historico,
+                  QStringLiteral("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET H WHERE NOT EXISTS "
+                                 "(SELECT 1 FROM HISTORICOLINEASTICKET L WHERE L.TICKET = H.IDTICKET)")),
               0);
     EXPECT_EQ(ficheros(tienda_), QStringList{QStringLiteral("mes.zip")}) << diario.toStdString();
 
@@ -289,21 +280,20 @@ TEST_F(Sondeo, ADatabaseServerDownAtTheStartIsUsedAtTheNextPollOnceItIsBack)
     servidor.stop();
     const QString log = central + QStringLiteral("/Tramexa.log");
     auto p = iniciar(central, {QStringLiteral("--intervalo"), QStringLiteral("1")});
-    ASSERT_TRUE(esperar([&] { return leer(log).contains(QStringLiteral("Sondeo: No se ha podido iniciar")); },
-                        60000))
+    ASSERT_TRUE(
+        esperar([&] { return leer(log).contains(QStringLiteral("Sondeo: No se ha podido iniciar")); }, 60000))
         << leer(log).toStdString();
     EXPECT_EQ(ficheros(tienda_), QStringList{QStringLiteral("p0.zip")});
     ASSERT_TRUE(servidor.restart());
-    EXPECT_TRUE(esperar([&] { return leer(log).contains(QStringLiteral("Comprobación FTP terminada: 1 paquete")); },
-                        120000))
+    EXPECT_TRUE(esperar(
+        [&] { return leer(log).contains(QStringLiteral("Comprobación FTP terminada: 1 paquete")); }, 120000))
         << leer(log).toStdString();
     testsupport::senalar(*p, SIGTERM);
     ASSERT_TRUE(p->waitForFinished(30000));
     // Stopped between two polls, the last of which was clean.
     EXPECT_EQ(p->exitCode(), 0) << leer(log).toStdString();
     EXPECT_EQ(ficheros(tienda_), QStringList());
-    EXPECT_EQ(testsupport::entero(historico,
-                                  QStringLiteral("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET"), servidor.user(),
-                                  servidor.password()),
+    EXPECT_EQ(testsupport::entero(historico, QStringLiteral("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET"),
+                                  servidor.user(), servidor.password()),
               antes + tickets(0));
 }

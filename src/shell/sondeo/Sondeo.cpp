@@ -41,7 +41,8 @@ TOpcionesSondeo LeerArgumentosSondeo(const QStringList& argumentos)
         else if (a == QLatin1String("--intervalo") && i + 1 < argumentos.size())
             segundos(argumentos[++i]);
         else
-            o.Error = QStringLiteral("Argumento desconocido: \"%1\". Use --help para ver los argumentos.").arg(a);
+            o.Error =
+                QStringLiteral("Argumento desconocido: \"%1\". Use --help para ver los argumentos.").arg(a);
     }
     return o;
 }
@@ -85,13 +86,14 @@ std::unique_ptr<QLockFile> bloquear(QString& mensaje)
     std::unique_ptr<QLockFile> bloqueo = BloquearCarpeta(sys::programFolder(), kBloqueoSondeo, otro);
     if (bloqueo)
         return bloqueo;
-    mensaje = otro == 0 ? QStringLiteral("No se puede crear el bloqueo %1 en la carpeta del programa %2: no se "
-                                         "comprueba nada sin él.")
-                              .arg(kBloqueoSondeo, carpeta)
-                        : QStringLiteral("Otra copia de tramexa-sondeo (proceso %1) comprueba ya el FTP desde la "
-                                         "carpeta %2: esta copia no se inicia.")
-                              .arg(qMax<qint64>(otro, 0))
-                              .arg(carpeta);
+    mensaje = otro == 0
+        ? QStringLiteral("No se puede crear el bloqueo %1 en la carpeta del programa %2: no se "
+                         "comprueba nada sin él.")
+              .arg(kBloqueoSondeo, carpeta)
+        : QStringLiteral("Otra copia de tramexa-sondeo (proceso %1) comprueba ya el FTP desde la "
+                         "carpeta %2: esta copia no se inicia.")
+              .arg(qMax<qint64>(otro, 0))
+              .arg(carpeta);
     return nullptr;
 }
 
@@ -102,7 +104,8 @@ Inicio iniciar(TContextoSitio& sitio, int& minutos)
 {
     // Without its settings the start would open whatever databases the defaults name.
     if (!QFileInfo::exists(FicheroConfiguracionEnvios())) {
-        linea(QStringLiteral("No existe el fichero de configuración %1: configure los envíos desde el programa.")
+        linea(QStringLiteral(
+                  "No existe el fichero de configuración %1: configure los envíos desde el programa.")
                   .arg(FicheroConfiguracionEnvios()));
         return Inicio::SinAjustes;
     }

@@ -9,10 +9,10 @@
 class TContextoSitio;
 
 struct TOpcionesSondeo {
-    bool UnaVez = false;     // one poll and end (a scheduler's run)
-    int Intervalo = 0;       // seconds between polls; 0: TiempoComprobacion of the settings
-    bool Ayuda = false;      // --help: the text and nothing else
-    QString Error;           // bad arguments, in Spanish; the program ends with 2
+    bool UnaVez = false; // one poll and end (a scheduler's run)
+    int Intervalo = 0;   // seconds between polls; 0: TiempoComprobacion of the settings
+    bool Ayuda = false;  // --help: the text and nothing else
+    QString Error;       // bad arguments, in Spanish; the program ends with 2
 };
 
 // What every line of this program starts with in the log.

@@ -74,7 +74,8 @@ public:
     TMemoriaPaquetesFTP(const TMemoriaPaquetesFTP&) = delete;
     TMemoriaPaquetesFTP& operator=(const TMemoriaPaquetesFTP&) = delete;
 
-    // A connection of its own to the history database; the table is made when it is missing.
+    // A connection of its own to the history database. The table is made by the start's upgrade,
+    // never here: without it the poll does not run.
     // Throws ErrorMemoriaPaquetes.
     void Abrir(const QString& ruta, const QString& usuario, const QString& clave);
     bool Abierta() const { return db_.connected(); }

@@ -29,22 +29,6 @@ using testsupport::esperarFichero;
 
 const char* const kOrden = "TRAMEXA_PRUEBA_COMPROBACION";
 
-// NUMEROTICKETS of a package's totals.
-qint64 ticketsDe(const QString& zip)
-{
-    QTemporaryDir d;
-    TUnZip u;
-    u.setArcName(zip);
-    u.setExtrPath(d.path());
-    if (!u.Execute())
-        return -1;
-    const data::Packet p = data::readPacketFile(d.filePath(QStringLiteral("Totales_Ticket.QV")));
-    for (size_t i = 0; i < p.fields.size(); ++i)
-        if (p.fields[i].name.compare(QLatin1String("NUMEROTICKETS"), Qt::CaseInsensitive) == 0)
-            return p.rows.at(0).at(i).toLongLong();
-    return -1;
-}
-
 QStringList ficheros(const QString& carpeta)
 {
     return QDir(carpeta).entryList(QDir::Files | QDir::Hidden, QDir::Name);
@@ -122,7 +106,8 @@ TEST(DosComprobaciones, TwoPollsAtOnceTakeEveryPackageOnceAndArchiveItOnce)
             archivados << nombre + QStringLiteral(".PROCESADO");
         }
         for (int p = 0; p < kPaquetes; ++p)
-            esperados += ticketsDe(datos.filePath(QStringLiteral("v%1p%2.zip").arg(v).arg(p)));
+            esperados += paquetes::ticketsDelPaquete(
+                datos.filePath(QStringLiteral("v%1p%2.zip").arg(v).arg(p)));
         const QString senal = datos.filePath(QStringLiteral("vamos%1").arg(v));
         QDir().mkpath(datos.filePath(QStringLiteral("compartida")));
         std::unique_ptr<QProcess> procesos[2];

@@ -1,6 +1,7 @@
 #pragma once
 // Demo head office and store "0001" in one folder, and ticket packages of the store written
 // by the engine's package writer and packed with TZip, as the store's send makes them.
+#include "platform/data/DataPacket.h"
 #include "platform/fb/Fb.h"
 #include "services/settings/ParametrosEnvio.h"
 #include "services/zip/UnZip.h"
@@ -163,6 +164,22 @@ inline bool paqueteDelMes(const Sitios& s, int veces, const QString& zip, const 
     u.setArcName(zip);
     u.setExtrPath(carpeta);
     return u.Execute();
+}
+
+// NUMEROTICKETS of a package's totals; -1 when it cannot be read.
+inline qint64 ticketsDelPaquete(const QString& zip)
+{
+    QTemporaryDir d;
+    TUnZip u;
+    u.setArcName(zip);
+    u.setExtrPath(d.path());
+    if (!u.Execute())
+        return -1;
+    const data::Packet p = data::readPacketFile(d.filePath(QStringLiteral("Totales_Ticket.QV")));
+    for (size_t i = 0; i < p.fields.size(); ++i)
+        if (p.fields[i].name.compare(QLatin1String("NUMEROTICKETS"), Qt::CaseInsensitive) == 0)
+            return p.rows.at(0).at(i).toLongLong();
+    return -1;
 }
 
 inline void ajustesCentral(TParametrosEnvio& parametros, const Sitios& s)
