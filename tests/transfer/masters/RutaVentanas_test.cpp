@@ -274,7 +274,9 @@ TEST_F(RutaVentanas, HeadOfficeExportReachesTheStoresAndTheStoreImportsIt)
                 .match(fin);
         ASSERT_TRUE(m.hasMatch()) << fin.toStdString();
         EXPECT_GT(m.captured(1).toInt(), 0);
-        EXPECT_EQ(m.captured(1).toInt() + m.captured(2).toInt(), articulos) << fin.toStdString();
+        // An article the store had as it comes is neither.
+        EXPECT_LE(m.captured(1).toInt() + m.captured(2).toInt(), articulos) << fin.toStdString();
+        EXPECT_EQ(Lector(tienda.gestion).entero(QStringLiteral("SELECT COUNT(*) FROM ARTICULOS")), articulos);
         // "Resúmen de la Importación" opens that summary.
         AbiertoPorEscritorio abierto;
         TFormImportacionDatosV7SQL v(datos.Contexto);
@@ -563,6 +565,8 @@ TEST_F(RutaVentanas, TheImportRoadNamesATableThatFailedAndKeepsWhatWasToldInItsS
     ASSERT_NO_FATAL_FAILURE(articulosEnLaTienda());
     {
         Lector t(tienda.gestion);
+        // Brands that differ here, so that the import writes them.
+        t.db.executeImmediate(QStringLiteral("UPDATE MARCAS SET NOMBRE = 'Cambiada'"));
         t.db.executeImmediate(QStringLiteral("CREATE EXCEPTION MARCA_MALA 'Marca rechazada'"));
         t.db.executeImmediate(QStringLiteral("CREATE TRIGGER TRPRUEBA FOR MARCAS BEFORE INSERT OR UPDATE AS "
                                              "BEGIN EXCEPTION MARCA_MALA; END"));

@@ -152,3 +152,49 @@ TEST_F(ImportacionRechazada, ADamagedPackageIsOneFailure)
     EXPECT_FALSE(lineas[2].isEmpty());
     EXPECT_EQ(guardado(), antes);
 }
+
+// The same package twice: the second import writes no row (the change dates stay) and counts
+// none as updated; a value changed at the head office is one update, of that row alone.
+TEST_F(ImportacionRechazada, ARowCountsAsUpdatedOnlyWhenAValueChanged)
+{
+    ASSERT_NO_FATAL_FAILURE(paquete({}));
+    TResultadoImportacionMaestros r = importar();
+    ASSERT_TRUE(r.Completo) << r.Fin.toStdString() << avisos.Todo().toStdString();
+    QStringList tablas;
+    for (const char* t : {"ACTIVIDADESARTICULOS", "FAMILIASARTICULOS", "MARCAS", "TABLAIVA", "TARIFAS"})
+        tablas << QString::fromLatin1(t);
+    const auto todo = [&] {
+        QStringList l = guardado();
+        for (const QString& t : tablas)
+            l << t << filas(rutasTienda.gestion, QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(t));
+        return l;
+    };
+    const QStringList antes = todo();
+    r = importar();
+    ASSERT_TRUE(r.Completo) << r.Fin.toStdString();
+    ASSERT_FALSE(r.Resumen.isEmpty());
+    for (const QString& l : r.Resumen)
+        EXPECT_TRUE(l.contains(QStringLiteral(": 0 insertados, 0 actualizados, 0 rechazados"))) << l.toStdString();
+    EXPECT_EQ(todo(), antes);
+
+    const QString codigo = filas(central.gestion, QStringLiteral("SELECT FIRST 1 CODIGO FROM ARTICULOS ORDER BY 1"))
+                               .value(0);
+    testsupport::enConexionPropia(central.gestion, QStringLiteral("SYSDBA"), QString(), [&](fb::Transaction& tr) {
+        fb::Statement st(tr);
+        st.prepare(QStringLiteral("UPDATE ARTICULOS SET NOMBRE = 'Nombre nuevo' WHERE CODIGO = :C"));
+        st.setString(QStringLiteral("C"), codigo);
+        st.execute();
+        return 0;
+    });
+    ASSERT_NO_FATAL_FAILURE(paquete({}));
+    r = importar();
+    ASSERT_TRUE(r.Completo) << r.Fin.toStdString();
+    const QString articulos = TablaDeTipo(TitulosArticulos, taArticulos) + QLatin1Char(':');
+    for (const QString& l : r.Resumen)
+        EXPECT_TRUE(l.contains(l.startsWith(articulos) ? QStringLiteral(": 0 insertados, 1 actualizados")
+                                                       : QStringLiteral(": 0 insertados, 0 actualizados")))
+            << l.toStdString();
+    EXPECT_EQ(filas(rutasTienda.gestion,
+                    QStringLiteral("SELECT NOMBRE FROM ARTICULOS WHERE CODIGO = '%1'").arg(codigo)),
+              QStringList{QStringLiteral("Nombre nuevo")});
+}
