@@ -40,6 +40,8 @@ public:
     // The tables of a package whose ids the rows of `tabla` are translated by: when one of them
     // could not be imported at all, this one cannot be either.
     static QStringList TablasReferidas(const QString& tabla);
+    // The columns the rows of `tabla` are found by: a file without one of them is refused.
+    QStringList ColumnasClave(int tipo, const QString& tabla) { return columnasClave(tipo, tabla); }
 
     // Where the photos of the articles lie ("Fotos" inside it); empty: the table files' folder.
     QString CarpetaFotos;

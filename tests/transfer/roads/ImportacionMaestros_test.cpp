@@ -99,6 +99,16 @@ TEST_F(ImportacionRechazada, ARefusedArticleFileIsOneFailureAndChangesNothing)
         // The articles take their family from it: tried, they would lose it.
         {"families cut short", cortar, "FAMILIASARTICULOS.QV", taFamilias},
         {"not a table file", [](const QString& f) { escribir(f, "esto no es una tabla"); }, "ARTICULOS.QV"},
+        {"a DOCTYPE among its rows",
+         [](const QString& f) {
+             QFile l(f);
+             ASSERT_TRUE(l.open(QIODevice::ReadOnly));
+             QByteArray texto = l.readAll();
+             l.close();
+             texto.replace("<ROWDATA>", "<ROWDATA><!DOCTYPE x [<!ENTITY a \"b\">]>");
+             escribir(f, texto);
+         },
+         "ARTICULOS.QV"},
         {"without its key column",
          [](const QString& f) {
              QFile l(f);
@@ -111,27 +121,43 @@ TEST_F(ImportacionRechazada, ARefusedArticleFileIsOneFailureAndChangesNothing)
          },
          "no tiene la columna CODIGO"},
     };
+    const auto maestros = [&] {
+        return filas(rutasTienda.gestion, QStringLiteral("SELECT * FROM FAMILIASARTICULOS ORDER BY 1")) +
+            filas(rutasTienda.gestion, QStringLiteral("SELECT * FROM MARCAS ORDER BY 1"));
+    };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
         const QString titulo = TablaDeTipo(TitulosArticulos, c.tipo);
         ASSERT_NO_FATAL_FAILURE(paquete(c.estropear, TablaDeTipo(TablasArticulos, c.tipo)));
-        const QStringList antes = guardado();
+        // A master the package would change, so that a table imported before the refused one
+        // would show.
+        testsupport::enConexionPropia(rutasTienda.gestion, QStringLiteral("SYSDBA"), QString(),
+                                      [](fb::Transaction& tr) {
+                                          fb::Statement st(tr);
+                                          st.prepare(QStringLiteral("UPDATE MARCAS SET NOMBRE = 'Tienda'"));
+                                          st.execute();
+                                          return 0;
+                                      });
+        const QStringList antes = guardado() + maestros();
         avisos.registros.clear();
         const TResultadoImportacionMaestros r = importar();
         EXPECT_FALSE(r.Completo);
-        EXPECT_TRUE(r.TablasFallidas.contains(titulo)) << r.TablasFallidas.join(',').toStdString();
-        ASSERT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tFallo), 1) << avisos.Todo().toStdString();
-        QString fallo;
-        for (const auto& a : avisos.registros)
-            if (a.tipo == traspasos::TAvisosRegistrados::tFallo)
-                fallo = a.texto;
-        EXPECT_TRUE(fallo.startsWith(QStringLiteral("No se ha importado la tabla ") + titulo +
-                                     QStringLiteral(".\r\n")))
-            << fallo.toStdString();
-        EXPECT_TRUE(fallo.contains(QString::fromUtf8(c.dice))) << fallo.toStdString();
+        EXPECT_EQ(r.TablasFallidas, QStringList{titulo});
+        // One text, the closing one: the window's one box, the job's one line.
+        EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tFallo), 0) << avisos.Todo().toStdString();
+        const QString& fin = r.Fin;
+        EXPECT_TRUE(fin.startsWith(QStringLiteral("No se ha importado el paquete Articulos_y_Precios.zip: su tabla ") +
+                                   titulo + QStringLiteral(" (")))
+            << fin.toStdString();
+        EXPECT_TRUE(fin.contains(QStringLiteral("No se ha importado ningún dato. Pida a la central que envíe el "
+                                                "paquete de nuevo.")))
+            << fin.toStdString();
+        EXPECT_TRUE(fin.contains(QString::fromUtf8(c.dice))) << fin.toStdString();
+        EXPECT_FALSE(fin.contains(QStringLiteral(".importacion-"))) << fin.toStdString();
+        EXPECT_FALSE(fin.contains(QStringLiteral("Tablas con errores"))) << fin.toStdString();
         for (const char* sql : {"SELECT ", "INSERT ", "UPDATE "})
-            EXPECT_FALSE(fallo.contains(QLatin1String(sql))) << fallo.toStdString();
-        EXPECT_EQ(guardado(), antes);
+            EXPECT_FALSE(fin.contains(QLatin1String(sql))) << fin.toStdString();
+        EXPECT_EQ(guardado() + maestros(), antes);
         EXPECT_EQ(avisos.esperas, 0);
     }
 }
