@@ -98,7 +98,7 @@ protected:
 
     // Job "3" on the store, sent the signal once the triggers are off; its exit code (-1 when
     // it did not end normally) and log.
-    std::pair<int, QString> importarYDetener(int senal, int esperaMs = 300)
+    std::pair<int, QString> importarYDetener(int senal, int esperaMs = 100)
     {
         QProcess p;
         testsupport::iniciarTramexa(p, tienda, {"3"});
