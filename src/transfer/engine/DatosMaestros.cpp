@@ -168,7 +168,7 @@ bool TDatosMaestros::nuloFila(const TFilaTraspaso& fila, const QString& columna)
 QString TDatosMaestros::seleccionConValores(const QString& tabla, const QString& id, bool conFoto)
 {
     columnasComparadas_.clear();
-    QString r = QStringLiteral("SELECT ") + id;
+    QString columnas;
     QStringList asignadas = ListaAsignacionesUpdate.split(QLatin1Char(','), Qt::SkipEmptyParts);
     if (conFoto)
         asignadas << QStringLiteral("FOTO=:FOTO");
@@ -177,9 +177,12 @@ QString TDatosMaestros::seleccionConValores(const QString& tabla, const QString&
         if (c.isEmpty() || columnasComparadas_.contains(c, Qt::CaseInsensitive))
             continue;
         columnasComparadas_ << c;
-        r += QStringLiteral(", ") + tabla + QLatin1Char('.') + c;
+        columnas += (columnas.isEmpty() ? QString() : QStringLiteral(", ")) + tabla + QLatin1Char('.') + c;
     }
-    return r;
+    seleccionValores_ = columnas.isEmpty()
+        ? QString()
+        : QStringLiteral("SELECT %1 FROM %2\r\nWHERE %2.ID%2 = :ParIdValores").arg(columnas, tabla);
+    return QStringLiteral("SELECT ") + id;
 }
 
 const QVariant* TDatosMaestros::valorExistente(const QString& columna) const
@@ -275,18 +278,26 @@ int TDatosMaestros::buscarExistente(int* idEncontrado)
     int cuenta = 0;
     std::optional<int> menor;
     existentes_.clear();
-    const int valores = std::min(int(columnasComparadas_.size()), select_->columnCount() - 1);
     while (select_->fetch()) {
         ++cuenta;
         const int id = select_->value(0).toInt();
-        if (!menor || id < *menor) {
+        if (!menor || id < *menor)
             menor = id;
-            existentes_.resize(size_t(std::max(0, valores)));
-            for (int i = 0; i < valores; ++i)
-                existentes_[size_t(i)] = select_->value(i + 1);
-        }
     }
     select_->closeCursor();
+    // What the row found holds, by its key, for the update to be compared with: a look-up of
+    // every column for a code not here would cost each new row more than its id alone.
+    if (menor && !seleccionValores_.isEmpty()) {
+        fb::Statement& v = sentencias_.get(select_->transaction(), seleccionValores_);
+        poner(v, QStringLiteral("ParIdValores"), *menor);
+        v.execute();
+        if (v.fetch()) {
+            existentes_.resize(size_t(std::min(int(columnasComparadas_.size()), v.columnCount())));
+            for (size_t i = 0; i < existentes_.size(); ++i)
+                existentes_[i] = v.value(int(i));
+        }
+        v.closeCursor();
+    }
     if (idEncontrado && menor)
         *idEncontrado = *menor;
     return cuenta;

@@ -116,8 +116,8 @@ private:
     int indiceFila(const TFilaTraspaso& fila, const QString& columna);
     QVariant valorFila(const TFilaTraspaso& fila, const QString& columna);
     bool nuloFila(const TFilaTraspaso& fila, const QString& columna);
-    // "SELECT <id>, <the update's columns> FROM <tabla>": the look-up reads what the row holds
-    // here, so that an update that would change nothing is not run.
+    // "SELECT <id>" of the look-up; besides, the statement that reads what a row found holds in
+    // the update's columns, so that an update that would change nothing is not run.
     QString seleccionConValores(const QString& tabla, const QString& id, bool conFoto);
     // The update `st`, its parameters set, would write what the found row holds already.
     bool sinCambios(fb::Statement& st, const QString& asignaciones);
@@ -126,6 +126,7 @@ private:
     std::shared_ptr<const TColumnasFila> columnasIndices_;
     QHash<QString, int> indices_;
     QStringList columnasComparadas_; // what the look-up reads besides the id
+    QString seleccionValores_;       // of the row found, by its id
     std::vector<QVariant> existentes_; // of the row found, in that order
     // What this import inserted: an article of them has no tariff-article here, nor a
     // tariff-article of them bands (those of one file whose group is not written yet).
