@@ -146,7 +146,7 @@ TEST_F(ImportacionDetenida, SigkillLeavesThemOffUntilTheNextUseOfTheDatabase)
 {
     // On a busy machine the kill may come before the triggers went off: later, then.
     int inactivos = 0;
-    for (int espera : {300, 1000, 3000}) {
+    for (int espera : {30, 100, 300, 1000, 3000}) {
         const auto [codigo, diario] = importarYDetener(SIGKILL, espera);
         EXPECT_EQ(codigo, -1) << diario.toStdString();
         fb::Database db;

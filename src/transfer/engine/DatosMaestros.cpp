@@ -285,22 +285,66 @@ int TDatosMaestros::buscarExistente(int* idEncontrado)
             menor = id;
     }
     select_->closeCursor();
-    // What the row found holds, by its key, for the update to be compared with: a look-up of
-    // every column for a code not here would cost each new row more than its id alone.
-    if (menor && !seleccionValores_.isEmpty()) {
-        fb::Statement& v = sentencias_.get(select_->transaction(), seleccionValores_);
-        poner(v, QStringLiteral("ParIdValores"), *menor);
-        v.execute();
-        if (v.fetch()) {
-            existentes_.resize(size_t(std::min(int(columnasComparadas_.size()), v.columnCount())));
-            for (size_t i = 0; i < existentes_.size(); ++i)
-                existentes_[i] = v.value(int(i));
-        }
-        v.closeCursor();
-    }
+    if (menor)
+        leerValores(*menor);
     if (idEncontrado && menor)
         *idEncontrado = *menor;
     return cuenta;
+}
+
+// What the row found holds, by its id, for the update to be compared with: a look-up of every
+// column for a code not here would cost each new row more than its id alone.
+void TDatosMaestros::leerValores(int idTienda)
+{
+    existentes_.clear();
+    if (seleccionValores_.isEmpty())
+        return;
+    fb::Statement& v = sentencias_.get(select_->transaction(), seleccionValores_);
+    poner(v, QStringLiteral("ParIdValores"), idTienda);
+    v.execute();
+    if (v.fetch()) {
+        existentes_.resize(size_t(std::min(int(columnasComparadas_.size()), v.columnCount())));
+        for (size_t i = 0; i < existentes_.size(); ++i)
+            existentes_[i] = v.value(int(i));
+    }
+    v.closeCursor();
+}
+
+namespace {
+
+// The engine compares codes without their trailing blanks.
+QString claveCodigo(QString c)
+{
+    while (c.endsWith(QLatin1Char(' ')))
+        c.chop(1);
+    return c;
+}
+
+bool claveDuplicada(const std::exception& e)
+{
+    const auto* bd = dynamic_cast<const fb::FbError*>(&e);
+    return bd && (bd->iscCode() == 335544665 || bd->iscCode() == 335544349 ||
+                  bd->message().contains(QLatin1String("PRIMARY or UNIQUE KEY"), Qt::CaseInsensitive));
+}
+
+} // namespace
+
+void TDatosMaestros::leerCodigos(const QString& tabla)
+{
+    codigos_.clear();
+    fb::Statement st(bd_.IBTransactionV7SQL);
+    st.prepare(QStringLiteral("SELECT CODIGO, ID%1 FROM %1").arg(tabla));
+    st.execute();
+    while (st.fetch()) {
+        if (st.isNull(0))
+            continue;
+        const QString c = claveCodigo(st.value(0).toString());
+        const int id = st.value(1).toInt();
+        const auto it = codigos_.find(c);
+        if (it == codigos_.end() || id < *it)
+            codigos_.insert(c, id);
+    }
+    st.closeCursor();
 }
 
 int TDatosMaestros::ejecutarUpdate(int idTienda)
@@ -433,6 +477,12 @@ int TDatosMaestros::ActualizarArticulo(const QString& tabla, bool soloNuevos, bo
     const QString id = QStringLiteral("ID") + tabla;
     try {
         cerrarSentencias();
+        if (SentenciasConstruidas == 0) {
+            // The store's articles by code, read once for the table: a look-up per row cost a
+            // new article nearly half of its insert.
+            leerCodigos(tabla);
+            buscarEnBase_ = false;
+        }
         if (SentenciasConstruidas == 0)
             construirSentencias(
                 QStringLiteral("%2 FROM %1\r\nWHERE (%1.CODIGO = :ParCodigo)")
@@ -444,10 +494,16 @@ int TDatosMaestros::ActualizarArticulo(const QString& tabla, bool soloNuevos, bo
                     .arg(tabla, ListaAsignacionesUpdate, fotos ? QStringLiteral(",FOTO=:FOTO") : QString()));
 
         const QString codigo = valorFila(fila, QStringLiteral("CODIGO")).toString();
-        poner(*select_, QStringLiteral("ParCodigo"), codigo);
         int idTienda = 0;
-        const int cuenta = buscarExistente(&idTienda);
-        const bool existe = cuenta > 0;
+        bool existe = false;
+        if (buscarEnBase_) {
+            poner(*select_, QStringLiteral("ParCodigo"), codigo);
+            existe = buscarExistente(&idTienda) > 0;
+        } else if (const auto it = codigos_.constFind(claveCodigo(codigo)); it != codigos_.constEnd()) {
+            existe = true;
+            idTienda = *it;
+            leerValores(idTienda);
+        }
         if (existe && soloNuevos)
             return 0;
 
@@ -519,7 +575,20 @@ int TDatosMaestros::ActualizarArticulo(const QString& tabla, bool soloNuevos, bo
             poner(st, QStringLiteral("FOTO"), QVariant()); // a new article without a photo file
 
         if (!existe) {
-            const int nuevo = ejecutarInsert();
+            int nuevo = 0;
+            try {
+                nuevo = ejecutarInsert();
+            } catch (const std::exception& e) {
+                if (buscarEnBase_ || !claveDuplicada(e))
+                    throw;
+                // Another connection made this code since the table began: the row goes as
+                // for an article found here, looked up in the database.
+                buscarEnBase_ = true;
+                const int r = ActualizarArticulo(tabla, soloNuevos, fotos, fila, carpeta);
+                buscarEnBase_ = false;
+                return r;
+            }
+            codigos_.insert(claveCodigo(codigo), nuevo);
             articulosNuevos_.insert(nuevo);
             return nuevo;
         }

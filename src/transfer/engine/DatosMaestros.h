@@ -127,6 +127,13 @@ private:
     QHash<QString, int> indices_;
     QStringList columnasComparadas_; // what the look-up reads besides the id
     QString seleccionValores_;       // of the row found, by its id
+    void leerValores(int idTienda);
+    // The articles of this database by code (without trailing blanks), read at the table's
+    // start and kept as this run inserts; a code another connection made meanwhile is found by
+    // the insert's refusal, and that row looked up in the database (buscarEnBase_).
+    void leerCodigos(const QString& tabla);
+    QHash<QString, int> codigos_;
+    bool buscarEnBase_ = false;
     std::vector<QVariant> existentes_; // of the row found, in that order
     // What this import inserted: an article of them has no tariff-article here, nor a
     // tariff-article of them bands (those of one file whose group is not written yet).
