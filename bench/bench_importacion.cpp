@@ -294,7 +294,7 @@ Cifras medir(int articulos, int filasBase, const dialogos_prueba::GuionDialogos&
                     "%d filas; antes %.0f, después %.0f)\n",
                     base, 1000 / base, paginasBase, filasBase, baseAntes, baseDespues);
     std::printf("  relación con la inserción en las tablas de la tienda: %.2f%s\n", ritmo / baseTablas,
-                escriturasForzadas ? " (objetivo >= 0,80)" : "");
+                escriturasForzadas ? " (objetivo >= 0,80)" : " (objetivo >= 0,70)");
     if (escriturasForzadas)
         std::printf("  relación con la inserción en una tabla de un índice:  %.2f (escribe menos páginas por "
                     "commit: solo de referencia)\n",

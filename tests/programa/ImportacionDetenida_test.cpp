@@ -98,7 +98,7 @@ protected:
 
     // Job "3" on the store, sent the signal once the triggers are off; its exit code (-1 when
     // it did not end normally) and log.
-    std::pair<int, QString> importarYDetener(int senal, int esperaMs = 300)
+    std::pair<int, QString> importarYDetener(int senal, int esperaMs = 100)
     {
         QProcess p;
         testsupport::iniciarTramexa(p, tienda, {"3"});
@@ -146,7 +146,7 @@ TEST_F(ImportacionDetenida, SigkillLeavesThemOffUntilTheNextUseOfTheDatabase)
 {
     // On a busy machine the kill may come before the triggers went off: later, then.
     int inactivos = 0;
-    for (int espera : {300, 1000, 3000}) {
+    for (int espera : {30, 100, 300, 1000, 3000}) {
         const auto [codigo, diario] = importarYDetener(SIGKILL, espera);
         EXPECT_EQ(codigo, -1) << diario.toStdString();
         fb::Database db;

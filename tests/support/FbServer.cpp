@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QUuid>
+#include <algorithm>
 
 namespace testsupport {
 
@@ -74,6 +75,17 @@ bool FbServer::restart()
 {
     return port_ > 0 &&
         proc_.start({QLatin1String(kServer)}, port_, dir_.filePath(QStringLiteral("server.log")), env_);
+}
+
+bool FbServer::restart(const QStringList& entorno)
+{
+    for (const QString& v : entorno) {
+        const QString nombre = v.section(QLatin1Char('='), 0, 0) + QLatin1Char('=');
+        env_.erase(std::remove_if(env_.begin(), env_.end(), [&](const QString& e) { return e.startsWith(nombre); }),
+                   env_.end());
+        env_ << v;
+    }
+    return restart();
 }
 
 QString FbServer::path(const QString& file) const

@@ -21,6 +21,9 @@ public:
     void stop() { proc_.stop(); }
     // Started again on the same port, root and databases after stop(); false when it did not come up.
     bool restart();
+    // The same, its environment first changed by `entorno` ("NAME=value" replaces or adds NAME):
+    // a server restarted in another zone, say.
+    bool restart(const QStringList& entorno);
 
 private:
     QTemporaryDir dir_;

@@ -81,6 +81,7 @@ public:
         for (int i : positions)
             paramValues_[size_t(i)] = v;
     }
+    const QVariant& paramValue(int slot) const { return paramValues_.at(size_t(slot)); }
 
     // Runs the statement; a select opens its cursor (fetch the rows with fetch()).
     // The transaction is started when it is not running.

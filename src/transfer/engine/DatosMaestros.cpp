@@ -43,11 +43,40 @@ bool esNulo(const QVariant& v)
     return !v.isValid() || v.isNull();
 }
 
-// A column the upsert fills itself, when its statement writes it (the file may lack it).
-void fijar(fb::Statement& st, const QString& columna, const QVariant& valor)
+bool esFecha(const QVariant& v)
 {
-    if (st.hasParam(columna))
-        st.setValue(columna, valor);
+    const int t = v.metaType().id();
+    return t == QMetaType::QDateTime || t == QMetaType::QDate || t == QMetaType::QTime;
+}
+
+bool esNumero(const QVariant& v)
+{
+    const int t = v.metaType().id();
+    return t == QMetaType::Double || t == QMetaType::Float || t == QMetaType::Int || t == QMetaType::LongLong ||
+        t == QMetaType::Short || t == QMetaType::UInt || t == QMetaType::Bool;
+}
+
+// A value bound to a parameter and the one the store holds are the same: numbers to the
+// precision of a double, dates as dates, texts but for the blanks a CHAR column pads them with.
+bool mismoValor(const QVariant& a, const QVariant& b)
+{
+    if (esNulo(a) || esNulo(b))
+        return esNulo(a) == esNulo(b);
+    if (a.metaType().id() == QMetaType::QByteArray || b.metaType().id() == QMetaType::QByteArray)
+        return a.toByteArray() == b.toByteArray();
+    bool okA = false, okB = false;
+    const double x = a.toDouble(&okA);
+    const double y = b.toDouble(&okB);
+    if (okA && okB && (esNumero(a) || esNumero(b)))
+        return x == y || std::abs(x - y) <= 1e-9 * std::max(std::abs(x), std::abs(y));
+    if ((esFecha(a) || esFecha(b)) && a.canConvert<QDateTime>() && b.canConvert<QDateTime>())
+        return a.toDateTime() == b.toDateTime();
+    const auto sinBlancos = [](QString t) {
+        while (t.endsWith(QLatin1Char(' ')))
+            t.chop(1);
+        return t;
+    };
+    return sinBlancos(a.toString()) == sinBlancos(b.toString());
 }
 
 } // namespace
@@ -67,6 +96,130 @@ QStringList TDatosMaestros::columnasFijadasAlInsertar(int tipo, const QString& t
     return r;
 }
 
+const std::vector<int>& TDatosMaestros::huecos(fb::Statement& st, const QString& nombre)
+{
+    TPlanSentencia& p = plan(st);
+    auto it = p.nombres.find(nombre);
+    if (it == p.nombres.end())
+        it = p.nombres.insert(nombre, st.hasParam(nombre) ? st.paramSlots(nombre) : std::vector<int>{});
+    return *it;
+}
+
+void TDatosMaestros::asignarFila(fb::Statement& st, const TFilaTraspaso& fila)
+{
+    TPlanSentencia& p = plan(st);
+    if (p.columnas != fila.columnas) {
+        // In file order, so a column named twice fills its parameter with the later value.
+        p.fila.clear();
+        for (int i = 0; i < fila.columnCount(); ++i)
+            if (const std::vector<int>& h = huecos(st, fila.nombre(i)); !h.empty())
+                p.fila.push_back({i, h, fila.flotante(i)});
+        p.columnas = fila.columnas;
+    }
+    st.clearParams();
+    for (const TPlanSentencia::Columna& c : p.fila) {
+        const QVariant& v = fila.valores[size_t(c.indice)];
+        if (c.flotante && esNulo(v))
+            st.setValue(c.huecos, 0.0);
+        else
+            st.setValue(c.huecos, v);
+    }
+}
+
+void TDatosMaestros::fijar(fb::Statement& st, const QString& columna, const QVariant& valor)
+{
+    if (const std::vector<int>& h = huecos(st, columna); !h.empty())
+        st.setValue(h, valor);
+}
+
+void TDatosMaestros::poner(fb::Statement& st, const QString& nombre, const QVariant& valor)
+{
+    const std::vector<int>& h = huecos(st, nombre);
+    if (h.empty())
+        st.setValue(nombre, valor); // says which parameter is missing
+    else
+        st.setValue(h, valor);
+}
+
+int TDatosMaestros::indiceFila(const TFilaTraspaso& fila, const QString& columna)
+{
+    if (columnasIndices_ != fila.columnas) {
+        indices_.clear();
+        columnasIndices_ = fila.columnas;
+    }
+    auto it = indices_.find(columna);
+    if (it == indices_.end())
+        it = indices_.insert(columna, fila.columnas->indice(columna));
+    return *it;
+}
+
+QVariant TDatosMaestros::valorFila(const TFilaTraspaso& fila, const QString& columna)
+{
+    const int i = indiceFila(fila, columna);
+    return i < 0 ? QVariant() : fila.valores[size_t(i)];
+}
+
+bool TDatosMaestros::nuloFila(const TFilaTraspaso& fila, const QString& columna)
+{
+    const int i = indiceFila(fila, columna);
+    return i < 0 || esNulo(fila.valores[size_t(i)]);
+}
+
+QString TDatosMaestros::seleccionConValores(const QString& tabla, const QString& id, bool conFoto)
+{
+    columnasComparadas_.clear();
+    QString columnas;
+    QStringList asignadas = ListaAsignacionesUpdate.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (conFoto)
+        asignadas << QStringLiteral("FOTO=:FOTO");
+    for (const QString& a : asignadas) {
+        const QString c = a.section(QLatin1Char('='), 0, 0).trimmed();
+        if (c.isEmpty() || columnasComparadas_.contains(c, Qt::CaseInsensitive))
+            continue;
+        columnasComparadas_ << c;
+        columnas += (columnas.isEmpty() ? QString() : QStringLiteral(", ")) + tabla + QLatin1Char('.') + c;
+    }
+    seleccionValores_ = columnas.isEmpty()
+        ? QString()
+        : QStringLiteral("SELECT %1 FROM %2\r\nWHERE %2.ID%2 = :ParIdValores").arg(columnas, tabla);
+    return QStringLiteral("SELECT ") + id;
+}
+
+const QVariant* TDatosMaestros::valorExistente(const QString& columna) const
+{
+    for (int i = 0; i < columnasComparadas_.size() && size_t(i) < existentes_.size(); ++i)
+        if (columnasComparadas_.at(i).compare(columna, Qt::CaseInsensitive) == 0)
+            return &existentes_[size_t(i)];
+    return nullptr;
+}
+
+bool TDatosMaestros::sinCambios(fb::Statement& st, const QString& asignaciones)
+{
+    TPlanSentencia& p = plan(st);
+    if (!p.comparacionHecha) {
+        p.comparacionHecha = true;
+        p.comparar.clear();
+        for (const QString& a : asignaciones.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const QString c = a.section(QLatin1Char('='), 0, 0).trimmed();
+            const QString par = a.section(QLatin1Char('='), 1).trimmed().mid(1);
+            const int i = int(columnasComparadas_.indexOf(c));
+            const std::vector<int>& h = huecos(st, par);
+            if (i < 0 || h.empty()) {
+                p.comparar.clear();
+                p.comparar.push_back({-1, {}}); // not comparable: always written
+                break;
+            }
+            p.comparar.push_back({i, h});
+        }
+    }
+    if (existentes_.size() != size_t(columnasComparadas_.size()))
+        return false;
+    for (const auto& [i, h] : p.comparar)
+        if (i < 0 || !mismoValor(st.paramValue(h.front()), existentes_[size_t(i)]))
+            return false;
+    return true;
+}
+
 TDatosMaestros::TDatosMaestros(TContextoSitio& sitio, TFicherosTabla& ficheros,
                                traspasos::TReceptorAvisos& avisos)
     : bd_(sitio.Conexiones), ficheros_(ficheros), avisos_(avisos)
@@ -75,6 +228,7 @@ TDatosMaestros::TDatosMaestros(TContextoSitio& sitio, TFicherosTabla& ficheros,
     avisoV7_ = bd_.AlCambiarBDV7([this] {
         SentenciasConstruidas = 0;
         select_ = insert_ = edit_ = nullptr;
+        planes_.clear();
         sentencias_.clear();
     });
 }
@@ -94,6 +248,8 @@ void TDatosMaestros::cerrarSentencias()
 void TDatosMaestros::construirSentencias(const QString& select, const QString& insert, const QString& update)
 {
     fb::Transaction& tr = bd_.IBTransactionV7SQL;
+    // A new table: its statements' slots are found again (a cached text may be another's).
+    planes_.clear();
     select_ = &sentencias_.get(tr, select);
     insert_ = &sentencias_.get(tr, insert);
     edit_ = &sentencias_.get(tr, update);
@@ -121,6 +277,7 @@ int TDatosMaestros::buscarExistente(int* idEncontrado)
     select_->execute();
     int cuenta = 0;
     std::optional<int> menor;
+    existentes_.clear();
     while (select_->fetch()) {
         ++cuenta;
         const int id = select_->value(0).toInt();
@@ -128,9 +285,66 @@ int TDatosMaestros::buscarExistente(int* idEncontrado)
             menor = id;
     }
     select_->closeCursor();
+    if (menor)
+        leerValores(*menor);
     if (idEncontrado && menor)
         *idEncontrado = *menor;
     return cuenta;
+}
+
+// What the row found holds, by its id, for the update to be compared with: a look-up of every
+// column for a code not here would cost each new row more than its id alone.
+void TDatosMaestros::leerValores(int idTienda)
+{
+    existentes_.clear();
+    if (seleccionValores_.isEmpty())
+        return;
+    fb::Statement& v = sentencias_.get(select_->transaction(), seleccionValores_);
+    poner(v, QStringLiteral("ParIdValores"), idTienda);
+    v.execute();
+    if (v.fetch()) {
+        existentes_.resize(size_t(std::min(int(columnasComparadas_.size()), v.columnCount())));
+        for (size_t i = 0; i < existentes_.size(); ++i)
+            existentes_[i] = v.value(int(i));
+    }
+    v.closeCursor();
+}
+
+namespace {
+
+// The engine compares codes without their trailing blanks.
+QString claveCodigo(QString c)
+{
+    while (c.endsWith(QLatin1Char(' ')))
+        c.chop(1);
+    return c;
+}
+
+bool claveDuplicada(const std::exception& e)
+{
+    const auto* bd = dynamic_cast<const fb::FbError*>(&e);
+    return bd && (bd->iscCode() == 335544665 || bd->iscCode() == 335544349 ||
+                  bd->message().contains(QLatin1String("PRIMARY or UNIQUE KEY"), Qt::CaseInsensitive));
+}
+
+} // namespace
+
+void TDatosMaestros::leerCodigos(const QString& tabla)
+{
+    codigos_.clear();
+    fb::Statement st(bd_.IBTransactionV7SQL);
+    st.prepare(QStringLiteral("SELECT CODIGO, ID%1 FROM %1").arg(tabla));
+    st.execute();
+    while (st.fetch()) {
+        if (st.isNull(0))
+            continue;
+        const QString c = claveCodigo(st.value(0).toString());
+        const int id = st.value(1).toInt();
+        const auto it = codigos_.find(c);
+        if (it == codigos_.end() || id < *it)
+            codigos_.insert(c, id);
+    }
+    st.closeCursor();
 }
 
 int TDatosMaestros::ejecutarUpdate(int idTienda)
@@ -160,8 +374,10 @@ int TDatosMaestros::idNuevo()
 // Runs the insert and reads the new id it returns.
 int TDatosMaestros::ejecutarInsert()
 {
-    if (!generadorNuevos_.isEmpty() && insert_->hasParam(QStringLiteral("ParIdNuevo")))
-        insert_->setInt(QStringLiteral("ParIdNuevo"), idNuevo());
+    static const QString kIdNuevo = QStringLiteral("ParIdNuevo");
+    if (!generadorNuevos_.isEmpty())
+        if (const std::vector<int>& h = huecos(*insert_, kIdNuevo); !h.empty())
+            insert_->setValue(h, QVariant::fromValue(qint64(idNuevo())));
     insert_->execute();
     int id = 0;
     if (insert_->fetch())
@@ -179,26 +395,27 @@ int TDatosMaestros::ActualizarRegistroPorId(const QString& tabla, const TFilaTra
         cerrarSentencias();
         // Masters are matched by their code: the same id may name another row here, and a
         // master made here under its own id must not come twice.
-        const bool porCodigo = fila.columnas->indice(QStringLiteral("CODIGO")) >= 0;
+        const bool porCodigo = indiceFila(fila, QStringLiteral("CODIGO")) >= 0;
         if (SentenciasConstruidas == 0)
             construirSentencias(porCodigo
-                                    ? QStringLiteral("SELECT %1 FROM %2\r\n"
+                                    ? QStringLiteral("%1 FROM %2\r\n"
                                                      "WHERE %2.CODIGO = :ParCodigo")
-                                          .arg(id, tabla)
-                                    : QStringLiteral("SELECT %1 FROM %2\r\nWHERE %1 = :ParId").arg(id, tabla),
+                                          .arg(seleccionConValores(tabla, id, false), tabla)
+                                    : QStringLiteral("%3 FROM %2\r\nWHERE %1 = :ParId")
+                                          .arg(id, tabla, seleccionConValores(tabla, id, false)),
                                 sentenciaInsertConId(tabla, id),
                                 QStringLiteral("UPDATE %1 SET %2\r\nWHERE %3 = :ParId")
                                     .arg(tabla, ListaAsignacionesUpdate, id));
 
         if (porCodigo)
-            select_->setValue(QStringLiteral("ParCodigo"), fila.valor(QStringLiteral("CODIGO")));
+            poner(*select_, QStringLiteral("ParCodigo"), valorFila(fila, QStringLiteral("CODIGO")));
         else
-            select_->setValue(QStringLiteral("ParId"), fila.valor(id));
+            poner(*select_, QStringLiteral("ParId"), valorFila(fila, id));
         int idEncontrado = 0;
         const int cuenta = buscarExistente(&idEncontrado);
         const bool actualizar = cuenta > 0;
         fb::Statement& st = actualizar ? *edit_ : *insert_;
-        AsignarParametrosFila(st, fila);
+        asignarFila(st, fila);
 
         // References of the tables that have them; the others go as received.
         // A reference column the file lacks, or one the statement keeps (its master's table
@@ -241,8 +458,10 @@ int TDatosMaestros::ActualizarRegistroPorId(const QString& tabla, const TFilaTra
         }
 
         if (actualizar) {
-            edit_->setInt(id, idEncontrado);
-            edit_->setInt(QStringLiteral("ParId"), idEncontrado);
+            poner(*edit_, id, idEncontrado);
+            poner(*edit_, QStringLiteral("ParId"), idEncontrado);
+            if (sinCambios(*edit_, ListaAsignacionesUpdate))
+                return idEncontrado;
             return ejecutarUpdate(idEncontrado);
         }
         return ejecutarInsert();
@@ -258,20 +477,33 @@ int TDatosMaestros::ActualizarArticulo(const QString& tabla, bool soloNuevos, bo
     const QString id = QStringLiteral("ID") + tabla;
     try {
         cerrarSentencias();
+        if (SentenciasConstruidas == 0) {
+            // The store's articles by code, read once for the table: a look-up per row cost a
+            // new article nearly half of its insert.
+            leerCodigos(tabla);
+            buscarEnBase_ = false;
+        }
         if (SentenciasConstruidas == 0)
             construirSentencias(
-                QStringLiteral("SELECT %1.%2 FROM %1\r\nWHERE (%1.CODIGO = :ParCodigo)").arg(tabla, id),
+                QStringLiteral("%2 FROM %1\r\nWHERE (%1.CODIGO = :ParCodigo)")
+                    .arg(tabla, seleccionConValores(tabla, tabla + QLatin1Char('.') + id, fotos)),
                 QStringLiteral("INSERT INTO %1(%2%3)\r\nVALUES (%4%5)\r\nRETURNING %6")
                     .arg(tabla, ListaCamposInsert, fotos ? QStringLiteral(",FOTO") : QString(),
                          ListaValoresInsert, fotos ? QStringLiteral(",:FOTO") : QString(), id),
                 QStringLiteral("UPDATE %1 SET %2%3\r\nWHERE %1.CODIGO = :ParCodigo")
                     .arg(tabla, ListaAsignacionesUpdate, fotos ? QStringLiteral(",FOTO=:FOTO") : QString()));
 
-        const QString codigo = fila.valor(QStringLiteral("CODIGO")).toString();
-        select_->setString(QStringLiteral("ParCodigo"), codigo);
+        const QString codigo = valorFila(fila, QStringLiteral("CODIGO")).toString();
         int idTienda = 0;
-        const int cuenta = buscarExistente(&idTienda);
-        const bool existe = cuenta > 0;
+        bool existe = false;
+        if (buscarEnBase_) {
+            poner(*select_, QStringLiteral("ParCodigo"), codigo);
+            existe = buscarExistente(&idTienda) > 0;
+        } else if (const auto it = codigos_.constFind(claveCodigo(codigo)); it != codigos_.constEnd()) {
+            existe = true;
+            idTienda = *it;
+            leerValores(idTienda);
+        }
         if (existe && soloNuevos)
             return 0;
 
@@ -295,44 +527,76 @@ int TDatosMaestros::ActualizarArticulo(const QString& tabla, bool soloNuevos, bo
                               QStringLiteral("UPDATE %1 SET %2\r\nWHERE %1.CODIGO = :ParCodigo")
                                   .arg(tabla, ListaAsignacionesUpdate))
             : *edit_;
-        AsignarParametrosFila(st, fila);
+        asignarFila(st, fila);
         struct Referencia {
-            const char* columna;
+            QString columna;
             int tipo;
         };
-        static const Referencia referencias[] = {{"FAMILIA", taFamilias},
-                                                 {"GAMA", taGamas},
-                                                 {"MARCA", taMarcas},
-                                                 {"FABRICANTE", taFabricantes},
-                                                 {"IVA", taIvas}};
+        static const Referencia referencias[] = {{QStringLiteral("FAMILIA"), taFamilias},
+                                                 {QStringLiteral("GAMA"), taGamas},
+                                                 {QStringLiteral("MARCA"), taMarcas},
+                                                 {QStringLiteral("FABRICANTE"), taFabricantes},
+                                                 {QStringLiteral("IVA"), taIvas}};
         for (const Referencia& r : referencias) {
-            const QString columna = QString::fromLatin1(r.columna);
-            const auto nuevo = BuscarNuevoId(MapasIds[size_t(r.tipo)], traspasos::IdDe(fila.valor(columna)));
-            fijar(st, columna, nuevo ? QVariant(*nuevo) : QVariant());
+            const auto nuevo = BuscarNuevoId(MapasIds[size_t(r.tipo)], traspasos::IdDe(valorFila(fila, r.columna)));
+            fijar(st, r.columna, nuevo ? QVariant(*nuevo) : QVariant());
         }
-        fijar(st, QStringLiteral("IVA_INTRACOMUNITARIO"), QVariant());
-        const auto siNulo = [&](const QString& columna, const QVariant& valor) {
-            if (fila.esNulo(columna))
+        static const QStringList nulas = [] {
+            QStringList l{QStringLiteral("IVA_INTRACOMUNITARIO"), QStringLiteral("PROVEEDORHABITUAL"),
+                          QStringLiteral("ALMACENEXCLUSIVO")};
+            for (int i = 1; i <= 10; ++i)
+                l << QStringLiteral("CARACTERISTICAARTICULO%1").arg(i);
+            return l;
+        }();
+        for (const QString& c : nulas)
+            fijar(st, c, QVariant());
+        static const std::vector<std::pair<QString, QVariant>> defectos = [] {
+            std::vector<std::pair<QString, QVariant>> l;
+            for (const PorDefecto& d : kDefectosArticulo)
+                l.push_back({QString::fromLatin1(d.columna), d.valor});
+            return l;
+        }();
+        for (const auto& [columna, valor] : defectos) {
+            if (!nuloFila(fila, columna))
+                continue;
+            if (valor.isValid()) {
                 fijar(st, columna, valor);
-        };
-        for (const PorDefecto& d : kDefectosArticulo) {
-            const QString columna = QString::fromLatin1(d.columna);
-            siNulo(columna, d.valor.isValid() ? d.valor : QVariant(QDateTime::currentDateTime()));
+                continue;
+            }
+            // The date of a last purchase the head office does not know: now for a new article;
+            // an article here keeps its own, so that the same package twice changes nothing.
+            const QVariant* aqui = existe ? valorExistente(columna) : nullptr;
+            fijar(st, columna, aqui && !esNulo(*aqui) ? *aqui : QVariant(QDateTime::currentDateTime()));
         }
-        fijar(st, QStringLiteral("PROVEEDORHABITUAL"), QVariant());
-        fijar(st, QStringLiteral("ALMACENEXCLUSIVO"), QVariant());
-        for (int i = 1; i <= 10; ++i)
-            fijar(st, QStringLiteral("CARACTERISTICAARTICULO%1").arg(i), QVariant());
 
         if (foto)
-            st.setBlob(QStringLiteral("FOTO"), *foto);
+            poner(st, QStringLiteral("FOTO"), *foto);
         else if (fotos && !existe)
-            st.setNull(QStringLiteral("FOTO")); // a new article without a photo file
+            poner(st, QStringLiteral("FOTO"), QVariant()); // a new article without a photo file
 
-        if (!existe)
-            return ejecutarInsert();
-        st.setString(QStringLiteral("ParCodigo"), codigo);
-        st.setInt(id, idTienda);
+        if (!existe) {
+            int nuevo = 0;
+            try {
+                nuevo = ejecutarInsert();
+            } catch (const std::exception& e) {
+                if (buscarEnBase_ || !claveDuplicada(e))
+                    throw;
+                // Another connection made this code since the table began: the row goes as
+                // for an article found here, looked up in the database.
+                buscarEnBase_ = true;
+                const int r = ActualizarArticulo(tabla, soloNuevos, fotos, fila, carpeta);
+                buscarEnBase_ = false;
+                return r;
+            }
+            codigos_.insert(claveCodigo(codigo), nuevo);
+            articulosNuevos_.insert(nuevo);
+            return nuevo;
+        }
+        poner(st, QStringLiteral("ParCodigo"), codigo);
+        poner(st, id, idTienda);
+        if (sinCambios(st, ListaAsignacionesUpdate + (&st == edit_ && fotos ? QStringLiteral(",FOTO=:FOTO")
+                                                                             : QString())))
+            return idTienda;
         st.execute();
         commitRetainingV7();
         ultimaAccion_ = Accion::Actualizada;
@@ -350,13 +614,14 @@ int TDatosMaestros::ActualizarCliente(const QString& tabla, bool soloNuevos, con
         cerrarSentencias();
         if (SentenciasConstruidas == 0)
             construirSentencias(
-                QStringLiteral("SELECT %2 FROM %1\r\nWHERE %1.CODIGO = :ParCodigo").arg(tabla, id),
+                QStringLiteral("%2 FROM %1\r\nWHERE %1.CODIGO = :ParCodigo")
+                    .arg(tabla, seleccionConValores(tabla, id, false)),
                 sentenciaInsertConId(tabla, id),
                 QStringLiteral("UPDATE %1 SET %2\r\nWHERE CODIGO = :ParCodigo")
                     .arg(tabla, ListaAsignacionesUpdate));
 
-        const QVariant codigo = fila.valor(QStringLiteral("CODIGO"));
-        select_->setValue(QStringLiteral("ParCodigo"), codigo);
+        const QVariant codigo = valorFila(fila, QStringLiteral("CODIGO"));
+        poner(*select_, QStringLiteral("ParCodigo"), codigo);
         int idTienda = 0;
         const int cuenta = buscarExistente(&idTienda);
         const bool existe = cuenta > 0;
@@ -366,19 +631,21 @@ int TDatosMaestros::ActualizarCliente(const QString& tabla, bool soloNuevos, con
             return idTienda;
 
         fb::Statement& st = existe ? *edit_ : *insert_;
-        AsignarParametrosFila(st, fila);
+        asignarFila(st, fila);
         struct Referencia {
-            const char* columna;
+            QString columna;
             int tipo;
             bool unoAlInsertar;
         };
-        static const Referencia referencias[] = {
-            {"REGIMENIVA", tcRegimenesIva, true}, {"TARIFA", tcTarifas, true},
-            {"BANCOREMESA", tcBancos, false},     {"CARTERA", tcCarteras, true},
-            {"FORMAPAGO", tcFormasPago, true},    {"FORMAPAGOVACACIONES", tcFormasPago, false}};
+        static const Referencia referencias[] = {{QStringLiteral("REGIMENIVA"), tcRegimenesIva, true},
+                                                 {QStringLiteral("TARIFA"), tcTarifas, true},
+                                                 {QStringLiteral("BANCOREMESA"), tcBancos, false},
+                                                 {QStringLiteral("CARTERA"), tcCarteras, true},
+                                                 {QStringLiteral("FORMAPAGO"), tcFormasPago, true},
+                                                 {QStringLiteral("FORMAPAGOVACACIONES"), tcFormasPago, false}};
         for (const Referencia& r : referencias) {
-            const QString columna = QString::fromLatin1(r.columna);
-            const auto nuevo = BuscarNuevoId(MapasIds[size_t(r.tipo)], traspasos::IdDe(fila.valor(columna)));
+            const QString& columna = r.columna;
+            const auto nuevo = BuscarNuevoId(MapasIds[size_t(r.tipo)], traspasos::IdDe(valorFila(fila, columna)));
             if (existe)
                 fijar(st, columna, nuevo ? QVariant(*nuevo) : QVariant());
             else if (nuevo && *nuevo != 0)
@@ -386,16 +653,22 @@ int TDatosMaestros::ActualizarCliente(const QString& tabla, bool soloNuevos, con
             else
                 fijar(st, columna, r.unoAlInsertar ? QVariant(1) : QVariant());
         }
-        for (const PorDefecto& d : kDefectosCliente) {
-            const QString columna = QString::fromLatin1(d.columna);
-            if (fila.esNulo(columna))
-                fijar(st, columna, d.valor);
-        }
+        static const std::vector<std::pair<QString, QVariant>> defectos = [] {
+            std::vector<std::pair<QString, QVariant>> l;
+            for (const PorDefecto& d : kDefectosCliente)
+                l.push_back({QString::fromLatin1(d.columna), d.valor});
+            return l;
+        }();
+        for (const auto& [columna, valor] : defectos)
+            if (nuloFila(fila, columna))
+                fijar(st, columna, valor);
 
         if (!existe)
             return ejecutarInsert();
-        edit_->setInt(id, idTienda);
-        edit_->setValue(QStringLiteral("ParCodigo"), codigo);
+        poner(*edit_, id, idTienda);
+        poner(*edit_, QStringLiteral("ParCodigo"), codigo);
+        if (sinCambios(*edit_, ListaAsignacionesUpdate))
+            return idTienda;
         return ejecutarUpdate(idTienda);
     } catch (const std::exception& e) {
         falloFila(e, tabla, fila);
@@ -406,8 +679,8 @@ int TDatosMaestros::ActualizarCliente(const QString& tabla, bool soloNuevos, con
 int TDatosMaestros::ActualizarTarifaArticulo(const QString& tabla, const TFilaTraspaso& fila)
 {
     // A reference without translation ends the table: it is thrown to the driver.
-    const QVariant tarifaRecibida = fila.valor(QStringLiteral("TARIFA"));
-    const QVariant articuloRecibido = fila.valor(QStringLiteral("ARTICULO"));
+    const QVariant tarifaRecibida = valorFila(fila, QStringLiteral("TARIFA"));
+    const QVariant articuloRecibido = valorFila(fila, QStringLiteral("ARTICULO"));
     const auto tarifa = BuscarNuevoId(MapasIds[taTarifas], traspasos::IdDe(tarifaRecibida));
     if (!tarifa)
         throw traspasos::ErrorTraduccion(tabla, QStringLiteral("TARIFA"), tarifaRecibida);
@@ -425,27 +698,38 @@ int TDatosMaestros::ActualizarTarifaArticulo(const QString& tabla, const TFilaTr
                                   .arg(tabla);
         if (SentenciasConstruidas == 0)
             construirSentencias(
-                QStringLiteral("SELECT %2 FROM %1\r\n%3").arg(tabla, id, where),
+                QStringLiteral("%2 FROM %1\r\n%3").arg(tabla, seleccionConValores(tabla, id, false), where),
                 sentenciaInsertConId(tabla, id),
                 QStringLiteral("UPDATE %1 SET %2\r\n%3").arg(tabla, ListaAsignacionesUpdate, where));
 
-        select_->setInt(QStringLiteral("ParTarifa"), *tarifa);
-        select_->setInt(QStringLiteral("ParArticulo"), *articulo);
+        // An article this run inserted has no price here yet (the price triggers are off, and
+        // the key is unique should another connection add one): nothing to look up.
+        const qint64 par = (qint64(*tarifa) << 32) | quint32(*articulo);
+        const bool nuevo = articulosNuevos_.count(*articulo) > 0 && paresNuevos_.insert(par).second;
         int idTienda = 0;
-        const int cuenta = buscarExistente(&idTienda);
+        int cuenta = 0;
+        if (!nuevo) {
+            poner(*select_, QStringLiteral("ParTarifa"), *tarifa);
+            poner(*select_, QStringLiteral("ParArticulo"), *articulo);
+            cuenta = buscarExistente(&idTienda);
+        }
         if (cuenta > 0) {
-            AsignarParametrosFila(*edit_, fila);
-            edit_->setInt(id, idTienda);
-            edit_->setInt(QStringLiteral("TARIFA"), *tarifa);
-            edit_->setInt(QStringLiteral("ParTarifa"), *tarifa);
-            edit_->setInt(QStringLiteral("ARTICULO"), *articulo);
-            edit_->setInt(QStringLiteral("ParArticulo"), *articulo);
+            asignarFila(*edit_, fila);
+            poner(*edit_, id, idTienda);
+            poner(*edit_, QStringLiteral("TARIFA"), *tarifa);
+            poner(*edit_, QStringLiteral("ParTarifa"), *tarifa);
+            poner(*edit_, QStringLiteral("ARTICULO"), *articulo);
+            poner(*edit_, QStringLiteral("ParArticulo"), *articulo);
+            if (sinCambios(*edit_, ListaAsignacionesUpdate))
+                return idTienda;
             return ejecutarUpdate(idTienda);
         }
-        AsignarParametrosFila(*insert_, fila);
-        insert_->setInt(QStringLiteral("TARIFA"), *tarifa);
-        insert_->setInt(QStringLiteral("ARTICULO"), *articulo);
-        return ejecutarInsert();
+        asignarFila(*insert_, fila);
+        poner(*insert_, QStringLiteral("TARIFA"), *tarifa);
+        poner(*insert_, QStringLiteral("ARTICULO"), *articulo);
+        const int nueva = ejecutarInsert();
+        tarifasArticulosNuevas_.insert(nueva);
+        return nueva;
     } catch (const std::exception& e) {
         falloFila(e, tabla, fila);
         return 0;
@@ -465,23 +749,25 @@ int TDatosMaestros::ActualizarFormato(const QString& tabla, const TFilaTraspaso&
         cerrarSentencias();
         if (SentenciasConstruidas == 0)
             construirSentencias(
-                QStringLiteral("SELECT %2 FROM %1\r\n"
+                QStringLiteral("%2 FROM %1\r\n"
                                "WHERE (%1.ARTICULO = :ParArticulo) AND (%1.CODIGO = :ParCodigo)")
-                    .arg(tabla, id),
+                    .arg(tabla, seleccionConValores(tabla, id, false)),
                 sentenciaInsertConId(tabla, id),
                 QStringLiteral("UPDATE %1 SET %2\r\nWHERE %3 = :ParId")
                     .arg(tabla, ListaAsignacionesUpdate, id));
-        select_->setInt(QStringLiteral("ParArticulo"), *articulo);
-        select_->setValue(QStringLiteral("ParCodigo"), fila.valor(QStringLiteral("CODIGO")));
+        poner(*select_, QStringLiteral("ParArticulo"), *articulo);
+        poner(*select_, QStringLiteral("ParCodigo"), valorFila(fila, QStringLiteral("CODIGO")));
         int idTienda = 0;
         const int cuenta = buscarExistente(&idTienda);
         fb::Statement& st = cuenta > 0 ? *edit_ : *insert_;
-        AsignarParametrosFila(st, fila);
-        st.setInt(QStringLiteral("ARTICULO"), *articulo);
+        asignarFila(st, fila);
+        poner(st, QStringLiteral("ARTICULO"), *articulo);
         if (cuenta == 0)
             return ejecutarInsert();
-        edit_->setInt(id, idTienda);
-        edit_->setInt(QStringLiteral("ParId"), idTienda);
+        poner(*edit_, id, idTienda);
+        poner(*edit_, QStringLiteral("ParId"), idTienda);
+        if (sinCambios(*edit_, ListaAsignacionesUpdate))
+            return idTienda;
         return ejecutarUpdate(idTienda);
     } catch (const std::exception& e) {
         falloFila(e, tabla, fila);
@@ -489,29 +775,6 @@ int TDatosMaestros::ActualizarFormato(const QString& tabla, const TFilaTraspaso&
     }
 }
 
-namespace {
-
-// The value a bound parameter gets and the one the store holds are the same price.
-bool mismoValor(const QVariant& a, const QVariant& b)
-{
-    if (esNulo(a) || esNulo(b))
-        return esNulo(a) == esNulo(b);
-    bool okA = false, okB = false;
-    const double x = a.toDouble(&okA);
-    const double y = b.toDouble(&okB);
-    const auto numero = [](const QVariant& v) {
-        const int t = v.metaType().id();
-        return t == QMetaType::Double || t == QMetaType::Float || t == QMetaType::Int ||
-            t == QMetaType::LongLong || t == QMetaType::Short || t == QMetaType::UInt;
-    };
-    if (okA && okB && (numero(a) || numero(b)))
-        return x == y || std::abs(x - y) <= 1e-9 * std::max(std::abs(x), std::abs(y));
-    if (a.canConvert<QDateTime>() && b.canConvert<QDateTime>() && a.metaType().id() != QMetaType::QString)
-        return a.toDateTime() == b.toDateTime();
-    return a.toString() == b.toString();
-}
-
-} // namespace
 
 TDatosMaestros::TResumenTabla
 TDatosMaestros::ActualizarIntervalosTarifaArticulo(const QString& tabla, int tarifaArticulo,
@@ -549,16 +812,22 @@ TDatosMaestros::ActualizarIntervalosTarifaArticulo(const QString& tabla, int tar
     std::vector<TTramo> tienda;
     std::vector<Propio> propios;
     cerrarSentencias();
-    select_->setInt(QStringLiteral("ParTarifaArticulo"), tarifaArticulo);
-    select_->execute();
-    while (select_->fetch()) {
+    // A tariff-article this run inserted has no bands here (its trigger is off, the key unique);
+    // a second group of it reads what the first wrote.
+    const bool sinBandas = tarifasArticulosNuevas_.erase(tarifaArticulo) > 0;
+    if (!sinBandas) {
+        poner(*select_, QStringLiteral("ParTarifaArticulo"), tarifaArticulo);
+        select_->execute();
+    }
+    while (!sinBandas && select_->fetch()) {
         Propio p{select_->value(1).toDouble(), {}};
         for (int i = 0; i < columnas.size(); ++i)
             p.valores.push_back(select_->value(i + 2));
         tienda.push_back({select_->value(0).toDouble(), p.hasta, false, int(propios.size())});
         propios.push_back(std::move(p));
     }
-    select_->closeCursor();
+    if (!sinBandas)
+        select_->closeCursor();
 
     std::vector<TTramo> recibidos;
     for (size_t i = 0; i < recibidas.size(); ++i)

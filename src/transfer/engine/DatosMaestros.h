@@ -3,7 +3,10 @@
 // its table type, the id maps filled as the package order needs them.
 #include "transfer/engine/DatosTraspasosMapas.h"
 #include "transfer/engine/FicherosTabla.h"
+#include <QHash>
 #include <array>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace traspasos {
 class TReceptorAvisos;
@@ -37,6 +40,8 @@ public:
     // The tables of a package whose ids the rows of `tabla` are translated by: when one of them
     // could not be imported at all, this one cannot be either.
     static QStringList TablasReferidas(const QString& tabla);
+    // The columns the rows of `tabla` are found by: a file without one of them is refused.
+    QStringList ColumnasClave(int tipo, const QString& tabla) { return columnasClave(tipo, tabla); }
 
     // Where the photos of the articles lie ("Fotos" inside it); empty: the table files' folder.
     QString CarpetaFotos;
@@ -85,6 +90,55 @@ public:
     QString ListaAsignacionesUpdate;
 
 private:
+    // Parameter slots and file columns of one of the current table's statements, found once:
+    // lookups by name for every value of every row cost more than the rows' own writes.
+    struct TPlanSentencia {
+        struct Columna {
+            int indice;
+            std::vector<int> huecos;
+            bool flotante;
+        };
+        // Of the rows `fila` was made for: held, so that no other file's columns take its address.
+        std::shared_ptr<const TColumnasFila> columnas;
+        std::vector<Columna> fila;
+        QHash<QString, std::vector<int>> nombres; // empty: no such parameter
+        // An update's assignments against the look-up's values: index there, slots here.
+        bool comparacionHecha = false;
+        std::vector<std::pair<int, std::vector<int>>> comparar;
+    };
+    TPlanSentencia& plan(fb::Statement& st) { return planes_[&st]; }
+    const std::vector<int>& huecos(fb::Statement& st, const QString& nombre);
+    // The row's columns into the parameters of the same names (a null floating-point one as 0),
+    // every other parameter null.
+    void asignarFila(fb::Statement& st, const TFilaTraspaso& fila);
+    void fijar(fb::Statement& st, const QString& columna, const QVariant& valor); // when it has it
+    void poner(fb::Statement& st, const QString& nombre, const QVariant& valor);  // thrown when not
+    int indiceFila(const TFilaTraspaso& fila, const QString& columna);
+    QVariant valorFila(const TFilaTraspaso& fila, const QString& columna);
+    bool nuloFila(const TFilaTraspaso& fila, const QString& columna);
+    // "SELECT <id>" of the look-up; besides, the statement that reads what a row found holds in
+    // the update's columns, so that an update that would change nothing is not run.
+    QString seleccionConValores(const QString& tabla, const QString& id, bool conFoto);
+    // The update `st`, its parameters set, would write what the found row holds already.
+    bool sinCambios(fb::Statement& st, const QString& asignaciones);
+    const QVariant* valorExistente(const QString& columna) const;
+    std::unordered_map<const fb::Statement*, TPlanSentencia> planes_;
+    std::shared_ptr<const TColumnasFila> columnasIndices_;
+    QHash<QString, int> indices_;
+    QStringList columnasComparadas_; // what the look-up reads besides the id
+    QString seleccionValores_;       // of the row found, by its id
+    void leerValores(int idTienda);
+    // The articles of this database by code (without trailing blanks), read at the table's
+    // start and kept as this run inserts; a code another connection made meanwhile is found by
+    // the insert's refusal, and that row looked up in the database (buscarEnBase_).
+    void leerCodigos(const QString& tabla);
+    QHash<QString, int> codigos_;
+    bool buscarEnBase_ = false;
+    std::vector<QVariant> existentes_; // of the row found, in that order
+    // What this import inserted: an article of them has no tariff-article here, nor a
+    // tariff-article of them bands (those of one file whose group is not written yet).
+    std::unordered_set<int> articulosNuevos_, tarifasArticulosNuevas_;
+    std::unordered_set<qint64> paresNuevos_;
     void cerrarSentencias();
     void construirSentencias(const QString& select, const QString& insert, const QString& update);
     int ejecutarInsert();

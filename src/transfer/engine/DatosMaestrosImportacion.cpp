@@ -154,8 +154,16 @@ bool TDatosMaestros::importarTabla(int tipo, const QString& tabla, const QString
 {
     if (tipo < taActividades || tipo > taFormatos)
         return true;
-    // A table that does not come leaves no map of an older package behind.
+    // A table that does not come leaves no map of an older package behind, nor the rows an
+    // older one inserted.
     TRegistroIDs().swap(MapasIds[size_t(tipo)]);
+    if (tipo == taArticulos) {
+        articulosNuevos_.clear();
+        paresNuevos_.clear();
+    } else if (tipo == taTarifasArticulos) {
+        tarifasArticulosNuevas_.clear();
+        paresNuevos_.clear();
+    }
     UltimoResumen = {};
     std::optional<TTablaFichero> fichero;
     // A file refused whole is said as the table not imported, the reader's words below.

@@ -1,5 +1,6 @@
 #include "transfer/masters/FiltrosTraspaso.h"
 #include "services/settings/VariosTablas.h"
+#include <algorithm>
 
 namespace {
 
@@ -163,6 +164,28 @@ QString CondicionUltimoEnvio(const QDateTime& fecha)
     // Made from a date value, never from typed text; seconds are always zero.
     return QStringLiteral(" AND (Articulos.FECHAMODIFICACION >= \"") +
         fecha.toString(QStringLiteral("dd.MM.yyyy HH:mm")) + QStringLiteral(":00\") ");
+}
+
+QDateTime InicioCambios(const QDateTime& ultimoEnvio, const QDateTime& servidor, const QDateTime& envioUtc,
+                        const QDateTime& ahoraUtc)
+{
+    if (!ultimoEnvio.isValid())
+        return ultimoEnvio;
+    // The server's times are wall-clock readings: compared as they read, never through this
+    // PC's own zone.
+    const auto comoLeida = [](const QDateTime& d) { return QDateTime(d.date(), d.time(), Qt::UTC); };
+    qint64 margen = kMargenReloj;
+    QDateTime desde = ultimoEnvio;
+    if (servidor.isValid()) {
+        if (comoLeida(servidor) < comoLeida(ultimoEnvio))
+            desde = servidor;
+        if (envioUtc.isValid() && ahoraUtc.isValid()) {
+            const qint64 atraso =
+                envioUtc.secsTo(ahoraUtc) - comoLeida(ultimoEnvio).secsTo(comoLeida(servidor));
+            margen = std::max(margen, atraso + 300);
+        }
+    }
+    return desde.addSecs(-margen);
 }
 
 QString OrdenExportacion(int posicion)

@@ -52,6 +52,18 @@ TFiltro ConstruirFiltro(const TEstadoExportacionArticulos& estado, int posicion,
 // The last-send condition: " AND (Articulos.FECHAMODIFICACION >= "dd.MM.yyyy HH:mm:00") ".
 QString CondicionUltimoEnvio(const QDateTime& fecha);
 
+// From when an article export takes changes. FECHAMODIFICACION is the local time, without a
+// zone, of the clock that stamps it: after that clock steps back (the end of summer time, a
+// server restarted in a zone further west, a clock put right) a change can carry a time before
+// the last send's date. So the export overlaps the last one: from the earlier of that date and
+// the server's time now (`servidor`), less kMargenReloj, or less what the server's clock fell
+// behind real time since then when that is more (measured on this PC's UTC clock, which no
+// summer time or zone moves; `envioUtc` is that clock at the last send, invalid when unknown).
+// A row sent twice changes nothing at the store.
+constexpr qint64 kMargenReloj = 2 * 3600;
+QDateTime InicioCambios(const QDateTime& ultimoEnvio, const QDateTime& servidor, const QDateTime& envioUtc,
+                        const QDateTime& ahoraUtc);
+
 // ORDER BY of positions 8, 10 and 11 (with its leading line break); "" for the others.
 QString OrdenExportacion(int posicion);
 

@@ -65,6 +65,7 @@ TResultadoExportacionMaestros TExportacionMaestros::Ejecutar()
     // The time the run starts: what changes from now on goes with the next send. By the clock
     // that stamps FECHAMODIFICACION, the database server's, whatever this PC's clock or zone.
     std::optional<QDateTime> inicio;
+    const QDateTime inicioUtc = QDateTime::currentDateTimeUtc();
     if (!opciones_.Clientes) {
         try {
             inicio = HoraServidor(sitio_.Conexiones.IBDBVorlan7SQL);
@@ -72,6 +73,23 @@ TResultadoExportacionMaestros TExportacionMaestros::Ejecutar()
             avisos_.Fallo(QStringLiteral("No se ha podido leer la hora del servidor de la base de "
                                          "datos: la fecha del último envío se queda como estaba."),
                           TextoError(e));
+        }
+        TEstadoExportacionArticulos& rangos = opciones_.RangosArticulos;
+        if (!rangos.todo && rangos.fechaUltimoEnvio.isValid()) {
+            const QDateTime ultimo = rangos.fechaUltimoEnvio;
+            // This PC's UTC clock at the last send counts only for the date that send saved.
+            const QDateTime utc = ultimo == sitio_.Parametros.FechaUltimoEnvio ? LeerFechaUltimoEnvioUtc()
+                                                                                : QDateTime();
+            rangos.fechaUltimoEnvio =
+                InicioCambios(ultimo, inicio.value_or(QDateTime()), utc, inicioUtc);
+            const auto comoLeida = [](const QDateTime& d) { return QDateTime(d.date(), d.time(), Qt::UTC); };
+            if (inicio && comoLeida(*inicio) < comoLeida(ultimo))
+                avisos_.Aviso(QStringLiteral("La hora del servidor de la base de datos (%1) es anterior a la "
+                                             "del último envío (%2): su reloj ha retrocedido. Se envían los "
+                                             "cambios desde el %3.")
+                                  .arg(inicio->toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
+                                       ultimo.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
+                                       rangos.fechaUltimoEnvio.toString(QStringLiteral("dd/MM/yyyy HH:mm"))));
         }
     }
     r.Archivo = QDir(carpeta).filePath(opciones_.Clientes ? QStringLiteral("Clientes.zip")
@@ -100,7 +118,7 @@ TResultadoExportacionMaestros TExportacionMaestros::Ejecutar()
         EmpaquetarYEnviar(r);
     r.Completo = tablas && r.Empaquetado && (!r.PorFTP || r.Enviado);
     if (r.Completo && inicio)
-        GuardarFechaUltimoEnvio(sitio_.Parametros, *inicio, avisos_);
+        GuardarFechaUltimoEnvio(sitio_.Parametros, *inicio, avisos_, inicioUtc);
     return r;
 }
 
@@ -210,13 +228,30 @@ QDateTime HoraServidor(fb::Database& db)
     return ahora;
 }
 
+namespace {
+const QString kSeccionConexion = QStringLiteral("Conexion");
+const QString kClaveUtc = QStringLiteral("FechaUltimoEnvioUTC");
+} // namespace
+
+QDateTime LeerFechaUltimoEnvioUtc()
+{
+    try {
+        const ini::IniFile f(FicheroConfiguracionEnvios());
+        QDateTime d = QDateTime::fromString(f.readString(kSeccionConexion, kClaveUtc), Qt::ISODate);
+        return d.isValid() ? d.toUTC() : QDateTime();
+    } catch (const std::exception&) {
+        return {}; // unknown: the fixed margin alone
+    }
+}
+
 void GuardarFechaUltimoEnvio(TParametrosEnvio& parametros, const QDateTime& fecha,
-                             traspasos::TReceptorAvisos& avisos)
+                             traspasos::TReceptorAvisos& avisos, const QDateTime& utc)
 {
     try {
         parametros.FechaUltimoEnvio = fecha;
         ini::IniFile f(FicheroConfiguracionEnvios());
         GrabarFechaUltimoEnvio(f, fecha);
+        f.writeString(kSeccionConexion, kClaveUtc, utc.isValid() ? utc.toUTC().toString(Qt::ISODate) : QString());
         f.save();
     } catch (const std::exception& e) {
         avisos.Fallo(e);

@@ -68,8 +68,12 @@ private:
 };
 
 // "FechaUltimoEnvio" of [Conexion] in "Envio_TPV.ini", and in memory: a second export of the
-// same run sends only what changed since this one. Errors go to `avisos`.
+// same run sends only what changed since this one (InicioCambios). Beside it
+// "FechaUltimoEnvioUTC", this PC's UTC clock at the same moment (`utc`; empty when invalid),
+// by which the next export measures how far the server's clock fell behind. Errors go to
+// `avisos`.
 void GuardarFechaUltimoEnvio(TParametrosEnvio& parametros, const QDateTime& fecha,
-                             traspasos::TReceptorAvisos& avisos);
+                             traspasos::TReceptorAvisos& avisos, const QDateTime& utc = {});
+QDateTime LeerFechaUltimoEnvioUtc(); // invalid when not recorded
 // The time by the database's own clock (its server's, for a database on a server).
 QDateTime HoraServidor(fb::Database& db);

@@ -1,4 +1,5 @@
 #include "transfer/roads/ImportacionMaestros.h"
+#include "platform/data/DataPacket.h"
 #include "platform/file/GuardadoComprobado.h"
 #include "platform/error/Error.h"
 #include "transfer/roads/SinUsuario.h"
@@ -111,6 +112,37 @@ QStringList miembros(const QString& archivo)
     for (const QString& l : lista)
         r << QFileInfo(TUnZip::NombreDeLinea(l)).fileName().toUpper();
     return r;
+}
+
+// Why a table file would be refused whole (unreadable, no columns, or without a column its rows
+// are found by); empty when it would not. The reader's words name the file by the work folder:
+// the caller puts the package's name there.
+class TSoloColumnas : public data::PacketSink {
+public:
+    QStringList columnas;
+    void begin(const std::vector<data::PacketField>& campos, size_t) override
+    {
+        columnas.clear();
+        for (const data::PacketField& c : campos)
+            columnas << c.name;
+    }
+    void row(data::Row&&) override {}
+};
+
+QString motivoRechazoFichero(const QString& ruta, const QStringList& claves)
+{
+    TSoloColumnas s;
+    try {
+        data::readPacketFile(ruta, s);
+    } catch (const std::exception& e) {
+        return TextoError(e);
+    }
+    if (s.columnas.isEmpty())
+        return QStringLiteral("El fichero %1 no tiene columnas.").arg(QFileInfo(ruta).fileName());
+    for (const QString& c : claves)
+        if (!s.columnas.contains(c, Qt::CaseInsensitive))
+            return QStringLiteral("El fichero %1 no tiene la columna %2.").arg(QFileInfo(ruta).fileName(), c);
+    return {};
 }
 
 QString resumenTabla(const QString& titulo, const TDatosMaestros::TResumenTabla& t)
@@ -242,9 +274,36 @@ bool TImportacionMaestros::importar(TResultadoImportacionMaestros& r, const QStr
     TFicherosTabla ficheros(sitio_);
     TDatosMaestros maestros(sitio_, ficheros, avisos_);
     maestros.CarpetaFotos = carpeta; // the photos lie in the transfer folder, beside the package
+    const int ultima = articulos ? (opciones_.Precios ? 12 : 10) : 6;
+    // Every table file is read once before any row is written: one the import would refuse
+    // whole leaves the package not imported at all, said once, naming the package and the table
+    // (never this run's work folder) and what to do.
+    for (int p = 1; p <= ultima; ++p) {
+        const QString tabla = articulos ? TablaDeTipo(TablasArticulos, p) : TablaDeTipo(TablasClientes, p);
+        const QString ruta = TFicherosTabla::BuscarFicheroTabla(tablas, tabla);
+        if (ruta.isEmpty())
+            continue;
+        QString motivo;
+        try {
+            motivo = motivoRechazoFichero(ruta, maestros.ColumnasClave(p, tabla));
+        } catch (const std::exception& e) {
+            motivo = TextoError(e);
+        }
+        if (motivo.isEmpty())
+            continue;
+        motivo.replace(QDir(tablas).absolutePath() + QLatin1Char('/'), QString())
+            .replace(tablas + QLatin1Char('/'), QString());
+        const QString titulo = articulos ? TablaDeTipo(TitulosArticulos, p) : TablaDeTipo(TitulosClientes, p);
+        r.TablasFallidas << titulo;
+        r.Fin = QStringLiteral("No se ha importado el paquete %1: su tabla %2 (%3) no es válida.\r\n"
+                               "No se ha importado ningún dato. Pida a la central que envíe el paquete "
+                               "de nuevo.\r\n\r\n%4")
+                    .arg(QFileInfo(archivo).fileName(), titulo, QFileInfo(ruta).fileName(), motivo);
+        guardarResumen(r.Fin, {});
+        return false;
+    }
     {
         traspasos::TEspera espera(avisos_);
-        const int ultima = articulos ? (opciones_.Precios ? 12 : 10) : 6;
         for (int p = 1; p <= ultima; ++p) {
             const QString tabla = articulos ? TablaDeTipo(TablasArticulos, p)
                                             : TablaDeTipo(TablasClientes, p);

@@ -549,3 +549,33 @@ TEST_F(Maestros, LookupsGoThroughTheKeyIndexAndTakeTheLowestIdOfSeveral)
     EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM GAMAS")), 3);
     EXPECT_TRUE(guion.mostrados().empty()) << guion.ultimo().texto.toStdString();
 }
+
+// The articles are found by a list of codes read when their table starts: an article another
+// connection makes afterwards is refused by the insert and then updated as found, not refused
+// nor doubled; an unchanged one is neither written nor counted.
+TEST_F(Maestros, AnArticleMadeMeanwhileIsUpdatedNotDoubled)
+{
+    prepararTabla(QStringLiteral("ARTICULOS"), false);
+    const auto articulo = [](const char* codigo, const char* nombre) {
+        return fila({{"IDARTICULOS", 1}, {"CODIGO", codigo}, {"NOMBRE", nombre}});
+    };
+    const int primero = dt.Maestros.ActualizarArticulo(QStringLiteral("ARTICULOS"), false, false,
+                                                       articulo("A1", "Uno"), dir.path());
+    EXPECT_GT(primero, 0);
+    testsupport::enConexionPropia(ruta, QStringLiteral("SYSDBA"), QString(), [](fb::Transaction& t) {
+        fb::Statement st(t);
+        st.prepare(QStringLiteral("INSERT INTO ARTICULOS (IDARTICULOS, CODIGO, NOMBRE) VALUES (900, 'A2', 'Otra')"));
+        st.execute();
+        return 0;
+    });
+    EXPECT_EQ(dt.Maestros.ActualizarArticulo(QStringLiteral("ARTICULOS"), false, false, articulo("A2", "Dos"),
+                                             dir.path()),
+              900);
+    EXPECT_EQ(dt.Maestros.ActualizarArticulo(QStringLiteral("ARTICULOS"), false, false, articulo("A1", "Uno"),
+                                             dir.path()),
+              primero);
+    EXPECT_EQ(dt.Maestros.UltimoResumen.Rechazados, 0);
+    EXPECT_TRUE(guion.mostrados().empty());
+    EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM ARTICULOS WHERE CODIGO = 'A2' AND NOMBRE = 'Dos'")), 1);
+    EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM ARTICULOS")), 2);
+}

@@ -165,6 +165,34 @@ TEST(FiltroArticulos, LastSendLiteralDropsSeconds)
     EXPECT_EQ(CondicionUltimoEnvio(QDateTime(QDate(2024, 3, 5), QTime(9, 7, 45))), kFecha);
 }
 
+// From when changes are taken, against the last send of 09:00 by the server's clock, the PC's
+// UTC clock then 08:00: the fixed overlap; the server's clock before the date (taken from
+// there); a step back the clock alone no longer shows, measured on the UTC clock; and no UTC
+// clock known.
+TEST(FiltroArticulos, ChangesAreTakenFromBeforeAnyClockStep)
+{
+    const QDateTime envio(QDate(2026, 10, 25), QTime(9, 0));
+    const QDateTime utc(QDate(2026, 10, 25), QTime(8, 0), Qt::UTC);
+    const struct {
+        const char* nombre;
+        QDateTime servidor, envioUtc, ahoraUtc, desde;
+    } casos[] = {
+        {"steady clocks", envio.addSecs(3600), utc, utc.addSecs(3600), envio.addSecs(-kMargenReloj)},
+        {"server behind the date", envio.addSecs(-1800), utc, utc.addSecs(1800), envio.addSecs(-1800 - kMargenReloj)},
+        {"a zone five hours west, a day later",
+         envio.addSecs(19 * 3600),
+         utc,
+         utc.addSecs(24 * 3600),
+         envio.addSecs(-5 * 3600 - 300)},
+        {"no UTC clock at the last send", envio.addSecs(19 * 3600), {}, utc.addSecs(24 * 3600),
+         envio.addSecs(-kMargenReloj)},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        EXPECT_EQ(InicioCambios(envio, c.servidor, c.envioUtc, c.ahoraUtc), c.desde);
+    }
+}
+
 struct CasoClientes {
     const char* nombre;
     std::function<void(TEstadoExportacionClientes&)> preparar;

@@ -17,7 +17,15 @@
 #include "transfer/masters/ExportacionClientesV7SQL.h"
 #include "transfer/masters/ImportacionDatosV7SQL.h"
 #include "transfer/roads/ImportacionMaestros.h"
+#include "services/zip/UnZip.h"
+#include "services/zip/Zip.h"
+#include "transfer/engine/FicherosTabla.h"
+#include <QApplication>
 #include <QCheckBox>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
 #include <QDateTimeEdit>
 #include <QDesktopServices>
 #include <QRegularExpression>
@@ -274,7 +282,9 @@ TEST_F(RutaVentanas, HeadOfficeExportReachesTheStoresAndTheStoreImportsIt)
                 .match(fin);
         ASSERT_TRUE(m.hasMatch()) << fin.toStdString();
         EXPECT_GT(m.captured(1).toInt(), 0);
-        EXPECT_EQ(m.captured(1).toInt() + m.captured(2).toInt(), articulos) << fin.toStdString();
+        // An article the store had as it comes is neither.
+        EXPECT_LE(m.captured(1).toInt() + m.captured(2).toInt(), articulos) << fin.toStdString();
+        EXPECT_EQ(Lector(tienda.gestion).entero(QStringLiteral("SELECT COUNT(*) FROM ARTICULOS")), articulos);
         // "Resúmen de la Importación" opens that summary.
         AbiertoPorEscritorio abierto;
         TFormImportacionDatosV7SQL v(datos.Contexto);
@@ -563,6 +573,8 @@ TEST_F(RutaVentanas, TheImportRoadNamesATableThatFailedAndKeepsWhatWasToldInItsS
     ASSERT_NO_FATAL_FAILURE(articulosEnLaTienda());
     {
         Lector t(tienda.gestion);
+        // Brands that differ here, so that the import writes them.
+        t.db.executeImmediate(QStringLiteral("UPDATE MARCAS SET NOMBRE = 'Cambiada'"));
         t.db.executeImmediate(QStringLiteral("CREATE EXCEPTION MARCA_MALA 'Marca rechazada'"));
         t.db.executeImmediate(QStringLiteral("CREATE TRIGGER TRPRUEBA FOR MARCAS BEFORE INSERT OR UPDATE AS "
                                              "BEGIN EXCEPTION MARCA_MALA; END"));
@@ -589,5 +601,81 @@ TEST_F(RutaVentanas, TheImportRoadNamesATableThatFailedAndKeepsWhatWasToldInItsS
 }
 
 } // namespace
+
+// A table file the store refuses whole (a DOCTYPE among the rows of ARTICULOS.QV): the window
+// shows one box, naming the package and its table, why, that nothing was imported and what to
+// do; never the run's work folder. Its screenshot: screenshots/CajaPaqueteRechazado.png.
+TEST_F(RutaVentanas, ARefusedTableFileIsOneBoxNamingThePackage)
+{
+    ASSERT_NO_FATAL_FAILURE(articulosEnLaTienda());
+    const QString zip = QDir(intercambioTienda).filePath(QStringLiteral("Articulos_y_Precios.zip"));
+    const QString tablas = QDir(intercambioTienda).filePath(QStringLiteral("tablas"));
+    {
+        TUnZip u;
+        u.setArcName(zip);
+        u.setExtrPath(tablas);
+        ASSERT_TRUE(u.Execute());
+    }
+    const QString articulos = TFicherosTabla::BuscarFicheroTabla(tablas, QStringLiteral("ARTICULOS"));
+    QFile f(articulos);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray texto = f.readAll();
+    f.close();
+    texto.replace("<ROWDATA>", "<ROWDATA><!DOCTYPE x [<!ENTITY a \"b\">]>");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(texto);
+    f.close();
+    QStringList miembros;
+    for (const QFileInfo& i : QDir(tablas).entryInfoList(QDir::Files))
+        miembros << i.filePath();
+    ASSERT_TRUE(QFile::remove(zip));
+    TZip z;
+    z.setArcName(zip);
+    z.Files() << miembros;
+    ASSERT_TRUE(z.Execute());
+    const qint64 antes = Lector(tienda.gestion).entero(QStringLiteral("SELECT COUNT(*) FROM MARCAS"));
+
+    const QString carpeta = qEnvironmentVariable("TRAMEXA_BUILD_DIR") + QStringLiteral("/screenshots");
+    QDir().mkpath(carpeta);
+    QStringList cajas;
+    TFormImportacionDatosV7SQL v(datos.Contexto);
+    v.TipoImportacion = 1;
+    v.resize(v.size().boundedTo(QSize(1024, 768)));
+    v.show();
+    QTimer vigia;
+    vigia.setInterval(20);
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        auto* caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!caja || !caja->isVisible())
+            return;
+        cajas << caja->text();
+        // What a person sees on a 1024x768 screen: the window, the box over it, centred.
+        caja->adjustSize();
+        caja->move((1024 - caja->width()) / 2, (768 - caja->height()) / 2);
+        QImage pantalla(1024, 768, QImage::Format_RGB32);
+        pantalla.fill(Qt::darkCyan);
+        QPainter p(&pantalla);
+        p.drawPixmap(v.geometry().topLeft(), v.grab());
+        p.drawPixmap(caja->geometry().topLeft(), caja->grab());
+        p.end();
+        EXPECT_LE(caja->width(), 1024);
+        EXPECT_TRUE(pantalla.save(carpeta + QStringLiteral("/CajaPaqueteRechazado.png")));
+        caja->buttons().front()->click();
+    });
+    vigia.start();
+    EXPECT_FALSE(v.BitBtnIniciarTraspasoClick());
+    vigia.stop();
+    ASSERT_EQ(cajas.size(), 1) << cajas.join(QStringLiteral("\n---\n")).toStdString();
+    const QString& caja = cajas.front();
+    EXPECT_TRUE(caja.startsWith(QStringLiteral("No se ha importado el paquete Articulos_y_Precios.zip: su tabla ") +
+                                TablaDeTipo(TitulosArticulos, taArticulos)))
+        << caja.toStdString();
+    EXPECT_TRUE(caja.contains(QStringLiteral("No se ha importado ningún dato. Pida a la central que envíe el "
+                                             "paquete de nuevo.")));
+    EXPECT_TRUE(caja.contains(QStringLiteral("ARTICULOS.QV")));
+    EXPECT_FALSE(caja.contains(QStringLiteral(".importacion-"))) << caja.toStdString();
+    EXPECT_FALSE(caja.contains(intercambioTienda)) << caja.toStdString();
+    EXPECT_EQ(Lector(tienda.gestion).entero(QStringLiteral("SELECT COUNT(*) FROM MARCAS")), antes);
+}
 
 #include "RutaVentanas_test.moc"

@@ -204,3 +204,96 @@ TEST_F(ExportacionMaestros, TheLastSendDateIsTheDatabaseServersTime)
         qputenv("TZ", tz);
     tzset();
 }
+
+// The server's clock steps back an hour between two exports (libfaketime), or the server is
+// restarted in a zone two hours further west: an article changed after that carries a time
+// before the last send's date, and is in the next package all the same, the step said.
+TEST_F(ExportacionMaestros, AChangeAfterTheServersClockWentBackIsInTheNextPackage)
+{
+    const QString libreria = QStringLiteral("/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1");
+    ASSERT_TRUE(QFile::exists(libreria)) << "libfaketime (scripts/deps.sh)";
+    const QString reloj = home.file(QStringLiteral("reloj"));
+    const auto escribirReloj = [&](const QByteArray& desfase) {
+        QFile f(reloj);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(desfase + "\n");
+    };
+    struct Caso {
+        const char* nombre;
+        QStringList entorno;
+        std::function<bool(testsupport::FbServer&)> retroceder;
+    };
+    const Caso casos[] = {
+        {"the clock steps back an hour",
+         {QStringLiteral("TZ=CET-1"), QStringLiteral("LD_PRELOAD=") + libreria,
+          QStringLiteral("FAKETIME_TIMESTAMP_FILE=") + reloj, QStringLiteral("FAKETIME_NO_CACHE=1"),
+          QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC=1")},
+         [&](testsupport::FbServer&) {
+             escribirReloj("-1h");
+             return true;
+         }},
+        {"restarted two zones further west",
+         {QStringLiteral("TZ=CET-1")},
+         [](testsupport::FbServer& s) {
+             s.stop();
+             return s.restart({QStringLiteral("TZ=AZOT1")});
+         }},
+    };
+    const auto ejecutar = [&](const QString& sql) {
+        fb::Transaction tr(datos.Conexiones.IBDBVorlan7SQL);
+        fb::Statement st(tr);
+        st.prepare(sql);
+        st.execute();
+        tr.commit();
+    };
+    const auto exportar = [&] {
+        TOpcionesExportacionMaestros o;
+        o.Carpeta = carpeta;
+        o.RangosArticulos.fechaUltimoEnvio = parametros.FechaUltimoEnvio;
+        o.Avisos = &avisos;
+        const TResultadoExportacionMaestros e = TExportacionMaestros(datos.Contexto, o).Ejecutar();
+        EXPECT_TRUE(e.Completo) << avisos.Todo().toStdString();
+        const QString tablas = home.file(QStringLiteral("tablas"));
+        QDir(tablas).removeRecursively();
+        TUnZip u;
+        u.setArcName(QDir(carpeta).filePath(QStringLiteral("Articulos_y_Precios.zip")));
+        u.setExtrPath(tablas);
+        EXPECT_TRUE(u.Execute());
+        const data::Packet p = data::readPacketFile(
+            TFicherosTabla::BuscarFicheroTabla(tablas, QStringLiteral("ARTICULOS")));
+        QStringList codigos;
+        for (size_t c = 0; c < p.fields.size(); ++c)
+            if (p.fields[c].name == QLatin1String("CODIGO"))
+                for (const data::Row& f : p.rows)
+                    codigos << f[c].toString();
+        return codigos;
+    };
+    datos.Conexiones.ConectarBDV7(QString(), true);
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        escribirReloj("+0");
+        testsupport::FbServer servidor(c.entorno);
+        ASSERT_TRUE(servidor.ok()) << servidor.error().toStdString();
+        datos.Conexiones.UsuarioBD = servidor.user();
+        datos.Conexiones.ClaveBD = servidor.password();
+        const QString gestion = servidor.path(r.gestion);
+        ASSERT_TRUE(datos.Conexiones.ConectarBDV7(gestion, true));
+        // Every article last changed yesterday by the server's clock; the first export takes all.
+        datos.Conexiones.ActivarTriggers(1);
+        ejecutar(QStringLiteral("UPDATE ARTICULOS SET FECHAMODIFICACION = CAST(\"NOW\" AS DATE) - 1"));
+        datos.Conexiones.ActivarTriggers(0);
+        parametros.FechaUltimoEnvio = QDateTime(QDate(2000, 1, 1), QTime(0, 0, 1));
+        EXPECT_GT(exportar().size(), 100);
+        const QDateTime envio = parametros.FechaUltimoEnvio;
+
+        ASSERT_TRUE(c.retroceder(servidor));
+        datos.Conexiones.ConectarBDV7(QString(), true);
+        ASSERT_TRUE(datos.Conexiones.ConectarBDV7(gestion, true));
+        EXPECT_LT(HoraServidor(datos.Conexiones.IBDBVorlan7SQL), envio); // the step is real
+        ejecutar(QStringLiteral("UPDATE ARTICULOS SET NOMBRE = \"Cambiado\" WHERE CODIGO = \"100001\""));
+        avisos.registros.clear();
+        EXPECT_EQ(exportar().join(QLatin1Char(' ')).toStdString(), "100001");
+        EXPECT_TRUE(avisos.Todo().contains(QStringLiteral("su reloj ha retrocedido"))) << avisos.Todo().toStdString();
+        datos.Conexiones.ConectarBDV7(QString(), true);
+    }
+}

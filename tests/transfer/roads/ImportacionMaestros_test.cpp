@@ -99,6 +99,16 @@ TEST_F(ImportacionRechazada, ARefusedArticleFileIsOneFailureAndChangesNothing)
         // The articles take their family from it: tried, they would lose it.
         {"families cut short", cortar, "FAMILIASARTICULOS.QV", taFamilias},
         {"not a table file", [](const QString& f) { escribir(f, "esto no es una tabla"); }, "ARTICULOS.QV"},
+        {"a DOCTYPE among its rows",
+         [](const QString& f) {
+             QFile l(f);
+             ASSERT_TRUE(l.open(QIODevice::ReadOnly));
+             QByteArray texto = l.readAll();
+             l.close();
+             texto.replace("<ROWDATA>", "<ROWDATA><!DOCTYPE x [<!ENTITY a \"b\">]>");
+             escribir(f, texto);
+         },
+         "ARTICULOS.QV"},
         {"without its key column",
          [](const QString& f) {
              QFile l(f);
@@ -111,27 +121,43 @@ TEST_F(ImportacionRechazada, ARefusedArticleFileIsOneFailureAndChangesNothing)
          },
          "no tiene la columna CODIGO"},
     };
+    const auto maestros = [&] {
+        return filas(rutasTienda.gestion, QStringLiteral("SELECT * FROM FAMILIASARTICULOS ORDER BY 1")) +
+            filas(rutasTienda.gestion, QStringLiteral("SELECT * FROM MARCAS ORDER BY 1"));
+    };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
         const QString titulo = TablaDeTipo(TitulosArticulos, c.tipo);
         ASSERT_NO_FATAL_FAILURE(paquete(c.estropear, TablaDeTipo(TablasArticulos, c.tipo)));
-        const QStringList antes = guardado();
+        // A master the package would change, so that a table imported before the refused one
+        // would show.
+        testsupport::enConexionPropia(rutasTienda.gestion, QStringLiteral("SYSDBA"), QString(),
+                                      [](fb::Transaction& tr) {
+                                          fb::Statement st(tr);
+                                          st.prepare(QStringLiteral("UPDATE MARCAS SET NOMBRE = 'Tienda'"));
+                                          st.execute();
+                                          return 0;
+                                      });
+        const QStringList antes = guardado() + maestros();
         avisos.registros.clear();
         const TResultadoImportacionMaestros r = importar();
         EXPECT_FALSE(r.Completo);
-        EXPECT_TRUE(r.TablasFallidas.contains(titulo)) << r.TablasFallidas.join(',').toStdString();
-        ASSERT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tFallo), 1) << avisos.Todo().toStdString();
-        QString fallo;
-        for (const auto& a : avisos.registros)
-            if (a.tipo == traspasos::TAvisosRegistrados::tFallo)
-                fallo = a.texto;
-        EXPECT_TRUE(fallo.startsWith(QStringLiteral("No se ha importado la tabla ") + titulo +
-                                     QStringLiteral(".\r\n")))
-            << fallo.toStdString();
-        EXPECT_TRUE(fallo.contains(QString::fromUtf8(c.dice))) << fallo.toStdString();
+        EXPECT_EQ(r.TablasFallidas, QStringList{titulo});
+        // One text, the closing one: the window's one box, the job's one line.
+        EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tFallo), 0) << avisos.Todo().toStdString();
+        const QString& fin = r.Fin;
+        EXPECT_TRUE(fin.startsWith(QStringLiteral("No se ha importado el paquete Articulos_y_Precios.zip: su tabla ") +
+                                   titulo + QStringLiteral(" (")))
+            << fin.toStdString();
+        EXPECT_TRUE(fin.contains(QStringLiteral("No se ha importado ningún dato. Pida a la central que envíe el "
+                                                "paquete de nuevo.")))
+            << fin.toStdString();
+        EXPECT_TRUE(fin.contains(QString::fromUtf8(c.dice))) << fin.toStdString();
+        EXPECT_FALSE(fin.contains(QStringLiteral(".importacion-"))) << fin.toStdString();
+        EXPECT_FALSE(fin.contains(QStringLiteral("Tablas con errores"))) << fin.toStdString();
         for (const char* sql : {"SELECT ", "INSERT ", "UPDATE "})
-            EXPECT_FALSE(fallo.contains(QLatin1String(sql))) << fallo.toStdString();
-        EXPECT_EQ(guardado(), antes);
+            EXPECT_FALSE(fin.contains(QLatin1String(sql))) << fin.toStdString();
+        EXPECT_EQ(guardado() + maestros(), antes);
         EXPECT_EQ(avisos.esperas, 0);
     }
 }
@@ -151,4 +177,50 @@ TEST_F(ImportacionRechazada, ADamagedPackageIsOneFailure)
     EXPECT_EQ(lineas[1], QStringLiteral("No se ha importado ningún dato."));
     EXPECT_FALSE(lineas[2].isEmpty());
     EXPECT_EQ(guardado(), antes);
+}
+
+// The same package twice: the second import writes no row (the change dates stay) and counts
+// none as updated; a value changed at the head office is one update, of that row alone.
+TEST_F(ImportacionRechazada, ARowCountsAsUpdatedOnlyWhenAValueChanged)
+{
+    ASSERT_NO_FATAL_FAILURE(paquete({}));
+    TResultadoImportacionMaestros r = importar();
+    ASSERT_TRUE(r.Completo) << r.Fin.toStdString() << avisos.Todo().toStdString();
+    QStringList tablas;
+    for (const char* t : {"ACTIVIDADESARTICULOS", "FAMILIASARTICULOS", "MARCAS", "TABLAIVA", "TARIFAS"})
+        tablas << QString::fromLatin1(t);
+    const auto todo = [&] {
+        QStringList l = guardado();
+        for (const QString& t : tablas)
+            l << t << filas(rutasTienda.gestion, QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(t));
+        return l;
+    };
+    const QStringList antes = todo();
+    r = importar();
+    ASSERT_TRUE(r.Completo) << r.Fin.toStdString();
+    ASSERT_FALSE(r.Resumen.isEmpty());
+    for (const QString& l : r.Resumen)
+        EXPECT_TRUE(l.contains(QStringLiteral(": 0 insertados, 0 actualizados, 0 rechazados"))) << l.toStdString();
+    EXPECT_EQ(todo(), antes);
+
+    const QString codigo = filas(central.gestion, QStringLiteral("SELECT FIRST 1 CODIGO FROM ARTICULOS ORDER BY 1"))
+                               .value(0);
+    testsupport::enConexionPropia(central.gestion, QStringLiteral("SYSDBA"), QString(), [&](fb::Transaction& tr) {
+        fb::Statement st(tr);
+        st.prepare(QStringLiteral("UPDATE ARTICULOS SET NOMBRE = 'Nombre nuevo' WHERE CODIGO = :C"));
+        st.setString(QStringLiteral("C"), codigo);
+        st.execute();
+        return 0;
+    });
+    ASSERT_NO_FATAL_FAILURE(paquete({}));
+    r = importar();
+    ASSERT_TRUE(r.Completo) << r.Fin.toStdString();
+    const QString articulos = TablaDeTipo(TitulosArticulos, taArticulos) + QLatin1Char(':');
+    for (const QString& l : r.Resumen)
+        EXPECT_TRUE(l.contains(l.startsWith(articulos) ? QStringLiteral(": 0 insertados, 1 actualizados")
+                                                       : QStringLiteral(": 0 insertados, 0 actualizados")))
+            << l.toStdString();
+    EXPECT_EQ(filas(rutasTienda.gestion,
+                    QStringLiteral("SELECT NOMBRE FROM ARTICULOS WHERE CODIGO = '%1'").arg(codigo)),
+              QStringList{QStringLiteral("Nombre nuevo")});
 }
