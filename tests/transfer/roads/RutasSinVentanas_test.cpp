@@ -4,6 +4,7 @@
 // linked, so neither road (nor what it unpacks or reports with) can reach a window.
 #include "../tickets/PaquetesTickets.h"
 #include "NetServers.h"
+#include "SondeoPrueba.h"
 #include "TestSupport.h"
 #include "platform/ini/IniFile.h"
 #include "services/progress/Diario.h"
@@ -63,25 +64,11 @@ TEST_F(RutasSinVentanas, ThePollImportsAGoodPackageAndLeavesADamagedOneOnTheServ
     FtpServer srv(FtpServer::Mode::User);
     ASSERT_TRUE(srv.ok()) << srv.log().toStdString();
     const QString tienda = srv.makeFolder(QStringLiteral("TIENDA01"));
-    ASSERT_TRUE(QFile::copy(paqueteBueno(), tienda + "/A.zip"));
+    ASSERT_TRUE(sondeoprueba::dejarPaquete(tienda, paqueteBueno(), QStringLiteral("A.zip")));
     escribir(tienda + "/roto.zip", "esto no es un zip");
-    for (const QString& p : {QStringLiteral("/A.zip"), QStringLiteral("/roto.zip")})
-        QFile::setPermissions(tienda + p,
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
-    const QString carpetas = home.file(QStringLiteral("Envio_TPV.ini"));
-    {
-        ini::IniFile f(carpetas);
-        f.writeString(QStringLiteral("Conexion"), QStringLiteral("Carpeta0"), QStringLiteral("TIENDA01"));
-        f.save();
-    }
-    net::tiemposRedPorDefecto() = srv.account().tiempos;
-
-    TOpcionesComprobacionFTP opciones;
-    opciones.Servidor = QStringLiteral("127.0.0.1:%1").arg(srv.port());
-    opciones.Usuario = srv.user();
-    opciones.Clave = srv.password();
-    opciones.CarpetaLocal = home.file(QStringLiteral("XML"));
-    opciones.FicheroCarpetas = carpetas;
+    QFile::setPermissions(tienda + "/roto.zip",
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
+    const TOpcionesComprobacionFTP opciones = sondeoprueba::opcionesTienda01(srv, home);
     const qint64 antes = paquetes::ticketsEn(sitios_.central.historico);
 
     const TResumenComprobacionFTP r = ComprobarFTP(dt.Contexto, opciones);

@@ -4,6 +4,7 @@
 // fetched, imported and archived.
 #include "../tickets/PaquetesTickets.h"
 #include "NetServers.h"
+#include "SondeoPrueba.h"
 #include "TestSupport.h"
 #include "platform/ini/IniFile.h"
 #include "services/progress/Diario.h"
@@ -52,22 +53,8 @@ TEST_P(ServidorSinTamano, ThePollImportsAndArchivesThePackage)
     FtpServer srv(FtpServer::Mode::User, true, QByteArray("cmds_denied=") + GetParam() + "\n");
     ASSERT_TRUE(srv.ok()) << srv.log().toStdString();
     const QString tienda = srv.makeFolder(QStringLiteral("TIENDA01"));
-    ASSERT_TRUE(QFile::copy(paquete(), tienda + "/A.zip"));
-    QFile::setPermissions(tienda + "/A.zip",
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
-    const QString carpetas = home.file(QStringLiteral("Envio_TPV.ini"));
-    {
-        ini::IniFile f(carpetas);
-        f.writeString(QStringLiteral("Conexion"), QStringLiteral("Carpeta0"), QStringLiteral("TIENDA01"));
-        f.save();
-    }
-    net::tiemposRedPorDefecto() = srv.account().tiempos;
-    TOpcionesComprobacionFTP opciones;
-    opciones.Servidor = QStringLiteral("127.0.0.1:%1").arg(srv.port());
-    opciones.Usuario = srv.user();
-    opciones.Clave = srv.password();
-    opciones.CarpetaLocal = home.file(QStringLiteral("XML"));
-    opciones.FicheroCarpetas = carpetas;
+    ASSERT_TRUE(sondeoprueba::dejarPaquete(tienda, paquete(), QStringLiteral("A.zip")));
+    const TOpcionesComprobacionFTP opciones = sondeoprueba::opcionesTienda01(srv, home);
     const qint64 antes = paquetes::ticketsEn(sitios_.central.historico);
 
     const TResumenComprobacionFTP r = ComprobarFTP(dt.Contexto, opciones);
