@@ -105,7 +105,7 @@ Envio enviarDia(TSitioPrueba& dt, const QString& carpeta)
         e.pendientes += int(q.fieldByName(QStringLiteral("NUMEROTICKETS"))->asInteger());
     q.close();
     dt.TicketsEnvio.RellenarSentenciasEnvio(kDia, kDia);
-    if (!dt.TicketsEnvio.GenerarFicherosEnvio(carpeta))
+    if (!dt.TicketsEnvio.GenerarFicherosEnvio(carpeta, dt.Avisos))
         std::exit(1);
     {
         fb::Transaction tr(dt.Conexiones.IBDBHistorico);

@@ -108,7 +108,7 @@ int medir(int argc, char** argv)
             dt.TicketsEnvio.RellenarSentenciasEnvio(dia, dia);
             const QString ficheros = dir.filePath(QStringLiteral("ficheros"));
             QDir().mkpath(ficheros);
-            if (!dt.TicketsEnvio.GenerarFicherosEnvio(ficheros))
+            if (!dt.TicketsEnvio.GenerarFicherosEnvio(ficheros, dt.Avisos))
                 return 1;
             const QString archivo = remota + QStringLiteral("/Envio_%1.zip").arg(dia.toString("yyyyMMdd"));
             TZip zip;

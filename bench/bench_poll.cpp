@@ -68,7 +68,7 @@ int medir(int argc, char** argv)
         dt.TicketsEnvio.RellenarSentenciasEnvio(primerDia.addDays(k), primerDia.addDays(k));
         const QString ficheros = dir.filePath(QStringLiteral("f%1").arg(k));
         QDir().mkpath(ficheros);
-        if (!dt.TicketsEnvio.GenerarFicherosEnvio(ficheros))
+        if (!dt.TicketsEnvio.GenerarFicherosEnvio(ficheros, dt.Avisos))
             return 1;
         const QString carpeta = QStringLiteral("TIENDA%1").arg(k, 2, 10, QLatin1Char('0'));
         const QString archivo = srv.makeFolder(carpeta) + QStringLiteral("/Envio_%1.zip").arg(k);

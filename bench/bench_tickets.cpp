@@ -99,7 +99,7 @@ int main(int argc, char** argv)
     dt.TicketsEnvio.RellenarSentenciasEnvio(QDate(2026, 12, 10), QDate(2026, 12, 10));
     const QString paquete = dir.filePath(QStringLiteral("paquete"));
     QDir().mkpath(paquete);
-    if (!dt.TicketsEnvio.GenerarFicherosEnvio(paquete))
+    if (!dt.TicketsEnvio.GenerarFicherosEnvio(paquete, dt.Avisos))
         return 1;
 
     // The head office knows the till and the articles.

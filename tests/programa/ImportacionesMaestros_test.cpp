@@ -246,8 +246,10 @@ TEST_F(ImportacionesMaestros, ImportsOfOneDatabaseNeverInterleave)
     LeerConfiguracionEnviosInicio(sitio.Parametros);
     dialogos_prueba::GuionDialogos guion; // the road shows no box: its end is the caller's
     int codigoCuatro = -2;
+    traspasos::TAvisosDialogos dialogos;
     TOpcionesImportacionMaestros opciones;
     opciones.TipoImportacion = 1;
+    opciones.Avisos = &dialogos;
     opciones.TablaImportada = [&](const QString&) {
         if (codigoCuatro == -2) {
             auto cuatro = trabajo(QStringLiteral("4"));

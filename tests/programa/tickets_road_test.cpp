@@ -201,7 +201,7 @@ protected:
         const QString carpeta = ruta("paquete");
         for (const QString& f : QDir(carpeta).entryList(QDir::Files))
             QFile::remove(QDir(carpeta).filePath(f));
-        EXPECT_TRUE(dt.TicketsEnvio.GenerarFicherosEnvio(carpeta));
+        EXPECT_TRUE(dt.TicketsEnvio.GenerarFicherosEnvio(carpeta, dt.Avisos));
         TZip zip;
         const QString archivo = ruta(QStringLiteral("paquete_%1.zip").arg(numeroEnvio));
         zip.setArcName(archivo);
@@ -318,7 +318,7 @@ TEST_F(TicketsRoad, MarkingTouchesOnlyThePackagedRows)
     parametros.RutaBDV7 = ruta("tienda/gestion.fdb");
     ASSERT_TRUE(dt.Conexiones.ConectarBDHistorico(ruta("tienda/historico.fdb")));
     dt.TicketsEnvio.RellenarSentenciasEnvio(kDia, kDia);
-    ASSERT_TRUE(dt.TicketsEnvio.GenerarFicherosEnvio(ruta("paquete")));
+    ASSERT_TRUE(dt.TicketsEnvio.GenerarFicherosEnvio(ruta("paquete"), dt.Avisos));
     // A ticket of the same day arrives after the package was written.
     ticket(dt.Conexiones.IBDBHistorico, 103, 4, 50, "C001", 5);
     fb::Statement envio(dt.Conexiones.IBTransactionHistorico);
@@ -338,7 +338,7 @@ TEST_F(TicketsRoad, MarkingTouchesOnlyThePackagedRows)
 
     // The next package of the range holds only the late ticket.
     dt.TicketsEnvio.RellenarSentenciasEnvio(kDia, kDia);
-    ASSERT_TRUE(dt.TicketsEnvio.GenerarFicherosEnvio(ruta("paquete")));
+    ASSERT_TRUE(dt.TicketsEnvio.GenerarFicherosEnvio(ruta("paquete"), dt.Avisos));
     EXPECT_EQ(dt.TicketsEnvio.IdsTicketsPaquete, std::vector<qint64>{103});
 }
 

@@ -9,7 +9,13 @@
 #include "transfer/engine/DatosTicketsRecepcion.h"
 
 // The receiver the site's parts report to: the recorder a test names (Receptor), else the dialogs.
-using TAvisosSitioPrueba = traspasos::TAvisosReenviados;
+class TAvisosSitioPrueba : public traspasos::TAvisosReenviados {
+public:
+    TAvisosSitioPrueba() : TAvisosReenviados(dialogos_) {}
+
+private:
+    traspasos::TAvisosDialogos dialogos_;
+};
 
 class TSitioPrueba {
 public:

@@ -323,13 +323,15 @@ void TqvIBQuery::doBeforeOpen()
         ConstruirListaCampos(*this, FListaCampos, FDiccionario);
     }
     FPrimeraApertura = false;
+    // A failure here reaches the caller of open(), which says it through its own receiver.
     try {
         if (transaction() && transaction()->inTransaction())
             transaction()->commitRetaining();
         Preparar();
         data::DbDataSet::doBeforeOpen();
-    } catch (const std::exception& e) {
-        MensajeSimple(TextoError(e));
+    } catch (...) {
+        AsignarCursorPantalla(crDefault);
+        throw;
     }
 }
 

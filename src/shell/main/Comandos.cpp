@@ -281,7 +281,8 @@ bool ExportarVentas(TContextoSitio& sitio, QWidget* principal, bool automatico, 
     // From the send window on a person answers: its boxes and the end notice are shown too,
     // and still written to the log.
     TVentanasConUsuario conUsuario;
-    envio.Opciones().Avisos = nullptr; // the dialogs
+    traspasos::TAvisosDialogos dialogos;
+    envio.Opciones().Avisos = &dialogos;
     const TResultadoEnvioVentas r = envio.Enviar([principal, &sitio, &envio](const QString& referencia) {
         return EntregarVentas(principal, sitio, envio.Tickets(), referencia);
     });

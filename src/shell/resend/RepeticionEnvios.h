@@ -2,6 +2,7 @@
 // A store sends an earlier package again: the user picks a send of ENVIOS_CENTRAL, its
 // tickets, cash movements and vouchers are selected by their send number, and the send window
 // writes, packs and delivers them once more. Nothing is recorded or marked.
+#include "transfer/engine/Avisos.h"
 #include "transfer/engine/DatosHistorico.h"
 #include "transfer/roads/EnvioVentas.h"
 #include <QDialog>
@@ -41,8 +42,9 @@ protected:
 
 private:
     TContextoSitio& sitio_;
+    traspasos::TAvisosDialogos dialogos_;
     // The send road, run for an earlier send; the send records.
-    TEnvioVentas envio_{sitio_};
+    TEnvioVentas envio_{sitio_, {.Avisos = &dialogos_}};
     TDatosHistorico historico_{sitio_};
     bool repetir();
 

@@ -6,12 +6,11 @@
 #include "services/progress/VariosProgreso.h"
 #include "platform/fb/FbError.h"
 #include <QStringList>
+#include <QtGlobal>
 
 namespace traspasos {
 
 namespace {
-TAvisosDialogos porDefecto;
-
 TextosAviso TextosFallo(const std::exception& e)
 {
     if (auto* bd = dynamic_cast<const fb::FbError*>(&e); bd && bd->iscCode() != 0)
@@ -35,7 +34,9 @@ void TReceptorAvisos::Fallo(const std::exception& e)
 
 TReceptorAvisos& AvisosDe(TReceptorAvisos* receptor)
 {
-    return receptor ? *receptor : porDefecto;
+    if (!receptor)
+        qFatal("A transfer road was given no notice receiver");
+    return *receptor;
 }
 
 QString TextoFallo(const QString& texto, const QString& causa)

@@ -36,18 +36,19 @@ protected:
     virtual void Anotar(Tipo tipo, const QString& texto, const QString& causa) = 0;
 };
 
-// A road's receiver: the one its options name, else the dialogs.
+// A road's receiver: the one its options name. None is a programming error: the program stops
+// there and then, with the reason, rather than let a road talk to a screen nobody chose.
 TReceptorAvisos& AvisosDe(TReceptorAvisos* receptor);
 
 // A failure as one text: one whose text is only its kind ("Excepción") is its cause; else the
 // text, then the cause on a line of its own.
 QString TextoFallo(const QString& texto, const QString& causa);
 
-// Passes every notice on to `Receptor` (none: the dialogs); a receiver that handles some notices
-// its own way derives from it and passes on the rest with Reenviar.
+// Passes every notice on to `Receptor` (never none); a receiver that handles some notices its own
+// way derives from it and passes on the rest with Reenviar.
 class TAvisosReenviados : public TReceptorAvisos {
 public:
-    explicit TAvisosReenviados(TReceptorAvisos* receptor = nullptr) : Receptor(receptor) {}
+    explicit TAvisosReenviados(TReceptorAvisos& receptor) : Receptor(&receptor) {}
     void Progreso(int indice, int total, const QString& titulo, bool exportando) override;
     void Espera(bool abierta) override;
     void VistaPrevia(QAbstractItemModel* filas, const QString& sentencia) override;

@@ -211,7 +211,7 @@ QString TDatosTicketsEnvio::ObtenerIdsClientesTickets()
     return listaIds(ids, 0, ids.size());
 }
 
-bool TDatosTicketsEnvio::GenerarFicherosEnvio(const QString& carpeta, traspasos::TReceptorAvisos* avisos)
+bool TDatosTicketsEnvio::GenerarFicherosEnvio(const QString& carpeta, traspasos::TReceptorAvisos& avisos)
 {
     IdsTicketsPaquete.clear();
     IdsMovimientosPaquete.clear();
@@ -273,7 +273,7 @@ bool TDatosTicketsEnvio::GenerarFicherosEnvio(const QString& carpeta, traspasos:
         }
         return true;
     } catch (const std::exception& e) {
-        traspasos::AvisosDe(avisos).Fallo(e);
+        avisos.Fallo(e);
         return false;
     }
 }

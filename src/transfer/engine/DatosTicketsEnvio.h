@@ -39,9 +39,8 @@ public:
     // marking touches exactly those rows and never one that arrived after the package.
     std::vector<qint64> IdsTicketsPaquete, IdsMovimientosPaquete, IdsValesPaquete;
     // Writes the package's table files into the folder; false (after telling `avisos` the
-    // error; none: the dialogs) when a file could not be written, so no caller packs or marks
-    // an incomplete send.
-    bool GenerarFicherosEnvio(const QString& carpeta, traspasos::TReceptorAvisos* avisos = nullptr);
+    // error) when a file could not be written, so no caller packs or marks an incomplete send.
+    bool GenerarFicherosEnvio(const QString& carpeta, traspasos::TReceptorAvisos& avisos);
     QString ObtenerIdsClientesTickets();
     // ENVIADO 1 and the send number on the rows of the last package that have none yet. In
     // `transaccion`, left to its owner to commit, when given; else committed as it goes.

@@ -4,6 +4,7 @@
 #include "services/dialogs/VariosDialogos.h"
 #include "services/progress/VariosProgreso.h"
 #include "services/settings/ParametrosEnvio.h"
+#include "transfer/engine/Avisos.h"
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -77,6 +78,8 @@ TResultadoExportacionMaestros EjecutarExportacion(TFormIODatosV7SQL& v, TOpcione
         v.LabelNombreFicheroGenerado->setText(textoEnviando);
         v.Repintar();
     };
+    traspasos::TAvisosDialogos dialogos;
+    o.Avisos = &dialogos;
     TResultadoExportacionMaestros r;
     try {
         if (!o.Carpeta.isEmpty() && !v.Sitio().Conexiones.IBDBVorlan7SQL.connected())

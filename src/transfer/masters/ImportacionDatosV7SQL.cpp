@@ -1,6 +1,7 @@
 #include "transfer/masters/ImportacionDatosV7SQL.h"
 #include "services/dialogs/VariosDialogos.h"
 #include "services/system/VariosSistema.h"
+#include "transfer/engine/Avisos.h"
 #include "transfer/roads/ImportacionMaestros.h"
 #include <QCheckBox>
 #include <QDateTimeEdit>
@@ -144,6 +145,8 @@ bool TFormImportacionDatosV7SQL::BitBtnIniciarTraspasoClick()
         LabelUltimoFicheroGenerado->setVisible(true);
         Repintar();
     }
+    traspasos::TAvisosDialogos dialogos;
+    opciones.Avisos = &dialogos;
     const TResultadoImportacionMaestros r = TImportacionMaestros(sitio_, std::move(opciones)).Ejecutar();
     if (!r.Fin.isEmpty())
         MostrarMensajeDlg(r.Fin, r.TablasFallidas.isEmpty() ? mtInformation : mtWarning, mbOK);

@@ -8,6 +8,7 @@
 #include "services/dialogs/VariosDialogos.h"
 #include "services/progress/VariosProgreso.h"
 #include "services/system/VariosSistema.h"
+#include "transfer/engine/Avisos.h"
 #include "transfer/engine/DatosHistorico.h"
 #include "transfer/engine/DatosInformes.h"
 #include "transfer/notes/AlbaranesGenerados.h"
@@ -568,7 +569,8 @@ void TFormGeneracionAlbaranTickets::Generar(bool conTextos)
     repaint();
     TOpcionesGeneracionAlbaranes opciones;
     opciones.Filtro = Filtro();
-    opciones.Avisos = avisos_;
+    traspasos::TAvisosDialogos dialogos;
+    opciones.Avisos = avisos_ ? avisos_ : &dialogos;
     TResultadoGeneracionAlbaranes r;
     try {
         r = TGeneracionAlbaranes(informes_, opciones).Ejecutar();

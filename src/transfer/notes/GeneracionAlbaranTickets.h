@@ -28,7 +28,7 @@ class TFormGeneracionAlbaranTickets : public QDialog {
     Q_OBJECT
 public:
     // The lists, the run and its results are the module's (kept between openings). The run's
-    // notices go to `avisos`; none: the dialogs.
+    // notices go to `avisos`; none: the window's dialogs.
     explicit TFormGeneracionAlbaranTickets(TDatosInformes& informes, QWidget* owner = nullptr,
                                            traspasos::TReceptorAvisos* avisos = nullptr);
     ~TFormGeneracionAlbaranTickets() override;

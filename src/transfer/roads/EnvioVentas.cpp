@@ -170,7 +170,7 @@ TEntregaVentas EntregarPaqueteVentas(TDatosTicketsEnvio& tickets, const TPaquete
         return r;
     }
     BorrarFicherosAlSalir borrar{carpeta, true};
-    if (!tickets.GenerarFicherosEnvio(carpeta, &avisos)) {
+    if (!tickets.GenerarFicherosEnvio(carpeta, avisos)) {
         // The engine already showed why; the files written so far are not sent.
         r.Fallo = QStringLiteral("No se han podido generar los ficheros del envío.");
         return r;
@@ -284,6 +284,7 @@ TEnvioVentas::TEnvioVentas(TContextoSitio& sitio, TOpcionesEnvioVentas opciones)
     totales_.UniDirectional = true;
     totales_.setBufferChunks(100);
     totales_.setTransaction(&sitio_.Conexiones.IBTransactionHistorico);
+    avisos(); // a road without a receiver stops here, not at its first notice
 }
 
 bool TEnvioVentas::Abrir()

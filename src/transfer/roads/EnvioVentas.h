@@ -30,7 +30,7 @@ struct TOpcionesEnvioVentas {
     int NumeroEnvio = 0;
     // Seconds the record and the marking wait for a row another program holds.
     int EsperaBloqueo = 10;
-    // Where the road's notices go (the caller's receiver); none: the dialogs.
+    // Where the road's notices go (the caller's receiver): required from the road's construction.
     traspasos::TReceptorAvisos* Avisos = nullptr;
 };
 
@@ -64,7 +64,7 @@ struct TPaqueteVentas {
     std::function<void(const QString&)> Paso; // "Generando fichero ZIP", ...
     std::function<void(int)> Empaquetando;    // the number of members, as the packing starts
     std::function<void(int)> ProgresoZip;     // the percentage of the member being packed
-    // Where the delivery's failures go; none: the dialogs.
+    // Where the delivery's failures go: required.
     traspasos::TReceptorAvisos* Avisos = nullptr;
 };
 

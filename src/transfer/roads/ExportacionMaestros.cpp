@@ -32,7 +32,7 @@ struct Abortada {};
 // and that is said once, with each cause, when the tables are done.
 class TExportacionMaestros::TFallosTablas : public traspasos::TAvisosReenviados {
 public:
-    explicit TFallosTablas(traspasos::TReceptorAvisos& avisos) : TAvisosReenviados(&avisos) {}
+    explicit TFallosTablas(traspasos::TReceptorAvisos& avisos) : TAvisosReenviados(avisos) {}
     QStringList Causas;
 
 protected:

@@ -28,7 +28,7 @@ struct TOpcionesExportacionMaestros {
     std::function<void(const QString& archivo)> Empaquetando;
     std::function<void(const QString& archivo)> Empaquetado;
     std::function<void(const QString& archivo)> Enviando;
-    // Where the road's notices go (the caller's receiver); none: the dialogs.
+    // Where the road's notices go (the caller's receiver): required.
     traspasos::TReceptorAvisos* Avisos = nullptr;
 };
 

@@ -5,6 +5,7 @@
 TGeneracionAlbaranes::TGeneracionAlbaranes(TDatosInformes& datos, TOpcionesGeneracionAlbaranes opciones)
     : datos_(datos), opciones_(std::move(opciones))
 {
+    traspasos::AvisosDe(opciones_.Avisos); // a road without a receiver stops here
 }
 
 const QString& TGeneracionAlbaranes::TextoSinTickets()

@@ -10,7 +10,7 @@ class TReceptorAvisos;
 
 struct TOpcionesGeneracionAlbaranes {
     TFiltroAlbaranes Filtro;
-    // Where the road's notices go (the caller's receiver); none: the dialogs.
+    // Where the road's notices go (the caller's receiver): required.
     traspasos::TReceptorAvisos* Avisos = nullptr;
 };
 

@@ -24,7 +24,7 @@ struct TOpcionesImportacionMaestros {
     // the caller routes them already, and no database login is asked.
     bool Desatendido = false;
     std::function<void(const QString&)> TablaImportada; // the caption of each table done
-    // Where the road's notices go (the caller's receiver); none: the dialogs.
+    // Where the road's notices go (the caller's receiver): required.
     traspasos::TReceptorAvisos* Avisos = nullptr;
 };
 

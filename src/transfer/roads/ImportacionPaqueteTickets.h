@@ -20,8 +20,8 @@ struct TOpcionesImportacionTickets {
     // Every package given was checked whole by the caller (the poll, after its download): it is
     // not read a second time before its unpacking.
     bool Comprobados = false;
-    // Where the road's notices go (the caller's receiver, taken as the road is made); none: the
-    // dialogs.
+    // Where the road's notices go (the caller's receiver, taken as the road is made): required,
+    // none stops the program.
     traspasos::TReceptorAvisos* Avisos = nullptr;
 };
 

@@ -44,7 +44,7 @@ const char* const kCamposPie[] = {"TOTALCOBRADO", "TOTALTICKET", "TOTALCOBRADOTA
 } // namespace
 
 TFormExportacionTickets::TFormExportacionTickets(TContextoSitio& sitio, QWidget* parent)
-    : QDialog(parent), Envio(sitio), sitio_(sitio)
+    : QDialog(parent), Envio(sitio, {.Avisos = &Dialogos}), sitio_(sitio)
 {
     Envio.Abrir(); // the history database, whether or not the window is ever shown
     setObjectName(QStringLiteral("FormExportacionTickets"));

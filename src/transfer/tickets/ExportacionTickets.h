@@ -4,6 +4,7 @@
 // the head office receives as a ticket package. A good send is recorded in ENVIOS_CENTRAL and
 // the tickets it packed are marked with its number.
 #include "platform/data/DataSource.h"
+#include "transfer/engine/Avisos.h"
 #include "transfer/roads/EnvioVentas.h"
 #include <QDateTime>
 #include <QDialog>
@@ -23,7 +24,8 @@ public:
     explicit TFormExportacionTickets(TContextoSitio& sitio, QWidget* parent = nullptr);
     ~TFormExportacionTickets() override;
 
-    // The road does the work; the window shows it.
+    // The road does the work; the window shows it, its notices too.
+    traspasos::TAvisosDialogos Dialogos;
     TEnvioVentas Envio;
 
     QDateTime FechaDesde;

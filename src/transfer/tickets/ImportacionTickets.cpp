@@ -107,7 +107,8 @@ bool esFlotante(data::FieldType t)
 TFormImportacionTickets::TFormImportacionTickets(TContextoSitio& sitio, QWidget* parent,
                                                  traspasos::TReceptorAvisos* avisos)
     : QDialog(parent), dsCabeceras(&IBCDSCabecerasVista), dsLineas(&IBCDSVisualizacionLineasTicket),
-      sitio_(sitio), avisos_(avisos), nombreFicheroAnterior_(sitio.Parametros.NombreFicheroZIP)
+      sitio_(sitio), avisos_(avisos ? avisos : &dialogos_),
+      nombreFicheroAnterior_(sitio.Parametros.NombreFicheroZIP)
 {
     setObjectName(QStringLiteral("FormImportacionTickets"));
     setWindowTitle(QStringLiteral("Importación de Ventas"));
@@ -405,7 +406,7 @@ void TFormImportacionTickets::BitBtnImportarTicketsClick()
         const TResultadoImportacionTickets& r = ruta_->Resultado();
         const QString texto =
             QStringLiteral("Paquete %1 %2").arg(QFileInfo(ruta_->Opciones().Paquete).fileName(), r.Aviso());
-        traspasos::TReceptorAvisos& avisos = traspasos::AvisosDe(avisos_);
+        traspasos::TReceptorAvisos& avisos = *avisos_;
         if (r.Perdidas())
             avisos.Advertencia(texto);
         else

@@ -4,6 +4,7 @@
 // and cash movements written into the history database, through TImportacionPaqueteTickets.
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
+#include "transfer/engine/Avisos.h"
 #include "transfer/roads/ImportacionPaqueteTickets.h"
 #include <QDateTime>
 #include <QDialog>
@@ -20,7 +21,7 @@ class TqvDBGrid;
 class TFormImportacionTickets : public QDialog {
     Q_OBJECT
 public:
-    // The road's notices and the import's closing one go to `avisos`; none: the dialogs.
+    // The road's notices and the import's closing one go to `avisos`; none: the window's dialogs.
     explicit TFormImportacionTickets(TContextoSitio& sitio, QWidget* parent = nullptr,
                                      traspasos::TReceptorAvisos* avisos = nullptr);
     ~TFormImportacionTickets() override;
@@ -94,6 +95,7 @@ protected:
 
 private:
     TContextoSitio& sitio_;
+    traspasos::TAvisosDialogos dialogos_;
     traspasos::TReceptorAvisos* avisos_;
     void FormShow();
     void FormClose();     // closes every dataset of the package and the history connection

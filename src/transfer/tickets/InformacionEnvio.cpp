@@ -2,6 +2,7 @@
 #include "services/delivery/VariosEnvios.h"
 #include "services/dialogs/VariosDialogos.h"
 #include "services/settings/ParametrosEnvio.h"
+#include "transfer/engine/Avisos.h"
 #include <QApplication>
 #include <algorithm>
 #include <QCheckBox>
@@ -325,6 +326,8 @@ bool TFormInformacionEnvio::enviar()
     };
     p.Empaquetando = [this](int miembros) { miembros_ = miembros; };
     p.ProgresoZip = [this](int porcentaje) { ZipProgress(porcentaje); };
+    traspasos::TAvisosDialogos dialogos; // the send window's failures are shown
+    p.Avisos = &dialogos;
     const TEntregaVentas e = EntregarPaqueteVentas(tickets_, p);
     Fallo = e.Fallo;
     Rechazado = e.Rechazado;

@@ -1,5 +1,6 @@
 #include "FbTestDb.h"
 #include "components/datasets/qvIBDataSet.h"
+#include "platform/error/TextosError.h"
 #include "services/dialogs/DialogosDesatendidos.h"
 #include "services/dialogs/DialogosPrueba.h"
 #include "../../platform/data/EsquemaPrueba.h"
@@ -252,7 +253,7 @@ TEST_F(QvIBDataSetTest, NewRecordZeroesEmptyFloatsBeforeTheUserEvent)
     ds.cancel();
 }
 
-TEST_F(QvIBDataSetTest, OpenErrorsAreShownAndTheFieldListIsBuiltOnce)
+TEST_F(QvIBDataSetTest, OpenErrorsReachTheCallerAndTheFieldListIsBuiltOnce)
 {
     ds.open();
     EXPECT_FALSE(ds.PrimeraApertura());
@@ -271,13 +272,17 @@ TEST_F(QvIBDataSetTest, OpenErrorsAreShownAndTheFieldListIsBuiltOnce)
     EXPECT_EQ(q.ListaCampos().Count(), 1);
     q.close();
 
+    // The query shows no box of its own: the failure reaches the caller of open() whole.
     q.setSelectSql("SELECT NADA FROM FORMATOS");
-    GuionDialogos guion;
-    guion.aceptar();
-    EXPECT_THROW(q.open(), fb::FbError); // shown first, then the opening itself fails
+    GuionDialogos sinVentanas; // any dialog now fails the test
+    try {
+        q.open();
+        ADD_FAILURE() << "the open went through";
+    } catch (const fb::FbError& e) {
+        EXPECT_TRUE(TextoError(e).contains("NADA")) << TextoError(e).toStdString();
+    }
+    EXPECT_FALSE(q.active());
     EXPECT_EQ(CursorPantalla(), crDefault);
-    ASSERT_EQ(guion.mostrados().size(), 1u);
-    EXPECT_TRUE(guion.ultimo().texto.contains("NADA")) << guion.ultimo().texto.toStdString();
 }
 
 // The audit columns of a real table of the layout, and a table without them.

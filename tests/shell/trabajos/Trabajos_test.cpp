@@ -132,9 +132,11 @@ TEST_F(TrabajosSinVentanas, TheUnattendedRoadReturnsItsEndAndAsksNoLogin)
     TContextoSitio sitio;
     LeerConfiguracionEnviosInicio(sitio.Parametros);
     QList<bool> sinLogin;
+    traspasos::TAvisosDialogos dialogos;
     TOpcionesImportacionMaestros opciones;
     opciones.TipoImportacion = 2;
     opciones.Desatendido = true;
+    opciones.Avisos = &dialogos;
     opciones.TablaImportada = [&](const QString&) { sinLogin << sitio.Conexiones.Desatendido; };
     const TResultadoImportacionMaestros r = TImportacionMaestros(sitio, opciones).Ejecutar();
     EXPECT_TRUE(r.Completo) << leer(FicheroDiario()).toStdString();
@@ -152,8 +154,10 @@ TEST_F(TrabajosSinVentanas, TheUnattendedSendLogsItsFailure)
     LeerConfiguracionEnviosInicio(sitio.Parametros);
     sitio.Parametros.RutaBDHistorico = dir.filePath(QStringLiteral("no-existe/HISTORICO.FDB"));
     {
+        traspasos::TAvisosDialogos dialogos;
         TOpcionesEnvioVentas opciones;
         opciones.Desatendido = true;
+        opciones.Avisos = &dialogos;
         TEnvioVentas envio(sitio, opciones);
         EXPECT_FALSE(leer(FicheroDiario()).contains("No existe")); // made, not opened yet
         EXPECT_FALSE(envio.Abrir());

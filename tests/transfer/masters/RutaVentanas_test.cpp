@@ -542,6 +542,7 @@ TEST_F(RutaVentanas, TheImportRoadRunsWithoutAWindowAndLeavesPricesAloneWhenAske
 
     TOpcionesImportacionMaestros o;
     o.TipoImportacion = 1;
+    o.Avisos = &datos.Avisos;
     o.Precios = false;
     QStringList hechas;
     o.TablaImportada = [&hechas](const QString& titulo) { hechas << titulo; };
@@ -581,6 +582,7 @@ TEST_F(RutaVentanas, TheImportRoadNamesATableThatFailedAndKeepsWhatWasToldInItsS
     }
     TOpcionesImportacionMaestros o;
     o.TipoImportacion = 1;
+    o.Avisos = &datos.Avisos;
     GuionDialogos guion;
     guion.siempre(mrOk);
     const TResultadoImportacionMaestros r = TImportacionMaestros(datos.Contexto, o).Ejecutar();

@@ -40,6 +40,7 @@ TEST(EnvioDiscoLleno, AStoresSendOfADayIsNeitherSentNorMarked)
     net::tiemposRedPorDefecto() = srv.account().tiempos;
     TOpcionesEnvioVentas o;
     o.Desde = o.Hasta = kUltimoDia;
+    o.Avisos = &tienda.dt.Avisos;
     TEnvioVentas envio(tienda.dt.Contexto, o);
     ASSERT_TRUE(envio.CargarPendientes());
     dialogos_prueba::GuionDialogos guion;
@@ -47,6 +48,7 @@ TEST(EnvioDiscoLleno, AStoresSendOfADayIsNeitherSentNorMarked)
     bool empaquetando = false;
     const TResultadoEnvioVentas r = envio.Enviar([&](const QString& referencia) {
         TPaqueteVentas p;
+        p.Avisos = &tienda.dt.Avisos;
         p.Carpeta = QDir(tienda.intercambio).absolutePath() + QLatin1Char('/');
         p.Nombre = QStringLiteral("Envio");
         p.Referencia = referencia;

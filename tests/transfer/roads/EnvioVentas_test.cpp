@@ -5,7 +5,12 @@
 #include "services/dialogs/DialogosPrueba.h"
 #include "transfer/engine/Avisos.h"
 #include "transfer/roads/EnvioVentas.h"
+#include "transfer/roads/ExportacionMaestros.h"
+#include "transfer/roads/ImportacionMaestros.h"
+#include "transfer/roads/ImportacionPaqueteTickets.h"
 #include <QDir>
+#include <functional>
+#include <utility>
 
 using namespace tiendaprueba;
 
@@ -19,9 +24,10 @@ int ticketsPendientes(TqvRxMemoryData& pendientes)
     return n;
 }
 
-TPaqueteVentas paquete(const TiendaDemo& tienda, const QString& referencia)
+TPaqueteVentas paquete(TiendaDemo& tienda, const QString& referencia)
 {
     TPaqueteVentas p;
+    p.Avisos = &tienda.dt.Avisos;
     p.Carpeta = QDir(tienda.intercambio).absolutePath() + QLatin1Char('/');
     p.Nombre = QStringLiteral("Envio");
     p.Referencia = referencia;
@@ -31,10 +37,33 @@ TPaqueteVentas paquete(const TiendaDemo& tienda, const QString& referencia)
 
 } // namespace
 
+// A road handed no receiver is a programming error: it stops as it is made, before any notice
+// could reach a screen nobody chose.
+TEST(Rutas, ARoadGivenNoReceiverStopsAsItIsMade)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::pair<const char*, std::function<void(TContextoSitio&)>> rutas[] = {
+        {"envío de ventas", [](TContextoSitio& s) { TEnvioVentas r(s, {}); }},
+        {"exportación de maestros", [](TContextoSitio& s) { TExportacionMaestros r(s, {}); }},
+        {"importación de maestros", [](TContextoSitio& s) { TImportacionMaestros r(s, {}); }},
+        {"importación de tickets", [](TContextoSitio& s) { TImportacionPaqueteTickets r(s, {}); }},
+    };
+    for (const auto& [nombre, hacer] : rutas) {
+        SCOPED_TRACE(nombre);
+        EXPECT_DEATH(
+            {
+                TContextoSitio sitio;
+                hacer(sitio);
+            },
+            "no notice receiver");
+    }
+}
+
 TEST(EnvioVentas, TheRoadAloneSendsRecordsAndMarksTheRange)
 {
     TiendaDemo tienda;
     TOpcionesEnvioVentas o;
+    o.Avisos = &tienda.dt.Avisos;
     o.Desde = o.Hasta = kUltimoDia;
     QStringList estados;
     o.Estado = [&estados](const QString& t) { estados << t; };
@@ -89,6 +118,7 @@ TEST(EnvioVentas, ARefusedPackageLeavesNothingWrittenRecordedOrMarked)
         SCOPED_TRACE(c.nombre);
         TiendaDemo tienda;
         TOpcionesEnvioVentas o;
+        o.Avisos = &tienda.dt.Avisos;
         o.Desde = o.Hasta = kUltimoDia;
         TEnvioVentas envio(tienda.dt.Contexto, o);
         ASSERT_TRUE(envio.CargarPendientes());
@@ -222,6 +252,7 @@ TEST(EnvioVentas, DaysTakeTheirRowsFromTheirFirstToTheirLastInstant)
 
     const auto enviar = [&](const QDate& desde, const QDate& hasta) {
         TOpcionesEnvioVentas o;
+        o.Avisos = &tienda.dt.Avisos;
         o.Desde = desde;
         o.Hasta = hasta;
         TEnvioVentas envio(tienda.dt.Contexto, o);

@@ -96,6 +96,7 @@ TEST_F(RutasSinVentanas, TheTicketRoadRunsByHandWithNoWindow)
 
     TOpcionesImportacionTickets opciones;
     opciones.MostrarProgreso = true;
+    opciones.Avisos = &dt.Avisos;
     opciones.Paquete = roto;
     EXPECT_FALSE(TImportacionPaqueteTickets(dt.Contexto, opciones).Ejecutar().Importado);
     EXPECT_EQ(paquetes::ticketsEn(sitios_.central.historico), antes);

@@ -62,7 +62,7 @@ inline void escribirPaquete(TSitioPrueba& dt, const Sitios& s, const QDate& desd
     dt.TicketsEnvio.RellenarSentenciasEnvio(desde, hasta);
     const QString carpeta = archivo + QStringLiteral(".ficheros");
     QDir().mkpath(carpeta);
-    const bool bien = dt.TicketsEnvio.GenerarFicherosEnvio(carpeta);
+    const bool bien = dt.TicketsEnvio.GenerarFicherosEnvio(carpeta, dt.Avisos);
     dt.Conexiones.ConectarBDV7(QString(), false);
     dt.Conexiones.ConectarBDHistorico(QString());
     dt.Contexto.Parametros = antes;
