@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <functional>
 #include <memory>
 
@@ -22,6 +23,9 @@ struct TPaqueteFTP {
     QString huella; // SHA-256 of the bytes fetched, hexadecimal
     // Held in the memory of received packages while this poll works on it (none without one).
     std::shared_ptr<TTomaPaquete> toma;
+    // Its members as its check unpacked them, in a hidden folder of the local folder that goes
+    // with the last copy of this pointer: its import reads them there (none: not unpacked).
+    std::shared_ptr<QTemporaryDir> tablas;
 };
 
 // What a folder's fetch counts, for the poll's closing line.
