@@ -51,8 +51,8 @@ bool mismoContenido(const QString& a, const QString& b)
 QString desempaquetar(const QString& archivo, std::shared_ptr<QTemporaryDir>& tablas)
 {
     tablas.reset();
-    auto destino =
-        std::make_shared<QTemporaryDir>(QDir(QFileInfo(archivo).path()).filePath(QStringLiteral(".importacion-XXXXXX")));
+    const QDir junto = QFileInfo(archivo).dir();
+    auto destino = std::make_shared<QTemporaryDir>(junto.filePath(QStringLiteral(".importacion-XXXXXX")));
     if (!destino->isValid())
         return QStringLiteral("no se ha podido crear una carpeta temporal");
     QStringList errores;
@@ -67,7 +67,8 @@ QString desempaquetar(const QString& archivo, std::shared_ptr<QTemporaryDir>& ta
         errores << QString::fromUtf8(e.what());
     }
     if (!bien)
-        return errores.isEmpty() ? QStringLiteral("el archivo ZIP está dañado") : errores.join(QStringLiteral("; "));
+        return errores.isEmpty() ? QStringLiteral("el archivo ZIP está dañado")
+                                 : errores.join(QStringLiteral("; "));
     if (QDir(destino->path()).isEmpty())
         return QStringLiteral("el archivo no contiene ningún fichero");
     tablas = std::move(destino);

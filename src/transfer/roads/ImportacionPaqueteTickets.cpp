@@ -281,7 +281,8 @@ bool TImportacionPaqueteTickets::Cargar()
     // Unpacked already by the caller's check: read where they are, unless a table went missing.
     bool descomprimido = opciones_.Descomprimido;
     for (const char* necesario : {kTotales, kCabeceras, kLineas})
-        descomprimido = descomprimido && !TFicherosTabla::BuscarFicheroTabla(carpeta, QLatin1String(necesario)).isEmpty();
+        descomprimido =
+            descomprimido && !TFicherosTabla::BuscarFicheroTabla(carpeta, QLatin1String(necesario)).isEmpty();
     if (!descomprimido && !DescomprimirFichero(archivo, opciones_.MostrarProgreso)) {
         borrarFicheros(); // half a package is never loaded later
         return false;

@@ -257,7 +257,8 @@ TEST_F(ImportacionPaqueteTicketsTest, APackageIsWholeOnlyWhenEveryRowItHoldsWent
         // The hand import warns by the same rule.
         EXPECT_EQ(r.Perdidas(), !c.entero);
         if (c.entero) {
-            EXPECT_EQ(r.Tickets.TicketsProcesados + r.Tickets.TicketsRepetidos, 12) << r.Resumen().toStdString();
+            EXPECT_EQ(r.Tickets.TicketsProcesados + r.Tickets.TicketsRepetidos, 12)
+                << r.Resumen().toStdString();
         }
         if (c.sinCabecera >= 0) {
             EXPECT_EQ(r.Tickets.LineasSinCabecera, c.sinCabecera);
@@ -345,7 +346,8 @@ TEST_F(ImportacionPaqueteTicketsTest, APackageUnpackedByItsCallerIsReadWhereItLi
         u.setExtrPath(carpeta.path());
         ASSERT_TRUE(u.Execute());
         if (caso.quitado) {
-            ASSERT_TRUE(QFile::remove(TFicherosTabla::BuscarFicheroTabla(carpeta.path(), QLatin1String(caso.quitado))));
+            const QString tabla = TFicherosTabla::BuscarFicheroTabla(carpeta.path(), QLatin1String(caso.quitado));
+            ASSERT_TRUE(QFile::remove(tabla));
         }
         {
             // The members' data damaged, the archive's directory whole.
@@ -370,7 +372,8 @@ TEST_F(ImportacionPaqueteTicketsTest, APackageUnpackedByItsCallerIsReadWhereItLi
         // Read as they lie, nothing is said; unpacked again, the damage is.
         EXPECT_EQ(guion.mostrados().empty(), caso.importado);
         if (caso.importado) {
-            EXPECT_EQ(r.Tickets.TicketsProcesados + r.Tickets.TicketsRepetidos, 12) << r.Resumen().toStdString();
+            EXPECT_EQ(r.Tickets.TicketsProcesados + r.Tickets.TicketsRepetidos, 12)
+                << r.Resumen().toStdString();
         }
         // Nothing of it stays unpacked.
         EXPECT_EQ(QDir(carpeta.path()).entryList({"*.QV"}, QDir::Files), QStringList());
