@@ -200,12 +200,15 @@ int medir(int argc, char** argv)
     dt.Contexto.Parametros.FTP_Usuario = srv.user();
     dt.Contexto.Parametros.FTP_Clave = srv.password();
     const fb::Counters antes = fb::counters();
+    int cambiosGestion = 0; // attaches and detaches of the management database
+    const int aviso = dt.Conexiones.AlCambiarBDV7([&cambiosGestion] { ++cambiosGestion; });
     bench::Stopwatch swSondeo;
     const double c0 = cpu();
     const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt.Contexto);
     const double tSondeo = swSondeo.seconds();
     const double cSondeo = cpu() - c0;
     const fb::Counters despues = fb::counters();
+    dt.Conexiones.QuitarAviso(aviso);
     qint64 recibidos = 0;
     {
         fb::Database db;
@@ -234,6 +237,8 @@ int medir(int argc, char** argv)
     std::printf("  sentencias preparadas %lld, ejecuciones %lld, commits %lld (%.2f por paquete)\n",
                 despues.prepares - antes.prepares, despues.executes - antes.executes,
                 despues.commits - antes.commits, double(despues.commits - antes.commits) / paquetes);
+    std::printf("  cambios de la conexión de gestión:    %10d (%.2f por paquete)\n", cambiosGestion,
+                double(cambiosGestion) / paquetes);
     return r.Importados == paquetes && recibidos == qint64(totalTickets) * lineasPorTicket ? 0 : 1;
 }
 

@@ -914,6 +914,34 @@ void TDatosTicketsRecepcion::informarTickets(const TResultadoImportacion& r)
                           .arg(r.LineasDescartadas));
 }
 
+void TDatosTicketsRecepcion::AbrirGestion()
+{
+    const fb::Database& gestion = bd_.IBDBVorlan7SQL;
+    if (gestion.connected() && !gestion.lost() && gestion.path() == sitio_.Parametros.RutaBDV7)
+        return;
+    bd_.ConectarBDV7(sitio_.Parametros.RutaBDV7, false);
+}
+
+void TDatosTicketsRecepcion::soltarGestion() noexcept
+{
+    try {
+        if (!MantenerGestion) {
+            bd_.ConectarBDV7(QString(), false);
+            return;
+        }
+        for (fb::Transaction* tr : {&bd_.IBTransactionV7SQL, &bd_.IBTTriggers})
+            if (tr->inTransaction())
+                tr->rollback();
+    } catch (const std::exception&) {
+        // A connection lost: its next use attaches it again.
+    }
+}
+
+const fb::Database& TDatosTicketsRecepcion::perdida() const
+{
+    return bd_.IBDBVorlan7SQL.lost() && !bd_.IBDBHistorico.lost() ? bd_.IBDBVorlan7SQL : bd_.IBDBHistorico;
+}
+
 TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
 {
     TResultadoImportacion resultado;
@@ -925,11 +953,14 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
     if (carpetaPaquete_.isEmpty())
         return resultado;
     try {
-        bd_.ConectarBDV7(sitio_.Parametros.RutaBDV7, false);
+        AbrirGestion();
         // Tickets without their customers would be written with the customer lost.
         importarClientesPaquete(resultado);
-        if (!IBCDSImportacionTickets || IBCDSImportacionTickets->filas() == 0)
+        if (!IBCDSImportacionTickets || IBCDSImportacionTickets->filas() == 0) {
+            if (MantenerGestion)
+                soltarGestion();
             return resultado;
+        }
         comprobarColumnas(IBCDSImportacionTickets, QStringLiteral("Cabeceras_Ticket.QV"), kColumnasCabeceras);
         comprobarColumnas(IBCDSImportacionLineasTicket, QStringLiteral("Lineas_Ticket.QV"), kColumnasLineas);
         espera.emplace(avisos_);
@@ -938,10 +969,12 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
         // The wait window goes first: a box under it would not be seen.
         espera.reset();
         informarTickets(resultado);
-        bd_.ConectarBDV7(QString(), false);
+        soltarGestion();
     } catch (const traspasos::TDetenido&) {
         // A polite stop keeps the whole tickets: it comes between two of them.
         grupo.ConfirmarSiSePuede();
+        if (MantenerGestion)
+            soltarGestion();
         throw;
     } catch (const std::exception& e) {
         espera.reset();
@@ -950,7 +983,9 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarTickets()
             grupo.ConfirmarSiSePuede();
         resultado.Error = true;
         confirmado.En(resultado);
-        resultado.Fallos << bd_.FalloImportacion(avisos_, e, bd_.IBDBHistorico);
+        resultado.Fallos << bd_.FalloImportacion(avisos_, e, perdida());
+        if (MantenerGestion)
+            soltarGestion();
     }
     return resultado;
 }
@@ -1027,7 +1062,7 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarMovimientosCaja()
                                     QStringLiteral("movimientos de caja"));
             informarCuenta(avisos_, QStringLiteral("Movimientos"), procesados, descartados);
         }
-        bd_.ConectarBDV7(QString(), false);
+        soltarGestion();
     } catch (const traspasos::TDetenido&) {
         // A polite stop keeps the whole movements.
         grupo.ConfirmarSiSePuede();
@@ -1040,7 +1075,7 @@ TResultadoImportacion TDatosTicketsRecepcion::ImportarMovimientosCaja()
         resultado.MovimientosProcesados = confirmado.MovimientosProcesados;
         resultado.MovimientosDescartados = confirmado.MovimientosDescartados;
         resultado.MovimientosRepetidos = confirmado.MovimientosRepetidos;
-        resultado.Fallos << bd_.FalloImportacion(avisos_, e, bd_.IBDBHistorico);
+        resultado.Fallos << bd_.FalloImportacion(avisos_, e, perdida());
     }
     return resultado;
 }

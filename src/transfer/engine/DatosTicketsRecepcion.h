@@ -57,6 +57,13 @@ public:
     TResultadoImportacion ImportarMovimientosCaja();
     // The boxes of the counts; off when the caller gives one notice of its own.
     bool InformarCuentas = true;
+    // The management database stays attached after an import, its transactions ended: the
+    // caller detaches it (a poll attaches it once for all its packages). Off: each import
+    // detaches it when done.
+    bool MantenerGestion = false;
+    // Attaches the management database unless it is attached here already and alive; a
+    // connection found lost is attached anew (its trigger check with it).
+    void AbrirGestion();
     // Runs just before a row's savepoint is released (false) or rolled back (true): tests make
     // that statement fail on the real database here.
     std::function<void(bool deshacer)> AntesDeCerrarFila;
@@ -96,6 +103,11 @@ private:
     TEscrito escribirTicket(TGrupo& grupo, TCentralBD& central, TInsercionTickets& ins, const TPaqueteOrdenado& p,
                             size_t i, const TDecisionTicket& d, const QVariant& numero, QStringList& fallos);
     void informarTickets(const TResultadoImportacion& r);
+    // The end of an import's use of the management database: detached, or with
+    // MantenerGestion its transactions rolled back (what a detach would have done).
+    void soltarGestion() noexcept;
+    // The database whose connection was lost, for the failure's text.
+    const fb::Database& perdida() const;
     // `serie`: the head office's series of the movement (0: none, written null).
     int ActualizarMovimientoCaja(TGrupo& grupo, const TFilaCompacta& movimiento, int tienda, int caja,
                                  int serie, QStringList& fallos);

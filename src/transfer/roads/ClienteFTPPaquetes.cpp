@@ -45,18 +45,34 @@ bool mismoContenido(const QString& a, const QString& b)
     return true;
 }
 
-// Every member of the archive read whole and its CRC checked; "" when sound, else why not.
-// The members are unpacked into a hidden folder beside the archive (inside the program's
-// folder), removed afterwards.
-QString comprobarArchivo(const QString& archivo)
+// Every member of the archive unpacked and its CRC checked, into a hidden folder beside the
+// archive (inside the program's folder): "" when sound, else why not. A sound archive's folder
+// is kept in `tablas` for its import, which reads it instead of unpacking it again.
+QString desempaquetar(const QString& archivo, std::shared_ptr<QTemporaryDir>& tablas)
 {
-    bool vacio = false;
-    const QString dano = ComprobarArchivoZip(archivo, QFileInfo(archivo).path(),
-                                             QStringLiteral("no se ha podido crear una carpeta temporal"),
-                                             &vacio);
-    if (dano.isEmpty() && vacio)
+    tablas.reset();
+    const QDir junto = QFileInfo(archivo).dir();
+    auto destino = std::make_shared<QTemporaryDir>(junto.filePath(QStringLiteral(".importacion-XXXXXX")));
+    if (!destino->isValid())
+        return QStringLiteral("no se ha podido crear una carpeta temporal");
+    QStringList errores;
+    TUnZip unzip;
+    unzip.OnError = [&errores](QObject*, const QString& t) { errores << t; };
+    unzip.setArcName(archivo);
+    unzip.setExtrPath(destino->path());
+    bool bien = false;
+    try {
+        bien = unzip.Execute();
+    } catch (const std::exception& e) {
+        errores << QString::fromUtf8(e.what());
+    }
+    if (!bien)
+        return errores.isEmpty() ? QStringLiteral("el archivo ZIP está dañado")
+                                 : errores.join(QStringLiteral("; "));
+    if (QDir(destino->path()).isEmpty())
         return QStringLiteral("el archivo no contiene ningún fichero");
-    return dano;
+    tablas = std::move(destino);
+    return {};
 }
 
 } // namespace
@@ -184,6 +200,7 @@ struct TClienteFTPPaquetes::TEntradaDescarga {
     QString local, origen;
     TPaqueteListado p;
     std::shared_ptr<TTomaPaquete> toma;
+    std::shared_ptr<QTemporaryDir> tablas; // its members, unpacked by its check
 };
 
 QString TClienteFTPPaquetes::entrarEnCarpeta(const QString& carpeta)
@@ -330,14 +347,14 @@ TClienteFTPPaquetes::TSiguePaso TClienteFTPPaquetes::darPaso(TDescargaCarpeta& d
         return S::Hecho;
     case TPasoDescarga::UsarLocal:
         QFile::remove(d.temporal);
-        d.r << TPaqueteFTP{d.remota, p.nombre, en.local, *p.huella, en.toma};
+        d.r << TPaqueteFTP{d.remota, p.nombre, en.local, *p.huella, en.toma, en.tablas};
         return S::Hecho;
     case TPasoDescarga::Guardar:
         if (!QFile::rename(d.temporal, en.local)) {
             QFile::remove(d.temporal);
             throw fallo(QStringLiteral("No se ha podido guardar el paquete en %1.").arg(en.local));
         }
-        d.r << TPaqueteFTP{d.remota, p.nombre, en.local, *p.huella, en.toma};
+        d.r << TPaqueteFTP{d.remota, p.nombre, en.local, *p.huella, en.toma, en.tablas};
         return S::Hecho;
     }
     return S::Hecho;
@@ -346,7 +363,7 @@ TClienteFTPPaquetes::TSiguePaso TClienteFTPPaquetes::darPaso(TDescargaCarpeta& d
 void TClienteFTPPaquetes::comprobarBajado(const TDescargaCarpeta& d, TEntradaDescarga& en)
 {
     TPaqueteListado& p = en.p;
-    QString dano = comprobarArchivo(d.temporal);
+    QString dano = desempaquetar(d.temporal, en.tablas);
     if (!dano.isEmpty()) {
         p.sinEspacio = SinEspacio(d.carpetaLocal, dano);
         // The reader's texts name the file it read: the package's own name instead.

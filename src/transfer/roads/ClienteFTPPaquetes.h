@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <functional>
 #include <memory>
 
@@ -22,6 +23,9 @@ struct TPaqueteFTP {
     QString huella; // SHA-256 of the bytes fetched, hexadecimal
     // Held in the memory of received packages while this poll works on it (none without one).
     std::shared_ptr<TTomaPaquete> toma;
+    // Its members as its check unpacked them, in a hidden folder of the local folder that goes
+    // with the last copy of this pointer: its import reads them there (none: not unpacked).
+    std::shared_ptr<QTemporaryDir> tablas;
 };
 
 // What a folder's fetch counts, for the poll's closing line.
@@ -63,7 +67,8 @@ public:
     bool Conectado() const { return ftp_ != nullptr; }
     // Fetches the new packages of one store folder into the local folder (each entry's steps are
     // DecidirDescarga's, a failed download's DecidirFalloDescarga's), each checked whole
-    // before it takes its name there, under a temporary name of this process. A package that
+    // before it takes its name there, under a temporary name of this process: the check unpacks
+    // it, and its members wait in `tablas` for its import. A package that
     // cannot be fetched is reported (to the client's receiver) and left on the server; when
     // its connection broke, the client logs in once more and goes on with the next package.
     // When that fails too, it is reported, sinServidor is set and the packages fetched so far

@@ -118,17 +118,22 @@ private:
     TDiarioComprobacion& diario_;
 };
 
-// A package moved into a hidden folder of its own for its import, and back under its own path
-// when done; the folder goes with what is left in it. Where the folder cannot be had, the
-// package stays where it is.
+// A package moved into a hidden folder of its own for its import (the one its check unpacked it
+// into, when it has one), and back under its own path when done; a folder of its own goes with
+// what is left in it. Where the folder cannot be had, the package stays where it is.
 class TAparte {
 public:
-    TAparte(const QString& local, QString paquete)
-        : carpeta_(QDir(local).filePath(QStringLiteral(".importacion-XXXXXX"))), paquete_(std::move(paquete))
+    TAparte(const QString& local, QString paquete, const std::shared_ptr<QTemporaryDir>& tablas)
+        : paquete_(std::move(paquete))
     {
-        const QString dentro = carpeta_.filePath(QFileInfo(paquete_).fileName());
-        if (carpeta_.isValid() && QFile::rename(paquete_, dentro))
+        if (!tablas || !tablas->isValid())
+            propia_.emplace(QDir(local).filePath(QStringLiteral(".importacion-XXXXXX")));
+        const QTemporaryDir& carpeta = propia_ ? *propia_ : *tablas;
+        const QString dentro = QDir(carpeta.path()).filePath(QFileInfo(paquete_).fileName());
+        if (carpeta.isValid() && QFile::rename(paquete_, dentro)) {
             dentro_ = dentro;
+            conTablas_ = !propia_;
+        }
     }
     ~TAparte()
     {
@@ -138,10 +143,13 @@ public:
     TAparte(const TAparte&) = delete;
     TAparte& operator=(const TAparte&) = delete;
     const QString& ruta() const { return dentro_.isEmpty() ? paquete_ : dentro_; }
+    // Beside the members its check unpacked.
+    bool conTablas() const { return conTablas_; }
 
 private:
-    QTemporaryDir carpeta_;
+    std::optional<QTemporaryDir> propia_;
     QString paquete_, dentro_;
+    bool conTablas_ = false;
 };
 
 // One poll's walk over the store folders: each folder's packages fetched, then each one
@@ -225,6 +233,7 @@ private:
         for (qsizetype j = desde; j < paquetes.size(); ++j) {
             QFile::remove(paquetes[j].rutaLocal);
             paquetes[j].toma.reset();
+            paquetes[j].tablas.reset();
             ++cuentas_.quedan;
         }
     }
@@ -241,6 +250,7 @@ private:
         }
         diario_.Prefijo(enCarpeta_ + QStringLiteral("paquete %1: ").arg(p.nombre));
         const std::optional<TResultadoImportacionTickets> r = importar(p);
+        p.tablas.reset(); // read: its room goes back before the next one
         if (!r) {
             dejarDesde(paquetes, i);
             return false;
@@ -281,13 +291,17 @@ private:
             TOpcionesImportacionTickets o;
             o.Desatendido = true;
             o.Comprobados = true; // each checked whole after its download
+            // The management database attached once for the poll, as the history is.
+            o.MantenerGestion = true;
             o.Avisos = &diario_;
             importacion_.emplace(sitio_, o);
         }
         // Unpacked in a folder of this poll's own: another poll on the same program folder (a
         // shared network folder) unpacks its own package's tables beside it at the same time.
-        const TAparte aparte(local_, p.rutaLocal);
+        const TAparte aparte(local_, p.rutaLocal, p.tablas);
         importacion_->CambiarPaquete(aparte.ruta());
+        // Its check unpacked it: read once.
+        importacion_->Opciones().Descomprimido = aparte.conTablas();
         lineasDialogos_.clear();
         try {
             return importacion_->Ejecutar();
@@ -308,6 +322,7 @@ private:
     {
         QFile::remove(p.rutaLocal);
         p.toma.reset();
+        p.tablas.reset();
     }
 
     // An imported package: archived when it may be, counted, recorded and said.

@@ -192,6 +192,7 @@ TImportacionPaqueteTickets::TImportacionPaqueteTickets(TContextoSitio& sitio,
                                                        TOpcionesImportacionTickets opciones)
     : sitio_(sitio), opciones_(std::move(opciones)), avisos_(traspasos::AvisosDe(opciones_.Avisos))
 {
+    tickets_.MantenerGestion = opciones_.MantenerGestion;
 }
 
 void TImportacionPaqueteTickets::fallo(const QString& texto)
@@ -277,7 +278,12 @@ bool TImportacionPaqueteTickets::Cargar()
                       .arg(archivo, QLatin1String(necesario)));
             return false;
         }
-    if (!DescomprimirFichero(archivo, opciones_.MostrarProgreso)) {
+    // Unpacked already by the caller's check: read where they are, unless a table went missing.
+    bool descomprimido = opciones_.Descomprimido;
+    for (const char* necesario : {kTotales, kCabeceras, kLineas})
+        descomprimido =
+            descomprimido && !TFicherosTabla::BuscarFicheroTabla(carpeta, QLatin1String(necesario)).isEmpty();
+    if (!descomprimido && !DescomprimirFichero(archivo, opciones_.MostrarProgreso)) {
         borrarFicheros(); // half a package is never loaded later
         return false;
     }
@@ -333,7 +339,13 @@ bool TImportacionPaqueteTickets::Importar(const std::function<bool()>& cargar)
     resultado_ = TResultadoImportacionTickets();
     Abrir();
     try {
-        sitio_.Conexiones.ConectarBDV7(sitio_.Parametros.RutaBDV7, false);
+        tickets_.MantenerGestion = opciones_.MantenerGestion;
+        if (opciones_.MantenerGestion) {
+            // Attached again only when it is not, or was lost (the trigger check with it).
+            tickets_.AbrirGestion();
+            gestion_ = true;
+        } else
+            sitio_.Conexiones.ConectarBDV7(sitio_.Parametros.RutaBDV7, false);
     } catch (const std::exception& e) {
         resultado_.Motivo = TextoError(e);
         fallo(e);
@@ -390,6 +402,12 @@ void TImportacionPaqueteTickets::Cerrar()
     tickets_.IBCDSImportacionTickets.reset();
     tickets_.IBCDSImportacionLineasTicket.reset();
     tickets_.IBCDSImportacionMovCaja.reset();
+    if (gestion_)
+        try {
+            sitio_.Conexiones.ConectarBDV7(QString(), false);
+        } catch (const std::exception& e) {
+            fallo(e);
+        }
     if (!abierto_)
         return; // never opened: the connections are as they were
     try {

@@ -20,6 +20,12 @@ struct TOpcionesImportacionTickets {
     // Every package given was checked whole by the caller (the poll, after its download): it is
     // not read a second time before its unpacking.
     bool Comprobados = false;
+    // The package's members were unpacked beside it by that check: they are read as they are,
+    // and the package is unpacked only when one of its tables is missing there.
+    bool Descomprimido = false;
+    // The management database stays attached from one package to the next, until Cerrar (the
+    // poll attaches it once for all its packages, as it does the history).
+    bool MantenerGestion = false;
     // Where the road's notices go (the caller's receiver, taken as the road is made): required,
     // none stops the program.
     traspasos::TReceptorAvisos* Avisos = nullptr;
@@ -117,5 +123,6 @@ private:
     bool cargado_ = false;
     QString archivoCargado_; // the archive whose files are loaded
     bool abierto_ = false;   // Abrir tried
+    bool gestion_ = false;   // the management database attached by this road and kept
     bool cerrado_ = false;
 };

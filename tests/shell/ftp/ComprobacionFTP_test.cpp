@@ -463,11 +463,18 @@ TEST(ComprobacionFTP, ThePollImportsTheGoodPackagesAndKeepsTheRestOnTheServer)
     dt.Conexiones.Desatendido = true;
     const QString tickets = QStringLiteral("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET");
     const qint64 antes = entero(sitios.central.historico, tickets);
+    int cambiosGestion = 0;
+    const int aviso = dt.Conexiones.AlCambiarBDV7([&cambiosGestion] { ++cambiosGestion; });
 
     const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt.Contexto);
     const QString diario = leer(FicheroDiario());
     EXPECT_TRUE(r.Conectado);
     EXPECT_EQ(r.Importados, 2) << diario.toStdString();
+    // The three packages imported over one attachment of the management database, let go at
+    // the end of the poll.
+    EXPECT_EQ(cambiosGestion, 2);
+    EXPECT_FALSE(dt.Conexiones.IBDBVorlan7SQL.connected());
+    dt.Conexiones.QuitarAviso(aviso);
     // The damaged one, the unknown till's and the one whose name waits here.
     EXPECT_EQ(r.Pendientes, 3) << diario.toStdString();
     // A and B whole, and the known till's half of C.
@@ -1089,10 +1096,10 @@ TEST(ComprobacionFTP, AFullLocalDiskLeavesThePackageOnTheServer)
               QStringList());
 }
 
-// The local folder has room to check each package, but fills up when the first one is unpacked
-// for its import (the second one's download took the room): said as no room, never as a damaged
-// package, and it stays on the server.
-TEST(ComprobacionFTP, AFolderThatFillsUpWhileThePackageIsUnpackedLeavesItOnTheServer)
+// The first package's tables wait unpacked for its import, and the second one's download takes
+// the rest of the local folder: its unpacking finds no room. Said as no room, never as a damaged
+// package, and it stays on the server; the folder is left empty.
+TEST(ComprobacionFTP, AFolderFilledByTheTablesOfAPackageWaitingForItsImportLeavesTheNextOneOnTheServer)
 {
     const TiemposRedRestaurados restaurar;
     using Corte = FtpQueSeCorta::Corte;
@@ -1134,12 +1141,13 @@ TEST(ComprobacionFTP, AFolderThatFillsUpWhileThePackageIsUnpackedLeavesItOnTheSe
     const QString diario = leer(FicheroDiario());
     EXPECT_EQ(r.Importados, 0) << diario.toStdString();
     EXPECT_EQ(r.Pendientes, 2) << diario.toStdString();
-    EXPECT_TRUE(diario.contains(QStringLiteral("paquete Grande.zip: No hay espacio en %1: el paquete queda en el "
+    EXPECT_TRUE(diario.contains(QStringLiteral("paquete Relleno.zip: No hay espacio en %1: el paquete queda en el "
                                                "servidor.")
                                     .arg(QDir::toNativeSeparators(CarpetaPaquetesFTP()))))
         << diario.toStdString();
     EXPECT_FALSE(diario.contains("dañado")) << diario.toStdString();
     EXPECT_FALSE(srv.ordenes().contains("DELE Grande.zip"));
+    EXPECT_FALSE(srv.ordenes().contains("DELE Relleno.zip"));
     EXPECT_EQ(QDir(CarpetaPaquetesFTP()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList());
 }

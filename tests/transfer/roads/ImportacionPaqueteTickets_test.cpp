@@ -6,6 +6,8 @@
 #include "transfer/engine/Avisos.h"
 #include "transfer/roads/DecisionesFTP.h"
 #include "transfer/roads/ImportacionPaqueteTickets.h"
+#include "transfer/engine/FicherosTabla.h"
+#include "services/zip/UnZip.h"
 #include "platform/fb/FbDatabase.h"
 #include <QDir>
 #include <QFile>
@@ -255,7 +257,8 @@ TEST_F(ImportacionPaqueteTicketsTest, APackageIsWholeOnlyWhenEveryRowItHoldsWent
         // The hand import warns by the same rule.
         EXPECT_EQ(r.Perdidas(), !c.entero);
         if (c.entero) {
-            EXPECT_EQ(r.Tickets.TicketsProcesados + r.Tickets.TicketsRepetidos, 12) << r.Resumen().toStdString();
+            EXPECT_EQ(r.Tickets.TicketsProcesados + r.Tickets.TicketsRepetidos, 12)
+                << r.Resumen().toStdString();
         }
         if (c.sinCabecera >= 0) {
             EXPECT_EQ(r.Tickets.LineasSinCabecera, c.sinCabecera);
@@ -322,4 +325,57 @@ TEST_F(ImportacionPaqueteTicketsGrupoTest, ASavepointTheDatabaseCannotCloseTakes
     const TResultadoImportacionTickets r = TImportacionPaqueteTickets(dt.Contexto, opciones).Ejecutar();
     EXPECT_TRUE(ImportacionLimpia(r)) << r.Resumen().toStdString();
     EXPECT_EQ(r.Tickets.TicketsProcesados + r.Tickets.TicketsRepetidos, 12);
+}
+
+// A package whose members its caller unpacked beside it is read as they lie: its bytes, damaged
+// after that unpacking, are not read again. With one of its tables gone from the folder it is
+// unpacked once more, and the damage is said.
+TEST_F(ImportacionPaqueteTicketsTest, APackageUnpackedByItsCallerIsReadWhereItLiesUnlessATableIsMissing)
+{
+    struct Caso {
+        const char* quitado; // the table file removed from the unpacked ones, or none
+        bool importado;
+    };
+    for (const Caso& caso : {Caso{nullptr, true}, Caso{"Lineas_Ticket", false}}) {
+        SCOPED_TRACE(caso.quitado ? caso.quitado : "todo");
+        QTemporaryDir carpeta;
+        const QString archivo = carpeta.filePath(QStringLiteral("dia.zip"));
+        ASSERT_TRUE(QFile::copy(paquete, archivo));
+        TUnZip u;
+        u.setArcName(archivo);
+        u.setExtrPath(carpeta.path());
+        ASSERT_TRUE(u.Execute());
+        if (caso.quitado) {
+            const QString tabla = TFicherosTabla::BuscarFicheroTabla(carpeta.path(), QLatin1String(caso.quitado));
+            ASSERT_TRUE(QFile::remove(tabla));
+        }
+        {
+            // The members' data damaged, the archive's directory whole.
+            QFile f(archivo);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            QByteArray b = f.readAll();
+            for (qsizetype i = b.size() / 4; i < b.size() / 4 + 40; ++i)
+                b[i] = char(b[i] ^ 0x5a);
+            f.seek(0);
+            f.write(b);
+        }
+        TOpcionesImportacionTickets opciones;
+        opciones.Paquete = archivo;
+        opciones.Desatendido = true;
+        opciones.Comprobados = true;
+        opciones.Descomprimido = true;
+        opciones.Avisos = &avisos;
+        GuionDialogos guion;
+        guion.siempre(mrOk);
+        const TResultadoImportacionTickets r = TImportacionPaqueteTickets(dt.Contexto, opciones).Ejecutar();
+        EXPECT_EQ(r.Importado, caso.importado) << avisos.Todo().toStdString();
+        // Read as they lie, nothing is said; unpacked again, the damage is.
+        EXPECT_EQ(guion.mostrados().empty(), caso.importado);
+        if (caso.importado) {
+            EXPECT_EQ(r.Tickets.TicketsProcesados + r.Tickets.TicketsRepetidos, 12)
+                << r.Resumen().toStdString();
+        }
+        // Nothing of it stays unpacked.
+        EXPECT_EQ(QDir(carpeta.path()).entryList({"*.QV"}, QDir::Files), QStringList());
+    }
 }
