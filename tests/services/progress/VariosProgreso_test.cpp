@@ -1,3 +1,4 @@
+#include "HostPrueba.h"
 #include "services/distbar/DistBar.h"
 #include "services/progress/Espera.h"
 #include "services/progress/HostPrincipal.h"
@@ -17,17 +18,7 @@
 
 namespace {
 
-// A main window stand-in: a status bar with the two panels.
-struct HostDePrueba : HostPrincipal {
-    QStatusBar barra;
-    PanelesEstado paneles = CrearPanelesEstado(&barra);
-    HostDePrueba() { Registrar(this); }
-    QStatusBar* StatusBarPrincipal() override { return &barra; }
-    QLabel* PanelEstado(int panel) override
-    {
-        return panel == 0 ? paneles.primero : panel == 1 ? paneles.segundo : nullptr;
-    }
-};
+using HostDePrueba = testsupport::HostBarraEstado;
 
 int VentanasDeEspera()
 {

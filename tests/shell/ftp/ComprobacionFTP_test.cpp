@@ -922,8 +922,10 @@ TEST(ComprobacionFTP, AfterTheDatabaseServerCameBackTheNextPollImportsEveryPacka
     EXPECT_EQ(primera.SinVisitar, QStringList({"TIENDA02", "TIENDA03"}));
     // A failure of the poll, counted in its closing line and among the lines the button shows.
     EXPECT_EQ(primera.Fallidos, 1) << primera.Lineas.join('\n').toStdString();
-    EXPECT_EQ(primera.Fallos.filter("paquete Envio.zip: no se ha importado: se ha perdido la conexión con la "
-                                    "base de datos").size(),
+    EXPECT_EQ(primera.Fallos
+                  .filter("paquete Envio.zip: no se ha importado: se ha perdido la conexión con la "
+                          "base de datos")
+                  .size(),
               1)
         << primera.Fallos.join('\n').toStdString();
     EXPECT_TRUE(primera.Lineas.last().contains("0 paquetes importados, 0 pendientes, 1 fallido."))
@@ -1047,109 +1049,89 @@ TEST(ComprobacionFTP, AnImportedPackageTheServerKeepsIsNotFetchedAgainAndA421IsS
 
 // The local folder is full: the download or the check of its unpacking says so, and the
 // package waits on the server; nothing is left in the folder.
-TEST(ComprobacionFTP, AFullLocalDiskLeavesThePackageOnTheServer)
+namespace {
+
+// A ZIP written by python's zipfile from the statements `miembros` (on `z`), as `destino`; its bytes.
+QByteArray zipDePython(const QString& destino, const QString& miembros)
+{
+    if (QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                          {QStringLiteral("-c"),
+                           QStringLiteral("import zipfile,sys,os\n"
+                                          "z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n") +
+                               miembros + QStringLiteral("\nz.close()"),
+                           destino}) != 0)
+        return {};
+    QFile f(destino);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A poll of TIENDA01 over `paquetes` whose local folder is a disk of 64 KB: nothing imported,
+// every package left on the server (no DELE), each of `sinEspacio` said as no room, none as a
+// damaged package, and the folder left empty.
+void sondeoSinEspacio(const paquetes::Sitios& sitios, const QList<FtpQueSeCorta::Paquete>& paquetes,
+                      int segundos, const QStringList& sinEspacio)
 {
     const TiemposRedRestaurados restaurar;
-    using Corte = FtpQueSeCorta::Corte;
-    testsupport::ProgramHome home;
+    TParametrosEnvio parametros;
+    SondeoTienda01 sondeo(parametros, sitios, segundos, paquetes);
+    ASSERT_TRUE(sondeo.srv.ok());
     testsupport::DiscoPequeno disco(CarpetaPaquetesFTP(), 64);
     if (!disco.ok())
         GTEST_SKIP() << "no tmpfs can be mounted here";
-    QTemporaryDir datos;
-    const paquetes::Sitios sitios = paquetes::crearSitios(datos.path());
-    // Too big to download; small, but a megabyte once unpacked.
-    QByteArray grande(200 * 1024, '\0');
-    for (qsizetype i = 0; i < grande.size(); ++i)
-        grande[i] = char((i * 7919) ^ (i >> 3));
-    const QString ceros = datos.filePath("Ceros.zip");
-    ASSERT_EQ(QProcess::execute(QStringLiteral("/usr/bin/python3"),
-                                {QStringLiteral("-c"),
-                                 QStringLiteral("import zipfile,sys\n"
-                                                "z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n"
-                                                "z.writestr('Cabeceras_Ticket.QV', bytes(1<<20))\nz.close()"),
-                                 ceros}),
-              0);
-    QFile f(ceros);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray cerosBytes = f.readAll();
-    escribirCarpetas({QStringLiteral("TIENDA01")});
-    FtpQueSeCorta srv(QStringLiteral("TIENDA01"),
-                      {{"Grande.zip", grande, Corte::Ninguno}, {"Ceros.zip", cerosBytes, Corte::Ninguno}});
-    ASSERT_TRUE(srv.ok());
-    TParametrosEnvio parametros;
-    paquetes::ajustesCentral(parametros, sitios);
-    apuntarA(parametros, srv);
-    net::tiemposRedPorDefecto() = {2, 2};
-    TSitioPrueba dt{parametros};
-    const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt.Contexto);
+    const TResumenComprobacionFTP r = ComprobarFTPCarpetas(sondeo.dt.Contexto);
     const QString diario = leer(FicheroDiario());
     EXPECT_EQ(r.Importados, 0) << diario.toStdString();
-    EXPECT_EQ(r.Pendientes, 2) << diario.toStdString();
+    EXPECT_EQ(r.Pendientes, paquetes.size()) << diario.toStdString();
     const QString linea = QStringLiteral(": No hay espacio en %1: el paquete queda en el servidor.")
                               .arg(QDir::toNativeSeparators(CarpetaPaquetesFTP()));
-    EXPECT_TRUE(diario.contains("paquete Grande.zip" + linea)) << diario.toStdString();
-    EXPECT_TRUE(diario.contains("paquete Ceros.zip" + linea)) << diario.toStdString();
+    for (const QString& p : sinEspacio)
+        EXPECT_TRUE(diario.contains("paquete " + p + linea)) << p.toStdString() << diario.toStdString();
     EXPECT_FALSE(diario.contains("dañado")) << diario.toStdString();
-    EXPECT_FALSE(srv.ordenes().contains("DELE Grande.zip"));
-    EXPECT_FALSE(srv.ordenes().contains("DELE Ceros.zip"));
+    for (const FtpQueSeCorta::Paquete& p : paquetes)
+        EXPECT_FALSE(sondeo.srv.ordenes().contains("DELE " + QString::fromUtf8(p.nombre)));
     EXPECT_EQ(QDir(CarpetaPaquetesFTP()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList());
 }
 
-// The first package's tables wait unpacked for its import, and the second one's download takes
-// the rest of the local folder: its unpacking finds no room. Said as no room, never as a damaged
-// package, and it stays on the server; the folder is left empty.
-TEST(ComprobacionFTP, AFolderFilledByTheTablesOfAPackageWaitingForItsImportLeavesTheNextOneOnTheServer)
+} // namespace
+
+// One package too big to download, one small that is a megabyte once unpacked.
+TEST(ComprobacionFTP, AFullLocalDiskLeavesThePackageOnTheServer)
 {
-    const TiemposRedRestaurados restaurar;
-    using Corte = FtpQueSeCorta::Corte;
     QTemporaryDir datos;
     const paquetes::Sitios sitios = paquetes::crearSitios(datos.path());
-    testsupport::ProgramHome home;
-    testsupport::DiscoPequeno disco(CarpetaPaquetesFTP(), 64);
-    if (!disco.ok())
-        GTEST_SKIP() << "no tmpfs can be mounted here";
-    const auto zip = [&](const QString& nombre, const QString& miembros) {
-        const QString destino = datos.filePath(nombre);
-        EXPECT_EQ(QProcess::execute(QStringLiteral("/usr/bin/python3"),
-                                    {QStringLiteral("-c"),
-                                     QStringLiteral("import zipfile,sys,os\n"
-                                                    "z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n") +
-                                         miembros + QStringLiteral("\nz.close()"),
-                                     destino}),
-                  0);
-        QFile f(destino);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    };
+    QByteArray grande(200 * 1024, '\0');
+    for (qsizetype i = 0; i < grande.size(); ++i)
+        grande[i] = char((i * 7919) ^ (i >> 3));
+    const QByteArray ceros = zipDePython(datos.filePath("Ceros.zip"),
+                                         QStringLiteral("z.writestr('Cabeceras_Ticket.QV', bytes(1<<20))"));
+    ASSERT_FALSE(ceros.isEmpty());
+    sondeoSinEspacio(sitios,
+                     {{"Grande.zip", grande, FtpQueSeCorta::Corte::Ninguno},
+                      {"Ceros.zip", ceros, FtpQueSeCorta::Corte::Ninguno}},
+                     2, {QStringLiteral("Grande.zip"), QStringLiteral("Ceros.zip")});
+}
+
+// The first package's tables wait unpacked for its import, and the second one's download takes
+// the rest of the local folder: its unpacking finds no room.
+TEST(ComprobacionFTP, AFolderFilledByTheTablesOfAPackageWaitingForItsImportLeavesTheNextOneOnTheServer)
+{
+    QTemporaryDir datos;
+    const paquetes::Sitios sitios = paquetes::crearSitios(datos.path());
     // 11 pages once unpacked, beside its own page; then 5 pages of bytes that do not compress.
-    const QByteArray grande = zip("Grande.zip", "z.writestr('Totales_Ticket.QV', b'x')\n"
-                                                "z.writestr('Cabeceras_Ticket.QV', bytes(44*1024))\n"
-                                                "z.writestr('Lineas_Ticket.QV', b'x')");
-    const QByteArray relleno =
-        zip("Relleno.zip", "z.writestr(zipfile.ZipInfo('Relleno.bin'), os.urandom(16*1024), zipfile.ZIP_STORED)");
+    const QByteArray grande = zipDePython(datos.filePath("Grande.zip"),
+                                          QStringLiteral("z.writestr('Totales_Ticket.QV', b'x')\n"
+                                                         "z.writestr('Cabeceras_Ticket.QV', bytes(44*1024))\n"
+                                                         "z.writestr('Lineas_Ticket.QV', b'x')"));
+    const QByteArray relleno = zipDePython(
+        datos.filePath("Relleno.zip"),
+        QStringLiteral(
+            "z.writestr(zipfile.ZipInfo('Relleno.bin'), os.urandom(16*1024), zipfile.ZIP_STORED)"));
     ASSERT_FALSE(grande.isEmpty() || relleno.isEmpty());
-    escribirCarpetas({QStringLiteral("TIENDA01")});
-    FtpQueSeCorta srv(QStringLiteral("TIENDA01"),
-                      {{"Grande.zip", grande, Corte::Ninguno}, {"Relleno.zip", relleno, Corte::Ninguno}});
-    ASSERT_TRUE(srv.ok());
-    TParametrosEnvio parametros;
-    paquetes::ajustesCentral(parametros, sitios);
-    apuntarA(parametros, srv);
-    net::tiemposRedPorDefecto() = {5, 5};
-    TSitioPrueba dt{parametros};
-    const TResumenComprobacionFTP r = ComprobarFTPCarpetas(dt.Contexto);
-    const QString diario = leer(FicheroDiario());
-    EXPECT_EQ(r.Importados, 0) << diario.toStdString();
-    EXPECT_EQ(r.Pendientes, 2) << diario.toStdString();
-    EXPECT_TRUE(diario.contains(QStringLiteral("paquete Relleno.zip: No hay espacio en %1: el paquete queda en el "
-                                               "servidor.")
-                                    .arg(QDir::toNativeSeparators(CarpetaPaquetesFTP()))))
-        << diario.toStdString();
-    EXPECT_FALSE(diario.contains("dañado")) << diario.toStdString();
-    EXPECT_FALSE(srv.ordenes().contains("DELE Grande.zip"));
-    EXPECT_FALSE(srv.ordenes().contains("DELE Relleno.zip"));
-    EXPECT_EQ(QDir(CarpetaPaquetesFTP()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList());
+    sondeoSinEspacio(sitios,
+                     {{"Grande.zip", grande, FtpQueSeCorta::Corte::Ninguno},
+                      {"Relleno.zip", relleno, FtpQueSeCorta::Corte::Ninguno}},
+                     5, {QStringLiteral("Relleno.zip")});
 }
 
 namespace {
@@ -1364,7 +1346,8 @@ TEST(ComprobacionFTP, APackageLeavesTheServerOnlyOnceThisPollSawItsCopy)
         const TResumenComprobacionFTP r = ComprobarFTPCarpetas(sondeo.dt.Contexto);
         const QString diario = leer(FicheroDiario());
         const QStringList ordenes = sondeo.srv.ordenes();
-        EXPECT_TRUE(ordenes.filter(QRegularExpression("^STOR ")).size() >= 1) << ordenes.join('\n').toStdString();
+        EXPECT_TRUE(ordenes.filter(QRegularExpression("^STOR ")).size() >= 1)
+            << ordenes.join('\n').toStdString();
         EXPECT_FALSE(ordenes.contains("DELE B.zip")) << ordenes.join('\n').toStdString();
         EXPECT_TRUE(diario.contains("No se ha podido copiar el paquete en PROCESADOS: la copia no aparece en "
                                     "/TIENDA01/PROCESADOS"))
@@ -1393,16 +1376,18 @@ TEST(ComprobacionFTP, AMemoryThatCannotBeReadStopsThePollBeforeAnyPackage)
     const qint64 antes = paquetes::ticketsEn(sitios.central.historico);
     const TResumenComprobacionFTP r = ComprobarFTPCarpetas(sondeo.dt.Contexto);
     const QString diario = leer(FicheroDiario());
-    EXPECT_EQ(diario.count("no se puede comprobar con seguridad. No se puede usar la tabla PAQUETESFTPRECIBIDOS "
-                           "de la base de datos " +
-                           sitios.central.historico),
-              1)
+    EXPECT_EQ(
+        diario.count("no se puede comprobar con seguridad. No se puede usar la tabla PAQUETESFTPRECIBIDOS "
+                     "de la base de datos " +
+                     sitios.central.historico),
+        1)
         << diario.toStdString();
     // The engine's words on a line of their own.
     EXPECT_TRUE(diario.contains("(los paquetes recibidos por FTP): / ")) << diario.toStdString();
     EXPECT_EQ(r.Fallos.size(), 1) << r.Fallos.join('\n').toStdString();
     EXPECT_EQ(r.Importados, 0) << diario.toStdString();
-    EXPECT_TRUE(sondeo.srv.ordenes().filter("RETR").isEmpty()) << sondeo.srv.ordenes().join('\n').toStdString();
+    EXPECT_TRUE(sondeo.srv.ordenes().filter("RETR").isEmpty())
+        << sondeo.srv.ordenes().join('\n').toStdString();
     EXPECT_EQ(paquetes::ticketsEn(sitios.central.historico), antes);
 }
 

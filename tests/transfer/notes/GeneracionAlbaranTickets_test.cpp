@@ -1,6 +1,7 @@
 // links: tramexa_sitiodemo
 // The generation window on the demo head office: its ranges, the pending list and footer,
 // a run that writes notes, shows them and reloads the list, and the screenshot.
+#include "HostPrueba.h"
 #include "components/controls/qvDBDateTimePicker.h"
 #include "components/controls/qvDBGrid.h"
 #include "components/lookup/qvDBEditLookupSrc.h"
@@ -251,13 +252,7 @@ TEST_F(Generacion, GenerarEscribeLasNotasLasMuestraYRecargaLaLista)
 // the window.
 TEST_F(Generacion, UnaGeneracionSeDetieneDesdeLaVentanaTrasElAlbaranEnCurso)
 {
-    struct Host : HostPrincipal {
-        QStatusBar barra;
-        PanelesEstado paneles = CrearPanelesEstado(&barra);
-        Host() { Registrar(this); }
-        QStatusBar* StatusBarPrincipal() override { return &barra; }
-        QLabel* PanelEstado(int panel) override { return panel == 0 ? paneles.primero : paneles.segundo; }
-    } host;
+    testsupport::HostBarraEstado host;
     struct Caso {
         const char* nombre;
         bool cerrarVentana; // else the button

@@ -2,6 +2,7 @@
 // The delivery-note writer and building on the demo head office's real databases: the
 // procedure parameters, the notes made from sets of tickets, the failures that must leave
 // no half note, and a second run that writes nothing.
+#include "HostPrueba.h"
 #include "services/progress/HostPrincipal.h"
 #include "tools/sitiodemo/SitioDemo.h"
 #include "transfer/engine/Avisos.h"
@@ -956,13 +957,7 @@ TEST_F(Albaranes, ASecondProcessBetweenTheTwoCommitsLeavesTheMarksOfTheNoteInPro
 // The status bar says what the run does and counts its notes, never past the last one.
 TEST_F(Albaranes, StatusBarCountsTheNotesBeingGenerated)
 {
-    struct Host : HostPrincipal {
-        QStatusBar barra;
-        PanelesEstado paneles = CrearPanelesEstado(&barra);
-        Host() { Registrar(this); }
-        QStatusBar* StatusBarPrincipal() override { return &barra; }
-        QLabel* PanelEstado(int panel) override { return panel == 0 ? paneles.primero : paneles.segundo; }
-    } host;
+    testsupport::HostBarraEstado host;
     const QString a = codigoArticulo(0);
     anadir({.id = 71, .cliente = 2, .lineas = {{a, 1, 1}}});
     anadir({.id = 72, .cliente = 3, .lineas = {{a, 1, 1}}});
