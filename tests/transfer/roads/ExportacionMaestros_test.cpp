@@ -52,6 +52,30 @@ protected:
         o.Avisos = &avisos;
         return o;
     }
+    // An export of the articles changed since the last send: the codes its package holds.
+    QStringList codigosExportados()
+    {
+        TOpcionesExportacionMaestros o;
+        o.Carpeta = carpeta;
+        o.RangosArticulos.fechaUltimoEnvio = parametros.FechaUltimoEnvio;
+        o.Avisos = &avisos;
+        const TResultadoExportacionMaestros e = TExportacionMaestros(datos.Contexto, o).Ejecutar();
+        EXPECT_TRUE(e.Completo) << avisos.Todo().toStdString();
+        const QString tablas = home.file(QStringLiteral("tablas"));
+        QDir(tablas).removeRecursively();
+        TUnZip u;
+        u.setArcName(QDir(carpeta).filePath(QStringLiteral("Articulos_y_Precios.zip")));
+        u.setExtrPath(tablas);
+        EXPECT_TRUE(u.Execute());
+        const data::Packet p =
+            data::readPacketFile(TFicherosTabla::BuscarFicheroTabla(tablas, QStringLiteral("ARTICULOS")));
+        QStringList codigos;
+        for (size_t c = 0; c < p.fields.size(); ++c)
+            if (p.fields[c].name == QLatin1String("CODIGO"))
+                for (const data::Row& f : p.rows)
+                    codigos << f[c].toString();
+        return codigos;
+    }
     testsupport::ProgramHome home;
     sitiodemo::RutasSitio r;
     TParametrosEnvio parametros;
@@ -148,29 +172,6 @@ TEST_F(ExportacionMaestros, TheLastSendDateIsTheDatabaseServersTime)
     datos.Conexiones.ConectarBDV7(QString(), true);
     const QString gestion = servidor.path(r.gestion);
     ASSERT_TRUE(datos.Conexiones.ConectarBDV7(gestion, true));
-    const auto exportar = [&] {
-        TOpcionesExportacionMaestros o;
-        o.Carpeta = carpeta;
-        o.RangosArticulos.fechaUltimoEnvio = parametros.FechaUltimoEnvio;
-        o.Avisos = &avisos;
-        const TResultadoExportacionMaestros e = TExportacionMaestros(datos.Contexto, o).Ejecutar();
-        EXPECT_TRUE(e.Completo) << avisos.Todo().toStdString();
-        QStringList codigos;
-        const QString tablas = home.file(QStringLiteral("tablas"));
-        QDir(tablas).removeRecursively();
-        TUnZip u;
-        u.setArcName(QDir(carpeta).filePath(QStringLiteral("Articulos_y_Precios.zip")));
-        u.setExtrPath(tablas);
-        EXPECT_TRUE(u.Execute());
-        const data::Packet p = data::readPacketFile(
-            TFicherosTabla::BuscarFicheroTabla(tablas, QStringLiteral("ARTICULOS")));
-        int columna = 0;
-        while (columna < int(p.fields.size()) && p.fields[size_t(columna)].name != QLatin1String("CODIGO"))
-            ++columna;
-        for (const data::Row& f : p.rows)
-            codigos << f[size_t(columna)].toString();
-        return codigos;
-    };
     // The articles last changed yesterday by the server's clock (the demo stamped them by this
     // program's, ten hours ahead).
     datos.Conexiones.ActivarTriggers(1);
@@ -183,7 +184,7 @@ TEST_F(ExportacionMaestros, TheLastSendDateIsTheDatabaseServersTime)
     }
     datos.Conexiones.ActivarTriggers(0);
     parametros.FechaUltimoEnvio = QDateTime(QDate(2000, 1, 1), QTime(0, 0, 1));
-    EXPECT_GT(exportar().size(), 100);
+    EXPECT_GT(codigosExportados().size(), 100);
     const QDateTime envio = parametros.FechaUltimoEnvio;
     // The server's clock, not this program's: ten hours behind it.
     EXPECT_LT(std::abs(envio.secsTo(QDateTime::currentDateTime().addSecs(-10 * 3600))), 120)
@@ -196,7 +197,7 @@ TEST_F(ExportacionMaestros, TheLastSendDateIsTheDatabaseServersTime)
         st.execute();
         tr.commit();
     }
-    EXPECT_EQ(exportar().join(QLatin1Char(' ')).toStdString(), "100001");
+    EXPECT_EQ(codigosExportados().join(QLatin1Char(' ')).toStdString(), "100001");
     datos.Conexiones.ConectarBDV7(QString(), true);
     if (tz.isNull())
         qunsetenv("TZ");
@@ -246,28 +247,6 @@ TEST_F(ExportacionMaestros, AChangeAfterTheServersClockWentBackIsInTheNextPackag
         st.execute();
         tr.commit();
     };
-    const auto exportar = [&] {
-        TOpcionesExportacionMaestros o;
-        o.Carpeta = carpeta;
-        o.RangosArticulos.fechaUltimoEnvio = parametros.FechaUltimoEnvio;
-        o.Avisos = &avisos;
-        const TResultadoExportacionMaestros e = TExportacionMaestros(datos.Contexto, o).Ejecutar();
-        EXPECT_TRUE(e.Completo) << avisos.Todo().toStdString();
-        const QString tablas = home.file(QStringLiteral("tablas"));
-        QDir(tablas).removeRecursively();
-        TUnZip u;
-        u.setArcName(QDir(carpeta).filePath(QStringLiteral("Articulos_y_Precios.zip")));
-        u.setExtrPath(tablas);
-        EXPECT_TRUE(u.Execute());
-        const data::Packet p = data::readPacketFile(
-            TFicherosTabla::BuscarFicheroTabla(tablas, QStringLiteral("ARTICULOS")));
-        QStringList codigos;
-        for (size_t c = 0; c < p.fields.size(); ++c)
-            if (p.fields[c].name == QLatin1String("CODIGO"))
-                for (const data::Row& f : p.rows)
-                    codigos << f[c].toString();
-        return codigos;
-    };
     datos.Conexiones.ConectarBDV7(QString(), true);
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -283,7 +262,7 @@ TEST_F(ExportacionMaestros, AChangeAfterTheServersClockWentBackIsInTheNextPackag
         ejecutar(QStringLiteral("UPDATE ARTICULOS SET FECHAMODIFICACION = CAST(\"NOW\" AS DATE) - 1"));
         datos.Conexiones.ActivarTriggers(0);
         parametros.FechaUltimoEnvio = QDateTime(QDate(2000, 1, 1), QTime(0, 0, 1));
-        EXPECT_GT(exportar().size(), 100);
+        EXPECT_GT(codigosExportados().size(), 100);
         const QDateTime envio = parametros.FechaUltimoEnvio;
 
         ASSERT_TRUE(c.retroceder(servidor));
@@ -292,7 +271,7 @@ TEST_F(ExportacionMaestros, AChangeAfterTheServersClockWentBackIsInTheNextPackag
         EXPECT_LT(HoraServidor(datos.Conexiones.IBDBVorlan7SQL), envio); // the step is real
         ejecutar(QStringLiteral("UPDATE ARTICULOS SET NOMBRE = \"Cambiado\" WHERE CODIGO = \"100001\""));
         avisos.registros.clear();
-        EXPECT_EQ(exportar().join(QLatin1Char(' ')).toStdString(), "100001");
+        EXPECT_EQ(codigosExportados().join(QLatin1Char(' ')).toStdString(), "100001");
         EXPECT_TRUE(avisos.Todo().contains(QStringLiteral("su reloj ha retrocedido"))) << avisos.Todo().toStdString();
         datos.Conexiones.ConectarBDV7(QString(), true);
     }
