@@ -67,8 +67,8 @@ protected:
         u.setArcName(QDir(carpeta).filePath(QStringLiteral("Articulos_y_Precios.zip")));
         u.setExtrPath(tablas);
         EXPECT_TRUE(u.Execute());
-        const data::Packet p =
-            data::readPacketFile(TFicherosTabla::BuscarFicheroTabla(tablas, QStringLiteral("ARTICULOS")));
+        const data::Packet p = data::readPacketFile(
+            TFicherosTabla::BuscarFicheroTabla(tablas, QStringLiteral("ARTICULOS")));
         QStringList codigos;
         for (size_t c = 0; c < p.fields.size(); ++c)
             if (p.fields[c].name == QLatin1String("CODIGO"))
@@ -272,7 +272,8 @@ TEST_F(ExportacionMaestros, AChangeAfterTheServersClockWentBackIsInTheNextPackag
         ejecutar(QStringLiteral("UPDATE ARTICULOS SET NOMBRE = \"Cambiado\" WHERE CODIGO = \"100001\""));
         avisos.registros.clear();
         EXPECT_EQ(codigosExportados().join(QLatin1Char(' ')).toStdString(), "100001");
-        EXPECT_TRUE(avisos.Todo().contains(QStringLiteral("su reloj ha retrocedido"))) << avisos.Todo().toStdString();
+        EXPECT_TRUE(avisos.Todo().contains(QStringLiteral("su reloj ha retrocedido")))
+            << avisos.Todo().toStdString();
         datos.Conexiones.ConectarBDV7(QString(), true);
     }
 }
