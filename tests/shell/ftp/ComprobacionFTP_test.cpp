@@ -1,4 +1,5 @@
 // links: tramexa_sitiodemo tramexa_shell_upgrade
+#include "../../transfer/roads/SondeoPrueba.h"
 #include "../../transfer/tickets/PaquetesTickets.h"
 #include "FbServer.h"
 #include "DiscoLleno.h"
@@ -1260,9 +1261,7 @@ TEST(ComprobacionFTP, AProcesadosThatRefusesTheCopyIsToldAsThatStepAndThePackage
     ASSERT_TRUE(srv.ok()) << srv.log().toStdString();
     const QString tienda = srv.makeFolder(QStringLiteral("TIENDA01"));
     srv.makeFolder(QStringLiteral("TIENDA01/PROCESADOS"), false);
-    ASSERT_TRUE(QFile::copy(datos.filePath("A.zip"), tienda + "/A.zip"));
-    QFile::setPermissions(tienda + "/A.zip",
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
+    ASSERT_TRUE(sondeoprueba::dejarPaquete(tienda, datos.filePath("A.zip"), "A.zip"));
     testsupport::ProgramHome home;
     escribirCarpetas({QStringLiteral("TIENDA01")});
     apuntarAlServidor(parametros, sitios, srv);
@@ -1302,9 +1301,7 @@ TEST(ComprobacionFTP, APackageLeavesTheServerOnlyOnceThisPollSawItsCopy)
         ASSERT_TRUE(srv.ok()) << srv.log().toStdString();
         const QString tienda = srv.makeFolder(QStringLiteral("TIENDA01"));
         srv.makeFolder(QStringLiteral("TIENDA01/PROCESADOS"));
-        ASSERT_TRUE(QFile::copy(datos.filePath("A.zip"), tienda + "/A.zip"));
-        QFile::setPermissions(tienda + "/A.zip",
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
+        ASSERT_TRUE(sondeoprueba::dejarPaquete(tienda, datos.filePath("A.zip"), "A.zip"));
         {
             // What a history restored from a backup newer than the server's folders says.
             TSitioPrueba previo;
@@ -1416,9 +1413,7 @@ TEST(ComprobacionFTP, AMemoryThatCannotBeWrittenAddsNoSecondCopy)
     FtpServer srv(FtpServer::Mode::User, true, "cmds_denied=DELE\n");
     ASSERT_TRUE(srv.ok()) << srv.log().toStdString();
     const QString tienda = srv.makeFolder(QStringLiteral("TIENDA01"));
-    ASSERT_TRUE(QFile::copy(datos.filePath("A.zip"), tienda + "/A.zip"));
-    QFile::setPermissions(tienda + "/A.zip",
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
+    ASSERT_TRUE(sondeoprueba::dejarPaquete(tienda, datos.filePath("A.zip"), "A.zip"));
     testsupport::ProgramHome home;
     escribirCarpetas({QStringLiteral("TIENDA01")});
     apuntarAlServidor(parametros, sitios, srv);
