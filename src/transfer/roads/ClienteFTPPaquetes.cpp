@@ -244,16 +244,17 @@ QList<TPaqueteFTP> TClienteFTPPaquetes::DescargarFicherosCarpeta(const QString& 
         throw fallo(QStringLiteral("No se ha podido crear la carpeta %1.").arg(carpetaLocal));
     // A short temporary name of this process: a long package name plus a suffix would pass the
     // file system's limit, and a second poll (another process on this folder) has its own.
-    TDescargaCarpeta d{remota,
-                       carpetaLocal,
-                       cuentas,
-                       memoria,
-                       net::CombinarListados(nombres, detalle_),
-                       QDir(carpetaLocal).filePath(QStringLiteral(".descarga-%1-%2")
-                                                       .arg(QCoreApplication::applicationPid())
-                                                       .arg(QRandomGenerator::system()->generate(), 8, 16,
-                                                            QLatin1Char('0'))),
-                       {}};
+    TDescargaCarpeta d{
+        remota,
+        carpetaLocal,
+        cuentas,
+        memoria,
+        net::CombinarListados(nombres, detalle_),
+        QDir(carpetaLocal)
+            .filePath(QStringLiteral(".descarga-%1-%2")
+                          .arg(QCoreApplication::applicationPid())
+                          .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'))),
+        {}};
     for (qsizetype i = 0; i < d.entradas.size(); ++i)
         if (!descargarEntrada(d, i))
             break;
@@ -292,7 +293,7 @@ bool TClienteFTPPaquetes::descargarEntrada(TDescargaCarpeta& d, qsizetype i)
 }
 
 TClienteFTPPaquetes::TSiguePaso TClienteFTPPaquetes::darPaso(TDescargaCarpeta& d, TEntradaDescarga& en,
-                                                            const TDecisionDescarga& decision)
+                                                             const TDecisionDescarga& decision)
 {
     using S = TSiguePaso;
     TPaqueteListado& p = en.p;
@@ -403,7 +404,8 @@ TClienteFTPPaquetes::TSiguePaso TClienteFTPPaquetes::soloArchivar(TDescargaCarpe
     }
 }
 
-bool TClienteFTPPaquetes::falloDescarga(TDescargaCarpeta& d, const TEntradaDescarga& en, const net::ErrorRed& err)
+bool TClienteFTPPaquetes::falloDescarga(TDescargaCarpeta& d, const TEntradaDescarga& en,
+                                        const net::ErrorRed& err)
 {
     TFalloDescargaFTP f;
     f.nombre = en.p.nombre;
@@ -444,7 +446,7 @@ bool TClienteFTPPaquetes::falloDescarga(TDescargaCarpeta& d, const TEntradaDesca
 }
 
 TMemoriaFTP TClienteFTPPaquetes::tomar(TMemoriaPaquetesFTP* memoria, const QString& carpeta,
-                                      const QString& nombre, std::shared_ptr<TTomaPaquete>& toma)
+                                       const QString& nombre, std::shared_ptr<TTomaPaquete>& toma)
 {
     if (!memoria)
         return TMemoriaFTP::SinMemoria;
@@ -509,22 +511,6 @@ net::ErrorRed pasoFallido(const QString& paso, const net::ErrorRed& e)
 
 } // namespace
 
-void TClienteFTPPaquetes::DatosServidor(const TPaqueteFTP& paquete, TPaqueteRecordado& estado)
-{
-    estado.tamano = QFileInfo(paquete.rutaLocal).size();
-    estado.fecha = QDateTime();
-    try {
-        const QString origen = paquete.carpeta == QLatin1String("/")
-            ? QLatin1Char('/') + paquete.nombre
-            : paquete.carpeta + QLatin1Char('/') + paquete.nombre;
-        const net::FtpCliente::DatosFichero d = cliente().datosFichero(origen);
-        if (d.tamano == estado.tamano)
-            estado.fecha = d.fecha;
-    } catch (const std::exception&) {
-        // Unknown: a later poll compares the bytes themselves.
-    }
-}
-
 bool TClienteFTPPaquetes::copiaVista(const QString& procesados, const QStringList& ya, const QString& copia,
                                      qint64 tamano)
 {
@@ -563,10 +549,11 @@ QString TClienteFTPPaquetes::copiaIgual(const TPaqueteFTP& paquete, const QStrin
         }
         if (suyo >= 0 && suyo != tamano)
             continue;
-        QTemporaryFile leida(QDir(QFileInfo(paquete.rutaLocal).path()).filePath(QStringLiteral(".copia-XXXXXX")));
+        QTemporaryFile leida(
+            QDir(QFileInfo(paquete.rutaLocal).path()).filePath(QStringLiteral(".copia-XXXXXX")));
         if (!leida.open())
-            throw net::ErrorRed(QStringLiteral("no se ha podido leer la copia %1: %2")
-                                    .arg(copia, leida.errorString()));
+            throw net::ErrorRed(
+                QStringLiteral("no se ha podido leer la copia %1: %2").arg(copia, leida.errorString()));
         leida.close();
         cliente().descargar(rutaRemota(procesados, copia), leida.fileName());
         if (HuellaFichero(leida.fileName()) == huella)

@@ -91,8 +91,6 @@ public:
     // there already), seen there by this call, then the package is deleted from the store folder. `estado` says whether the copy is up already and is kept
     // up to date. Each step's failure is thrown as a sentence naming that step.
     void ArchivarPaquete(const TPaqueteFTP& paquete, TPaqueteRecordado& estado);
-    // What the server says of a package's size and time (for the memory); unknown on failure.
-    void DatosServidor(const TPaqueteFTP& paquete, TPaqueteRecordado& estado);
 
     // The archived copy's name: name + `extra` + ".PROCESADO", the name cut so the whole stays
     // within `maximo` bytes.

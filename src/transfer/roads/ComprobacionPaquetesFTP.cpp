@@ -308,8 +308,9 @@ private:
         } catch (const traspasos::TDetenido&) {
             // Stopped between two tickets: the whole ones are in, the package stays for the
             // next poll, which takes the rest as the ones not received yet.
-            diario_.Advertencia(QStringLiteral("importación detenida por una señal; los tickets ya importados "
-                                               "se conservan y el paquete queda en el servidor."));
+            diario_.Advertencia(
+                QStringLiteral("importación detenida por una señal; los tickets ya importados "
+                               "se conservan y el paquete queda en el servidor."));
             resumen_.Detenido = true;
             importacion_->Descartar();
             return std::nullopt;
@@ -341,7 +342,7 @@ private:
                 ftp_.ArchivarPaquete(importado, recordado);
                 estado.archivado = QString();
             } catch (const net::ErrorRed& e) {
-                ftp_.DatosServidor(importado, recordado);
+                recordado.tamano = QFileInfo(importado.rutaLocal).size();
                 estado.archivado = e.message();
                 reconectar = e.conexionRota();
             }

@@ -127,7 +127,7 @@ std::unique_ptr<TTomaPaquete> TMemoriaPaquetesFTP::Tomar(const QString& carpeta,
         toma->tr_ = std::make_unique<fb::Transaction>(db_, fb::TransactionParams{});
         toma->tr_->start();
         fb::Statement sel(*toma->tr_);
-        sel.prepare(QStringLiteral("SELECT TAMANO, FECHASERVIDOR, HUELLA, ARCHIVADO, NOMBREARCHIVADO FROM %1 "
+        sel.prepare(QStringLiteral("SELECT TAMANO, HUELLA, ARCHIVADO, NOMBREARCHIVADO FROM %1 "
                                    "WHERE CLAVE = :Clave")
                         .arg(Tabla));
         sel.setString(QStringLiteral("Clave"), toma->clave_);
@@ -136,14 +136,9 @@ std::unique_ptr<TTomaPaquete> TMemoriaPaquetesFTP::Tomar(const QString& carpeta,
             toma->recordado_ = true;
             TPaqueteRecordado& r = toma->anterior_;
             r.tamano = sel.isNull(0) ? -1 : qint64(sel.value(0).toDouble());
-            const QString fecha = sel.value(1).toString().trimmed();
-            const QDate dia = QDate::fromString(fecha.left(8), QStringLiteral("yyyyMMdd"));
-            const QTime hora = QTime::fromString(fecha.mid(8), QStringLiteral("HHmmss"));
-            if (dia.isValid() && hora.isValid())
-                r.fecha = QDateTime(dia, hora, Qt::UTC);
-            r.huella = sel.value(2).toString().trimmed();
-            r.archivado = sel.value(3).toInt() != 0;
-            r.nombreArchivado = QUrl::fromPercentEncoding(sel.value(4).toString().toLatin1());
+            r.huella = sel.value(1).toString().trimmed();
+            r.archivado = sel.value(2).toInt() != 0;
+            r.nombreArchivado = QUrl::fromPercentEncoding(sel.value(3).toString().toLatin1());
         }
         sel.closeCursor();
         fb::Statement st(*toma->tr_);
@@ -240,11 +235,8 @@ void TTomaPaquete::Recordar(const TPaqueteRecordado& p)
             st.setNull(QStringLiteral("Tamano"));
         else
             st.setDouble(QStringLiteral("Tamano"), double(p.tamano));
-        if (p.fecha.isValid())
-            st.setString(QStringLiteral("FechaServidor"),
-                         p.fecha.toUTC().toString(QStringLiteral("yyyyMMddHHmmss")));
-        else
-            st.setNull(QStringLiteral("FechaServidor"));
+        // Only the hash tells a package's bytes: the server's time is no longer kept.
+        st.setNull(QStringLiteral("FechaServidor"));
         st.setString(QStringLiteral("Huella"), p.huella);
         st.setInt(QStringLiteral("Archivado"), p.archivado ? 1 : 0);
         st.setString(QStringLiteral("NombreArchivado"),

@@ -7,7 +7,7 @@
 // the package to the first; a poll that dies lets go with its connection, and the package is
 // taken again by the next one. What a poll leaves committed is only the packages imported that
 // stay on the server (a refused DELE, a PROCESADOS that cannot be written, a lost session): their
-// size, server time and hash, and whether their archive copy is up already.
+// size and hash, and whether their archive copy is up already.
 #include "platform/error/Error.h"
 #include "platform/fb/Fb.h"
 #include <QDateTime>
@@ -24,7 +24,6 @@ public:
 // A package imported earlier that is still on the server, as remembered.
 struct TPaqueteRecordado {
     qint64 tamano = -1;
-    QDateTime fecha;         // the server's time (MDTM, UTC), invalid when it gave none
     QString huella;          // SHA-256 of its bytes, hexadecimal
     bool archivado = false;  // its copy is in PROCESADOS (checked there)
     QString nombreArchivado; // that copy's name, when archivado

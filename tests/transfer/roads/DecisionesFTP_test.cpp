@@ -10,15 +10,11 @@ namespace {
 
 using P = TPasoDescarga;
 
-const QDateTime kHora(QDate(2026, 12, 10), QTime(21, 30, 5), Qt::UTC);
-
-TPaqueteRecordado recordado(bool archivado, qint64 tamano = 100, QDateTime fecha = kHora,
-                            QString huella = QStringLiteral("aa"))
+TPaqueteRecordado recordado(bool archivado, qint64 tamano = 100, QString huella = QStringLiteral("aa"))
 {
     TPaqueteRecordado r;
     r.archivado = archivado;
     r.tamano = tamano;
-    r.fecha = fecha;
     r.huella = huella;
     return r;
 }
@@ -87,18 +83,17 @@ TEST(DecisionesFTP, EachListedEntryGetsItsNextStepFromWhatIsKnown)
         {"remembered, archived copy up: fetched, whatever the size and time", tomado(recordado(true)),
          P::Descargar, ""},
         {"...the same hash", con(tomado(recordado(true)), huella("aa")), P::SoloArchivar, ""},
-        {"...another hash: a new package of that name", con(tomado(recordado(true)), huella("cc")), P::Comprobar,
-         ""},
-        {"an unreadable fetch is never the same", con(tomado(recordado(false, 100, kHora, "")), huella("")),
+        {"...another hash: a new package of that name", con(tomado(recordado(true)), huella("cc")),
+         P::Comprobar, ""},
+        {"an unreadable fetch is never the same", con(tomado(recordado(false, 100, "")), huella("")),
          P::Comprobar, ""},
         {"no copy up yet: fetched, not asked", tomado(recordado(false)), P::Descargar, ""},
         {"...the same bytes: its copy goes up", con(tomado(recordado(false)), huella("aa")), P::SoloArchivar,
          ""},
         {"archived now", con(yaBajado, [](auto& p) { p.archivado = QString(); }), P::Archivado,
          "paquete A.zip: ya importado; ahora se ha borrado del servidor."},
-        {"archiving failed again",
-         con(yaBajado, [](auto& p) { p.archivado = QStringLiteral("550 No."); }), P::SigueEnServidor,
-         "paquete A.zip: ya importado; sigue en el servidor. 550 No."},
+        {"archiving failed again", con(yaBajado, [](auto& p) { p.archivado = QStringLiteral("550 No."); }),
+         P::SigueEnServidor, "paquete A.zip: ya importado; sigue en el servidor. 550 No."},
         {"fetched, not checked", con(tomado(), huella("bb")), P::Comprobar, ""},
         {"damaged", con(tomado(), bajado("CRC erróneo en A.zip")), P::Quedar,
          "paquete A.zip: paquete dañado: pida a la tienda que lo reenvíe (CRC erróneo en A.zip); queda en el "
@@ -232,17 +227,19 @@ TEST(DecisionesFTP, AfterTheImportThePackageIsArchivedRememberedOrLeftWithItsLin
     const QString borrar = QStringLiteral(
         "No se ha podido borrar el paquete del servidor: 550 Permiso denegado.");
     const Caso casos[] = {
-        {"the database is gone: a failure", bueno, true, false, std::nullopt, A::DejarTodos, false, false, false,
+        {"the database is gone: a failure", bueno, true, false, std::nullopt, A::DejarTodos, false, false,
+         false,
          "no se ha importado: se ha perdido la conexión con la base de datos; queda en el servidor para la "
          "próxima comprobación."},
         {"not loaded", sinCargar, false, false, std::nullopt, A::DejarParaSiguiente, false, false, false,
          "no se ha importado del todo; queda en el servidor. No se ha podido cargar."},
         {"not loaded, and why", conMotivo, false, false, std::nullopt, A::DejarParaSiguiente, false, false,
-         false, "no se ha importado del todo; queda en el servidor. La base de datos histórica no está abierta."},
+         false,
+         "no se ha importado del todo; queda en el servidor. La base de datos histórica no está abierta."},
         {"an unknown till", caja, false, false, std::nullopt, A::DejarParaSiguiente, false, false, false,
          "no se ha importado del todo; queda en el servidor. " + caja.Resumen()},
-        {"a row refused", filaRechazada, false, false, std::nullopt, A::DejarParaSiguiente, false, false, false,
-         "no se ha importado del todo; queda en el servidor. " + filaRechazada.Resumen()},
+        {"a row refused", filaRechazada, false, false, std::nullopt, A::DejarParaSiguiente, false, false,
+         false, "no se ha importado del todo; queda en el servidor. " + filaRechazada.Resumen()},
         {"whole: archive it", bueno, false, false, std::nullopt, A::Archivar, false, false, false, {}},
         {"archived", bueno, false, false, QString(), A::Terminar, true, false, false, hecho},
         {"its DELE refused", bueno, false, false, borrar, A::RecordarEnServidor, true, true, false,
@@ -276,8 +273,8 @@ TEST(DecisionesFTP, TheClosingLineCountsWhatStaysAndWhatWasNotVisited)
         TCierreComprobacionFTP c;
         const char* linea;
     };
-    const auto cierre = [](int importados, int quedanAlli, int pendientes, int yaRecibidos = 0, int deOtra = 0,
-                           int fallidos = 0) {
+    const auto cierre = [](int importados, int quedanAlli, int pendientes, int yaRecibidos = 0,
+                           int deOtra = 0, int fallidos = 0) {
         TCierreComprobacionFTP c;
         c.importados = importados;
         c.quedanAlli = quedanAlli;
@@ -292,14 +289,17 @@ TEST(DecisionesFTP, TheClosingLineCountsWhatStaysAndWhatWasNotVisited)
     detenida.sinVisitar = QStringList{QStringLiteral("T2"), QStringLiteral("T3")};
     const Caso casos[] = {
         {cierre(2, 0, 3), "Comprobación FTP terminada: 2 paquetes importados, 3 pendientes."},
-        {cierre(1, 1, 0), "Comprobación FTP terminada: 1 paquete importado (queda en el servidor), 0 pendientes."},
+        {cierre(1, 1, 0),
+         "Comprobación FTP terminada: 1 paquete importado (queda en el servidor), 0 pendientes."},
         {cierre(2, 1, 0),
          "Comprobación FTP terminada: 2 paquetes importados (1 queda en el servidor), 0 pendientes."},
         {cierre(1, 0, 2, 3, 1, 1),
-         "Comprobación FTP terminada: 1 paquete importado, 3 ya recibidos, 1 recogido por otra comprobación, 2 "
+         "Comprobación FTP terminada: 1 paquete importado, 3 ya recibidos, 1 recogido por otra comprobación, "
+         "2 "
          "pendientes, 1 fallido."},
-        {detenida, "Comprobación FTP detenida por una señal (SIGTERM): 0 paquetes importados, 1 pendiente. Sin "
-                   "revisar por falta de conexión: T2, T3."},
+        {detenida,
+         "Comprobación FTP detenida por una señal (SIGTERM): 0 paquetes importados, 1 pendiente. Sin "
+         "revisar por falta de conexión: T2, T3."},
     };
     for (const Caso& c : casos)
         EXPECT_EQ(LineaCierreComprobacion(c.c), QString::fromUtf8(c.linea));
