@@ -447,7 +447,7 @@ MedidaCadena medirCadena(const sitiodemo::RutasSitio& base, const QDir& dir, con
     {
         TSitioPrueba dt;
         dt.Conexiones.Desatendido = true;
-        dt.Conexiones.ConectarBDV7(programa.gestion, false);
+        dt.Conexiones.ConectarBDV7(programa.gestion);
         dt.Conexiones.ConectarBDHistorico(programa.historico);
         TDatosInformes informes(dt.Contexto, dt.Historico);
         traspasos::TAvisosRegistrados avisos;
@@ -498,7 +498,7 @@ MedidaCadena medirCadena(const sitiodemo::RutasSitio& base, const QDir& dir, con
         m.notas = r.AlbaranesEscritos;
         m.lineasNotas = r.LineasEscritas;
         m.fallos = int(r.Fallos.size()) + (r.ErrorPasada.isEmpty() ? 0 : 1);
-        dt.Conexiones.ConectarBDV7(QString(), false);
+        dt.Conexiones.ConectarBDV7(QString());
         dt.Conexiones.ConectarBDHistorico(QString());
     }
     m.lineas = m.tickets * kLineas;
@@ -535,7 +535,7 @@ int main(int argc, char** argv)
 
     TSitioPrueba dt;
     dt.Conexiones.Desatendido = true;
-    dt.Conexiones.ConectarBDV7(rutas.gestion, false);
+    dt.Conexiones.ConectarBDV7(rutas.gestion);
     dt.Conexiones.ConectarBDHistorico(rutas.historico);
     TDatosInformes informes(dt.Contexto, dt.Historico);
     traspasos::TAvisosRegistrados avisos;
@@ -546,7 +546,7 @@ int main(int argc, char** argv)
     bench::Stopwatch reloj;
     const TResultadoAlbaranes r = informes.GenerarTodos(filtro, avisos);
     const double s = reloj.seconds();
-    dt.Conexiones.ConectarBDV7(QString(), false);
+    dt.Conexiones.ConectarBDV7(QString());
     dt.Conexiones.ConectarBDHistorico(QString());
     const double desnudaDespues = tasaDesnuda(copias[1], tickets);
     const double desnuda = std::max(desnudaAntes, desnudaDespues);

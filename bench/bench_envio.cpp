@@ -200,7 +200,7 @@ int main(int argc, char** argv)
     dt.Conexiones.ConectarBDHistorico(historico);
     const Envio b = medir(dt, carpeta, grande);
     dt.Conexiones.ConectarBDHistorico(QString());
-    dt.Conexiones.ConectarBDV7(QString(), false);
+    dt.Conexiones.ConectarBDV7(QString());
     std::printf(
         "Coste del envío del día con %d tickets en el histórico frente a %d: %.2f (objetivo <= 1,20)\n",
         grande, pequeno, b.segundos / a.segundos);

@@ -213,7 +213,7 @@ Cifras medir(int articulos, int filasBase, const dialogos_prueba::GuionDialogos&
     int filas = 0;
     {
         TSitioPrueba central;
-        central.Conexiones.ConectarBDV7(rutaCentral, true);
+        central.Conexiones.ConectarBDV7(rutaCentral);
         for (int p = 1; p <= 11; ++p) {
             const QString tabla = TablaDeTipo(TablasArticulos, p);
             const QString orden = p == 11
@@ -238,7 +238,7 @@ Cifras medir(int articulos, int filasBase, const dialogos_prueba::GuionDialogos&
     const double memoriaAntes = bench::residentMemory();
     auto pico = std::make_unique<bench::PeakMemory>();
     TSitioPrueba tienda;
-    tienda.Conexiones.ConectarBDV7(rutaTienda, false);
+    tienda.Conexiones.ConectarBDV7(rutaTienda);
     for (int p : {1, 2, 3, 4, 5, 6, 7, 9})
         tienda.Maestros.ImportarTabla(p, TablaDeTipo(TablasArticulos, p), TablaDeTipo(TitulosArticulos, p),
                                       traspaso, false, false, true);
@@ -272,7 +272,7 @@ Cifras medir(int articulos, int filasBase, const dialogos_prueba::GuionDialogos&
     }();
     const double memoria = pico->peak() - memoriaAntes;
     pico.reset();
-    tienda.Conexiones.ConectarBDV7(QString(), false);
+    tienda.Conexiones.ConectarBDV7(QString());
     const double ritmo = filas / segundos;
 
     const double baseDespues = escriturasForzadas ? bench::bareInsertRate(carpeta, filasBase, 1) : 0;

@@ -123,7 +123,7 @@ int medir(int argc, char** argv)
             h.executeImmediate("DELETE FROM HISTORICOCABECERASTICKET");
         }
     }
-    dt.Conexiones.ConectarBDV7(QString(), false);
+    dt.Conexiones.ConectarBDV7(QString());
     dt.Conexiones.ConectarBDHistorico(QString());
 
     // The head office knows the 21 stores, their tills and the articles.

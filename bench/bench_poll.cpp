@@ -81,7 +81,7 @@ int medir(int argc, char** argv)
         QDir(ficheros).removeRecursively();
         nombres << carpeta + QStringLiteral("/Envio_%1.zip").arg(k);
     }
-    dt.Conexiones.ConectarBDV7(QString(), false);
+    dt.Conexiones.ConectarBDV7(QString());
     dt.Conexiones.ConectarBDHistorico(QString());
 
     // The head office knows the till and the articles.

@@ -61,14 +61,14 @@ TEST(Detencion, ASignalStopsTheImportAfterTheRowUnderWay)
     TSitioPrueba dt;
     dt.Avisos.Receptor = &avisos;
     dt.Conexiones.Desatendido = true;
-    ASSERT_TRUE(dt.Conexiones.ConectarBDV7(ruta, false));
+    ASSERT_TRUE(dt.Conexiones.ConectarBDV7(ruta));
     EXPECT_THROW(dt.Maestros.ImportarTabla(taMarcas, "MARCAS", "Marcas", dir.path(), false, false, true),
                  traspasos::TDetenido);
     EXPECT_EQ(sys::stopSignal(), SIGTERM);
     EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tFallo), 0) << avisos.Todo().toStdString();
 
     // Four rows went in: the signal came while the third was reported, the fourth was under way.
-    dt.Conexiones.ConectarBDV7(QString(), false);
+    dt.Conexiones.ConectarBDV7(QString());
     fb::Database db;
     db.attach(ruta);
     fb::Transaction tr(db);

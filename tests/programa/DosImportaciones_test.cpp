@@ -139,7 +139,7 @@ protected:
         dt.TicketsRecepcion.CargarPaqueteTickets(dir.filePath(QStringLiteral("paquete")));
         const TResultadoImportacion r = dt.TicketsRecepcion.ImportarTickets();
         for (const auto& cerrar :
-             {std::function<void()>([&] { dt.Conexiones.ConectarBDV7(QString(), false); }),
+             {std::function<void()>([&] { dt.Conexiones.ConectarBDV7(QString()); }),
               std::function<void()>([&] { dt.Conexiones.ConectarBDHistorico(QString()); })}) {
             try {
                 cerrar();
@@ -180,7 +180,7 @@ TEST_F(DosImportaciones, UnaDeLasDos)
     ASSERT_TRUE(esperarFichero(orden[5], 60000));
     const TResultadoImportacion t = dt.TicketsRecepcion.ImportarTickets();
     const TResultadoImportacion m = dt.TicketsRecepcion.ImportarMovimientosCaja();
-    dt.Conexiones.ConectarBDV7(QString(), false);
+    dt.Conexiones.ConectarBDV7(QString());
     dt.Conexiones.ConectarBDHistorico(QString());
     QFile f(carpeta + QStringLiteral("/cuentas"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));

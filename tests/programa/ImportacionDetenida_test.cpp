@@ -160,8 +160,8 @@ TEST_F(ImportacionDetenida, SigkillLeavesThemOffUntilTheNextUseOfTheDatabase)
     qputenv("TRAMEXA_HOME", QFile::encodeName(tienda));
     {
         TSitioPrueba datos;
-        ASSERT_TRUE(datos.Conexiones.ConectarBDV7(rutasTienda.gestion, false));
-        datos.Conexiones.ConectarBDV7(QString(), false);
+        ASSERT_TRUE(datos.Conexiones.ConectarBDV7(rutasTienda.gestion));
+        datos.Conexiones.ConectarBDV7(QString());
     }
     qunsetenv("TRAMEXA_HOME");
     fb::Database db;

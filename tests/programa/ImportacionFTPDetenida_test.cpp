@@ -87,7 +87,7 @@ TEST(ImportacionFTPDetenida, ASignalInThePollsImportIsSaidAndThePackageStaysOnTh
         r = ComprobarFTPCarpetas(dt.Contexto);
         ASSERT_TRUE(senal.enviada) << r.Lineas.join('\n').toStdString();
     }
-    dt.Conexiones.ConectarBDV7(QString(), false);
+    dt.Conexiones.ConectarBDV7(QString());
     dt.Conexiones.ConectarBDHistorico(QString());
     const QString diario = [] {
         QFile f(FicheroDiario());
@@ -97,8 +97,9 @@ TEST(ImportacionFTPDetenida, ASignalInThePollsImportIsSaidAndThePackageStaysOnTh
     EXPECT_TRUE(r.Detenido);
     EXPECT_EQ(r.Importados, 0) << diario.toStdString();
     EXPECT_EQ(r.Pendientes, 1) << diario.toStdString();
-    EXPECT_TRUE(diario.contains(QStringLiteral("Carpeta TIENDA01: paquete Envio.zip: importación detenida por "
-                                               "una señal")))
+    EXPECT_TRUE(
+        diario.contains(QStringLiteral("Carpeta TIENDA01: paquete Envio.zip: importación detenida por "
+                                       "una señal")))
         << diario.toStdString();
     EXPECT_TRUE(diario.contains(QStringLiteral(
         "Comprobación FTP detenida por una señal (SIGTERM): 0 paquetes importados, 1 pendiente.")))

@@ -257,7 +257,7 @@ TEST_F(ImportacionesMaestros, ImportsOfOneDatabaseNeverInterleave)
         }
     };
     const TResultadoImportacionMaestros r = TImportacionMaestros(sitio, opciones).Ejecutar();
-    sitio.Conexiones.ConectarBDV7(QString(), true);
+    sitio.Conexiones.ConectarBDV7(QString());
     EXPECT_TRUE(r.Completo) << r.Fin.toStdString();
     EXPECT_TRUE(r.Fin.startsWith(QStringLiteral("¡¡ Actualización completada !!")));
     EXPECT_TRUE(guion.mostrados().empty());

@@ -41,11 +41,11 @@ TEST(Interrumpidos, HijoApagaLosTriggers)
     if (ruta.isEmpty())
         GTEST_SKIP() << "only as the child of KilledImportLeavesNoTriggerOff";
     TSitioPrueba dt;
-    ASSERT_TRUE(dt.Conexiones.ConectarBDV7(ruta, false));
+    ASSERT_TRUE(dt.Conexiones.ConectarBDV7(ruta));
     const traspasos::TBloqueoImportacion bloqueo(ruta, QStringLiteral("SYSDBA"), QString());
     ASSERT_TRUE(bloqueo.Obtenido()) << bloqueo.Fallo().toStdString();
     dt.Conexiones.CambiarTriggersTransaccionNueva(1);
-    dt.Conexiones.ConectarBDV7(QString(), false);
+    dt.Conexiones.ConectarBDV7(QString());
     std::printf("apagados\n");
     std::fflush(stdout);
     for (;;)
@@ -76,14 +76,14 @@ TEST(Interrumpidos, KilledImportLeavesNoTriggerOff)
     TSitioPrueba dt;
     {
         // The import that switched them off still runs: they stay off.
-        ASSERT_TRUE(dt.Conexiones.ConectarBDV7(ruta, false));
+        ASSERT_TRUE(dt.Conexiones.ConectarBDV7(ruta));
         EXPECT_GT(inactivos(dt), 0);
         EXPECT_FALSE(dt.Conexiones.TriggersReparados);
-        dt.Conexiones.ConectarBDV7(QString(), false);
+        dt.Conexiones.ConectarBDV7(QString());
     }
     hijo.kill(); // SIGKILL: nothing of the import runs after this
     ASSERT_TRUE(hijo.waitForFinished());
-    ASSERT_TRUE(dt.Conexiones.ConectarBDV7(ruta, false));
+    ASSERT_TRUE(dt.Conexiones.ConectarBDV7(ruta));
     EXPECT_EQ(inactivos(dt), 0);
     EXPECT_TRUE(dt.Conexiones.TriggersReparados);
     qunsetenv("TRAMEXA_HOME");

@@ -182,7 +182,7 @@ protected:
     }
     void cerrarBases()
     {
-        datos.Conexiones.ConectarBDV7(QString(), false);
+        datos.Conexiones.ConectarBDV7(QString());
         datos.Conexiones.ConectarBDHistorico(QString());
     }
 
@@ -466,7 +466,7 @@ TEST_F(Recorrido, HeadOfficeToStoreAndBack)
     const QString pdf = progCentral + QStringLiteral("/albaranes.pdf");
     {
         ASSERT_TRUE(datos.Conexiones.ConectarBDHistorico(parametros.RutaBDHistorico));
-        ASSERT_TRUE(datos.Conexiones.ConectarBDV7(parametros.RutaBDV7, false));
+        ASSERT_TRUE(datos.Conexiones.ConectarBDV7(parametros.RutaBDV7));
         TDatosInformes informes(datos.Contexto, datos.Historico);
         traspasos::TAvisosRegistrados avisos;
         GuionDialogos guion;
@@ -656,7 +656,7 @@ TEST(RecorridoBases, AbiertasEnOtroProceso)
     dt.Conexiones.Desatendido = true;
     dt.Conexiones.UsuarioBD = orden[3];
     dt.Conexiones.ClaveBD = orden[4];
-    ASSERT_TRUE(dt.Conexiones.ConectarBDV7(orden[0], false));
+    ASSERT_TRUE(dt.Conexiones.ConectarBDV7(orden[0]));
     ASSERT_TRUE(dt.Conexiones.ConectarBDHistorico(orden[1]));
     for (fb::Transaction* tr : {&dt.Conexiones.IBTransactionV7SQL, &dt.Conexiones.IBTransactionHistorico}) {
         fb::Statement st(*tr);

@@ -52,7 +52,7 @@ protected:
 
     void TearDown() override
     {
-        dt.Conexiones.ConectarBDV7(QString(), false);
+        dt.Conexiones.ConectarBDV7(QString());
         dt.Conexiones.ConectarBDHistorico(QString());
     }
 

@@ -189,8 +189,8 @@ TFormConfiguracionEnvioBasculasDibal::TFormConfiguracionEnvioBasculasDibal(TCont
 
     // The rate lookup searches the Vorlan7 SQL database.
     try {
-        sitio_.Conexiones.ConectarBDV7(QString(), true);
-        sitio_.Conexiones.ConectarBDV7(sitio_.Parametros.RutaBDV7, true);
+        sitio_.Conexiones.ConectarBDV7(QString());
+        sitio_.Conexiones.ConectarBDV7(sitio_.Parametros.RutaBDV7);
     } catch (const std::exception& e) {
         MostrarErrorBD(e);
     }

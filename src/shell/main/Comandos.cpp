@@ -39,7 +39,7 @@ void CerrarConexiones(TConexionesSitio& dt)
         MostrarErrorBD(e);
     }
     try {
-        dt.ConectarBDV7(QString(), false);
+        dt.ConectarBDV7(QString());
     } catch (const std::exception& e) {
         MostrarErrorBD(e);
     }
@@ -74,12 +74,11 @@ bool BasesDisponibles(TContextoSitio& sitio, QWidget* principal, const QString& 
         } else {
             // Opened and closed again: the window opens its databases itself.
             try {
-                const bool abierta = b.esHistorico ? dt.ConectarBDHistorico(ruta)
-                                                   : dt.ConectarBDV7(ruta, false);
+                const bool abierta = b.esHistorico ? dt.ConectarBDHistorico(ruta) : dt.ConectarBDV7(ruta);
                 if (b.esHistorico)
                     dt.ConectarBDHistorico(QString());
                 else
-                    dt.ConectarBDV7(QString(), false);
+                    dt.ConectarBDV7(QString());
                 if (abierta)
                     continue;
                 por = {QStringLiteral("No se ha podido abrir la base de datos %1").arg(nombre),
@@ -137,7 +136,7 @@ void MantenimientoHistorico(TContextoSitio& sitio, QWidget* principal)
     TConexionesSitio& dt = sitio.Conexiones;
     try {
         if (dt.ConectarBDHistorico(sitio.Parametros.RutaBDHistorico) &&
-            dt.ConectarBDV7(sitio.Parametros.RutaBDV7, false)) {
+            dt.ConectarBDV7(sitio.Parametros.RutaBDV7)) {
             TDatosHistorico historico(sitio);
             historico.tTiendasHistorico.open();
             const auto id = [](data::DataSet& ds, const char* campo) {
@@ -189,7 +188,7 @@ void GenerarAlbaranes(TContextoSitio& sitio, TDatosInformes& informes, QWidget* 
     // open) and closed afterwards, also on error.
     try {
         dt.ConectarBDHistorico(sitio.Parametros.RutaBDHistorico);
-        dt.ConectarBDV7(sitio.Parametros.RutaBDV7, false);
+        dt.ConectarBDV7(sitio.Parametros.RutaBDV7);
         TFormGeneracionAlbaranTickets ventana(informes, principal);
         ventana.exec();
     } catch (const std::exception& e) {
@@ -198,7 +197,7 @@ void GenerarAlbaranes(TContextoSitio& sitio, TDatosInformes& informes, QWidget* 
     AsignarCursorPantalla(crDefault);
     try {
         dt.ConectarBDHistorico(QString());
-        dt.ConectarBDV7(QString(), false);
+        dt.ConectarBDV7(QString());
     } catch (const std::exception& e) {
         MostrarErrorBD(e);
     }

@@ -86,11 +86,11 @@ void repararTriggers(TContextoSitio& sitio)
     TConexionesSitio& c = sitio.Conexiones;
     const auto pedir = std::exchange(c.PedirLogin, nullptr);
     try {
-        c.ConectarBDV7(ruta, false);
+        c.ConectarBDV7(ruta);
     } catch (const std::exception&) {
     }
     try {
-        c.ConectarBDV7(QString(), false);
+        c.ConectarBDV7(QString());
     } catch (const std::exception&) {
     }
     c.PedirLogin = pedir;

@@ -100,7 +100,7 @@ int EjecutarImportacionMaestros(TContextoSitio& sitio, const TArgumentosInicio& 
             hecho = false;
         }
         try {
-            sitio.Conexiones.ConectarBDV7(QString(), true);
+            sitio.Conexiones.ConectarBDV7(QString());
         } catch (const std::exception&) {
             // Closing after the run: the run's own result and notices already stand.
         }

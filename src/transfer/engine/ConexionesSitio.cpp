@@ -126,7 +126,7 @@ void cerrarBD(fb::Database& db)
 
 } // namespace
 
-bool TConexionesSitio::ConectarBDV7(const QString& ruta, bool /*modoCommit*/)
+bool TConexionesSitio::ConectarBDV7(const QString& ruta)
 {
     avisar(alCambiarV7_);
     cerrarBD(IBDBVorlan7SQL);

@@ -34,10 +34,9 @@ public:
 
     // Closes the Vorlan7 SQL connection (rolling back what its transactions did not commit; a
     // connection found lost goes quietly) and, given a path, opens it there. Returns whether the
-    // connection is open. A second failed open is thrown to the caller. The second argument names
-    // the mode a caller means to work in; it changes nothing here, since every run commits where
-    // it means to and a close rolls back the rest.
-    bool ConectarBDV7(const QString& ruta, bool modoCommit);
+    // connection is open. A second failed open is thrown to the caller. Every run commits where it
+    // means to and a close rolls back the rest.
+    bool ConectarBDV7(const QString& ruta);
     bool ConectarBDHistorico(const QString& ruta);
     // The last open of the Vorlan7 SQL database found price triggers off while no import held
     // the database's import lock, switched them back on and said so in the log.

@@ -217,7 +217,7 @@ bool TDatosTicketsEnvio::GenerarFicherosEnvio(const QString& carpeta, traspasos:
     IdsMovimientosPaquete.clear();
     IdsValesPaquete.clear();
     try {
-        bd_.ConectarBDV7(sitio_.Parametros.RutaBDV7, false);
+        bd_.ConectarBDV7(sitio_.Parametros.RutaBDV7);
 
         // Customers of the send, from the store's management database; the ids come from
         // the database, and go in slices so a long list stays within the engine's limit.

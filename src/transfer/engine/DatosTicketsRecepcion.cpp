@@ -507,7 +507,8 @@ public:
     // The span of the package's ticket numbers of each store and till code ("tienda|caja").
     using Rangos = QHash<QString, std::pair<qint64, qint64>>;
     TCentralBD(TDatosTicketsRecepcion& r, fb::Statement& existe, Rangos rangos)
-        : r_(r), existe_(existe), rangos_(std::move(rangos)), huecoTienda_(existe.paramSlots(QStringLiteral("ParTienda"))),
+        : r_(r), existe_(existe), rangos_(std::move(rangos)),
+          huecoTienda_(existe.paramSlots(QStringLiteral("ParTienda"))),
           huecoCaja_(existe.paramSlots(QStringLiteral("ParCaja"))),
           huecoSerie_(existe.paramSlots(QStringLiteral("ParSerie"))),
           huecoNumero_(existe.paramSlots(QStringLiteral("ParNumero")))
@@ -623,13 +624,16 @@ struct TDatosTicketsRecepcion::TPaqueteOrdenado {
     const TTablaCompacta* ficheroLineas = nullptr;
     std::vector<FilaDeTicket> cabeceras, lineas;
     int lineasSinCabecera = 0;
-    int cTienda = -1, cCaja = -1, cNumero = -1, cOficial = -1, cSerie = -1, cCliente = -1, cCodigoCliente = -1;
+    int cTienda = -1, cCaja = -1, cNumero = -1, cOficial = -1, cSerie = -1, cCliente = -1,
+        cCodigoCliente = -1;
     int cNumeroLinea = -1, cArticulo = -1, cIva = -1, cPorcentajeIva = -1, cRecargo = -1;
 
     TPaqueteOrdenado(const TTablaCompacta& c, const TTablaCompacta* l) : ficheroCabeceras(c), ficheroLineas(l)
     {
         const auto columnaCabecera = [&](const char* n) { return c.columnas->indice(QLatin1String(n)); };
-        const auto columnaLinea = [&](const char* n) { return l ? l->columnas->indice(QLatin1String(n)) : -1; };
+        const auto columnaLinea = [&](const char* n) {
+            return l ? l->columnas->indice(QLatin1String(n)) : -1;
+        };
         cTienda = columnaCabecera("CODIGOTIENDA");
         cCaja = columnaCabecera("CODIGOCAJA");
         cNumero = columnaCabecera("NUMEROTICKET");
@@ -653,7 +657,8 @@ struct TDatosTicketsRecepcion::TPaqueteOrdenado {
         lineas.reserve(size_t(l->filas()));
         for (int i = 0; i < l->filas(); ++i) {
             const int ticket = traspasos::IdDe(l->valor(i, columnaTicket));
-            const auto cab = std::lower_bound(cabeceras.begin(), cabeceras.end(), ticket, FilaDeTicket::antes);
+            const auto cab = std::lower_bound(cabeceras.begin(), cabeceras.end(), ticket,
+                                              FilaDeTicket::antes);
             if (cab != cabeceras.end() && cab->ticket == ticket)
                 lineas.push_back({ticket, i});
             else
@@ -733,7 +738,8 @@ struct TDatosTicketsRecepcion::TCuentasTickets {
 void TDatosTicketsRecepcion::importarClientesPaquete(TResultadoImportacion& resultado)
 {
     const TDatosMaestros::TResultadoTabla clientes = maestros_.ImportarTabla(
-        tcClientes, QStringLiteral("CLIENTES"), QStringLiteral("Clientes"), carpetaPaquete_, false, true, true);
+        tcClientes, QStringLiteral("CLIENTES"), QStringLiteral("Clientes"), carpetaPaquete_, false, true,
+        true);
     resultado.Fallos << clientes.Fallos;
     clientesPaquete_ = clientes ? EstadoClientes::Importados : EstadoClientes::Fallidos;
     resultado.ClientesFallidos = !clientes;
@@ -741,8 +747,8 @@ void TDatosTicketsRecepcion::importarClientesPaquete(TResultadoImportacion& resu
 
 // The inserts of the history's ticket tables, their columns read from the catalogue once per
 // connection: a poll's packages share the statements.
-TDatosTicketsRecepcion::TInsercionTickets TDatosTicketsRecepcion::prepararInsercionesTickets(
-    const TPaqueteOrdenado& p)
+TDatosTicketsRecepcion::TInsercionTickets
+TDatosTicketsRecepcion::prepararInsercionesTickets(const TPaqueteOrdenado& p)
 {
     const QString tablaCabeceras = QStringLiteral("HISTORICOCABECERASTICKET");
     const QString tablaLineas = QStringLiteral("HISTORICOLINEASTICKET");
@@ -791,19 +797,18 @@ bool TDatosTicketsRecepcion::anotarDecision(const TDecisionTicket& d, TCuentasTi
 
 // Writes the ticket whole, with all its lines, or not at all. A lock conflict with another
 // import waits for it and looks again; a refusal of the database is told and kept in `fallos`.
-TDatosTicketsRecepcion::TEscrito TDatosTicketsRecepcion::escribirTicket(TGrupo& grupo, TCentralBD& central,
-                                                                        TInsercionTickets& ins,
-                                                                        const TPaqueteOrdenado& p, size_t i,
-                                                                        const TDecisionTicket& d,
-                                                                        const QVariant& numero, QStringList& fallos)
+TDatosTicketsRecepcion::TEscrito
+TDatosTicketsRecepcion::escribirTicket(TGrupo& grupo, TCentralBD& central, TInsercionTickets& ins,
+                                       const TPaqueteOrdenado& p, size_t i, const TDecisionTicket& d,
+                                       const QVariant& numero, QStringList& fallos)
 {
     const TFilaCompacta c{&p.ficheroCabeceras, p.cabeceras[i].fila};
     for (int esperas = 0;; ++esperas) {
         const char* tabla = "HISTORICOCABECERASTICKET";
         try {
             grupo.Empezar();
-            asignarCabecera(ins.cabecera, ins.parametrosCabecera, c, d.Caja.Tienda, d.Caja.Moneda, d.Caja.Almacen,
-                            d.Serie, d.Caja.IdCaja, d.Cliente);
+            asignarCabecera(ins.cabecera, ins.parametrosCabecera, c, d.Caja.Tienda, d.Caja.Moneda,
+                            d.Caja.Almacen, d.Serie, d.Caja.IdCaja, d.Cliente);
             ins.cabecera.execute();
             const int idTicket = ins.cabecera.fetch() ? traspasos::IdDe(ins.cabecera.value(0)) : 0;
             ins.cabecera.closeCursor();
@@ -843,14 +848,16 @@ TDatosTicketsRecepcion::TEscrito TDatosTicketsRecepcion::escribirTicket(TGrupo& 
 
 // Every header of the loaded package: decided, written or left out, and counted; the group
 // commits as it fills and at the end.
-void TDatosTicketsRecepcion::importarCabeceras(TGrupo& grupo, TCuentasTickets& c, TResultadoImportacion& resultado)
+void TDatosTicketsRecepcion::importarCabeceras(TGrupo& grupo, TCuentasTickets& c,
+                                               TResultadoImportacion& resultado)
 {
     const TPaqueteOrdenado p(*IBCDSImportacionTickets,
                              IBCDSImportacionLineasTicket ? &*IBCDSImportacionLineasTicket : nullptr);
     existenciaHistorico_ = insercionHistorico_ = nullptr;
     TInsercionTickets ins = prepararInsercionesTickets(p);
     const std::vector<TTipoIvaCentral> ivas = TiposIva();
-    TCentralBD central(*this, sentencias_.get(bd_.IBTransactionHistorico, SentenciaExisteTicket()), p.Rangos());
+    TCentralBD central(*this, sentencias_.get(bd_.IBTransactionHistorico, SentenciaExisteTicket()),
+                       p.Rangos());
     c.lineasDescartadas = resultado.LineasSinCabecera = p.lineasSinCabecera;
     // The tickets of this package by till, series and number: a second header of one of them is
     // the package's fault, not a ticket the head office has.
@@ -905,8 +912,9 @@ void TDatosTicketsRecepcion::informarTickets(const TResultadoImportacion& r)
         return;
     avisarCajasDesconocidas(avisos_, r.CajasDesconocidas, QStringLiteral("tickets"));
     if (!r.TicketsSinCliente.isEmpty())
-        avisos_.Advertencia(QStringLiteral("Atención, tickets descartados: la central no tiene su cliente.\r\n\r\n") +
-                            r.TicketsSinCliente.join(QStringLiteral("\r\n")));
+        avisos_.Advertencia(
+            QStringLiteral("Atención, tickets descartados: la central no tiene su cliente.\r\n\r\n") +
+            r.TicketsSinCliente.join(QStringLiteral("\r\n")));
     informarCuenta(avisos_, QStringLiteral("Tickets"), r.TicketsProcesados, r.TicketsDescartados);
     if (r.TicketsProcesados > 0)
         avisos_.Aviso(QStringLiteral("Total Líneas Procesadas : %1\r\nTotal Líneas Descartadas: %2")
@@ -919,14 +927,14 @@ void TDatosTicketsRecepcion::AbrirGestion()
     const fb::Database& gestion = bd_.IBDBVorlan7SQL;
     if (gestion.connected() && !gestion.lost() && gestion.path() == sitio_.Parametros.RutaBDV7)
         return;
-    bd_.ConectarBDV7(sitio_.Parametros.RutaBDV7, false);
+    bd_.ConectarBDV7(sitio_.Parametros.RutaBDV7);
 }
 
 void TDatosTicketsRecepcion::soltarGestion() noexcept
 {
     try {
         if (!MantenerGestion) {
-            bd_.ConectarBDV7(QString(), false);
+            bd_.ConectarBDV7(QString());
             return;
         }
         for (fb::Transaction* tr : {&bd_.IBTransactionV7SQL, &bd_.IBTTriggers})

@@ -157,7 +157,7 @@ TFormIODatosV7SQL::TFormIODatosV7SQL(TContextoSitio& sitio, QWidget* parent) : Q
     // program's own "XML" folder (the design text is a folder of another system).
     DirectorioEnlace->setText(CarpetaPaquetesMaestros(sitio_.Parametros));
     try {
-        sitio_.Conexiones.ConectarBDV7(sitio_.Parametros.RutaBDV7, false);
+        sitio_.Conexiones.ConectarBDV7(sitio_.Parametros.RutaBDV7);
     } catch (const std::exception& e) {
         MostrarErrorBD(e); // the window opens all the same; its work finds the database closed
     }
@@ -166,7 +166,7 @@ TFormIODatosV7SQL::TFormIODatosV7SQL(TContextoSitio& sitio, QWidget* parent) : Q
 TFormIODatosV7SQL::~TFormIODatosV7SQL()
 {
     try {
-        sitio_.Conexiones.ConectarBDV7(QString(), true);
+        sitio_.Conexiones.ConectarBDV7(QString());
     } catch (const std::exception&) {
         // Closing with the window: what it did is already committed and told.
     }
@@ -242,7 +242,7 @@ void TFormIODatosV7SQL::TerminarTraspaso()
 void TFormIODatosV7SQL::BitBtnSalirClick()
 {
     try {
-        sitio_.Conexiones.ConectarBDV7(QString(), true);
+        sitio_.Conexiones.ConectarBDV7(QString());
     } catch (const std::exception& e) {
         MostrarErrorBD(e);
     }
@@ -258,8 +258,8 @@ void TFormIODatosV7SQL::PonerAnimacion(bool activa)
 void TFormIODatosV7SQL::ReconectarModoCommit()
 {
     try {
-        sitio_.Conexiones.ConectarBDV7(QString(), true);
-        sitio_.Conexiones.ConectarBDV7(sitio_.Parametros.RutaBDV7, true);
+        sitio_.Conexiones.ConectarBDV7(QString());
+        sitio_.Conexiones.ConectarBDV7(sitio_.Parametros.RutaBDV7);
     } catch (const std::exception& e) {
         MostrarErrorBD(e);
     }

@@ -168,7 +168,7 @@ TResultadoImportacionMaestros TImportacionMaestros::Ejecutar()
         bool conectado = false;
         QString noAbierta;
         try {
-            conectado = sitio_.Conexiones.ConectarBDV7(ruta, false);
+            conectado = sitio_.Conexiones.ConectarBDV7(ruta);
         } catch (const std::exception& e) {
             noAbierta = TextoError(e);
             avisos_.Fallo(e);
@@ -198,7 +198,7 @@ TResultadoImportacionMaestros TImportacionMaestros::Ejecutar()
                 avisos_.Fallo(rechazo);
                 guardarResumen(rechazo, {});
                 try {
-                    sitio_.Conexiones.ConectarBDV7(QString(), false);
+                    sitio_.Conexiones.ConectarBDV7(QString());
                 } catch (const std::exception&) {
                     // Nothing of this run is pending on it.
                 }

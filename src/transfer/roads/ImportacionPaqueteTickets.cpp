@@ -257,7 +257,8 @@ bool TImportacionPaqueteTickets::Cargar()
     }
     // Checked whole before it is unpacked here: the unpacking would say each damaged member in a
     // box of its own, and not what it means.
-    if (const QString dano = opciones_.Comprobados ? QString() : danoArchivo(archivo, carpeta); !dano.isEmpty()) {
+    if (const QString dano = opciones_.Comprobados ? QString() : danoArchivo(archivo, carpeta);
+        !dano.isEmpty()) {
         fallo(textoPaqueteDanado(archivo, dano));
         return false;
     }
@@ -281,8 +282,8 @@ bool TImportacionPaqueteTickets::Cargar()
     // Unpacked already by the caller's check: read where they are, unless a table went missing.
     bool descomprimido = opciones_.Descomprimido;
     for (const char* necesario : {kTotales, kCabeceras, kLineas})
-        descomprimido =
-            descomprimido && !TFicherosTabla::BuscarFicheroTabla(carpeta, QLatin1String(necesario)).isEmpty();
+        descomprimido = descomprimido &&
+            !TFicherosTabla::BuscarFicheroTabla(carpeta, QLatin1String(necesario)).isEmpty();
     if (!descomprimido && !DescomprimirFichero(archivo, opciones_.MostrarProgreso)) {
         borrarFicheros(); // half a package is never loaded later
         return false;
@@ -345,7 +346,7 @@ bool TImportacionPaqueteTickets::Importar(const std::function<bool()>& cargar)
             tickets_.AbrirGestion();
             gestion_ = true;
         } else
-            sitio_.Conexiones.ConectarBDV7(sitio_.Parametros.RutaBDV7, false);
+            sitio_.Conexiones.ConectarBDV7(sitio_.Parametros.RutaBDV7);
     } catch (const std::exception& e) {
         resultado_.Motivo = TextoError(e);
         fallo(e);
@@ -404,7 +405,7 @@ void TImportacionPaqueteTickets::Cerrar()
     tickets_.IBCDSImportacionMovCaja.reset();
     if (gestion_)
         try {
-            sitio_.Conexiones.ConectarBDV7(QString(), false);
+            sitio_.Conexiones.ConectarBDV7(QString());
         } catch (const std::exception& e) {
             fallo(e);
         }

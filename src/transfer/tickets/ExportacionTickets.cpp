@@ -343,7 +343,7 @@ void TFormExportacionTickets::IniciarExportacion()
         CargarDatos();
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     try {
-        sitio_.Conexiones.ConectarBDV7(sitio_.Parametros.RutaBDV7, false);
+        sitio_.Conexiones.ConectarBDV7(sitio_.Parametros.RutaBDV7);
     } catch (const std::exception& e) {
         MostrarErrorBD(e);
     }

@@ -941,7 +941,7 @@ TEST(ComprobacionFTP, AfterTheDatabaseServerCameBackTheNextPollImportsEveryPacka
     EXPECT_FALSE(lineas.contains("Error writing")) << lineas.toStdString();
     for (const QString& c : carpetas)
         EXPECT_EQ(ficheros(srv.root() + '/' + c), QStringList()) << c.toStdString();
-    dt.Conexiones.ConectarBDV7(QString(), false);
+    dt.Conexiones.ConectarBDV7(QString());
     dt.Conexiones.ConectarBDHistorico(QString());
     servidor.stop();
     // Each ticket once: what the cut package committed counts as already received.

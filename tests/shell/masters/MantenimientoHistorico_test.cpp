@@ -39,12 +39,12 @@ struct Maestros : ::testing::Test {
     {
         f.reset();
         dt.Conexiones.ConectarBDHistorico(QString());
-        dt.Conexiones.ConectarBDV7(QString(), false);
+        dt.Conexiones.ConectarBDV7(QString());
     }
     void abrir()
     {
         dt.Conexiones.ConectarBDHistorico(rutas.historico);
-        dt.Conexiones.ConectarBDV7(rutas.gestion, false);
+        dt.Conexiones.ConectarBDV7(rutas.gestion);
         dt.Historico.tTiendasHistorico.open();
         dt.Historico.AbrirCajasTienda(
             int(dt.Historico.tTiendasHistorico.fieldByName("IDTIENDAS")->asInteger()));

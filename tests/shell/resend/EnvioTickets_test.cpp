@@ -188,7 +188,7 @@ TEST_F(EnvioTickets, StoreSendsByFtpAndMailAndTheHeadOfficeLoadsIt)
     unzip.setArcName(carpetaFtp + "/" + nombre);
     unzip.setExtrPath(recibido.path());
     ASSERT_TRUE(unzip.Execute());
-    tienda.dt.Conexiones.ConectarBDV7(QString(), false);
+    tienda.dt.Conexiones.ConectarBDV7(QString());
     tienda.parametros.RutaBDV7 = central.gestion;
     tienda.parametros.RutaBDHistorico = central.historico;
     tienda.parametros.NombreFicheroZIP = recibido.filePath(nombre);

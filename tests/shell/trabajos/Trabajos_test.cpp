@@ -143,7 +143,7 @@ TEST_F(TrabajosSinVentanas, TheUnattendedRoadReturnsItsEndAndAsksNoLogin)
     EXPECT_EQ(sinLogin, QList<bool>(6, true));
     EXPECT_FALSE(sitio.Conexiones.Desatendido);
     EXPECT_TRUE(r.Fin.startsWith("¡¡ Actualización completada !!")) << r.Fin.toStdString();
-    sitio.Conexiones.ConectarBDV7(QString(), true);
+    sitio.Conexiones.ConectarBDV7(QString());
 }
 
 // The send road told nobody is there, on a history database that cannot be opened: the failure

@@ -49,7 +49,7 @@ class Conexiones : public BaseTienda {};
 TEST_F(Conexiones, EmptyPathOnlyClosesAndReopeningRollsBack)
 {
     TSitioPrueba otro;
-    EXPECT_FALSE(otro.Conexiones.ConectarBDV7(QString(), false));
+    EXPECT_FALSE(otro.Conexiones.ConectarBDV7(QString()));
     EXPECT_FALSE(otro.Conexiones.ConectarBDHistorico(QString()));
 
     // A reconnection never commits: what the default transaction left pending is gone, what it
@@ -60,11 +60,11 @@ TEST_F(Conexiones, EmptyPathOnlyClosesAndReopeningRollsBack)
     tr().commitRetaining();
     ins.prepare(QStringLiteral("INSERT INTO GAMAS (IDGAMAS, CODIGO) VALUES (77, \"G77\")"));
     ins.execute();
-    ASSERT_TRUE(dt.Conexiones.ConectarBDV7(ruta, true));
+    ASSERT_TRUE(dt.Conexiones.ConectarBDV7(ruta));
     EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM GAMAS WHERE IDGAMAS IN (76, 77)")), 1);
     EXPECT_EQ(entero(tr(), QStringLiteral("SELECT COUNT(*) FROM GAMAS WHERE IDGAMAS = 76")), 1);
-    ASSERT_TRUE(dt.Conexiones.ConectarBDV7(ruta, false));
-    EXPECT_FALSE(dt.Conexiones.ConectarBDV7(QString(), false));
+    ASSERT_TRUE(dt.Conexiones.ConectarBDV7(ruta));
+    EXPECT_FALSE(dt.Conexiones.ConectarBDV7(QString()));
     EXPECT_FALSE(dt.Conexiones.IBDBVorlan7SQL.connected());
 }
 
@@ -80,7 +80,7 @@ TEST_F(Conexiones, MissingFileNeverAsksForALogin)
     for (bool desatendido : {false, true}) {
         dt.Conexiones.Desatendido = desatendido;
         try {
-            dt.Conexiones.ConectarBDV7(falta, false);
+            dt.Conexiones.ConectarBDV7(falta);
             FAIL() << "opened a missing database";
         } catch (const fb::FbError& e) {
             EXPECT_TRUE(e.fileMissing()) << e.message().toStdString();
@@ -168,7 +168,7 @@ TEST(BloqueoImportacion, AHeldLockIsARunningImportWhateverItsRowSays)
         db.detach();
     }
     TSitioPrueba importacion;
-    ASSERT_TRUE(importacion.Conexiones.ConectarBDV7(ruta, false));
+    ASSERT_TRUE(importacion.Conexiones.ConectarBDV7(ruta));
     traspasos::TBloqueoImportacion bloqueo(ruta, QStringLiteral("SYSDBA"), QString());
     ASSERT_TRUE(bloqueo.Obtenido()) << bloqueo.Fallo().toStdString();
     {
@@ -189,7 +189,7 @@ TEST(BloqueoImportacion, AHeldLockIsARunningImportWhateverItsRowSays)
     QTemporaryDir otraCarpeta;
     qputenv("TRAMEXA_HOME", otraCarpeta.path().toUtf8());
     TSitioPrueba otro;
-    ASSERT_TRUE(otro.Conexiones.ConectarBDV7(ruta, false));
+    ASSERT_TRUE(otro.Conexiones.ConectarBDV7(ruta));
     EXPECT_FALSE(otro.Conexiones.TriggersReparados);
     EXPECT_EQ(otro.Conexiones.TriggersInactivos(), apagados);
     {
@@ -199,7 +199,7 @@ TEST(BloqueoImportacion, AHeldLockIsARunningImportWhateverItsRowSays)
     }
     // Let go (the import's end, or its process killed): the next connection switches them on.
     bloqueo.Liberar();
-    ASSERT_TRUE(otro.Conexiones.ConectarBDV7(ruta, false));
+    ASSERT_TRUE(otro.Conexiones.ConectarBDV7(ruta));
     EXPECT_TRUE(otro.Conexiones.TriggersReparados);
     EXPECT_EQ(otro.Conexiones.TriggersInactivos(), 0);
     qputenv("TRAMEXA_HOME", casa);
@@ -212,7 +212,7 @@ TEST(BloqueoImportacion, WithoutItsTableOrRowNoImportRuns)
     QTemporaryDir dir;
     const QString ruta = crearBDGestion(dir);
     TSitioPrueba sitio;
-    ASSERT_TRUE(sitio.Conexiones.ConectarBDV7(ruta, false));
+    ASSERT_TRUE(sitio.Conexiones.ConectarBDV7(ruta));
     sitio.Conexiones.CambiarTriggersTransaccionNueva(1);
     for (const bool conTabla : {false, true}) {
         SCOPED_TRACE(conTabla ? "table without its row" : "no table");
@@ -224,7 +224,7 @@ TEST(BloqueoImportacion, WithoutItsTableOrRowNoImportRuns)
         EXPECT_TRUE(bloqueo.Fallo().contains(QLatin1String("BLOQUEOIMPORTACION")))
             << bloqueo.Fallo().toStdString();
         EXPECT_TRUE(bloqueo.Fallo().contains(QLatin1String("no puede ejecutarse con seguridad")));
-        ASSERT_TRUE(sitio.Conexiones.ConectarBDV7(ruta, false));
+        ASSERT_TRUE(sitio.Conexiones.ConectarBDV7(ruta));
         EXPECT_FALSE(sitio.Conexiones.TriggersReparados);
         EXPECT_GT(sitio.Conexiones.TriggersInactivos(), 0);
     }

@@ -75,7 +75,7 @@ inline bool exportarPaquete(const QString& gestion, const QString& salida, const
                             bool articulos)
 {
     TSitioPrueba datos;
-    if (!datos.Conexiones.ConectarBDV7(gestion, true))
+    if (!datos.Conexiones.ConectarBDV7(gestion))
         return false;
     dialogos_prueba::GuionDialogos guion;
     guion.aceptar(); // the preview of the article rows
@@ -86,7 +86,7 @@ inline bool exportarPaquete(const QString& gestion, const QString& salida, const
         const auto [donde, orden] = articulos ? filtroArticulos(p, tabla) : filtroClientes(p, tabla);
         datos.Ficheros.ExportarTabla(tabla, titulo, salida, donde, orden, {}, false, datos.Avisos);
     }
-    datos.Conexiones.ConectarBDV7(QString(), true);
+    datos.Conexiones.ConectarBDV7(QString());
     return empaquetar(salida,
                       QDir(destino).filePath(articulos ? QStringLiteral("Articulos_y_Precios.zip")
                                                        : QStringLiteral("Clientes.zip")),

@@ -75,7 +75,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         ruta = crearBDGestion(dir);
-        ASSERT_TRUE(dt.Conexiones.ConectarBDV7(ruta, false));
+        ASSERT_TRUE(dt.Conexiones.ConectarBDV7(ruta));
     }
     fb::Transaction& tr() { return dt.Conexiones.IBTransactionV7SQL; }
     // Lists and statements of a table, as the driver prepares them before its rows.

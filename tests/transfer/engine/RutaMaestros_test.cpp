@@ -115,8 +115,8 @@ protected:
         bdCentral = sitiodemo::crearBasesSitio(d.filePath(QStringLiteral("central")), o).gestion;
         o.tipo = sitiodemo::TipoSitio::Tienda;
         bdTienda = sitiodemo::crearBasesSitio(d.filePath(QStringLiteral("tienda")), o).gestion;
-        ASSERT_TRUE(central.Conexiones.ConectarBDV7(bdCentral, true));
-        ASSERT_TRUE(tienda.Conexiones.ConectarBDV7(bdTienda, false));
+        ASSERT_TRUE(central.Conexiones.ConectarBDV7(bdCentral));
+        ASSERT_TRUE(tienda.Conexiones.ConectarBDV7(bdTienda));
     }
 
     // The article export window's table loop, then the package.
@@ -413,13 +413,13 @@ TEST_F(RutaMaestros, AServerLostMidImportIsOneMessageNamingTheDatabase)
 {
     exportarArticulos();
     ASSERT_TRUE(desempaquetar(QDir(salida).filePath(QStringLiteral("Articulos_y_Precios.zip")), traspaso));
-    tienda.Conexiones.ConectarBDV7(QString(), false);
+    tienda.Conexiones.ConectarBDV7(QString());
     testsupport::FbServer servidor;
     ASSERT_TRUE(servidor.ok()) << servidor.error().toStdString();
     tienda.Conexiones.UsuarioBD = servidor.user();
     tienda.Conexiones.ClaveBD = servidor.password();
     const QString ruta = servidor.path(bdTienda);
-    ASSERT_TRUE(tienda.Conexiones.ConectarBDV7(ruta, false));
+    ASSERT_TRUE(tienda.Conexiones.ConectarBDV7(ruta));
     int articulos = 1;
     while (TablaDeTipo(TablasArticulos, articulos) != QLatin1String("ARTICULOS"))
         ++articulos;
@@ -435,7 +435,7 @@ TEST_F(RutaMaestros, AServerLostMidImportIsOneMessageNamingTheDatabase)
     EXPECT_TRUE(avisos.Todo().contains("Se ha perdido la conexión con la base de datos " + ruta))
         << avisos.Todo().toStdString();
     try {
-        tienda.Conexiones.ConectarBDV7(QString(), false);
+        tienda.Conexiones.ConectarBDV7(QString());
     } catch (const std::exception&) {
     }
 }

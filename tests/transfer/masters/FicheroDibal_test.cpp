@@ -25,7 +25,7 @@ protected:
         bascula = home.file(QStringLiteral("Bascula"));
         QDir().mkpath(bascula);
         sitiodemo::escribirEnvioTPV(home.path(), r, sitiodemo::TipoSitio::Central, carpeta);
-        ASSERT_TRUE(datos.Conexiones.ConectarBDV7(r.gestion, true));
+        ASSERT_TRUE(datos.Conexiones.ConectarBDV7(r.gestion));
     }
     void ajustes(const QString& lineaInicio)
     {

@@ -178,13 +178,14 @@ TEST(FiltroArticulos, ChangesAreTakenFromBeforeAnyClockStep)
         QDateTime servidor, envioUtc, ahoraUtc, desde;
     } casos[] = {
         {"steady clocks", envio.addSecs(3600), utc, utc.addSecs(3600), envio.addSecs(-kMargenReloj)},
-        {"server behind the date", envio.addSecs(-1800), utc, utc.addSecs(1800), envio.addSecs(-1800 - kMargenReloj)},
-        {"a zone five hours west, a day later",
-         envio.addSecs(19 * 3600),
-         utc,
-         utc.addSecs(24 * 3600),
+        {"server behind the date", envio.addSecs(-1800), utc, utc.addSecs(1800),
+         envio.addSecs(-1800 - kMargenReloj)},
+        {"a zone five hours west, a day later", envio.addSecs(19 * 3600), utc, utc.addSecs(24 * 3600),
          envio.addSecs(-5 * 3600 - 300)},
-        {"no UTC clock at the last send", envio.addSecs(19 * 3600), {}, utc.addSecs(24 * 3600),
+        {"no UTC clock at the last send",
+         envio.addSecs(19 * 3600),
+         {},
+         utc.addSecs(24 * 3600),
          envio.addSecs(-kMargenReloj)},
     };
     for (const auto& c : casos) {
@@ -269,7 +270,7 @@ TEST(FiltrosEnLaBase, EveryRangeGivesStatementsTheDatabaseRuns)
     o.escriturasForzadas = false;
     const QString bd = sitiodemo::crearBasesSitio(dir.path(), o).gestion;
     TSitioPrueba dt;
-    ASSERT_TRUE(dt.Conexiones.ConectarBDV7(bd, true));
+    ASSERT_TRUE(dt.Conexiones.ConectarBDV7(bd));
     const auto contar = [&](const QString& tabla, const TConsultaTabla& q, const QVariantMap& p) {
         fb::Statement st(dt.Conexiones.IBTransactionV7SQL);
         st.prepare(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 AS UNO FROM ") + tabla + QLatin1Char(' ') +

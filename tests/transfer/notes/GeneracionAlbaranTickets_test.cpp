@@ -34,14 +34,14 @@ protected:
         o.escriturasForzadas = false;
         rutas = sitiodemo::crearBasesSitio(home.path(), o);
         dt.Conexiones.Desatendido = true;
-        ASSERT_TRUE(dt.Conexiones.ConectarBDV7(rutas.gestion, false));
+        ASSERT_TRUE(dt.Conexiones.ConectarBDV7(rutas.gestion));
         ASSERT_TRUE(dt.Conexiones.ConectarBDHistorico(rutas.historico));
         informes = std::make_unique<TDatosInformes>(dt.Contexto, dt.Historico);
     }
     void TearDown() override
     {
         informes.reset();
-        dt.Conexiones.ConectarBDV7(QString(), false);
+        dt.Conexiones.ConectarBDV7(QString());
         dt.Conexiones.ConectarBDHistorico(QString());
     }
     QVariant uno(fb::Transaction& tr, const QString& sql)

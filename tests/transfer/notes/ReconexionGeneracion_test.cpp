@@ -27,7 +27,7 @@ TEST(ReconexionGeneracion, AServerStoppedAndStartedUnderTheWindowIsUsedAgainAtTh
     dt.Conexiones.Desatendido = true;
     dt.Conexiones.UsuarioBD = servidor.user();
     dt.Conexiones.ClaveBD = servidor.password();
-    ASSERT_TRUE(dt.Conexiones.ConectarBDV7(servidor.path(rutas.gestion), false));
+    ASSERT_TRUE(dt.Conexiones.ConectarBDV7(servidor.path(rutas.gestion)));
     ASSERT_TRUE(dt.Conexiones.ConectarBDHistorico(servidor.path(rutas.historico)));
 
     // Eight pending tickets of eight customers: eight notes, in batches of 1, 2, 4 ...
@@ -113,6 +113,6 @@ TEST(ReconexionGeneracion, AServerStoppedAndStartedUnderTheWindowIsUsedAgainAtTh
     EXPECT_EQ(escritos + w.UltimoResultado.AlbaranesEscritos, pendientes);
     EXPECT_EQ(informes.qTickets.recordCount(), 0);
     EXPECT_TRUE(guion.mostrados().empty()) << guion.ultimo().texto.toStdString();
-    dt.Conexiones.ConectarBDV7(QString(), false);
+    dt.Conexiones.ConectarBDV7(QString());
     dt.Conexiones.ConectarBDHistorico(QString());
 }

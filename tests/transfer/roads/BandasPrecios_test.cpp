@@ -49,14 +49,14 @@ protected:
     void exportar(const QString& desde, const QString& hasta)
     {
         TSitioPrueba c{pc};
-        ASSERT_TRUE(c.Conexiones.ConectarBDV7(central.gestion, true));
+        ASSERT_TRUE(c.Conexiones.ConectarBDV7(central.gestion));
         TOpcionesExportacionMaestros o;
         o.Carpeta = salida;
         o.RangosArticulos.todo = true;
         o.RangosArticulos.intervalos = {desde.isEmpty() && hasta.isEmpty(), desde, hasta};
         o.Avisos = &avisos;
         const TResultadoExportacionMaestros r = TExportacionMaestros(c.Contexto, o).Ejecutar();
-        c.Conexiones.ConectarBDV7(QString(), true);
+        c.Conexiones.ConectarBDV7(QString());
         ASSERT_TRUE(r.Completo) << avisos.Todo().toStdString();
     }
 
@@ -69,7 +69,7 @@ protected:
         o.Desatendido = true;
         o.Avisos = &avisos;
         const TResultadoImportacionMaestros r = TImportacionMaestros(t.Contexto, o).Ejecutar();
-        t.Conexiones.ConectarBDV7(QString(), false);
+        t.Conexiones.ConectarBDV7(QString());
         EXPECT_TRUE(r.Completo) << r.Fin.toStdString() << avisos.Todo().toStdString();
         const QString titulo = TablaDeTipo(TitulosArticulos, 11);
         for (const QString& l : r.Resumen)
@@ -181,9 +181,10 @@ TEST_F(BandasPrecios, AMovedBreakAndLimitedExportsLeaveOnePricePerQuantity)
 // throughout, the old one until the head office sends its own.
 TEST_F(BandasPrecios, ThousandthBreaksKeepAPriceForEveryWeight)
 {
-    const QString ta = filas(central.gestion, QStringLiteral("SELECT FIRST 1 TARIFAARTICULO FROM "
-                                                             "INTERVALOSTARIFASARTICULOS WHERE DESDE = 10 "
-                                                             "ORDER BY TARIFAARTICULO"))
+    const QString ta = filas(central.gestion,
+                             QStringLiteral("SELECT FIRST 1 TARIFAARTICULO FROM "
+                                            "INTERVALOSTARIFASARTICULOS WHERE DESDE = 10 "
+                                            "ORDER BY TARIFAARTICULO"))
                            .value(0);
     ASSERT_FALSE(ta.isEmpty());
     const auto cambiar = [&](const QStringList& sql) {
@@ -205,12 +206,13 @@ TEST_F(BandasPrecios, ThousandthBreaksKeepAPriceForEveryWeight)
     importar();
     ASSERT_EQ(bandas(rutasTienda.gestion), bandas(central.gestion));
     // At the store its tariff-article has another id: found by article and tariff code.
-    const QString clave = filas(central.gestion, QStringLiteral("SELECT A.CODIGO || '/' || T.CODIGO FROM "
-                                                                "TARIFASARTICULOS TA JOIN ARTICULOS A ON "
-                                                                "A.IDARTICULOS = TA.ARTICULO JOIN TARIFAS T ON "
-                                                                "T.IDTARIFAS = TA.TARIFA WHERE "
-                                                                "TA.IDTARIFASARTICULOS = %1")
-                                                     .arg(ta))
+    const QString clave = filas(central.gestion,
+                                QStringLiteral("SELECT A.CODIGO || '/' || T.CODIGO FROM "
+                                               "TARIFASARTICULOS TA JOIN ARTICULOS A ON "
+                                               "A.IDARTICULOS = TA.ARTICULO JOIN TARIFAS T ON "
+                                               "T.IDTARIFAS = TA.TARIFA WHERE "
+                                               "TA.IDTARIFASARTICULOS = %1")
+                                    .arg(ta))
                               .value(0);
     const auto bandasArticulo = [&] { return bandas(rutasTienda.gestion)[clave]; };
 
@@ -270,5 +272,5 @@ TEST_F(BandasPrecios, ARefusedOrEmptyImportWritesItsOwnSummary)
         << leerResumen().toStdString();
     EXPECT_FALSE(leerResumen().contains(QStringLiteral("la de ayer")));
     EXPECT_EQ(filas(rutasTienda.gestion, cuenta), antes); // nothing imported
-    t.Conexiones.ConectarBDV7(QString(), false);
+    t.Conexiones.ConectarBDV7(QString());
 }

@@ -76,7 +76,7 @@ protected:
         o.escriturasForzadas = false;
         rutas = sitiodemo::crearBasesSitio(dir.path(), o);
         dt.Conexiones.Desatendido = true;
-        ASSERT_TRUE(dt.Conexiones.ConectarBDV7(rutas.gestion, false));
+        ASSERT_TRUE(dt.Conexiones.ConectarBDV7(rutas.gestion));
         ASSERT_TRUE(dt.Conexiones.ConectarBDHistorico(rutas.historico));
         informes = std::make_unique<TDatosInformes>(dt.Contexto, dt.Historico);
         filtro.CodigoTiendaDesde = QStringLiteral("0000");
@@ -88,7 +88,7 @@ protected:
     void TearDown() override
     {
         informes.reset();
-        dt.Conexiones.ConectarBDV7(QString(), false);
+        dt.Conexiones.ConectarBDV7(QString());
         dt.Conexiones.ConectarBDHistorico(QString());
     }
 
@@ -129,7 +129,7 @@ protected:
     }
     bool aceptarLineas()
     {
-        if (!dt.Conexiones.ConectarBDV7(rutas.gestion, false)) // no statement holds the table
+        if (!dt.Conexiones.ConectarBDV7(rutas.gestion)) // no statement holds the table
             return false;
         dt.Conexiones.IBDBVorlan7SQL.executeImmediate("DROP TRIGGER TRPRUEBA");
         return true;
@@ -840,7 +840,7 @@ TEST_F(Albaranes, FailuresInsideABatchLeaveNoHalfNoteAndTheNextRunWritesTheRest)
     // A second clerk's reconcile meanwhile leaves the marks of the whole batch in progress.
     TSitioPrueba dt2;
     dt2.Conexiones.Desatendido = true;
-    ASSERT_TRUE(dt2.Conexiones.ConectarBDV7(rutas.gestion, false));
+    ASSERT_TRUE(dt2.Conexiones.ConectarBDV7(rutas.gestion));
     ASSERT_TRUE(dt2.Conexiones.ConectarBDHistorico(rutas.historico));
     TDatosInformes otro(dt2.Contexto, dt2.Historico);
     std::vector<int> vistos;
@@ -895,7 +895,7 @@ TEST_F(Albaranes, FailuresInsideABatchLeaveNoHalfNoteAndTheNextRunWritesTheRest)
                       .toInt(),
                   i + 1);
     EXPECT_EQ(informes->GenerarAlbaranes(filtro, avisos).AlbaranesEscritos, 0);
-    dt2.Conexiones.ConectarBDV7(QString(), false);
+    dt2.Conexiones.ConectarBDV7(QString());
     dt2.Conexiones.ConectarBDHistorico(QString());
 }
 
@@ -908,7 +908,7 @@ TEST_F(Albaranes, ASecondProcessBetweenTheTwoCommitsLeavesTheMarksOfTheNoteInPro
     anadir({.id = 72, .cliente = 3, .efectivo = 2, .lineas = {{a, 2, 1}}});
     TSitioPrueba dt2;
     dt2.Conexiones.Desatendido = true;
-    ASSERT_TRUE(dt2.Conexiones.ConectarBDV7(rutas.gestion, false));
+    ASSERT_TRUE(dt2.Conexiones.ConectarBDV7(rutas.gestion));
     ASSERT_TRUE(dt2.Conexiones.ConectarBDHistorico(rutas.historico));
     TDatosInformes otro(dt2.Contexto, dt2.Historico);
 
@@ -950,7 +950,7 @@ TEST_F(Albaranes, ASecondProcessBetweenTheTwoCommitsLeavesTheMarksOfTheNoteInPro
     const TResultadoAlbaranes despues = otro.GenerarTodos(filtro, avisos);
     EXPECT_EQ(despues.MarcasHuerfanas, 0);
     EXPECT_EQ(despues.AlbaranesEscritos, 0);
-    dt2.Conexiones.ConectarBDV7(QString(), false);
+    dt2.Conexiones.ConectarBDV7(QString());
     dt2.Conexiones.ConectarBDHistorico(QString());
 }
 
@@ -1222,7 +1222,7 @@ TEST_F(Albaranes, TwoGenerationsAtOnceShareTheTicketsWithoutAFailure)
             anadir({.id = c * 10 + k, .cliente = c, .efectivo = 1, .lineas = {{a, double(c), 1}}});
     TSitioPrueba dt2;
     dt2.Conexiones.Desatendido = true;
-    ASSERT_TRUE(dt2.Conexiones.ConectarBDV7(rutas.gestion, false));
+    ASSERT_TRUE(dt2.Conexiones.ConectarBDV7(rutas.gestion));
     ASSERT_TRUE(dt2.Conexiones.ConectarBDHistorico(rutas.historico));
     TDatosInformes otro(dt2.Contexto, dt2.Historico);
 
@@ -1264,7 +1264,7 @@ TEST_F(Albaranes, TwoGenerationsAtOnceShareTheTicketsWithoutAFailure)
             << c.toString().toStdString();
     }
     EXPECT_EQ(otro.GenerarTodos(filtro, avisos).AlbaranesEscritos, 0);
-    dt2.Conexiones.ConectarBDV7(QString(), false);
+    dt2.Conexiones.ConectarBDV7(QString());
     dt2.Conexiones.ConectarBDHistorico(QString());
 }
 
@@ -1277,14 +1277,14 @@ TEST_F(Albaranes, ALostServerStopsTheGenerationWithOneNoticeAndTheNextRunWritesT
     for (int c = 2; c <= 9; ++c)
         anadir({.id = c, .cliente = c, .efectivo = 1, .lineas = {{a, double(c), 1}}});
     informes.reset();
-    dt.Conexiones.ConectarBDV7(QString(), false);
+    dt.Conexiones.ConectarBDV7(QString());
     dt.Conexiones.ConectarBDHistorico(QString());
 
     auto conectar = [&](TSitioPrueba& sitio, testsupport::FbServer& servidor) {
         sitio.Conexiones.Desatendido = true;
         sitio.Conexiones.UsuarioBD = servidor.user();
         sitio.Conexiones.ClaveBD = servidor.password();
-        return sitio.Conexiones.ConectarBDV7(servidor.path(rutas.gestion), false) &&
+        return sitio.Conexiones.ConectarBDV7(servidor.path(rutas.gestion)) &&
             sitio.Conexiones.ConectarBDHistorico(servidor.path(rutas.historico));
     };
     {
@@ -1331,7 +1331,7 @@ TEST_F(Albaranes, ALostServerStopsTheGenerationWithOneNoticeAndTheNextRunWritesT
     EXPECT_EQ(uno(v7, "SELECT COUNT(DISTINCT CLIENTE) FROM ALBARANESVENTA"), 8);
     EXPECT_EQ(uno(hist, "SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE IDALBARAN IS NULL"), 0);
     EXPECT_EQ(uno(hist, "SELECT COUNT(DISTINCT IDALBARAN) FROM HISTORICOCABECERASTICKET"), 8);
-    sitio.Conexiones.ConectarBDV7(QString(), false);
+    sitio.Conexiones.ConectarBDV7(QString());
     sitio.Conexiones.ConectarBDHistorico(QString());
 }
 
@@ -1349,7 +1349,7 @@ TEST_F(Albaranes, TwoPCsOnAServerLeaveTheMarksOfANoteBeingCommittedAlone)
     for (int c = 8; c <= 9; ++c) // invoiced at the till: the second pass
         anadir({.id = c * 10, .cliente = c, .estado = QStringLiteral("F"), .lineas = {{a, 1, 1}}});
     informes.reset();
-    dt.Conexiones.ConectarBDV7(QString(), false);
+    dt.Conexiones.ConectarBDV7(QString());
     dt.Conexiones.ConectarBDHistorico(QString());
 
     testsupport::FbServer servidor;
@@ -1358,7 +1358,7 @@ TEST_F(Albaranes, TwoPCsOnAServerLeaveTheMarksOfANoteBeingCommittedAlone)
         sitio.Conexiones.Desatendido = true;
         sitio.Conexiones.UsuarioBD = servidor.user();
         sitio.Conexiones.ClaveBD = servidor.password();
-        return sitio.Conexiones.ConectarBDV7(servidor.path(rutas.gestion), false) &&
+        return sitio.Conexiones.ConectarBDV7(servidor.path(rutas.gestion)) &&
             sitio.Conexiones.ConectarBDHistorico(servidor.path(rutas.historico));
     };
     TSitioPrueba pc1, pc2;
@@ -1409,8 +1409,8 @@ TEST_F(Albaranes, TwoPCsOnAServerLeaveTheMarksOfANoteBeingCommittedAlone)
     ASSERT_EQ(marcas.size(), 14);
     for (const QString& m : marcas)
         EXPECT_TRUE(notas.contains(m)) << m.toStdString();
-    pc1.Conexiones.ConectarBDV7(QString(), false);
+    pc1.Conexiones.ConectarBDV7(QString());
     pc1.Conexiones.ConectarBDHistorico(QString());
-    pc2.Conexiones.ConectarBDV7(QString(), false);
+    pc2.Conexiones.ConectarBDV7(QString());
     pc2.Conexiones.ConectarBDHistorico(QString());
 }

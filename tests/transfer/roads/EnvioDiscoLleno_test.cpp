@@ -73,7 +73,8 @@ TEST(EnvioDiscoLleno, AStoresSendOfADayIsNeitherSentNorMarked)
     EXPECT_TRUE(QDir(enServidor).entryList(QDir::Files | QDir::Hidden).isEmpty());
     EXPECT_FALSE(srv.log().contains(QStringLiteral("STOR"))) << srv.log().toStdString();
     EXPECT_EQ(tienda.entero("SELECT COUNT(*) FROM ENVIOS_CENTRAL"), 0);
-    EXPECT_EQ(tienda.entero("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE NUMERO_ENVIO IS NOT NULL"), 0);
+    EXPECT_EQ(tienda.entero("SELECT COUNT(*) FROM HISTORICOCABECERASTICKET WHERE NUMERO_ENVIO IS NOT NULL"),
+              0);
     EXPECT_FALSE(QFileInfo::exists(QDir(tienda.intercambio).filePath(QStringLiteral("Envio.zip"))));
     // The day is still there to send.
     ASSERT_TRUE(envio.CargarPendientes());
@@ -93,7 +94,7 @@ TEST(EnvioDiscoLleno, TheHeadOfficesExportKeepsItsOldPackageAndUploadsNothing)
     TSitioPrueba datos{parametros};
     parametros.Enviar_FTP = true;
     parametros.Generar_Fichero_CSV_DIBAL = false;
-    ASSERT_TRUE(datos.Conexiones.ConectarBDV7(rutas.gestion, true));
+    ASSERT_TRUE(datos.Conexiones.ConectarBDV7(rutas.gestion));
     testsupport::DiscoPequeno disco(carpeta, 1024);
     if (!disco.ok())
         GTEST_SKIP() << "no tmpfs can be mounted here";
@@ -112,7 +113,7 @@ TEST(EnvioDiscoLleno, TheHeadOfficesExportKeepsItsOldPackageAndUploadsNothing)
     o.Avisos = &avisos;
     o.Empaquetando = [&](const QString&) { disco.llenar(); };
     const TResultadoExportacionMaestros r = TExportacionMaestros(datos.Contexto, o).Ejecutar();
-    datos.Conexiones.ConectarBDV7(QString(), false);
+    datos.Conexiones.ConectarBDV7(QString());
     EXPECT_FALSE(r.Completo);
     EXPECT_FALSE(r.Empaquetado);
     EXPECT_FALSE(r.PorFTP);
@@ -120,6 +121,7 @@ TEST(EnvioDiscoLleno, TheHeadOfficesExportKeepsItsOldPackageAndUploadsNothing)
     QStringList dicho = avisos.Todo().split(QStringLiteral("\n"));
     for (const dialogos_prueba::DialogoMostrado& d : guion.mostrados())
         dicho << d.texto;
-    EXPECT_TRUE(dicho.join(QLatin1Char('\n')).contains(sinEspacio(carpeta))) << dicho.join('\n').toStdString();
+    EXPECT_TRUE(dicho.join(QLatin1Char('\n')).contains(sinEspacio(carpeta)))
+        << dicho.join('\n').toStdString();
     EXPECT_EQ(contenido(zip), QByteArray("anterior"));
 }

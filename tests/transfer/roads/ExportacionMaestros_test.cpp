@@ -41,7 +41,7 @@ protected:
         sitiodemo::escribirEnvioTPV(home.path(), r, sitiodemo::TipoSitio::Central, carpeta);
         parametros.Enviar_FTP = false;
         parametros.Generar_Fichero_CSV_DIBAL = false;
-        ASSERT_TRUE(datos.Conexiones.ConectarBDV7(r.gestion, true));
+        ASSERT_TRUE(datos.Conexiones.ConectarBDV7(r.gestion));
     }
     TOpcionesExportacionMaestros clientes()
     {
@@ -146,7 +146,7 @@ TEST_F(ExportacionMaestros, NoFolderOrNoDatabase)
     EXPECT_TRUE(TExportacionMaestros(datos.Contexto, o).Ejecutar().Archivo.isEmpty());
     ASSERT_EQ(avisos.registros.size(), 1u);
     EXPECT_EQ(avisos.registros[0].tipo, traspasos::TAvisosRegistrados::tAdvertencia);
-    datos.Conexiones.ConectarBDV7(QString(), true);
+    datos.Conexiones.ConectarBDV7(QString());
     const TResultadoExportacionMaestros r = TExportacionMaestros(datos.Contexto, clientes()).Ejecutar();
     EXPECT_FALSE(r.Completo);
     EXPECT_TRUE(r.Archivo.isEmpty());
@@ -169,9 +169,9 @@ TEST_F(ExportacionMaestros, TheLastSendDateIsTheDatabaseServersTime)
     ASSERT_TRUE(servidor.ok()) << servidor.error().toStdString();
     datos.Conexiones.UsuarioBD = servidor.user();
     datos.Conexiones.ClaveBD = servidor.password();
-    datos.Conexiones.ConectarBDV7(QString(), true);
+    datos.Conexiones.ConectarBDV7(QString());
     const QString gestion = servidor.path(r.gestion);
-    ASSERT_TRUE(datos.Conexiones.ConectarBDV7(gestion, true));
+    ASSERT_TRUE(datos.Conexiones.ConectarBDV7(gestion));
     // The articles last changed yesterday by the server's clock (the demo stamped them by this
     // program's, ten hours ahead).
     datos.Conexiones.ActivarTriggers(1);
@@ -198,7 +198,7 @@ TEST_F(ExportacionMaestros, TheLastSendDateIsTheDatabaseServersTime)
         tr.commit();
     }
     EXPECT_EQ(codigosExportados().join(QLatin1Char(' ')).toStdString(), "100001");
-    datos.Conexiones.ConectarBDV7(QString(), true);
+    datos.Conexiones.ConectarBDV7(QString());
     if (tz.isNull())
         qunsetenv("TZ");
     else
@@ -247,7 +247,7 @@ TEST_F(ExportacionMaestros, AChangeAfterTheServersClockWentBackIsInTheNextPackag
         st.execute();
         tr.commit();
     };
-    datos.Conexiones.ConectarBDV7(QString(), true);
+    datos.Conexiones.ConectarBDV7(QString());
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
         escribirReloj("+0");
@@ -256,7 +256,7 @@ TEST_F(ExportacionMaestros, AChangeAfterTheServersClockWentBackIsInTheNextPackag
         datos.Conexiones.UsuarioBD = servidor.user();
         datos.Conexiones.ClaveBD = servidor.password();
         const QString gestion = servidor.path(r.gestion);
-        ASSERT_TRUE(datos.Conexiones.ConectarBDV7(gestion, true));
+        ASSERT_TRUE(datos.Conexiones.ConectarBDV7(gestion));
         // Every article last changed yesterday by the server's clock; the first export takes all.
         datos.Conexiones.ActivarTriggers(1);
         ejecutar(QStringLiteral("UPDATE ARTICULOS SET FECHAMODIFICACION = CAST(\"NOW\" AS DATE) - 1"));
@@ -266,14 +266,14 @@ TEST_F(ExportacionMaestros, AChangeAfterTheServersClockWentBackIsInTheNextPackag
         const QDateTime envio = parametros.FechaUltimoEnvio;
 
         ASSERT_TRUE(c.retroceder(servidor));
-        datos.Conexiones.ConectarBDV7(QString(), true);
-        ASSERT_TRUE(datos.Conexiones.ConectarBDV7(gestion, true));
+        datos.Conexiones.ConectarBDV7(QString());
+        ASSERT_TRUE(datos.Conexiones.ConectarBDV7(gestion));
         EXPECT_LT(HoraServidor(datos.Conexiones.IBDBVorlan7SQL), envio); // the step is real
         ejecutar(QStringLiteral("UPDATE ARTICULOS SET NOMBRE = \"Cambiado\" WHERE CODIGO = \"100001\""));
         avisos.registros.clear();
         EXPECT_EQ(codigosExportados().join(QLatin1Char(' ')).toStdString(), "100001");
         EXPECT_TRUE(avisos.Todo().contains(QStringLiteral("su reloj ha retrocedido")))
             << avisos.Todo().toStdString();
-        datos.Conexiones.ConectarBDV7(QString(), true);
+        datos.Conexiones.ConectarBDV7(QString());
     }
 }

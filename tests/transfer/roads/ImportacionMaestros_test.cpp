@@ -66,7 +66,7 @@ protected:
         o.Desatendido = true;
         o.Avisos = &avisos;
         const TResultadoImportacionMaestros r = TImportacionMaestros(t.Contexto, o).Ejecutar();
-        t.Conexiones.ConectarBDV7(QString(), false);
+        t.Conexiones.ConectarBDV7(QString());
         return r;
     }
 
@@ -146,11 +146,13 @@ TEST_F(ImportacionRechazada, ARefusedArticleFileIsOneFailureAndChangesNothing)
         // One text, the closing one: the window's one box, the job's one line.
         EXPECT_EQ(avisos.Cuantos(traspasos::TAvisosRegistrados::tFallo), 0) << avisos.Todo().toStdString();
         const QString& fin = r.Fin;
-        EXPECT_TRUE(fin.startsWith(QStringLiteral("No se ha importado el paquete Articulos_y_Precios.zip: su tabla ") +
-                                   titulo + QStringLiteral(" (")))
+        EXPECT_TRUE(fin.startsWith(
+            QStringLiteral("No se ha importado el paquete Articulos_y_Precios.zip: su tabla ") + titulo +
+            QStringLiteral(" (")))
             << fin.toStdString();
-        EXPECT_TRUE(fin.contains(QStringLiteral("No se ha importado ningún dato. Pida a la central que envíe el "
-                                                "paquete de nuevo.")))
+        EXPECT_TRUE(
+            fin.contains(QStringLiteral("No se ha importado ningún dato. Pida a la central que envíe el "
+                                        "paquete de nuevo.")))
             << fin.toStdString();
         EXPECT_TRUE(fin.contains(QString::fromUtf8(c.dice))) << fin.toStdString();
         EXPECT_FALSE(fin.contains(QStringLiteral(".importacion-"))) << fin.toStdString();
@@ -200,18 +202,20 @@ TEST_F(ImportacionRechazada, ARowCountsAsUpdatedOnlyWhenAValueChanged)
     ASSERT_TRUE(r.Completo) << r.Fin.toStdString();
     ASSERT_FALSE(r.Resumen.isEmpty());
     for (const QString& l : r.Resumen)
-        EXPECT_TRUE(l.contains(QStringLiteral(": 0 insertados, 0 actualizados, 0 rechazados"))) << l.toStdString();
+        EXPECT_TRUE(l.contains(QStringLiteral(": 0 insertados, 0 actualizados, 0 rechazados")))
+            << l.toStdString();
     EXPECT_EQ(todo(), antes);
 
-    const QString codigo = filas(central.gestion, QStringLiteral("SELECT FIRST 1 CODIGO FROM ARTICULOS ORDER BY 1"))
-                               .value(0);
-    testsupport::enConexionPropia(central.gestion, QStringLiteral("SYSDBA"), QString(), [&](fb::Transaction& tr) {
-        fb::Statement st(tr);
-        st.prepare(QStringLiteral("UPDATE ARTICULOS SET NOMBRE = 'Nombre nuevo' WHERE CODIGO = :C"));
-        st.setString(QStringLiteral("C"), codigo);
-        st.execute();
-        return 0;
-    });
+    const QString codigo =
+        filas(central.gestion, QStringLiteral("SELECT FIRST 1 CODIGO FROM ARTICULOS ORDER BY 1")).value(0);
+    testsupport::enConexionPropia(
+        central.gestion, QStringLiteral("SYSDBA"), QString(), [&](fb::Transaction& tr) {
+            fb::Statement st(tr);
+            st.prepare(QStringLiteral("UPDATE ARTICULOS SET NOMBRE = 'Nombre nuevo' WHERE CODIGO = :C"));
+            st.setString(QStringLiteral("C"), codigo);
+            st.execute();
+            return 0;
+        });
     ASSERT_NO_FATAL_FAILURE(paquete({}));
     r = importar();
     ASSERT_TRUE(r.Completo) << r.Fin.toStdString();

@@ -47,7 +47,7 @@ protected:
     QString paqueteBueno() const { return dir_.filePath(QStringLiteral("dia.zip")); }
     void TearDown() override
     {
-        dt.Conexiones.ConectarBDV7(QString(), false);
+        dt.Conexiones.ConectarBDV7(QString());
         dt.Conexiones.ConectarBDHistorico(QString());
     }
 

@@ -35,7 +35,7 @@ protected:
     }
     void TearDown() override
     {
-        dt.Conexiones.ConectarBDV7(QString(), false);
+        dt.Conexiones.ConectarBDV7(QString());
         dt.Conexiones.ConectarBDHistorico(QString());
     }
     QString paquete() const { return dir_.filePath(QStringLiteral("dia.zip")); }

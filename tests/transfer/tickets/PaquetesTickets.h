@@ -63,7 +63,7 @@ inline void escribirPaquete(TSitioPrueba& dt, const Sitios& s, const QDate& desd
     const QString carpeta = archivo + QStringLiteral(".ficheros");
     QDir().mkpath(carpeta);
     const bool bien = dt.TicketsEnvio.GenerarFicherosEnvio(carpeta, dt.Avisos);
-    dt.Conexiones.ConectarBDV7(QString(), false);
+    dt.Conexiones.ConectarBDV7(QString());
     dt.Conexiones.ConectarBDHistorico(QString());
     dt.Contexto.Parametros = antes;
     if (!bien)
@@ -236,7 +236,7 @@ protected:
     }
     void TearDown() override
     {
-        dt.Conexiones.ConectarBDV7(QString(), false);
+        dt.Conexiones.ConectarBDV7(QString());
         dt.Conexiones.ConectarBDHistorico(QString());
     }
 

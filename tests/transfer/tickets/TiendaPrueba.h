@@ -42,7 +42,7 @@ public:
     ~TiendaDemo()
     {
         TFormInformacionEnvio::ejecutarVentana = nullptr;
-        dt.Conexiones.ConectarBDV7(QString(), false);
+        dt.Conexiones.ConectarBDV7(QString());
         dt.Conexiones.ConectarBDHistorico(QString());
     }
 
